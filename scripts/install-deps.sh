@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs every Debian package the console, its tests and benchmarks need.
+# Quick when everything is already present: apt-get runs only for what is missing.
+set -eu
+PKGS="build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libqt6svg6
+libgl1-mesa-dev libcurl4-openssl-dev libpugixml-dev libboost-regex-dev
+libjpeg62-turbo-dev libgumbo-dev libsecret-1-dev libglib2.0-dev libxss-dev libx11-dev
+googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
+xvfb xauth x11-apps ca-certificates fonts-noto-cjk"
+missing=""
+for p in $PKGS; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  # shellcheck disable=SC2086
+  apt-get install -y -q --no-install-recommends $missing
+fi

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace Kestrum::Platform {
+
+// Text is UTF-8 inside the program. These convert at the points where GBK bytes
+// enter or must leave. The encoder uses GB18030, which is GBK for every
+// character GBK holds and keeps the others instead of losing them.
+std::string GbkToUtf8(std::string_view gbk);
+std::string Utf8ToGbk(std::string_view utf8);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+// UTF-8 as it is, anything else read as GBK.
+std::string ToUtf8Guess(std::string_view bytes);
+
+}  // namespace Kestrum::Platform

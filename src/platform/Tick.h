@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+namespace Kestrum::Platform {
+
+// Milliseconds of a steady clock since an arbitrary start, wrapping at 2^32 like
+// the original tick count.
+uint32_t GetTickCount();
+
+// The same clock without wrapping, for measuring intervals.
+int64_t SteadyMs();
+
+}  // namespace Kestrum::Platform

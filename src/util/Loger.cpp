@@ -1,0 +1,69 @@
+#include "util/Loger.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/ProgramFolder.h"
+
+namespace Kestrum::Velquin {
+
+Loger::Loger(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size >= kMaxSize) std::filesystem::remove(path, ec);
+    out_.open(path, std::ios::out | std::ios::app | std::ios::binary);
+}
+
+std::string_view Loger::Label(int32_t type) {
+    switch (type) {
+        case 0: return "[debug]";
+        case 1: return "[warn]";
+        case 2:
+        case 1000:
+        case -1: return "[error]";
+        default: return "";
+    }
+}
+
+std::string Loger::FormatLine(std::string_view dateTime, int32_t type, std::string_view tag,
+                              std::string_view text) {
+    std::string line;
+    line.reserve(dateTime.size() + tag.size() + text.size() + 16);
+    line.append(dateTime).append("  ").append(Label(type)).append("  ");
+    line.append(tag).append("   ").append(text);
+    return line;
+}
+
+std::string Loger::NowText() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
+    if (type < minType_ && type != -1) return;
+    try {
+        std::string line = FormatLine(NowText(), type, tag, text);
+        line.append("\r\n");
+        std::lock_guard lock(mutex_);
+        if (!out_.is_open()) return;
+        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out_.flush();
+        out_.clear();
+    } catch (...) {
+        // A line that cannot be written is dropped; the caller never sees it.
+    }
+}
+
+LogerBuilder::LogerBuilder()
+    : loger_(std::make_unique<Loger>(Platform::ProgramFolder() + "log.log")) {}
+
+VelquinBuilder& VelquinBuilder::Instance() {
+    static VelquinBuilder instance;
+    return instance;
+}
+
+}  // namespace Kestrum::Velquin

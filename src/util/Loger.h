@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace Kestrum::Velquin {
+
+// The program's one log file. Every thread logs through the one instance reached by
+// VelquinBuilder::Instance().GetLoger(); each line is written and flushed under one lock.
+class Loger {
+public:
+    // Size at which an existing file is deleted at start (16 MiB).
+    static constexpr std::uintmax_t kMaxSize = 16u * 1024u * 1024u;
+
+    // Opens `path` for appending; a file of kMaxSize bytes or more is deleted first.
+    // A file that cannot be opened drops every later line silently.
+    explicit Loger(const std::string& path);
+
+    // Writes "<date time>  <label>  <tag>   <text>" and a line end when the type is at
+    // least the minimum type (0) or is -1. Never throws.
+    void Log(int32_t type, std::string_view tag, std::string_view text);
+    void Debug(std::string_view tag, std::string_view text) { Log(0, tag, text); }
+    void Warn(std::string_view tag, std::string_view text) { Log(1, tag, text); }
+    void Error(std::string_view tag, std::string_view text) { Log(2, tag, text); }
+
+    // The label of a type: "[debug]", "[warn]", "[error]" or empty.
+    static std::string_view Label(int32_t type);
+
+    // One formatted line without its line end, as Log writes it.
+    static std::string FormatLine(std::string_view dateTime, int32_t type, std::string_view tag,
+                                  std::string_view text);
+
+    // The local time as the log shows it: "yyyy-mm-dd hh:mm:ss".
+    static std::string NowText();
+
+private:
+    std::mutex mutex_;
+    std::ofstream out_;
+    int32_t minType_ = 0;
+};
+
+// Owns the one Loger of the process.
+class LogerBuilder {
+public:
+    LogerBuilder();
+    Loger& GetLoger() { return *loger_; }
+
+private:
+    std::unique_ptr<Loger> loger_;
+};
+
+// Process-wide owner of the builders; made on first use.
+class VelquinBuilder {
+public:
+    static VelquinBuilder& Instance();
+    Loger& GetLoger() { return builder_.GetLoger(); }
+
+private:
+    VelquinBuilder() = default;
+    LogerBuilder builder_;
+};
+
+// Shorthand for VelquinBuilder::Instance().GetLoger().
+inline Loger& Log() { return VelquinBuilder::Instance().GetLoger(); }
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,51 @@
+#include "util/SecretMask.h"
+
+#include <strings.h>
+
+#include <array>
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr std::array<std::string_view, 10> kSecretKeys = {
+    "password", "oldPassword", "newPassword", "hashcode", "token",
+    "vcode",    "pass",        "sessionID",   "HttpSession", "jsessionid"};
+
+bool IsSecretKey(std::string_view key) {
+    for (auto k : kSecretKeys)
+        if (k.size() == key.size() && ::strncasecmp(k.data(), key.data(), k.size()) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        // A key starts at the beginning, or after one of ? & ; : or a blank.
+        bool keyStart = i == 0 || text[i - 1] == '?' || text[i - 1] == '&' ||
+                        text[i - 1] == ';' || text[i - 1] == ':' || text[i - 1] == ' ';
+        if (keyStart) {
+            size_t eq = text.find('=', i);
+            size_t stop = text.find_first_of("&?; \r\n", i);
+            if (eq != std::string_view::npos && (stop == std::string_view::npos || eq < stop) &&
+                IsSecretKey(text.substr(i, eq - i))) {
+                out.append(text.substr(i, eq - i + 1)).append("***");
+                // A path parameter (";jsessionid=") ends at the query; a query value
+                // may itself hold a raw "?".
+                bool pathParam = i > 0 && text[i - 1] == ';';
+                size_t end = text.find_first_of(pathParam ? "&; \r\n?" : "&; \r\n", eq + 1);
+                i = end == std::string_view::npos ? text.size() : end;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace Kestrum::Velquin

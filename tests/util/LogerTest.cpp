@@ -1,0 +1,96 @@
+#include "util/Loger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "util/SecretMask.h"
+
+using Kestrum::Velquin::Loger;
+
+TEST(Loger, LineLayoutAndLabels) {
+    struct Case {
+        int type;
+        const char* line;
+    } cases[] = {
+        {0, "D  [debug]  T::M   text"}, {1, "D  [warn]  T::M   text"},
+        {2, "D  [error]  T::M   text"}, {1000, "D  [error]  T::M   text"},
+        {-1, "D  [error]  T::M   text"}, {3, "D    T::M   text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Loger::FormatLine("D", c.type, "T::M", "text"), c.line);
+}
+
+TEST(Loger, WritesWholeLinesAndDropsNegativeTypes) {
+    Kestrum::Test::TempProgramFolder dir;
+    {
+        Loger log(dir.File("log.log"));
+        log.Log(1000, "WinMain", "2014.6.10 16:30");
+        log.Log(-2, "X", "never");
+        log.Log(-1, "X", "always");
+        log.Log(7, "X", "first\nsecond");
+    }
+    std::string text = dir.Read("log.log");
+    EXPECT_EQ(text.find("never"), std::string::npos);
+    EXPECT_NE(text.find("  [error]  WinMain   2014.6.10 16:30\r\n"), std::string::npos);
+    EXPECT_NE(text.find("  [error]  X   always\r\n"), std::string::npos);
+    EXPECT_NE(text.find("    X   first\nsecond\r\n"), std::string::npos);
+}
+
+TEST(Loger, DeletesAFileOfSixteenMebibytesAtStart) {
+    Kestrum::Test::TempProgramFolder dir;
+    for (std::uintmax_t size : {Loger::kMaxSize - 1, Loger::kMaxSize}) {
+        dir.Write("log.log", "");
+        std::filesystem::resize_file(dir.File("log.log"), size);
+        { Loger log(dir.File("log.log")); log.Debug("T", "x"); }
+        auto after = std::filesystem::file_size(dir.File("log.log"));
+        if (size < Loger::kMaxSize)
+            EXPECT_GT(after, size) << "a smaller file is kept and appended to";
+        else
+            EXPECT_LT(after, 100u) << "the full-size file is deleted";
+    }
+}
+
+TEST(Loger, LinesOfTwoThreadsNeverInterleave) {
+    Kestrum::Test::TempProgramFolder dir;
+    {
+        Loger log(dir.File("log.log"));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < 500; ++i) log.Debug("T" + std::to_string(t), std::string(200, 'a' + t));
+            });
+        for (auto& th : threads) th.join();
+    }
+    std::string text = dir.Read("log.log");
+    size_t lines = 0, pos = 0;
+    while ((pos = text.find("\r\n", pos)) != std::string::npos) {
+        size_t start = text.rfind('\n', pos - 1);
+        std::string line = text.substr(start == std::string::npos ? 0 : start + 1, pos - (start == std::string::npos ? 0 : start + 1));
+        char c = line.back();
+        EXPECT_EQ(line.substr(line.size() - 200), std::string(200, c));
+        ++lines;
+        pos += 2;
+    }
+    EXPECT_EQ(lines, 2000u);
+}
+
+TEST(SecretMask, MasksSecretValuesOnly) {
+    using Kestrum::Velquin::MaskSecrets;
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/OperatorServer?cmd=301&companyID=1&password=abc&hashcode=f00&ty=common",
+         "/OperatorServer?cmd=301&companyID=1&password=***&hashcode=***&ty=common"},
+        {"cmd=323&oldPassword=a%26b&newPassword=x", "cmd=323&oldPassword=***&newPassword=***"},
+        {"Cookie:JSESSIONID=ABC-123", "Cookie:JSESSIONID=***"},
+        {"/x.jsp;jsessionid=abc?y=1", "/x.jsp;jsessionid=***?y=1"},
+        {"cmd=3012&Operator=o&HttpSession=S1&visitorID=v", "cmd=3012&Operator=o&HttpSession=***&visitorID=v"},
+        {"passenger=1&tokens=2", "passenger=1&tokens=2"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out);
+}
