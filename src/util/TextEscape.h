@@ -18,6 +18,14 @@ std::string UrlEncodeUtf8(std::string_view text);
 // everything else "%XX"): the login password.
 std::string HttpEncodeUtf8(std::string_view text);
 
+// The form encoding of the bytes as given (letters, digits, ! $ ' ( ) * - . @ _ kept,
+// blank "+", everything else "%XX" in upper case).
+std::string FormEncode(std::string_view bytes);
+
+// FormEncode of the text's GBK bytes: the values the server expects as raw 8-bit text
+// in the system code page (the operator ID of a chat line).
+std::string FormEncodeGbk(std::string_view text);
+
 // "<", ">", "&" replaced by entities: element text of XML built as text.
 std::string XmlEscape(std::string_view text);
 
