@@ -79,9 +79,11 @@ TEST(StopSignal, InterruptsALongSleep) {
 
 TEST(ManualMessageTarget, SendWaitsForTheHandlerOrTimesOut) {
     std::vector<int> seen;
-    ManualMessageTarget target([&](Message& m) { seen.push_back(m.payload.Get<Tracked>()->value); });
+    ManualMessageTarget target(
+        [&](Message& m) { seen.push_back(m.payload.Get<Tracked>()->value); });
     std::atomic<int> sent{-1};
-    std::thread sender([&] { sent = target.SendTimeout(Message(1124, std::make_unique<Tracked>(5)), 10000); });
+    std::thread sender(
+        [&] { sent = target.SendTimeout(Message(1124, std::make_unique<Tracked>(5)), 10000); });
     while (target.Pending() == 0) std::this_thread::yield();
     target.Pump();
     sender.join();

@@ -1,5 +1,3 @@
-#include "util/Loger.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "util/Loger.h"
 #include "util/SecretMask.h"
 
 using Kestrum::Velquin::Loger;
@@ -16,8 +15,8 @@ TEST(Loger, LineLayoutAndLabels) {
         int type;
         const char* line;
     } cases[] = {
-        {0, "D  [debug]  T::M   text"}, {1, "D  [warn]  T::M   text"},
-        {2, "D  [error]  T::M   text"}, {1000, "D  [error]  T::M   text"},
+        {0, "D  [debug]  T::M   text"},  {1, "D  [warn]  T::M   text"},
+        {2, "D  [error]  T::M   text"},  {1000, "D  [error]  T::M   text"},
         {-1, "D  [error]  T::M   text"}, {3, "D    T::M   text"},
     };
     for (const auto& c : cases) EXPECT_EQ(Loger::FormatLine("D", c.type, "T::M", "text"), c.line);
@@ -44,7 +43,10 @@ TEST(Loger, DeletesAFileOfSixteenMebibytesAtStart) {
     for (std::uintmax_t size : {Loger::kMaxSize - 1, Loger::kMaxSize}) {
         dir.Write("log.log", "");
         std::filesystem::resize_file(dir.File("log.log"), size);
-        { Loger log(dir.File("log.log")); log.Debug("T", "x"); }
+        {
+            Loger log(dir.File("log.log"));
+            log.Debug("T", "x");
+        }
         auto after = std::filesystem::file_size(dir.File("log.log"));
         if (size < Loger::kMaxSize)
             EXPECT_GT(after, size) << "a smaller file is kept and appended to";
@@ -60,7 +62,8 @@ TEST(Loger, LinesOfTwoThreadsNeverInterleave) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&log, t] {
-                for (int i = 0; i < 500; ++i) log.Debug("T" + std::to_string(t), std::string(200, 'a' + t));
+                for (int i = 0; i < 500; ++i)
+                    log.Debug("T" + std::to_string(t), std::string(200, 'a' + t));
             });
         for (auto& th : threads) th.join();
     }
@@ -68,7 +71,8 @@ TEST(Loger, LinesOfTwoThreadsNeverInterleave) {
     size_t lines = 0, pos = 0;
     while ((pos = text.find("\r\n", pos)) != std::string::npos) {
         size_t start = text.rfind('\n', pos - 1);
-        std::string line = text.substr(start == std::string::npos ? 0 : start + 1, pos - (start == std::string::npos ? 0 : start + 1));
+        std::string line = text.substr(start == std::string::npos ? 0 : start + 1,
+                                       pos - (start == std::string::npos ? 0 : start + 1));
         char c = line.back();
         EXPECT_EQ(line.substr(line.size() - 200), std::string(200, c));
         ++lines;
@@ -88,7 +92,8 @@ TEST(SecretMask, MasksSecretValuesOnly) {
         {"cmd=323&oldPassword=a%26b&newPassword=x", "cmd=323&oldPassword=***&newPassword=***"},
         {"Cookie:JSESSIONID=ABC-123", "Cookie:JSESSIONID=***"},
         {"/x.jsp;jsessionid=abc?y=1", "/x.jsp;jsessionid=***?y=1"},
-        {"cmd=3012&Operator=o&HttpSession=S1&visitorID=v", "cmd=3012&Operator=o&HttpSession=***&visitorID=v"},
+        {"cmd=3012&Operator=o&HttpSession=S1&visitorID=v",
+         "cmd=3012&Operator=o&HttpSession=***&visitorID=v"},
         {"passenger=1&tokens=2", "passenger=1&tokens=2"},
         {"", ""},
     };
