@@ -1,0 +1,7 @@
+#include "protocol/up/ConnectionStatus.h"
+
+namespace Kestrum::Velquin {
+
+ConnectionStatus::ConnectionStatus(int32_t status) : status(status) {}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,19 @@
+#include "protocol/up/HoldUpChatting.h"
+
+#include <utility>
+
+#include "protocol/up/UpQuery.h"
+
+namespace Kestrum::Velquin {
+
+HoldUpChatting::HoldUpChatting(std::string visitorID, std::string operatorID)
+    : LMUpMessage(kCode), visitorID_(std::move(visitorID)), operatorID_(std::move(operatorID)) {}
+
+std::string HoldUpChatting::GetUrl() const {
+    return UpQuery(UpQuery::kOperatorServer, kCode)
+        .AsIs("visitorID", visitorID_)
+        .AsIs("operatorID", operatorID_)
+        .Str();
+}
+
+}  // namespace Kestrum::Velquin
