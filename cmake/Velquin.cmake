@@ -2,10 +2,13 @@
 # sources found by glob so a new file needs no edit here.
 set(VELQUIN_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
-function(velquin_library name dir)
+function(velquin_library name dirs)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${dir}/*.cpp ${dir}/*.h)
+  set(srcs)
+  foreach(dir ${dirs})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(APPEND srcs ${found})
+  endforeach()
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()

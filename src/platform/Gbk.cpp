@@ -46,7 +46,9 @@ std::string GbkToUtf8(std::string_view gbk) {
     return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD");
 }
 
-std::string Utf8ToGbk(std::string_view utf8) { return Convert("GB18030", "UTF-8", utf8, "?"); }
+std::string Utf8ToGbk(std::string_view utf8) {
+    return Convert("GB18030", "UTF-8", utf8, "?");
+}
 
 bool IsValidUtf8(std::string_view s) {
     size_t i = 0;

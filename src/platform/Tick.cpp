@@ -9,6 +9,8 @@ int64_t SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-uint32_t GetTickCount() { return static_cast<uint32_t>(SteadyMs()); }
+uint32_t GetTickCount() {
+    return static_cast<uint32_t>(SteadyMs());
+}
 
 }  // namespace Kestrum::Platform

@@ -16,12 +16,16 @@ Loger::Loger(const std::string& path) {
 
 std::string_view Loger::Label(int32_t type) {
     switch (type) {
-        case 0: return "[debug]";
-        case 1: return "[warn]";
+        case 0:
+            return "[debug]";
+        case 1:
+            return "[warn]";
         case 2:
         case 1000:
-        case -1: return "[error]";
-        default: return "";
+        case -1:
+            return "[error]";
+        default:
+            return "";
     }
 }
 

@@ -64,6 +64,8 @@ private:
 };
 
 // Shorthand for VelquinBuilder::Instance().GetLoger().
-inline Loger& Log() { return VelquinBuilder::Instance().GetLoger(); }
+inline Loger& Log() {
+    return VelquinBuilder::Instance().GetLoger();
+}
 
 }  // namespace Kestrum::Velquin

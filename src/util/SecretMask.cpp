@@ -8,7 +8,7 @@ namespace Kestrum::Velquin {
 namespace {
 
 constexpr std::array<std::string_view, 10> kSecretKeys = {
-    "password", "oldPassword", "newPassword", "hashcode", "token",
+    "password", "oldPassword", "newPassword", "hashcode",    "token",
     "vcode",    "pass",        "sessionID",   "HttpSession", "jsessionid"};
 
 bool IsSecretKey(std::string_view key) {
@@ -26,8 +26,8 @@ std::string MaskSecrets(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         // A key starts at the beginning, or after one of ? & ; : or a blank.
-        bool keyStart = i == 0 || text[i - 1] == '?' || text[i - 1] == '&' ||
-                        text[i - 1] == ';' || text[i - 1] == ':' || text[i - 1] == ' ';
+        bool keyStart = i == 0 || text[i - 1] == '?' || text[i - 1] == '&' || text[i - 1] == ';' ||
+                        text[i - 1] == ':' || text[i - 1] == ' ';
         if (keyStart) {
             size_t eq = text.find('=', i);
             size_t stop = text.find_first_of("&?; \r\n", i);

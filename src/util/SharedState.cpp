@@ -10,8 +10,12 @@ std::mutex g_urlMutex;
 std::string g_chosenUrl;
 }  // namespace
 
-int GetEditionCode() { return g_edition.load(); }
-void SetEditionCode(int code) { g_edition.store(code); }
+int GetEditionCode() {
+    return g_edition.load();
+}
+void SetEditionCode(int code) {
+    g_edition.store(code);
+}
 
 std::string GetChosenServerUrl() {
     std::lock_guard lock(g_urlMutex);

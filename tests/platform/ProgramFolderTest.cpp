@@ -1,10 +1,9 @@
-#include "platform/ProgramFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/Gbk.h"
+#include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 using namespace Kestrum::Platform;
@@ -37,8 +36,12 @@ TEST(Gbk, RecognisesUtf8) {
         const char* bytes;
         bool valid;
     } cases[] = {
-        {"plain", true},       {"\xE4\xB8\xAD", true},  {"\xD6\xD0", false},
-        {"\xC0\xAF", false},   {"\xED\xA0\x80", false}, {"\xE4\xB8", false},
+        {"plain", true},
+        {"\xE4\xB8\xAD", true},
+        {"\xD6\xD0", false},
+        {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xE4\xB8", false},
         {"\xF4\x90\x80\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
