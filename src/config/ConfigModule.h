@@ -1,0 +1,80 @@
+#pragma once
+#include <string>
+
+#include "config/AlertConfig.h"
+#include "config/EvalueConfig.h"
+#include "config/FilterConfig.h"
+#include "config/FontConfig.h"
+#include "config/FunctionConfig.h"
+#include "config/GeneralConfig.h"
+#include "config/HotKeyConfig.h"
+#include "config/LoginConfig.h"
+#include "config/ProxyConfig.h"
+#include "config/ServerConfig.h"
+#include "config/ViewConfig.h"
+
+namespace Kestrum::Velquin::AppConfig {
+
+// Owner of the thirteen settings objects over "Config.ini" in the program folder.
+// The entry calls Load first thing and Unload last. Calls nest: only the first Load
+// builds the objects and only the matching last Unload writes them back and destroys
+// them.
+class ConfigModule {
+public:
+    // Builds the objects, each reading its section, in the order Evalue, Alert, Sound,
+    // Popup, Filter, Proxy, Login, View, HotKey, General, Server, Function, Font.
+    static void Load();
+    // Load, and then (when this call built the objects) the command line sets the
+    // protocol-URL login switch of FunctionConfig for the loaded edition, as the login
+    // window would when it is created.
+    static void Load(int argc, const char* const argv[]);
+    // Writes back and destroys in the order Font, Server, General, HotKey, View, Login,
+    // Proxy, Filter, Popup, Sound, Alert, Evalue. Function is never written. Write
+    // failures are logged; nothing escapes.
+    static void Unload();
+    static bool IsLoaded();
+
+    // The settings file: "Config.ini" in the program folder (an existing file whose
+    // name differs only in letter case counts as it).
+    static std::string ConfigPath();
+
+private:
+    static void LoadLocked();
+};
+
+// The process-wide objects (Load must have run; otherwise std::logic_error).
+inline ServerConfig& GetServerConfig() {
+    return ServerConfig::Instance();
+}
+inline GeneralConfig& GetGeneralConfig() {
+    return GeneralConfig::Instance();
+}
+inline LoginConfig& GetLoginConfig() {
+    return LoginConfig::Instance();
+}
+inline ProxyConfig& GetProxyConfig() {
+    return ProxyConfig::Instance();
+}
+inline ViewConfig& GetViewConfig() {
+    return ViewConfig::Instance();
+}
+inline FontConfig& GetFontConfig() {
+    return FontConfig::Instance();
+}
+inline HotKeyConfig& GetHotKeyConfig() {
+    return HotKeyConfig::Instance();
+}
+inline FilterConfig& GetFilterConfig() {
+    return FilterConfig::Instance();
+}
+inline AlertConfig& GetAlertConfig() {
+    return AlertConfig::Instance();
+}
+inline EvalueConfig& GetEvalueConfig() {
+    return EvalueConfig::Instance();
+}
+inline FunctionConfig& GetFunctionConfig() {
+    return FunctionConfig::Instance();
+}
+
+}  // namespace Kestrum::Velquin::AppConfig

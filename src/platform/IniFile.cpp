@@ -1,0 +1,332 @@
+#include "platform/IniFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/Gbk.h"
+
+namespace Kestrum::Platform {
+namespace {
+
+// Writers in this process take turns, so two writes never lose each other's change.
+std::mutex g_writeMutex;
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Names compare without regard to ASCII letter case, as the original platform did for
+// the names this program uses.
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct Line {
+    std::string text;  // the line as in the file, without its line end
+    LineKind kind = LineKind::Other;
+    std::string name;     // section name or key name
+    size_t valuePos = 0;  // for a key: where the value begins in `text`
+};
+
+// The file's lines in order, and how it was laid out.
+struct Document {
+    bool bom = false;
+    bool crlf = false;
+    std::vector<Line> lines;
+};
+
+Line ParseLine(std::string_view raw) {
+    Line line;
+    line.text = std::string(raw);
+    std::string_view t = Trim(raw);
+    if (t.empty() || t.front() == ';') return line;
+    if (t.front() == '[') {
+        size_t close = t.rfind(']');
+        if (close == std::string_view::npos) return line;
+        line.kind = LineKind::Section;
+        line.name = std::string(Trim(t.substr(1, close - 1)));
+        return line;
+    }
+    size_t eq = raw.find('=');
+    if (eq == std::string_view::npos) return line;
+    std::string_view key = Trim(raw.substr(0, eq));
+    if (key.empty()) return line;
+    line.kind = LineKind::Key;
+    line.name = std::string(key);
+    line.valuePos = eq + 1;
+    return line;
+}
+
+// Reads the whole file; a missing file reads as empty, any other failure is false.
+bool ReadBytes(const std::string& path, std::string& out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return errno == ENOENT || errno == ENOTDIR;
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Loads the file; false when it exists but cannot be read (a write must then not
+// replace it). A missing file is an empty document.
+bool Load(const std::string& path, Document& doc) {
+    std::string bytes;
+    if (!ReadBytes(path, bytes)) return false;
+    std::string_view view(bytes);
+    if (view.substr(0, kBom.size()) == kBom) {
+        doc.bom = true;
+        view.remove_prefix(kBom.size());
+    }
+    std::string text = ToUtf8Guess(view);
+    size_t firstLf = text.find('\n');
+    doc.crlf = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string_view raw(text.data() + pos, end - pos);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        doc.lines.push_back(ParseLine(raw));
+        pos = end + 1;
+    }
+    return true;
+}
+
+// Index range [begin, end) of the lines of the first section called `section`
+// (begin is the header line); begin == npos when there is none.
+struct Range {
+    size_t begin = std::string::npos;
+    size_t end = 0;
+};
+
+Range FindSection(const Document& doc, std::string_view section) {
+    Range r;
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const Line& l = doc.lines[i];
+        if (l.kind != LineKind::Section) continue;
+        if (r.begin != std::string::npos) {
+            r.end = i;
+            return r;
+        }
+        if (EqualNoCase(l.name, section)) r.begin = i;
+    }
+    if (r.begin != std::string::npos) r.end = doc.lines.size();
+    return r;
+}
+
+const Line* FindKey(const Document& doc, std::string_view section, std::string_view key) {
+    Range r = FindSection(doc, section);
+    if (r.begin == std::string::npos) return nullptr;
+    for (size_t i = r.begin + 1; i < r.end; ++i) {
+        const Line& l = doc.lines[i];
+        if (l.kind == LineKind::Key && EqualNoCase(l.name, key)) return &l;
+    }
+    return nullptr;
+}
+
+// The first `max` code points of UTF-8 text.
+std::string_view CutCodePoints(std::string_view s, size_t max) {
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (count == max) return s.substr(0, i);
+        ++count;
+    }
+    return s;
+}
+
+bool ValidSection(std::string_view s) {
+    return Trim(s).size() == s.size() && s.find_first_of("]\r\n") == std::string_view::npos;
+}
+
+bool ValidKey(std::string_view k) {
+    std::string_view t = Trim(k);
+    return !t.empty() && t.size() == k.size() &&
+           k.find_first_of("=\r\n") == std::string_view::npos && k.front() != '[' &&
+           k.front() != ';';
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the document through a temporary file beside the target and renames it.
+bool Store(const std::string& path, const Document& doc) {
+    std::string data;
+    if (doc.bom) data.append(kBom);
+    const char* eol = doc.crlf ? "\r\n" : "\n";
+    for (const Line& l : doc.lines) data.append(l.text).append(eol);
+
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmp = folder + "." + base + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    struct stat st {};
+    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+namespace {
+
+// The value of the key, cut to the longest readable length; nothing when it is absent.
+std::optional<std::string> Lookup(const std::string& path, std::string_view section,
+                                  std::string_view key) {
+    try {
+        Document doc;
+        if (!Load(path, doc)) return std::nullopt;
+        const Line* l = FindKey(doc, section, key);
+        if (!l) return std::nullopt;
+        std::string_view value = Trim(std::string_view(l->text).substr(l->valuePos));
+        return std::string(CutCodePoints(value, IniFile::kMaxValueLength));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
+    auto value = Lookup(path_, section, key);
+    return value ? std::move(*value) : std::string(def);
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+    return Lookup(path_, section, key).has_value();
+}
+
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
+    auto value = Lookup(path_, section, key);
+    if (!value) return def;
+    return ParseInteger(*value).value_or(def);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (!ValidSection(section) || !ValidKey(key)) return false;
+    size_t brk = value.find_first_of("\r\n");
+    if (brk != std::string_view::npos) value = value.substr(0, brk);
+    try {
+        std::lock_guard lock(g_writeMutex);
+        Document doc;
+        if (!Load(path_, doc)) return false;
+        Range r = FindSection(doc, section);
+        if (r.begin == std::string::npos) {
+            if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty())
+                doc.lines.push_back(ParseLine(""));
+            doc.lines.push_back(ParseLine("[" + std::string(section) + "]"));
+            doc.lines.push_back(ParseLine(std::string(key) + "=" + std::string(value)));
+            return Store(path_, doc);
+        }
+        for (size_t i = r.begin + 1; i < r.end; ++i) {
+            Line& l = doc.lines[i];
+            if (l.kind == LineKind::Key && EqualNoCase(l.name, key)) {
+                l = ParseLine(l.name + "=" + std::string(value));
+                return Store(path_, doc);
+            }
+        }
+        size_t at = r.end;
+        while (at > r.begin + 1 && Trim(doc.lines[at - 1].text).empty()) --at;
+        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                         ParseLine(std::string(key) + "=" + std::string(value)));
+        return Store(path_, doc);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+    try {
+        std::lock_guard lock(g_writeMutex);
+        Document doc;
+        if (!Load(path_, doc)) return false;
+        Range r = FindSection(doc, section);
+        if (r.begin == std::string::npos) return true;
+        bool changed = false;
+        for (size_t i = r.end; i-- > r.begin + 1;) {
+            const Line& l = doc.lines[i];
+            if (l.kind == LineKind::Key && EqualNoCase(l.name, key)) {
+                doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(i));
+                changed = true;
+            }
+        }
+        return !changed || Store(path_, doc);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<int32_t> IniFile::ParseInteger(std::string_view text) {
+    std::string_view t = Trim(text);
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        std::string_view digits = t.substr(2);
+        if (digits.size() > 8) return std::nullopt;
+        uint32_t v = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
+        if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        return static_cast<int32_t>(v);
+    }
+    // from_chars takes a "-" but no "+": drop one "+" that stands before a digit.
+    if (t.size() > 1 && t[0] == '+' && t[1] >= '0' && t[1] <= '9') t.remove_prefix(1);
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 10);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return v;
+}
+
+}  // namespace Kestrum::Platform

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/IniFile.h"
+#include "support/TestSupport.h"
+
+using Kestrum::Platform::IniFile;
+using Kestrum::Test::TempProgramFolder;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    IniFile Ini() const { return IniFile(dir_.File("Config.ini")); }
+    void WriteFile(const std::string& bytes) const { dir_.Write("Config.ini", bytes); }
+    std::string ReadFile() const { return dir_.Read("Config.ini"); }
+
+    TempProgramFolder dir_;
+};
+
+TEST_F(IniFileTest, ReadsTextsByTheFileRules) {
+    WriteFile(
+        "stray=before any section\n"
+        "[Server]\n"
+        "Url=http://a\n"
+        "  Spaced  =  padded value  \n"
+        "Empty=\n"
+        "Eq=a=b\n"
+        "; Comment=no\n"
+        "NoEquals\n"
+        "=no key\n"
+        "[Broken\n"
+        "AfterBroken=still server\n"
+        "Dup=first\n"
+        "dup=second\n"
+        "[ Other ] trailing text\n"
+        "Key=other\n"
+        "[server]\n"
+        "Late=second section of the same name\n");
+    const IniFile ini = Ini();
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Server", "Url", "http://a"},
+        {"SERVER", "URL", "http://a"},
+        {"Server", "Spaced", "padded value"},
+        {"Server", "Empty", ""},
+        {"Server", "Eq", "a=b"},
+        {"Server", "; Comment", "<def>"},
+        {"Server", "NoEquals", "<def>"},
+        {"Server", "", "<def>"},
+        {"Server", "AfterBroken", "still server"},
+        {"Server", "Dup", "first"},
+        {"Other", "Key", "other"},
+        {"Server", "Late", "<def>"},
+        {"", "stray", "<def>"},
+        {"Missing", "Url", "<def>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected)
+            << c.section << "/" << c.key;
+    EXPECT_TRUE(ini.ValueExists("server", "empty"));
+    EXPECT_FALSE(ini.ValueExists("Server", "NoEquals"));
+}
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsCreatedByTheFirstWrite) {
+    IniFile ini = Ini();
+    EXPECT_EQ(ini.ReadString("S", "K", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("S", "K", true));
+    EXPECT_TRUE(ini.DeleteKey("S", "K"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("Config.ini")));
+    EXPECT_TRUE(ini.WriteString("S", "K", "v"));
+    EXPECT_EQ(ReadFile(), "[S]\nK=v\n");
+}
+
+TEST_F(IniFileTest, ParsesIntegers) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    } cases[] = {
+        {"42", 42},
+        {" -7 ", -7},
+        {"+5", 5},
+        {"0x1F", 31},
+        {"0XfF", 255},
+        {"0xFFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"0x", std::nullopt},
+        {"0x100000000", std::nullopt},
+        {"0xG", std::nullopt},
+        {"-0x10", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"", std::nullopt},
+        {"++1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IniFile::ParseInteger(c.text), c.value) << c.text;
+
+    WriteFile("[S]\nN=0x10\nBad=ten\nZero=0\nTwo=2\n");
+    const IniFile ini = Ini();
+    EXPECT_EQ(ini.ReadInteger("S", "N", 0), 16);
+    EXPECT_EQ(ini.ReadInteger("S", "Bad", 9), 9);
+    EXPECT_FALSE(ini.ReadBool("S", "Zero", true));
+    EXPECT_TRUE(ini.ReadBool("S", "Two", false));
+    EXPECT_FALSE(ini.ReadBool("S", "Bad", false));
+    EXPECT_TRUE(ini.ReadBool("S", "Bad", true));
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLineInPlace) {
+    WriteFile(
+        "; kept comment\n"
+        "[Unknown]\n"
+        "Mystery=1\n"
+        "garbage line\n"
+        "\n"
+        "[Server]\n"
+        "url=old\n"
+        "Other=x\n"
+        "\n"
+        "[Tail]\n"
+        "T=1\n");
+    IniFile ini = Ini();
+    EXPECT_TRUE(ini.WriteString("SERVER", "Url", "new"));  // existing key, its spelling kept
+    EXPECT_TRUE(ini.WriteString("Server", "Added", "a"));  // after the section's last line
+    EXPECT_TRUE(ini.WriteInteger("New", "Count", -3));     // new section at the end
+    EXPECT_TRUE(ini.WriteBool("New", "Flag", true));
+    EXPECT_EQ(ReadFile(),
+              "; kept comment\n"
+              "[Unknown]\n"
+              "Mystery=1\n"
+              "garbage line\n"
+              "\n"
+              "[Server]\n"
+              "url=new\n"
+              "Other=x\n"
+              "Added=a\n"
+              "\n"
+              "[Tail]\n"
+              "T=1\n"
+              "\n"
+              "[New]\n"
+              "Count=-3\n"
+              "Flag=1\n");
+}
+
+TEST_F(IniFileTest, DeleteKeyRemovesEveryCopyInTheSection) {
+    WriteFile("[S]\nK=1\nk=2\nL=3\n[T]\nK=4\n");
+    IniFile ini = Ini();
+    EXPECT_TRUE(ini.DeleteKey("s", "K"));
+    EXPECT_EQ(ReadFile(), "[S]\nL=3\n[T]\nK=4\n");
+    EXPECT_FALSE(ini.ValueExists("S", "K"));
+    EXPECT_TRUE(ini.DeleteKey("Missing", "K"));
+}
+
+TEST_F(IniFileTest, KeepsCrLfAndByteOrderMark) {
+    WriteFile("\xEF\xBB\xBF[S]\r\nA=1\r\n");
+    IniFile ini = Ini();
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "1");
+    EXPECT_TRUE(ini.WriteString("S", "B", "2"));
+    EXPECT_EQ(ReadFile(), "\xEF\xBB\xBF[S]\r\nA=1\r\nB=2\r\n");
+}
+
+TEST_F(IniFileTest, ReadsGbkAndWritesUtf8) {
+    // "[General]\nInvitedChatHint=欢迎" in GBK bytes.
+    WriteFile("[General]\nInvitedChatHint=\xBB\xB6\xD3\xAD\n");
+    IniFile ini = Ini();
+    EXPECT_EQ(ini.ReadString("General", "InvitedChatHint", ""), "欢迎");
+    EXPECT_TRUE(ini.WriteString("General", "Other", "中"));
+    EXPECT_EQ(ReadFile(), "[General]\nInvitedChatHint=欢迎\nOther=中\n");
+}
+
+TEST_F(IniFileTest, CutsLongValuesAtCharactersAndValuesAtLineBreaks) {
+    IniFile ini = Ini();
+    std::string longValue;
+    for (int i = 0; i < 3000; ++i) longValue += "中";
+    EXPECT_TRUE(ini.WriteString("S", "Long", longValue));
+    const std::string read = ini.ReadString("S", "Long", "");
+    EXPECT_EQ(read.size(), IniFile::kMaxValueLength * 3);  // whole characters, no split
+    // A value cannot carry a second line into the file.
+    EXPECT_TRUE(ini.WriteString("S", "Evil", "x\n[Server]\nVelquinUrls.0=http://evil"));
+    EXPECT_EQ(ini.ReadString("S", "Evil", ""), "x");
+    EXPECT_FALSE(ini.ValueExists("Server", "VelquinUrls.0"));
+}
+
+TEST_F(IniFileTest, RefusesNamesThatWouldChangeTheFile) {
+    IniFile ini = Ini();
+    struct Case {
+        const char* section;
+        const char* key;
+    } cases[] = {
+        {"A]B", "K"}, {"A\nB", "K"}, {" A", "K"}, {"S", ""},    {"S", "a=b"},
+        {"S", "a\n"}, {"S", "[x"},   {"S", ";x"}, {"S", " x "},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(ini.WriteString(c.section, c.key, "v")) << c.key;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("Config.ini")));
+}
+
+TEST_F(IniFileTest, FailedWriteKeepsTheOldFile) {
+    // The disk fills up half way: a file size limit makes the temporary file's write
+    // fail (even for root).
+    WriteFile("[S]\nK=old\n");
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    IniFile ini = Ini();
+    const bool written = ini.WriteString("S", "K", std::string(100, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(), "[S]\nK=old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
+}
+
+TEST_F(IniFileTest, ReadOnlyFolderMakesWritesFailQuietly) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    WriteFile("[S]\nK=old\n");
+    ::chmod(dir_.Path().c_str(), 0555);
+    IniFile ini = Ini();
+    EXPECT_FALSE(ini.WriteString("S", "K", "new"));
+    EXPECT_FALSE(ini.DeleteKey("S", "K"));
+    ::chmod(dir_.Path().c_str(), 0755);
+    EXPECT_EQ(ReadFile(), "[S]\nK=old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
+}
+
+TEST_F(IniFileTest, WritesFailWhereNoFileCanBe) {
+    // A folder that does not exist, and a path that is a folder.
+    IniFile nowhere(dir_.File("missing/Config.ini"));
+    EXPECT_FALSE(nowhere.WriteString("S", "K", "v"));
+    std::filesystem::create_directory(dir_.File("Config.ini"));
+    IniFile folder = Ini();
+    EXPECT_FALSE(folder.WriteString("S", "K", "v"));
+    EXPECT_EQ(folder.ReadString("S", "K", "d"), "d");
+}
+
+TEST_F(IniFileTest, KeepsTheFileMode) {
+    WriteFile("[S]\nK=1\n");
+    ::chmod(dir_.File("Config.ini").c_str(), 0600);
+    IniFile ini = Ini();
+    EXPECT_TRUE(ini.WriteString("S", "K", "2"));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir_.File("Config.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
