@@ -1,0 +1,125 @@
+#include "app/Entry.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QThread>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <pugixml.hpp>
+
+#include "app/Startup.h"
+#include "config/GeneralConfig.h"
+#include "config/ServerConfig.h"
+#include "platform/CrashReport.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SingleInstance.h"
+#include "session/BusinessAgent.h"
+#include "ui/platform/QtDialogs.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr const char* kTitle = "Tarvo在线客服平台";
+
+int Box(const std::string& text, int type, bool owned) {
+    return Platform::GetDialogs().MessageBox(text, kTitle, type, owned);
+}
+
+void InstallDialogs() {
+    // Without a user at the screen (scripts, tests) boxes go to standard error.
+    const char* quiet = std::getenv("VELQUIN_NONINTERACTIVE");
+    if (!(quiet && *quiet && std::string(quiet) != "0"))
+        Platform::SetDialogs(std::make_unique<Ui::QtDialogs>());
+}
+
+}  // namespace
+
+int WinMain(int, char**) {
+    using namespace AppConfig;
+    Log().Log(1000, "WinMain", "2014.6.10 16:30");
+    Platform::InstallCrashHandler();
+    InstallDialogs();
+
+    Platform::SingleInstanceLock instance;
+    std::unique_ptr<pugi::xml_document> probe;
+    try {
+        // The installation check: the pages of the chat display must be beside us.
+        std::error_code ec;
+        if (!std::filesystem::is_directory(Platform::ResolvePath("data\\chat"), ec)) {
+            Box("缺少文件,请重新安装会解决这个问题!",
+                Platform::Box::kOk | Platform::Box::kIconError, true);
+            QApplication::exit(1);
+            return 1;
+        }
+        if (::chdir(Platform::ProgramFolder().c_str()) != 0) {
+            // Ignored: every file is found through the program folder anyway.
+        }
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        CPU_SET(0, &mask);
+        ::sched_setaffinity(0, sizeof mask, &mask);
+
+        try {
+            if (GeneralConfig::Instance().GetCurProgameVer() == 5) {
+                const std::string name = ServerConfig::Instance().GetCurrentUrl() +
+                                         GeneralConfig::Instance().GetProductVersion();
+                if (!instance.Acquire(name)) {
+                    Log().Log(0, "WinMain", "only one instance can be running");
+                    Box("Tarvo在线客服平台客服平台已经在运行！", Platform::Box::kOk, false);
+                    return 0;
+                }
+            }
+            QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+
+            if (RunStartupUpdateCheck()) return 0;
+
+            // The XML parser is linked into the program, so the probe only fails when
+            // memory is exhausted; the box stays for that case, without an installer.
+            try {
+                probe = std::make_unique<pugi::xml_document>();
+                auto decl = probe->prepend_child(pugi::node_declaration);
+                decl.append_attribute("version") = "1.0";
+            } catch (const std::exception&) {
+                Box("您的电脑上缺少MSXML解析器,将影响软件正常使用，请点击确定进行安装。",
+                    Platform::Box::kOkCancel, false);
+                instance.Release();
+                return 0;
+            }
+
+            SetBusinessAgent(std::make_unique<BusinessAgent>());
+            const bool loggedIn = RunLoginWindow();
+            if (loggedIn) {
+                CreateMainWindows();
+                for (int i = 0; i < 10; ++i) {
+                    QApplication::processEvents();
+                    QThread::msleep(100);
+                }
+                QApplication::exec();
+            }
+            SetBusinessAgent(nullptr);
+            probe.reset();
+            return 0;
+        } catch (const std::exception& e) {
+            // A failure that reached the entry ends the program as a failure, logged,
+            // rather than as a normal end.
+            Log().Log(2, "WinMain", e.what());
+            SetBusinessAgent(nullptr);
+            instance.Release();
+            return 1;
+        }
+    } catch (...) {
+        // A throw of anything that is not an exception class: report it like a crash.
+        Platform::WriteCrashReport("unexpected throw in the entry");
+        Box("系统错误，请重新登录!,nException happened. Exception code is 0",
+            Platform::Box::kOk | Platform::Box::kIconInformation, false);
+        return 1;
+    }
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace Kestrum::Velquin {
+
+// The two steps of the start-up that belong to the self-update check and the login
+// window. They are reached only through these calls, so those modules plug in here.
+
+// Runs the start-up update check; true when the update path was taken instead of the
+// program (the entry then ends with 0).
+bool RunStartupUpdateCheck();
+
+// Shows the login window modally; true when the operator logged in (result OK).
+bool RunLoginWindow();
+
+// Creates the main window and the two screen-capture windows after a successful login.
+void CreateMainWindows();
+
+}  // namespace Kestrum::Velquin

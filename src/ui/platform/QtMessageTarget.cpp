@@ -1,0 +1,87 @@
+#include "ui/platform/QtMessageTarget.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <chrono>
+#include <future>
+
+namespace Kestrum::Ui {
+namespace {
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(Platform::Message m, std::shared_ptr<std::promise<void>> d)
+        : QEvent(kMessageEvent), message(std::move(m)), done(std::move(d)) {}
+    Platform::Message message;
+    std::shared_ptr<std::promise<void>> done;
+};
+
+}  // namespace
+
+class QtMessageTarget::Dispatcher : public QObject {
+public:
+    Dispatcher(QObject* owner, Platform::MessageHandler* handler)
+        : QObject(owner), handler_(handler) {}
+
+    bool event(QEvent* e) override {
+        if (e->type() != kMessageEvent) return QObject::event(e);
+        auto* me = static_cast<MessageEvent*>(e);
+        try {
+            handler_->HandleMessage(me->message);
+        } catch (...) {
+            // The form's handlers catch and log their own failures; nothing may escape
+            // into the event loop.
+        }
+        if (me->done) me->done->set_value();
+        return true;
+    }
+
+private:
+    Platform::MessageHandler* handler_;
+};
+
+QtMessageTarget::QtMessageTarget(QObject* owner, Platform::MessageHandler* handler)
+    : dispatcher_(new Dispatcher(owner, handler)) {
+    auto mutex = mutex_;
+    auto alive = alive_;
+    QObject::connect(dispatcher_, &QObject::destroyed, [mutex, alive] {
+        std::lock_guard lock(*mutex);
+        *alive = false;
+    });
+}
+
+QtMessageTarget::~QtMessageTarget() {
+    std::lock_guard lock(*mutex_);
+    *alive_ = false;
+}
+
+bool QtMessageTarget::PostEvent(Platform::Message message,
+                                std::shared_ptr<std::promise<void>> done) {
+    std::lock_guard lock(*mutex_);
+    if (!*alive_) return false;
+    QCoreApplication::postEvent(dispatcher_, new MessageEvent(std::move(message), std::move(done)));
+    return true;
+}
+
+bool QtMessageTarget::Post(Platform::Message message) {
+    return PostEvent(std::move(message), nullptr);
+}
+
+bool QtMessageTarget::SendTimeout(Platform::Message message, int timeoutMs) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    if (!PostEvent(std::move(message), std::move(done))) return false;
+    if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        return false;
+    try {
+        future.get();
+        return true;
+    } catch (const std::future_error&) {
+        return false;
+    }
+}
+
+}  // namespace Kestrum::Ui
