@@ -1,0 +1,606 @@
+#include "net/CurlHttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <thread>
+
+#include "net/HttpText.h"
+#include "net/ProxySettings.h"
+#include "platform/Tick.h"
+#include "platform/WorkerThread.h"
+#include "util/Loger.h"
+#include "util/SecretMask.h"
+
+namespace Kestrum::Net {
+namespace {
+
+using Velquin::Log;
+using Velquin::MaskSecrets;
+
+constexpr const char* kUserAgent = "Kestrum.Velquin.Operator";
+constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded";
+// How often a transfer in flight looks at its stop signal and its read time-out.
+constexpr int kPollSliceMs = 50;
+// Resends after the proxy asked for authentication.
+constexpr int kMaxProxyAuthResends = 3;
+// Authentication answers (407) one transfer accepts before it gives up. A handshake needs
+// one or two; a proxy that never completes one would otherwise be asked without end.
+constexpr int kMaxProxyChallengesPerTransfer = 3;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string ToUpper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
+long CurlAuthOf(CurlHttpRequest::ProxyAuth a) {
+    switch (a) {
+        case CurlHttpRequest::ProxyAuth::Ntlm:
+            return static_cast<long>(CURLAUTH_NTLM);
+        case CurlHttpRequest::ProxyAuth::Basic:
+            return static_cast<long>(CURLAUTH_BASIC);
+        case CurlHttpRequest::ProxyAuth::Digest:
+            return static_cast<long>(CURLAUTH_DIGEST);
+        default:
+            return static_cast<long>(CURLAUTH_NONE);
+    }
+}
+
+bool ValidSessionId(const std::string& id) {
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '-';
+    });
+}
+
+}  // namespace
+
+// The state of one transfer, shared with libcurl's callbacks.
+struct CurlTransfer {
+    CurlHttpRequest* owner = nullptr;
+    const char* method = "GET";
+    std::string url;
+    const std::string* body = nullptr;
+    std::istream* stream = nullptr;
+    std::streampos streamStart{};
+    bool seekable = false;
+    long long streamSize = -1;
+    int readTimeoutMs = 0;
+
+    std::string reply;
+    std::string statusLine;
+    std::vector<std::string> proxyOffers;
+    bool tooLarge = false;
+    int proxyChallenges = 0;
+    curl_off_t lastDl = 0;
+    curl_off_t lastUl = 0;
+    int64_t lastActivityMs = 0;
+
+    static size_t Write(char* data, size_t size, size_t count, void* self);
+    static size_t Header(char* data, size_t size, size_t count, void* self);
+    static size_t Read(char* data, size_t size, size_t count, void* self);
+    static int Seek(void* self, curl_off_t offset, int origin);
+    static int Progress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                        curl_off_t ulNow);
+};
+
+CurlHttpRequest::ProxyAuth CurlHttpRequest::ChooseProxyAuth(const std::string& offers) {
+    std::string up = ToUpper(offers);
+    if (up.find("NTLM") != std::string::npos) return ProxyAuth::Ntlm;
+    if (up.find("BASIC") != std::string::npos) return ProxyAuth::Basic;
+    if (up.find("DIGEST") != std::string::npos) return ProxyAuth::Digest;
+    return ProxyAuth::None;
+}
+
+CurlHttpRequest::CurlHttpRequest() {
+    GlobalInit();
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+}
+
+CurlHttpRequest::~CurlHttpRequest() {
+    if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlHttpRequest::SetProxy(const std::string& server, int port, const std::string& user,
+                               const std::string& password) {
+    if (server != proxyServer_ || port != proxyPort_ || user != proxyUser_ ||
+        password != proxyPassword_)
+        proxyAuth_ = ProxyAuth::None;  // a new proxy is asked again which method it takes
+    proxyServer_ = server;
+    proxyPort_ = port;
+    proxyUser_ = user;
+    proxyPassword_ = password;
+}
+
+void CurlHttpRequest::SetStopSignal(std::shared_ptr<Platform::StopSignal> stop) {
+    stop_ = std::move(stop);
+}
+
+bool CurlHttpRequest::SetTimerInterval(int ms) {
+    intervalMs_ = ms;
+    return true;
+}
+
+void CurlHttpRequest::SetSleeper(Sleeper sleeper) {
+    sleeper_ = std::move(sleeper);
+}
+
+void CurlHttpRequest::SetAttemptObserver(std::function<void(const Attempt&)> observer) {
+    observer_ = std::move(observer);
+}
+
+bool CurlHttpRequest::Stopped() const {
+    return stop_ && stop_->Requested();
+}
+
+bool CurlHttpRequest::Sleep(std::chrono::milliseconds ms) {
+    if (Stopped()) return false;
+    bool whole;
+    if (sleeper_)
+        whole = sleeper_(ms);
+    else if (stop_)
+        whole = stop_->SleepFor(ms);
+    else {
+        std::this_thread::sleep_for(ms);
+        whole = true;
+    }
+    return whole && !Stopped();
+}
+
+std::string CurlHttpRequest::GetSessionId() {
+    if (customHeaders_.empty()) return {};
+    const std::string& line = customHeaders_.front();
+    size_t eq = line.find('=');
+    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+void CurlHttpRequest::SetSessionId(const std::string& id) {
+    customHeaders_.clear();
+    customHeaders_.push_back("Cookie:JSESSIONID=" + id);
+}
+
+void CurlHttpRequest::OnCookie(const std::string& text) {
+    // The cookie itself is never stored; only the session ID is taken from it.
+    Log().Debug("in TIndyHttpRequestModule::IdCookieManager1NewCookie ACookie->CookieText==",
+                MaskSecrets(text));
+    const std::string key = "JSESSIONID=";
+    size_t at = text.find(key);
+    if (at == std::string::npos) return;
+    std::string rest = text.substr(at);
+    Log().Debug("in TIndyHttpRequestModule::IdCookieManager1NewCookie id ==", MaskSecrets(rest));
+    size_t semi = rest.find(';');
+    if (semi != std::string::npos) rest.resize(semi);
+    std::string id = rest.substr(key.size());
+    // A route suffix ("ABC.node1") or any other odd character keeps the header as it was.
+    if (!ValidSessionId(id)) return;
+    SetSessionId(id);
+}
+
+size_t CurlTransfer::Write(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    size_t n = size * count;
+    if (t->reply.size() + n > t->owner->maxBodyBytes_) {
+        t->tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
+    t->reply.append(data, n);
+    t->lastActivityMs = Platform::SteadyMs();
+    return n;
+}
+
+size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    size_t n = size * count;
+    t->lastActivityMs = Platform::SteadyMs();
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (StartsWithNoCase(line, "HTTP/")) {
+        // A new answer (a proxy's 407, a CONNECT reply, the server's answer) starts.
+        t->statusLine = line;
+        t->proxyOffers.clear();
+        size_t blank = line.find(' ');
+        if (blank != std::string::npos && line.compare(blank + 1, 3, "407") == 0 &&
+            ++t->proxyChallenges > kMaxProxyChallengesPerTransfer)
+            return 0;  // ends the transfer
+        return n;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) return n;
+    std::string name = line.substr(0, colon);
+    std::string value = Trim(std::string_view(line).substr(colon + 1));
+    if (name.size() == 10 && StartsWithNoCase(name, "Set-Cookie"))
+        t->owner->OnCookie(value);
+    else if (name.size() == 18 && StartsWithNoCase(name, "Proxy-Authenticate"))
+        t->proxyOffers.push_back(value);
+    return n;
+}
+
+size_t CurlTransfer::Read(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    t->stream->read(data, static_cast<std::streamsize>(size * count));
+    auto got = t->stream->gcount();
+    if (got < 0 || t->stream->bad()) return CURL_READFUNC_ABORT;
+    return static_cast<size_t>(got);
+}
+
+int CurlTransfer::Seek(void* self, curl_off_t offset, int origin) {
+    // libcurl rewinds the body when an authentication round trip sends it again.
+    auto* t = static_cast<CurlTransfer*>(self);
+    if (origin != SEEK_SET || !t->seekable) return CURL_SEEKFUNC_CANTSEEK;
+    t->stream->clear();
+    t->stream->seekg(t->streamStart + static_cast<std::streamoff>(offset));
+    return t->stream->fail() ? CURL_SEEKFUNC_FAIL : CURL_SEEKFUNC_OK;
+}
+
+int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    if (t->owner->Stopped()) return 1;  // aborts the transfer
+    if (dlNow != t->lastDl || ulNow != t->lastUl) {
+        t->lastDl = dlNow;
+        t->lastUl = ulNow;
+        t->lastActivityMs = Platform::SteadyMs();
+    }
+    return 0;
+}
+
+CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
+    Outcome out;
+    auto* e = static_cast<CURL*>(easy_);
+    auto* m = static_cast<CURLM*>(multi_);
+    if (!e || !m) {
+        out.error = "HTTP client could not be created";
+        return out;
+    }
+    if (Stopped()) {
+        out.error = "Operation aborted.";
+        return out;
+    }
+    t.reply.clear();
+    t.statusLine.clear();
+    t.proxyOffers.clear();
+    t.tooLarge = false;
+    t.proxyChallenges = 0;
+    t.lastDl = t.lastUl = 0;
+    if (t.stream && t.seekable) {
+        t.stream->clear();
+        t.stream->seekg(t.streamStart);
+    }
+
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_reset(e);
+    curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlTransfer::Write);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlTransfer::Header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::Progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Accept: text/html, */*");
+    headers = curl_slist_append(headers, "Accept-Encoding: UTF-8");
+    headers = curl_slist_append(headers, "Accept-Language: zh-cn");
+    bool post = std::string_view(t.method) == "POST";
+    if (post) {
+        headers = curl_slist_append(headers, kFormType);
+        headers = curl_slist_append(headers, "Expect:");
+    }
+    for (const auto& line : customHeaders_) headers = curl_slist_append(headers, line.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+
+    if (proxyServer_.empty()) {
+        curl_easy_setopt(e, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+    } else {
+        curl_easy_setopt(e, CURLOPT_PROXY, proxyServer_.c_str());
+        curl_easy_setopt(e, CURLOPT_PROXYPORT, static_cast<long>(proxyPort_));
+        curl_easy_setopt(e, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        if (proxyAuth_ != ProxyAuth::None) {
+            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, proxyUser_.c_str());
+            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, proxyPassword_.c_str());
+            curl_easy_setopt(e, CURLOPT_PROXYAUTH, CurlAuthOf(proxyAuth_));
+        }
+    }
+
+    if (post && t.stream) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlTransfer::Read);
+        curl_easy_setopt(e, CURLOPT_READDATA, &t);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &CurlTransfer::Seek);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.streamSize));
+    } else if (post) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body ? t.body->c_str() : "");
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(t.body ? t.body->size() : 0));
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+
+    // The transfer runs in small slices so that a stop from another thread and the read
+    // time-out (no data for readTimeoutMs) end it promptly, also while connecting.
+    std::string abortReason;
+    CURLcode code = CURLE_OK;
+    bool done = false;
+    t.lastActivityMs = Platform::SteadyMs();
+    curl_multi_add_handle(m, e);
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m, &running) != CURLM_OK) {
+            abortReason = "HTTP client failure";
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                code = msg->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0) break;
+        if (Stopped()) {
+            abortReason = "Operation aborted.";
+            break;
+        }
+        int64_t idle = Platform::SteadyMs() - t.lastActivityMs;
+        if (idle >= t.readTimeoutMs) {
+            abortReason = "Read timed out.";
+            break;
+        }
+        int wait = static_cast<int>(std::min<int64_t>(kPollSliceMs, t.readTimeoutMs - idle));
+        curl_multi_poll(m, nullptr, 0, std::max(wait, 1), nullptr);
+    }
+    curl_multi_remove_handle(m, e);
+
+    long status = 0;
+    long connectStatus = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(headers);
+
+    out.status = status != 0 ? status : connectStatus;
+    if (!abortReason.empty()) {
+        out.error = abortReason;
+    } else if (!done) {
+        out.error = "Connection closed gracefully.";
+    } else if (t.tooLarge) {
+        out.error = "Reply larger than " + std::to_string(maxBodyBytes_) + " bytes";
+    } else if (code != CURLE_OK) {
+        out.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+    } else if (status < 200 || status > 299) {
+        out.error = t.statusLine.empty() ? "HTTP status " + std::to_string(status) : t.statusLine;
+    } else {
+        out.ok = true;
+        out.body = std::move(t.reply);
+    }
+    if (!out.ok && connectStatus == 407) out.status = 407;
+    if (observer_) observer_({t.method, t.url, t.readTimeoutMs, out.ok});
+    return out;
+}
+
+CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std::string& url,
+                                                  const std::string* body, std::istream* stream,
+                                                  int readTimeoutMs) {
+    CurlTransfer t;
+    t.owner = this;
+    t.method = method;
+    t.url = url;
+    t.body = body;
+    t.stream = stream;
+    t.readTimeoutMs = std::max(readTimeoutMs, 1);
+    clientReadTimeoutMs_ = readTimeoutMs;
+    if (stream) {
+        // A seekable stream is sent with its length (and can be sent again for an
+        // authentication round trip); any other stream goes out chunked.
+        t.streamStart = stream->tellg();
+        if (t.streamStart != std::streampos(-1)) {
+            stream->seekg(0, std::ios::end);
+            auto end = stream->tellg();
+            stream->clear();
+            stream->seekg(t.streamStart);
+            if (end != std::streampos(-1)) {
+                t.seekable = true;
+                t.streamSize = static_cast<long long>(end - t.streamStart);
+            }
+        }
+    }
+    Outcome out = PerformOnce(t);
+    // A proxy that asks for authentication gets the request again with the method picked
+    // from its offer, at most three times. The method stays for the object's later requests.
+    for (int resend = 0; !out.ok && out.status == 407 && resend < kMaxProxyAuthResends; ++resend) {
+        std::string offers;
+        for (const auto& o : t.proxyOffers) offers.append(o).append(" ");
+        ProxyAuth chosen = ChooseProxyAuth(offers);
+        if (chosen == ProxyAuth::None) break;
+        proxyAuth_ = chosen;
+        out = PerformOnce(t);
+    }
+    return out;
+}
+
+bool CurlHttpRequest::Get(const std::string& url, std::string& reply) {
+    reply.clear();
+    Outcome out = Perform("GET", url, nullptr, nullptr, intervalMs_ - 1000);
+    if (!out.ok) {
+        Log().Warn("IndyHttpRequest Get Error", out.error);
+        Log().Warn("IndyHttpRequest Get Error", MaskSecrets(url));
+        return false;
+    }
+    reply = std::move(out.body);
+    return true;
+}
+
+bool CurlHttpRequest::GetEx(const std::string& url, std::string& reply) {
+    return Get(url, reply);
+}
+
+bool CurlHttpRequest::Post(const std::string& url, const FormFields& fields, std::string& reply) {
+    reply.clear();
+    ProxySettings proxy = CurrentProxySettings();
+    SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
+    std::string body = BuildFormBody(fields);
+    Outcome out = Perform("POST", url, &body, nullptr, intervalMs_ - 1000);
+    if (!out.ok) {
+        Log().Warn("InternalPost Error", out.error);
+        Log().Warn("Internal Post Error", MaskSecrets(body));
+        return false;
+    }
+    reply = std::move(out.body);
+    return true;
+}
+
+bool CurlHttpRequest::PostStream(const std::string& url, std::istream& body, std::string& reply) {
+    reply.clear();
+    Outcome out = Perform("POST", url, nullptr, &body, clientReadTimeoutMs_);
+    if (!out.ok) {
+        Log().Warn("IndyHttpRequest.Post Stream Error", out.error);
+        return false;
+    }
+    reply = std::move(out.body);
+    return true;
+}
+
+int32_t CurlHttpRequest::Post_MSG(const std::string& url, const FormFields& fields,
+                                  int readTimeoutMs, int readTimeoutIncrementMs, int intervalMs) {
+    intervalMs_ = intervalMs;
+    std::string url2;
+    std::string body;
+    try {
+        url2 = url + "&tm=" + TickToStr(Platform::GetTickCount());
+        ProxySettings proxy = CurrentProxySettings();
+        SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
+        body = BuildFormBody(fields);
+    } catch (const std::exception& e) {
+        Log().Warn("Post_MSG Error", e.what());
+        Log().Warn("Post_MSG Error", MaskSecrets(url));
+        return 0;
+    }
+    int readTimeout = readTimeoutMs;
+    int32_t result = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Log().Debug("IndyHttpRequest::Post_MSG before ihrm->IdHTTP1->Post", "");
+        Log().Debug("IndyHttpRequest::Post_MSG before ihrm->IdHTTP1->Post url2 = ",
+                    MaskSecrets(url2));
+        Outcome out = Perform("POST", url2, &body, nullptr, readTimeout);
+        if (out.ok) {
+            Log().Debug("IndyHttpRequest::Post_MSG s_ret: ", MaskSecrets(out.body));
+            Log().Debug("IndyHttpRequest::Post_MSG url2 : ", MaskSecrets(url2));
+            int64_t value = 0;
+            if (ParseNumericAnswer(out.body, value)) {
+                result = Low32(value);
+            } else {
+                // A reply that is not a number ends the tries: the server did answer.
+                Log().Warn("IndyHttpRequest::Post_MSG StrToInt64 exception: ",
+                           "'" + MaskSecrets(out.body) + "' is not a valid integer value");
+                Log().Warn("IndyHttpRequest::Post_MSG Failed time: ", std::to_string(attempt));
+                result = 0;
+            }
+            break;
+        }
+        if (attempt == 2) {
+            Log().Warn("Post_MSG failed 3 time failed:", out.error);
+            Log().Warn("Post_MSG Error", MaskSecrets(body));
+        }
+        Log().Warn("Post_MSG Error Failed time ", std::to_string(attempt));
+        Log().Warn("Post_MSG Error exception: ", out.error);
+        readTimeout += readTimeoutIncrementMs;
+        result = 0;
+        if (!Sleep(std::chrono::milliseconds((attempt + 1) * 1000))) break;
+    }
+    return result;
+}
+
+int32_t CurlHttpRequest::Get_MSG(const std::string& url, int readTimeoutMs,
+                                 int readTimeoutIncrementMs, int intervalMs) {
+    intervalMs_ = intervalMs;
+    std::string url2;
+    try {
+        url2 = url + "&tm=" + TickToStr(Platform::GetTickCount());
+        ProxySettings proxy = CurrentProxySettings();
+        SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
+    } catch (const std::exception& e) {
+        Log().Warn("IndyHttpRequest Get Error", e.what());
+        Log().Warn("IndyHttpRequest Get Error", MaskSecrets(url));
+        return 0;
+    }
+    int readTimeout = readTimeoutMs;
+    std::string body;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Outcome out = Perform("GET", url2, nullptr, nullptr, readTimeout);
+        if (out.ok) {
+            body = std::move(out.body);
+            break;
+        }
+        if (attempt == 2) {
+            Log().Warn("Post_MSG failed 3 time failed:", "ERROR");
+            Log().Warn("Post_MSG Error", MaskSecrets(url2));
+        }
+        Log().Warn("Get_MSG Error at try times:", std::to_string(attempt));
+        readTimeout += readTimeoutIncrementMs;
+        if (!Sleep(std::chrono::milliseconds((attempt + 1) * 1000))) break;
+    }
+    int64_t value = 0;
+    if (!ParseNumericAnswer(body, value)) {
+        Log().Warn("IndyHttpRequest::Get_MSG",
+                   "'" + MaskSecrets(body) + "' is not a valid integer value");
+        return 0;
+    }
+    return Low32(value);
+}
+
+bool CurlHttpRequest::Request(const std::string& url, const std::string& method,
+                              const std::string& /*unused*/, std::wstring& reply) {
+    reply.clear();
+    if (ToUpper(method) != "GET") return false;
+    std::string text;
+    bool ok = Get(url, text);
+    reply = WidenReply(text);
+    return ok;
+}
+
+bool CurlHttpRequest::PostEx(const std::string& url, const FormFields& fields,
+                             std::wstring& reply) {
+    std::string text;
+    bool ok = Post(url, fields, text);
+    reply = WidenReply(text);
+    return ok;
+}
+
+}  // namespace Kestrum::Net

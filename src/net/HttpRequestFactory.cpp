@@ -1,0 +1,13 @@
+#include "net/HttpRequestFactory.h"
+
+namespace Kestrum::Net {
+
+std::unique_ptr<CurlHttpRequest> HttpRequestFactory::CreateIndyHttpRequest() {
+    return std::make_unique<CurlHttpRequest>();
+}
+
+std::unique_ptr<HttpRequest> HttpRequestFactory::CreateXMLHttpRequest() {
+    return std::make_unique<CurlHttpRequest>();
+}
+
+}  // namespace Kestrum::Net

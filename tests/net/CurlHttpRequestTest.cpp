@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "NetFixture.h"
+#include "net/CurlHttpRequest.h"
+#include "net/HttpRequestFactory.h"
+#include "platform/WorkerThread.h"
+#include "sim/RawHttpServer.h"
+#include "sim/SimSocket.h"
+
+using namespace Kestrum;
+using namespace Kestrum::Net;
+using Kestrum::Sim::Fault;
+using Kestrum::Sim::FaultSpec;
+
+namespace {
+
+class HttpRequestTest : public Kestrum::Test::NetFixture {
+protected:
+    // A request whose retry sleeps are recorded instead of slept.
+    std::unique_ptr<CurlHttpRequest> MakeRequest() {
+        auto r = HttpRequestFactory::CreateIndyHttpRequest();
+        r->SetSleeper([this](std::chrono::milliseconds ms) {
+            sleeps_.push_back(static_cast<int>(ms.count()));
+            return true;
+        });
+        r->SetAttemptObserver(
+            [this](const CurlHttpRequest::Attempt& a) { attempts_.push_back(a); });
+        return r;
+    }
+    std::string Url(const std::string& pathAndQuery) { return sim_.BaseUrl() + pathAndQuery; }
+    std::vector<int> ReadTimeouts() const {
+        std::vector<int> out;
+        for (auto& a : attempts_) out.push_back(a.readTimeoutMs);
+        return out;
+    }
+
+    std::vector<int> sleeps_;
+    std::vector<CurlHttpRequest::Attempt> attempts_;
+};
+
+}  // namespace
+
+TEST_F(HttpRequestTest, GetReturnsTheBodyAndSendsTheClientHeaders) {
+    auto r = MakeRequest();
+    sim_.SetAnswer(327, "pong");
+    std::string reply;
+    ASSERT_TRUE(r->Get(Url("/OperatorServer?cmd=327"), reply));
+    EXPECT_EQ(reply, "pong");
+    auto req = sim_.Requests().at(0);
+    EXPECT_EQ(req.method, "GET");
+    EXPECT_EQ(req.Header("User-Agent"), "Kestrum.Velquin.Operator");
+    EXPECT_EQ(req.Header("Accept"), "text/html, */*");
+    EXPECT_EQ(req.Header("Accept-Encoding"), "UTF-8");
+    EXPECT_EQ(req.Header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(req.HeaderCount("Cookie"), 0u) << "no session header before one is set";
+    EXPECT_EQ(req.HeaderCount("Content-Type"), 0u);
+    EXPECT_EQ(ReadTimeouts(), std::vector<int>{19000}) << "interval 20000 − 1000";
+}
+
+TEST_F(HttpRequestTest, PostSendsTheFormBodyLayouts) {
+    struct Row {
+        FormFields fields;
+        std::string body;
+    };
+    const std::vector<Row> rows = {
+        {{{"msgContent", "x"}}, "msgContent=x"},
+        {{{"a", "1"}, {"b", "2"}}, "a=1&b=2&"},
+        {{}, ""},
+        {{{"msgContent", "a&b=c%20d"}}, "msgContent=a&b=c%20d"},
+    };
+    auto r = MakeRequest();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string reply;
+        ASSERT_TRUE(r->Post(Url("/OperatorServer?cmd=410"), rows[i].fields, reply));
+        EXPECT_EQ(reply, "1");
+        auto req = sim_.Requests().at(i);
+        EXPECT_EQ(req.method, "POST");
+        EXPECT_EQ(req.body, rows[i].body);
+        EXPECT_EQ(req.Header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(req.HeaderCount("Expect"), 0u);
+    }
+}
+
+TEST_F(HttpRequestTest, SessionHeaderGoesOnTheWireExactlyAndEveryRequestUsesAFreshConnection) {
+    Sim::RawHttpServer raw;
+    ASSERT_TRUE(raw.Start());
+    auto r = MakeRequest();
+    EXPECT_EQ(r->GetSessionId(), "");
+    r->SetSessionId("S1");
+    EXPECT_EQ(r->GetSessionId(), "S1");
+    std::string reply;
+    ASSERT_TRUE(r->Get(raw.BaseUrl() + "/OperatorServer?cmd=327", reply));
+    ASSERT_TRUE(r->Post(raw.BaseUrl() + "/OperatorServer?cmd=410", {{"msgContent", "x"}}, reply));
+    auto requests = raw.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].head.rfind("GET /OperatorServer?cmd=327 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(requests[0].head.find("\r\nCookie:JSESSIONID=S1\r\n"), std::string::npos)
+        << requests[0].head;
+    EXPECT_EQ(requests[1].head.rfind("POST /OperatorServer?cmd=410 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(requests[1].head.find("\r\nCookie:JSESSIONID=S1\r\n"), std::string::npos);
+    EXPECT_EQ(requests[1].body, "msgContent=x");
+    // The server kept the first connection open; the client still opened a new one.
+    EXPECT_EQ(requests[0].connection, 0);
+    EXPECT_EQ(requests[1].connection, 1);
+}
+
+TEST_F(HttpRequestTest, SessionCookieIsTakenOnlyWhenItsIdIsPlain) {
+    struct Row {
+        const char* setCookie;  // "" for no cookie at all
+        const char* sessionAfter;
+    };
+    const Row rows[] = {
+        {"JSESSIONID=ABC-123; Path=/", "ABC-123"},
+        {"JSESSIONID=ABC.node1; Path=/", "OLD"},
+        {"JSESSIONID=AB_C; Path=/", "OLD"},
+        {"JSESSIONID=A%2FB", "OLD"},
+        {"other=1; Path=/", "OLD"},
+        {"", "OLD"},
+        {"JSESSIONID=; Path=/", ""},
+        {"jsessionid=lower", "OLD"},
+    };
+    Sim::RawHttpServer raw;
+    ASSERT_TRUE(raw.Start());
+    for (const auto& row : rows) {
+        std::string cookie =
+            *row.setCookie ? std::string("Set-Cookie: ") + row.setCookie + "\r\n" : "";
+        raw.SetResponse("HTTP/1.1 200 OK\r\n" + cookie + "Content-Length: 2\r\n\r\nok");
+        auto r = MakeRequest();
+        r->SetSessionId("OLD");
+        std::string reply;
+        ASSERT_TRUE(r->Get(raw.BaseUrl() + "/OperatorServer?cmd=301", reply));
+        EXPECT_EQ(r->GetSessionId(), row.sessionAfter) << row.setCookie;
+        EXPECT_EQ(r->CustomHeaders().size(), 1u);
+    }
+}
+
+TEST_F(HttpRequestTest, LoginCookieOfTheSimulatedServerBecomesTheSessionHeader) {
+    sim_.SetSessionId("ABC-123");
+    auto r = MakeRequest();
+    std::string reply;
+    ASSERT_TRUE(r->GetEx(Url("/OperatorServer?cmd=301&companyID=c"), reply));
+    EXPECT_EQ(r->GetSessionId(), "ABC-123");
+    ASSERT_TRUE(r->Get(Url("/OperatorServer?cmd=327"), reply));
+    EXPECT_EQ(sim_.Requests().back().Header("Cookie"), "JSESSIONID=ABC-123");
+
+    // A route suffix leaves the header as it was.
+    sim_.AddFault({Fault::RouteCookie, 327});
+    ASSERT_TRUE(r->Get(Url("/OperatorServer?cmd=327"), reply));
+    EXPECT_EQ(r->GetSessionId(), "ABC-123");
+}
+
+TEST_F(HttpRequestTest, PostMsgNumericAnswers) {
+    struct Row {
+        std::string answer;
+        int32_t result;
+    };
+    const Row rows[] = {
+        {"42", 42}, {"ok", 0}, {"4294967297", 1}, {"42\n", 0}, {"-3", -3}, {"", 0},
+    };
+    for (const auto& row : rows) {
+        sim_.ClearRequests();
+        sleeps_.clear();
+        sim_.SetAnswer(304, row.answer);
+        auto r = MakeRequest();
+        EXPECT_EQ(r->Post_MSG(Url("/OperatorServer?cmd=304&rid=5"), {{"msgContent", "hi"}}, 10000,
+                              5000, 25000),
+                  row.result)
+            << '"' << row.answer << '"';
+        ASSERT_EQ(sim_.CountCmd(304), 1u) << "a reply ends the tries, number or not";
+        EXPECT_TRUE(sleeps_.empty());
+        auto req = sim_.RequestsFor(304).at(0);
+        EXPECT_EQ(req.body, "msgContent=hi");
+        EXPECT_EQ(req.Param("rid"), "5");
+        EXPECT_TRUE(req.HasParam("tm"));
+    }
+}
+
+TEST_F(HttpRequestTest, PostMsgTriesThreeTimesWithGrowingReadTimeouts) {
+    sim_.AddFault({Fault::Status500, 304, -1});
+    auto r = MakeRequest();
+    EXPECT_EQ(r->Post_MSG(Url("/OperatorServer?cmd=304&rid=5"), {{"msgContent", "hi"}}, 5000, 5000,
+                          20000),
+              0);
+    EXPECT_EQ(ReadTimeouts(), (std::vector<int>{5000, 10000, 15000}));
+    EXPECT_EQ(sleeps_, (std::vector<int>{1000, 2000, 3000})) << "a sleep also after the third";
+    auto tries = sim_.RequestsFor(304);
+    ASSERT_EQ(tries.size(), 3u);
+    // One URL for all three tries: the "&tm=" is taken once.
+    std::string tm = tries[0].Param("tm");
+    EXPECT_FALSE(tm.empty());
+    for (auto& t : tries) EXPECT_EQ(t.Param("tm"), tm);
+
+    // The interval stays on the object for its later plain requests.
+    attempts_.clear();
+    std::string reply;
+    r->Get(Url("/OperatorServer?cmd=327"), reply);
+    EXPECT_EQ(ReadTimeouts(), std::vector<int>{19000});
+}
+
+TEST_F(HttpRequestTest, PostMsgStopsTryingOnceAnAnswerComes) {
+    sim_.AddFault({Fault::Reset, 306, 1});
+    sim_.AddFault({Fault::Status500, 306, 1});
+    sim_.SetAnswer(306, "77");
+    auto r = MakeRequest();
+    EXPECT_EQ(
+        r->Post_MSG(Url("/OperatorServer?cmd=306"), {{"msgContent", "p"}}, 10000, 10000, 30000),
+        77);
+    EXPECT_EQ(ReadTimeouts(), (std::vector<int>{10000, 20000, 30000}));
+    EXPECT_EQ(sleeps_, (std::vector<int>{1000, 2000}));
+}
+
+TEST_F(HttpRequestTest, PostMsgToAnUnreachableServerGivesZeroAfterThreeTries) {
+    auto r = MakeRequest();
+    std::string url = "http://127.0.0.1:" + std::to_string(Kestrum::Test::ClosedPort()) +
+                      "/OperatorServer?cmd=304";
+    EXPECT_EQ(r->Post_MSG(url, {{"msgContent", "x"}}, 5000, 5000, 20000), 0);
+    EXPECT_EQ(attempts_.size(), 3u);
+    EXPECT_EQ(sleeps_, (std::vector<int>{1000, 2000, 3000}));
+}
+
+TEST_F(HttpRequestTest, GetMsgRetriesThenConvertsTheBody) {
+    sim_.AddFault({Fault::Status500, 308, 2});
+    sim_.SetAnswer(308, "7");
+    auto r = MakeRequest();
+    EXPECT_EQ(r->Get_MSG(Url("/OperatorServer?cmd=308&visitorID=v"), 5000, 5000, 20000), 7);
+    EXPECT_EQ(ReadTimeouts(), (std::vector<int>{5000, 10000, 15000}));
+    EXPECT_EQ(sleeps_, (std::vector<int>{1000, 2000}));
+    for (auto& req : sim_.RequestsFor(308)) EXPECT_EQ(req.method, "GET");
+
+    // A body that is not a number gives 0 after one try.
+    sim_.ClearRequests();
+    sleeps_.clear();
+    sim_.SetAnswer(308, "busy");
+    EXPECT_EQ(r->Get_MSG(Url("/OperatorServer?cmd=308&visitorID=v"), 5000, 5000, 20000), 0);
+    EXPECT_EQ(sim_.CountCmd(308), 1u);
+    EXPECT_TRUE(sleeps_.empty());
+
+    // Three failures: 0.
+    sim_.ClearRequests();
+    sim_.AddFault({Fault::Status500, 308, 3});
+    EXPECT_EQ(r->Get_MSG(Url("/OperatorServer?cmd=308&visitorID=v"), 5000, 5000, 20000), 0);
+    EXPECT_EQ(sim_.CountCmd(308), 3u);
+}
+
+TEST_F(HttpRequestTest, FailuresEndWithFalseAndAnEmptyReply) {
+    struct Row {
+        const char* name;
+        FaultSpec fault;
+    };
+    const Row rows[] = {
+        {"error status", {Fault::Status500, 327}},
+        {"dropped connection", {Fault::Reset, 327}},
+        {"redirect", {Fault::Redirect, 327}},
+    };
+    for (const auto& row : rows) {
+        sim_.ClearRequests();
+        sim_.AddFault(row.fault);
+        auto r = MakeRequest();
+        std::string reply = "stale";
+        EXPECT_FALSE(r->Get(Url("/OperatorServer?cmd=327"), reply)) << row.name;
+        EXPECT_EQ(reply, "") << row.name;
+        std::wstring wide = L"stale";
+        sim_.AddFault(row.fault);
+        EXPECT_FALSE(r->PostEx(Url("/OperatorServer?cmd=327"), {{"a", "b"}}, wide)) << row.name;
+        EXPECT_EQ(wide, L"");
+        EXPECT_EQ(sim_.Requests().size(), 2u) << row.name << ": nothing followed";
+    }
+    auto r = MakeRequest();
+    std::string reply;
+    EXPECT_FALSE(r->Get(Url("/nowhere"), reply));
+    EXPECT_FALSE(
+        r->Get("http://127.0.0.1:" + std::to_string(Kestrum::Test::ClosedPort()) + "/", reply));
+    EXPECT_FALSE(r->Get("ftp://127.0.0.1/x", reply)) << "only http and https";
+    EXPECT_FALSE(r->Get("not a url", reply));
+}
+
+TEST_F(HttpRequestTest, ReplyBodyIsCappedAndALongerOneFails) {
+    auto r = MakeRequest();
+    r->SetMaxBodyBytes(1000);
+    std::string reply;
+    sim_.SetAnswer(358, std::string(1000, 'a'));
+    ASSERT_TRUE(r->Get(Url("/OperatorServer?cmd=358"), reply));
+    EXPECT_EQ(reply.size(), 1000u);
+    sim_.SetAnswer(358, std::string(5000, 'a'));
+    EXPECT_FALSE(r->Get(Url("/OperatorServer?cmd=358"), reply));
+    EXPECT_EQ(reply, "");
+}
+
+TEST_F(HttpRequestTest, ReadTimeoutEndsAStalledRequest) {
+    sim_.AddFault({Fault::Stall, 303, 1, 30000});
+    auto r = MakeRequest();
+    ASSERT_TRUE(r->SetTimerInterval(1200));
+    std::string reply;
+    EXPECT_FALSE(r->Get(Url("/OperatorServer?cmd=303&lastMsgTime=-1"), reply));
+    EXPECT_EQ(ReadTimeouts(), std::vector<int>{200});
+    sim_.ReleaseStalls();
+}
+
+TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
+    sim_.AddFault({Fault::Stall, 303, 1, 60000});
+    auto r = MakeRequest();
+    r->SetTimerInterval(71000);
+    auto stop = std::make_shared<Platform::StopSignal>();
+    r->SetStopSignal(stop);
+    auto done = std::async(std::launch::async, [&] {
+        std::string reply;
+        return r->Get(Url("/OperatorServer?cmd=303&lastMsgTime=-1"), reply);
+    });
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    stop->Request();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the long poll did not end on the stop";
+    EXPECT_FALSE(done.get());
+    sim_.ReleaseStalls();
+}
+
+TEST_F(HttpRequestTest, AStopCutsTheRetrySleepAndNoFurtherTryFollows) {
+    sim_.AddFault({Fault::Status500, 304, -1});
+    auto r = HttpRequestFactory::CreateIndyHttpRequest();  // real sleeps on the stop signal
+    auto stop = std::make_shared<Platform::StopSignal>();
+    r->SetStopSignal(stop);
+    auto done = std::async(std::launch::async, [&] {
+        return r->Post_MSG(Url("/OperatorServer?cmd=304"), {{"msgContent", "x"}}, 5000, 5000,
+                           20000);
+    });
+    ASSERT_TRUE(sim_.WaitForCmd(304, 1, 5000));
+    stop->Request();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(done.get(), 0);
+    EXPECT_EQ(sim_.CountCmd(304), 1u);
+    // A stopped object makes no request at all.
+    std::string reply;
+    EXPECT_FALSE(r->Get(Url("/OperatorServer?cmd=327"), reply));
+    EXPECT_EQ(sim_.CountCmd(327), 0u);
+}
+
+TEST_F(HttpRequestTest, PostStreamSendsTheRawBody) {
+    auto r = MakeRequest();
+    std::string bytes("\x00\x01raw file\xff", 11);
+    std::istringstream in(bytes);
+    std::string reply;
+    ASSERT_TRUE(r->PostStream(Url("/OperatorServer?cmd=331&fna=a.txt"), in, reply));
+    EXPECT_EQ(reply, "1");
+    EXPECT_EQ(sim_.Requests().at(0).body, bytes);
+    sim_.AddFault({Fault::Status500, 331});
+    std::istringstream again(bytes);
+    EXPECT_FALSE(r->PostStream(Url("/OperatorServer?cmd=331"), again, reply));
+}
+
+TEST_F(HttpRequestTest, RequestAndPostExWidenTheReply) {
+    auto r = MakeRequest();
+    sim_.SetAnswer(327, "\xE4\xBD\xA0\xE5\xA5\xBD");
+    std::wstring reply;
+    EXPECT_TRUE(r->Request(Url("/OperatorServer?cmd=327"), "get", "", reply));
+    EXPECT_EQ(reply, L"\u4F60\u597D");
+    EXPECT_FALSE(r->Request(Url("/OperatorServer?cmd=327"), "POST", "", reply));
+    EXPECT_EQ(reply, L"");
+    EXPECT_EQ(sim_.CountCmd(327), 1u);
+    EXPECT_TRUE(r->PostEx(Url("/OperatorServer?cmd=327"), {}, reply));
+    EXPECT_EQ(reply, L"\u4F60\u597D");
+}
+
+TEST_F(HttpRequestTest, SecretsNeverReachTheLog) {
+    sim_.AddFault({Fault::Status500, 301});
+    sim_.SetSessionId("TOPSECRET-SID");
+    auto r = MakeRequest();
+    std::string reply;
+    EXPECT_FALSE(
+        r->Get(Url("/OperatorServer?cmd=301&companyID=c&password=hunter2&hashcode=h4sh&token=t0k"),
+               reply));
+    ASSERT_TRUE(r->Get(Url("/OperatorServer?cmd=301&companyID=c"), reply));
+    EXPECT_EQ(r->GetSessionId(), "TOPSECRET-SID");
+    sim_.AddFault({Fault::Status500, 304, -1});
+    r->Post_MSG(Url("/OperatorServer?cmd=304&sessionID=abcsid"), {{"password", "p4ss"}}, 100, 100,
+                2000);
+    std::string log = Kestrum::Test::LogText();
+    ASSERT_NE(log.find("IndyHttpRequest Get Error"), std::string::npos);
+    ASSERT_NE(log.find("password=***"), std::string::npos);
+    ASSERT_NE(log.find("Post_MSG Error Failed time "), std::string::npos);
+    for (const char* secret : {"hunter2", "h4sh", "t0k", "TOPSECRET", "abcsid", "p4ss"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(HttpRequestTest, AServerWithAnUntrustedCertificateIsRefused) {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl";
+    std::string dir = folder_->Path();
+    std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + dir +
+        "k.pem -out " + dir + "c.pem >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    int port = Kestrum::Test::ClosedPort();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string accept = std::to_string(port);
+        std::string cert = dir + "c.pem";
+        std::string key = dir + "k.pem";
+        ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(),
+                 "-cert", cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int fd = -1;
+    for (int i = 0; i < 200 && fd < 0; ++i) {
+        fd = Kestrum::Sim::ConnectTo("127.0.0.1", port);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    Kestrum::Sim::CloseSocket(fd);
+    auto r = MakeRequest();
+    std::string reply;
+    EXPECT_FALSE(r->Get("https://127.0.0.1:" + std::to_string(port) + "/", reply));
+    EXPECT_EQ(reply, "");
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_NE(Kestrum::Test::LogText().find("certificate"), std::string::npos);
+}

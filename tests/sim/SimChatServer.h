@@ -1,0 +1,168 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace Kestrum::Sim {
+
+// One request as the simulated server received it.
+struct RecordedRequest {
+    std::string method;
+    std::string path;   // "/OperatorServer"
+    std::string query;  // the raw text after "?"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    int64_t receivedMs = 0;  // steady clock
+
+    // The first value of a query key, percent-decoded; "" when missing.
+    std::string Param(const std::string& key) const;
+    bool HasParam(const std::string& key) const;
+    // The command number of the query ("cmd"), -1 when there is none.
+    int Cmd() const;
+    // The first header of that name (compared without regard to case); "".
+    std::string Header(const std::string& name) const;
+    size_t HeaderCount(const std::string& name) const;
+};
+
+// What to answer a login request (command 301) with: the attributes of the receipt.
+struct LoginReply {
+    int rtp = 1;         // 0 refused, 1 accepted, 2 redirect, 3 server list
+    std::string server;  // "" → the server's own base URL
+    int ptp = 4;
+    int sta = 1;
+    int old = 0;
+    std::string impt;  // verification picture address, for a refusal
+    std::string rm;
+    std::string oid = "op1";
+    std::string plg = "1_1,2_1,3_1";
+    std::string text;  // the element's text
+};
+
+enum class Fault {
+    Delay,        // answer normally after `delayMs`
+    Stall,        // hold the request `delayMs` (or until released), then answer normally
+    Reset,        // send the head, then drop the connection before the body
+    Status500,    // answer "500 Internal Server Error"
+    NotNumeric,   // answer the word "ok" where a number is due
+    Garbage,      // answer bytes that are neither XML nor a number
+    RouteCookie,  // set the session cookie with a ".node1" route suffix
+    Redirect,     // answer "302 Found" to another path of this server
+};
+
+struct FaultSpec {
+    Fault kind = Fault::Status500;
+    int cmd = -1;   // the command it hits; -1: every request
+    int times = 1;  // how many requests it hits; -1: all of them
+    int delayMs = 0;
+};
+
+// A chat server on 127.0.0.1 that speaks the console's protocol: login receipts, long-poll
+// batches, numeric answers, message IDs (325), reachability probes (327) and server lists
+// (342). It records every request and injects faults on demand. Paths: "/OperatorServer",
+// "/OperatorManagerServer" and "/CBServer" carry commands; everything else is 404.
+class SimChatServer {
+public:
+    SimChatServer();
+    ~SimChatServer();
+    SimChatServer(const SimChatServer&) = delete;
+    SimChatServer& operator=(const SimChatServer&) = delete;
+
+    // Binds `port` (0: a free one) on 127.0.0.1 and serves on a thread of its own;
+    // returns once it accepts.
+    bool Start(int port = 0);
+    // Releases held requests and stops; idempotent.
+    void Stop();
+    int Port() const { return port_; }
+    std::string BaseUrl() const;
+    // The address of the verification picture a refusal can name (impt); the server
+    // answers it with a small bitmap.
+    std::string VerifyPictureUrl() const { return BaseUrl() + "/vcode.bmp"; }
+
+    // --- long poll (303) ---
+    // Queues one message element (e.g. <m tp="801" tm="..." vid="v1"/>); a waiting poll
+    // returns at once with everything queued.
+    void QueueMessage(std::string element);
+    // How long a poll with nothing queued is held before an empty answer (default 20 s).
+    void SetPollHoldMs(int ms);
+
+    // --- answers ---
+    // The body for a command (HTTP 200). Defaults: 325 and 304/305/306 count message IDs
+    // up from 1000, 327 answers "1", 342 the server list, 301 the login reply, others "1".
+    void SetAnswer(int cmd, std::string body);
+    void ClearAnswer(int cmd);
+    // The reply to the next login; later logins take the next queued reply, then the
+    // default one.
+    void QueueLoginReply(LoginReply reply);
+    void SetDefaultLoginReply(LoginReply reply);
+    // The base URLs of command 342 (one child each; "" is the empty child). Default: this
+    // server alone.
+    void SetServerList(std::vector<std::string> urls);
+    // The session ID the login sets as JSESSIONID (default "SIM-" + a counter).
+    void SetSessionId(std::string id);
+
+    // --- faults ---
+    void AddFault(FaultSpec fault);
+    void ClearFaults();
+    // Lets every stalled request go on at once.
+    void ReleaseStalls();
+
+    // --- request log ---
+    std::vector<RecordedRequest> Requests() const;
+    std::vector<RecordedRequest> RequestsFor(int cmd) const;
+    size_t CountCmd(int cmd) const;
+    bool WaitForRequests(size_t count, int timeoutMs) const;
+    bool WaitForCmd(int cmd, size_t count, int timeoutMs) const;
+    void ClearRequests();
+
+    // A message element with the given type code, time stamp and further attributes,
+    // their values XML-escaped.
+    static std::string Element(int tp, int64_t tm,
+                               const std::vector<std::pair<std::string, std::string>>& attrs = {},
+                               const std::string& text = {});
+
+private:
+    void Handle(const httplib::Request& req, httplib::Response& res);
+    bool TakeFault(int cmd, FaultSpec& fault);
+    // Waits up to `ms`; false when the server is stopping or the stall was released.
+    bool Hold(int ms, bool releasable);
+    std::string LoginReceipt(const LoginReply& reply) const;
+    std::string ServerListXml() const;
+    std::string NextRid();
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable cv_;
+    std::vector<RecordedRequest> requests_;
+    std::deque<std::string> queued_;
+    int pollHoldMs_ = 20000;
+    std::map<int, std::string> answers_;
+    std::deque<LoginReply> loginReplies_;
+    LoginReply defaultLogin_;
+    std::vector<std::string> serverList_;
+    bool serverListSet_ = false;
+    std::string sessionId_;
+    int sessionCounter_ = 0;
+    int64_t nextRid_ = 1000;
+    std::vector<FaultSpec> faults_;
+    uint64_t releaseGeneration_ = 0;
+};
+
+}  // namespace Kestrum::Sim
