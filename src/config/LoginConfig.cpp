@@ -62,6 +62,7 @@ LoginConfig::LoginConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
     ReadList(ini_, "CorpID", "CurCorpIDIndex", corpIDs_, curCorpID_);
     ReadList(ini_, "OpID", "CurOpIDIndex", opIDs_, curOpID_);
     savePassword_ = ini_.ReadBool(kSection, "SavePassword", false);
+    signatureSalt_ = ini_.ReadString(kSection, "SignatureSalt", kDefaultSignatureSalt);
     // An old file may hold passwords: move them out and rewrite the section at once,
     // so the file does not keep them until the program ends.
     if (MovePasswordsToStore(curCorpID_)) Save();
@@ -77,6 +78,7 @@ void LoginConfig::Save() {
     bool ok = WriteList(ini_, "CorpID", "CurCorpIDIndex", corpIDs_, curCorpID_);
     ok &= WriteList(ini_, "OpID", "CurOpIDIndex", opIDs_, curOpID_);
     ok &= ini_.WriteBool(kSection, "SavePassword", savePassword_);
+    ok &= ini_.WriteString(kSection, "SignatureSalt", signatureSalt_);
     if (!ok) Log().Warn("LoginConfig::Save", "Unable to write to " + ini_.Path());
 }
 

@@ -47,6 +47,11 @@ public:
     bool GetSavePassword() const { return savePassword_; }
     void SetSavePassword(bool value) { savePassword_ = value; }
 
+    // The text that the login request's signature mixes in ("SignatureSalt"); the server
+    // checks the same value, so it is a setting, not a secret of the program.
+    static constexpr std::string_view kDefaultSignatureSalt = "q7#Tz!mK2^wR9&vB4%xN";
+    std::string GetSignatureSalt() const { return signatureSalt_; }
+
     // Remembered passwords in the secret store (plain, not scrambled). These act on the
     // store at once.
     std::optional<std::string> GetPassword(std::string_view corpID, std::string_view opID) const;
@@ -73,6 +78,7 @@ private:
     std::vector<std::string> opIDs_;
     std::string curOpID_;
     bool savePassword_ = false;
+    std::string signatureSalt_;
 };
 
 }  // namespace Kestrum::Velquin::AppConfig
