@@ -19,11 +19,13 @@ public:
     // plain characters, other known HTML entities and numeric references are removed.
     static std::string unescape(std::string_view text);
 
+    // The number of names in the table.
     size_t Size() const { return codes_.size(); }
 
 private:
     Entities();
-    std::unordered_map<std::string, int64_t> codes_;  // keys in lower case
+    std::unordered_map<std::string, int64_t> codes_;   // names as written
+    std::unordered_map<std::string, int64_t> folded_;  // lower-case names
 };
 
 }  // namespace Kestrum::Velquin

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace Kestrum::Velquin {
+
+// The one escaping helper for outside text (server, visitor, file) that goes into HTML:
+// & < > " ' become entities, so the text can stand in element content and in quoted
+// attribute values alike.
+std::string HtmlEscape(std::string_view text);
+
+// The one allow-list sanitizer for markup kept from outside (visitor chat lines).
+// Keeps the elements b i u br p span font img a; the attributes color, size, face and
+// style (only the declarations color, font-size, font-family, font-weight, font-style
+// and text-decoration with plain values) on them, href and target on a, src on img,
+// where href and src must be http or https addresses. Drops script, style, iframe,
+// object and the like together with their content, comments, and every other tag
+// (keeping its text). The result is well-formed and escaped; sanitizing it again
+// changes nothing. Markup beyond the parser's size limits is returned as escaped text.
+std::string SanitizeChatHtml(std::string_view html);
+
+}  // namespace Kestrum::Velquin

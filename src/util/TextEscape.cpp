@@ -1,0 +1,252 @@
+#include "util/TextEscape.h"
+
+#include <cstdint>
+
+#include "platform/Gbk.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& out, unsigned char c) {
+    out.push_back('%');
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 0x0F]);
+}
+
+bool NeedsPercentEscape(unsigned char c) {
+    if (c <= 0x20 || c >= 0x80) return true;
+    switch (c) {
+        case '#':
+        case '%':
+        case '&':
+        case '*':
+        case '+':
+        case '<':
+        case '=':
+        case '>':
+        case '[':
+        case ']':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsAsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Copies well-formed UTF-8 and writes "?" for every byte sequence that is not
+// (each maximal ill-formed subpart counts once, as the platform decoders do).
+std::string ReplaceInvalidUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        if (len == 0) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        size_t k = 1;
+        for (; k < len && i + k < n; ++k) {
+            const auto cc = static_cast<uint8_t>(s[i + k]);
+            const uint8_t low = (k == 1) ? lo : 0x80;
+            const uint8_t high = (k == 1) ? hi : 0xBF;
+            if (cc < low || cc > high) break;
+        }
+        if (k == len) {
+            out.append(s.substr(i, len));
+        } else {
+            out.push_back('?');
+        }
+        i += k;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::string_view text) {
+    return std::string(text);
+}
+
+std::string PercentEscape(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsPercentEscape(c)) {
+            AppendEscaped(out, c);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+std::string UrlEncodeUtf8(std::string_view text) {
+    return PercentEscape(ToUtf8(text));
+}
+
+std::string FormEncode(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsAsciiAlnum(c)) {
+            out.push_back(ch);
+            continue;
+        }
+        switch (c) {
+            case '!':
+            case '$':
+            case '\'':
+            case '(':
+            case ')':
+            case '*':
+            case '-':
+            case '.':
+            case '@':
+            case '_':
+                out.push_back(ch);
+                break;
+            case ' ':
+                out.push_back('+');
+                break;
+            default:
+                AppendEscaped(out, c);
+        }
+    }
+    return out;
+}
+
+std::string FormEncodeGbk(std::string_view text) {
+    return FormEncode(Platform::Utf8ToGbk(text));
+}
+
+std::string HttpEncodeUtf8(std::string_view text) {
+    const std::string form = FormEncode(ToUtf8(text));
+    // The form encoding keeps "(" and "@"; the login signature needs them escaped.
+    std::string out;
+    out.reserve(form.size() + 16);
+    for (char ch : form) {
+        if (ch == '(') {
+            out.append("%28");
+        } else if (ch == '@') {
+            out.append("%40");
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+std::string XmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char ch : text) {
+        switch (ch) {
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '&':
+                out.append("&amp;");
+                break;
+            default:
+                out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+std::string XmlAttrEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char ch : text) {
+        switch (ch) {
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '\'':
+                out.append("&apos;");
+                break;
+            case '"':
+                out.append("&quot;");
+                break;
+            case '&':
+                out.append("&amp;");
+                break;
+            default:
+                out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+std::string HttpDecodeUtf8(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '+') {
+            bytes.push_back(' ');
+        } else if (ch == '%') {
+            if (i + 1 < text.size() && text[i + 1] == '%') {
+                bytes.push_back('%');
+                ++i;
+                continue;
+            }
+            if (text.size() - i < 3) {
+                throw DecodeError("truncated escape at offset " + std::to_string(i));
+            }
+            const int hi = HexValue(text[i + 1]);
+            const int lo = HexValue(text[i + 2]);
+            if (hi < 0 || lo < 0) {
+                throw DecodeError("bad escape at offset " + std::to_string(i));
+            }
+            bytes.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else {
+            bytes.push_back(ch);
+        }
+    }
+    return ReplaceInvalidUtf8(bytes);
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebEngineView>
+#include <memory>
+
+#include "platform/Dialogs.h"
+#include "support/TestSupport.h"
+#include "ui/util/ShowMessageBox.h"
+#include "ui/util/TCppWebBrowserHelper.h"
+#include "ui/util/TCtlBalloon.h"
+#include "ui/util/ToggleTreeExpand.h"
+
+namespace V = Kestrum::Velquin;
+using V::TCtlBalloon;
+
+namespace {
+
+// The application object of the test program: made before the first test (unless one
+// exists already) and destroyed after the last, while Qt is still whole.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance() != nullptr) return;
+        // The browser engine refuses to start its sandbox as root; tests do not need it.
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[17] = "velquin_ui_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_qt =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
+
+QApplication& App() {
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+void DeletePosted() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A: A1 (A1a), A2; B: B1 -- all collapsed.
+struct TwoLevelTree {
+    TwoLevelTree() {
+        a = new QTreeWidgetItem(&tree, {"A"});
+        a1 = new QTreeWidgetItem(a, {"A1"});
+        a1a = new QTreeWidgetItem(a1, {"A1a"});
+        a2 = new QTreeWidgetItem(a, {"A2"});
+        b = new QTreeWidgetItem(&tree, {"B"});
+        b1 = new QTreeWidgetItem(b, {"B1"});
+        new QTreeWidgetItem(b1, {"B1a"});
+    }
+    QApplication& app = App();  // before any widget
+    QTreeWidget tree;           // owns the items
+    QTreeWidgetItem *a, *a1, *a1a, *a2, *b, *b1;
+};
+
+}  // namespace
+
+TEST(UiHelper, ToggleTreeExpandShowsLevelsThenEverything) {
+    TwoLevelTree t;
+    t.a1->setExpanded(true);
+    t.a1a->setExpanded(true);
+    QToolButton button;
+    button.setText("+");
+
+    V::ToggleTreeExpand(&t.tree, &button);
+    EXPECT_EQ(button.text(), "-");
+    EXPECT_EQ(button.property("imageIndex").toInt(), 5);
+    EXPECT_TRUE(t.a->isExpanded());
+    EXPECT_TRUE(t.b->isExpanded());
+    EXPECT_FALSE(t.a1->isExpanded());
+    EXPECT_FALSE(t.a1a->isExpanded());  // collapsed with its level-1 parent
+    EXPECT_FALSE(t.a2->isExpanded());
+    EXPECT_FALSE(t.b1->isExpanded());
+    EXPECT_EQ(t.tree.currentItem(), t.a);
+
+    // Second press: everything expands except a collapsed first node.
+    t.a->setExpanded(false);
+    V::ToggleTreeExpand(&t.tree, &button);
+    EXPECT_EQ(button.text(), "+");
+    EXPECT_EQ(button.property("imageIndex").toInt(), 4);
+    EXPECT_FALSE(t.a->isExpanded());
+    EXPECT_TRUE(t.a1->isExpanded());
+    EXPECT_TRUE(t.a1a->isExpanded());
+    EXPECT_TRUE(t.b->isExpanded());
+    EXPECT_TRUE(t.b1->isExpanded());
+    EXPECT_EQ(t.tree.currentItem(), t.a);
+}
+
+TEST(UiHelper, ToggleTreeExpandWithoutButtonOrNodes) {
+    TwoLevelTree t;
+    t.b1->setExpanded(true);
+    V::ToggleTreeExpand(&t.tree, nullptr);
+    EXPECT_TRUE(t.a->isExpanded());
+    EXPECT_TRUE(t.b->isExpanded());
+    EXPECT_FALSE(t.b1->isExpanded());
+
+    QTreeWidget empty;
+    QToolButton button;
+    button.setText("+");
+    V::ToggleTreeExpand(&empty, &button);
+    EXPECT_EQ(button.text(), "-");
+    EXPECT_EQ(empty.currentItem(), nullptr);
+}
+
+TEST(UiHelper, BalloonAnchorPoints) {
+    const QRect rect(10, 20, 11, 20);  // left 10, top 20, right 21, bottom 40
+    const struct {
+        int anchor;
+        QPoint point;
+    } cases[] = {
+        {0, {10, 20}}, {1, {15, 20}}, {2, {21, 20}}, {3, {10, 40}},
+        {4, {15, 40}}, {5, {21, 40}}, {9, {15, 30}}, {-1, {15, 30}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TCtlBalloon::GetAnchorPoint(rect, c.anchor), c.point);
+}
+
+TEST(UiHelper, OneNonPersistentTipAtATime) {
+    App();
+    QWidget window;
+    auto* control = new QWidget(&window);
+    window.show();
+
+    auto* first = TCtlBalloon::Create("one", control, std::nullopt, 0, false, false, false, 0);
+    auto* kept = TCtlBalloon::Create("kept", control, QString("t"), 1, true, true, false, 0);
+    auto* second = TCtlBalloon::Create("two", control, std::nullopt, 0, false, false, false, 0);
+    DeletePosted();
+    EXPECT_FALSE(TCtlBalloon::Exists(first));
+    EXPECT_TRUE(TCtlBalloon::Exists(kept));
+    EXPECT_TRUE(TCtlBalloon::Exists(second));
+
+    auto* third = TCtlBalloon::Create("three", control, std::nullopt, 0, false, false, false, 0);
+    DeletePosted();
+    EXPECT_FALSE(TCtlBalloon::Exists(second));
+    EXPECT_TRUE(TCtlBalloon::Exists(kept));  // persistent tips survive later tips
+
+    // Updating or closing a tip that is gone does nothing.
+    TCtlBalloon::Update("x", control, second, QString("t"), 2);
+    TCtlBalloon::Close(second);
+
+    TCtlBalloon::Close(third);
+    DeletePosted();
+    EXPECT_FALSE(TCtlBalloon::Exists(third));
+    EXPECT_TRUE(TCtlBalloon::Exists(kept));
+}
+
+TEST(UiHelper, TipTextIsPlainAndTrackingTipsShowAtTheAnchor) {
+    App();
+    auto window = std::make_unique<QWidget>();
+    auto* control = new QWidget(window.get());
+    control->setGeometry(10, 10, 40, 20);
+    window->show();
+
+    auto* tip = TCtlBalloon::Create("<b>x</b>", control, std::nullopt, 0, true, false, true, 4);
+    ASSERT_TRUE(TCtlBalloon::Exists(tip));
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_LE(tip->width(), TCtlBalloon::kMaxWidth);
+    const QRect screenRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+    EXPECT_EQ(tip->pos(), TCtlBalloon::GetAnchorPoint(screenRect, 4));
+    EXPECT_EQ(tip->Text(), "<b>x</b>");
+
+    TCtlBalloon::Update("网络状态良好", control, tip, QString("网络状态"), 1);
+    EXPECT_EQ(tip->Text(), "网络状态良好");
+    EXPECT_EQ(tip->Title(), "网络状态");
+    // Without a title only the text changes.
+    TCtlBalloon::Update("later", control, tip, std::nullopt, 3);
+    EXPECT_EQ(tip->Title(), "网络状态");
+
+    // The tip belongs to the control's parent window: it outlives the control and goes
+    // with the window, after which it is known to be gone.
+    delete control;
+    EXPECT_TRUE(TCtlBalloon::Exists(tip));
+    EXPECT_EQ(tip->Control(), nullptr);
+    window.reset();
+    EXPECT_FALSE(TCtlBalloon::Exists(tip));
+    TCtlBalloon::Update("gone", nullptr, tip, std::nullopt, 0);
+}
+
+TEST(UiHelper, ShowMessageBoxGoesThroughTheDialogs) {
+    auto recording = std::make_unique<Kestrum::Platform::RecordingDialogs>();
+    auto* dialogs = recording.get();
+    dialogs->answer = Kestrum::Platform::Box::kIdNo;
+    Kestrum::Platform::SetDialogs(std::move(recording));
+
+    const int type = Kestrum::Platform::Box::kYesNo | Kestrum::Platform::Box::kIconQuestion;
+    EXPECT_EQ(V::ShowMessageBox("继续?", "提示", type, true), Kestrum::Platform::Box::kIdNo);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text, "继续?");
+    EXPECT_EQ(dialogs->shown[0].caption, "提示");
+    EXPECT_EQ(dialogs->shown[0].type, type);
+    EXPECT_TRUE(dialogs->shown[0].owned);
+    Kestrum::Platform::SetDialogs(nullptr);
+}
+
+TEST(UiHelper, SetHtmlWritesUtf8WithCrLfAndNavigates) {
+    App();
+    Kestrum::Test::TempProgramFolder dir;
+    QWebEngineView view;
+    const std::string path = dir.File("chat.html");
+
+    dir.Write("chat.html", "old page");
+    V::TCppWebBrowserHelper::SetHtml(&view, path, "<p>中文</p>\n<p>b</p>\r\n");
+    EXPECT_EQ(dir.Read("chat.html"), "<p>中文</p>\r\n<p>b</p>\r\n");  // no byte-order mark
+    EXPECT_EQ(view.url(), QUrl::fromLocalFile(QString::fromStdString(path)));
+
+    // A folder that does not exist: nothing written, the browser keeps its page.
+    const std::string missing = dir.File("no/such/folder/chat.html");
+    V::TCppWebBrowserHelper::SetHtml(&view, missing, "<p>x</p>");
+    EXPECT_EQ(view.url(), QUrl::fromLocalFile(QString::fromStdString(path)));
+    std::string error;
+    EXPECT_FALSE(V::TCppWebBrowserHelper::WriteHtmlFile(missing, "x", error));
+    EXPECT_NE(error.find("no/such/folder"), std::string::npos);
+}
