@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+namespace Kestrum::Velquin {
+
+// Reads the attributes of one message element by the common rules: a missing attribute is
+// the empty text; an int, int64 or flag converts its value from decimal text and throws
+// DownParseError when the value is missing, empty, not a number or out of range. Reading in
+// the order the server writes the attributes is fast (each lookup starts after the last
+// attribute found).
+class AttributeReader {
+public:
+    // `className` names the class in the tag of the warnings of guarded fields
+    // ("<className>::ContinueRestore").
+    AttributeReader(const pugi::xml_node& node, std::string_view className);
+
+    // The value as it stands in the document; "" when the attribute is missing.
+    const char* Raw(const char* name);
+
+    std::string Text(const char* name) { return Raw(name); }
+    int32_t Int(const char* name) { return ToInt32(Raw(name)); }
+    int64_t Int64(const char* name) { return ToInt64(Raw(name)); }
+    // True only for the number 1; any other number is false.
+    bool Flag(const char* name) { return Int(name) == 1; }
+    // True for any number other than 0.
+    bool Switch(const char* name) { return Int(name) != 0; }
+
+    // An int with a default: a value that does not convert gives `def` and one "[warn]"
+    // log line tagged "<className>::ContinueRestore" with the conversion error's message.
+    int32_t GuardedInt(const char* name, int32_t def);
+    // An int with a default that is taken silently.
+    int32_t IntOr(const char* name, int32_t def);
+
+    // Decimal text to a number: optional sign, digits only, in range.
+    static int32_t ToInt32(std::string_view text);
+    static int64_t ToInt64(std::string_view text);
+    static bool TryInt32(std::string_view text, int32_t& value);
+    static bool TryInt64(std::string_view text, int64_t& value);
+    // The message of the conversion error of `text`.
+    static std::string ConversionMessage(std::string_view text);
+
+private:
+    pugi::xml_node node_;
+    pugi::xml_attribute hint_;
+    std::string_view className_;
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,34 @@
+#include "protocol/down/AutoReply.h"
+
+#include <cstring>
+
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/DownParseError.h"
+#include "protocol/down/XmlPayload.h"
+#include "util/TextEscape.h"
+
+namespace Kestrum::Velquin {
+
+void AutoReply::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "AutoReply");
+    try {
+        ar = reader.Switch("ar");
+        if (ar) {
+            cwt = reader.Switch("cwt");
+            dt = reader.Int("dt");
+            rt = reader.Int("rt");
+        }
+    } catch (const DownParseError&) {
+        ar = false;
+    }
+    replies.assign(3, std::string());
+    static constexpr const char* kNames[] = {"frc", "src", "trc"};
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        for (size_t i = 0; i < 3; ++i) {
+            if (child.type() == pugi::node_element && std::strcmp(child.name(), kNames[i]) == 0)
+                replies[i] = HttpDecodeUtf8(XmlPayload::ElementText(child));
+        }
+    }
+}
+
+}  // namespace Kestrum::Velquin

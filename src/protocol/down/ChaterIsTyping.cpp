@@ -1,0 +1,12 @@
+#include "protocol/down/ChaterIsTyping.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void ChaterIsTyping::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "ChaterIsTyping");
+    vid = reader.Text("vid");
+}
+
+}  // namespace Kestrum::Velquin

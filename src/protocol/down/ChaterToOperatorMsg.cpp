@@ -1,0 +1,14 @@
+#include "protocol/down/ChaterToOperatorMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/XmlPayload.h"
+
+namespace Kestrum::Velquin {
+
+void ChaterToOperatorMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "ChaterToOperatorMsg");
+    fid = reader.Text("fid");
+    text = XmlPayload::ChildXml(node);
+}
+
+}  // namespace Kestrum::Velquin

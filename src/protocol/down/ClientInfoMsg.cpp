@@ -1,0 +1,15 @@
+#include "protocol/down/ClientInfoMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void ClientInfoMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "ClientInfoMsg");
+    vid = reader.Text("vid");
+    browser = reader.Text("browser");
+    opsys = reader.Text("opsys");
+    screen = reader.Text("screen");
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,17 @@
+#include "protocol/down/DelInfoMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void DelInfoMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "DelInfoMsg");
+    id = reader.Text("id");
+    const std::string_view text = reader.Raw("ty");
+    bool blank = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) > ' ') blank = false;
+    if (!blank && !AttributeReader::TryInt32(text, ty)) ty = 0;
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "protocol/down/LMDownMessage.h"
+
+namespace Kestrum::Velquin {
+
+// What the walk of one long-poll batch (DownBatchWalker) needs of the receiving thread:
+// where the time stamps go and how the message objects are delivered. The walk calls it
+// on the thread that walks the batch, in the order of the steps below.
+class DownBatchSink {
+public:
+    virtual ~DownBatchSink() = default;
+
+    // Pass 1: the `tm` of each element, in document order (the thread's lastMsgTime).
+    virtual void SetLastMsgTime(int64_t tm) = 0;
+    // The reply did not load even after the repair: lastMsgTime comes from its raw text.
+    virtual void RecoverLastMsgTime(const std::string& reply) = 0;
+    // Returns once the main window exists; called before the first skill list of pass 1
+    // and before pass 2, never for a batch without messages.
+    virtual void WaitForMainWindow() = 0;
+    // The channel's base URL, stamped on every message of pass 2 (read once per batch).
+    virtual std::string GetBaseUrl() = 0;
+
+    // A skill list (852), found in pass 1: sent at once, untimed, without server URL.
+    virtual void SendSkills(std::unique_ptr<LMDownMessage> message) = 0;
+    // Pass 2, in ascending type code: the timed send (groups and most codes) ...
+    virtual void Send(std::unique_ptr<LMDownMessage> message) = 0;
+    // ... and the post (the library codes 816, 827, 834, 848).
+    virtual void Post(std::unique_ptr<LMDownMessage> message) = 0;
+    // After each element of a one-by-one code whose step did not fail (whether it made an
+    // object or not): the pause check. `nodeCount` is the number of the root's child nodes.
+    virtual void AfterElement(int32_t tp, size_t nodeCount) = 0;
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+#include "protocol/down/DownBatchSink.h"
+
+namespace Kestrum::Velquin {
+
+// Turns one long-poll reply (an XML batch: a root of any name, one child element per
+// message with a numeric `tp` and `tm`) into message objects and hands them to a sink.
+class DownBatchWalker {
+public:
+    // Steps:
+    // 1. Loads the reply. When it does not load, it is repaired in place (`reply` then
+    //    holds the repaired text) and loaded again; when that fails too, nothing is
+    //    delivered, the sink recovers lastMsgTime from the reply, and the walk returns.
+    // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
+    //    (852) is made, filled and sent at once; every other element is filed under its
+    //    code. A missing or non-numeric `tp` or `tm`, or a failing skill list, throws
+    //    (DownParseError): nothing filed is delivered.
+    // 3. Pass 2, ascending code: the elements of a group code (802, 804, 844, 868, 870)
+    //    fill one object, which is sent (an error throws: that group and every later code
+    //    are lost); every other element makes one object of its class (none for 845 and
+    //    unknown codes), filled, stamped with the base URL and sent or posted. An element
+    //    that fails is dropped with two "[error]" lines and the walk goes on.
+    static void Walk(std::string& reply, DownBatchSink& sink);
+};
+
+}  // namespace Kestrum::Velquin

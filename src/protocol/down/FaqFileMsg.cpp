@@ -1,0 +1,14 @@
+#include "protocol/down/FaqFileMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void FaqFileMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "FaqFileMsg");
+    cid = reader.Text("cid");
+    furl = reader.Text("furl");
+    ft = reader.Int("ft");
+}
+
+}  // namespace Kestrum::Velquin

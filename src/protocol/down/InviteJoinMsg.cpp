@@ -1,0 +1,13 @@
+#include "protocol/down/InviteJoinMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void InviteJoinMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "InviteJoinMsg");
+    vid = reader.Text("vid");
+    oid = reader.Text("oid");
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,16 @@
+#include "protocol/down/JOINEDMSG_OPERATORTOCHATER_FOROPERATOR.h"
+
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/XmlPayload.h"
+
+namespace Kestrum::Velquin {
+
+void JOINEDMSG_OPERATORTOCHATER_FOROPERATOR::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "JOINEDMSG_OPERATORTOCHATER_FOROPERATOR");
+    vid = reader.Text("vid");
+    oid = reader.Text("oid");
+    na = reader.Text("na");
+    text = XmlPayload::ChildXml(node);
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,115 @@
+#include "protocol/down/LMDownMessage.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/Gbk.h"
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/DownParseError.h"
+#include "protocol/down/ServerXml.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// The first child node of the root element of a loaded single-message document.
+pugi::xml_node MessageNode(const pugi::xml_document& doc) {
+    return doc.document_element().first_child();
+}
+
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& out) : out_(out) {}
+    void write(const void* data, size_t size) override {
+        out_.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& out_;
+};
+
+}  // namespace
+
+LMDownMessage::~LMDownMessage() = default;
+
+void LMDownMessage::Reserved(void*) {}
+
+std::string LMDownMessage::GetXml() const {
+    return {};
+}
+
+void LMDownMessage::Restore(std::string_view text) {
+    const ServerXml::Text prepared = ServerXml::Prepare(text);
+    pugi::xml_document doc;  // holds its own copy of the text it loaded
+    if (ServerXml::Load(doc, prepared.text, prepared.encoding)) {
+        const std::string repaired = ServerXml::Repair(prepared.text);
+        if (ServerXml::Load(doc, repaired, prepared.encoding)) {
+            Log().Error("LMDownMessage::Restore", repaired);
+            return;
+        }
+    }
+    const pugi::xml_node node = MessageNode(doc);
+    if (!node) throw DownParseError("List index out of bounds (0)");
+    RestoreElement(node);
+}
+
+void LMDownMessage::RestoreElement(const pugi::xml_node& node) {
+    int32_t tp = 0;
+    if (AttributeReader::TryInt32(node.attribute("tp").value(), tp)) {
+        tp_ = tp;
+        int64_t tm = 0;
+        if (AttributeReader::TryInt64(node.attribute("tm").value(), tm)) tm_ = tm;
+    }
+    ContinueRestore(node);
+}
+
+void LMDownMessage::RestoreFromFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw DownParseError("Cannot open file \"" + fileName + "\".");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw DownParseError("Cannot read file \"" + fileName + "\".");
+    const ServerXml::Text prepared = ServerXml::Prepare(bytes);
+    pugi::xml_document doc;
+    if (auto error = ServerXml::Load(doc, prepared.text, prepared.encoding))
+        throw DownParseError(*error);
+    if (pugi::xml_node node = MessageNode(doc)) RestoreElement(node);
+}
+
+void LMDownMessage::SaveToFile(const std::string& fileName) const {
+    // GetXml gives program text (UTF-8) whatever its declaration names; the file is
+    // written in the encoding the declaration names.
+    const std::string xml = GetXml();
+    pugi::xml_document doc;
+    if (auto error = ServerXml::Load(doc, xml, pugi::encoding_utf8)) throw DownParseError(*error);
+    doc.load_buffer(xml.data(), xml.size(), ServerXml::kParseOptions | pugi::parse_declaration,
+                    pugi::encoding_utf8);
+    std::string out;
+    StringWriter writer(out);
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    if (ServerXml::DeclaresGbk(out)) out = Platform::Utf8ToGbk(out);
+
+    const std::string temp = fileName + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        if (!file) throw DownParseError("Cannot create file \"" + fileName + "\".");
+        file.write(out.data(), static_cast<std::streamsize>(out.size()));
+        file.flush();
+        if (!file) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            throw DownParseError("Cannot write file \"" + fileName + "\".");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, fileName, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        throw DownParseError("Cannot write file \"" + fileName + "\".");
+    }
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,50 @@
+#include "protocol/down/LoginReceipt.h"
+
+#include <exception>
+#include <string_view>
+
+#include "config/ServerConfig.h"
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/XmlPayload.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// Removes blanks and control characters at both ends.
+std::string_view Trim(std::string_view text) {
+    size_t first = 0;
+    while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+    size_t last = text.size();
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+void LoginReceipt::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "LoginReceipt");
+    rtp = reader.Int("rtp");
+    ptp = reader.Int("ptp");
+    sta = reader.Int("sta");
+    rm = reader.Text("rm");
+    oid = reader.Text("oid");
+    impt = reader.Text("impt");
+    old = reader.Flag("old");
+    try {
+        const std::string_view trimmed = Trim(reader.Raw("server"));
+        server =
+            trimmed.empty() ? AppConfig::ServerConfig::kBuiltInServerUrl : std::string(trimmed);
+    } catch (const std::exception& e) {
+        Log().Error("LoginReceipt::ContinueRestore", e.what());
+        server = AppConfig::ServerConfig::kBuiltInServerUrl;
+    }
+    try {
+        permissions.SetFromCodes(reader.Raw("plg"));
+    } catch (const std::exception& e) {
+        Log().Error("LoginReceipt::ContinueRestore", e.what());
+    }
+    text = XmlPayload::ElementText(node);
+}
+
+}  // namespace Kestrum::Velquin

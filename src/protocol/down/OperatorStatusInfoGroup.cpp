@@ -1,0 +1,30 @@
+#include "protocol/down/OperatorStatusInfoGroup.h"
+
+#include <exception>
+#include <utility>
+
+#include "protocol/down/AttributeReader.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+
+void OperatorStatusInfoGroup::ContinueRestore(const pugi::xml_node& node) {
+    OperatorInfo item;
+    AttributeReader reader(node, "OperatorStatusInfoGroup");
+    item.oid = reader.Text("oid");
+    item.gid = reader.Text("gid");
+    item.otp = reader.Int("otp");
+    item.ona = reader.Text("ona");
+    item.em = reader.Text("em");
+    item.ph = reader.Text("ph");
+    item.sta = reader.Int("sta");
+    item.skillID = reader.Text("skillID");
+    try {
+        item.permissions.SetFromCodes(reader.Raw("plg"));
+    } catch (const std::exception& e) {
+        Log().Error("OperatorStatusInfoGroup::ContinueRestore", e.what());
+    }
+    items.push_back(std::move(item));
+}
+
+}  // namespace Kestrum::Velquin

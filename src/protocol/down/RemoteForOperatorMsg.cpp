@@ -1,0 +1,13 @@
+#include "protocol/down/RemoteForOperatorMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void RemoteForOperatorMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "RemoteForOperatorMsg");
+    vid = reader.Text("vid");
+    type = reader.Int("type");
+}
+
+}  // namespace Kestrum::Velquin

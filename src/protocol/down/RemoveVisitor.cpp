@@ -1,0 +1,12 @@
+#include "protocol/down/RemoveVisitor.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void RemoveVisitor::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "RemoveVisitor");
+    vid = reader.Text("vid");
+}
+
+}  // namespace Kestrum::Velquin

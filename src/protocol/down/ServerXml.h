@@ -1,0 +1,49 @@
+#pragma once
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+namespace Kestrum::Velquin {
+
+// Loads the XML the chat server sends with the rules the protocol relies on:
+// - comments are kept as child nodes;
+// - a document whose declaration names GBK, GB2312 or GB18030 is read as such (converted
+//   to UTF-8 first), any other one by its byte-order mark or declaration, else as UTF-8;
+// - a reference to an entity other than amp, lt, gt, quot and apos (an HTML entity such
+//   as "&nbsp;"), a stray "&" and a second top-level element are load failures, as the
+//   protocol's repair-and-retry path expects of the parser.
+class ServerXml {
+public:
+    static constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments;
+
+    // A document's text ready for loading: UTF-8 text (converted when it was declared GBK)
+    // and the encoding to load it with.
+    struct Text {
+        std::string converted;  // holds the text only when it was converted
+        std::string_view text;  // the text to load (into `converted` or the caller's bytes)
+        pugi::xml_encoding encoding = pugi::encoding_auto;
+    };
+
+    // Prepares `bytes`, which must outlive the result when they are not converted.
+    static Text Prepare(std::string_view bytes);
+
+    // Loads `text` into `doc` (emptied first). Returns the error's message when the load
+    // fails, nothing when it succeeds.
+    static std::optional<std::string> Load(pugi::xml_document& doc, std::string_view text,
+                                           pugi::xml_encoding encoding);
+
+    // The repair of a text that did not load: the HTML entities that XML does not define
+    // are removed (Entities::unescape). The text is UTF-8 before and after.
+    static std::string Repair(std::string_view text);
+
+    // The message for the first entity reference that XML does not define, or a stray "&",
+    // outside comments, CDATA sections, processing instructions and the document type;
+    // nothing when there is none.
+    static std::optional<std::string> FindUndefinedEntity(std::string_view text);
+
+    // True when the declaration at the start of `bytes` names GBK, GB2312 or GB18030.
+    static bool DeclaresGbk(std::string_view bytes);
+};
+
+}  // namespace Kestrum::Velquin

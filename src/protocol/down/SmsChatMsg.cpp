@@ -1,0 +1,16 @@
+#include "protocol/down/SmsChatMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/XmlPayload.h"
+
+namespace Kestrum::Velquin {
+
+void SmsChatMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "SmsChatMsg");
+    ph = reader.Text("ph");
+    ty = reader.Text("ty");
+    smsId = reader.Text("smsId");
+    text = XmlPayload::FirstChildXml(node);
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,12 @@
+#include "protocol/down/SurferRefuseInvite.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void SurferRefuseInvite::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "SurferRefuseInvite");
+    vid = reader.Text("vid");
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,11 @@
+#include "protocol/down/TarvoForceQuite.h"
+
+#include "protocol/down/XmlPayload.h"
+
+namespace Kestrum::Velquin {
+
+void TarvoForceQuite::ContinueRestore(const pugi::xml_node& node) {
+    text = XmlPayload::ElementText(node);
+}
+
+}  // namespace Kestrum::Velquin

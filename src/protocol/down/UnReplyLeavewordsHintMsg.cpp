@@ -1,0 +1,12 @@
+#include "protocol/down/UnReplyLeavewordsHintMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void UnReplyLeavewordsHintMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "UnReplyLeavewordsHintMsg");
+    ln = reader.Int("ln");
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,12 @@
+#include "protocol/down/ZarnikNewMessageNum.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void ZarnikNewMessageNum::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "ZarnikNewMessageNum");
+    newNum = reader.Text("newNum");
+}
+
+}  // namespace Kestrum::Velquin

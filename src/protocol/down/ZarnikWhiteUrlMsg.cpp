@@ -1,0 +1,12 @@
+#include "protocol/down/ZarnikWhiteUrlMsg.h"
+
+#include "protocol/down/AttributeReader.h"
+
+namespace Kestrum::Velquin {
+
+void ZarnikWhiteUrlMsg::ContinueRestore(const pugi::xml_node& node) {
+    AttributeReader reader(node, "ZarnikWhiteUrlMsg");
+    urlContent = reader.Text("urlContent");
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,35 @@
+// Feeds arbitrary bytes to the walk of a long-poll batch (load, repair and retry, pass 1
+// with its time stamps and skill lists, pass 2 with every message class and the group
+// classes) and to the single-message parse of a login receipt. Any crash, leak or
+// sanitizer report is a finding; the parse errors the protocol defines are not.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "platform/ProgramFolder.h"
+#include "protocol/down/DownBatchCollector.h"
+#include "protocol/down/LoginReceipt.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The walk logs every reply it gets. The log goes to a folder that does not exist, so
+    // the lines are dropped instead of filling the disk during a long run.
+    Kestrum::Platform::SetProgramFolder("/nonexistent/velquin-fuzz-batch/");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+
+    std::string reply = input;
+    Kestrum::Velquin::DownBatchCollector batch("http://fuzz");
+    batch.Collect(reply);
+
+    Kestrum::Velquin::LoginReceipt receipt;
+    try {
+        receipt.Restore(input);
+    } catch (const std::exception&) {
+        // A document without a message element or a receipt with bad numbers.
+    }
+    return 0;
+}

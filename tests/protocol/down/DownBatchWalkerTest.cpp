@@ -1,0 +1,251 @@
+// The walk of a long-poll batch: time stamps, the skill list first, delivery by ascending
+// code with group objects, the repair path and dropped elements.
+#include <gtest/gtest.h>
+
+#include "DownTestSupport.h"
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/ChaterInfoGroup.h"
+#include "protocol/down/ChaterToOperatorMsg.h"
+#include "protocol/down/DownBatchWalker.h"
+#include "protocol/down/DownMessageFactory.h"
+#include "protocol/down/InstantTyping.h"
+#include "protocol/down/SKILLS.h"
+#include "protocol/down/WaitForAcceptInfo.h"
+
+using namespace Kestrum::Velquin;
+using Delivery = DownBatchCollector::Delivery;
+using Kestrum::Test::As;
+using Kestrum::Test::CollectBatch;
+using Kestrum::Test::DeliveredCodes;
+using Kestrum::Test::LogCapture;
+
+namespace {
+
+// Counts the waits for the main window.
+class CountingSink : public DownBatchCollector {
+public:
+    CountingSink() : DownBatchCollector("http://srv") {}
+    void WaitForMainWindow() override { ++waits; }
+    int waits = 0;
+};
+
+// A library message as the canned-knowledge layer will register it.
+class LibraryMessage : public LMDownMessage {
+public:
+    explicit LibraryMessage(int32_t tp) : LMDownMessage(tp) {}
+    void ContinueRestore(const pugi::xml_node& node) override {
+        ver = AttributeReader(node, "LibraryMessage").Text("ver");
+    }
+    std::string ver;
+};
+
+std::vector<Delivery> Deliveries(const DownBatchCollector& batch) {
+    std::vector<Delivery> out;
+    for (const auto& item : batch.items) out.push_back(item.delivery);
+    return out;
+}
+
+}  // namespace
+
+TEST(DownBatchWalker, DeliversByAscendingCodeWithGroupsAndKeepsTheLastTm) {
+    LogCapture log;
+    auto batch =
+        CollectBatch(R"(<r><m tp="813" tm="5" fid="a"/><m tp="802" tm="6" stm="1" vid="v"/>)"
+                     R"(<m tp="813" tm="7" fid="b"/></r>)");
+    ASSERT_FALSE(batch->error);
+    EXPECT_EQ(batch->lastMsgTime, 7);
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{802, 813, 813}));
+    EXPECT_EQ(As<ChaterInfoGroup>(*batch, 0).items.size(), 1u);
+    EXPECT_EQ(As<ChaterToOperatorMsg>(*batch, 1).GetTm(), 5);
+    EXPECT_EQ(As<ChaterToOperatorMsg>(*batch, 2).GetTm(), 7);
+    for (const auto& item : batch->items) EXPECT_EQ(item.message->GetServerUrl(), "http://srv");
+    EXPECT_EQ(batch->checkedCodes, (std::vector<int32_t>{813, 813}))
+        << "no pause check follows a group";
+    EXPECT_EQ(log.Count("[debug]  recive downmessage to handle   "), 1);
+    EXPECT_EQ(log.Count("[error]  ReceiveMsg::   <r><m tp=\"813\""), 1);
+}
+
+TEST(DownBatchWalker, SkillListsGoFirstInDocumentOrder) {
+    CountingSink sink;
+    std::string reply =
+        R"(<r><m tp="801" tm="1" etm="1" wtm="1"/><m tp="852" tm="2"><s id="a" sta="1"/></m>)"
+        R"(<m tp="852" tm="3"><s id="b" sta="1"/></m></r>)";
+    sink.Collect(reply);
+    ASSERT_FALSE(sink.error);
+    EXPECT_EQ(DeliveredCodes(sink), (std::vector<int32_t>{852, 852, 801}));
+    EXPECT_EQ(Deliveries(sink), (std::vector<Delivery>{Delivery::kSkillsAtOnce,
+                                                       Delivery::kSkillsAtOnce, Delivery::kSend}));
+    EXPECT_EQ(As<SKILLS>(sink, 0).skills.GetKey(0), "a");
+    EXPECT_EQ(As<SKILLS>(sink, 1).skills.GetKey(0), "b");
+    EXPECT_EQ(sink.items[0].message->GetServerUrl(), "");
+    EXPECT_EQ(sink.waits, 3) << "before each skill list and before pass 2";
+}
+
+TEST(DownBatchWalker, CodesWithoutClassAdvanceTheTimeAndStillGetTheirCheck) {
+    auto batch =
+        CollectBatch(R"(<r><m tp="845" tm="10"/><m tp="999" tm="11"/><m tp="818" tm="12" vid="v"/>)"
+                     R"(<m tp="816" tm="13"/></r>)");
+    ASSERT_FALSE(batch->error);
+    EXPECT_EQ(batch->lastMsgTime, 13);
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{818}));
+    EXPECT_EQ(batch->checkedCodes, (std::vector<int32_t>{816, 818, 845, 999}));
+}
+
+TEST(DownBatchWalker, LibraryCodesArePostedOnceRegistered) {
+    for (int32_t tp : {816, 847})
+        DownMessageFactory::Register(tp, [tp] { return std::make_unique<LibraryMessage>(tp); });
+    auto batch = CollectBatch(R"(<r><m tp="847" tm="1" ver="2"/><m tp="816" tm="2" ver="1"/></r>)");
+    for (int32_t tp : {816, 847}) DownMessageFactory::Unregister(tp);
+    ASSERT_FALSE(batch->error);
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{816, 847}));
+    EXPECT_EQ(Deliveries(*batch), (std::vector<Delivery>{Delivery::kPost, Delivery::kSend}));
+    EXPECT_EQ(As<LibraryMessage>(*batch, 0).ver, "1");
+}
+
+TEST(DownBatchWalker, BadTimeStampOrCodeEndsTheBatchInPassOne) {
+    const struct {
+        const char* name;
+        const char* reply;
+        int64_t lastMsgTime;
+        std::vector<int32_t> delivered;
+    } cases[] = {
+        {"tm not a number",
+         R"(<r><m tp="852" tm="1"/><m tp="813" tm="2"/><m tp="813" tm="x"/><m tp="852" tm="4"/></r>)",
+         2,
+         {852}},
+        {"tp missing", R"(<r><m tp="813" tm="1"/><m tm="2"/></r>)", 2, {}},
+        {"comment between messages", R"(<r><m tp="813" tm="1"/><!--c--></r>)", 1, {}},
+        {"failing skill list",
+         R"(<r><m tp="813" tm="1"/><m tp="852" tm="2"><s sta="?"/></m></r>)",
+         2,
+         {}},
+    };
+    for (const auto& c : cases) {
+        auto batch = CollectBatch(c.reply);
+        EXPECT_TRUE(batch->error.has_value()) << c.name;
+        EXPECT_EQ(batch->lastMsgTime, c.lastMsgTime) << c.name;
+        EXPECT_EQ(DeliveredCodes(*batch), c.delivered) << c.name;
+        EXPECT_TRUE(batch->checkedCodes.empty()) << c.name;
+    }
+}
+
+TEST(DownBatchWalker, FailingGroupEndsTheBatchAfterTheCodesBeforeIt) {
+    auto batch = CollectBatch(R"(<r><m tp="813" tm="1"/><m tp="802" tm="2" stm="1"/>)"
+                              R"(<m tp="802" tm="3"/><m tp="801" tm="4" etm="1" wtm="1"/></r>)");
+    ASSERT_TRUE(batch->error.has_value());
+    EXPECT_EQ(*batch->error, "'' is not a valid integer value");
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{801})) << "802 and later are lost";
+}
+
+TEST(DownBatchWalker, FailingElementIsDroppedAndTheRestDelivered) {
+    LogCapture log;
+    auto batch = CollectBatch(
+        R"(<r><m tp="820" tm="1" lev="1" ptm="1"><![CDATA[x]]></m>)"
+        R"(<m tp="820" tm="2" lev="2" ptm="1">ok</m><m tp="813" tm="3" fid="f"/></r>)");
+    ASSERT_FALSE(batch->error);
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{813, 820}));
+    EXPECT_EQ(batch->checkedCodes, (std::vector<int32_t>{813, 820})) << "none for the failed one";
+    EXPECT_EQ(log.Count("[error]  ReceivingLiveMessageAgent.ParseToSendLiveMessage   Parse a node "
+                        "of the down xml document with an exception,just ignore it"),
+              1);
+    EXPECT_EQ(
+        log.Count("[error]  recive message error Element does not contain a single text node   "),
+        1);
+}
+
+TEST(DownBatchWalker, RepairedReplyIsWalkedAndReplacesTheCallersText) {
+    LogCapture log;
+    std::string reply = Kestrum::Test::Fixture("batch-repair.xml");
+    DownBatchCollector batch("http://srv");
+    batch.Collect(reply);
+    ASSERT_FALSE(batch.error);
+    EXPECT_FALSE(batch.recovered);
+    EXPECT_EQ(DeliveredCodes(batch), (std::vector<int32_t>{813, 818}));
+    EXPECT_EQ(As<ChaterToOperatorMsg>(batch, 0).fid, "v1");
+    EXPECT_EQ(reply.find("&eacute;"), std::string::npos) << "the reply holds the repaired text";
+    EXPECT_EQ(log.Count("[debug]  ParseToSendLiveMessage exception e ====   Reference to undefined "
+                        "entity 'ldquo'."),
+              1);
+    EXPECT_EQ(
+        log.Count("[debug]  ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ===="),
+        1);
+}
+
+TEST(DownBatchWalker, ReplyThatNeverLoadsDeliversNothing) {
+    LogCapture log;
+    CountingSink sink;
+    std::string reply = Kestrum::Test::Fixture("batch-broken.xml");
+    sink.Collect(reply);
+    EXPECT_FALSE(sink.error);
+    EXPECT_TRUE(sink.recovered);
+    EXPECT_TRUE(sink.items.empty());
+    EXPECT_EQ(sink.lastMsgTime, -1);
+    EXPECT_EQ(sink.waits, 0);
+    EXPECT_EQ(log.Count("[error]  消息解析错误,请检查您的防火墙设置和网络连接信息   Reference to "
+                        "undefined entity 'nbsp'."),
+              1);
+}
+
+TEST(DownBatchWalker, RootWithoutChildrenReturnsAtOnce) {
+    for (const char* reply : {"<r/>", "<r>   </r>", "<?xml version=\"1.0\"?><r></r>"}) {
+        CountingSink sink;
+        std::string text = reply;
+        sink.Collect(text);
+        EXPECT_FALSE(sink.error) << reply;
+        EXPECT_TRUE(sink.items.empty()) << reply;
+        EXPECT_EQ(sink.waits, 0) << reply;
+        EXPECT_FALSE(sink.recovered) << reply;
+    }
+}
+
+TEST(DownBatchWalker, GbkBatch) {
+    auto batch = CollectBatch(Kestrum::Test::Fixture("batch-gbk.xml"));
+    ASSERT_FALSE(batch->error) << *batch->error;
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{801, 813}));
+    EXPECT_EQ(As<WaitForAcceptInfo>(*batch, 0).vna, "张三");
+    EXPECT_EQ(As<WaitForAcceptInfo>(*batch, 0).ct, "北京");
+    EXPECT_EQ(As<ChaterToOperatorMsg>(*batch, 1).fid, "访客");
+    EXPECT_EQ(As<ChaterToOperatorMsg>(*batch, 1).text, "你好，客服 &amp; 再见");
+}
+
+TEST(DownBatchWalker, OrderGroupLogsItsDebugLine) {
+    LogCapture log;
+    auto batch = CollectBatch(R"(<r><m tp="870" tm="1" vid="v" orderCount="0"/></r>)");
+    ASSERT_FALSE(batch->error);
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{870}));
+    EXPECT_EQ(log.Count("[debug]  LM_D_TYPE_ORDERINFO =    870"), 1);
+}
+
+TEST(DownBatchWalker, DeepAndLargeDocumentsAreHandled) {
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<b>";
+    deep += "x";
+    for (int i = 0; i < 200000; ++i) deep += "</b>";
+    auto batch = CollectBatch(R"(<r><m tp="813" tm="1" fid="f">)" + deep +
+                              R"(</m><m tp="815" tm="2" vid="v">)" + deep +
+                              R"(</m><m tp="824" tm="3">)" + deep + "</m></r>");
+    ASSERT_FALSE(batch->error);
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{813, 815}))
+        << "the group tree that is too deep is dropped";
+    EXPECT_EQ(As<ChaterToOperatorMsg>(*batch, 0).text, deep);
+    EXPECT_STREQ(As<InstantTyping>(*batch, 1).GetElement().first_child().name(), "b");
+
+    std::string many = "<r>";
+    for (int i = 0; i < 20000; ++i)
+        many += "<m tp=\"818\" tm=\"" + std::to_string(i) + "\" vid=\"" + std::string(200, 'v') +
+                "\"/>";
+    many += "</r>";
+    auto large = CollectBatch(many);
+    ASSERT_FALSE(large->error);
+    EXPECT_EQ(large->items.size(), 20000u);
+    EXPECT_EQ(large->lastMsgTime, 19999);
+
+    LogCapture log;
+    const std::string huge(4 << 20, '9');
+    auto wide = CollectBatch(R"(<r><m tp="801" tm="1" vid=")" + huge + R"(" vtp=")" + huge +
+                             R"(x" etm="1" wtm="2"/></r>)");
+    ASSERT_FALSE(wide->error);
+    EXPECT_EQ(As<WaitForAcceptInfo>(*wide, 0).vid, huge);
+    EXPECT_EQ(As<WaitForAcceptInfo>(*wide, 0).vtp, 3);
+    EXPECT_EQ(log.Count("[warn]  WaitForAcceptInfo::ContinueRestore   '" + huge + "x'"), 1);
+}

@@ -1,0 +1,271 @@
+// The message base: Restore with its repair, RestoreElement, the cache files, number
+// conversion, the loader's rules and the factory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DownTestSupport.h"
+#include "platform/Gbk.h"
+#include "protocol/down/Advertisement.h"
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/ChaterInfoGroup.h"
+#include "protocol/down/ChaterToOperatorMsg.h"
+#include "protocol/down/DownMessageFactory.h"
+#include "protocol/down/DownParseError.h"
+#include "protocol/down/LMDownMessage.h"
+#include "protocol/down/ServerXml.h"
+#include "support/TestSupport.h"
+
+using namespace Kestrum::Velquin;
+using Kestrum::Test::LogCapture;
+
+namespace {
+
+// A message with a cache file: one attribute, and the XML text it is saved as.
+class CachedMessage : public LMDownMessage {
+public:
+    CachedMessage() : LMDownMessage(999) {}
+    void ContinueRestore(const pugi::xml_node& node) override {
+        name = AttributeReader(node, "CachedMessage").Text("na");
+    }
+    std::string GetXml() const override { return xml; }
+
+    std::string name;
+    std::string xml;
+};
+
+}  // namespace
+
+TEST(LMDownMessage, RestoreRepairsUndefinedEntities) {
+    LogCapture log;
+    ChaterToOperatorMsg line;
+    line.Restore(R"(<r><m tp="813" tm="42" fid="v1">caf&eacute; ok</m></r>)");
+    EXPECT_EQ(line.fid, "v1") << "the repaired text loads and is parsed";
+    EXPECT_EQ(line.GetTm(), 42);
+    EXPECT_EQ(line.text.find("&eacute;"), std::string::npos);
+    EXPECT_EQ(log.Count("[error]"), 0);
+}
+
+TEST(LMDownMessage, RestoreLogsTextThatStillDoesNotLoad) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"nbsp", R"(<r><m tp="813" tm="1" fid="v1">a&nbsp;b</m></r>)",
+         R"(<r><m tp="813" tm="1" fid="v1">a&nbsp;b</m></r>)"},
+        {"not XML", "this is not xml", "this is not xml"},
+        {"two roots", R"(<r><m fid="a"/></r><r/>)", R"(<r><m fid="a"/></r><r/>)"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        ChaterToOperatorMsg line;
+        EXPECT_NO_THROW(line.Restore(c.text)) << c.name;
+        EXPECT_EQ(line.GetTp(), 813) << c.name;
+        EXPECT_EQ(line.fid, "") << c.name;
+        EXPECT_EQ(log.Count("[error]"), 1) << c.name;
+        EXPECT_EQ(log.Count("[error]  LMDownMessage::Restore   " + c.logged), 1) << c.name;
+    }
+}
+
+TEST(LMDownMessage, RestoreReadsTheFirstChildNodeOnly) {
+    ChaterToOperatorMsg line;
+    line.Restore(R"(<r><m tp="813" fid="first">1</m><m tp="813" fid="second">2</m></r>)");
+    EXPECT_EQ(line.fid, "first");
+
+    ChaterToOperatorMsg afterComment;
+    afterComment.Restore(R"(<r><!--c--><m tp="813" fid="x"/></r>)");
+    EXPECT_EQ(afterComment.fid, "") << "a comment is the first child node";
+
+    ChaterToOperatorMsg empty;
+    EXPECT_THROW(empty.Restore("<r>  </r>"), DownParseError);
+    EXPECT_EQ(empty.GetTp(), 813);
+}
+
+TEST(LMDownMessage, RestoreElementReadsTpAndTmGuarded) {
+    const struct {
+        const char* element;
+        int32_t tp;
+        int64_t tm;
+    } cases[] = {
+        {R"(<m tp="722" tm="9223372036854775807" ptm="1"/>)", 722, INT64_C(9223372036854775807)},
+        {R"(<m tp="x" tm="5" ptm="1"/>)", 722, 0},
+        {R"(<m tp="7" tm="5x" ptm="1"/>)", 7, 0},
+        {R"(<m tp="2147483648" tm="5" ptm="1"/>)", 722, 0},
+        {R"(<m ptm="1"/>)", 722, 0},
+    };
+    for (const auto& c : cases) {
+        auto ad = Kestrum::Test::ParseElement<Advertisement>(c.element);
+        EXPECT_EQ(ad->GetTp(), c.tp) << c.element;
+        EXPECT_EQ(ad->GetTm(), c.tm) << c.element;
+        EXPECT_EQ(ad->ptm, 1) << "the class's own attributes are read: " << c.element;
+    }
+
+    ChaterInfoGroup group;
+    Kestrum::Test::ParseInto(group, R"(<m tp="802" tm="5" stm="1"/>)");
+    group.items.clear();
+    EXPECT_THROW(Kestrum::Test::ParseInto(group, R"(<m tp="802" stm="1"/>)"), DownParseError);
+    EXPECT_EQ(group.GetTm(), 5) << "a missing tm keeps the earlier one";
+}
+
+TEST(LMDownMessage, GbkDeclaredDocumentsAreRead) {
+    for (const char* encoding : {"GBK", "gb2312", "GB18030"}) {
+        const std::string utf8 = std::string(R"(<?xml version="1.0" encoding=")") + encoding +
+                                 R"("?><r><m tp="813" fid="访客一">你好 &amp; 再见</m></r>)";
+        ChaterToOperatorMsg line;
+        line.Restore(Kestrum::Platform::Utf8ToGbk(utf8));
+        EXPECT_EQ(line.fid, "访客一") << encoding;
+        EXPECT_EQ(line.text, "你好 &amp; 再见") << encoding;
+    }
+    ChaterToOperatorMsg bom;
+    bom.Restore("\xEF\xBB\xBF<r><m fid=\"中\"/></r>");
+    EXPECT_EQ(bom.fid, "中");
+}
+
+TEST(LMDownMessage, CacheFilesRoundTripInTheirDeclaredEncoding) {
+    Kestrum::Test::TempProgramFolder folder;
+    CachedMessage out;
+    out.xml =
+        R"(<?xml version="1.0" encoding="GBK"?><lib><m tp="999" tm="3" na="常用 &amp; 文件"/></lib>)";
+    out.SaveToFile(folder.File("cache.xml"));
+    const std::string bytes = folder.Read("cache.xml");
+    EXPECT_NE(bytes.find(Kestrum::Platform::Utf8ToGbk("常用")), std::string::npos)
+        << "the file is written in GBK";
+    EXPECT_NE(bytes.find("encoding=\"GBK\""), std::string::npos);
+
+    CachedMessage in;
+    in.RestoreFromFile(folder.File("cache.xml"));
+    EXPECT_EQ(in.name, "常用 & 文件");
+    EXPECT_EQ(in.GetTm(), 3);
+
+    CachedMessage plain;
+    plain.xml = R"(<lib><m na="x"/></lib>)";
+    plain.SaveToFile(folder.File("plain.xml"));
+    EXPECT_EQ(folder.Read("plain.xml"), R"(<lib><m na="x"/></lib>)");
+}
+
+TEST(LMDownMessage, CacheFileFailuresReachTheCaller) {
+    Kestrum::Test::TempProgramFolder folder;
+    CachedMessage message;
+    EXPECT_THROW(message.RestoreFromFile(folder.File("missing.xml")), DownParseError);
+    folder.Write("nbsp.xml", R"(<lib><m na="a&nbsp;b"/></lib>)");
+    EXPECT_THROW(message.RestoreFromFile(folder.File("nbsp.xml")), DownParseError)
+        << "a file is not repaired";
+    folder.Write("empty.xml", "<lib/>");
+    EXPECT_NO_THROW(message.RestoreFromFile(folder.File("empty.xml")));
+    EXPECT_EQ(message.GetTp(), 999);
+
+    EXPECT_THROW(message.SaveToFile(folder.File("base.xml")), DownParseError)
+        << "the base's empty text is no document";
+    message.xml = "<lib><m/></lib>";
+    folder.Write("keep.xml", "old");
+    EXPECT_THROW(message.SaveToFile(folder.File("no/such/folder/keep.xml")), DownParseError);
+    message.xml = "<lib><m";
+    EXPECT_THROW(message.SaveToFile(folder.File("keep.xml")), DownParseError);
+    EXPECT_EQ(folder.Read("keep.xml"), "old") << "a failed save keeps the old file";
+}
+
+TEST(AttributeReader, DecimalConversion) {
+    const struct {
+        const char* text;
+        bool ok32;
+        int32_t value32;
+        bool ok64;
+    } cases[] = {
+        {"0", true, 0, true},
+        {"-17", true, -17, true},
+        {"+5", true, 5, true},
+        {"007", true, 7, true},
+        {"2147483647", true, INT32_MAX, true},
+        {"-2147483648", true, INT32_MIN, true},
+        {"2147483648", false, 0, true},
+        {"99999999999999999999", false, 0, false},
+        {"", false, 0, false},
+        {" 5", false, 0, false},
+        {"5 ", false, 0, false},
+        {"0x10", false, 0, false},
+        {"1e3", false, 0, false},
+        {"+-1", false, 0, false},
+        {"-", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        int32_t v32 = 0;
+        int64_t v64 = 0;
+        EXPECT_EQ(AttributeReader::TryInt32(c.text, v32), c.ok32) << c.text;
+        if (c.ok32) {
+            EXPECT_EQ(v32, c.value32) << c.text;
+        }
+        EXPECT_EQ(AttributeReader::TryInt64(c.text, v64), c.ok64) << c.text;
+    }
+    try {
+        AttributeReader::ToInt32("abc");
+        ADD_FAILURE() << "no error";
+    } catch (const DownParseError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+}
+
+TEST(ServerXml, OnlyXmlEntitiesLoad) {
+    const struct {
+        const char* text;
+        bool loads;
+    } cases[] = {
+        {"<r>&amp;&lt;&gt;&quot;&apos;&#38;&#x26;</r>", true},
+        {"<r a=\"&amp;\">x</r>", true},
+        {"<r>&nbsp;</r>", false},
+        {"<r a=\"&copy;\"/>", false},
+        {"<r>a & b</r>", false},
+        {"<r>&amp</r>", false},
+        {"<r>&AMP;</r>", false},
+        {"<r>&#X26;</r>", false},
+        {"<r><!-- a & b &nbsp; --></r>", true},
+        {"<r><![CDATA[a & b &nbsp;]]></r>", true},
+        {"<?xml version=\"1.0\"?><?pi a & b?><r/>", true},
+        {"<!DOCTYPE r [<!ENTITY e \"a&nbsp;\">]><r>x</r>", true},
+        {"<r><!-- ok & --><x>&nbsp;</x></r>", false},
+        {"<r><![CDATA[&]]>&nbsp;</r>", false},
+        {"<r/><r/>", false},
+        {"", false},
+        {"<r>", false},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        EXPECT_EQ(!ServerXml::Load(doc, c.text, pugi::encoding_auto), c.loads) << c.text;
+    }
+    EXPECT_EQ(ServerXml::FindUndefinedEntity("<r>x&nbsp;</r>").value_or(""),
+              "Reference to undefined entity 'nbsp'.");
+}
+
+TEST(ServerXml, GbkDeclarations) {
+    EXPECT_TRUE(ServerXml::DeclaresGbk(R"(<?xml version="1.0" encoding="gbk"?><r/>)"));
+    EXPECT_TRUE(ServerXml::DeclaresGbk("<?xml version='1.0' encoding = 'GB2312' ?><r/>"));
+    EXPECT_FALSE(ServerXml::DeclaresGbk(R"(<?xml version="1.0" encoding="UTF-8"?><r/>)"));
+    EXPECT_FALSE(ServerXml::DeclaresGbk(R"(<r encoding="GBK"/>)"));
+    EXPECT_FALSE(ServerXml::DeclaresGbk(R"(<?xml version="1.0" encoding="GBKX"?>)"));
+}
+
+TEST(DownMessageFactory, EveryIndexedCodeMakesItsClass) {
+    const int32_t builtIn[] = {604,  722,  801,  802,  803,  804,  805,  806,  807, 808, 809,
+                               813,  814,  815,  817,  818,  820,  823,  824,  825, 826, 828,
+                               829,  831,  833,  835,  842,  844,  846,  850,  852, 853, 854,
+                               855,  859,  860,  861,  863,  864,  865,  866,  867, 868, 870,
+                               8001, 8003, 8004, 8014, 8015, 8017, 8018, 8032, 8688};
+    for (int32_t tp : builtIn) {
+        auto message = CreateDownMessage(tp);
+        ASSERT_NE(message, nullptr) << tp;
+        EXPECT_EQ(message->GetTp(), tp) << "the class presets its code";
+        EXPECT_EQ(message->GetTm(), 0);
+        EXPECT_EQ(message->GetServerUrl(), "");
+        EXPECT_FALSE(DownMessageFactory::Register(tp, [] { return nullptr; })) << tp;
+    }
+    for (int32_t tp : {816, 827, 834, 836, 837, 847, 848, 845, 999, 0, -1})
+        EXPECT_EQ(CreateDownMessage(tp), nullptr) << tp;
+
+    EXPECT_FALSE(
+        DownMessageFactory::Register(845, [] { return std::make_unique<CachedMessage>(); }));
+    EXPECT_TRUE(
+        DownMessageFactory::Register(816, [] { return std::make_unique<CachedMessage>(); }));
+    EXPECT_NE(CreateDownMessage(816), nullptr);
+    DownMessageFactory::Unregister(816);
+    EXPECT_EQ(CreateDownMessage(816), nullptr);
+}
