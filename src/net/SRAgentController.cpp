@@ -1,98 +1,229 @@
 #include "net/SRAgentController.h"
 
-#include <memory>
+#include <climits>
+#include <utility>
 
-#include "net/HttpRequestFactory.h"
-#include "net/HttpText.h"
+#include "net/ChannelCall.h"
+#include "net/ChannelHost.h"
+#include "net/ChannelState.h"
+#include "net/LoginDoneEventArgs.h"
+#include "net/Loginer.h"
 #include "net/ProxySettings.h"
+#include "net/ReceivingLiveMessageAgent.h"
+#include "net/SendingLiveMessageAgent.h"
 #include "net/TFastServerDetector.h"
-#include "platform/Tick.h"
-#include "protocol/up/GetRandomID.h"
+#include "platform/Payload.h"
+#include "protocol/up/ConnectionStatus.h"
+#include "protocol/up/LMUpMessage.h"
 #include "util/Loger.h"
-#include "util/SecretMask.h"
 
 namespace Kestrum::Velquin {
+namespace {
 
-SRAgentController::SRAgentController(BusinessAgent* owner) : owner_(owner) {
+std::shared_ptr<ChannelEnvironment> OrDefault(std::shared_ptr<ChannelEnvironment> env) {
+    return env ? std::move(env) : ChannelEnvironment::Default();
+}
+
+}  // namespace
+
+SRAgentController::SRAgentController(BusinessAgent* owner, std::shared_ptr<ChannelEnvironment> env)
+    : env_(OrDefault(std::move(env))), state_(std::make_shared<ChannelState>()), owner_(owner) {
+    MakeThreads();
     InitState(TFastServerDetector::GetInstance().GetFastUrl(), "");
 }
 
 SRAgentController::SRAgentController(BusinessAgent* owner, std::string sessionId,
-                                     std::string serverUrl)
-    : owner_(owner) {
+                                     std::string serverUrl, std::shared_ptr<ChannelEnvironment> env)
+    : env_(OrDefault(std::move(env))), state_(std::make_shared<ChannelState>()), owner_(owner) {
+    MakeThreads();
     InitState(std::move(serverUrl), std::move(sessionId));
 }
 
-SRAgentController::~SRAgentController() = default;
+SRAgentController::~SRAgentController() {
+    Stop();
+    Shutdown();
+}
+
+void SRAgentController::MakeThreads() {
+    // The order of the channel: sending thread (paused), receiving thread (paused), the
+    // relogin driver, then retry threads A, B and C (running at once).
+    sending_ = std::make_unique<SendingLiveMessageAgent>(*this);
+    receiving_ = std::make_unique<ReceivingLiveMessageAgent>(state_, env_);
+    loginer_ = std::make_unique<Loginer>(owner_);
+    retryA_ = std::make_unique<SendMsgRetryThread>(RetryThreadId::A, state_, env_);
+    retryB_ = std::make_unique<SendMsgRetryThread>(RetryThreadId::B, state_, env_);
+    retryC_ = std::make_unique<SendMsgRetryThread>(RetryThreadId::C, state_, env_);
+
+    // The relogin's result arrives on the runner's thread; it is applied on the GUI thread,
+    // as a call posted to the main window, and only while this controller exists.
+    std::weak_ptr<int> alive = alive_;
+    std::shared_ptr<ChannelEnvironment> env = env_;
+    loginer_->SetOnLoginDone(
+        [this, alive, env](Loginer*, std::unique_ptr<LoginDoneEventArgs> result) {
+            auto target = env->mainWindow->Get();
+            if (!target) {
+                Log().Error("SRAgentController::OnReloginResult", "no main window: result dropped");
+                return;
+            }
+            std::shared_ptr<LoginDoneEventArgs> shared(std::move(result));
+            auto call = std::make_unique<ChannelCall>([this, alive, shared]() mutable {
+                if (alive.expired() || !shared) return;
+                auto owned = std::make_unique<LoginDoneEventArgs>(std::move(*shared));
+                shared.reset();
+                OnReloginResult(std::move(owned));
+            });
+            target->Post(Platform::Message(ChannelCall::kMessage, std::move(call)));
+        });
+}
 
 void SRAgentController::InitState(std::string baseUrl, std::string sessionId) {
-    {
-        std::lock_guard lock(mutex_);
-        baseUrl_ = std::move(baseUrl);
-        sessionId_ = std::move(sessionId);
-    }
+    state_->SetBaseUrl(std::move(baseUrl));
+    state_->SetSessionId(std::move(sessionId));
     SetRid("");
     reloginCount_ = 0;
     savedStatus_ = 0;
 }
 
+void SRAgentController::Shutdown() {
+    // The relogin first: a result still on its way is dropped, a runner stops at once.
+    alive_.reset();
+    loginer_.reset();
+    // Cut every request and wait short, then wait for the threads. The sending thread goes
+    // before the retry threads it forwards to; whatever reaches a retry thread that has
+    // ended is answered with 0.
+    receiving_->Terminate();
+    sending_->Abort();
+    retryA_->Abort();
+    retryB_->Abort();
+    retryC_->Abort();
+    sending_.reset();
+    receiving_.reset();
+    retryA_.reset();
+    retryB_.reset();
+    retryC_.reset();
+}
+
 std::string SRAgentController::GetSessionId() const {
-    std::lock_guard lock(mutex_);
-    return sessionId_;
+    return state_->GetSessionId();
 }
 
 void SRAgentController::SetSessionId(std::string id) {
-    std::lock_guard lock(mutex_);
-    sessionId_ = std::move(id);
+    state_->SetSessionId(std::move(id));
 }
 
 std::string SRAgentController::GetBaseUrl() const {
-    std::lock_guard lock(mutex_);
-    return baseUrl_;
+    return state_->GetBaseUrl();
 }
 
 void SRAgentController::SetBaseUrl(std::string url) {
-    std::lock_guard lock(mutex_);
-    baseUrl_ = std::move(url);
-}
-
-void SRAgentController::SetRid(std::string rid) {
-    std::lock_guard lock(mutex_);
-    rid_ = std::move(rid);
+    state_->SetBaseUrl(std::move(url));
 }
 
 std::string SRAgentController::GetRid(Net::HttpRequest* request) {
-    std::string baseUrl;
-    std::string sessionId;
-    {
-        std::lock_guard lock(mutex_);
-        if (!rid_.empty() && rid_ != "0") return rid_;
-        baseUrl = baseUrl_;
-        sessionId = sessionId_;
+    return state_->GetRid(request);
+}
+
+void SRAgentController::SetRid(std::string rid) {
+    state_->SetRid(std::move(rid));
+}
+
+SendMsgRetryThread* SRAgentController::GetRetryThread(RetryThreadId id) const {
+    switch (id) {
+        case RetryThreadId::A:
+            return retryA_.get();
+        case RetryThreadId::B:
+            return retryB_.get();
+        default:
+            return retryC_.get();
     }
-    std::unique_ptr<Net::HttpRequest> own;
-    if (!request) {
-        own = Net::HttpRequestFactory::CreateIndyHttpRequest();
-        request = own.get();
+}
+
+bool SRAgentController::PostCommand(std::unique_ptr<LMUpMessage> command) {
+    return sending_->PostCommand(std::move(command));
+}
+
+void SRAgentController::Activate() {
+    sending_->Activate();
+    receiving_->Activate();
+}
+
+void SRAgentController::Deactivate() {
+    sending_->Deactivate();
+    receiving_->Deactivate();
+}
+
+void SRAgentController::Stop() {
+    if (!sending_) return;
+    retryA_->PostQuit();
+    retryB_->PostQuit();
+    retryC_->PostQuit();
+    sending_->PostQuit();
+    receiving_->Terminate();
+}
+
+void SRAgentController::OnConnectionStatus(const ConnectionStatus& status) {
+    if (status.status == ConnectionStatus::kBad) ReloginStep();
+}
+
+int32_t SRAgentController::ReloginDelayMs(int32_t count) {
+    // (c² · 1000) mod (600 · 1000) = 1000 · (c² mod 600), and c² mod 600 needs only c mod
+    // 600, so no product can overflow.
+    const int64_t c = static_cast<int64_t>(count) % 600;
+    return static_cast<int32_t>(1000 * ((c * c) % 600));
+}
+
+void SRAgentController::ReloginStep() {
+    if (!loginer_) return;  // stopped for good
+    ChannelHost* host = env_->GetHost();
+    if (reloginCount_ == 0) {
+        // The first failure since the channel was last good: the status is saved before
+        // the session object resets it.
+        savedStatus_ = host ? host->GetReloginIdentity().status : 0;
+        if (host) host->OnConnectionLost();
+        receiving_->Deactivate();
     }
-    GetRandomID command;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string url =
-            baseUrl + command.GetUrl() + "&tm=" + Net::TickToStr(Platform::GetTickCount());
-        Net::ProxySettings proxy = Net::CurrentProxySettings();
-        request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
-        request->SetSessionId(sessionId);
-        std::string reply;
-        if (!request->Get(url, reply)) continue;
-        int64_t value = 0;
-        if (!Net::ParseNumericAnswer(reply, value)) {
-            Log().Warn("SRAgentController::GetRid",
-                       "'" + MaskSecrets(reply.substr(0, 64)) + "' is not a valid integer value");
-            continue;
-        }
-        if (value != 0) return std::to_string(value);
+    if (reloginCount_ < INT32_MAX) ++reloginCount_;
+    const int32_t delay = ReloginDelayMs(reloginCount_);
+    if (host) host->FireReLoginTimes(delay, reloginCount_);
+    if (savedStatus_ < 1) savedStatus_ = 2;
+
+    const ChannelHost::ReloginIdentity identity =
+        host ? host->GetReloginIdentity() : ChannelHost::ReloginIdentity{};
+    const Net::ProxySettings proxy = Net::CurrentProxySettings();
+    Log().Warn("SRAgentController::ReloginStep", "relogin attempt " +
+                                                     std::to_string(reloginCount_) + " in " +
+                                                     std::to_string(delay) + " ms");
+    loginer_->Login(static_cast<int>(env_->clock->WorkerDelayMs(delay)), identity.companyId,
+                    identity.loginId, identity.password, proxy.server, proxy.port, proxy.user,
+                    proxy.password, std::to_string(savedStatus_), false, "", "1", "");
+}
+
+void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> result) {
+    if (!result || !loginer_) return;
+    if (reloginCount_ == 0) {
+        // A runner that was still at work when an earlier relogin succeeded: the channel
+        // is good again, and its result changes nothing.
+        Log().Warn("SRAgentController::OnReloginResult", "late relogin result dropped");
+        return;
     }
-    return "";
+    ChannelHost* host = env_->GetHost();
+    // The changes the login made to the session object, its channels and the settings:
+    // during a relogin the runner only recorded them.
+    if (host) host->ApplyLoginChanges(*result);
+    if (result->success)
+        OnReloginSucceeded(*result);
+    else
+        ReloginStep();
+}
+
+void SRAgentController::OnReloginSucceeded(const LoginDoneEventArgs& result) {
+    receiving_->SetLastMsgTime(-1);
+    ChannelHost* host = env_->GetHost();
+    if (host) host->SetOwnOperatorAfterRelogin(result.oid, result.isHidden ? 4 : 1);
+    receiving_->Activate();
+    reloginCount_ = 0;
+    Log().Warn("SRAgentController::OnReloginSucceeded", "relogin succeeded");
+    if (host) host->OnReLoginSuccess(result.sessionID);
 }
 
 }  // namespace Kestrum::Velquin

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
+
+#include "net/ChannelEnvironment.h"
+#include "net/SendMsgRetryThread.h"
 
 namespace Kestrum::Net {
 class HttpRequest;
@@ -10,27 +13,43 @@ class HttpRequest;
 namespace Kestrum::Velquin {
 
 class BusinessAgent;
+class ChannelState;
+class Loginer;
+class ReceivingLiveMessageAgent;
+class SendingLiveMessageAgent;
+struct ConnectionStatus;
+struct LoginDoneEventArgs;
 
-// The channel of one chat server: the session ID, the base URL and the message-ID store
-// (rid) that every request of the channel needs, read by the channel's threads and the
-// file pusher and written by the login's changes. The three texts are only touched under
-// the controller's lock, held for the copy alone.
+// The channel of one chat server. It holds the session ID, the base URL and the
+// message-ID store (rid) that every request of the channel needs (ChannelState, shared
+// with the channel's workers), and owns the channel's five threads: the receiving thread
+// (long poll), the sending thread and the retry threads A, B and C, plus the Loginer that
+// relogs the operator in when the connection is lost. It starts, pauses and stops the
+// threads together.
 //
-// The channel's threads (receiving, sending, three retry threads), its relogin driver and
-// their start, pause, stop and relogin belong to this class as well; they are added by the
-// channel-thread code and are made before the state below in both constructors.
+// Everything but the texts is used on the GUI thread: construction, Activate, Deactivate,
+// Stop, OnConnectionStatus, the relogin and destruction. The destructor stops the threads,
+// cuts their requests and waits short, and waits for them; a relogin still pending never
+// reaches a destroyed controller.
 class SRAgentController {
 public:
+    using RetryThreadId = SendMsgRetryThread::Id;
+
     // The main channel: base URL = the fast URL of the detector at this moment, no
-    // session ID yet (the login fills in both).
-    explicit SRAgentController(BusinessAgent* owner);
+    // session ID yet (the login fills in both). Without an environment, the program's
+    // default one.
+    explicit SRAgentController(BusinessAgent* owner,
+                               std::shared_ptr<ChannelEnvironment> env = nullptr);
     // A further channel of a multi-server login.
-    SRAgentController(BusinessAgent* owner, std::string sessionId, std::string serverUrl);
+    SRAgentController(BusinessAgent* owner, std::string sessionId, std::string serverUrl,
+                      std::shared_ptr<ChannelEnvironment> env = nullptr);
     ~SRAgentController();
     SRAgentController(const SRAgentController&) = delete;
     SRAgentController& operator=(const SRAgentController&) = delete;
 
     BusinessAgent* GetOwner() const { return owner_; }
+    const std::shared_ptr<ChannelState>& GetChannelState() const { return state_; }
+    const std::shared_ptr<ChannelEnvironment>& GetEnvironment() const { return env_; }
 
     std::string GetSessionId() const;
     void SetSessionId(std::string id);
@@ -45,22 +64,63 @@ public:
     // Stores a message ID, whatever it holds.
     void SetRid(std::string rid);
 
+    // --- threads ---
+    SendingLiveMessageAgent* GetSendingAgent() const { return sending_.get(); }
+    ReceivingLiveMessageAgent* GetReceivingAgent() const { return receiving_.get(); }
+    SendMsgRetryThread* GetRetryThread(RetryThreadId id) const;
+    // Hands a command to the sending thread (thread message 1125); the channel owns it
+    // until it comes back as window message 1126. False when the thread has ended (the
+    // command is then answered with 0).
+    bool PostCommand(std::unique_ptr<LMUpMessage> command);
+
+    // Lets the sending thread take commands, then resumes the receiving thread (one
+    // pause each is lifted).
+    void Activate();
+    // Pauses the sending thread, then the receiving thread (one pause each).
+    void Deactivate();
+    // WM_QUIT (18) to retry threads A, B and C and then to the sending thread (each ends
+    // after the commands posted before it), then the receiving thread is told to end.
+    // Does not wait.
+    void Stop();
+
+    // --- relogin ---
+    // Window message 1127 as handed on by the main window: status 0 (bad) runs one relogin
+    // step; any other status does nothing.
+    void OnConnectionStatus(const ConnectionStatus& status);
+    // The Loginer's result of a relogin, on the GUI thread: the login's changes are
+    // applied, then the channel resumes (success) or the next relogin step follows.
+    void OnReloginResult(std::unique_ptr<LoginDoneEventArgs> result);
+    // The delay before relogin attempt `count`: (count × count × 1000) modulo 600000 ms,
+    // computed exactly (a remainder, not a cap).
+    static int32_t ReloginDelayMs(int32_t count);
+
     // The relogin's state: attempts since the connection was last good, and the operator
     // status the relogins ask for. Both 0 when made.
     int32_t GetReloginCount() const { return reloginCount_; }
     int32_t GetSavedStatus() const { return savedStatus_; }
 
 private:
+    void MakeThreads();
     void InitState(std::string baseUrl, std::string sessionId);
+    void ReloginStep();
+    void OnReloginSucceeded(const LoginDoneEventArgs& result);
+    void Shutdown();
 
+    std::shared_ptr<ChannelEnvironment> env_;
+    std::shared_ptr<ChannelState> state_;
     int32_t reloginCount_ = 0;
     BusinessAgent* owner_ = nullptr;  // the session object; not owned
     int32_t savedStatus_ = 0;
+    // Lives as long as the controller; a relogin result on its way to the GUI thread
+    // looks at it and is dropped once the controller is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
-    mutable std::mutex mutex_;  // guards the three texts below
-    std::string sessionId_;
-    std::string baseUrl_;
-    std::string rid_;
+    std::unique_ptr<SendingLiveMessageAgent> sending_;
+    std::unique_ptr<ReceivingLiveMessageAgent> receiving_;
+    std::unique_ptr<Loginer> loginer_;
+    std::unique_ptr<SendMsgRetryThread> retryA_;
+    std::unique_ptr<SendMsgRetryThread> retryB_;
+    std::unique_ptr<SendMsgRetryThread> retryC_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -1,12 +1,228 @@
 #include "session/BusinessAgent.h"
 
+#include <algorithm>
+#include <exception>
+
+#include "config/ConfigModule.h"
+#include "net/ChannelEnvironment.h"
+#include "net/ChannelState.h"
+#include "net/LoginDoneEventArgs.h"
+#include "net/SRAgentController.h"
+#include "net/TFastServerDetector.h"
+#include "protocol/down/FAQLore.h"
+#include "protocol/up/GetRandomID.h"
+#include "util/Loger.h"
+
 namespace Kestrum::Velquin {
 namespace {
 std::unique_ptr<BusinessAgent> g_agent;
 }
 
-BusinessAgent::BusinessAgent() = default;
-BusinessAgent::~BusinessAgent() = default;
+BusinessAgent::BusinessAgent() : ownOperator_(std::make_shared<Operator>()) {
+    auto main = std::make_unique<SRAgentController>(this);
+    mainController_ = main.get();
+    ownedControllers_.push_back(std::move(main));
+    ChannelEnvironment::Default()->SetHost(this);
+}
+
+BusinessAgent::~BusinessAgent() {
+    const auto& env = ChannelEnvironment::Default();
+    if (env->GetHost() == this) env->SetHost(nullptr);
+    // The channels go first: their threads may still read the session object (the own
+    // operator's chat count) until they have stopped.
+    std::vector<std::unique_ptr<SRAgentController>> owned;
+    {
+        std::lock_guard lock(controllersMutex_);
+        owned.swap(ownedControllers_);
+        controllers_.clear();
+        mainController_ = nullptr;
+    }
+    owned.clear();
+}
+
+Operator* BusinessAgent::FindOperator(const std::string& id) const {
+    auto it = operators_.find(id);
+    return it == operators_.end() ? nullptr : it->second.get();
+}
+
+bool BusinessAgent::AddOperator(std::shared_ptr<Operator> op) {
+    if (!op) return false;
+    const std::string id = op->GetId();
+    return operators_.emplace(id, std::move(op)).second;
+}
+
+SRAgentController* BusinessAgent::GetMainController() const {
+    std::lock_guard lock(controllersMutex_);
+    return mainController_;
+}
+
+void BusinessAgent::SetMainController(SRAgentController* controller) {
+    std::lock_guard lock(controllersMutex_);
+    mainController_ = controller;
+}
+
+std::string BusinessAgent::GetMainSessionId() const {
+    std::lock_guard lock(controllersMutex_);
+    return mainController_ ? mainController_->GetSessionId() : std::string();
+}
+
+SRAgentController* BusinessAgent::FindController(const std::string& serverUrl) const {
+    std::lock_guard lock(controllersMutex_);
+    auto it = controllers_.find(serverUrl);
+    return it == controllers_.end() ? nullptr : it->second;
+}
+
+void BusinessAgent::SetController(const std::string& serverUrl, SRAgentController* controller) {
+    std::lock_guard lock(controllersMutex_);
+    SetControllerLocked(serverUrl, controller);
+}
+
+void BusinessAgent::SetControllerLocked(const std::string& serverUrl,
+                                        SRAgentController* controller) {
+    const bool owned = std::any_of(
+        ownedControllers_.begin(), ownedControllers_.end(),
+        [&](const std::unique_ptr<SRAgentController>& c) { return c.get() == controller; });
+    if (!owned) {
+        Log().Error("BusinessAgent::SetController", "not a channel of this session: " + serverUrl);
+        return;
+    }
+    controllers_[serverUrl] = controller;
+}
+
+SRAgentController* BusinessAgent::AddController(std::unique_ptr<SRAgentController> controller) {
+    std::lock_guard lock(controllersMutex_);
+    ownedControllers_.push_back(std::move(controller));
+    return ownedControllers_.back().get();
+}
+
+size_t BusinessAgent::ControllerCount() const {
+    std::lock_guard lock(controllersMutex_);
+    return controllers_.size();
+}
+
+std::vector<std::pair<std::string, SRAgentController*>> BusinessAgent::GetControllers() const {
+    std::lock_guard lock(controllersMutex_);
+    return {controllers_.begin(), controllers_.end()};
+}
+
+std::shared_ptr<ChannelState> BusinessAgent::FindChannel(const std::string& serverUrl) const {
+    std::lock_guard lock(controllersMutex_);
+    auto it = controllers_.find(serverUrl);
+    return it == controllers_.end() ? nullptr : it->second->GetChannelState();
+}
+
+void BusinessAgent::ActionGetRandomID() {
+    // A channel may stand under several server URLs; it gets one command.
+    std::vector<SRAgentController*> channels;
+    for (const auto& [url, controller] : GetControllers())
+        if (std::find(channels.begin(), channels.end(), controller) == channels.end())
+            channels.push_back(controller);
+    for (SRAgentController* controller : channels) {
+        auto command = std::make_unique<GetRandomID>();
+        command->SetServerUrl(controller->GetBaseUrl());
+        controller->PostCommand(std::move(command));
+    }
+}
+
+void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
+    using Kind = LoginDoneEventArgs::Change::Kind;
+    std::vector<LoginDoneEventArgs::Change> changes;
+    changes.swap(result.changes);
+    for (const auto& change : changes) {
+        try {
+            switch (change.kind) {
+                case Kind::OwnOperatorId:
+                    SetOperatorId(change.text);
+                    break;
+                case Kind::ServerRedirected:
+                    AppConfig::GetServerConfig().SetVelquinUrl(change.text);
+                    break;
+                case Kind::ServerAccepted:
+                case Kind::ListServerAccepted: {
+                    AppConfig::GetServerConfig().SetCurrentUrl(change.text);
+                    TFastServerDetector::GetInstance().SetFastUrl(change.text);
+                    SRAgentController* target = nullptr;
+                    bool makeNew = false;
+                    {
+                        std::lock_guard lock(controllersMutex_);
+                        if (change.kind == Kind::ServerAccepted || controllers_.empty()) {
+                            // The main channel serves the accepting server.
+                            target = mainController_;
+                            if (target) SetControllerLocked(change.text, target);
+                        } else if (auto it = controllers_.find(change.text);
+                                   it != controllers_.end()) {
+                            // A further server that already has a channel keeps it (with
+                            // the new session), rather than a second one beside it.
+                            target = it->second;
+                            mainController_ = target;
+                        } else {
+                            makeNew = true;
+                        }
+                    }
+                    if (target) {
+                        target->SetBaseUrl(change.text);
+                        target->SetSessionId(change.sessionId);
+                    } else if (makeNew) {
+                        auto made = std::make_unique<SRAgentController>(this, change.sessionId,
+                                                                        change.text);
+                        std::lock_guard lock(controllersMutex_);
+                        ownedControllers_.push_back(std::move(made));
+                        mainController_ = ownedControllers_.back().get();
+                        controllers_[change.text] = mainController_;
+                    }
+                    break;
+                }
+            }
+        } catch (const std::exception& e) {
+            Log().Error("BusinessAgent::ApplyLoginChanges", e.what());
+        }
+    }
+}
+
+void BusinessAgent::ApplyLoginSuccess(const LoginDoneEventArgs& result) {
+    Operator& own = *ownOperator_;
+    own.SetLoginId(result.operatorID);
+    own.SetPassword(result.password);
+    own.SetId(result.oid);
+    own.SetRole(result.isAdmin ? Operator::kRoleAdministrator : Operator::kRoleOperator);
+    own.SetStatus(result.isHidden ? Operator::kStatusHidden : Operator::kStatusOnline);
+    own.SetPermissions(result.permissions);
+    companyId_ = result.companyID;
+    AddOperator(ownOperator_);
+}
+
+ChannelHost::ReloginIdentity BusinessAgent::GetReloginIdentity() const {
+    return {companyId_, ownOperator_->GetLoginId(), ownOperator_->GetPassword(),
+            ownOperator_->GetStatus()};
+}
+
+void BusinessAgent::SetOwnOperatorAfterRelogin(const std::string& oid, int32_t status) {
+    ownOperator_->SetId(oid);
+    ownOperator_->SetStatus(status);
+}
+
+void BusinessAgent::OnConnectionLost() {
+    ownOperator_->SetStatus(Operator::kStatusOffline);
+    for (auto& [id, op] : operators_) op->SetStatus(Operator::kStatusOffline);
+    if (onConnectionChanged_) onConnectionChanged_(0);
+}
+
+void BusinessAgent::OnReLoginSuccess(const std::string& /*sessionId*/) {
+    ActionGetRandomID();
+    if (onConnectionChanged_) onConnectionChanged_(1);
+}
+
+int32_t BusinessAgent::GetOwnChatCount() const {
+    return ownOperator_->GetChatCount();
+}
+
+void BusinessAgent::SetFAQLore(std::unique_ptr<FAQLore> lore) {
+    faqLore_ = std::move(lore);
+}
+
+void BusinessAgent::FireReLoginTimes(int delayMs, int attempt) const {
+    if (onReLoginTimes_) onReLoginTimes_(delayMs, attempt);
+}
 
 BusinessAgent* GetBusinessAgent() {
     return g_agent.get();

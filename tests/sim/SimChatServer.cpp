@@ -168,7 +168,13 @@ void SimChatServer::Stop() {
 }
 
 std::string SimChatServer::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    std::lock_guard lock(prefixMutex_);
+    return "http://127.0.0.1:" + std::to_string(port_) + pathPrefix_;
+}
+
+void SimChatServer::SetPathPrefix(std::string prefix) {
+    std::lock_guard lock(prefixMutex_);
+    pathPrefix_ = std::move(prefix);
 }
 
 void SimChatServer::QueueMessage(std::string element) {
@@ -285,7 +291,7 @@ bool SimChatServer::TakeFault(int cmd, FaultSpec& fault) {
         if (it->times > 0 && --it->times == 0) faults_.erase(it);
         return true;
     }
-    return false;
+    return TakeRandomFault(cmd, fault);
 }
 
 bool SimChatServer::Hold(int ms, bool releasable) {
@@ -334,25 +340,40 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
     rec.body = req.body;
     rec.receivedMs = SteadyNowMs();
     int cmd = rec.Cmd();
-    bool known = req.path == "/OperatorServer" || req.path == "/OperatorManagerServer" ||
-                 req.path == "/CBServer";
+    // The path below the root path; a request outside the root path matches nothing.
+    std::string path = req.path;
+    {
+        std::lock_guard prefixLock(prefixMutex_);
+        if (!pathPrefix_.empty())
+            path = path.compare(0, pathPrefix_.size(), pathPrefix_) == 0
+                       ? path.substr(pathPrefix_.size())
+                       : std::string();
+    }
+    bool known =
+        path == "/OperatorServer" || path == "/OperatorManagerServer" || path == "/CBServer";
 
     FaultSpec fault;
     bool faulty = false;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(rec);
+        if (cmd == 303) AckPolledMessages(rec);
         faulty = TakeFault(cmd, fault);
     }
     cv_.notify_all();
 
-    if (req.path == "/vcode.bmp") {
+    if (path == "/vcode.bmp") {
         res.set_content(VerifyPicture(), "image/bmp");
         return;
     }
     if (!known) {
         res.status = 404;
         res.set_content("not found", "text/plain");
+        return;
+    }
+    if (SessionRejected(rec)) {
+        res.status = 403;
+        res.set_content("session expired", "text/plain");
         return;
     }
     bool routeCookie = false;
@@ -400,6 +421,15 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
             loginReplies_.pop_front();
         }
         body = LoginReceipt(reply);
+    } else if (cmd == 303 && ackMode_) {
+        int64_t last = -1;
+        try {
+            last = std::stoll(rec.Param("lastMsgTime"));
+        } catch (...) {
+        }
+        cv_.wait_for(lock, std::chrono::milliseconds(pollHoldMs_),
+                     [&] { return stopping_.load() || HasMessagesAfter(last); });
+        body = AckModeBatch(last);
     } else if (cmd == 303) {
         cv_.wait_for(lock, std::chrono::milliseconds(pollHoldMs_),
                      [&] { return stopping_.load() || !queued_.empty(); });
@@ -420,6 +450,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         std::string sid =
             sessionId_.empty() ? "SIM-" + std::to_string(++sessionCounter_) : sessionId_;
         if (routeCookie) sid += ".node1";
+        if (cmd == 301) validSessions_.insert(sid);
         res.set_header("Set-Cookie", "JSESSIONID=" + sid + "; Path=/");
     }
     lock.unlock();

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -70,6 +72,15 @@ struct FaultSpec {
     int delayMs = 0;
 };
 
+// Faults drawn at random for requests that no queued FaultSpec hits.
+struct RandomFaults {
+    double probability = 0.0;  // of each request of the commands below
+    std::vector<Fault> kinds;  // one drawn with equal chance
+    std::vector<int> cmds;     // the commands hit; empty: every command
+    int delayMs = 0;           // for Delay and Stall
+    uint32_t seed = 1;
+};
+
 // A chat server on 127.0.0.1 that speaks the console's protocol: login receipts, long-poll
 // batches, numeric answers, message IDs (325), reachability probes (327) and server lists
 // (342). It records every request and injects faults on demand. Paths: "/OperatorServer",
@@ -91,6 +102,10 @@ public:
     // The address of the verification picture a refusal can name (impt); the server
     // answers it with a small bitmap.
     std::string VerifyPictureUrl() const { return BaseUrl() + "/vcode.bmp"; }
+    // Serves the servlets under a root path (e.g. "/velquin"), as a real chat server
+    // whose root has a path does; BaseUrl() then ends with it, and a request outside it
+    // is answered 404. Default: no root path.
+    void SetPathPrefix(std::string prefix);
 
     // --- long poll (303) ---
     // Queues one message element (e.g. <m tp="801" tm="..." vid="v1"/>); a waiting poll
@@ -120,6 +135,24 @@ public:
     // Lets every stalled request go on at once.
     void ReleaseStalls();
 
+    // --- channel threads (SimChannelFeatures.cpp) ---
+    // Long-poll messages stay queued until a poll acknowledges them, as a server that
+    // keeps a session's messages until the client has them: a poll (303) answers every
+    // queued message whose tm is above its lastMsgTime, and every poll, whatever befalls
+    // it afterwards, drops the queued messages at or below its lastMsgTime. A reply lost to
+    // a fault is so fetched again, and nothing is answered twice to a client that moves
+    // on. Messages must be queued in ascending tm. Off by default (a poll takes all).
+    void SetAckByLastMsgTime(bool on);
+    // Session checks: while on, every command but the login (301) and the server list
+    // (342) whose session cookie names no live session is answered 403. A login makes its
+    // session live; ExpireSessions ends them all (as a server restart does).
+    void SetSessionCheck(bool on);
+    void AddSession(const std::string& id);
+    void ExpireSessions();
+    void SetRandomFaults(RandomFaults faults);
+    void ClearRandomFaults();
+    size_t QueuedMessageCount() const;
+
     // --- request log ---
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> RequestsFor(int cmd) const;
@@ -142,10 +175,19 @@ private:
     std::string LoginReceipt(const LoginReply& reply) const;
     std::string ServerListXml() const;
     std::string NextRid();
+    // SimChannelFeatures.cpp; all with mutex_ held.
+    void AckPolledMessages(const RecordedRequest& poll);
+    bool TakeRandomFault(int cmd, FaultSpec& fault);
+    bool HasMessagesAfter(int64_t lastMsgTime) const;
+    std::string AckModeBatch(int64_t lastMsgTime) const;
+    // SimChannelFeatures.cpp; takes the lock itself.
+    bool SessionRejected(const RecordedRequest& request) const;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    mutable std::mutex prefixMutex_;  // only the root path; BaseUrl runs under mutex_ too
+    std::string pathPrefix_;
     std::atomic<bool> stopping_{false};
 
     mutable std::mutex mutex_;
@@ -163,6 +205,11 @@ private:
     int64_t nextRid_ = 1000;
     std::vector<FaultSpec> faults_;
     uint64_t releaseGeneration_ = 0;
+    bool ackMode_ = false;
+    bool sessionCheck_ = false;
+    std::set<std::string> validSessions_;
+    RandomFaults randomFaults_;
+    std::mt19937 random_;
 };
 
 }  // namespace Kestrum::Sim

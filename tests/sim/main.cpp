@@ -1,8 +1,9 @@
 // velquin_simserver: the simulated chat server as a program, for manual runs of the
 // console against loopback.
-//   velquin_simserver [--port N] [--scenario]
+//   velquin_simserver [--port N] [--scenario] [--log FILE]
 // Without --port a free port is chosen and printed. --scenario accepts any login and
-// plays a few visitors arriving and asking to chat.
+// plays a few visitors arriving and asking to chat. --log appends one line
+// "METHOD path?query" per request received.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -65,13 +66,16 @@ void PlayVisitor(Kestrum::Sim::SimChatServer& server, int n) {
 int main(int argc, char** argv) {
     int port = 0;
     bool scenario = false;
+    const char* logPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
+            logPath = argv[++i];
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--port N] [--scenario]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--scenario] [--log FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -86,10 +90,24 @@ int main(int argc, char** argv) {
     std::printf("simulated chat server at %s\n", server.BaseUrl().c_str());
     std::fflush(stdout);
 
+    FILE* log = logPath ? std::fopen(logPath, "a") : nullptr;
+    size_t logged = 0;
+    auto writeLog = [&] {
+        if (!log) return;
+        auto requests = server.Requests();
+        for (; logged < requests.size(); ++logged) {
+            const auto& r = requests[logged];
+            std::fprintf(log, "%s %s%s%s\n", r.method.c_str(), r.path.c_str(),
+                         r.query.empty() ? "" : "?", r.query.c_str());
+        }
+        std::fflush(log);
+    };
+
     int visitor = 0;
     auto next = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!g_quit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        writeLog();
         if (!scenario || std::chrono::steady_clock::now() < next) continue;
         // A visitor arrives only once somebody has logged in and polls.
         if (server.CountCmd(303) == 0) continue;
@@ -97,5 +115,7 @@ int main(int argc, char** argv) {
         next = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     }
     server.Stop();
+    writeLog();
+    if (log) std::fclose(log);
     return 0;
 }

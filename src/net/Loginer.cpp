@@ -1,0 +1,392 @@
+#include "net/Loginer.h"
+
+#include <exception>
+#include <utility>
+
+#include "config/ConfigModule.h"
+#include "net/DebugOutput.h"
+#include "net/HttpRequest.h"
+#include "net/HttpRequestFactory.h"
+#include "platform/WorkerThread.h"
+#include "protocol/down/LoginReceipt.h"
+#include "protocol/up/Login.h"
+#include "session/BusinessAgent.h"
+#include "util/Loger.h"
+#include "util/SecretMask.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr const char* kTag = "Loginer.RunnerThread.Execute";
+constexpr int kStartStampType = 1000;
+
+using Change = LoginDoneEventArgs::Change;
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string ToUpperAscii(std::string text) {
+    for (char& c : text) c = UpperAscii(c);
+    return text;
+}
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (UpperAscii(text[i]) != UpperAscii(prefix[i])) return false;
+    return true;
+}
+
+bool IsHttps(const std::string& url) {
+    return StartsWithNoCase(url, "https://");
+}
+
+bool IsHttpOrHttps(const std::string& url) {
+    return StartsWithNoCase(url, "http://") || IsHttps(url);
+}
+
+// Whether a server address named by a receipt (redirect target, server-list entry) may
+// be followed from the request `from`: only http(s), and never from https down to http.
+// Logs the refusal.
+bool MayFollow(const std::string& from, const std::string& target, std::string_view what) {
+    if (!IsHttpOrHttps(target)) {
+        Log().Error(kTag, std::string("refused ") + std::string(what) +
+                              " to an address that is not http(s): " + MaskSecrets(target));
+        return false;
+    }
+    if (IsHttps(from) && !IsHttps(target)) {
+        Log().Error(kTag, std::string("refused ") + std::string(what) +
+                              " from https down to http: " + MaskSecrets(target));
+        return false;
+    }
+    return true;
+}
+
+// The entries of a server list: split at each "|" from the left; an empty piece ends the
+// splitting and the unsplit rest, when not empty, is one further entry.
+std::vector<std::string> SplitServerList(const std::string& list) {
+    std::vector<std::string> entries;
+    size_t pos = 0;
+    while (pos < list.size()) {
+        size_t bar = list.find('|', pos);
+        if (bar == std::string::npos) {
+            entries.push_back(list.substr(pos));
+            break;
+        }
+        if (bar == pos) {
+            entries.push_back(list.substr(pos));
+            break;
+        }
+        entries.push_back(list.substr(pos, bar - pos));
+        pos = bar + 1;
+    }
+    return entries;
+}
+
+void Fail(LoginDoneEventArgs& result, const char* text) {
+    result.ClearFlags();
+    result.message = text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// RunnerThread
+
+Loginer::RunnerThread::RunnerThread(Loginer* owner, Arguments args, BusinessAgent* agent,
+                                    std::string productVersion, RequestFactory factory)
+    : owner_(owner),
+      args_(std::move(args)),
+      agent_(agent),
+      productVersion_(std::move(productVersion)),
+      factory_(std::move(factory)),
+      stop_(std::make_shared<Platform::StopSignal>()) {}
+
+Loginer::RunnerThread::~RunnerThread() {
+    Abort();
+    Join();
+}
+
+void Loginer::RunnerThread::Resume() {
+    if (thread_.joinable() || finished_) return;
+    thread_ = std::thread([this] {
+        try {
+            Execute();
+        } catch (const std::exception& e) {
+            Log().Error("Loginer::RunnerThread::Execute", e.what());
+        } catch (...) {
+            Log().Error("Loginer::RunnerThread::Execute", "unknown exception");
+        }
+        finished_ = true;
+    });
+}
+
+void Loginer::RunnerThread::Terminate() {
+    terminated_ = true;
+}
+
+void Loginer::RunnerThread::Abort() {
+    terminated_ = true;
+    stop_->Request();
+}
+
+void Loginer::RunnerThread::Join() {
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();  // only reached when a handler misbehaves; never join oneself
+    else
+        thread_.join();
+}
+
+void Loginer::RunnerThread::Execute() {
+    if (terminated_) return;  // asked to stop before it began: no result
+    if (!stop_->SleepFor(args_.delay)) return;
+
+    auto request = factory_ ? factory_() : Net::HttpRequestFactory::CreateIndyHttpRequest();
+    request->SetStopSignal(stop_);
+    request->SetSessionId(agent_ ? agent_->GetMainSessionId() : std::string());
+    request->SetProxy(args_.proxyHost, args_.proxyPort, args_.proxyUser, args_.proxyPassword);
+
+    std::string url;
+    try {
+        url = AppConfig::GetServerConfig().GetCurrentUrl();
+    } catch (const std::exception& e) {
+        Log().Error("Loginer::RunnerThread::Execute", e.what());
+    }
+    result_ = std::make_unique<LoginDoneEventArgs>();
+    LoginStep(*request, url, 1, *result_);
+}
+
+std::string Loginer::RunnerThread::LoginQuery() const {
+    Velquin::Login command(args_.companyId, args_.operatorId, args_.password, args_.status,
+                           productVersion_, false, args_.ssoLogin, args_.vcode, args_.onir,
+                           args_.token);
+    return command.GetUrl();
+}
+
+bool Loginer::RunnerThread::ControllersRegistered() const {
+    return acceptedHere_ || (agent_ && agent_->ControllerCount() > 0);
+}
+
+void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::string& url, int kind,
+                                      LoginDoneEventArgs& result) {
+    ++depth_;
+    result.companyID = args_.companyId;
+    result.operatorID = args_.operatorId;
+    result.password = args_.password;
+    result.token = args_.token;
+    result.changes.push_back({Change::Kind::OwnOperatorId, args_.operatorId, {}});
+
+    // The first request appends the login query; a redirect URL already carries the
+    // server's own query, and a list entry comes with the query appended.
+    std::string query;
+    std::string requestUrl = url;
+    if (kind == 1) {
+        query = LoginQuery();
+        requestUrl += query;
+    }
+
+    std::string answer;
+    bool answered = false;
+    if (depth_ > kMaxDepth) {
+        // A server that redirects to ever new addresses would otherwise nest steps
+        // without end.
+        Log().Error(kTag, "too many redirects in one login, stopped at " + MaskSecrets(requestUrl));
+        Fail(result, kTimeoutText);
+    } else {
+        DebugOutput("BeginLogin");
+        DebugOutput("代理信息SetProxy:: proxyIP=" + args_.proxyHost +
+                    "&port=" + std::to_string(args_.proxyPort) + "&pUser=" + args_.proxyUser +
+                    "&pPassword=" + (args_.proxyPassword.empty() ? "" : "***"));
+        Log().Log(kStartStampType, kTag, "Login url=" + MaskSecrets(requestUrl));
+        answered = request.GetEx(requestUrl, answer);
+        if (!answered) {
+            Fail(result, kTimeoutText);
+            Log().Debug(kTag, "Login with an exception of timeout");
+        }
+    }
+    if (answered) {
+        try {
+            Log().Log(kStartStampType, "login-ret:", MaskSecrets(answer));
+            result.sessionID = request.GetSessionId();
+            LoginReceipt receipt;
+            receipt.Restore(answer);
+            result.success = receipt.rtp == 1;
+            result.oldClient = receipt.old;
+            result.isAdmin = receipt.ptp == 5;
+            result.isHidden = receipt.sta == 4;
+            result.rm = receipt.rm;
+            result.message = receipt.text;
+            result.oid = receipt.oid;
+            result.server = receipt.server;
+            result.permissions = receipt.permissions;
+            result.impt = receipt.impt;
+
+            switch (receipt.rtp) {
+                case 0:
+                    if (!receipt.impt.empty()) result.needVerifyCode = true;
+                    break;
+                case 1:
+                    if (kind >= 4) break;
+                    if (!IsHttpOrHttps(receipt.server)) {
+                        // The accepted server becomes the base of every later request.
+                        Log().Error(kTag, "refused a server that is not http(s): " +
+                                              MaskSecrets(receipt.server));
+                        Fail(result, kUnknownErrorText);
+                        break;
+                    }
+                    if (kind <= 2) {
+                        Log().Log(kStartStampType, "login-ret1:", receipt.server);
+                        Log().Debug(kTag, "Login ret=" + MaskSecrets(answer));
+                        result.changes.push_back(
+                            {Change::Kind::ServerAccepted, receipt.server, result.sessionID});
+                    } else {
+                        Log().Log(kStartStampType, "Multy-Login-ret1:", receipt.server);
+                        Log().Debug(kTag, "Multy-Login ret=" + MaskSecrets(answer));
+                        result.changes.push_back(
+                            {Change::Kind::ListServerAccepted, receipt.server, result.sessionID});
+                    }
+                    acceptedHere_ = true;
+                    break;
+                case 2: {
+                    const std::string target = receipt.server;
+                    const std::string upper = ToUpperAscii(target);
+                    bool tried = false;
+                    for (const auto& t : triedUrls_) tried = tried || t == upper;
+                    if (tried) {
+                        if (kind <= 2) Fail(result, kTimeoutText);
+                        break;
+                    }
+                    if (!MayFollow(requestUrl, target, "a redirect")) {
+                        Fail(result, kUnknownErrorText);
+                        break;
+                    }
+                    // The server root is what stands before "/OperatorServer"; a target
+                    // without it leaves the persisted address as it is.
+                    const size_t servlet = target.find("/OperatorServer");
+                    const std::string root =
+                        servlet == std::string::npos ? std::string() : target.substr(0, servlet);
+                    Log().Log(kStartStampType, "login-ret2:", root);
+                    if (!root.empty())
+                        result.changes.push_back({Change::Kind::ServerRedirected, root, {}});
+                    triedUrls_.push_back(upper);
+                    LoginStep(request, target, kind + 1, result);
+                    break;
+                }
+                case 3: {
+                    const std::vector<std::string> entries = SplitServerList(receipt.server);
+                    if (query.empty()) query = LoginQuery();
+                    for (const auto& entry : entries) {
+                        Log().Log(kStartStampType, "login-ret3:", entry);
+                        triedUrls_.push_back(entry);
+                        if (!MayFollow(requestUrl, entry, "a server-list entry")) {
+                            Fail(result, kUnknownErrorText);
+                            continue;
+                        }
+                        LoginStep(request, entry + query, 3, result);
+                    }
+                    if (ControllersRegistered()) {
+                        result.success = true;
+                        result.oldClient = false;
+                    } else {
+                        Fail(result, kTimeoutText);
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+            Log().Debug(kTag, "Login ret=" + MaskSecrets(answer));
+            Log().Log(2, "login in " + args_.proxyUser, "");
+        } catch (const std::exception& e) {
+            Log().Error("Loginer::RunnerThread::Execute", e.what());
+            Fail(result, kUnknownErrorText);
+            Log().Error(kTag, "Parse the ret with an exception，ret:" + MaskSecrets(answer) + " " +
+                                  e.what() + " " + MaskSecrets(requestUrl));
+        }
+    }
+
+    if (depth_ > 1) {
+        --depth_;
+        return;
+    }
+    depth_ = 0;
+    owner_->FireLoginDone(owner_, std::move(result_));
+}
+
+// ---------------------------------------------------------------------------------------
+// Loginer
+
+Loginer::Loginer(BusinessAgent* agent) : agent_(agent) {}
+
+Loginer::~Loginer() {
+    {
+        // Waits for a result that is being handed over right now; later ones are dropped.
+        std::lock_guard lock(handlerMutex_);
+        closed_ = true;
+    }
+    std::list<std::unique_ptr<RunnerThread>> runners;
+    {
+        std::lock_guard lock(runnersMutex_);
+        runners.swap(runners_);
+    }
+    for (auto& r : runners) r->Abort();
+    runners.clear();  // joins each
+}
+
+void Loginer::Login(int delay, const std::string& companyId, const std::string& operatorId,
+                    const std::string& password, const std::string& proxyHost, int proxyPort,
+                    const std::string& proxyUser, const std::string& proxyPassword,
+                    const std::string& status, bool ssoLogin, const std::string& vcode,
+                    const std::string& onir, const std::string& token) {
+    Arguments args{delay,         companyId, operatorId, password, proxyHost, proxyPort, proxyUser,
+                   proxyPassword, status,    ssoLogin,   vcode,    onir,      token};
+    std::string productVersion;
+    try {
+        productVersion = AppConfig::GetGeneralConfig().GetProductVersion();
+    } catch (const std::exception& e) {
+        Log().Error("Loginer::Login", e.what());
+    }
+    BusinessAgent* agent = agent_ ? agent_ : GetBusinessAgent();
+
+    std::list<std::unique_ptr<RunnerThread>> finished;
+    {
+        std::lock_guard lock(runnersMutex_);
+        if (closed_.load()) return;
+        for (auto it = runners_.begin(); it != runners_.end();) {
+            if ((*it)->Finished())
+                finished.splice(finished.end(), runners_, it++);
+            else
+                ++it;
+        }
+        if (!runners_.empty()) runners_.back()->Terminate();
+        runners_.push_back(std::make_unique<RunnerThread>(this, std::move(args), agent,
+                                                          std::move(productVersion), factory_));
+        runners_.back()->Resume();
+    }
+    finished.clear();
+}
+
+void Loginer::SetOnLoginDone(LoginDoneHandler handler) {
+    std::lock_guard lock(handlerMutex_);
+    onLoginDone_ = std::move(handler);
+}
+
+Loginer::LoginDoneHandler Loginer::GetOnLoginDone() const {
+    std::lock_guard lock(handlerMutex_);
+    return onLoginDone_;
+}
+
+void Loginer::FireLoginDone(Loginer* sender, std::unique_ptr<LoginDoneEventArgs> result) {
+    std::lock_guard lock(handlerMutex_);
+    if (closed_.load() || !onLoginDone_) return;
+    onLoginDone_(sender, std::move(result));
+}
+
+void Loginer::SetRequestFactory(RequestFactory factory) {
+    std::lock_guard lock(runnersMutex_);
+    factory_ = std::move(factory);
+}
+
+}  // namespace Kestrum::Velquin

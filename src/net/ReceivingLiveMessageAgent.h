@@ -1,0 +1,106 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "net/ChannelEnvironment.h"
+#include "net/PauseGate.h"
+#include "platform/WorkerThread.h"
+
+namespace Kestrum::Velquin {
+
+class ChannelState;
+class LMDownMessage;
+
+// The long poll of one channel. The thread repeats a GET of command 303 carrying the time
+// stamp of the last message received, hands every non-empty reply to the batch delivery
+// (ParseToSendLiveMessage), which passes each message to the main window as window
+// message 1124, and reports a connection gone bad (five failed polls in a row) and good
+// again as window message 1127. Polls are paced by a base interval (2000 ms, 5000 ms while
+// the own operator has no chat) divided by the poll rate.
+//
+// Made paused (one pause) with its thread running; Terminate or destruction ends the run,
+// cutting a poll or a wait in flight short, and a reply that arrives after that is never
+// delivered. The destructor waits for the thread.
+class ReceivingLiveMessageAgent {
+public:
+    // The request object's interval: every poll waits up to 70000 ms for data.
+    static constexpr int kPollTimerIntervalMs = 71000;
+    static constexpr int kBaseIntervalMs = 2000;
+    static constexpr int kIdleBaseIntervalMs = 5000;
+    // Failed polls in a row that make one bad report.
+    static constexpr int kFailuresBeforeBad = 5;
+    // Polls at the start of a run that never wait.
+    static constexpr int kPollsWithoutWait = 3;
+    // Time the main window may spend on messages before the thread pauses, and the pause.
+    static constexpr int32_t kBusyThresholdMs = 500;
+    static constexpr int kBusyPauseMs = 600;
+    // The time stamp recovered from a reply that has none.
+    static constexpr int64_t kUnknownLastMsgTime = 99999;
+
+    // Outcome of one poll.
+    static constexpr int kReplyWithMessages = 0;
+    static constexpr int kEmptyReply = 1;
+    static constexpr int kPollFailed = 2;
+
+    ReceivingLiveMessageAgent(std::shared_ptr<ChannelState> channel,
+                              std::shared_ptr<ChannelEnvironment> env);
+    ~ReceivingLiveMessageAgent();
+    ReceivingLiveMessageAgent(const ReceivingLiveMessageAgent&) = delete;
+    ReceivingLiveMessageAgent& operator=(const ReceivingLiveMessageAgent&) = delete;
+
+    // The poll rate divides the base interval (1.0 normally, 0.5 while the main window is in
+    // the tray); the next poll uses it. A rate that is not greater than 0 is refused.
+    void SetPollRate(float rate);
+    float GetPollRate() const;
+    // The wait before a poll at this moment: base interval / rate, truncated to whole ms.
+    int GetPollIntervalMs() const;
+
+    // Lifts one pause / adds one pause. Pauses are counted; a pause takes effect at the top
+    // of the loop (a poll or a delivery under way is finished first).
+    void Activate();
+    void Deactivate();
+    int GetPauseCount() const { return gate_.Count(); }
+
+    // Asks the run to end: a poll, a wait or a wait for the main window in flight ends at
+    // once, and nothing more is delivered. Does not wait.
+    void Terminate();
+    // Waits for the run to end.
+    void Join();
+    bool IsRunning() const { return thread_.Running(); }
+
+    int64_t GetLastMsgTime() const { return lastMsgTime_.load(); }
+    // The time stamp of the next poll; the controller sets -1 after a successful relogin.
+    void SetLastMsgTime(int64_t tm) { lastMsgTime_.store(tm); }
+
+    // One poll: kPollFailed when the GET failed (reply then empty), kEmptyReply when it
+    // succeeded with an empty reply, kReplyWithMessages otherwise.
+    int ReceiveLiveMessage(std::string& reply);
+    // Sets the time stamp from the raw text of a reply that could not be parsed: the value
+    // in quotes after the last " tm=", or 99999 when there is none or it is not a number.
+    void RecoverLastMsgTime(const std::string& reply);
+    // The batch delivery of one non-empty reply (repaired in place when it had to be).
+    void ParseToSendLiveMessage(std::string& reply);
+
+private:
+    class BatchSink;
+    struct StopRequested {};
+
+    void Execute();
+    void RecoverLastMsgTimeImpl(const std::string& reply, bool afterError);
+    void PostStatus(int32_t status);
+    std::shared_ptr<Platform::MessageTarget> WaitForMainWindow();
+
+    std::shared_ptr<ChannelState> channel_;
+    std::shared_ptr<ChannelEnvironment> env_;
+    PauseGate gate_{1};
+    mutable std::mutex rateLock_;
+    float rate_ = 1.0f;
+    std::atomic<int64_t> lastMsgTime_{-1};
+    std::unique_ptr<Net::CurlHttpRequest> request_;
+    Platform::WorkerThread thread_{"ReceivingLiveMessageAgent"};
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,66 @@
+#include "ui/update/TWebUpdateModule.h"
+
+#include "config/ConfigModule.h"
+#include "net/ProxySettings.h"
+#include "platform/Dialogs.h"
+#include "ui/login/WebPageOpener.h"
+#include "util/Loger.h"
+#include "util/SecretMask.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+std::string RunningVersion() {
+    auto& general = AppConfig::GeneralConfig::Instance();
+    std::string version = general.GetFileVersion();
+    return version.empty() ? general.GetProductVersion() : version;
+}
+
+}  // namespace
+
+TWebUpdateModule::TWebUpdateModule() {
+    const std::string url = AppConfig::ServerConfig::Instance().GetUpdateUrl();
+    const Net::ProxySettings proxy = Net::CurrentProxySettings();
+    const std::string version = RunningVersion();
+    webUpdate1_ = std::make_unique<UpdateCheck>(url, proxy, version);
+    webUpdate2_ = std::make_unique<UpdateCheck>(url, proxy, version);
+}
+
+bool TWebUpdateModule::Run() {
+    if (!webUpdate1_->NewVersionAvailable()) return false;
+    if (webUpdate2_->Check() != UpdateCheck::Result::NewVersion) return false;
+    // The control file carries the one custom validation entry, "newversiontype".
+    bool allow = true;
+    WebUpdate2CustomValidate("newversiontype", allow, webUpdate2_->GetControlFile().newVersionType);
+    if (!allow) return false;
+    Log().Log(1000, "TWebUpdateModule",
+              "update to version " + webUpdate2_->GetControlFile().version);
+    RunWizard();
+    return true;
+}
+
+void TWebUpdateModule::WebUpdate2CustomValidate(const std::string& message, bool& allow,
+                                                const std::string& parameter) {
+    if (!UpdateCheck::IsVersionTypeMessage(message)) return;
+    const UpdateCheck::Prompt prompt = UpdateCheck::PromptFor(parameter);
+    if (!prompt.show) {
+        allow = prompt.allow;
+        return;
+    }
+    const int answer =
+        Platform::GetDialogs().MessageBox(prompt.text, kCaption, prompt.boxType, false);
+    allow = prompt.ask ? answer == Platform::Box::kIdYes : prompt.allow;
+}
+
+void TWebUpdateModule::RunWizard() {
+    std::string page = webUpdate2_->GetControlFile().download;
+    if (page.empty()) page = AppConfig::ServerConfig::Instance().GetWebSiteUrl() + kDownloadPage;
+    if (!WebPageOpener::Open(page)) {
+        Log().Warn("TWebUpdateModule", "cannot open the download page " + MaskSecrets(page));
+        Platform::GetDialogs().MessageBox("无法打开指定的页面！", kCaption,
+                                          Platform::Box::kOk | Platform::Box::kIconInformation,
+                                          false);
+    }
+}
+
+}  // namespace Kestrum::Velquin

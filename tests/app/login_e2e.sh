@@ -1,0 +1,93 @@
+#!/bin/sh
+# End to end: the built program, started in a temporary program folder with a "velquin:"
+# argument, logs in to the simulated chat server on loopback by itself and ends (there is
+# no main window yet); the server's request log shows the login request.
+# Usage: login_e2e.sh <velquin executable> <velquin_simserver executable>
+set -u
+exe="$1"
+sim="$2"
+tmp=$(mktemp -d)
+simpid=""
+cleanup() {
+    [ -n "$simpid" ] && kill "$simpid" 2>/dev/null && wait "$simpid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
+export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The simulated server, with its request log when it offers one.
+start_sim() {
+    : >"$tmp/sim.out"
+    "$sim" "$@" >"$tmp/sim.out" 2>&1 &
+    simpid=$!
+    i=0
+    while [ $i -lt 100 ]; do
+        url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
+        [ -n "$url" ] && return 0
+        kill -0 "$simpid" 2>/dev/null || { wait "$simpid" 2>/dev/null; simpid=""; return 1; }
+        sleep 0.1
+        i=$((i + 1))
+    done
+    return 1
+}
+requests="$tmp/requests.log"
+if ! start_sim --port 0 --log "$requests"; then
+    requests=""
+    start_sim --port 0 || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+fi
+
+setup_folder() {
+    mkdir -p "$1/Data/Chat"
+    cp "$exe" "$1/velquin"
+    printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
+        "$url" "$url" >"$1/Config.ini"
+}
+
+# 1. A protocol URL of an operator that is not remembered: logs in with the placeholder
+#    password, ends with 0 and writes the login back.
+setup_folder "$tmp/a"
+timeout 60 "$tmp/a/velquin" "velquin://operatorID=e2eop/companyID=e2ecorp" >"$tmp/out1" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after the login: $(cat "$tmp/out1")"
+ini="$tmp/a/Config.ini"
+grep -q "^CorpIDs.0=e2ecorp" "$ini" || fail "company not remembered: $(cat "$ini")"
+grep -q "^OpIDs.0=e2eop" "$ini" || fail "operator not remembered"
+grep -q "^UpdateUrl=$url/product/VelquinUpdate/VelquinUpdate.inf" "$ini" || fail "update address not set"
+grep -q "^SavePassword=0" "$ini" || fail "the placeholder password was to be forgotten"
+log="$tmp/a/log.log"
+grep -q "Login url=$url/OperatorServer?cmd=301&companyID=e2ecorp&operatorID=e2eop&password=\*\*\*&" "$log" ||
+    fail "no login in the console's log: $(cat "$log")"
+grep -q "597084" "$log" && fail "the password is in the log"
+
+# The exact request: key order of the login, the scrambled placeholder (a filler,
+# 5, the inner digits reversed, 4, two fillers), the status left out, onir 0.
+if [ -n "$requests" ]; then
+    f='(%[0-9A-F][0-9A-F]|[^&%])'
+    grep -Eq "GET /OperatorServer\?cmd=301&companyID=e2ecorp&operatorID=e2eop&password=${f}597084${f}${f}&timestamp=-?[0-9]+&hashcode=[0-9a-f]{32}&version=6\.6&vcode=&onir=0&ty=common" "$requests" ||
+        fail "the server's request log lacks the login request: $(cat "$requests")"
+else
+    echo "NOTE: the simulated server writes no request log (--log); the console's log was checked"
+fi
+
+# 2. A protocol URL without an operator: the Part's message, no login request.
+setup_folder "$tmp/b"
+[ -n "$requests" ] && before=$(grep -c "cmd=301" "$requests")
+timeout 60 "$tmp/b/velquin" "VELQUIN://companyID=e2ecorp" >"$tmp/out2" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "exit code $code without an operator"
+grep -q "信息不完整，登录失败!" "$tmp/out2" || fail "no incomplete-information message: $(cat "$tmp/out2")"
+grep -q "Login url=" "$tmp/b/log.log" && fail "a login was sent without an operator"
+[ -n "$requests" ] && [ "$(grep -c "cmd=301" "$requests")" != "$before" ] && fail "the server saw a login"
+
+# 3. A link that cannot be trusted: refused with its reason; nobody is at the screen, so
+#    the ordinary window that follows is closed.
+setup_folder "$tmp/c"
+timeout 60 "$tmp/c/velquin" "velquin://operatorID=a/operatorID=b/companyID=c" >"$tmp/out3" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "exit code $code for a refused link"
+grep -q "登录链接中的项目重复: operatorID" "$tmp/out3" || fail "no reason for the refused link: $(cat "$tmp/out3")"
+grep -q "Login url=" "$tmp/c/log.log" && fail "a refused link logged in"
+
+echo "login end to end: all checks passed"

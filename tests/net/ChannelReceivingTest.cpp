@@ -1,0 +1,389 @@
+// The long poll of a channel and the delivery of its batches to the main window, against
+// the simulated chat server, with a test window on the GUI side.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "ChannelTestSupport.h"
+#include "NetFixture.h"
+#include "net/ChannelState.h"
+#include "net/ReceivingLiveMessageAgent.h"
+#include "net/SRAgentController.h"
+#include "platform/Tick.h"
+
+using namespace Kestrum;
+using namespace Kestrum::Velquin;
+using Kestrum::Sim::Fault;
+using Kestrum::Test::ChannelRig;
+
+namespace {
+
+class ReceivingTest : public Kestrum::Test::NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        sim_.SetPollHoldMs(100);
+        // A poll cut short when a channel is destroyed must not take messages queued for
+        // the next one with it.
+        sim_.SetAckByLastMsgTime(true);
+    }
+
+    // The lastMsgTime of every poll the server received, in order.
+    std::vector<std::string> PollTimes() {
+        std::vector<std::string> out;
+        for (auto& r : sim_.RequestsFor(303)) out.push_back(r.Param("lastMsgTime"));
+        return out;
+    }
+
+    // The receiving thread's tries and waits, in order ("try"/"sleep N").
+    static std::vector<std::string> PollTimeline(const Kestrum::Test::EventLog& log, size_t n) {
+        std::vector<std::string> out;
+        for (auto& e : log.Snapshot()) {
+            if (e.rfind("try receiving", 0) == 0)
+                out.push_back(e.find("ok=1") != std::string::npos ? "poll" : "fail");
+            else if (e.rfind("sleep", 0) == 0)
+                out.push_back(e);
+            if (out.size() == n) break;
+        }
+        return out;
+    }
+
+    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+        const int64_t deadline = Platform::SteadyMs() + timeoutMs;
+        while (!done()) {
+            if (Platform::SteadyMs() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    static std::vector<int32_t> Codes(const std::vector<Kestrum::Test::TestWindow::Down>& downs) {
+        std::vector<int32_t> out;
+        for (auto& d : downs) out.push_back(d.tp);
+        return out;
+    }
+};
+
+TEST_F(ReceivingTest, AMixedBatchGoesOutInCodeOrderAndTheNextPollAsksAfterItsLastTm) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    sim_.QueueMessage(R"(<m tp="813" tm="5" fid="a"/>)");
+    sim_.QueueMessage(R"(<m tp="802" tm="6" stm="1" vid="v"/>)");
+    sim_.QueueMessage(R"(<m tp="813" tm="7" fid="b"/>)");
+    sim_.QueueMessage(R"(<m tp="999" tm="8"/>)");
+    sim_.QueueMessage(R"(<m tp="852" tm="9"><s id="s1" sta="1"/></m>)");
+    channel->Activate();
+
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.Downs().size() >= 4; }));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 2, 5000));
+    const auto downs = rig.window.Downs();
+    // The skill list at once, then by ascending code: the group of 802s, then the chat
+    // lines in their own order; the unknown code is dropped.
+    EXPECT_EQ(Codes(downs), (std::vector<int32_t>{852, 802, 813, 813}));
+    EXPECT_EQ(downs[2].detail, "a");
+    EXPECT_EQ(downs[3].detail, "b");
+    EXPECT_EQ(downs[0].serverUrl, "") << "the skill list goes out without the server URL";
+    EXPECT_EQ(downs[1].serverUrl, sim_.BaseUrl());
+    EXPECT_EQ(downs[2].serverUrl, sim_.BaseUrl());
+    const auto times = PollTimes();
+    EXPECT_EQ(times[0], "-1");
+    EXPECT_EQ(times[1], "9") << "the tm of the batch's last element, whatever its code";
+    EXPECT_EQ(sim_.RequestsFor(303)[0].Header("Cookie"), "JSESSIONID=SID-1");
+    EXPECT_EQ(sim_.RequestsFor(303)[0].query, "cmd=303&lastMsgTime=-1") << "no &tm";
+}
+
+TEST_F(ReceivingTest, NothingIsDeliveredBeforeTheMainWindowExists) {
+    ChannelRig rig;
+    rig.env->mainWindow->Reset();
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    sim_.QueueMessage(R"(<m tp="813" tm="5" fid="a"/>)");
+    channel->Activate();
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    rig.window.PumpFor(200);
+    EXPECT_TRUE(rig.window.Downs().empty());
+    EXPECT_EQ(sim_.CountCmd(303), 1u) << "the thread waits with the batch in hand";
+    rig.env->mainWindow->Set(rig.window.target);
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.Downs().size() == 1; }));
+}
+
+TEST_F(ReceivingTest, WaitsBetweenPollsFollowTheirOutcome) {
+    struct Row {
+        const char* name;
+        int failures;  // polls the server fails first; then it answers empty
+        std::vector<std::string> timeline;
+        std::vector<int32_t> statuses;
+    };
+    const std::string s2 = "sleep 2000", s4 = "sleep 4000";
+    const Row rows[] = {
+        {"empty replies: three polls at once, then one interval before each",
+         0,
+         {"poll", "poll", "poll", s2, "poll", s2, "poll"},
+         {}},
+        {"four failures and a success report nothing",
+         4,
+         {"fail", "fail", "fail", s2, "fail", s2, "poll", s2, "poll"},
+         {}},
+        {"the fifth failure reports bad once; then three intervals after each failure",
+         7,
+         {"fail", "fail", "fail", s2, "fail", s2, "fail", s4, s2, "fail", s4, s2, "fail", s4, s2,
+          "poll", s2, "poll"},
+         {0, 1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        sim_.ClearFaults();
+        sim_.SetPollHoldMs(0);
+        if (row.failures) sim_.AddFault({Fault::Status500, 303, row.failures});
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        rig.window.controllers.clear();  // no relogin here: only the reports are watched
+        channel->Activate();
+        ASSERT_TRUE(rig.window.PumpUntil([&] {
+            return PollTimeline(*rig.events, row.timeline.size()).size() == row.timeline.size();
+        }));
+        channel->Stop();
+        rig.window.PumpUntil([&] { return rig.window.Statuses().size() >= row.statuses.size(); },
+                             2000);
+        EXPECT_EQ(PollTimeline(*rig.events, row.timeline.size()), row.timeline);
+        EXPECT_EQ(rig.window.Statuses(), row.statuses);
+    }
+}
+
+TEST_F(ReceivingTest, TheIntervalIsTheBaseDividedByTheRate) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    ReceivingLiveMessageAgent& agent = *channel->GetReceivingAgent();
+    struct Row {
+        float rate;
+        int32_t chats;  // -1: no own operator record
+        int interval;
+    };
+    const Row rows[] = {{1.0f, 1, 2000}, {1.0f, 0, 5000},  {0.5f, 0, 10000},
+                        {0.5f, 3, 4000}, {1.0f, -1, 2000}, {0.3f, 1, 6666}};
+    for (const auto& row : rows) {
+        agent.SetPollRate(row.rate);
+        rig.host.chatCount = row.chats;
+        EXPECT_EQ(agent.GetPollIntervalMs(), row.interval) << row.rate << " " << row.chats;
+    }
+    agent.SetPollRate(1.0f);
+    agent.SetPollRate(0.0f);
+    agent.SetPollRate(-2.0f);
+    EXPECT_EQ(agent.GetPollRate(), 1.0f) << "a rate not above 0 is refused";
+}
+
+TEST_F(ReceivingTest, PausesAreCountedAndTakeEffectBeforeTheNextPoll) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    ReceivingLiveMessageAgent& agent = *channel->GetReceivingAgent();
+    EXPECT_EQ(agent.GetPauseCount(), 1) << "made paused";
+    rig.window.PumpFor(150);
+    EXPECT_EQ(sim_.CountCmd(303), 0u);
+    agent.Deactivate();
+    agent.Activate();
+    rig.window.PumpFor(150);
+    EXPECT_EQ(sim_.CountCmd(303), 0u) << "two pauses need two lifts";
+    agent.Activate();
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    agent.Activate();
+    EXPECT_EQ(agent.GetPauseCount(), 0) << "a lift without a pause does nothing";
+    agent.Deactivate();
+    EXPECT_EQ(agent.GetPauseCount(), 1);
+    rig.window.PumpFor(300);  // a poll in flight ends (the server holds 100 ms)
+    const size_t polls = sim_.CountCmd(303);
+    rig.window.PumpFor(300);
+    EXPECT_EQ(sim_.CountCmd(303), polls) << "paused at the top of the loop";
+}
+
+TEST_F(ReceivingTest, ABusyMainWindowGetsAPauseAfterHalfASecondOfOneByOneMessages) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> elements;
+        int64_t handlingMs;  // the main window's time per message
+        size_t pauses;
+    };
+    const Row rows[] = {
+        {"499 ms in all: no pause", {R"(<m tp="813" tm="1" fid="a"/>)"}, 499, 0},
+        {"500 ms: one pause", {R"(<m tp="813" tm="1" fid="a"/>)"}, 500, 1},
+        {"250 ms each: a pause after every second message",
+         {R"(<m tp="813" tm="1" fid="a"/>)", R"(<m tp="813" tm="2" fid="b"/>)",
+          R"(<m tp="813" tm="3" fid="c"/>)", R"(<m tp="813" tm="4" fid="d"/>)"},
+         250,
+         2},
+        {"group codes alone never pause",
+         {R"(<m tp="802" tm="1" stm="1" vid="v"/>)", R"(<m tp="868" tm="2"/>)"},
+         1000,
+         0},
+        {"the time of a group counts at the next one-by-one message",
+         {R"(<m tp="802" tm="1" stm="1" vid="v"/>)", R"(<m tp="813" tm="2" fid="a"/>)"},
+         400,
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        ChannelRig rig;
+        rig.clock->SetFrozen(true);  // only the window's handling time counts
+        rig.window.onDown = [&](const Kestrum::Test::TestWindow::Down&) {
+            rig.clock->Advance(row.handlingMs);
+        };
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        for (auto& e : row.elements) sim_.QueueMessage(e);
+        channel->Activate();
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        channel->Stop();
+        EXPECT_EQ(rig.events->Count("sleep 600"), row.pauses);
+    }
+}
+
+TEST_F(ReceivingTest, AMainWindowSlowerThanTheSendTimeOutStillGetsEveryMessageOnce) {
+    ChannelRig rig;
+    rig.env->sendTimeoutMs = 200;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    for (int i = 1; i <= 3; ++i)
+        sim_.QueueMessage("<m tp=\"813\" tm=\"" + std::to_string(i) + "\" fid=\"v" +
+                          std::to_string(i) + "\"/>");
+    channel->Activate();
+    // The window handles nothing for a while: each send gives up after 200 ms and the
+    // thread goes on; the time-outs count towards the pause (3 × 200 ms ≥ 500 ms).
+    ASSERT_TRUE(sim_.WaitForCmd(303, 2, 5000));
+    EXPECT_EQ(rig.window.target->Pending(), 3u);
+    EXPECT_GE(rig.events->Count("sleep 600"), 1u);
+    rig.window.PumpFor(100);
+    const auto downs = rig.window.Downs();
+    ASSERT_EQ(downs.size(), 3u);
+    EXPECT_EQ(downs[0].detail, "v1");
+    EXPECT_EQ(downs[2].detail, "v3");
+}
+
+TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
+    struct Row {
+        const char* name;
+        std::string reply;     // the whole body of one poll
+        std::string nextTime;  // lastMsgTime of the next poll
+        std::vector<int32_t> delivered;
+    };
+    const Row rows[] = {
+        {"not XML at all", "<<\x01 garbage", "99999", {}},
+        {"an HTML error page", "<html><body>Service Unavailable</body></html>", "99999", {}},
+        {"broken XML with time stamps: the last one is taken",
+         R"(<msgs><m tp="813" tm="41" fid="a"/><m tp="813" tm="42")",
+         "42",
+         {}},
+        {"a bad tm ends the batch in pass 1; skill lists before it stay delivered",
+         R"(<r><m tp="852" tm="1"/><m tp="813" tm="2" fid="a"/><m tp="813" tm="x" fid="b"/></r>)",
+         "99999",
+         {852}},
+        {"a missing tp ends the batch; the time stamp comes from the raw text",
+         R"(<r><m tp="813" tm="10" fid="a"/><m tm="11"/></r>)",
+         "11",
+         {}},
+        {"unknown codes and 845 are dropped, the rest delivered",
+         R"(<r><m tp="845" tm="1"/><m tp="4242" tm="2"/><m tp="813" tm="3" fid="a"/></r>)",
+         "3",
+         {813}},
+        {"an element whose class fails is dropped alone",
+         R"(<r><m tp="820" tm="1" lev="1" ptm="1"><![CDATA[x]]></m><m tp="813" tm="2" fid="a"/></r>)",
+         "2",
+         {813}},
+        {"a comment among the messages ends the batch",
+         R"(<r><m tp="813" tm="7" fid="a"/><!--c--></r>)",
+         "7",
+         {}},
+        {"an entity the parser does not know is repaired",
+         R"(<r><m tp="813" tm="5" fid="a">caf&eacute;</m></r>)",
+         "5",
+         {813}},
+        {"a root without messages", "<r/>", "-1", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        sim_.SetAnswer(303, row.reply);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->Activate();
+        // The answer is taken back once the first poll has its reply (deliveries wait for
+        // the window, which is not pumped before).
+        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
+        sim_.ClearAnswer(303);
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        rig.window.PumpFor(20);
+        channel->Stop();
+        EXPECT_EQ(PollTimes()[1], row.nextTime);
+        EXPECT_EQ(Codes(rig.window.Downs()), row.delivered);
+    }
+}
+
+TEST_F(ReceivingTest, ARedirectOrADroppedConnectionIsAFailedPoll) {
+    for (Fault fault : {Fault::Redirect, Fault::Reset, Fault::Status500}) {
+        sim_.ClearRequests();
+        sim_.AddFault({fault, 303, 1});
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->Activate();
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        channel->Stop();
+        EXPECT_EQ(rig.events->Matching("try receiving")[0].back(), '0');
+        EXPECT_EQ(PollTimes()[1], "-1") << "a failed poll keeps the time stamp";
+        for (auto& r : sim_.Requests()) EXPECT_NE(r.path.rfind("/moved", 0), 0u) << "not followed";
+    }
+}
+
+TEST_F(ReceivingTest, StoppingDuringALongPollReturnsAtOnceAndDeliversNothingLate) {
+    sim_.SetPollHoldMs(60000);
+    ChannelRig rig(1);  // the real 70-second read time-out
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    channel->Activate();
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    rig.window.PumpFor(100);
+    const int64_t start = Platform::SteadyMs();
+    channel->Stop();
+    channel.reset();
+    const int64_t took = Platform::SteadyMs() - start;
+    EXPECT_LT(took, 1000) << "stop and destruction cut the poll short";
+    sim_.QueueMessage(R"(<m tp="813" tm="5" fid="a"/>)");
+    rig.window.PumpFor(100);
+    EXPECT_TRUE(rig.window.Downs().empty());
+}
+
+TEST_F(ReceivingTest, TerminatingAPausedThreadEndsItWithoutAnotherPoll) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    ReceivingLiveMessageAgent& agent = *channel->GetReceivingAgent();
+    EXPECT_TRUE(agent.IsRunning());
+    agent.Terminate();
+    agent.Join();
+    EXPECT_FALSE(agent.IsRunning());
+    EXPECT_EQ(sim_.CountCmd(303), 0u);
+}
+
+TEST(RecoverLastMsgTime, TakesTheValueAfterTheLastTmAttribute) {
+    Kestrum::Test::TempProgramFolder folder;
+    auto env = std::make_shared<ChannelEnvironment>();
+    env->mainWindow = std::make_shared<MainWindowLink>();
+    ReceivingLiveMessageAgent agent(std::make_shared<ChannelState>(), env);
+    struct Row {
+        std::string text;
+        int64_t time;
+    };
+    const Row rows[] = {
+        {R"(<a tm="100"/><b tm="200"/>)", 200},
+        {R"(<a tm="100"/><b ptm="300"/>)", 100},  // ptm has no blank before tm
+        {"no time stamp here", 99999},
+        {R"(<a tm="12a"/>)", 99999},
+        {R"(<a tm="-7"/>)", -7},
+        {R"(<a tm=")", 99999},   // no byte after the quote: not a match
+        {R"(<a tm="5)", 99999},  // no closing quote: nothing is kept
+        {"", 99999},
+    };
+    for (const auto& row : rows) {
+        agent.SetLastMsgTime(1);
+        agent.RecoverLastMsgTime(row.text);
+        EXPECT_EQ(agent.GetLastMsgTime(), row.time) << row.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The relogin series of a channel: a connection that goes bad, the relogin steps with
+// their delays, the login runner against the simulated server, and the channel resuming.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ChannelTestSupport.h"
+#include "NetFixture.h"
+#include "config/ConfigModule.h"
+#include "config/ServerConfig.h"
+#include "net/ReceivingLiveMessageAgent.h"
+#include "net/SRAgentController.h"
+#include "protocol/up/ConnectionStatus.h"
+
+using namespace Kestrum;
+using namespace Kestrum::Velquin;
+using Kestrum::Sim::Fault;
+using Kestrum::Test::ChannelRig;
+
+namespace {
+
+TEST(ReloginDelay, IsTheSquareTimesASecondModuloTenMinutes) {
+    const std::pair<int32_t, int32_t> rows[] = {
+        {1, 1000},
+        {2, 4000},
+        {24, 576000},
+        {25, 25000},
+        {26, 76000},
+        {60, 0},
+        {120, 0},
+        {1466, 556000},
+        {2147483647,
+         1000 * static_cast<int32_t>((int64_t{2147483647 % 600} * (2147483647 % 600)) % 600)},
+    };
+    for (auto [count, delay] : rows) {
+        EXPECT_EQ(SRAgentController::ReloginDelayMs(count), delay) << count;
+        EXPECT_GE(SRAgentController::ReloginDelayMs(count), 0);
+        EXPECT_LT(SRAgentController::ReloginDelayMs(count), 600000);
+    }
+}
+
+class ReloginTest : public Kestrum::Test::NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        sim_.SetPollHoldMs(50);
+        sim_.SetAckByLastMsgTime(true);
+        sim_.SetSessionCheck(true);
+        sim_.AddSession("SID-1");
+        AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
+    }
+
+    // Polls go well, then the server forgets every session: polls fail from then on.
+    void LoseTheSession(ChannelRig& rig, SRAgentController& channel) {
+        channel.Activate();
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        sim_.ExpireSessions();
+    }
+
+    static std::vector<std::pair<int, int>> Countdowns(const Kestrum::Test::FakeHost& host) {
+        std::lock_guard lock(host.mutex);
+        return host.countdowns;
+    }
+    static std::vector<std::string> Successes(const Kestrum::Test::FakeHost& host) {
+        std::lock_guard lock(host.mutex);
+        return host.reloginSuccess;
+    }
+
+    // The polls made after the relogin's request.
+    std::vector<Sim::RecordedRequest> PollsAfterLogin() {
+        std::vector<Sim::RecordedRequest> out;
+        bool after = false;
+        for (auto& r : sim_.Requests()) {
+            if (r.Cmd() == 301) after = true;
+            if (after && r.Cmd() == 303) out.push_back(r);
+        }
+        return out;
+    }
+};
+
+TEST_F(ReloginTest, FiveFailedPollsStartAReloginThatSucceedsAndPollingResumes) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    LoseTheSession(rig, *channel);
+
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 1; }));
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.Statuses().size() == 2; }));
+    EXPECT_EQ(rig.window.Statuses(), (std::vector<int32_t>{0, 1})) << "bad once, good once";
+    EXPECT_EQ(rig.host.connectionLost, 1);
+    EXPECT_EQ(Countdowns(rig.host), (std::vector<std::pair<int, int>>{{1000, 1}}));
+    EXPECT_EQ(rig.events->Count("delay 1000"), 1u) << "the runner is handed the delay";
+    EXPECT_EQ(channel->GetReloginCount(), 0);
+
+    auto logins = sim_.RequestsFor(301);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].Param("onir"), "1");
+    EXPECT_EQ(logins[0].Param("companyID"), "c1");
+    EXPECT_EQ(logins[0].Param("operatorID"), "op");
+    EXPECT_FALSE(logins[0].HasParam("status")) << "the saved status 1 is the default";
+
+    // The login's changes give the channel the new session; the operator record takes the
+    // answer's ID and status; polling starts over from -1.
+    EXPECT_EQ(channel->GetSessionId(), Successes(rig.host)[0]);
+    EXPECT_EQ(rig.host.ownOperator, (std::vector<std::pair<std::string, int32_t>>{{"op1", 1}}));
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return PollsAfterLogin().size() >= 2; }));
+    auto polls = PollsAfterLogin();
+    EXPECT_EQ(polls[0].Param("lastMsgTime"), "-1");
+    EXPECT_EQ(polls[0].Header("Cookie"), "JSESSIONID=" + Successes(rig.host)[0]);
+    EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 0);
+}
+
+TEST_F(ReloginTest, ARefusedReloginIsFollowedByTheNextStepWithALongerDelay) {
+    ChannelRig rig;
+    {
+        std::lock_guard lock(rig.host.mutex);
+        rig.host.identity.status = 0;  // below 1: the relogins ask for status 2
+    }
+    Sim::LoginReply refused;
+    refused.rtp = 0;
+    refused.text = "busy";
+    sim_.QueueLoginReply(refused);
+    Sim::LoginReply hidden;
+    hidden.sta = 4;
+    hidden.oid = "op7";
+    sim_.QueueLoginReply(hidden);
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    LoseTheSession(rig, *channel);
+
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 1; }));
+    EXPECT_EQ(Countdowns(rig.host), (std::vector<std::pair<int, int>>{{1000, 1}, {4000, 2}}));
+    EXPECT_EQ(rig.host.connectionLost, 1) << "only the first step loses the connection";
+    auto logins = sim_.RequestsFor(301);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0].Param("status"), "2");
+    EXPECT_EQ(logins[1].Param("status"), "2") << "later steps keep the saved status";
+    EXPECT_EQ(rig.host.ownOperator, (std::vector<std::pair<std::string, int32_t>>{{"op7", 4}}));
+}
+
+TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
+    struct Row {
+        const char* name;
+        std::function<void(Sim::SimChatServer&)> arrange;
+        size_t logins;  // requests of command 301 until the relogin succeeds
+    };
+    const Row rows[] = {
+        {"garbage",
+         [](auto& s) {
+             s.AddFault({Fault::Garbage, 301, 1});
+         },
+         2},
+        {"no answer in time",
+         [](auto& s) {
+             s.AddFault({Fault::Reset, 301, 1});
+         },
+         2},
+        {"a redirect loop",
+         [](auto& s) {
+             Sim::LoginReply loop;
+             loop.rtp = 2;
+             loop.server = s.BaseUrl() + "/OperatorServer?cmd=301&again=1";
+             s.QueueLoginReply(loop);
+             s.QueueLoginReply(loop);
+         },
+         3},
+        {"a redirect to an address that is not http(s)",
+         [](auto& s) {
+             Sim::LoginReply away;
+             away.rtp = 2;
+             away.server = "ftp://127.0.0.1/OperatorServer?cmd=301";
+             s.QueueLoginReply(away);
+         },
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        sim_.AddSession("SID-1");
+        ChannelRig rig;
+        row.arrange(sim_);
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        LoseTheSession(rig, *channel);
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 1; }));
+        EXPECT_EQ(sim_.CountCmd(301), row.logins);
+        EXPECT_EQ(Countdowns(rig.host), (std::vector<std::pair<int, int>>{{1000, 1}, {4000, 2}}));
+        for (auto& r : sim_.Requests()) EXPECT_EQ(r.path.find("ftp"), std::string::npos);
+    }
+}
+
+TEST_F(ReloginTest, FurtherReportsWhileRelogging) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    rig.window.controllers.clear();  // the test hands the reports itself
+    channel->Activate();
+    // A good report does nothing; a bad one starts a step; another bad one while the first
+    // is pending counts as a further failure.
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kGood));
+    EXPECT_EQ(channel->GetReloginCount(), 0);
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    EXPECT_EQ(channel->GetReloginCount(), 2);
+    EXPECT_EQ(Countdowns(rig.host), (std::vector<std::pair<int, int>>{{1000, 1}, {4000, 2}}));
+    EXPECT_EQ(rig.host.connectionLost, 1);
+    EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 1);
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kGood));
+    EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 1) << "only a relogin resumes";
+
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return !Successes(rig.host).empty(); }));
+    rig.window.PumpFor(200);
+    EXPECT_EQ(channel->GetReloginCount(), 0);
+    EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 0) << "resumed once, not twice";
+}
+
+TEST_F(ReloginTest, AReloginStillPendingNeverReachesADestroyedChannel) {
+    ChannelRig rig;
+    sim_.AddFault({Fault::Delay, 301, 1, 300});
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    rig.window.controllers.clear();
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    ASSERT_TRUE(sim_.WaitForCmd(301, 1, 5000));
+    rig.window.controllers.clear();
+    channel.reset();
+    rig.window.PumpFor(500);
+    EXPECT_TRUE(Successes(rig.host).empty());
+}
+
+}  // namespace

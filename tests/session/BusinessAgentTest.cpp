@@ -1,0 +1,267 @@
+// The session object's side of a login: the changes a login recorded, applied on the GUI
+// thread, and the own operator record of a successful login.
+#include <gtest/gtest.h>
+
+#include "config/ConfigModule.h"
+#include "net/ChannelEnvironment.h"
+#include "net/ChannelState.h"
+#include "net/LoginDoneEventArgs.h"
+#include "net/SRAgentController.h"
+#include "net/TFastServerDetector.h"
+#include "platform/SecretStore.h"
+#include "platform/SecretStoreMemory.h"
+#include "protocol/down/FAQLore.h"
+#include "session/BusinessAgent.h"
+#include "support/TestSupport.h"
+
+using namespace Kestrum;
+using namespace Kestrum::Velquin;
+
+namespace {
+
+using Change = LoginDoneEventArgs::Change;
+using Kind = Change::Kind;
+
+constexpr const char* kStart = "http://start.example/velquin";
+constexpr const char* kA = "http://a.example/velquin";
+constexpr const char* kB = "http://b.example/velquin";
+
+class BusinessAgentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
+        folder_ = std::make_unique<Kestrum::Test::TempProgramFolder>();
+        folder_->Write("Config.ini", "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=" +
+                                         std::string(kStart) + "\r\n");
+        AppConfig::ConfigModule::Load();
+        agent_ = std::make_unique<BusinessAgent>();
+    }
+    void TearDown() override {
+        agent_.reset();
+        AppConfig::ConfigModule::Unload();
+        folder_.reset();
+    }
+
+    void Apply(std::vector<Change> changes) {
+        LoginDoneEventArgs result;
+        result.changes = std::move(changes);
+        agent_->ApplyLoginChanges(result);
+        EXPECT_TRUE(result.changes.empty());
+    }
+    static std::string CurrentUrl() { return AppConfig::GetServerConfig().GetCurrentUrl(); }
+    static std::string PersistedUrl() { return AppConfig::GetServerConfig().GetVelquinUrl(); }
+    static std::string FastUrl() { return TFastServerDetector::GetInstance().GetFastUrl(); }
+
+    std::unique_ptr<Kestrum::Test::TempProgramFolder> folder_;
+    std::unique_ptr<BusinessAgent> agent_;
+};
+
+TEST_F(BusinessAgentTest, ANewSessionHasAnIdleMainChannelAndNoOperator) {
+    SRAgentController* main = agent_->GetMainController();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetSessionId(), "");
+    EXPECT_EQ(agent_->GetMainSessionId(), "");
+    EXPECT_EQ(agent_->ControllerCount(), 0u) << "no server has accepted yet";
+    EXPECT_EQ(agent_->FindController(main->GetBaseUrl()), nullptr);
+    ASSERT_NE(agent_->GetOwnOperator(), nullptr);
+    EXPECT_EQ(agent_->GetOwnOperator()->GetId(), "");
+    EXPECT_TRUE(agent_->GetOperators().empty());
+    EXPECT_EQ(agent_->GetFAQLore(), nullptr);
+}
+
+TEST_F(BusinessAgentTest, AnAcceptingServerIsServedByTheMainChannel) {
+    SRAgentController* main = agent_->GetMainController();
+    Apply({{Kind::OwnOperatorId, "op1", {}}, {Kind::ServerAccepted, kA, "S1"}});
+    EXPECT_EQ(agent_->GetOperatorId(), "op1");
+    EXPECT_EQ(CurrentUrl(), kA);
+    EXPECT_EQ(PersistedUrl(), kStart);
+    EXPECT_EQ(FastUrl(), kA);
+    EXPECT_EQ(main->GetBaseUrl(), kA);
+    EXPECT_EQ(main->GetSessionId(), "S1");
+    EXPECT_EQ(agent_->GetMainSessionId(), "S1");
+    EXPECT_EQ(agent_->FindController(kA), main);
+    EXPECT_EQ(agent_->ControllerCount(), 1u);
+
+    // A relogin to the same server renews the session of the same channel.
+    Apply({{Kind::ServerAccepted, kA, "S2"}});
+    EXPECT_EQ(agent_->GetMainController(), main);
+    EXPECT_EQ(main->GetSessionId(), "S2");
+    EXPECT_EQ(agent_->ControllerCount(), 1u);
+}
+
+TEST_F(BusinessAgentTest, AServerListGivesTheFirstServerTheMainChannelAndTheLastANewOne) {
+    SRAgentController* first = agent_->GetMainController();
+    Apply({{Kind::ListServerAccepted, kA, "SA"}, {Kind::ListServerAccepted, kB, "SB"}});
+    ASSERT_EQ(agent_->ControllerCount(), 2u);
+    EXPECT_EQ(agent_->FindController(kA), first);
+    SRAgentController* second = agent_->FindController(kB);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(agent_->GetMainController(), second);
+    EXPECT_EQ(first->GetSessionId(), "SA");
+    EXPECT_EQ(second->GetSessionId(), "SB");
+    EXPECT_EQ(second->GetBaseUrl(), kB);
+    EXPECT_EQ(CurrentUrl(), kB);
+    EXPECT_EQ(FastUrl(), kB);
+
+    // The same list again (a relogin): each server keeps its channel, with the new
+    // session; no second channel is made beside a live one.
+    Apply({{Kind::ListServerAccepted, kA, "SA2"}, {Kind::ListServerAccepted, kB, "SB2"}});
+    EXPECT_EQ(agent_->ControllerCount(), 2u);
+    EXPECT_EQ(agent_->FindController(kA), first);
+    EXPECT_EQ(agent_->FindController(kB), second);
+    EXPECT_EQ(first->GetSessionId(), "SA2");
+    EXPECT_EQ(second->GetSessionId(), "SB2");
+    EXPECT_EQ(agent_->GetMainController(), second);
+}
+
+TEST_F(BusinessAgentTest, ARedirectPersistsTheServerRootOnly) {
+    Apply({{Kind::ServerRedirected, kB, {}}});
+    EXPECT_EQ(PersistedUrl(), kB);
+    EXPECT_EQ(CurrentUrl(), kStart);
+    EXPECT_EQ(agent_->ControllerCount(), 0u);
+}
+
+TEST_F(BusinessAgentTest, ChangesApplyOnceAndInOrder) {
+    LoginDoneEventArgs result;
+    result.changes = {{Kind::ServerAccepted, kA, "S1"},
+                      {Kind::ServerRedirected, kA, {}},
+                      {Kind::ServerAccepted, kB, "S2"}};
+    agent_->ApplyLoginChanges(result);
+    EXPECT_EQ(CurrentUrl(), kB) << "the later change wins";
+    EXPECT_EQ(agent_->GetMainController()->GetSessionId(), "S2");
+    // The main channel is the entry of both servers it has served, as the steps said.
+    EXPECT_EQ(agent_->FindController(kA), agent_->GetMainController());
+    EXPECT_EQ(agent_->FindController(kB), agent_->GetMainController());
+
+    AppConfig::GetServerConfig().SetCurrentUrl(kStart);
+    agent_->ApplyLoginChanges(result);
+    EXPECT_EQ(CurrentUrl(), kStart) << "an applied result changes nothing a second time";
+}
+
+TEST_F(BusinessAgentTest, ASuccessfulLoginRecordsTheOwnOperator) {
+    struct Case {
+        bool isAdmin;
+        bool isHidden;
+        int32_t role;
+        int32_t status;
+    };
+    const Case cases[] = {{false, false, 4, 1}, {true, true, 5, 4}};
+    for (const auto& c : cases) {
+        BusinessAgent agent;
+        LoginDoneEventArgs result;
+        result.companyID = "corp";
+        result.operatorID = "typed-id";
+        result.password = "scrambled";
+        result.oid = "9001";
+        result.isAdmin = c.isAdmin;
+        result.isHidden = c.isHidden;
+        result.permissions.Set(7);
+        agent.ApplyLoginSuccess(result);
+        const Operator* own = agent.GetOwnOperator();
+        EXPECT_EQ(own->GetLoginId(), "typed-id");
+        EXPECT_EQ(own->GetPassword(), "scrambled");
+        EXPECT_EQ(own->GetId(), "9001");
+        EXPECT_EQ(own->GetRole(), c.role);
+        EXPECT_EQ(own->GetStatus(), c.status);
+        EXPECT_TRUE(own->GetPermissions().Get(7));
+        EXPECT_EQ(agent.GetCompanyId(), "corp");
+        EXPECT_EQ(agent.FindOperator("9001"), own);
+    }
+}
+
+TEST_F(BusinessAgentTest, AnOperatorAlreadyInTheMapUnderTheLoginIdStays) {
+    auto colleague = std::make_shared<Operator>("9001");
+    colleague->SetStatus(Operator::kStatusBusy);
+    ASSERT_TRUE(agent_->AddOperator(colleague));
+    LoginDoneEventArgs result;
+    result.oid = "9001";
+    agent_->ApplyLoginSuccess(result);
+    EXPECT_EQ(agent_->FindOperator("9001"), colleague.get());
+    EXPECT_EQ(agent_->GetOwnOperator()->GetId(), "9001");
+    EXPECT_EQ(agent_->GetOperators().size(), 1u);
+}
+
+TEST_F(BusinessAgentTest, TheReloginCountdownReachesItsListenerOnly) {
+    agent_->FireReLoginTimes(1000, 1);  // nobody listens: nothing happens
+    std::vector<std::pair<int, int>> calls;
+    agent_->SetOnReLoginTimes([&](int delay, int attempt) { calls.emplace_back(delay, attempt); });
+    agent_->FireReLoginTimes(4000, 2);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(4000, 2));
+}
+
+TEST_F(BusinessAgentTest, TheKnowledgeBaseAnswerIsReplacedWhole) {
+    auto first = std::make_unique<FAQLore>();
+    first->text = "one";
+    agent_->SetFAQLore(std::move(first));
+    ASSERT_NE(agent_->GetFAQLore(), nullptr);
+    EXPECT_EQ(agent_->GetFAQLore()->text, "one");
+    agent_->SetFAQLore(nullptr);
+    EXPECT_EQ(agent_->GetFAQLore(), nullptr);
+}
+
+TEST_F(BusinessAgentTest, OnlyOwnChannelsEnterTheMap) {
+    SRAgentController stranger(nullptr, "S", kA);
+    agent_->SetController(kA, &stranger);
+    EXPECT_EQ(agent_->FindController(kA), nullptr);
+    SRAgentController* added =
+        agent_->AddController(std::make_unique<SRAgentController>(agent_.get(), "S", kA));
+    agent_->SetController(kA, added);
+    EXPECT_EQ(agent_->FindController(kA), added);
+    auto snapshot = agent_->GetControllers();
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0].first, kA);
+}
+
+TEST_F(BusinessAgentTest, TheSessionHostsTheChannelsWhileItLives) {
+    const auto& env = ChannelEnvironment::Default();
+    EXPECT_EQ(env->GetHost(), agent_.get());
+    EXPECT_EQ(agent_->FindChannel(kA), nullptr);
+    Apply({{Kind::ServerAccepted, kA, "S1"}});
+    EXPECT_EQ(agent_->FindChannel(kA), agent_->GetMainController()->GetChannelState());
+    EXPECT_EQ(agent_->FindChannel(kA)->GetSessionId(), "S1");
+    agent_.reset();
+    EXPECT_EQ(env->GetHost(), nullptr) << "a destroyed session object is no host";
+}
+
+TEST_F(BusinessAgentTest, AReloginReadsAndRenewsTheOwnRecord) {
+    LoginDoneEventArgs result;
+    result.companyID = "corp";
+    result.operatorID = "typed-id";
+    result.password = "scrambled";
+    result.oid = "9001";
+    result.isHidden = true;
+    agent_->ApplyLoginSuccess(result);
+    agent_->GetOwnOperator()->SetChatCount(3);
+    EXPECT_EQ(agent_->GetOwnChatCount(), 3);
+
+    const ChannelHost::ReloginIdentity id = agent_->GetReloginIdentity();
+    EXPECT_EQ(id.companyId, "corp");
+    EXPECT_EQ(id.loginId, "typed-id");
+    EXPECT_EQ(id.password, "scrambled");
+    EXPECT_EQ(id.status, Operator::kStatusHidden);
+
+    agent_->SetOwnOperatorAfterRelogin("9002", Operator::kStatusOnline);
+    EXPECT_EQ(agent_->GetOwnOperator()->GetId(), "9002");
+    EXPECT_EQ(agent_->GetOwnOperator()->GetStatus(), Operator::kStatusOnline);
+    EXPECT_EQ(agent_->GetOwnOperator()->GetLoginId(), "typed-id") << "nothing else changes";
+}
+
+TEST_F(BusinessAgentTest, LosingAndRegainingTheConnectionReachTheListener) {
+    auto colleague = std::make_shared<Operator>("7");
+    colleague->SetStatus(Operator::kStatusBusy);
+    agent_->AddOperator(colleague);
+    agent_->GetOwnOperator()->SetStatus(Operator::kStatusAway);
+    std::vector<int> events;
+    agent_->OnConnectionLost();  // no listener yet: statuses still reset
+    EXPECT_EQ(colleague->GetStatus(), Operator::kStatusOffline);
+    EXPECT_EQ(agent_->GetOwnOperator()->GetStatus(), Operator::kStatusOffline);
+
+    agent_->SetOnConnectionChanged([&](int status) { events.push_back(status); });
+    agent_->OnConnectionLost();
+    agent_->OnReLoginSuccess("S9");
+    EXPECT_EQ(events, (std::vector<int>{0, 1}));
+}
+
+}  // namespace
