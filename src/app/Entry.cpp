@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -93,14 +95,19 @@ int WinMain(int, char**) {
             }
 
             SetBusinessAgent(std::make_unique<BusinessAgent>());
-            const bool loggedIn = RunLoginWindow();
-            if (loggedIn) {
+            const bool loggedIn = !QuitRequested() && RunLoginWindow();
+            if (loggedIn && !QuitRequested()) {
                 CreateMainWindows();
                 for (int i = 0; i < 10; ++i) {
                     QApplication::processEvents();
                     QThread::msleep(100);
                 }
-                QApplication::exec();
+                if (!QuitRequested()) QApplication::exec();
+                // Windows still open (the loop was ended by a signal) go before the
+                // session object they show.
+                QList<QPointer<QWidget>> windows;
+                for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
+                for (const auto& w : windows) delete w.data();
             }
             SetBusinessAgent(nullptr);
             probe.reset();

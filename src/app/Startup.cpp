@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "ui/login/TVelquinLoginForm.h"
+#include "ui/main/TMainForm.h"
 #include "ui/update/TWebUpdateModule.h"
 #include "util/Loger.h"
 
@@ -63,18 +65,24 @@ bool RunLoginWindow() {
 }
 
 void CreateMainWindows() {
-    // The main window and the screen-capture windows are not part of this build yet.
-    // Without a window the message loop would never end, so it is ended as soon as it
-    // runs: the program then closes normally, the session object is destroyed and the
-    // settings (the login's among them) are written back. (A quit before the loop has
-    // started is lost, hence the repeating timer.)
-    Log().Warn("CreateMainWindows",
-               "no main window in this build; the program ends after the login");
-    auto* quit = new QTimer(QCoreApplication::instance());
-    quit->setInterval(100);
-    QObject::connect(quit, &QTimer::timeout, QCoreApplication::instance(),
-                     [] { QCoreApplication::quit(); });
-    quit->start();
+    // The main window is destroyed when it is closed, which ends the message loop; the
+    // entry then deletes the session object, which stops the channels.
+    auto* form = new TMainForm();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+namespace {
+std::atomic<bool> g_quitRequested{false};
+}
+
+void RequestQuit() {
+    g_quitRequested = true;
+    QCoreApplication::exit(0);
+}
+
+bool QuitRequested() {
+    return g_quitRequested.load();
 }
 
 }  // namespace Kestrum::Velquin

@@ -15,4 +15,9 @@ bool RunLoginWindow();
 // Creates the main window and the two screen-capture windows after a successful login.
 void CreateMainWindows();
 
+// A request to end the program (SIGTERM, SIGINT). A quit asked for before the message
+// loop runs would be lost, so the entry checks this before it starts the loop.
+void RequestQuit();
+bool QuitRequested();
+
 }  // namespace Kestrum::Velquin

@@ -1,10 +1,45 @@
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
 
 #include "app/Entry.h"
+#include "app/Startup.h"
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
 #include "protocol/up/Login.h"
+
+namespace {
+
+int g_quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(g_quitPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT (the desktop session ending, Ctrl+C in a terminal) end the program
+// the normal way: every event loop quits, the session object is destroyed and the
+// settings are written back.
+void QuitOnSignals(QApplication& app) {
+    if (::pipe(g_quitPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(g_quitPipe[0], &byte, 1);
+        Kestrum::Velquin::RequestQuit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace Kestrum::Velquin;
@@ -15,6 +50,7 @@ int main(int argc, char** argv) {
     int code;
     {
         QApplication app(argc, argv);
+        QuitOnSignals(app);
         code = WinMain(argc, argv);
     }
     // No probe of the server detector may outlive the settings it reads.

@@ -7,10 +7,15 @@
 #include "net/ChannelEnvironment.h"
 #include "net/ChannelState.h"
 #include "net/LoginDoneEventArgs.h"
+#include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
 #include "protocol/down/FAQLore.h"
+#include "protocol/down/GetFAQLoreXML.h"
+#include "protocol/down/LMDownMessage.h"
+#include "protocol/up/ConnectivityTest.h"
 #include "protocol/up/GetRandomID.h"
+#include "protocol/up/LMUpResponse.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -111,13 +116,72 @@ std::shared_ptr<ChannelState> BusinessAgent::FindChannel(const std::string& serv
     return it == controllers_.end() ? nullptr : it->second->GetChannelState();
 }
 
-void BusinessAgent::ActionGetRandomID() {
-    // A channel may stand under several server URLs; it gets one command.
+namespace {
+
+// Every channel once, also when it stands under several server URLs.
+std::vector<SRAgentController*> DistinctChannels(
+    const std::vector<std::pair<std::string, SRAgentController*>>& controllers) {
     std::vector<SRAgentController*> channels;
-    for (const auto& [url, controller] : GetControllers())
-        if (std::find(channels.begin(), channels.end(), controller) == channels.end())
+    for (const auto& [url, controller] : controllers)
+        if (controller && std::find(channels.begin(), channels.end(), controller) == channels.end())
             channels.push_back(controller);
-    for (SRAgentController* controller : channels) {
+    return channels;
+}
+
+}  // namespace
+
+void BusinessAgent::SetPollRate(float rate) {
+    for (SRAgentController* controller : DistinctChannels(GetControllers()))
+        if (auto* receiving = controller->GetReceivingAgent()) receiving->SetPollRate(rate);
+}
+
+void BusinessAgent::ActivateAgents() {
+    for (SRAgentController* controller : DistinctChannels(GetControllers())) controller->Activate();
+}
+
+void BusinessAgent::DeactivateAgents() {
+    for (SRAgentController* controller : DistinctChannels(GetControllers()))
+        controller->Deactivate();
+}
+
+void BusinessAgent::TerminateAgents() {
+    for (SRAgentController* controller : DistinctChannels(GetControllers())) controller->Stop();
+}
+
+void BusinessAgent::ActionConnectivityTest() {
+    for (SRAgentController* controller : DistinctChannels(GetControllers())) {
+        auto command = std::make_unique<ConnectivityTest>();
+        command->SetServerUrl(controller->GetBaseUrl());
+        controller->PostCommand(std::move(command));
+    }
+}
+
+void BusinessAgent::LMDownMessageHandler(std::unique_ptr<LMDownMessage> message) {
+    // Freed when it goes out of scope, as its own class.
+    message.reset();
+}
+
+void BusinessAgent::LMUpResponseHander(std::unique_ptr<LMUpResponse> response) {
+    if (!response || !response->command) return;
+    try {
+        if (response->command->GetCode() == GetFAQLoreXML::kCode) {
+            if (response->result == 1) {
+                auto* query = static_cast<GetFAQLoreXML*>(response->command.get());
+                auto lore = std::make_unique<FAQLore>();
+                lore->Restore(query->GetAnswerText());
+                SetFAQLore(std::move(lore));
+                if (onFAQLore_) onFAQLore_(faqLore_.get(), true);
+            } else if (onFAQLore_) {
+                onFAQLore_(nullptr, false);
+            }
+        }
+    } catch (const std::exception& e) {
+        Log().Error("BusinessAgent::LMUpResponseHander", e.what());
+    }
+}
+
+void BusinessAgent::ActionGetRandomID() {
+    for (SRAgentController* controller : DistinctChannels(GetControllers())) {
         auto command = std::make_unique<GetRandomID>();
         command->SetServerUrl(controller->GetBaseUrl());
         controller->PostCommand(std::move(command));

@@ -13,6 +13,8 @@
 namespace Kestrum::Velquin {
 
 class FAQLore;
+class LMDownMessage;
+struct LMUpResponse;
 class SRAgentController;
 struct LoginDoneEventArgs;
 
@@ -105,6 +107,30 @@ public:
     // The own operator's chat count; read by the receiving threads.
     int32_t GetOwnChatCount() const override;
 
+    // --- channels ---
+    // The poll rate of every channel's receiving thread (0.5 while the main window is in
+    // the tray, 1 when it is shown).
+    void SetPollRate(float rate);
+    // One pause of every channel's sending and then receiving thread is lifted; the main
+    // window's creation starts the threads this way.
+    void ActivateAgents();
+    // One pause is added to every channel's sending and then receiving thread.
+    void DeactivateAgents();
+    // Stops every channel's threads (the server forced the console to close).
+    void TerminateAgents();
+    // Posts the reachability command (327) to every channel; each answers with 1129.
+    void ActionConnectivityTest();
+
+    // --- window messages, on the GUI thread ---
+    // A server message (1124); owns and frees it. The visitor and operator model that
+    // these messages feed is not part of this build yet, so nothing else happens here.
+    void LMDownMessageHandler(std::unique_ptr<LMDownMessage> message);
+    // A command's result (1126): acts on it by the command's code, then frees both.
+    void LMUpResponseHander(std::unique_ptr<LMUpResponse> response);
+    // The knowledge-base answer event: (the new answer, true) or (null, false).
+    using FAQLoreHandler = std::function<void(FAQLore*, bool)>;
+    void SetOnFAQLore(FAQLoreHandler handler) { onFAQLore_ = std::move(handler); }
+
     // --- knowledge base ---
     // The current answer of the knowledge base, or null.
     FAQLore* GetFAQLore() const { return faqLore_.get(); }
@@ -137,6 +163,7 @@ private:
     std::shared_ptr<Operator> ownOperator_;
     std::map<std::string, std::shared_ptr<Operator>> operators_;
     std::unique_ptr<FAQLore> faqLore_;
+    FAQLoreHandler onFAQLore_;
     ReLoginTimesHandler onReLoginTimes_;
     ConnectionChangedHandler onConnectionChanged_;
 

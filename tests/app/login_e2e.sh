@@ -1,7 +1,8 @@
 #!/bin/sh
 # End to end: the built program, started in a temporary program folder with a "velquin:"
-# argument, logs in to the simulated chat server on loopback by itself and ends (there is
-# no main window yet); the server's request log shows the login request.
+# argument, logs in to the simulated chat server on loopback by itself, opens the main
+# window, whose channel starts polling, and ends normally on SIGTERM; the server's request
+# log shows the login request.
 # Usage: login_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -46,10 +47,24 @@ setup_folder() {
 }
 
 # 1. A protocol URL of an operator that is not remembered: logs in with the placeholder
-#    password, ends with 0 and writes the login back.
+#    password, the main window starts the channel (long polls reach the server), and
+#    SIGTERM ends the program with 0 and the login written back.
 setup_folder "$tmp/a"
-timeout 60 "$tmp/a/velquin" "velquin://operatorID=e2eop/companyID=e2ecorp" >"$tmp/out1" 2>&1
+"$tmp/a/velquin" "velquin://operatorID=e2eop/companyID=e2ecorp" >"$tmp/out1" 2>&1 &
+pid=$!
+i=0
+polled=""
+while [ $i -lt 300 ]; do
+    if [ -n "$requests" ] && grep -q "cmd=303" "$requests" 2>/dev/null; then polled=1; break; fi
+    if [ -z "$requests" ] && grep -q "Login url=" "$tmp/a/log.log" 2>/dev/null; then sleep 2; polled=1; break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+    i=$((i + 1))
+done
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
 code=$?
+[ -n "$polled" ] || fail "the channel never polled: $(cat "$tmp/out1") $(cat "$tmp/a/log.log")"
 [ "$code" = 0 ] || fail "exit code $code after the login: $(cat "$tmp/out1")"
 ini="$tmp/a/Config.ini"
 grep -q "^CorpIDs.0=e2ecorp" "$ini" || fail "company not remembered: $(cat "$ini")"

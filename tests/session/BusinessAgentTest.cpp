@@ -11,6 +11,8 @@
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "protocol/down/FAQLore.h"
+#include "protocol/down/GetFAQLoreXML.h"
+#include "protocol/up/LMUpResponse.h"
 #include "session/BusinessAgent.h"
 #include "support/TestSupport.h"
 
@@ -265,3 +267,26 @@ TEST_F(BusinessAgentTest, LosingAndRegainingTheConnectionReachTheListener) {
 }
 
 }  // namespace
+
+// The knowledge-base answer comes back as the result of its query: a success replaces
+// the held answer and reports it, a failure reports that there is none.
+TEST_F(BusinessAgentTest, KnowledgeBaseAnswerReplacesTheHeldOneAndIsReported) {
+    std::vector<std::pair<FAQLore*, bool>> seen;
+    agent_->SetOnFAQLore([&](FAQLore* lore, bool ok) { seen.emplace_back(lore, ok); });
+
+    auto query = std::make_unique<GetFAQLoreXML>("op", "sid", "name", "q", "corp");
+    query->SetAnswerText("<r><m sessionid=\"S9\"></m></r>");
+    agent_->LMUpResponseHander(std::make_unique<LMUpResponse>(std::move(query), 1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].second);
+    ASSERT_NE(agent_->GetFAQLore(), nullptr);
+    EXPECT_EQ(seen[0].first, agent_->GetFAQLore());
+    EXPECT_EQ(agent_->GetFAQLore()->text, "<r><m sessionid=\"S9\"></m></r>");
+
+    agent_->LMUpResponseHander(std::make_unique<LMUpResponse>(
+        std::make_unique<GetFAQLoreXML>("op", "sid", "name", "q", "corp"), 0));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, nullptr);
+    EXPECT_FALSE(seen[1].second);
+    EXPECT_NE(agent_->GetFAQLore(), nullptr) << "a failed query keeps the answer held";
+}
