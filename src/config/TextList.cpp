@@ -11,6 +11,10 @@ bool IsSeparatorBlank(char c) {
 }  // namespace
 
 std::vector<std::string> SplitCommaText(std::string_view text) {
+    return SplitDelimitedText(text, ',');
+}
+
+std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter) {
     size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     std::vector<std::string> items;
@@ -35,12 +39,12 @@ std::vector<std::string> SplitCommaText(std::string_view text) {
             }
         } else {
             size_t start = p;
-            while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != ',') ++p;
+            while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
             item.assign(text.substr(start, p - start));
         }
         items.push_back(std::move(item));
         while (p < n && IsSeparatorBlank(text[p])) ++p;
-        if (p < n && text[p] == ',') {
+        if (p < n && text[p] == delimiter) {
             if (p + 1 == n) items.emplace_back();
             do {
                 ++p;

@@ -17,6 +17,10 @@ namespace Kestrum::Velquin::AppConfig {
 // character ends the text.
 std::vector<std::string> SplitCommaText(std::string_view text);
 
+// The same splitting with another separator in place of the comma (the login link's
+// "/" and "&" pieces follow the same rule).
+std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter);
+
 // Joining: items joined with ","; an item that holds a blank (or any character up to
 // the space), a comma or a double quote is written in double quotes with inner quotes
 // doubled. A list of one empty item is written as two double quotes.

@@ -13,6 +13,15 @@ std::string Utf8ToGbk(std::string_view utf8);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 
+// The character at the start of non-empty `bytes`: how many bytes it takes and whether
+// they are well-formed UTF-8. An ill-formed start covers its maximal ill-formed subpart
+// (at least one byte), so a decoder that replaces each such part once steps by `length`.
+struct Utf8Step {
+    size_t length;
+    bool valid;
+};
+Utf8Step ScanUtf8(std::string_view bytes);
+
 // UTF-8 as it is, anything else read as GBK.
 std::string ToUtf8Guess(std::string_view bytes);
 

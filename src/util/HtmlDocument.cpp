@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Gbk.h"
+
 namespace Kestrum::Velquin {
 namespace {
 
@@ -352,49 +354,21 @@ std::string HtmlDocument::NormalizeText(std::string_view s) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(s.size());
-    size_t i = 0;
     const size_t n = s.size();
-    while (i < n) {
+    for (size_t i = 0; i < n;) {
         const auto c = static_cast<uint8_t>(s[i]);
-        if (c < 0x80) {
-            if (c == '\r') {
-                out.push_back('\n');
-                if (i + 1 < n && s[i + 1] == '\n') ++i;
-            } else if (c != 0) {
-                out.push_back(static_cast<char>(c));
-            }
-            ++i;
+        if (c == '\r') {
+            out.push_back('\n');
+            i += (i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
             continue;
         }
-        size_t len = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
+        const Platform::Utf8Step step = Platform::ScanUtf8(s.substr(i));
+        if (!step.valid) {
             out.append(kReplacement);
-            ++i;
-            continue;
+        } else if (c != 0) {
+            out.append(s.substr(i, step.length));
         }
-        size_t k = 1;
-        for (; k < len && i + k < n; ++k) {
-            const auto cc = static_cast<uint8_t>(s[i + k]);
-            if (cc < (k == 1 ? lo : 0x80) || cc > (k == 1 ? hi : 0xBF)) break;
-        }
-        if (k == len) {
-            out.append(s.substr(i, len));
-        } else {
-            out.append(kReplacement);
-        }
-        i += k;
+        i += step.length;
     }
     return out;
 }

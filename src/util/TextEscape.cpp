@@ -50,46 +50,14 @@ int HexValue(char c) {
 std::string ReplaceInvalidUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out.push_back('?');
-            ++i;
-            continue;
-        }
-        size_t k = 1;
-        for (; k < len && i + k < n; ++k) {
-            const auto cc = static_cast<uint8_t>(s[i + k]);
-            const uint8_t low = (k == 1) ? lo : 0x80;
-            const uint8_t high = (k == 1) ? hi : 0xBF;
-            if (cc < low || cc > high) break;
-        }
-        if (k == len) {
-            out.append(s.substr(i, len));
+    for (size_t i = 0; i < s.size();) {
+        const Platform::Utf8Step step = Platform::ScanUtf8(s.substr(i));
+        if (step.valid) {
+            out.append(s.substr(i, step.length));
         } else {
             out.push_back('?');
         }
-        i += k;
+        i += step.length;
     }
     return out;
 }

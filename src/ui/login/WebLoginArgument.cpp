@@ -2,15 +2,11 @@
 
 #include <strings.h>
 
+#include "config/TextList.h"
 #include "platform/Gbk.h"
 
 namespace Kestrum::Velquin {
 namespace {
-
-bool IsBlank(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 1 && u <= ' ';
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -79,43 +75,7 @@ bool WebLoginArgument::IsProtocolUrl(std::string_view argument) {
 }
 
 std::vector<std::string> WebLoginArgument::Split(std::string_view text, char delimiter) {
-    size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
-    std::vector<std::string> pieces;
-    size_t p = 0;
-    const size_t n = text.size();
-    while (p < n && IsBlank(text[p])) ++p;
-    while (p < n) {
-        std::string piece;
-        if (text[p] == '"') {
-            ++p;
-            while (p < n) {
-                if (text[p] == '"') {
-                    ++p;
-                    if (p < n && text[p] == '"') {
-                        piece.push_back('"');
-                        ++p;
-                        continue;
-                    }
-                    break;
-                }
-                piece.push_back(text[p++]);
-            }
-        } else {
-            size_t start = p;
-            while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
-            piece.assign(text.substr(start, p - start));
-        }
-        pieces.push_back(std::move(piece));
-        while (p < n && IsBlank(text[p])) ++p;
-        if (p < n && text[p] == delimiter) {
-            if (p + 1 == n) pieces.emplace_back();
-            do {
-                ++p;
-            } while (p < n && IsBlank(text[p]));
-        }
-    }
-    return pieces;
+    return AppConfig::SplitDelimitedText(text, delimiter);
 }
 
 std::string WebLoginArgument::ValueOf(const std::vector<std::string>& pieces,
