@@ -116,6 +116,15 @@ TEST_F(ProxyTest, WrongBasicCredentialsFailAfterBoundedResends) {
     EXPECT_EQ(sim_.CountCmd(327), 0u);
 }
 
+TEST_F(ProxyTest, WrongDigestPasswordFails) {
+    proxy_.RequireAuth({"Digest realm=\"sim\", nonce=\"abc\", qop=\"auth\""}, "user", "secret");
+    auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+    r->SetProxy("127.0.0.1", proxy_.Port(), "user", "wrong");
+    std::string reply;
+    EXPECT_FALSE(r->Get(sim_.BaseUrl() + "/OperatorServer?cmd=327", reply));
+    EXPECT_EQ(sim_.CountCmd(327), 0u);
+}
+
 TEST_F(ProxyTest, TesterReportsSuccessWhateverTheServerAnswers) {
     sim_.SetAnswer(327, "");
     Results results;

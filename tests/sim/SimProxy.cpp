@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "sim/SimSocket.h"
 #include "util/Base64.h"
+#include "util/Md5.h"
 
 namespace Kestrum::Sim {
 namespace {
@@ -95,8 +97,44 @@ bool SimProxy::Authorized(const std::string& head, std::string& scheme) const {
         std::string expected = Velquin::Base64Encode(user_ + ":" + password_);
         return auth.substr(6) == expected;
     }
-    if (scheme == "Digest") return auth.find("username=\"" + user_ + "\"") != std::string::npos;
+    if (scheme == "Digest") return DigestMatches(head, auth);
     return false;
+}
+
+// A Digest answer (RFC 2617) is right when its response is the one the user's password
+// gives for this request; the realm and nonce are taken as the client echoes them.
+bool SimProxy::DigestMatches(const std::string& head, const std::string& auth) const {
+    std::map<std::string, std::string> p;
+    size_t i = auth.find(' ');
+    while (i != std::string::npos && i < auth.size()) {
+        while (i < auth.size() && (auth[i] == ' ' || auth[i] == ',')) ++i;
+        size_t eq = auth.find('=', i);
+        if (eq == std::string::npos) break;
+        std::string key = auth.substr(i, eq - i);
+        std::string value;
+        i = eq + 1;
+        if (i < auth.size() && auth[i] == '"') {
+            size_t end = auth.find('"', i + 1);
+            if (end == std::string::npos) break;
+            value = auth.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            size_t end = auth.find(',', i);
+            value = auth.substr(i, end == std::string::npos ? std::string::npos : end - i);
+            i = end;
+        }
+        p[key] = value;
+    }
+    if (p["username"] != user_) return false;
+    const std::string method = head.substr(0, head.find(' '));
+    auto md5 = [](const std::string& text) { return Velquin::CMd5A().MD5String(text); };
+    const std::string ha1 = md5(user_ + ":" + p["realm"] + ":" + password_);
+    const std::string ha2 = md5(method + ":" + p["uri"]);
+    const std::string expected = p["qop"].empty()
+                                     ? md5(ha1 + ":" + p["nonce"] + ":" + ha2)
+                                     : md5(ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" +
+                                           p["cnonce"] + ":" + p["qop"] + ":" + ha2);
+    return p["response"] == expected;
 }
 
 void SimProxy::Serve(int fd) {

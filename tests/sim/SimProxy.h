@@ -9,9 +9,9 @@ namespace Kestrum::Sim {
 
 // A tiny forward proxy on loopback: CONNECT tunnels and absolute-form HTTP requests. It
 // can ask for authentication with any list of offered schemes; it then records the
-// scheme each client answered with. Basic credentials are checked; a Digest answer is
-// accepted when it names the expected user; NTLM is recorded and refused again (the
-// handshake itself is not played).
+// scheme each client answered with. Basic credentials and Digest responses are checked
+// against the user and password; NTLM is recorded and refused again (the handshake
+// itself is not played).
 class SimProxy {
 public:
     struct Seen {
@@ -35,6 +35,7 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
+    bool DigestMatches(const std::string& head, const std::string& auth) const;
     bool Authorized(const std::string& head, std::string& scheme) const;
 
     int listenFd_ = -1;
