@@ -2,7 +2,15 @@
 // browsing, chat lines, operator states) into message objects, against pugixml's bare
 // parse of the same bytes in the same run. Goal: the walk takes at most 1.5 times the
 // bare parse ("walk/parse" counter of BM_WalkOverBareParse).
+//
+// Both sides run on a heap in its steady state. With glibc's defaults, the bare parse's
+// large blocks (the copy of the 175 KB reply, the document's pages) go back to the system
+// when they are freed and are faulted in again on the next run, which made the bare parse
+// look twice as slow as it is (and the ratio look better than it is); a long-running
+// receiving thread keeps its heap. So the heap is kept here: set VELQUIN_BENCH_MALLOC_DEFAULTS
+// to any value to measure with glibc's defaults instead.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -113,6 +121,13 @@ const std::string& MixedBatch() {
     return batch;
 }
 
+[[maybe_unused]] const bool kSteadyHeap = [] {
+    if (std::getenv("VELQUIN_BENCH_MALLOC_DEFAULTS")) return false;
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
+
 void BareParse(const std::string& bytes) {
     pugi::xml_document doc;
     auto result =
@@ -150,10 +165,12 @@ void BM_DownBatchWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_DownBatchWalk);
 
-// The walk and the bare parse in alternation, so that their ratio is taken under the same
-// conditions. `objects` is false for the same batch with every code replaced by one that
-// has no class: what the walk costs (load with its checks, the log line, pass 1, the
-// per-element steps) before any message object is made.
+// The walk and the bare parse under the same conditions, for their ratio: each benchmark
+// iteration times a block of bare parses and a block of walks, each in its own loop, in
+// alternating order (so neither side always runs right after the other's frees); each walk's
+// objects are freed outside the timing. `objects` is false for the same batch with every
+// code replaced by one that has no class: what the walk costs (load with its checks, the
+// log line, pass 1, the per-element steps) before any message object is made.
 void WalkOverBareParse(benchmark::State& state, bool objects) {
     RouteLogToNull();
     std::string reply = MixedBatch();
@@ -162,21 +179,45 @@ void WalkOverBareParse(benchmark::State& state, bool objects) {
             reply.replace(pos + 5, reply.find('"', pos + 5) - (pos + 5), "9999");
     }
     using Clock = std::chrono::steady_clock;
-    Clock::duration parse{}, walk{};
-    for (auto _ : state) {
+    constexpr int kBlock = 4;
+    const size_t expected = objects ? 802u : 0u;
+    const auto parseBlock = [&] {
         const auto t0 = Clock::now();
-        BareParse(reply);
-        const auto t1 = Clock::now();
-        auto batch = std::make_unique<DownBatchCollector>("http://chat.example.com/velquin");
-        batch->Collect(reply);
-        const auto t2 = Clock::now();
-        if (batch->error || batch->items.size() != (objects ? 802u : 0u)) std::abort();
-        parse += t1 - t0;
-        walk += t2 - t1;
-        batch.reset();
+        for (int i = 0; i < kBlock; ++i) BareParse(reply);
+        return Clock::now() - t0;
+    };
+    const auto walkBlock = [&] {
+        Clock::duration spent{};
+        for (int i = 0; i < kBlock; ++i) {
+            const auto t0 = Clock::now();
+            auto batch = std::make_unique<DownBatchCollector>("http://chat.example.com/velquin");
+            batch->Collect(reply);
+            spent += Clock::now() - t0;
+            if (batch->error || batch->items.size() != expected) std::abort();
+        }
+        return spent;
+    };
+    // Warm-up: both sides once, so that the heap has grown to what either needs.
+    parseBlock();
+    walkBlock();
+    Clock::duration parse{}, walk{};
+    bool parseFirst = true;
+    for (auto _ : state) {
+        if (parseFirst) {
+            parse += parseBlock();
+            walk += walkBlock();
+        } else {
+            walk += walkBlock();
+            parse += parseBlock();
+        }
+        parseFirst = !parseFirst;
     }
-    state.counters["walk/parse"] =
-        std::chrono::duration<double>(walk).count() / std::chrono::duration<double>(parse).count();
+    const double parseSeconds = std::chrono::duration<double>(parse).count();
+    const double walkSeconds = std::chrono::duration<double>(walk).count();
+    const double runs = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["walk/parse"] = walkSeconds / parseSeconds;
+    state.counters["parse_us"] = parseSeconds / runs * 1e6;
+    state.counters["walk_us"] = walkSeconds / runs * 1e6;
 }
 
 void BM_WalkOverBareParse(benchmark::State& state) {

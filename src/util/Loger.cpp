@@ -32,7 +32,7 @@ std::string_view Loger::Label(int32_t type) {
 std::string Loger::FormatLine(std::string_view dateTime, int32_t type, std::string_view tag,
                               std::string_view text) {
     std::string line;
-    line.reserve(dateTime.size() + tag.size() + text.size() + 16);
+    line.reserve(dateTime.size() + tag.size() + text.size() + 20);  // room for the line end
     line.append(dateTime).append("  ").append(Label(type)).append("  ");
     line.append(tag).append("   ").append(text);
     return line;

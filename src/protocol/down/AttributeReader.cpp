@@ -1,7 +1,8 @@
 #include "protocol/down/AttributeReader.h"
 
-#include <charconv>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include "protocol/down/DownParseError.h"
 #include "util/Loger.h"
@@ -9,20 +10,40 @@
 namespace Kestrum::Velquin {
 namespace {
 
+// Decimal text to T: an optional "+" or "-" (not both), then digits only, in range. The
+// same rules as std::from_chars after a leading "+", in one pass without its per-digit
+// overflow arithmetic; the time stamps of every element go through here.
 template <class T>
 bool ParseDecimal(std::string_view text, T& value) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    // from_chars takes a leading "-" but not "+".
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') return false;
+    using Unsigned = std::make_unsigned_t<T>;
+    const char* p = text.data();
+    const char* const last = p + text.size();
+    bool negative = false;
+    if (p != last && *p == '+') {
+        ++p;
+    } else if (p != last && *p == '-') {
+        negative = true;
+        ++p;
     }
-    if (first == last) return false;
-    T parsed{};
-    auto [end, ec] = std::from_chars(first, last, parsed);
-    if (ec != std::errc() || end != last) return false;
-    value = parsed;
+    if (p == last) return false;
+    // The magnitude may reach max + 1 for a negative number.
+    const Unsigned limit = static_cast<Unsigned>(std::numeric_limits<T>::max()) + negative;
+    Unsigned magnitude = 0;
+    // As many digits as always fit (9 for 32 bits, 18 for 64) need no range check.
+    constexpr int kSafeDigits = std::numeric_limits<T>::digits10;
+    const char* const safeEnd = last - p > kSafeDigits ? p + kSafeDigits : last;
+    for (; p != safeEnd; ++p) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+        if (digit > 9) return false;
+        magnitude = static_cast<Unsigned>(magnitude * 10 + digit);
+    }
+    for (; p != last; ++p) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+        if (digit > 9) return false;
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = static_cast<Unsigned>(magnitude * 10 + digit);
+    }
+    value = negative ? static_cast<T>(Unsigned{0} - magnitude) : static_cast<T>(magnitude);
     return true;
 }
 
@@ -31,8 +52,35 @@ bool ParseDecimal(std::string_view text, T& value) {
 AttributeReader::AttributeReader(const pugi::xml_node& node, std::string_view className)
     : node_(node), hint_(node.first_attribute()), className_(className) {}
 
+namespace {
+
+bool NameIs(const char* actual, const char* wanted) {
+    while (*actual == *wanted) {
+        if (*actual == '\0') return true;
+        ++actual;
+        ++wanted;
+    }
+    return false;
+}
+
+}  // namespace
+
 const char* AttributeReader::Raw(const char* name) {
-    return node_.attribute(name, hint_).value();
+    // The first attribute of that name, searched from the one after the last hit and then
+    // from the start (pugixml's lookup with a hint, with the names compared inline).
+    for (pugi::xml_attribute a = hint_; a; a = a.next_attribute()) {
+        if (NameIs(a.name(), name)) {
+            hint_ = a.next_attribute();
+            return a.value();
+        }
+    }
+    for (pugi::xml_attribute a = node_.first_attribute(); a && a != hint_; a = a.next_attribute()) {
+        if (NameIs(a.name(), name)) {
+            hint_ = a.next_attribute();
+            return a.value();
+        }
+    }
+    return "";
 }
 
 int32_t AttributeReader::GuardedInt(const char* name, int32_t def) {

@@ -67,6 +67,17 @@ void LMDownMessage::RestoreElement(const pugi::xml_node& node) {
     ContinueRestore(node);
 }
 
+void LMDownMessage::RestoreConvertedElement(const pugi::xml_node& node, int32_t tp, int64_t tm) {
+    tp_ = tp;
+    tm_ = tm;
+    ContinueRestore(node);
+}
+
+const std::string& LMDownMessage::EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
 void LMDownMessage::RestoreFromFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw DownParseError("Cannot open file \"" + fileName + "\".");

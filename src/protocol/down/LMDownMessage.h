@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -21,8 +22,10 @@ public:
     int64_t GetTm() const { return tm_; }
 
     // The base URL of the server (channel) the message came from; empty until set.
-    const std::string& GetServerUrl() const { return serverUrl_; }
-    void SetServerUrl(std::string url) { serverUrl_ = std::move(url); }
+    const std::string& GetServerUrl() const { return serverUrl_ ? *serverUrl_ : EmptyText(); }
+    void SetServerUrl(std::string url) {
+        serverUrl_ = std::make_shared<const std::string>(std::move(url));
+    }
 
     // Parses a whole single-message document (the bytes received): the message is the first
     // child node of the root. A text that does not load is repaired and loaded again; when
@@ -60,9 +63,16 @@ protected:
     LMDownMessage& operator=(const LMDownMessage&) = default;
 
 private:
+    // The batch walk converts `tp` and `tm` of every element once, before it makes the
+    // objects, and gives all objects of a batch one shared copy of the server URL.
+    friend class DownBatchWalker;
+    // RestoreElement for an element whose `tp` and `tm` have been converted already.
+    void RestoreConvertedElement(const pugi::xml_node& node, int32_t tp, int64_t tm);
+    static const std::string& EmptyText();
+
     int32_t tp_ = 0;
     int64_t tm_ = 0;
-    std::string serverUrl_;
+    std::shared_ptr<const std::string> serverUrl_;  // null: empty; never changed in place
 };
 
 }  // namespace Kestrum::Velquin

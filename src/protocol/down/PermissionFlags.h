@@ -24,6 +24,8 @@ public:
     bool operator==(const PermissionFlags&) const = default;
 
 private:
+    void SetFromCode(std::string_view entry);
+
     std::array<bool, kCount> flags_{};
 };
 

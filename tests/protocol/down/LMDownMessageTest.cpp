@@ -171,6 +171,7 @@ TEST(AttributeReader, DecimalConversion) {
         bool ok32;
         int32_t value32;
         bool ok64;
+        int64_t value64 = 0;
     } cases[] = {
         {"0", true, 0, true},
         {"-17", true, -17, true},
@@ -178,8 +179,24 @@ TEST(AttributeReader, DecimalConversion) {
         {"007", true, 7, true},
         {"2147483647", true, INT32_MAX, true},
         {"-2147483648", true, INT32_MIN, true},
-        {"2147483648", false, 0, true},
+        {"00000000002147483647", true, INT32_MAX, true},
+        {"-00000000002147483648", true, INT32_MIN, true},
+        {"2147483648", false, 0, true, 2147483648},
+        {"-2147483649", false, 0, true, -2147483649},
+        {"4294967296", false, 0, true, 4294967296},
+        {"1700000000000", false, 0, true, 1700000000000},
+        {"9223372036854775807", false, 0, true, INT64_MAX},
+        {"-9223372036854775808", false, 0, true, INT64_MIN},
+        {"+0009223372036854775807", false, 0, true, INT64_MAX},
+        {"9223372036854775808", false, 0, false},
+        {"-9223372036854775809", false, 0, false},
+        {"18446744073709551616", false, 0, false},
         {"99999999999999999999", false, 0, false},
+        {"-0", true, 0, true},
+        {"--1", false, 0, false},
+        {"-+1", false, 0, false},
+        {"+", false, 0, false},
+        {"12a", false, 0, false},
         {"", false, 0, false},
         {" 5", false, 0, false},
         {"5 ", false, 0, false},
@@ -196,6 +213,12 @@ TEST(AttributeReader, DecimalConversion) {
             EXPECT_EQ(v32, c.value32) << c.text;
         }
         EXPECT_EQ(AttributeReader::TryInt64(c.text, v64), c.ok64) << c.text;
+        if (c.ok64 && !c.ok32) {
+            EXPECT_EQ(v64, c.value64) << c.text;
+        }
+        if (c.ok32) {
+            EXPECT_EQ(v64, c.value32) << c.text;
+        }
     }
     try {
         AttributeReader::ToInt32("abc");
