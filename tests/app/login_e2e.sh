@@ -86,7 +86,7 @@ else
     echo "NOTE: the simulated server writes no request log (--log); the console's log was checked"
 fi
 
-# 2. A protocol URL without an operator: the Part's message, no login request.
+# 2. A protocol URL without an operator: the incomplete-information message, no login request.
 setup_folder "$tmp/b"
 [ -n "$requests" ] && before=$(grep -c "cmd=301" "$requests")
 timeout 60 "$tmp/b/velquin" "VELQUIN://companyID=e2ecorp" >"$tmp/out2" 2>&1
