@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "util/HtmlDocument.h"
+#include "util/TextEscape.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -175,30 +176,22 @@ void AppendStartTag(std::string& out, const GumboNode* node) {
 }  // namespace
 
 std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
+    return ReplaceBytes(text, [](char c) -> const char* {
         switch (c) {
             case '&':
-                out.append("&amp;");
-                break;
+                return "&amp;";
             case '<':
-                out.append("&lt;");
-                break;
+                return "&lt;";
             case '>':
-                out.append("&gt;");
-                break;
+                return "&gt;";
             case '"':
-                out.append("&quot;");
-                break;
+                return "&quot;";
             case '\'':
-                out.append("&#39;");
-                break;
+                return "&#39;";
             default:
-                out.push_back(c);
+                return nullptr;
         }
-    }
-    return out;
+    });
 }
 
 std::string SanitizeChatHtml(std::string_view html) {

@@ -123,68 +123,44 @@ std::string FormEncodeGbk(std::string_view text) {
 }
 
 std::string HttpEncodeUtf8(std::string_view text) {
-    const std::string form = FormEncode(ToUtf8(text));
     // The form encoding keeps "(" and "@"; the login signature needs them escaped.
-    std::string out;
-    out.reserve(form.size() + 16);
-    for (char ch : form) {
-        if (ch == '(') {
-            out.append("%28");
-        } else if (ch == '@') {
-            out.append("%40");
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
+    return ReplaceBytes(FormEncode(ToUtf8(text)), [](char ch) -> const char* {
+        return ch == '(' ? "%28" : ch == '@' ? "%40" : nullptr;
+    });
 }
 
 std::string XmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char ch : text) {
+    return ReplaceBytes(text, [](char ch) -> const char* {
         switch (ch) {
             case '<':
-                out.append("&lt;");
-                break;
+                return "&lt;";
             case '>':
-                out.append("&gt;");
-                break;
+                return "&gt;";
             case '&':
-                out.append("&amp;");
-                break;
+                return "&amp;";
             default:
-                out.push_back(ch);
+                return nullptr;
         }
-    }
-    return out;
+    });
 }
 
 std::string XmlAttrEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char ch : text) {
+    return ReplaceBytes(text, [](char ch) -> const char* {
         switch (ch) {
             case '<':
-                out.append("&lt;");
-                break;
+                return "&lt;";
             case '>':
-                out.append("&gt;");
-                break;
+                return "&gt;";
             case '\'':
-                out.append("&apos;");
-                break;
+                return "&apos;";
             case '"':
-                out.append("&quot;");
-                break;
+                return "&quot;";
             case '&':
-                out.append("&amp;");
-                break;
+                return "&amp;";
             default:
-                out.push_back(ch);
+                return nullptr;
         }
-    }
-    return out;
+    });
 }
 
 std::string HttpDecodeUtf8(std::string_view text) {

@@ -26,6 +26,22 @@ std::string FormEncode(std::string_view bytes);
 // in the system code page (the operator ID of a chat line).
 std::string FormEncodeGbk(std::string_view text);
 
+// Copies `text`, writing `replace(c)` in place of every byte for which it gives a text
+// and the byte itself where it gives null. The one loop behind the entity escapers.
+template <class Replace>
+std::string ReplaceBytes(std::string_view text, Replace replace) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char ch : text) {
+        if (const char* r = replace(ch)) {
+            out.append(r);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
 // "<", ">", "&" replaced by entities: element text of XML built as text.
 std::string XmlEscape(std::string_view text);
 
