@@ -22,6 +22,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "protocol/down/DownBatchCollector.h"
+#include "protocol/down/FlatBatch.h"
 #include "protocol/down/ServerXml.h"
 
 namespace {
@@ -151,6 +152,19 @@ void BM_BarePugixmlParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_BarePugixmlParse);
+
+// The fast reader alone: one pass over the batch that gives the message elements with
+// their attributes, before any object is made.
+void BM_FastReader(benchmark::State& state) {
+    const std::string& bytes = MixedBatch();
+    Kestrum::Velquin::FlatBatch reader;
+    for (auto _ : state) {
+        if (!reader.Read(bytes)) std::abort();
+        benchmark::DoNotOptimize(reader.Elements().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_FastReader);
 
 void BM_DownBatchWalk(benchmark::State& state) {
     RouteLogToNull();

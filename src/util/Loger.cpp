@@ -50,11 +50,14 @@ std::string Loger::NowText() {
 void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
     if (type < minType_ && type != -1) return;
     try {
-        std::string line = FormatLine(NowText(), type, tag, text);
-        line.append("\r\n");
+        // The text is written as it is, after its head: a long text (a whole reply) is not
+        // copied into a line first.
+        const std::string head = FormatLine(NowText(), type, tag, {});
         std::lock_guard lock(mutex_);
         if (!out_.is_open()) return;
-        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out_.write(head.data(), static_cast<std::streamsize>(head.size()));
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out_.write("\r\n", 2);
         out_.flush();
         out_.clear();
     } catch (...) {

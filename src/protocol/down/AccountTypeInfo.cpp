@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void AccountTypeInfo::ContinueRestore(const pugi::xml_node& node) {
+void AccountTypeInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "AccountTypeInfo");
     atp = reader.Int("atp");
     ana = reader.Text("ana");

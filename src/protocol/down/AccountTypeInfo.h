@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 833;
 
     AccountTypeInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t atp = 0;   // account type
     std::string ana;   // account type name

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void Advertisement::ContinueRestore(const pugi::xml_node& node) {
+void Advertisement::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "Advertisement");
     url = reader.Text("url");
     ptm = reader.Int64("ptm");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 722;
 
     Advertisement() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string url;  // address of the page
     int64_t ptm = 0;  // time stamp (ms since 1970)

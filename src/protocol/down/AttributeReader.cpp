@@ -52,20 +52,56 @@ bool ParseDecimal(std::string_view text, T& value) {
 AttributeReader::AttributeReader(const pugi::xml_node& node, std::string_view className)
     : node_(node), hint_(node.first_attribute()), className_(className) {}
 
+AttributeReader::AttributeReader(const DownElement& element, std::string_view className)
+    : className_(className) {
+    if (element.Flat()) {
+        isFlat_ = true;
+        flat_ = element.FlatAttributes().data();
+        flatCount_ = static_cast<uint32_t>(element.FlatAttributes().size());
+    } else {
+        node_ = element.Node();
+        hint_ = node_.first_attribute();
+    }
+}
+
 namespace {
 
-bool NameIs(const char* actual, const char* wanted) {
-    while (*actual == *wanted) {
-        if (*actual == '\0') return true;
-        ++actual;
-        ++wanted;
+// A name of the tree (NUL-terminated) against the wanted one.
+bool NameIs(const char* actual, std::string_view wanted) {
+    for (char c : wanted) {
+        if (*actual++ != c) return false;  // also at the end of `actual`: c is never NUL
     }
-    return false;
+    return *actual == '\0';
+}
+
+// Names are a few bytes long: compared inline, not through a library call.
+bool NameIs(std::string_view actual, std::string_view wanted) {
+    if (actual.size() != wanted.size()) return false;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (actual[i] != wanted[i]) return false;
+    return true;
 }
 
 }  // namespace
 
-const char* AttributeReader::Raw(const char* name) {
+std::string_view AttributeReader::FlatRaw(std::string_view name) {
+    for (uint32_t i = flatHint_; i < flatCount_; ++i) {
+        if (NameIs(flat_[i].name, name)) {
+            flatHint_ = i + 1;
+            return flat_[i].value;
+        }
+    }
+    for (uint32_t i = 0; i < flatHint_ && i < flatCount_; ++i) {
+        if (NameIs(flat_[i].name, name)) {
+            flatHint_ = i + 1;
+            return flat_[i].value;
+        }
+    }
+    return {};
+}
+
+std::string_view AttributeReader::Raw(std::string_view name) {
+    if (isFlat_) return FlatRaw(name);
     // The first attribute of that name, searched from the one after the last hit and then
     // from the start (pugixml's lookup with a hint, with the names compared inline).
     for (pugi::xml_attribute a = hint_; a; a = a.next_attribute()) {
@@ -83,8 +119,8 @@ const char* AttributeReader::Raw(const char* name) {
     return "";
 }
 
-int32_t AttributeReader::GuardedInt(const char* name, int32_t def) {
-    const char* raw = Raw(name);
+int32_t AttributeReader::GuardedInt(std::string_view name, int32_t def) {
+    const std::string_view raw = Raw(name);
     int32_t value = 0;
     if (TryInt32(raw, value)) return value;
     std::string tag(className_);
@@ -93,7 +129,7 @@ int32_t AttributeReader::GuardedInt(const char* name, int32_t def) {
     return def;
 }
 
-int32_t AttributeReader::IntOr(const char* name, int32_t def) {
+int32_t AttributeReader::IntOr(std::string_view name, int32_t def) {
     int32_t value = 0;
     return TryInt32(Raw(name), value) ? value : def;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/down/DownElement.h"
+
 namespace Kestrum::Velquin {
 
 // Reads the attributes of one message element by the common rules: a missing attribute is
@@ -15,24 +17,26 @@ class AttributeReader {
 public:
     // `className` names the class in the tag of the warnings of guarded fields
     // ("<className>::ContinueRestore").
+    AttributeReader(const DownElement& element, std::string_view className);
     AttributeReader(const pugi::xml_node& node, std::string_view className);
 
-    // The value as it stands in the document; "" when the attribute is missing.
-    const char* Raw(const char* name);
+    // The value as it stands in the document (references resolved); "" when the attribute
+    // is missing.
+    std::string_view Raw(std::string_view name);
 
-    std::string Text(const char* name) { return Raw(name); }
-    int32_t Int(const char* name) { return ToInt32(Raw(name)); }
-    int64_t Int64(const char* name) { return ToInt64(Raw(name)); }
+    std::string Text(std::string_view name) { return std::string(Raw(name)); }
+    int32_t Int(std::string_view name) { return ToInt32(Raw(name)); }
+    int64_t Int64(std::string_view name) { return ToInt64(Raw(name)); }
     // True only for the number 1; any other number is false.
-    bool Flag(const char* name) { return Int(name) == 1; }
+    bool Flag(std::string_view name) { return Int(name) == 1; }
     // True for any number other than 0.
-    bool Switch(const char* name) { return Int(name) != 0; }
+    bool Switch(std::string_view name) { return Int(name) != 0; }
 
     // An int with a default: a value that does not convert gives `def` and one "[warn]"
     // log line tagged "<className>::ContinueRestore" with the conversion error's message.
-    int32_t GuardedInt(const char* name, int32_t def);
+    int32_t GuardedInt(std::string_view name, int32_t def);
     // An int with a default that is taken silently.
-    int32_t IntOr(const char* name, int32_t def);
+    int32_t IntOr(std::string_view name, int32_t def);
 
     // Decimal text to a number: optional sign, digits only, in range.
     static int32_t ToInt32(std::string_view text);
@@ -43,8 +47,16 @@ public:
     static std::string ConversionMessage(std::string_view text);
 
 private:
+    std::string_view FlatRaw(std::string_view name);
+
+    // A node of the tree: its attributes, searched from the one after the last hit.
     pugi::xml_node node_;
     pugi::xml_attribute hint_;
+    // An element of the fast reader: the same search over its attribute list.
+    bool isFlat_ = false;
+    const FlatAttribute* flat_ = nullptr;
+    uint32_t flatCount_ = 0;
+    uint32_t flatHint_ = 0;
     std::string_view className_;
 };
 

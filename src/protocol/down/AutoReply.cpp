@@ -9,7 +9,7 @@
 
 namespace Kestrum::Velquin {
 
-void AutoReply::ContinueRestore(const pugi::xml_node& node) {
+void AutoReply::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "AutoReply");
     try {
         ar = reader.Switch("ar");
@@ -23,7 +23,7 @@ void AutoReply::ContinueRestore(const pugi::xml_node& node) {
     }
     replies.assign(3, std::string());
     static constexpr const char* kNames[] = {"frc", "src", "trc"};
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = node.Node().first_child(); child; child = child.next_sibling()) {
         for (size_t i = 0; i < 3; ++i) {
             if (child.type() == pugi::node_element && std::strcmp(child.name(), kNames[i]) == 0)
                 replies[i] = HttpDecodeUtf8(XmlPayload::ElementText(child));

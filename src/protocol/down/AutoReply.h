@@ -15,7 +15,7 @@ public:
     static constexpr int32_t kType = 864;
 
     AutoReply() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     bool ar = false;   // automatic replies on
     bool cwt = false;  // clear the waiting timer; read only while `ar` is on

@@ -7,8 +7,8 @@
 
 namespace Kestrum::Velquin {
 
-void AvailableServerUrls::ContinueRestore(const pugi::xml_node& node) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+void AvailableServerUrls::ContinueRestore(const DownElement& node) {
+    for (pugi::xml_node child = node.Node().first_child(); child; child = child.next_sibling()) {
         std::string url = XmlPayload::ElementText(child);
         if (url.empty()) {
             urls.push_back(AppConfig::ServerConfig::Instance().GetCurrentUrl());

@@ -12,7 +12,7 @@ namespace Kestrum::Velquin {
 class AvailableServerUrls : public LMDownMessage {
 public:
     AvailableServerUrls() = default;
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::vector<std::string> urls;  // in the server's order
 };

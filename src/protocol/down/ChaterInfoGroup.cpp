@@ -7,7 +7,7 @@
 
 namespace Kestrum::Velquin {
 
-void ChaterInfoGroup::ContinueRestore(const pugi::xml_node& node) {
+void ChaterInfoGroup::ContinueRestore(const DownElement& node) {
     // The entry is filled in place; one that fails is taken out again.
     ChaterInfo& item = items.emplace_back();
     try {
@@ -18,7 +18,7 @@ void ChaterInfoGroup::ContinueRestore(const pugi::xml_node& node) {
     }
 }
 
-void ChaterInfoGroup::Fill(ChaterInfo& item, const pugi::xml_node& node) {
+void ChaterInfoGroup::Fill(ChaterInfo& item, const DownElement& node) {
     AttributeReader reader(node, "ChaterInfo");
     item.tm = reader.Int64("tm");
     item.vid = reader.Text("vid");

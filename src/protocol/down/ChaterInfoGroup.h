@@ -14,12 +14,12 @@ public:
 
     ChaterInfoGroup() : LMDownMessage(kType) {}
     // Appends one entry; an entry whose `tm` or `stm` does not convert is not appended.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::vector<ChaterInfo> items;  // in document order
 
 private:
-    static void Fill(ChaterInfo& item, const pugi::xml_node& node);
+    static void Fill(ChaterInfo& item, const DownElement& node);
 };
 
 }  // namespace Kestrum::Velquin

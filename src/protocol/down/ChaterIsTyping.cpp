@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void ChaterIsTyping::ContinueRestore(const pugi::xml_node& node) {
+void ChaterIsTyping::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ChaterIsTyping");
     vid = reader.Text("vid");
 }

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 818;
 
     ChaterIsTyping() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;  // visitor ID
 };

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void ChaterLanguage::ContinueRestore(const pugi::xml_node& node) {
+void ChaterLanguage::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ChaterLanguage");
     vid = reader.Text("vid");
     lan = reader.Text("lan");

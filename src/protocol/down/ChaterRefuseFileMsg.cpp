@@ -6,11 +6,11 @@
 
 namespace Kestrum::Velquin {
 
-void ChaterRefuseFileMsg::ContinueRestore(const pugi::xml_node& node) {
+void ChaterRefuseFileMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ChaterRefuseFileMsg");
     vid = reader.Text("vid");
     fna = reader.Text("fna");
-    accepted = std::strcmp(reader.Raw("act"), "0") == 0;
+    accepted = reader.Raw("act") == "0";
 }
 
 }  // namespace Kestrum::Velquin

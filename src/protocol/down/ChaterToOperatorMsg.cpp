@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void ChaterToOperatorMsg::ContinueRestore(const pugi::xml_node& node) {
+void ChaterToOperatorMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ChaterToOperatorMsg");
     fid = reader.Text("fid");
     text = XmlPayload::ChildXml(node);

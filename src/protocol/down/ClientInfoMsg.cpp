@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void ClientInfoMsg::ContinueRestore(const pugi::xml_node& node) {
+void ClientInfoMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ClientInfoMsg");
     vid = reader.Text("vid");
     browser = reader.Text("browser");

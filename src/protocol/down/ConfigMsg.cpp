@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void ConfigMsg::ContinueRestore(const pugi::xml_node& node) {
+void ConfigMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ConfigMsg");
     maxSendMsgLength = reader.Int("maxSendMsgLength");
     operatorSessionTime = reader.Int("operatorSessionTime");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 829;
 
     ConfigMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t maxSendMsgLength = 0;     // longest chat line the operator may send, in characters
     int32_t operatorSessionTime = 0;  // operator session time

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void DelInfoMsg::ContinueRestore(const pugi::xml_node& node) {
+void DelInfoMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "DelInfoMsg");
     id = reader.Text("id");
     const std::string_view text = reader.Raw("ty");

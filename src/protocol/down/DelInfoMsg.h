@@ -13,7 +13,7 @@ public:
 
     DelInfoMsg() : LMDownMessage(kType) {}
     // Never fails on `ty`: an empty or non-numeric value gives 0.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string id;  // ID of what was deleted
     int32_t ty = 0;  // 1 an operator, 2 a skill group; other values delete nothing

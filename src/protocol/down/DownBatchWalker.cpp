@@ -4,11 +4,14 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/DownMessageFactory.h"
+#include "protocol/down/FlatBatch.h"
 #include "protocol/down/OperatorChatNumberGroup.h"
 #include "protocol/down/OperatorStatusInfoGroup.h"
 #include "protocol/down/SKILLS.h"
@@ -22,11 +25,12 @@ namespace {
 constexpr int32_t kOrderInfo = 870;
 
 // One element filed in pass 1, with its `tp` and `tm` already converted (pass 1 ends the
-// batch when either does not convert, so every filed element has both).
+// batch when either does not convert, so every filed element has both) and its place in
+// the batch.
 struct FiledElement {
     int32_t tp;
     int64_t tm;
-    pugi::xml_node node;
+    uint32_t index;
 };
 
 // The sort key of the filed element at `index`: ascending code, then filing order (which is
@@ -40,6 +44,13 @@ uint64_t FilingKey(int32_t tp, size_t index) {
 // are skipped.
 bool SerialisesEmpty(const pugi::xml_node& node) {
     return node.type() == pugi::node_pcdata && *node.value() == '\0';
+}
+
+// The value of the first attribute named `name`; "" when there is none.
+std::string_view FirstValue(std::span<const FlatAttribute> attributes, std::string_view name) {
+    for (const FlatAttribute& a : attributes)
+        if (a.name == name) return a.value;
+    return {};
 }
 
 void LogDroppedElement(const char* message) {
@@ -63,62 +74,52 @@ void ReserveGroup(LMDownMessage& group, size_t count) {
 
 }  // namespace
 
-void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
-    Log().Debug("recive downmessage to handle", "");
-    Log().Log(1000, "ReceiveMsg::", reply);
-
-    pugi::xml_document doc;
-    pugi::xml_encoding encoding = pugi::encoding_auto;
-    {
-        const ServerXml::Text prepared = ServerXml::Prepare(reply);
-        encoding = prepared.encoding;
-        if (auto error = ServerXml::Load(doc, prepared.text, encoding)) {
-            Log().Debug("ParseToSendLiveMessage exception e ====", *error);
-            std::string repaired = ServerXml::Repair(prepared.text);
-            reply = std::move(repaired);
-            Log().Debug("ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ====",
-                        reply);
-            if (auto again = ServerXml::Load(doc, reply, encoding)) {
-                Log().Log(1000, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
-                sink.RecoverLastMsgTime(reply);
-                return;
-            }
-        }
+// What the walk does to a message object that the classes do not.
+struct DownBatchAccess {
+    // RestoreElement without converting `tp` and `tm` again, and the batch's base URL.
+    static void Fill(LMDownMessage& message, const DownElement& element, int32_t tp,
+                     int64_t tm, const std::shared_ptr<const std::string>& baseUrl) {
+        message.RestoreConvertedElement(element, tp, tm);
+        if (baseUrl) message.serverUrl_ = baseUrl;
     }
+};
 
-    const pugi::xml_node root = doc.document_element();
-    if (!root.first_child()) return;
+namespace {
 
+// Pass 1 and pass 2 over the elements of one batch, in the parser's tree or read by the
+// fast reader. `Batch` gives:
+//   size_t NodeCount();                 the number of the root's child nodes
+//   template <class F> void ForEach(F); F(index, tpText, tmText, skipped) per child node
+//   DownElement Element(index);          the element at `index`
+template <class Batch>
+void Deliver(Batch& batch, DownBatchSink& sink) {
     // Fills one object from a filed element (RestoreElement without converting `tp` and
     // `tm` again) and stamps it with the base URL, which every object of the batch shares.
     std::shared_ptr<const std::string> baseUrl;
-    const auto fill = [&baseUrl](LMDownMessage& message, const pugi::xml_node& node, int32_t tp,
-                                 int64_t tm) {
-        message.RestoreConvertedElement(node, tp, tm);
-        if (baseUrl) message.serverUrl_ = baseUrl;
+    const auto fill = [&](LMDownMessage& message, uint32_t index, int32_t tp, int64_t tm) {
+        const DownElement element = batch.Element(index);
+        DownBatchAccess::Fill(message, element, tp, tm, baseUrl);
     };
 
     // Pass 1: time stamps, skill lists at once, every other element filed with its code.
     // Each `tp` and `tm` is read and converted once here; pass 2 reuses them.
     std::vector<FiledElement> filed;
-    uint32_t nodeCount = 0;
-    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
-        ++nodeCount;
-        const char* tpText = node.attribute("tp").value();
-        const int64_t tm = AttributeReader::ToInt64(node.attribute("tm").value());
+    filed.reserve(batch.NodeCount());
+    batch.ForEach([&](uint32_t index, std::string_view tpText, std::string_view tmText,
+                      bool skipped) {
+        const int64_t tm = AttributeReader::ToInt64(tmText);
         sink.SetLastMsgTime(tm);
-        if (SerialisesEmpty(node)) continue;
+        if (skipped) return;
         const int32_t tp = AttributeReader::ToInt32(tpText);
         if (tp == SKILLS::kType) {
             sink.WaitForMainWindow();
             auto skills = std::make_unique<SKILLS>();
-            fill(*skills, node, tp, tm);  // without server URL: baseUrl is not read yet
+            fill(*skills, index, tp, tm);  // without server URL: baseUrl is not read yet
             sink.SendSkills(std::move(skills));
         } else {
-            if (filed.empty()) filed.reserve(128);
-            filed.push_back({tp, tm, node});
+            filed.push_back({tp, tm, index});
         }
-    }
+    });
     std::vector<uint64_t> keys(filed.size());
     for (size_t i = 0; i < filed.size(); ++i) keys[i] = FilingKey(filed[i].tp, i);
     std::sort(keys.begin(), keys.end());
@@ -129,6 +130,7 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
     // Pass 2: by ascending code.
     sink.WaitForMainWindow();
     baseUrl = std::make_shared<const std::string>(sink.GetBaseUrl());
+    const size_t nodeCount = batch.NodeCount();
     for (auto first = keys.begin(); first != keys.end();) {
         const int32_t tp = element(*first).tp;
         const auto last =
@@ -139,8 +141,7 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
             ReserveGroup(*group, static_cast<size_t>(last - first));
             for (auto key = first; key != last; ++key) {
                 const FiledElement& e = element(*key);
-                if (SerialisesEmpty(e.node)) continue;
-                fill(*group, e.node, e.tp, e.tm);
+                fill(*group, e.index, e.tp, e.tm);
             }
             sink.Send(std::move(group));
         } else {
@@ -148,14 +149,12 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
                 const FiledElement& e = element(*key);
                 // One element of a one-by-one code: made, filled, stamped and delivered.
                 try {
-                    if (!SerialisesEmpty(e.node)) {
-                        if (auto message = DownMessageFactory::Create(tp)) {
-                            fill(*message, e.node, tp, e.tm);
-                            if (DownMessageFactory::IsPostedCode(tp))
-                                sink.Post(std::move(message));
-                            else
-                                sink.Send(std::move(message));
-                        }
+                    if (auto message = DownMessageFactory::Create(tp)) {
+                        fill(*message, e.index, tp, e.tm);
+                        if (DownMessageFactory::IsPostedCode(tp))
+                            sink.Post(std::move(message));
+                        else
+                            sink.Send(std::move(message));
                     }
                     sink.AfterElement(tp, nodeCount);
                 } catch (const std::exception& error) {
@@ -167,6 +166,110 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
         }
         first = last;
     }
+}
+
+// A batch in the parser's tree: every child node of the root, text nodes and comments too
+// (a text node without text is skipped; any other one has no numeric `tp` and `tm`).
+class TreeBatch {
+public:
+    explicit TreeBatch(const pugi::xml_node& root) {
+        for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
+            nodes_.push_back(node);
+    }
+    size_t NodeCount() const { return nodes_.size(); }
+    template <class F>
+    void ForEach(F f) const {
+        for (uint32_t i = 0; i < nodes_.size(); ++i) {
+            const pugi::xml_node& node = nodes_[i];
+            f(i, node.attribute("tp").value(), node.attribute("tm").value(),
+              SerialisesEmpty(node));
+        }
+    }
+    DownElement Element(uint32_t index) const { return DownElement(nodes_[index]); }
+
+private:
+    std::vector<pugi::xml_node> nodes_;
+};
+
+// A batch read by the fast reader: only elements.
+class FastBatch {
+public:
+    explicit FastBatch(const FlatBatch& batch) : batch_(batch) {}
+    size_t NodeCount() const { return batch_.Elements().size(); }
+    template <class F>
+    void ForEach(F f) const {
+        const auto elements = batch_.Elements();
+        for (uint32_t i = 0; i < elements.size(); ++i) {
+            const auto attributes = batch_.Attributes(elements[i]);
+            f(i, FirstValue(attributes, "tp"), FirstValue(attributes, "tm"), false);
+        }
+    }
+    DownElement Element(uint32_t index) const {
+        const FlatElement& element = batch_.Elements()[index];
+        return DownElement(element, batch_.Attributes(element));
+    }
+
+private:
+    const FlatBatch& batch_;
+};
+
+// The fast reader's storage, kept by each receiving thread from batch to batch; after an
+// unusually large batch it is given back.
+class FastReaderScope {
+public:
+    FastReaderScope() = default;
+    ~FastReaderScope() {
+        if (Reader().Footprint() > kKeptFootprint) Reader() = FlatBatch();
+    }
+    static FlatBatch& Reader() {
+        thread_local FlatBatch reader;
+        return reader;
+    }
+
+private:
+    static constexpr size_t kKeptFootprint = 4u << 20;
+};
+
+}  // namespace
+
+void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
+    Log().Debug("recive downmessage to handle", "");
+    Log().Log(1000, "ReceiveMsg::", reply);
+
+    // The form the server writes is read by the fast reader; anything else, and every
+    // error, goes through the parser.
+    {
+        FastReaderScope scope;
+        FlatBatch& reader = FastReaderScope::Reader();
+        if (reader.Read(reply)) {
+            if (reader.Elements().empty()) return;
+            FastBatch batch(reader);
+            Deliver(batch, sink);
+            return;
+        }
+    }
+
+    pugi::xml_document doc;
+    {
+        const ServerXml::Text prepared = ServerXml::Prepare(reply);
+        if (auto error = ServerXml::Load(doc, prepared.text, prepared.encoding)) {
+            Log().Debug("ParseToSendLiveMessage exception e ====", *error);
+            std::string repaired = ServerXml::Repair(prepared.text);
+            reply = std::move(repaired);
+            Log().Debug("ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ====",
+                        reply);
+            if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
+                Log().Log(1000, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
+                sink.RecoverLastMsgTime(reply);
+                return;
+            }
+        }
+    }
+
+    const pugi::xml_node root = doc.document_element();
+    if (!root.first_child()) return;
+    TreeBatch batch(root);
+    Deliver(batch, sink);
 }
 
 }  // namespace Kestrum::Velquin

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void EndCoBrowser::ContinueRestore(const pugi::xml_node& node) {
+void EndCoBrowser::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "EndCoBrowser");
     vid = reader.Text("vid");
     etp = reader.Int("etp");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 861;
 
     EndCoBrowser() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;  // visitor ID
     int32_t etp = 0;  // how it ended: 0 the visitor refused

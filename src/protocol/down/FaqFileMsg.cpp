@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void FaqFileMsg::ContinueRestore(const pugi::xml_node& node) {
+void FaqFileMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "FaqFileMsg");
     cid = reader.Text("cid");
     furl = reader.Text("furl");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 863;
 
     FaqFileMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string cid;        // company ID
     std::string furl;       // address of the file

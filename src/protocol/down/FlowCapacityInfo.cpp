@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void FlowCapacityInfo::ContinueRestore(const pugi::xml_node& node) {
+void FlowCapacityInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "FlowCapacityInfo");
     bnfc = reader.Int64("bnfc");
     tfc = reader.Int64("tfc");

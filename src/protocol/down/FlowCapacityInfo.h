@@ -11,7 +11,7 @@ public:
     static constexpr int32_t kType = 831;
 
     FlowCapacityInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int64_t bnfc = 0;  // total visits of the site
     int64_t tfc = 0;   // today's visits

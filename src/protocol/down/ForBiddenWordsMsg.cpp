@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void ForBiddenWordsMsg::ContinueRestore(const pugi::xml_node& node) {
+void ForBiddenWordsMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ForBiddenWordsMsg");
     enable = reader.Int("enable");
     words = reader.Text("words");

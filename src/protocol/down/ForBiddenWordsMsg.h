@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 8014;
 
     ForBiddenWordsMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t enable = 0;  // a number other than 0 turns the check on
     std::string words;   // the sensitive words

@@ -8,7 +8,7 @@
 
 namespace Kestrum::Velquin {
 
-void FunctionControl::ContinueRestore(const pugi::xml_node& node) {
+void FunctionControl::ContinueRestore(const DownElement& node) {
     const struct {
         std::string_view code;
         bool& on;

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 865;
 
     FunctionControl() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     bool screenCapture = false;          // "5_2": the screen-capture button
     bool sendFile = false;               // "5_3": the send-file button

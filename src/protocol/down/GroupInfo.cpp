@@ -25,9 +25,9 @@ void Fill(GroupInfoItem& parent, const pugi::xml_node& node, size_t depth) {
 
 }  // namespace
 
-void GroupInfo::ContinueRestore(const pugi::xml_node& node) {
+void GroupInfo::ContinueRestore(const DownElement& node) {
     items.push_back(std::make_unique<GroupInfoItem>());
-    Fill(*items.back(), node, 1);
+    Fill(*items.back(), node.Node(), 1);
 }
 
 }  // namespace Kestrum::Velquin

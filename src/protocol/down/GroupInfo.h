@@ -19,7 +19,7 @@ public:
     static constexpr size_t kMaxDepth = 256;
 
     GroupInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::vector<std::unique_ptr<GroupInfoItem>> items;  // the roots
 };

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void HaveReceivedAFile::ContinueRestore(const pugi::xml_node& node) {
+void HaveReceivedAFile::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "HaveReceivedAFile");
     ptp = reader.Int("ptp");
     pid = reader.Text("pid");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 835;
 
     HaveReceivedAFile() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t ptp = 0;   // sender's person type (2 a visitor, other values an operator)
     std::string pid;   // sender ID

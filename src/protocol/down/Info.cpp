@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void Info::ContinueRestore(const pugi::xml_node& node) {
+void Info::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "Info");
     lev = reader.Int("lev");
     ptm = reader.Int64("ptm");

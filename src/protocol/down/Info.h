@@ -13,7 +13,7 @@ public:
     static constexpr int32_t kType = 820;
 
     Info() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t lev = 0;   // level, 0 to 3
     int64_t ptm = 0;   // time stamp (ms since 1970)

@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void InfoChaterAction::ContinueRestore(const pugi::xml_node& node) {
+void InfoChaterAction::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "InfoChaterAction");
     vid = reader.Text("vid");
     text = XmlPayload::FirstChildXml(node);

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 860;
 
     InfoChaterAction() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;   // visitor ID
     std::string text;  // the XML text of the element's first child node

@@ -4,11 +4,10 @@
 
 namespace Kestrum::Velquin {
 
-void InstantTyping::ContinueRestore(const pugi::xml_node& node) {
+void InstantTyping::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "InstantTyping");
     vid = reader.Text("vid");
-    element_.reset();
-    element_.append_copy(node);
+    node.CopyTo(element_);
 }
 
 }  // namespace Kestrum::Velquin

@@ -14,7 +14,7 @@ public:
     static constexpr int32_t kType = 815;
 
     InstantTyping() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     // The copy of the message element (empty before the parse); read its child nodes for
     // the typed text.

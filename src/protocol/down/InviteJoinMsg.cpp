@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void InviteJoinMsg::ContinueRestore(const pugi::xml_node& node) {
+void InviteJoinMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "InviteJoinMsg");
     vid = reader.Text("vid");
     oid = reader.Text("oid");

@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void JOINEDMSG_CHATERTOOPERATOR::ContinueRestore(const pugi::xml_node& node) {
+void JOINEDMSG_CHATERTOOPERATOR::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "JOINEDMSG_CHATERTOOPERATOR");
     vid = reader.Text("vid");
     text = XmlPayload::ElementText(node);

@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void JOINEDMSG_OPERATORTOCHATER_FOROPERATOR::ContinueRestore(const pugi::xml_node& node) {
+void JOINEDMSG_OPERATORTOCHATER_FOROPERATOR::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "JOINEDMSG_OPERATORTOCHATER_FOROPERATOR");
     vid = reader.Text("vid");
     oid = reader.Text("oid");

@@ -67,10 +67,10 @@ void LMDownMessage::RestoreElement(const pugi::xml_node& node) {
     ContinueRestore(node);
 }
 
-void LMDownMessage::RestoreConvertedElement(const pugi::xml_node& node, int32_t tp, int64_t tm) {
+void LMDownMessage::RestoreConvertedElement(const DownElement& element, int32_t tp, int64_t tm) {
     tp_ = tp;
     tm_ = tm;
-    ContinueRestore(node);
+    ContinueRestore(element);
 }
 
 const std::string& LMDownMessage::EmptyText() {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "protocol/down/DownElement.h"
+
 namespace Kestrum::Velquin {
 
 // The base of every message the chat server sends. A message is one XML element with the
@@ -50,7 +52,7 @@ public:
     void SaveToFile(const std::string& fileName) const;
 
     // Reads the class's own attributes and payload from one message element.
-    virtual void ContinueRestore(const pugi::xml_node& node) = 0;
+    virtual void ContinueRestore(const DownElement& node) = 0;
     // Takes one argument and does nothing; no class overrides it.
     virtual void Reserved(void* argument);
     // The message as XML text for its cache file; the base gives the empty text.
@@ -65,9 +67,9 @@ protected:
 private:
     // The batch walk converts `tp` and `tm` of every element once, before it makes the
     // objects, and gives all objects of a batch one shared copy of the server URL.
-    friend class DownBatchWalker;
+    friend struct DownBatchAccess;
     // RestoreElement for an element whose `tp` and `tm` have been converted already.
-    void RestoreConvertedElement(const pugi::xml_node& node, int32_t tp, int64_t tm);
+    void RestoreConvertedElement(const DownElement& element, int32_t tp, int64_t tm);
     static const std::string& EmptyText();
 
     int32_t tp_ = 0;

@@ -22,7 +22,7 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-void LoginReceipt::ContinueRestore(const pugi::xml_node& node) {
+void LoginReceipt::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "LoginReceipt");
     rtp = reader.Int("rtp");
     ptp = reader.Int("ptp");

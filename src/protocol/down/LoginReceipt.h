@@ -14,7 +14,7 @@ public:
     static constexpr int32_t kType = 808;
 
     LoginReceipt() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t rtp = 0;              // result: 0 refused, 1 accepted, 2 redirected, 3 server list
     int32_t ptp = 0;              // operator type (5 an administrator)

@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void MonitorMsg::ContinueRestore(const pugi::xml_node& node) {
+void MonitorMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "MonitorMsg");
     fid = reader.Text("fid");
     ftp = reader.Int("ftp");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 814;
 
     MonitorMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string fid;   // sender ID
     int32_t ftp = 0;   // sender's person type (2 a visitor, 3-5 operators)

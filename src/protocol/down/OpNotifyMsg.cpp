@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void OpNotifyMsg::ContinueRestore(const pugi::xml_node& node) {
+void OpNotifyMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "OpNotifyMsg");
     id = reader.Text("id");
     act = reader.Int("act");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 8688;
 
     OpNotifyMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string id;   // notice ID
     int32_t act = 0;  // 0 removes the notice, 1 adds it

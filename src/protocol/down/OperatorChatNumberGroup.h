@@ -15,7 +15,7 @@ public:
     OperatorChatNumberGroup() : LMDownMessage(kType) {}
     // Appends one item; `sta` and `count` are read only when present and not empty, and a
     // present value that does not convert ends the parse.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::vector<OperatorChatNumber> items;  // in document order
 };

@@ -8,7 +8,7 @@
 
 namespace Kestrum::Velquin {
 
-void OperatorStatusInfoGroup::ContinueRestore(const pugi::xml_node& node) {
+void OperatorStatusInfoGroup::ContinueRestore(const DownElement& node) {
     OperatorInfo item;
     AttributeReader reader(node, "OperatorStatusInfoGroup");
     item.oid = reader.Text("oid");

@@ -15,7 +15,7 @@ public:
 
     OperatorStatusInfoGroup() : LMDownMessage(kType) {}
     // Appends one entry; an entry whose `otp` or `sta` does not convert is not appended.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::vector<OperatorInfo> items;  // in document order
 };

@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void OperatorToOperatorMsg::ContinueRestore(const pugi::xml_node& node) {
+void OperatorToOperatorMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "OperatorToOperatorMsg");
     fid = reader.Text("fid");
     ttp = reader.Int("ttp");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 825;
 
     OperatorToOperatorMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string fid;   // operator who sent the line
     int32_t ttp = 0;   // receiver kind: 3 a line without a single receiver

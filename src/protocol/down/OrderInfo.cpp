@@ -25,14 +25,14 @@ constexpr OrderField kFields[] = {
 
 }  // namespace
 
-void OrderInfo::ContinueRestore(const pugi::xml_node& node) {
+void OrderInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "OrderInfo");
     const std::string vid = reader.Text("vid");
     const std::string countText = reader.Text("orderCount");
     const int32_t count = AttributeReader::ToInt32(countText);
 
     std::vector<Row> rows;
-    pugi::xml_node order = node.first_child();
+    pugi::xml_node order = node.Node().first_child();
     for (int32_t i = 0; i < count; ++i, order = order.next_sibling()) {
         if (!order) throw DownParseError("List index out of bounds (" + std::to_string(i) + ")");
         Row row;

@@ -24,7 +24,7 @@ public:
     // Adds the visitor's orders unless the map holds that visitor already (the first
     // element wins) or the count is 0 or less. A bad count, a missing order or an order
     // without one of the nine children throws and adds nothing.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::map<std::string, std::vector<Row>> orders;  // visitor ID -> the visitor's orders
 };

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void PersonInformation::ContinueRestore(const pugi::xml_node& node) {
+void PersonInformation::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "PersonInformation");
     id = reader.Text("id");
     gid = reader.Text("gid");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 807;
 
     PersonInformation() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string id;   // the person's ID
     std::string gid;  // group ID

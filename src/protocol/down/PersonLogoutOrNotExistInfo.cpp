@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void PersonLogoutOrNotExistInfo::ContinueRestore(const pugi::xml_node& node) {
+void PersonLogoutOrNotExistInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "PersonLogoutOrNotExistInfo");
     id = reader.Text("id");
     ptp = reader.Int("ptp");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 806;
 
     PersonLogoutOrNotExistInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string id;   // the person's ID
     int32_t ptp = 0;  // kind of person and event: 0-2 a visitor, 3-5 an operator

@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void RefuseTransferInfo::ContinueRestore(const pugi::xml_node& node) {
+void RefuseTransferInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "RefuseTransferInfo");
     vid = reader.Text("vid");
     text = XmlPayload::ChildXml(node);

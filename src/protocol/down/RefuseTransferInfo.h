@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 805;
 
     RefuseTransferInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;   // visitor whose transfer was refused
     std::string text;  // the XML text of the element's content, markup and escapes as sent

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void RemoteForOperatorMsg::ContinueRestore(const pugi::xml_node& node) {
+void RemoteForOperatorMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "RemoteForOperatorMsg");
     vid = reader.Text("vid");
     type = reader.Int("type");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 8015;
 
     RemoteForOperatorMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;   // visitor ID
     int32_t type = 0;  // kind of answer

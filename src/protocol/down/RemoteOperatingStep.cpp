@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void RemoteOperatingStep::ContinueRestore(const pugi::xml_node& node) {
+void RemoteOperatingStep::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "RemoteOperatingStep");
     const std::string stepText = reader.Text("step");
     try {

@@ -14,7 +14,7 @@ public:
     static constexpr int32_t kType = 866;
 
     RemoteOperatingStep() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t step = 0;   // step number; -1 after a failed parse
     bool type = false;  // a number other than 0 (for steps 12 and 22: accepted)

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void RemoveVisitor::ContinueRestore(const pugi::xml_node& node) {
+void RemoveVisitor::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "RemoveVisitor");
     vid = reader.Text("vid");
 }

@@ -6,8 +6,8 @@
 
 namespace Kestrum::Velquin {
 
-void SKILLS::ContinueRestore(const pugi::xml_node& node) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+void SKILLS::ContinueRestore(const DownElement& node) {
+    for (pugi::xml_node child = node.Node().first_child(); child; child = child.next_sibling()) {
         AttributeReader reader(child, "SKILLS");
         std::string id = reader.Text("id");
         std::string na = reader.Text("na");

@@ -14,7 +14,7 @@ public:
 
     SKILLS() : LMDownMessage(kType) {}
     // A child without a numeric `sta` ends the parse; the skills before it stay.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     TSkillList skills;
 };

@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void SmsChatMsg::ContinueRestore(const pugi::xml_node& node) {
+void SmsChatMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "SmsChatMsg");
     ph = reader.Text("ph");
     ty = reader.Text("ty");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 8001;
 
     SmsChatMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string ph;     // phone number
     std::string ty;     // "1" an SMS of the phone visitor, other values the operator side

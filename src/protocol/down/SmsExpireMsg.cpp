@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void SmsExpireMsg::ContinueRestore(const pugi::xml_node& node) {
+void SmsExpireMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "SmsExpireMsg");
     ph = reader.Text("ph");
 }

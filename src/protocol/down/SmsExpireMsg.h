@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 8004;
 
     SmsExpireMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string ph;  // phone number
 };

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void SurferInfo::ContinueRestore(const pugi::xml_node& node) {
+void SurferInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "SurferInfo");
     vid = reader.Text("vid");
     vna = reader.Text("vna");

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void SurferRefuseInvite::ContinueRestore(const pugi::xml_node& node) {
+void SurferRefuseInvite::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "SurferRefuseInvite");
     vid = reader.Text("vid");
 }

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void TarvoForceQuite::ContinueRestore(const pugi::xml_node& node) {
+void TarvoForceQuite::ContinueRestore(const DownElement& node) {
     text = XmlPayload::ElementText(node);
 }
 

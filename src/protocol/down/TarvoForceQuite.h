@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 8032;
 
     TarvoForceQuite() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string text;  // the element's plain text
 };

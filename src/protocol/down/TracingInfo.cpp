@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void TracingInfo::ContinueRestore(const pugi::xml_node& node) {
+void TracingInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "TracingInfo");
     vid = reader.Text("vid");
     act = reader.Int("act");

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 817;
 
     TracingInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;  // visitor ID
     int32_t act = 0;  // what the visitor did; 0 opened a page

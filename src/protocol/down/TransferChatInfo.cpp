@@ -5,7 +5,7 @@
 
 namespace Kestrum::Velquin {
 
-void TransferChatInfo::ContinueRestore(const pugi::xml_node& node) {
+void TransferChatInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "TransferChatInfo");
     oid = reader.Text("oid");
     vid = reader.Text("vid");

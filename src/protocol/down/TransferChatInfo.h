@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 823;
 
     TransferChatInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string oid;   // operator who transfers the chat
     std::string vid;   // visitor ID

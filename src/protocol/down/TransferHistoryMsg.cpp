@@ -8,11 +8,11 @@
 
 namespace Kestrum::Velquin {
 
-void TransferHistoryMsg::ContinueRestore(const pugi::xml_node& node) {
+void TransferHistoryMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "TransferHistoryMsg");
     vid = reader.Text("vid");
     oid = reader.Text("oid");
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = node.Node().first_child(); child; child = child.next_sibling()) {
         HistoryMsgContent item;
         AttributeReader line(child, "TransferHistoryMsg");
         const char* name = child.name();

@@ -29,7 +29,7 @@ public:
 
     TransferHistoryMsg() : LMDownMessage(kType) {}
     // An item without a numeric `tm` ends the parse; the items before it stay.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;                       // visitor of the chat
     std::string oid;                       // operator who holds it

@@ -2,6 +2,6 @@
 
 namespace Kestrum::Velquin {
 
-void TrustfulVisitor::ContinueRestore(const pugi::xml_node&) {}
+void TrustfulVisitor::ContinueRestore(const DownElement&) {}
 
 }  // namespace Kestrum::Velquin

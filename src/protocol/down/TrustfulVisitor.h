@@ -11,7 +11,7 @@ namespace Kestrum::Velquin {
 class TrustfulVisitor : public LMDownMessage {
 public:
     TrustfulVisitor() = default;
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;             // visitor ID
     std::string vna;             // name

@@ -8,7 +8,7 @@
 
 namespace Kestrum::Velquin {
 
-void TrustfulVisitorGroup::ContinueRestore(const pugi::xml_node& node) {
+void TrustfulVisitorGroup::ContinueRestore(const DownElement& node) {
     TrustfulVisitor item;
     AttributeReader reader(node, "TrustfulVisitorGroup");
     item.vid = reader.Text("vid");
@@ -28,7 +28,7 @@ void TrustfulVisitorGroup::ContinueRestore(const pugi::xml_node& node) {
     std::replace(item.business.begin(), item.business.end(), '#', ',');
     if (!item.business.empty()) item.business.pop_back();
     item.gra = reader.IntOr("gra", 0);
-    item.bs = std::strcmp(reader.Raw("bs"), "1") == 0;
+    item.bs = reader.Raw("bs") == "1";
     items.push_back(std::move(item));
 }
 

@@ -14,7 +14,7 @@ public:
 
     TrustfulVisitorGroup() : LMDownMessage(kType) {}
     // Appends one visitor; never fails on its attributes.
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::vector<TrustfulVisitor> items;  // in document order
 };

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void TrustfulVisitorInfoUrlMsg::ContinueRestore(const pugi::xml_node& node) {
+void TrustfulVisitorInfoUrlMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "TrustfulVisitorInfoUrlMsg");
     url = reader.Text("url");
     key = reader.Text("key");

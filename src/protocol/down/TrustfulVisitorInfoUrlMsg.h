@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 846;
 
     TrustfulVisitorInfoUrlMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string url;  // page address
     std::string key;  // key that goes with it

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void UnReplyLeavewordsHintMsg::ContinueRestore(const pugi::xml_node& node) {
+void UnReplyLeavewordsHintMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "UnReplyLeavewordsHintMsg");
     ln = reader.Int("ln");
 }

@@ -11,7 +11,7 @@ public:
     static constexpr int32_t kType = 850;
 
     UnReplyLeavewordsHintMsg() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     int32_t ln = 0;  // the number
 };

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void Version::ContinueRestore(const pugi::xml_node& node) {
+void Version::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "Version");
     ver = reader.Text("ver");
 }

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void WaitForAcceptInfo::ContinueRestore(const pugi::xml_node& node) {
+void WaitForAcceptInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "WaitForAcceptInfo");
     vid = reader.Text("vid");
     vtp = reader.GuardedInt("vtp", 3);

@@ -12,7 +12,7 @@ public:
     static constexpr int32_t kType = 801;
 
     WaitForAcceptInfo() : LMDownMessage(kType) {}
-    void ContinueRestore(const pugi::xml_node& node) override;
+    void ContinueRestore(const DownElement& node) override;
 
     std::string vid;   // visitor ID
     int32_t vtp = 0;   // visitor type; 3 when it does not convert

@@ -1,7 +1,5 @@
 #include "protocol/down/XmlPayload.h"
 
-#include <array>
-
 #include "protocol/down/DownParseError.h"
 
 namespace Kestrum::Velquin {
@@ -18,81 +16,68 @@ private:
     std::string& out_;
 };
 
-// The characters that the serialiser escapes in text: & < > and the control characters
-// other than tab, line feed and carriage return.
-constexpr auto kEscaped = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 0x20; ++c) table[c] = c != '\t' && c != '\n' && c != '\r';
-    table['&'] = table['<'] = table['>'] = true;
-    return table;
-}();
-
-// Appends text as the serialiser writes it: & < > as entities, the other control
-// characters as two-digit character references.
-void AppendEscapedText(const char* text, std::string& out) {
-    const char* run = text;
-    for (const char* p = text; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (!kEscaped[c]) continue;
-        out.append(run, p);
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default: {
-                const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
-                                          static_cast<char>('0' + c % 10), ';'};
-                out.append(reference, sizeof reference);
-            }
-        }
-        run = p + 1;
-    }
-    out += run;
-}
+constexpr const char* kNoChild = "List index out of bounds (0)";
+constexpr const char* kNotSingleText = "Element does not contain a single text node";
 
 }  // namespace
 
 void XmlPayload::AppendNodeXml(const pugi::xml_node& node, std::string& out) {
     // Text is by far the most common payload; it is escaped here without the serialiser.
     if (node.type() == pugi::node_pcdata) {
-        AppendEscapedText(node.value(), out);
+        FlatBatch::AppendEscapedText(node.value(), out);
         return;
     }
     StringWriter writer(out);
     node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
 }
 
-void XmlPayload::AppendChildXml(const pugi::xml_node& node, std::string& out) {
+void XmlPayload::AppendChildXml(const DownElement& element, std::string& out) {
+    if (const FlatElement* flat = element.Flat()) {
+        FlatBatch::AppendChildXml(*flat, out, false);
+        return;
+    }
+    const pugi::xml_node node = element.Node();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         AppendNodeXml(child, out);
 }
 
-std::string XmlPayload::ChildXml(const pugi::xml_node& node) {
+std::string XmlPayload::ChildXml(const DownElement& element) {
     std::string out;
-    AppendChildXml(node, out);
+    AppendChildXml(element, out);
     return out;
 }
 
-std::string XmlPayload::FirstChildXml(const pugi::xml_node& node) {
-    pugi::xml_node child = node.first_child();
-    if (!child) throw DownParseError("List index out of bounds (0)");
+std::string XmlPayload::FirstChildXml(const DownElement& element) {
     std::string out;
+    if (const FlatElement* flat = element.Flat()) {
+        if (flat->kind == FlatElement::Content::kNone) throw DownParseError(kNoChild);
+        FlatBatch::AppendChildXml(*flat, out, true);
+        return out;
+    }
+    const pugi::xml_node child = element.Node().first_child();
+    if (!child) throw DownParseError(kNoChild);
     AppendNodeXml(child, out);
     return out;
 }
 
-std::string XmlPayload::ElementText(const pugi::xml_node& node) {
+std::string XmlPayload::ElementText(const DownElement& element) {
+    if (const FlatElement* flat = element.Flat()) {
+        switch (flat->kind) {
+            case FlatElement::Content::kNone:
+                return {};
+            case FlatElement::Content::kText:
+                return FlatBatch::DecodedText(flat->content);
+            case FlatElement::Content::kMarkup:
+                break;
+        }
+        throw DownParseError(kNotSingleText);
+    }
+    const pugi::xml_node node = element.Node();
     if (node.type() != pugi::node_element) return node.value();
-    pugi::xml_node child = node.first_child();
+    const pugi::xml_node child = node.first_child();
     if (!child) return {};
     if (child.type() != pugi::node_pcdata || child.next_sibling())
-        throw DownParseError("Element does not contain a single text node");
+        throw DownParseError(kNotSingleText);
     return child.value();
 }
 

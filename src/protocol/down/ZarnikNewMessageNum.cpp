@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void ZarnikNewMessageNum::ContinueRestore(const pugi::xml_node& node) {
+void ZarnikNewMessageNum::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ZarnikNewMessageNum");
     newNum = reader.Text("newNum");
 }

@@ -4,7 +4,7 @@
 
 namespace Kestrum::Velquin {
 
-void ZarnikWhiteUrlMsg::ContinueRestore(const pugi::xml_node& node) {
+void ZarnikWhiteUrlMsg::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "ZarnikWhiteUrlMsg");
     urlContent = reader.Text("urlContent");
 }

@@ -33,7 +33,7 @@ public:
 class LibraryMessage : public LMDownMessage {
 public:
     explicit LibraryMessage(int32_t tp) : LMDownMessage(tp) {}
-    void ContinueRestore(const pugi::xml_node& node) override {
+    void ContinueRestore(const DownElement& node) override {
         ver = AttributeReader(node, "LibraryMessage").Text("ver");
     }
     std::string ver;

@@ -25,7 +25,7 @@ namespace {
 class CachedMessage : public LMDownMessage {
 public:
     CachedMessage() : LMDownMessage(999) {}
-    void ContinueRestore(const pugi::xml_node& node) override {
+    void ContinueRestore(const DownElement& node) override {
         name = AttributeReader(node, "CachedMessage").Text("na");
     }
     std::string GetXml() const override { return xml; }

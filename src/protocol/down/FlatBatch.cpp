@@ -1,0 +1,647 @@
+#include "protocol/down/FlatBatch.h"
+
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Kestrum::Velquin {
+namespace {
+
+enum : uint8_t {
+    kSpace = 1,      // white space between markup: blank, tab, line feed, carriage return
+    kNameStart = 2,  // first character of a name (ASCII only; others go to the full parser)
+    kName = 4,       // further character of a name
+    kTextStop = 8,   // ends a run of plain text bytes
+    kValueStop = 16  // ends a run of plain attribute value bytes
+};
+
+constexpr auto kClass = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = kTextStop | kValueStop;
+    for (int c : {' ', '\t', '\n', '\r'}) table[c] |= kSpace;
+    table['\t'] &= static_cast<uint8_t>(~kTextStop);
+    table['\n'] &= static_cast<uint8_t>(~kTextStop);
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kName;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kName;
+    table['_'] = table[':'] = kNameStart | kName;
+    for (int c = '0'; c <= '9'; ++c) table[c] = kName;
+    table['-'] = table['.'] = kName;
+    table['<'] = kTextStop | kValueStop;
+    table['&'] = kTextStop | kValueStop;
+    table['>'] = kTextStop;
+    table['"'] = table['\''] = kValueStop;
+    return table;
+}();
+
+inline bool Is(char c, uint8_t mask) {
+    return (kClass[static_cast<unsigned char>(c)] & mask) != 0;
+}
+
+inline void SkipSpace(const char*& p) {
+    while (Is(*p, kSpace)) ++p;
+}
+
+#if defined(__SSE2__)
+// The bytes of a 16-byte block that are control characters (below 0x20, compared unsigned).
+inline __m128i ControlBytes(__m128i block) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+}
+
+inline __m128i BytesEqual(__m128i block, char c) {
+    return _mm_cmpeq_epi8(block, _mm_set1_epi8(c));
+}
+#endif
+
+// Skips plain attribute value bytes, 16 at a time while the text lasts: stops at the first
+// quote, "&", "<" or control character. The text ends with a NUL, which stops the last
+// bytes' byte-by-byte scan.
+inline const char* SkipValueBytes(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(ControlBytes(block), BytesEqual(block, '"')),
+            _mm_or_si128(_mm_or_si128(BytesEqual(block, '\''), BytesEqual(block, '&')),
+                         BytesEqual(block, '<')));
+        if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#else
+    (void)end;
+#endif
+    while (!Is(*p, kValueStop)) ++p;
+    return p;
+}
+
+// Skips plain text bytes the same way: stops at the first "<", "&", ">" or control
+// character other than tab and line feed.
+inline const char* SkipTextBytes(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i controls = _mm_andnot_si128(
+            _mm_or_si128(BytesEqual(block, '\t'), BytesEqual(block, '\n')), ControlBytes(block));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(controls, BytesEqual(block, '<')),
+            _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>')));
+        if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#else
+    (void)end;
+#endif
+    while (!Is(*p, kTextStop)) ++p;
+    return p;
+}
+
+bool AllSpace(const char* from, const char* to) {
+    for (; from != to; ++from)
+        if (!Is(*from, kSpace)) return false;
+    return true;
+}
+
+// True when `p` starts with `word`; stops at the first difference, so it never reads past
+// the terminating NUL of the text.
+bool StartsWith(const char* p, std::string_view word) {
+    for (char c : word)
+        if (*p++ != c) return false;
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The reference at `p` (its "&"): its length and the code point it stands for; length 0
+// for anything but the five predefined entities and a decimal ("&#65;") or lower-case
+// hexadecimal ("&#x41;") character reference to a character other than NUL or a
+// surrogate. The parser resolves exactly these the same way; it resolves some other forms
+// too (and leaves others as text), which the fast reader leaves to it.
+size_t ReadReference(const char* p, uint32_t& codePoint) {
+    const char* q = p + 1;
+    if (*q == '#') {
+        ++q;
+        uint32_t value = 0;
+        int digits = 0;
+        if (*q == 'x') {
+            ++q;
+            for (int h; (h = HexValue(*q)) >= 0; ++q) {
+                if (++digits > 6) return 0;
+                value = value * 16 + static_cast<uint32_t>(h);
+            }
+        } else {
+            for (; *q >= '0' && *q <= '9'; ++q) {
+                if (++digits > 7) return 0;
+                value = value * 10 + static_cast<uint32_t>(*q - '0');
+            }
+        }
+        if (digits == 0 || *q != ';') return 0;
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+        codePoint = value;
+        return static_cast<size_t>(q + 1 - p);
+    }
+    struct Named {
+        std::string_view name;
+        char c;
+    };
+    static constexpr Named kNamed[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    for (const Named& n : kNamed) {
+        if (StartsWith(q, n.name)) {
+            codePoint = static_cast<unsigned char>(n.c);
+            return n.name.size() + 1;
+        }
+    }
+    return 0;
+}
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Resolves the references of text the reader accepted. In attribute values, tabs and line
+// feeds become blanks, as the parser normalises them.
+void AppendDecoded(std::string_view raw, std::string& out, bool attribute) {
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    while (p != end) {
+        const char* run = p;
+        while (p != end && *p != '&' && !(attribute && (*p == '\t' || *p == '\n'))) ++p;
+        out.append(run, p);
+        if (p == end) break;
+        if (*p == '&') {
+            uint32_t cp = 0;
+            const size_t length = ReadReference(p, cp);
+            AppendUtf8(cp, out);
+            p += length;
+        } else {
+            out += ' ';
+            ++p;
+        }
+    }
+}
+
+void AppendCharacterReference(unsigned char c, std::string& out) {
+    const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
+                              static_cast<char>('0' + c % 10), ';'};
+    out.append(reference, sizeof reference);
+}
+
+// Attribute values as the serialiser writes them in double quotes: & < " as entities and
+// every control character (tab and line feed too) as a two-digit character reference.
+void AppendEscapedAttribute(std::string_view value, std::string& out) {
+    size_t run = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x20 && c != '&' && c != '<' && c != '"') continue;
+        out.append(value.data() + run, i - run);
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            AppendCharacterReference(c, out);
+        run = i + 1;
+    }
+    out.append(value.data() + run, value.size() - run);
+}
+
+// The first "&" or ">" in [p, end), or `end`.
+const char* FindReferenceOrGreater(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>'));
+        if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (p != end && *p != '&' && *p != '>') ++p;
+    return p;
+}
+
+// A text run as the serialiser writes it: references resolved and the result escaped, in
+// one pass ("&amp;" stays "&amp;", "&#38;" becomes "&amp;", "&quot;" becomes a quote).
+void AppendTextXml(std::string_view raw, std::string& out) {
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    while (p != end) {
+        const char* run = p;
+        p = FindReferenceOrGreater(p, end);
+        out.append(run, p);
+        if (p == end) break;
+        if (*p == '>') {
+            out += "&gt;";
+            ++p;
+            continue;
+        }
+        uint32_t cp = 0;
+        p += ReadReference(p, cp);
+        if (cp == '&')
+            out += "&amp;";
+        else if (cp == '<')
+            out += "&lt;";
+        else if (cp == '>')
+            out += "&gt;";
+        else if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r')
+            AppendCharacterReference(static_cast<unsigned char>(cp), out);
+        else
+            AppendUtf8(cp, out);
+    }
+}
+
+}  // namespace
+
+struct FlatBatch::StartTag {
+    std::string_view name;
+    bool selfClosing = false;
+};
+
+void FlatBatch::AppendEscapedText(std::string_view text, std::string& out) {
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool escaped =
+            c == '&' || c == '<' || c == '>' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
+        if (!escaped) continue;
+        out.append(text.data() + run, i - run);
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            AppendCharacterReference(c, out);
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+std::string_view FlatBatch::KeepDecoded(std::string_view raw) {
+    std::string& kept = decoded_.emplace_back();
+    kept.reserve(raw.size());
+    AppendDecoded(raw, kept, true);
+    return kept;
+}
+
+// Reads a start tag at `p` (its "<") up to and including its ">" or "/>". The attributes of
+// message elements are kept; those of the root and of child elements are only checked.
+bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttributes) {
+    // Scanned through a local pointer: a pointer written back on every byte is slow.
+    const char* p = cursor;
+    ++p;
+    if (!Is(*p, kNameStart)) return false;
+    const char* name = p;
+    while (Is(*p, kName)) ++p;
+    tag.name = std::string_view(name, static_cast<size_t>(p - name));
+    for (;;) {
+        const char* beforeSpace = p;
+        SkipSpace(p);
+        if (*p == '>') {
+            ++p;
+            tag.selfClosing = false;
+            cursor = p;
+            return true;
+        }
+        if (*p == '/') {
+            if (p[1] != '>') return false;
+            p += 2;
+            tag.selfClosing = true;
+            cursor = p;
+            return true;
+        }
+        if (p == beforeSpace || !Is(*p, kNameStart)) return false;
+        const char* attributeName = p;
+        while (Is(*p, kName)) ++p;
+        const std::string_view attribute(attributeName, static_cast<size_t>(p - attributeName));
+        SkipSpace(p);
+        if (*p != '=') return false;
+        ++p;
+        SkipSpace(p);
+        const char quote = *p;
+        if (quote != '"' && quote != '\'') return false;
+        const char* value = ++p;
+        bool decode = false;
+        for (;;) {
+            p = SkipValueBytes(p, end_);
+            const char c = *p;
+            if (c == quote) break;
+            if (c == '"' || c == '\'') {
+                ++p;
+            } else if (c == '&') {
+                uint32_t cp = 0;
+                const size_t length = ReadReference(p, cp);
+                if (length == 0) return false;
+                p += length;
+                decode = true;
+            } else if (c == '\t' || c == '\n') {
+                ++p;
+                decode = true;
+            } else {
+                return false;  // "<", a carriage return, a control character, NUL or the end
+            }
+        }
+        const std::string_view raw(value, static_cast<size_t>(p - value));
+        ++p;
+        if (keepAttributes) {
+            // Stored field by field: a pair built first and then copied stalls on the copy.
+            FlatAttribute& kept = attributes_.emplace_back();
+            kept.name = attribute;
+            kept.value = decode ? KeepDecoded(raw) : raw;
+        }
+    }
+}
+
+namespace {
+
+// Reads the end tag at `p` (its "</") of the element named `name`.
+bool ReadEndTag(const char*& cursor, std::string_view name) {
+    // Scanned through a local pointer: a pointer written back on every byte is slow.
+    const char* p = cursor;
+    p += 2;
+    if (!StartsWith(p, name)) return false;
+    p += name.size();
+    if (Is(*p, kName)) return false;
+    SkipSpace(p);
+    if (*p != '>') return false;
+    ++p;
+    cursor = p;
+            return true;
+}
+
+// Skips a run of text up to the next "<". False when it holds what the reader leaves to
+// the parser. A carriage return is allowed only in white space, which the parser drops.
+bool SkipText(const char*& cursor, const char* end, bool& carriageReturn) {
+    // Scanned through a local pointer: a pointer written back on every byte is slow.
+    const char* p = cursor;
+    for (;;) {
+        p = SkipTextBytes(p, end);
+        switch (*p) {
+            case '<':
+                cursor = p;
+            return true;
+            case '>':
+                ++p;
+                break;
+            case '\r':
+                carriageReturn = true;
+                ++p;
+                break;
+            case '&': {
+                uint32_t cp = 0;
+                const size_t length = ReadReference(p, cp);
+                if (length == 0) return false;
+                p += length;
+                break;
+            }
+            default:
+                return false;  // a control character, NUL or the end of the text
+        }
+    }
+}
+
+}  // namespace
+
+// Reads the content of a message element and its end tag; `p` stands after the start tag.
+bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
+    // The names of the open elements; plain pairs, so that nothing is set up per message.
+    struct Open {
+        const char* name;
+        size_t size;
+    };
+    Open open[kMaxDepth];
+    int depth = 0;
+    open[0] = {element.name.data(), element.name.size()};
+    bool markup = false;
+    bool text = false;
+    const char* const content = p;
+    for (;;) {
+        const char* run = p;
+        bool carriageReturn = false;
+        if (!SkipText(p, end_, carriageReturn)) return false;
+        if (p != run && !AllSpace(run, p)) {
+            if (carriageReturn) return false;
+            text = true;
+        }
+        if (p[1] == '/') {
+            const char* endTag = p;
+            const Open& name = open[depth];
+            if (!ReadEndTag(p, std::string_view(name.name, name.size))) return false;
+            if (depth == 0) {
+                element.content = std::string_view(content, static_cast<size_t>(endTag - content));
+                break;
+            }
+            --depth;
+            continue;
+        }
+        if (depth + 1 >= kMaxDepth) return false;
+        StartTag child;
+        if (!ReadStartTag(p, child, false)) return false;
+        markup = true;
+        if (!child.selfClosing) open[++depth] = {child.name.data(), child.name.size()};
+    }
+    element.kind = markup ? FlatElement::Content::kMarkup
+                          : (text ? FlatElement::Content::kText : FlatElement::Content::kNone);
+    return true;
+}
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Skips an XML declaration at the start of the text. False when there is another
+// processing instruction or the declaration names an encoding other than UTF-8.
+bool SkipDeclaration(const std::string& text, const char*& p) {
+    if (!StartsWith(p, "<?xml") || !Is(p[5], kSpace)) return true;
+    const size_t close = text.find("?>", 5);
+    if (close == std::string::npos) return false;
+    const std::string_view declaration = std::string_view(text).substr(0, close);
+    if (declaration.find('<', 1) != std::string_view::npos) return false;
+    size_t pos = declaration.find("encoding");
+    if (pos != std::string_view::npos) {
+        pos += 8;
+        while (pos < declaration.size() && Is(declaration[pos], kSpace)) ++pos;
+        if (pos >= declaration.size() || declaration[pos] != '=') return false;
+        ++pos;
+        while (pos < declaration.size() && Is(declaration[pos], kSpace)) ++pos;
+        if (pos >= declaration.size()) return false;
+        const char quote = declaration[pos];
+        if (quote != '"' && quote != '\'') return false;
+        const size_t end = declaration.find(quote, pos + 1);
+        if (end == std::string_view::npos) return false;
+        if (!EqualsNoCase(declaration.substr(pos + 1, end - pos - 1), "utf-8")) return false;
+    }
+    p = text.data() + close + 2;
+    return true;
+}
+
+}  // namespace
+
+bool FlatBatch::Read(const std::string& text) {
+    elements_.clear();
+    attributes_.clear();
+    decoded_.clear();
+    // The text ends with the NUL of std::string, which stops every scan below; a NUL inside
+    // the text stops them too, and then the text is refused.
+    const char* p = text.c_str();
+    const char* const end = p + text.size();
+    end_ = end;
+    if (!SkipDeclaration(text, p)) return false;
+    SkipSpace(p);
+    if (*p != '<') return false;
+    StartTag root;
+    if (!ReadStartTag(p, root, false)) return false;
+    if (!root.selfClosing) {
+        for (;;) {
+            SkipSpace(p);
+            if (*p != '<') return false;
+            if (p[1] == '/') {
+                if (!ReadEndTag(p, root.name)) return false;
+                break;
+            }
+            const char* start = p;
+            FlatElement element;
+            element.firstAttribute = static_cast<uint32_t>(attributes_.size());
+            StartTag tag;
+            if (!ReadStartTag(p, tag, true)) return false;
+            element.name = tag.name;
+            element.attributeCount =
+                static_cast<uint32_t>(attributes_.size() - element.firstAttribute);
+            if (!tag.selfClosing && !ReadContent(p, element)) return false;
+            element.source = std::string_view(start, static_cast<size_t>(p - start));
+            elements_.push_back(element);
+        }
+    }
+    SkipSpace(p);
+    return p == end;
+}
+
+void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, bool firstOnly) {
+    if (element.kind == FlatElement::Content::kNone) return;
+    // The text is about as long as what was sent: one allocation, not one per doubling.
+    out.reserve(out.size() + element.content.size() + 16);
+    if (element.kind == FlatElement::Content::kText) {
+        AppendTextXml(element.content, out);
+        return;
+    }
+    // Content the reader accepted: well-formed, names ASCII, values quoted.
+    const char* p = element.content.data();
+    const char* const end = p + element.content.size();
+    bool startOpen = false;  // a start tag is written up to its attributes: ">" or "/>" next
+    int depth = 0;
+    const auto closeStart = [&] {
+        if (startOpen) out += '>';
+        startOpen = false;
+    };
+    while (p != end) {
+        if (*p != '<') {
+            const char* run = p;
+            const void* lt = std::memchr(p, '<', static_cast<size_t>(end - p));
+            p = lt ? static_cast<const char*>(lt) : end;
+            if (AllSpace(run, p)) continue;
+            closeStart();
+            AppendTextXml(std::string_view(run, static_cast<size_t>(p - run)), out);
+            if (firstOnly && depth == 0) return;
+            continue;
+        }
+        if (p[1] == '/') {
+            const char* name = p + 2;
+            const char* q = name;
+            while (Is(*q, kName)) ++q;
+            if (startOpen) {
+                out += "/>";
+                startOpen = false;
+            } else {
+                out += "</";
+                out.append(name, q);
+                out += '>';
+            }
+            p = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end - q))) + 1;
+            --depth;
+            if (firstOnly && depth == 0) return;
+            continue;
+        }
+        closeStart();
+        const char* name = ++p;
+        while (Is(*p, kName)) ++p;
+        out += '<';
+        out.append(name, p);
+        for (;;) {
+            SkipSpace(p);
+            if (*p == '>') {
+                ++p;
+                startOpen = true;
+                ++depth;
+                break;
+            }
+            if (*p == '/') {
+                p += 2;
+                out += "/>";
+                break;
+            }
+            const char* attribute = p;
+            while (Is(*p, kName)) ++p;
+            out += ' ';
+            out.append(attribute, p);
+            out += "=\"";
+            SkipSpace(p);
+            ++p;  // "="
+            SkipSpace(p);
+            const char quote = *p++;
+            const char* value = p;
+            p = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+            const std::string_view raw(value, static_cast<size_t>(p - value));
+            ++p;
+            if (raw.find_first_of("&\t\n") == std::string_view::npos) {
+                AppendEscapedAttribute(raw, out);
+            } else {
+                std::string decoded;
+                AppendDecoded(raw, decoded, true);
+                AppendEscapedAttribute(decoded, out);
+            }
+            out += '"';
+        }
+        if (firstOnly && depth == 0) return;
+    }
+}
+
+std::string FlatBatch::DecodedText(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    AppendDecoded(raw, out, false);
+    return out;
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kestrum::Velquin {
+
+// One attribute of a message element: its name as sent and its value with references
+// resolved (and tabs and line feeds turned into blanks, as the XML parser does).
+struct FlatAttribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+// One message element of a batch read by FlatBatch.
+struct FlatElement {
+    enum class Content : uint8_t {
+        kNone,    // no child node (empty, or white space only)
+        kText,    // one text child
+        kMarkup,  // child elements, with or without text between them
+    };
+
+    std::string_view name;
+    std::string_view source;   // the element as sent, from its "<" to the end of its end tag
+    std::string_view content;  // what stands between its tags as sent; empty for "<x .../>"
+    uint32_t firstAttribute = 0;
+    uint32_t attributeCount = 0;
+    Content kind = Content::kNone;
+};
+
+// The fast reader of a long-poll batch: one pass over the text, without a document tree,
+// that gives the root's child elements with their attributes and the spans of their
+// content. It reads the form the server writes: an optional UTF-8 declaration, one root,
+// message elements with attributes, text with the five predefined entities and character
+// references, and child elements inside a message. Anything else (comments, CDATA
+// sections, processing instructions, a document type, text or an error outside a message,
+// another encoding, a carriage return or control character, an undefined or unusual
+// reference, very deep nesting) makes Read return false, and the caller loads the text
+// with the full parser, which also finds and reports the errors. What Read accepts, the
+// full parser accepts too and gives the same elements, attributes and children; the
+// payload helpers below give what the parser's tree would serialise to.
+class FlatBatch {
+public:
+    // The deepest nesting of child elements inside one message that Read accepts.
+    static constexpr int kMaxDepth = 64;
+
+    // Reads `text`; the views of the result point into it, so it must stay unchanged while
+    // the batch is used. Returns false for text outside the form above.
+    bool Read(const std::string& text);
+
+    // The bytes held for the lists of the last batch read.
+    size_t Footprint() const {
+        return elements_.capacity() * sizeof(FlatElement) +
+               attributes_.capacity() * sizeof(FlatAttribute);
+    }
+
+    std::span<const FlatElement> Elements() const { return elements_; }
+    std::span<const FlatAttribute> Attributes(const FlatElement& element) const {
+        return std::span<const FlatAttribute>(attributes_).subspan(element.firstAttribute,
+                                                                   element.attributeCount);
+    }
+
+    // The XML text of the element's child nodes (all of them, or only the first), as the
+    // parser's tree serialises them: references resolved and escaped again, empty elements
+    // as "<x/>", attributes in double quotes.
+    static void AppendChildXml(const FlatElement& element, std::string& out, bool firstOnly);
+    // The text of an element whose content is one text child, references resolved.
+    static std::string DecodedText(std::string_view raw);
+    // Text as the serialiser writes it: & < > as entities, the control characters other
+    // than tab, line feed and carriage return as two-digit character references.
+    static void AppendEscapedText(std::string_view text, std::string& out);
+
+private:
+    struct StartTag;
+    bool ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttributes);
+    bool ReadContent(const char*& p, FlatElement& element);
+    std::string_view KeepDecoded(std::string_view raw);
+
+    const char* end_ = nullptr;  // the end of the text being read
+    std::vector<FlatElement> elements_;
+    std::vector<FlatAttribute> attributes_;
+    std::deque<std::string> decoded_;  // attribute values that needed decoding
+};
+
+}  // namespace Kestrum::Velquin
