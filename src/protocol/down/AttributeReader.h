@@ -24,7 +24,8 @@ public:
     // is missing.
     std::string_view Raw(std::string_view name);
 
-    std::string Text(std::string_view name) { return std::string(Raw(name)); }
+    // The value for a text field: assigned to a std::string without a temporary copy.
+    std::string_view Text(std::string_view name) { return Raw(name); }
     int32_t Int(std::string_view name) { return ToInt32(Raw(name)); }
     int64_t Int64(std::string_view name) { return ToInt64(Raw(name)); }
     // True only for the number 1; any other number is false.

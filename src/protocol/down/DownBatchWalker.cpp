@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <utility>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol/down/AttributeReader.h"
@@ -77,8 +77,8 @@ void ReserveGroup(LMDownMessage& group, size_t count) {
 // What the walk does to a message object that the classes do not.
 struct DownBatchAccess {
     // RestoreElement without converting `tp` and `tm` again, and the batch's base URL.
-    static void Fill(LMDownMessage& message, const DownElement& element, int32_t tp,
-                     int64_t tm, const std::shared_ptr<const std::string>& baseUrl) {
+    static void Fill(LMDownMessage& message, const DownElement& element, int32_t tp, int64_t tm,
+                     const std::shared_ptr<const std::string>& baseUrl) {
         message.RestoreConvertedElement(element, tp, tm);
         if (baseUrl) message.serverUrl_ = baseUrl;
     }
@@ -105,21 +105,21 @@ void Deliver(Batch& batch, DownBatchSink& sink) {
     // Each `tp` and `tm` is read and converted once here; pass 2 reuses them.
     std::vector<FiledElement> filed;
     filed.reserve(batch.NodeCount());
-    batch.ForEach([&](uint32_t index, std::string_view tpText, std::string_view tmText,
-                      bool skipped) {
-        const int64_t tm = AttributeReader::ToInt64(tmText);
-        sink.SetLastMsgTime(tm);
-        if (skipped) return;
-        const int32_t tp = AttributeReader::ToInt32(tpText);
-        if (tp == SKILLS::kType) {
-            sink.WaitForMainWindow();
-            auto skills = std::make_unique<SKILLS>();
-            fill(*skills, index, tp, tm);  // without server URL: baseUrl is not read yet
-            sink.SendSkills(std::move(skills));
-        } else {
-            filed.push_back({tp, tm, index});
-        }
-    });
+    batch.ForEach(
+        [&](uint32_t index, std::string_view tpText, std::string_view tmText, bool skipped) {
+            const int64_t tm = AttributeReader::ToInt64(tmText);
+            sink.SetLastMsgTime(tm);
+            if (skipped) return;
+            const int32_t tp = AttributeReader::ToInt32(tpText);
+            if (tp == SKILLS::kType) {
+                sink.WaitForMainWindow();
+                auto skills = std::make_unique<SKILLS>();
+                fill(*skills, index, tp, tm);  // without server URL: baseUrl is not read yet
+                sink.SendSkills(std::move(skills));
+            } else {
+                filed.push_back({tp, tm, index});
+            }
+        });
     std::vector<uint64_t> keys(filed.size());
     for (size_t i = 0; i < filed.size(); ++i) keys[i] = FilingKey(filed[i].tp, i);
     std::sort(keys.begin(), keys.end());
@@ -181,8 +181,7 @@ public:
     void ForEach(F f) const {
         for (uint32_t i = 0; i < nodes_.size(); ++i) {
             const pugi::xml_node& node = nodes_[i];
-            f(i, node.attribute("tp").value(), node.attribute("tm").value(),
-              SerialisesEmpty(node));
+            f(i, node.attribute("tp").value(), node.attribute("tm").value(), SerialisesEmpty(node));
         }
     }
     DownElement Element(uint32_t index) const { return DownElement(nodes_[index]); }

@@ -10,9 +10,11 @@ namespace Kestrum::Velquin {
 class DownBatchWalker {
 public:
     // Steps:
-    // 1. Loads the reply. When it does not load, it is repaired in place (`reply` then
-    //    holds the repaired text) and loaded again; when that fails too, nothing is
-    //    delivered, the sink recovers lastMsgTime from the reply, and the walk returns.
+    // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
+    //    writes, else loads it with the parser; both give the same elements. When it does
+    //    not load, it is repaired in place (`reply` then holds the repaired text) and
+    //    loaded again; when that fails too, nothing is delivered, the sink recovers
+    //    lastMsgTime from the reply, and the walk returns.
     // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
     //    (852) is made, filled and sent at once; every other element is filed under its
     //    code. A missing or non-numeric `tp` or `tm`, or a failing skill list, throws

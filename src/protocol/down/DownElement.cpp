@@ -11,8 +11,8 @@ pugi::xml_node DownElement::Node() const {
     if (!document_) {
         // The fast reader accepted this text, so the parser loads it as the same element.
         document_ = std::make_unique<pugi::xml_document>();
-        document_->load_buffer(flat_->source.data(), flat_->source.size(),
-                               ServerXml::kParseOptions, pugi::encoding_utf8);
+        document_->load_buffer(flat_->source.data(), flat_->source.size(), ServerXml::kParseOptions,
+                               pugi::encoding_utf8);
     }
     return document_->document_element();
 }

@@ -62,10 +62,10 @@ inline const char* SkipValueBytes(const char* p, const char* end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stops = _mm_or_si128(
-            _mm_or_si128(ControlBytes(block), BytesEqual(block, '"')),
-            _mm_or_si128(_mm_or_si128(BytesEqual(block, '\''), BytesEqual(block, '&')),
-                         BytesEqual(block, '<')));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(ControlBytes(block), BytesEqual(block, '"')),
+                         _mm_or_si128(_mm_or_si128(BytesEqual(block, '\''), BytesEqual(block, '&')),
+                                      BytesEqual(block, '<')));
         if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
         p += 16;
     }
@@ -84,9 +84,9 @@ inline const char* SkipTextBytes(const char* p, const char* end) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i controls = _mm_andnot_si128(
             _mm_or_si128(BytesEqual(block, '\t'), BytesEqual(block, '\n')), ControlBytes(block));
-        const __m128i stops = _mm_or_si128(
-            _mm_or_si128(controls, BytesEqual(block, '<')),
-            _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>')));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(controls, BytesEqual(block, '<')),
+                         _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>')));
         if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
         p += 16;
     }
@@ -389,7 +389,7 @@ bool ReadEndTag(const char*& cursor, std::string_view name) {
     if (*p != '>') return false;
     ++p;
     cursor = p;
-            return true;
+    return true;
 }
 
 // Skips a run of text up to the next "<". False when it holds what the reader leaves to
@@ -402,7 +402,7 @@ bool SkipText(const char*& cursor, const char* end, bool& carriageReturn) {
         switch (*p) {
             case '<':
                 cursor = p;
-            return true;
+                return true;
             case '>':
                 ++p;
                 break;

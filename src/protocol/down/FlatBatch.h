@@ -59,8 +59,8 @@ public:
 
     std::span<const FlatElement> Elements() const { return elements_; }
     std::span<const FlatAttribute> Attributes(const FlatElement& element) const {
-        return std::span<const FlatAttribute>(attributes_).subspan(element.firstAttribute,
-                                                                   element.attributeCount);
+        return std::span<const FlatAttribute>(attributes_)
+            .subspan(element.firstAttribute, element.attributeCount);
     }
 
     // The XML text of the element's child nodes (all of them, or only the first), as the

@@ -27,8 +27,8 @@ constexpr OrderField kFields[] = {
 
 void OrderInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "OrderInfo");
-    const std::string vid = reader.Text("vid");
-    const std::string countText = reader.Text("orderCount");
+    const std::string vid(reader.Text("vid"));
+    const std::string countText(reader.Text("orderCount"));
     const int32_t count = AttributeReader::ToInt32(countText);
 
     std::vector<Row> rows;

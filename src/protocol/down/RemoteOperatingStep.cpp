@@ -7,7 +7,7 @@ namespace Kestrum::Velquin {
 
 void RemoteOperatingStep::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "RemoteOperatingStep");
-    const std::string stepText = reader.Text("step");
+    const std::string stepText(reader.Text("step"));
     try {
         step = AttributeReader::ToInt32(stepText);
         type = reader.Switch("type");
