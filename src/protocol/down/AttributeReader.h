@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -22,7 +23,22 @@ public:
 
     // The value as it stands in the document (references resolved); "" when the attribute
     // is missing.
-    std::string_view Raw(std::string_view name);
+    std::string_view Raw(std::string_view name) {
+        // Classes read the attributes mostly in the order the server writes them, one
+        // skipped now and then: the next two attributes are tried here, inline, where the
+        // name's length is known and its comparison is a few instructions.
+        if (isFlat_) {
+            for (uint32_t i = flatHint_; i < flatHint_ + 2 && i < flatCount_; ++i) {
+                const FlatAttribute& a = flat_[i];
+                if (a.name.size() == name.size() &&
+                    std::memcmp(a.name.data(), name.data(), name.size()) == 0) {
+                    flatHint_ = i + 1;
+                    return a.value;
+                }
+            }
+        }
+        return SlowRaw(name);
+    }
 
     // The value for a text field: assigned to a std::string without a temporary copy.
     std::string_view Text(std::string_view name) { return Raw(name); }
@@ -48,6 +64,7 @@ public:
     static std::string ConversionMessage(std::string_view text);
 
 private:
+    std::string_view SlowRaw(std::string_view name);
     std::string_view FlatRaw(std::string_view name);
 
     // A node of the tree: its attributes, searched from the one after the last hit.

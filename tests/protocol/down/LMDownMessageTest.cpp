@@ -204,6 +204,15 @@ TEST(AttributeReader, DecimalConversion) {
         {"1e3", false, 0, false},
         {"+-1", false, 0, false},
         {"-", false, 0, false},
+        // Eight digits are converted at once: a non-digit inside or next to such a block.
+        {"12345678", true, 12345678, true},
+        {"1234567890123456", false, 0, true, 1234567890123456},
+        {"1234567:", false, 0, false},
+        {"1234567/", false, 0, false},
+        {"/2345678", false, 0, false},
+        {"12345678:", false, 0, false},
+        {"1700000000a00", false, 0, false},
+        {"12345678901234567\x80", false, 0, false},
     };
     for (const auto& c : cases) {
         int32_t v32 = 0;
