@@ -101,25 +101,17 @@ bool NameIs(const char* actual, std::string_view wanted) {
     return *actual == '\0';
 }
 
-// Names are a few bytes long: compared inline, not through a library call.
-bool NameIs(std::string_view actual, std::string_view wanted) {
-    if (actual.size() != wanted.size()) return false;
-    for (size_t i = 0; i < wanted.size(); ++i)
-        if (actual[i] != wanted[i]) return false;
-    return true;
-}
-
 }  // namespace
 
 std::string_view AttributeReader::FlatRaw(std::string_view name) {
     for (uint32_t i = flatHint_; i < flatCount_; ++i) {
-        if (NameIs(flat_[i].name, name)) {
+        if (SameName(flat_[i].name, name)) {
             flatHint_ = i + 1;
             return flat_[i].value;
         }
     }
     for (uint32_t i = 0; i < flatHint_ && i < flatCount_; ++i) {
-        if (NameIs(flat_[i].name, name)) {
+        if (SameName(flat_[i].name, name)) {
             flatHint_ = i + 1;
             return flat_[i].value;
         }

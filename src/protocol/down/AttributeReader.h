@@ -28,13 +28,11 @@ public:
         // skipped now and then: the next two attributes are tried here, inline, where the
         // name's length is known and its comparison is a few instructions.
         if (isFlat_) {
-            for (uint32_t i = flatHint_; i < flatHint_ + 2 && i < flatCount_; ++i) {
-                const FlatAttribute& a = flat_[i];
-                if (a.name.size() == name.size() &&
-                    std::memcmp(a.name.data(), name.data(), name.size()) == 0) {
-                    flatHint_ = i + 1;
-                    return a.value;
-                }
+            if (flatHint_ < flatCount_ && SameName(flat_[flatHint_].name, name))
+                return flat_[flatHint_++].value;
+            if (flatHint_ + 1 < flatCount_ && SameName(flat_[flatHint_ + 1].name, name)) {
+                flatHint_ += 2;
+                return flat_[flatHint_ - 1].value;
             }
         }
         return SlowRaw(name);
@@ -64,6 +62,10 @@ public:
     static std::string ConversionMessage(std::string_view text);
 
 private:
+    static bool SameName(std::string_view actual, std::string_view wanted) {
+        return actual.size() == wanted.size() &&
+               std::memcmp(actual.data(), wanted.data(), wanted.size()) == 0;
+    }
     std::string_view SlowRaw(std::string_view name);
     std::string_view FlatRaw(std::string_view name);
 

@@ -91,8 +91,41 @@ namespace {
 //   size_t NodeCount();                 the number of the root's child nodes
 //   template <class F> void ForEach(F); F(index, tpText, tmText, skipped) per child node
 //   DownElement Element(index);          the element at `index`
+// What a walk needs besides the objects it makes, kept by each receiving thread from batch
+// to batch so that a batch does not allocate it again; given back after an unusually large
+// batch.
+struct WalkScratch {
+    FlatBatch reader;
+    std::vector<FiledElement> filed;
+    std::vector<uint64_t> keys;
+
+    static WalkScratch& OfThisThread() {
+        thread_local WalkScratch scratch;
+        return scratch;
+    }
+};
+
+class WalkScratchScope {
+public:
+    WalkScratchScope() : scratch_(WalkScratch::OfThisThread()) {
+        scratch_.filed.clear();
+        scratch_.keys.clear();
+    }
+    ~WalkScratchScope() {
+        const size_t footprint = scratch_.reader.Footprint() +
+                                 scratch_.filed.capacity() * sizeof(FiledElement) +
+                                 scratch_.keys.capacity() * sizeof(uint64_t);
+        if (footprint > kKeptFootprint) scratch_ = WalkScratch();
+    }
+    WalkScratch& Get() { return scratch_; }
+
+private:
+    static constexpr size_t kKeptFootprint = 4u << 20;
+    WalkScratch& scratch_;
+};
+
 template <class Batch>
-void Deliver(Batch& batch, DownBatchSink& sink) {
+void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
     // Fills one object from a filed element (RestoreElement without converting `tp` and
     // `tm` again) and stamps it with the base URL, which every object of the batch shares.
     std::shared_ptr<const std::string> baseUrl;
@@ -103,7 +136,7 @@ void Deliver(Batch& batch, DownBatchSink& sink) {
 
     // Pass 1: time stamps, skill lists at once, every other element filed with its code.
     // Each `tp` and `tm` is read and converted once here; pass 2 reuses them.
-    std::vector<FiledElement> filed;
+    std::vector<FiledElement>& filed = scratch.filed;
     filed.reserve(batch.NodeCount());
     batch.ForEach(
         [&](uint32_t index, std::string_view tpText, std::string_view tmText, bool skipped) {
@@ -120,7 +153,8 @@ void Deliver(Batch& batch, DownBatchSink& sink) {
                 filed.push_back({tp, tm, index});
             }
         });
-    std::vector<uint64_t> keys(filed.size());
+    std::vector<uint64_t>& keys = scratch.keys;
+    keys.resize(filed.size());
     for (size_t i = 0; i < filed.size(); ++i) keys[i] = FilingKey(filed[i].tp, i);
     std::sort(keys.begin(), keys.end());
     const auto element = [&filed](uint64_t key) -> const FiledElement& {
@@ -212,23 +246,6 @@ private:
     const FlatBatch& batch_;
 };
 
-// The fast reader's storage, kept by each receiving thread from batch to batch; after an
-// unusually large batch it is given back.
-class FastReaderScope {
-public:
-    FastReaderScope() = default;
-    ~FastReaderScope() {
-        if (Reader().Footprint() > kKeptFootprint) Reader() = FlatBatch();
-    }
-    static FlatBatch& Reader() {
-        thread_local FlatBatch reader;
-        return reader;
-    }
-
-private:
-    static constexpr size_t kKeptFootprint = 4u << 20;
-};
-
 }  // namespace
 
 void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
@@ -237,15 +254,13 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
 
     // The form the server writes is read by the fast reader; anything else, and every
     // error, goes through the parser.
-    {
-        FastReaderScope scope;
-        FlatBatch& reader = FastReaderScope::Reader();
-        if (reader.Read(reply)) {
-            if (reader.Elements().empty()) return;
-            FastBatch batch(reader);
-            Deliver(batch, sink);
-            return;
-        }
+    WalkScratchScope scope;
+    WalkScratch& scratch = scope.Get();
+    if (scratch.reader.Read(reply)) {
+        if (scratch.reader.Elements().empty()) return;
+        FastBatch batch(scratch.reader);
+        Deliver(batch, sink, scratch);
+        return;
     }
 
     pugi::xml_document doc;
@@ -268,7 +283,7 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
     const pugi::xml_node root = doc.document_element();
     if (!root.first_child()) return;
     TreeBatch batch(root);
-    Deliver(batch, sink);
+    Deliver(batch, sink, scratch);
 }
 
 }  // namespace Kestrum::Velquin

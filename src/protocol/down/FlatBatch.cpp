@@ -277,6 +277,7 @@ void AppendTextXml(std::string_view raw, std::string& out) {
 struct FlatBatch::StartTag {
     std::string_view name;
     bool selfClosing = false;
+    bool canonical = false;  // child elements: written as the serialiser writes it
 };
 
 void FlatBatch::AppendEscapedText(std::string_view text, std::string& out) {
@@ -308,8 +309,12 @@ std::string_view FlatBatch::KeepDecoded(std::string_view raw) {
 }
 
 // Reads a start tag at `p` (its "<") up to and including its ">" or "/>". The attributes of
-// message elements are kept; those of the root and of child elements are only checked.
-bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttributes) {
+// message elements are kept; those of the root and of child elements are only checked, and
+// for them the tag tells whether the serialiser would write it back byte for byte (single
+// blanks before attributes, no blanks around "=" or before the end, double quotes, no tab
+// or line feed in a value, only "&amp;", "&lt;" and "&quot;" as references).
+template <bool kMessage>
+bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
     // Scanned through a local pointer: a pointer written back on every byte is slow.
     const char* p = cursor;
     ++p;
@@ -317,19 +322,17 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttrib
     const char* name = p;
     while (Is(*p, kName)) ++p;
     tag.name = std::string_view(name, static_cast<size_t>(p - name));
+    bool canonical = true;
     for (;;) {
         const char* beforeSpace = p;
         SkipSpace(p);
-        if (*p == '>') {
-            ++p;
-            tag.selfClosing = false;
-            cursor = p;
-            return true;
-        }
-        if (*p == '/') {
-            if (p[1] != '>') return false;
-            p += 2;
-            tag.selfClosing = true;
+        if (!kMessage && p != beforeSpace && (p != beforeSpace + 1 || *beforeSpace != ' '))
+            canonical = false;
+        if (*p == '>' || *p == '/') {
+            if (*p == '/' && p[1] != '>') return false;
+            tag.selfClosing = *p == '/';
+            p += tag.selfClosing ? 2 : 1;
+            tag.canonical = canonical && p - (tag.selfClosing ? 2 : 1) == beforeSpace;
             cursor = p;
             return true;
         }
@@ -337,12 +340,14 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttrib
         const char* attributeName = p;
         while (Is(*p, kName)) ++p;
         const std::string_view attribute(attributeName, static_cast<size_t>(p - attributeName));
+        const char* beforeEquals = p;
         SkipSpace(p);
         if (*p != '=') return false;
         ++p;
         SkipSpace(p);
         const char quote = *p;
         if (quote != '"' && quote != '\'') return false;
+        if (!kMessage && (p != beforeEquals + 1 || quote != '"')) canonical = false;
         const char* value = ++p;
         bool decode = false;
         for (;;) {
@@ -355,18 +360,22 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttrib
                 uint32_t cp = 0;
                 const size_t length = ReadReference(p, cp);
                 if (length == 0) return false;
+                if (!kMessage && !(cp == '&' && length == 5) && !(cp == '<' && length == 4) &&
+                    !(cp == '"' && length == 6))
+                    canonical = false;
                 p += length;
                 decode = true;
             } else if (c == '\t' || c == '\n') {
                 ++p;
                 decode = true;
+                canonical = false;
             } else {
                 return false;  // "<", a carriage return, a control character, NUL or the end
             }
         }
         const std::string_view raw(value, static_cast<size_t>(p - value));
         ++p;
-        if (keepAttributes) {
+        if (kMessage) {
             // Stored field by field: a pair built first and then copied stalls on the copy.
             FlatAttribute& kept = attributes_.emplace_back();
             kept.name = attribute;
@@ -377,14 +386,16 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttrib
 
 namespace {
 
-// Reads the end tag at `p` (its "</") of the element named `name`.
-bool ReadEndTag(const char*& cursor, std::string_view name) {
+// Reads the end tag at `p` (its "</") of the element named `name`. `canonical` is cleared
+// when it has blanks before its ">".
+bool ReadEndTag(const char*& cursor, std::string_view name, bool& canonical) {
     // Scanned through a local pointer: a pointer written back on every byte is slow.
     const char* p = cursor;
     p += 2;
     if (!StartsWith(p, name)) return false;
     p += name.size();
     if (Is(*p, kName)) return false;
+    if (*p != '>') canonical = false;
     SkipSpace(p);
     if (*p != '>') return false;
     ++p;
@@ -394,7 +405,9 @@ bool ReadEndTag(const char*& cursor, std::string_view name) {
 
 // Skips a run of text up to the next "<". False when it holds what the reader leaves to
 // the parser. A carriage return is allowed only in white space, which the parser drops.
-bool SkipText(const char*& cursor, const char* end, bool& carriageReturn) {
+// `plain` is cleared when the serialiser would write the text differently: a ">" (which it
+// escapes) or a reference other than "&amp;", "&lt;" and "&gt;".
+bool SkipText(const char*& cursor, const char* end, bool& carriageReturn, bool& plain) {
     // Scanned through a local pointer: a pointer written back on every byte is slow.
     const char* p = cursor;
     for (;;) {
@@ -404,6 +417,7 @@ bool SkipText(const char*& cursor, const char* end, bool& carriageReturn) {
                 cursor = p;
                 return true;
             case '>':
+                plain = false;
                 ++p;
                 break;
             case '\r':
@@ -414,6 +428,9 @@ bool SkipText(const char*& cursor, const char* end, bool& carriageReturn) {
                 uint32_t cp = 0;
                 const size_t length = ReadReference(p, cp);
                 if (length == 0) return false;
+                if (!(cp == '&' && length == 5) && !(cp == '<' && length == 4) &&
+                    !(cp == '>' && length == 4))
+                    plain = false;
                 p += length;
                 break;
             }
@@ -426,6 +443,10 @@ bool SkipText(const char*& cursor, const char* end, bool& carriageReturn) {
 }  // namespace
 
 // Reads the content of a message element and its end tag; `p` stands after the start tag.
+// The content is marked canonical when the serialiser would write it back byte for byte:
+// no white space between tags (the parser drops it), tags as written by the serialiser, no
+// element written with a start and an end tag but without content (it becomes "<x/>"), and
+// text that needs no other escaping.
 bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
     // The names of the open elements; plain pairs, so that nothing is set up per message.
     struct Open {
@@ -437,19 +458,28 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
     open[0] = {element.name.data(), element.name.size()};
     bool markup = false;
     bool text = false;
+    bool canonical = true;
+    bool justOpened = false;  // the last token was a start tag with content to come
     const char* const content = p;
     for (;;) {
         const char* run = p;
         bool carriageReturn = false;
-        if (!SkipText(p, end_, carriageReturn)) return false;
-        if (p != run && !AllSpace(run, p)) {
-            if (carriageReturn) return false;
-            text = true;
+        if (!SkipText(p, end_, carriageReturn, canonical)) return false;
+        if (p != run) {
+            if (AllSpace(run, p)) {
+                canonical = false;
+            } else {
+                if (carriageReturn) return false;
+                text = true;
+                justOpened = false;
+            }
         }
         if (p[1] == '/') {
+            if (justOpened) canonical = false;
+            justOpened = false;
             const char* endTag = p;
             const Open& name = open[depth];
-            if (!ReadEndTag(p, std::string_view(name.name, name.size))) return false;
+            if (!ReadEndTag(p, std::string_view(name.name, name.size), canonical)) return false;
             if (depth == 0) {
                 element.content = std::string_view(content, static_cast<size_t>(endTag - content));
                 break;
@@ -459,12 +489,15 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
         }
         if (depth + 1 >= kMaxDepth) return false;
         StartTag child;
-        if (!ReadStartTag(p, child, false)) return false;
+        if (!ReadStartTag<false>(p, child)) return false;
         markup = true;
+        canonical = canonical && child.canonical;
+        justOpened = !child.selfClosing;
         if (!child.selfClosing) open[++depth] = {child.name.data(), child.name.size()};
     }
     element.kind = markup ? FlatElement::Content::kMarkup
                           : (text ? FlatElement::Content::kText : FlatElement::Content::kNone);
+    element.canonical = canonical;
     return true;
 }
 
@@ -488,7 +521,9 @@ bool SkipDeclaration(const std::string& text, const char*& p) {
     const size_t close = text.find("?>", 5);
     if (close == std::string::npos) return false;
     const std::string_view declaration = std::string_view(text).substr(0, close);
-    if (declaration.find('<', 1) != std::string_view::npos) return false;
+    // The parser ends the declaration at a NUL (and fails).
+    if (declaration.find_first_of(std::string_view("<\0", 2), 1) != std::string_view::npos)
+        return false;
     size_t pos = declaration.find("encoding");
     if (pos != std::string_view::npos) {
         pos += 8;
@@ -522,20 +557,21 @@ bool FlatBatch::Read(const std::string& text) {
     SkipSpace(p);
     if (*p != '<') return false;
     StartTag root;
-    if (!ReadStartTag(p, root, false)) return false;
+    if (!ReadStartTag<false>(p, root)) return false;
     if (!root.selfClosing) {
         for (;;) {
             SkipSpace(p);
             if (*p != '<') return false;
             if (p[1] == '/') {
-                if (!ReadEndTag(p, root.name)) return false;
+                bool canonical = true;
+                if (!ReadEndTag(p, root.name, canonical)) return false;
                 break;
             }
             const char* start = p;
             FlatElement element;
             element.firstAttribute = static_cast<uint32_t>(attributes_.size());
             StartTag tag;
-            if (!ReadStartTag(p, tag, true)) return false;
+            if (!ReadStartTag<true>(p, tag)) return false;
             element.name = tag.name;
             element.attributeCount =
                 static_cast<uint32_t>(attributes_.size() - element.firstAttribute);
@@ -550,6 +586,10 @@ bool FlatBatch::Read(const std::string& text) {
 
 void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, bool firstOnly) {
     if (element.kind == FlatElement::Content::kNone) return;
+    if (element.canonical && (!firstOnly || element.kind == FlatElement::Content::kText)) {
+        out.append(element.content);
+        return;
+    }
     // The text is about as long as what was sent: one allocation, not one per doubling.
     out.reserve(out.size() + element.content.size() + 16);
     if (element.kind == FlatElement::Content::kText) {

@@ -29,6 +29,8 @@ struct FlatElement {
     uint32_t firstAttribute = 0;
     uint32_t attributeCount = 0;
     Content kind = Content::kNone;
+    // The serialiser would write the content back exactly as it was sent.
+    bool canonical = false;
 };
 
 // The fast reader of a long-poll batch: one pass over the text, without a document tree,
@@ -75,7 +77,8 @@ public:
 
 private:
     struct StartTag;
-    bool ReadStartTag(const char*& cursor, StartTag& tag, bool keepAttributes);
+    template <bool kMessage>
+    bool ReadStartTag(const char*& cursor, StartTag& tag);
     bool ReadContent(const char*& p, FlatElement& element);
     std::string_view KeepDecoded(std::string_view raw);
 

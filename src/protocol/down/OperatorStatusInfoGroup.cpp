@@ -9,7 +9,17 @@
 namespace Kestrum::Velquin {
 
 void OperatorStatusInfoGroup::ContinueRestore(const DownElement& node) {
-    OperatorInfo item;
+    // The entry is filled in place; one that fails is taken out again.
+    OperatorInfo& item = items.emplace_back();
+    try {
+        Fill(item, node);
+    } catch (...) {
+        items.pop_back();
+        throw;
+    }
+}
+
+void OperatorStatusInfoGroup::Fill(OperatorInfo& item, const DownElement& node) {
     AttributeReader reader(node, "OperatorStatusInfoGroup");
     item.oid = reader.Text("oid");
     item.gid = reader.Text("gid");
@@ -24,7 +34,6 @@ void OperatorStatusInfoGroup::ContinueRestore(const DownElement& node) {
     } catch (const std::exception& e) {
         Log().Error("OperatorStatusInfoGroup::ContinueRestore", e.what());
     }
-    items.push_back(std::move(item));
 }
 
 }  // namespace Kestrum::Velquin

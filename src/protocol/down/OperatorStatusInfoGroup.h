@@ -18,6 +18,9 @@ public:
     void ContinueRestore(const DownElement& node) override;
 
     std::vector<OperatorInfo> items;  // in document order
+
+private:
+    static void Fill(OperatorInfo& item, const DownElement& node);
 };
 
 }  // namespace Kestrum::Velquin
