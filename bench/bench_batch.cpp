@@ -1,7 +1,8 @@
 // Parsing a long-poll batch of 1,000 mixed messages (visitors arriving, chatting and
 // browsing, chat lines, operator states) into message objects, against pugixml's bare
 // parse of the same bytes in the same run. Goal: the walk takes at most 1.5 times the
-// bare parse ("walk/parse" counter of BM_WalkOverBareParse).
+// bare parse ("walk/parse" counter of BM_WalkOverBareParse). The walk reads such a batch
+// with its fast reader (BM_FastReader alone), not with pugixml.
 //
 // Both sides run on a heap in its steady state. With glibc's defaults, the bare parse's
 // large blocks (the copy of the 175 KB reply, the document's pages) go back to the system

@@ -86,11 +86,6 @@ struct DownBatchAccess {
 
 namespace {
 
-// Pass 1 and pass 2 over the elements of one batch, in the parser's tree or read by the
-// fast reader. `Batch` gives:
-//   size_t NodeCount();                 the number of the root's child nodes
-//   template <class F> void ForEach(F); F(index, tpText, tmText, skipped) per child node
-//   DownElement Element(index);          the element at `index`
 // What a walk needs besides the objects it makes, kept by each receiving thread from batch
 // to batch so that a batch does not allocate it again; given back after an unusually large
 // batch.
@@ -112,6 +107,7 @@ public:
         scratch_.keys.clear();
     }
     ~WalkScratchScope() {
+        scratch_.reader.Clear();
         const size_t footprint = scratch_.reader.Footprint() +
                                  scratch_.filed.capacity() * sizeof(FiledElement) +
                                  scratch_.keys.capacity() * sizeof(uint64_t);
@@ -124,6 +120,11 @@ private:
     WalkScratch& scratch_;
 };
 
+// Pass 1 and pass 2 over the elements of one batch, in the parser's tree or read by the
+// fast reader. `Batch` gives:
+//   size_t NodeCount();                 the number of the root's child nodes
+//   template <class F> void ForEach(F); F(index, tpText, tmText, skipped) per child node
+//   DownElement Element(index);          the element at `index`
 template <class Batch>
 void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
     // Fills one object from a filed element (RestoreElement without converting `tp` and

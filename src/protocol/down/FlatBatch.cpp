@@ -545,9 +545,7 @@ bool SkipDeclaration(const std::string& text, const char*& p) {
 }  // namespace
 
 bool FlatBatch::Read(const std::string& text) {
-    elements_.clear();
-    attributes_.clear();
-    decoded_.clear();
+    Clear();
     // The text ends with the NUL of std::string, which stops every scan below; a NUL inside
     // the text stops them too, and then the text is refused.
     const char* p = text.c_str();

@@ -53,6 +53,13 @@ public:
     // the batch is used. Returns false for text outside the form above.
     bool Read(const std::string& text);
 
+    // Forgets the last batch read (keeping the room of its lists for the next one).
+    void Clear() {
+        elements_.clear();
+        attributes_.clear();
+        decoded_.clear();
+    }
+
     // The bytes held for the lists of the last batch read.
     size_t Footprint() const {
         return elements_.capacity() * sizeof(FlatElement) +
