@@ -46,7 +46,8 @@ struct FlatElement {
 // payload helpers below give what the parser's tree would serialise to.
 class FlatBatch {
 public:
-    // The deepest nesting of child elements inside one message that Read accepts.
+    // The deepest nesting of elements in one message that Read accepts, the message element
+    // itself counted.
     static constexpr int kMaxDepth = 64;
 
     // Reads `text`; the views of the result point into it, so it must stay unchanged while
