@@ -88,7 +88,7 @@ namespace {
 
 // What a walk needs besides the objects it makes, kept by each receiving thread from batch
 // to batch so that a batch does not allocate it again; given back after an unusually large
-// batch.
+// batch. A sink never walks another batch from inside a walk, so one per thread is enough.
 struct WalkScratch {
     FlatBatch reader;
     std::vector<FiledElement> filed;
