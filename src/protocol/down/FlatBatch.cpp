@@ -325,7 +325,11 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
     bool canonical = true;
     for (;;) {
         const char* beforeSpace = p;
-        SkipSpace(p);
+        // The server's form, one blank before each attribute, without the loop.
+        if (*p == ' ' && Is(p[1], kNameStart))
+            ++p;
+        else
+            SkipSpace(p);
         if (!kMessage && p != beforeSpace && (p != beforeSpace + 1 || *beforeSpace != ' '))
             canonical = false;
         if (*p == '>' || *p == '/') {
@@ -341,10 +345,14 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
         while (Is(*p, kName)) ++p;
         const std::string_view attribute(attributeName, static_cast<size_t>(p - attributeName));
         const char* beforeEquals = p;
-        SkipSpace(p);
-        if (*p != '=') return false;
-        ++p;
-        SkipSpace(p);
+        if (*p == '=' && (p[1] == '"' || p[1] == '\'')) {
+            ++p;  // the server's form: name="value"
+        } else {
+            SkipSpace(p);
+            if (*p != '=') return false;
+            ++p;
+            SkipSpace(p);
+        }
         const char quote = *p;
         if (quote != '"' && quote != '\'') return false;
         if (!kMessage && (p != beforeEquals + 1 || quote != '"')) canonical = false;
@@ -376,10 +384,10 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
         const std::string_view raw(value, static_cast<size_t>(p - value));
         ++p;
         if (kMessage) {
-            // Stored field by field: a pair built first and then copied stalls on the copy.
-            FlatAttribute& kept = attributes_.emplace_back();
-            kept.name = attribute;
-            kept.value = decode ? KeepDecoded(raw) : raw;
+            // Made in place from its parts: a pair built first and then copied stalls on the
+            // copy.
+            const std::string_view kept = decode ? KeepDecoded(raw) : raw;
+            attributes_.emplace_back(attribute.data(), attribute.size(), kept.data(), kept.size());
         }
     }
 }

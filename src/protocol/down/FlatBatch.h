@@ -11,6 +11,10 @@ namespace Kestrum::Velquin {
 // One attribute of a message element: its name as sent and its value with references
 // resolved (and tabs and line feeds turned into blanks, as the XML parser does).
 struct FlatAttribute {
+    FlatAttribute() = default;
+    FlatAttribute(const char* nameData, size_t nameSize, const char* valueData, size_t valueSize)
+        : name(nameData, nameSize), value(valueData, valueSize) {}
+
     std::string_view name;
     std::string_view value;
 };
