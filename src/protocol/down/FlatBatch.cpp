@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+
+#include "protocol/down/ServerXml.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -207,25 +210,39 @@ void AppendCharacterReference(unsigned char c, std::string& out) {
     out.append(reference, sizeof reference);
 }
 
-// Attribute values as the serialiser writes them in double quotes: & < " as entities and
-// every control character (tab and line feed too) as a two-digit character reference.
-void AppendEscapedAttribute(std::string_view value, std::string& out) {
+// Text as the serialiser writes it: "&" and "<" as entities; in element text also ">",
+// and the control characters other than tab, line feed and carriage return as two-digit
+// character references; in attribute values (double-quoted) also the quote, and every
+// control character as a reference.
+void AppendSerialised(std::string_view text, std::string& out, bool attribute) {
     size_t run = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x20 && c != '&' && c != '<' && c != '"') continue;
-        out.append(value.data() + run, i - run);
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            AppendCharacterReference(c, out);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool escaped =
+            c == '&' || c == '<' ||
+            (attribute ? c == '"' || c < 0x20
+                       : c == '>' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'));
+        if (!escaped) continue;
+        out.append(text.data() + run, i - run);
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                AppendCharacterReference(c, out);
+        }
         run = i + 1;
     }
-    out.append(value.data() + run, value.size() - run);
+    out.append(text.data() + run, text.size() - run);
 }
 
 // The first "&" or ">" in [p, end), or `end`.
@@ -281,24 +298,7 @@ struct FlatBatch::StartTag {
 };
 
 void FlatBatch::AppendEscapedText(std::string_view text, std::string& out) {
-    size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool escaped =
-            c == '&' || c == '<' || c == '>' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
-        if (!escaped) continue;
-        out.append(text.data() + run, i - run);
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            AppendCharacterReference(c, out);
-        run = i + 1;
-    }
-    out.append(text.data() + run, text.size() - run);
+    AppendSerialised(text, out, false);
 }
 
 std::string_view FlatBatch::KeepDecoded(std::string_view raw) {
@@ -511,17 +511,6 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Skips an XML declaration at the start of the text. False when there is another
 // processing instruction or the declaration names an encoding other than UTF-8.
 bool SkipDeclaration(const std::string& text, const char*& p) {
@@ -532,20 +521,9 @@ bool SkipDeclaration(const std::string& text, const char*& p) {
     // The parser ends the declaration at a NUL (and fails).
     if (declaration.find_first_of(std::string_view("<\0", 2), 1) != std::string_view::npos)
         return false;
-    size_t pos = declaration.find("encoding");
-    if (pos != std::string_view::npos) {
-        pos += 8;
-        while (pos < declaration.size() && Is(declaration[pos], kSpace)) ++pos;
-        if (pos >= declaration.size() || declaration[pos] != '=') return false;
-        ++pos;
-        while (pos < declaration.size() && Is(declaration[pos], kSpace)) ++pos;
-        if (pos >= declaration.size()) return false;
-        const char quote = declaration[pos];
-        if (quote != '"' && quote != '\'') return false;
-        const size_t end = declaration.find(quote, pos + 1);
-        if (end == std::string_view::npos) return false;
-        if (!EqualsNoCase(declaration.substr(pos + 1, end - pos - 1), "utf-8")) return false;
-    }
+    const std::optional<std::string_view> encoding = ServerXml::DeclaredEncoding(text);
+    if (!encoding) return false;
+    if (!encoding->empty() && !ServerXml::EqualsNoCase(*encoding, "utf-8")) return false;
     p = text.data() + close + 2;
     return true;
 }
@@ -671,11 +649,11 @@ void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, boo
             const std::string_view raw(value, static_cast<size_t>(p - value));
             ++p;
             if (raw.find_first_of("&\t\n") == std::string_view::npos) {
-                AppendEscapedAttribute(raw, out);
+                AppendSerialised(raw, out, true);
             } else {
                 std::string decoded;
                 AppendDecoded(raw, decoded, true);
-                AppendEscapedAttribute(decoded, out);
+                AppendSerialised(decoded, out, true);
             }
             out += '"';
         }

@@ -21,17 +21,6 @@ bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Length of the well-formed reference that starts with the "&" at `pos` ("&amp;",
 // "&#38;", "&#x26;"), 0 when there is none.
 size_t ReferenceLength(std::string_view text, size_t pos) {
@@ -105,29 +94,45 @@ bool IsEightBit(std::string_view bytes) {
 
 }  // namespace
 
-bool ServerXml::DeclaresGbk(std::string_view bytes) {
-    if (bytes.substr(0, 5) != "<?xml") return false;
+bool ServerXml::EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::optional<std::string_view> ServerXml::DeclaredEncoding(std::string_view bytes) {
+    if (bytes.substr(0, 5) != "<?xml") return std::nullopt;
     const size_t end = bytes.find("?>");
-    if (end == std::string_view::npos) return false;
+    if (end == std::string_view::npos) return std::nullopt;
     const std::string_view decl = bytes.substr(0, end);
     size_t pos = decl.find("encoding");
-    if (pos == std::string_view::npos) return false;
+    if (pos == std::string_view::npos) return std::string_view();
+    const auto skipBlanks = [&] {
+        while (pos < decl.size() &&
+               (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n'))
+            ++pos;
+    };
     pos += 8;
-    while (pos < decl.size() &&
-           (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n'))
-        ++pos;
-    if (pos >= decl.size() || decl[pos] != '=') return false;
+    skipBlanks();
+    if (pos >= decl.size() || decl[pos] != '=') return std::nullopt;
     ++pos;
-    while (pos < decl.size() &&
-           (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n'))
-        ++pos;
-    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\'')) return false;
+    skipBlanks();
+    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\'')) return std::nullopt;
     const char quote = decl[pos];
     const size_t close = decl.find(quote, pos + 1);
-    if (close == std::string_view::npos) return false;
-    const std::string_view name = decl.substr(pos + 1, close - pos - 1);
-    return EqualsNoCase(name, "gbk") || EqualsNoCase(name, "gb2312") ||
-           EqualsNoCase(name, "gb18030");
+    if (close == std::string_view::npos) return std::nullopt;
+    return decl.substr(pos + 1, close - pos - 1);
+}
+
+bool ServerXml::DeclaresGbk(std::string_view bytes) {
+    const std::optional<std::string_view> name = DeclaredEncoding(bytes);
+    return name && (EqualsNoCase(*name, "gbk") || EqualsNoCase(*name, "gb2312") ||
+                    EqualsNoCase(*name, "gb18030"));
 }
 
 ServerXml::Text ServerXml::Prepare(std::string_view bytes) {

@@ -44,6 +44,14 @@ public:
 
     // True when the declaration at the start of `bytes` names GBK, GB2312 or GB18030.
     static bool DeclaresGbk(std::string_view bytes);
+
+    // The encoding that the declaration at the start of `bytes` ("<?xml ... ?>") names:
+    // its name, or "" when it names none; nothing when there is no declaration or its
+    // encoding cannot be read.
+    static std::optional<std::string_view> DeclaredEncoding(std::string_view bytes);
+
+    // ASCII letters compared without regard to case.
+    static bool EqualsNoCase(std::string_view a, std::string_view b);
 };
 
 }  // namespace Kestrum::Velquin
