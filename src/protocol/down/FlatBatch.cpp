@@ -58,46 +58,56 @@ inline __m128i BytesEqual(__m128i block, char c) {
 }
 #endif
 
-// Skips plain attribute value bytes, 16 at a time while the text lasts: stops at the first
-// quote, "&", "<" or control character. The text ends with a NUL, which stops the last
-// bytes' byte-by-byte scan.
-inline const char* SkipValueBytes(const char* p, const char* end) {
+// Skips the bytes up to the first one of class `stopClass`, 16 at a time while the text
+// lasts (`Stops` gives the stop bytes of a 16-byte block), then byte by byte; the text ends
+// with a NUL, which stops every class.
 #if defined(__SSE2__)
+template <uint8_t stopClass, class Stops>
+inline const char* SkipTo(const char* p, const char* end, Stops stops) {
     while (end - p >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stops =
-            _mm_or_si128(_mm_or_si128(ControlBytes(block), BytesEqual(block, '"')),
-                         _mm_or_si128(_mm_or_si128(BytesEqual(block, '\''), BytesEqual(block, '&')),
-                                      BytesEqual(block, '<')));
-        if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
+        if (const int mask = _mm_movemask_epi8(stops(block))) return p + __builtin_ctz(mask);
         p += 16;
     }
-#else
-    (void)end;
-#endif
-    while (!Is(*p, kValueStop)) ++p;
+    while (!Is(*p, stopClass)) ++p;
     return p;
 }
+#else
+template <uint8_t stopClass, class Stops>
+inline const char* SkipTo(const char* p, const char*, Stops) {
+    while (!Is(*p, stopClass)) ++p;
+    return p;
+}
+#endif
 
-// Skips plain text bytes the same way: stops at the first "<", "&", ">" or control
-// character other than tab and line feed.
-inline const char* SkipTextBytes(const char* p, const char* end) {
+// Skips plain attribute value bytes: stops at the first quote, "&", "<" or control
+// character.
+inline const char* SkipValueBytes(const char* p, const char* end) {
+    return SkipTo<kValueStop>(p, end, [](auto block) {
 #if defined(__SSE2__)
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_or_si128(
+            _mm_or_si128(ControlBytes(block), BytesEqual(block, '"')),
+            _mm_or_si128(_mm_or_si128(BytesEqual(block, '\''), BytesEqual(block, '&')),
+                         BytesEqual(block, '<')));
+#else
+        return block;
+#endif
+    });
+}
+
+// Skips plain text bytes: stops at the first "<", "&", ">" or control character other
+// than tab and line feed.
+inline const char* SkipTextBytes(const char* p, const char* end) {
+    return SkipTo<kTextStop>(p, end, [](auto block) {
+#if defined(__SSE2__)
         const __m128i controls = _mm_andnot_si128(
             _mm_or_si128(BytesEqual(block, '\t'), BytesEqual(block, '\n')), ControlBytes(block));
-        const __m128i stops =
-            _mm_or_si128(_mm_or_si128(controls, BytesEqual(block, '<')),
-                         _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>')));
-        if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
-        p += 16;
-    }
+        return _mm_or_si128(_mm_or_si128(controls, BytesEqual(block, '<')),
+                            _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>')));
 #else
-    (void)end;
+        return block;
 #endif
-    while (!Is(*p, kTextStop)) ++p;
-    return p;
+    });
 }
 
 bool AllSpace(const char* from, const char* to) {
