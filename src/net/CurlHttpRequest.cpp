@@ -9,6 +9,7 @@
 
 #include "net/HttpText.h"
 #include "net/ProxySettings.h"
+#include "platform/AsciiText.h"
 #include "platform/Tick.h"
 #include "platform/WorkerThread.h"
 #include "util/Loger.h"
@@ -39,22 +40,6 @@ std::string ToUpper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
-}
-
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
 }
 
 long CurlAuthOf(CurlHttpRequest::ProxyAuth a) {
@@ -220,7 +205,7 @@ size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
     t->lastActivityMs = Platform::SteadyMs();
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (StartsWithNoCase(line, "HTTP/")) {
+    if (Platform::StartsWithNoCase(line, "HTTP/")) {
         // A new answer (a proxy's 407, a CONNECT reply, the server's answer) starts.
         t->statusLine = line;
         t->proxyOffers.clear();
@@ -233,10 +218,10 @@ size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
     size_t colon = line.find(':');
     if (colon == std::string::npos) return n;
     std::string name = line.substr(0, colon);
-    std::string value = Trim(std::string_view(line).substr(colon + 1));
-    if (name.size() == 10 && StartsWithNoCase(name, "Set-Cookie"))
+    std::string value(Platform::TrimControls(std::string_view(line).substr(colon + 1)));
+    if (Platform::EqualsNoCase(name, "Set-Cookie"))
         t->owner->OnCookie(value);
-    else if (name.size() == 18 && StartsWithNoCase(name, "Proxy-Authenticate"))
+    else if (Platform::EqualsNoCase(name, "Proxy-Authenticate"))
         t->proxyOffers.push_back(value);
     return n;
 }

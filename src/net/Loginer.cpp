@@ -7,6 +7,7 @@
 #include "net/DebugOutput.h"
 #include "net/HttpRequest.h"
 #include "net/HttpRequestFactory.h"
+#include "platform/AsciiText.h"
 #include "platform/WorkerThread.h"
 #include "protocol/down/LoginReceipt.h"
 #include "protocol/up/Login.h"
@@ -31,19 +32,12 @@ std::string ToUpperAscii(std::string text) {
     return text;
 }
 
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (UpperAscii(text[i]) != UpperAscii(prefix[i])) return false;
-    return true;
-}
-
 bool IsHttps(const std::string& url) {
-    return StartsWithNoCase(url, "https://");
+    return Platform::StartsWithNoCase(url, "https://");
 }
 
 bool IsHttpOrHttps(const std::string& url) {
-    return StartsWithNoCase(url, "http://") || IsHttps(url);
+    return Platform::StartsWithNoCase(url, "http://") || IsHttps(url);
 }
 
 // Whether a server address named by a receipt (redirect target, server-list entry) may

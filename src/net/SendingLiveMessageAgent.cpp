@@ -10,6 +10,7 @@
 #include "net/ProxySettings.h"
 #include "net/SRAgentController.h"
 #include "net/SendMsgRetryThread.h"
+#include "platform/AsciiText.h"
 #include "platform/Payload.h"
 #include "platform/Tick.h"
 #include "protocol/down/GetFAQLoreXML.h"
@@ -29,14 +30,6 @@ Net::FormFields FieldsOf(const LMUpMessage& command) {
     Net::FormFields fields;
     for (const auto& [key, value] : command.GetForm().fields) fields[key] = value;
     return fields;
-}
-
-std::string Trim(const std::string& text) {
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return text.substr(b, e - b);
 }
 
 // The numeric answer rule: a reply that is not a number counts as 0, and its conversion
@@ -321,7 +314,7 @@ void SendingLiveMessageAgent::OnCmdGetFAQLoreXML(std::unique_ptr<LMUpMessage>& c
         ok = false;
     }
     DebugOutput("查询完成");
-    const std::string answer = ok ? Trim(body) : std::string();
+    const std::string answer = ok ? std::string(Platform::TrimControls(body)) : std::string();
     if (auto* query = dynamic_cast<GetFAQLoreXML*>(command.get())) query->SetAnswerText(answer);
     DebugOutput("ret = " + answer);
     PostResult(std::move(command), ok && !answer.empty() ? 1 : 0);

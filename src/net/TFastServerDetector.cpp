@@ -9,6 +9,7 @@
 #include "config/ServerConfig.h"
 #include "net/HttpRequestFactory.h"
 #include "net/ProxySettings.h"
+#include "platform/AsciiText.h"
 #include "platform/WorkerThread.h"
 #include "protocol/down/AvailableServerUrls.h"
 #include "util/Loger.h"
@@ -23,17 +24,11 @@ constexpr int kProbes = 5;
 constexpr int kProbePauseMs = 20;
 constexpr int kMaxFailures = 2;
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 bool IsHttps(const std::string& url) {
-    return Lower(url.substr(0, 8)) == "https://";
+    return Platform::StartsWithNoCase(url, "https://");
 }
 bool IsHttp(const std::string& url) {
-    return Lower(url.substr(0, 7)) == "http://";
+    return Platform::StartsWithNoCase(url, "http://");
 }
 
 // A listed server is probed only when it is an http(s) address and does not move an https

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "net/HttpRequestFactory.h"
+#include "platform/AsciiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Gbk.h"
 #include "util/Loger.h"
@@ -14,24 +15,9 @@ namespace {
 
 constexpr const char* kTag = "TWebUpdate";
 
-std::string_view Trim(std::string_view s) {
-    const char* blanks = " \t\r\n";
-    size_t b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool IsWebAddress(std::string_view url) {
-    std::string lower = Lower(url.substr(0, 8));
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+    return Platform::StartsWithNoCase(url, "http://") ||
+           Platform::StartsWithNoCase(url, "https://");
 }
 
 }  // namespace
@@ -40,7 +26,7 @@ UpdateCheck::UpdateCheck(std::string url, Net::ProxySettings proxy, std::string 
     : url_(std::move(url)), proxy_(std::move(proxy)), runningVersion_(std::move(runningVersion)) {}
 
 std::optional<std::vector<uint32_t>> UpdateCheck::ParseVersion(std::string_view text) {
-    text = Trim(text);
+    text = Platform::TrimBlanks(text);
     std::vector<uint32_t> parts;
     size_t start = 0;
     while (true) {
@@ -80,21 +66,22 @@ std::optional<UpdateCheck::ControlFile> UpdateCheck::ParseControlFile(std::strin
     bool inSection = false, sawSection = false, sawVersion = false, sawType = false;
     while (!rest.empty()) {
         size_t end = rest.find('\n');
-        std::string_view line = Trim(rest.substr(0, end));
+        std::string_view line = Platform::TrimBlanks(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
             inSection = close != std::string_view::npos &&
-                        Lower(Trim(line.substr(1, close - 1))) == kSection;
+                        Platform::AsciiLowerCopy(Platform::TrimBlanks(line.substr(1, close - 1))) ==
+                            kSection;
             sawSection = sawSection || inSection;
             continue;
         }
         if (!inSection) continue;
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string key = Lower(Trim(line.substr(0, eq)));
-        const std::string_view value = Trim(line.substr(eq + 1));
+        const std::string key = Platform::AsciiLowerCopy(Platform::TrimBlanks(line.substr(0, eq)));
+        const std::string_view value = Platform::TrimBlanks(line.substr(eq + 1));
         // The first occurrence of a key counts, as with the settings file.
         if (key == "version" && !sawVersion) {
             file.version.assign(value);
@@ -151,14 +138,14 @@ bool UpdateCheck::NewVersionAvailable() {
 }
 
 bool UpdateCheck::IsVersionTypeMessage(std::string_view message) {
-    return Lower(Trim(message)) == "newversiontype";
+    return Platform::AsciiLowerCopy(Platform::TrimBlanks(message)) == "newversiontype";
 }
 
 UpdateCheck::Prompt UpdateCheck::PromptFor(std::string_view versionType) {
     using namespace Platform;
     constexpr int kAsk = Box::kYesNo | Box::kIconQuestion;
     constexpr int kForce = Box::kOk | Box::kIconInformation;
-    const std::string type = Lower(Trim(versionType));
+    const std::string type = Platform::AsciiLowerCopy(Platform::TrimBlanks(versionType));
     auto ask = [](const char* text) { return Prompt{true, text, kAsk, true, false}; };
     auto force = [](const char* text, int boxType) {
         return Prompt{true, text, boxType, false, true};

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/Gbk.h"
 
 namespace Kestrum::Platform {
@@ -27,19 +28,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Names compare without regard to ASCII letter case, as the original platform did for
-// the names this program uses.
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 enum class LineKind { Other, Section, Key };
@@ -133,7 +121,7 @@ Range FindSection(const Document& doc, std::string_view section) {
             r.end = i;
             return r;
         }
-        if (EqualNoCase(l.name, section)) r.begin = i;
+        if (EqualsNoCase(l.name, section)) r.begin = i;
     }
     if (r.begin != std::string::npos) r.end = doc.lines.size();
     return r;
@@ -144,7 +132,7 @@ const Line* FindKey(const Document& doc, std::string_view section, std::string_v
     if (r.begin == std::string::npos) return nullptr;
     for (size_t i = r.begin + 1; i < r.end; ++i) {
         const Line& l = doc.lines[i];
-        if (l.kind == LineKind::Key && EqualNoCase(l.name, key)) return &l;
+        if (l.kind == LineKind::Key && EqualsNoCase(l.name, key)) return &l;
     }
     return nullptr;
 }
@@ -267,7 +255,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         }
         for (size_t i = r.begin + 1; i < r.end; ++i) {
             Line& l = doc.lines[i];
-            if (l.kind == LineKind::Key && EqualNoCase(l.name, key)) {
+            if (l.kind == LineKind::Key && EqualsNoCase(l.name, key)) {
                 l = ParseLine(l.name + "=" + std::string(value));
                 return Store(path_, doc);
             }
@@ -300,7 +288,7 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
         bool changed = false;
         for (size_t i = r.end; i-- > r.begin + 1;) {
             const Line& l = doc.lines[i];
-            if (l.kind == LineKind::Key && EqualNoCase(l.name, key)) {
+            if (l.kind == LineKind::Key && EqualsNoCase(l.name, key)) {
                 doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(i));
                 changed = true;
             }

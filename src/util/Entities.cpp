@@ -3,6 +3,8 @@
 #include <iostream>
 #include <new>
 
+#include "platform/AsciiText.h"
+
 namespace Kestrum::Velquin {
 namespace {
 
@@ -66,16 +68,6 @@ constexpr EntityName kEntities[] = {
     {"hearts", 9829}, {"diams", 9830},
 };
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = AsciiLower(c);
-    return out;
-}
-
 void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to) {
     std::string out;
     size_t pos = 0;
@@ -129,7 +121,7 @@ Entities::Entities() {
     for (const auto& e : kEntities) {
         codes_.emplace(e.name, e.code);
         // Names that differ only in case (Agrave, agrave) fold to the first one listed.
-        folded_.emplace(Lower(e.name), e.code);
+        folded_.emplace(Platform::AsciiLowerCopy(e.name), e.code);
     }
 }
 
@@ -142,7 +134,7 @@ int64_t Entities::GetCode(std::string_view name) const {
     try {
         const auto exact = codes_.find(std::string(name));
         if (exact != codes_.end()) return exact->second;
-        const auto folded = folded_.find(Lower(name));
+        const auto folded = folded_.find(Platform::AsciiLowerCopy(name));
         return folded != folded_.end() ? folded->second : -1;
     } catch (const std::exception& e) {
         std::cerr << "Entities::GetCode " << e.what() << '\n';

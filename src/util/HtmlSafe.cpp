@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "util/HtmlDocument.h"
 #include "util/TextEscape.h"
 
@@ -64,22 +65,6 @@ bool IsDroppedWithContent(GumboTag tag) {
     }
 }
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = AsciiLower(c);
-    return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
-    return s;
-}
-
 // The address as a browser reads it (tabs and line breaks removed, control characters
 // and blanks trimmed), or empty when it is not an absolute http or https address.
 std::string CleanUrl(std::string_view value) {
@@ -88,8 +73,8 @@ std::string CleanUrl(std::string_view value) {
     for (char c : value) {
         if (c != '\t' && c != '\n' && c != '\r') url.push_back(c);
     }
-    const std::string trimmed(Trim(url));
-    const std::string lower = Lower(trimmed.substr(0, 8));
+    const std::string trimmed(Platform::TrimControls(url));
+    const std::string lower = Platform::AsciiLowerCopy(trimmed.substr(0, 8));
     if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return trimmed;
     return {};
 }
@@ -105,7 +90,7 @@ bool IsAllowedStyleProperty(std::string_view name) {
 
 bool IsPlainStyleValue(std::string_view value) {
     if (value.empty()) return false;
-    const std::string lower = Lower(value);
+    const std::string lower = Platform::AsciiLowerCopy(value);
     for (std::string_view bad : {"expression", "url(", "javascript", "\\"}) {
         if (lower.find(bad) != std::string::npos) return false;
     }
@@ -132,8 +117,9 @@ std::string CleanStyle(std::string_view style) {
         pos = end + 1;
         const size_t colon = decl.find(':');
         if (colon == std::string_view::npos) continue;
-        const std::string name = Lower(Trim(decl.substr(0, colon)));
-        const std::string_view value = Trim(decl.substr(colon + 1));
+        const std::string name =
+            Platform::AsciiLowerCopy(Platform::TrimControls(decl.substr(0, colon)));
+        const std::string_view value = Platform::TrimControls(decl.substr(colon + 1));
         if (!IsAllowedStyleProperty(name) || !IsPlainStyleValue(value)) continue;
         if (!out.empty()) out.push_back(';');
         out.append(name).push_back(':');

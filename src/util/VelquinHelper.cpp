@@ -1,19 +1,14 @@
 #include "util/VelquinHelper.h"
 
+#include "platform/AsciiText.h"
 #include "util/SharedState.h"
 #include "util/TextEscape.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
-    return s;
-}
-
 bool IsValidRecordID(std::string_view id) {
-    const std::string_view t = Trim(id);
+    const std::string_view t = Platform::TrimControls(id);
     return !t.empty() && t != "0" && t != "-1";
 }
 
@@ -38,7 +33,7 @@ std::string VelquinHelper::WrapChatDetailXml(std::string_view xml) {
 }
 
 bool VelquinHelper::IsNotBlank(std::string_view text) {
-    return !Trim(text).empty();
+    return !Platform::TrimControls(text).empty();
 }
 
 bool VelquinHelper::IsValidChatID(std::string_view id) {

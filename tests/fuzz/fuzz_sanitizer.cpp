@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "util/HtmlDocument.h"
 #include "util/HtmlSafe.h"
 
@@ -21,16 +22,8 @@ using Kestrum::Velquin::HtmlDocument;
     std::abort();
 }
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return r;
-}
-
 bool IsHttpUrl(std::string_view v) {
-    const std::string l = Lower(v.substr(0, 8));
+    const std::string l = Kestrum::Platform::AsciiLowerCopy(v.substr(0, 8));
     return l.rfind("http://", 0) == 0 || l.rfind("https://", 0) == 0;
 }
 
@@ -55,13 +48,13 @@ void CheckTree(const std::string& in, const std::string& out) {
             const GumboVector& attrs = child->v.element.attributes;
             for (unsigned k = 0; k < attrs.length; ++k) {
                 const auto* attr = static_cast<const GumboAttribute*>(attrs.data[k]);
-                const std::string name = Lower(attr->name);
+                const std::string name = Kestrum::Platform::AsciiLowerCopy(attr->name);
                 if (name.rfind("on", 0) == 0) Fail("event attribute", in, out);
                 if ((name == "href" || name == "src") && !IsHttpUrl(attr->value)) {
                     Fail("non-http address", in, out);
                 }
                 if (name == "style") {
-                    const std::string v = Lower(attr->value);
+                    const std::string v = Kestrum::Platform::AsciiLowerCopy(attr->value);
                     if (v.find("expression") != std::string::npos ||
                         v.find("url(") != std::string::npos ||
                         v.find("javascript") != std::string::npos ||
@@ -80,7 +73,8 @@ void CheckTree(const std::string& in, const std::string& out) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string in(reinterpret_cast<const char*>(data), size);
     const std::string out = Kestrum::Velquin::SanitizeChatHtml(in);
-    if (Lower(out).find("<script") != std::string::npos) Fail("<script", in, out);
+    if (Kestrum::Platform::AsciiLowerCopy(out).find("<script") != std::string::npos)
+        Fail("<script", in, out);
     CheckTree(in, out);
     if (Kestrum::Velquin::SanitizeChatHtml(out) != out) Fail("not idempotent", in, out);
     return 0;

@@ -30,14 +30,10 @@ std::string Outcome(F f) {
 }
 
 inline std::string Print(const pugi::xml_node& node) {
-    struct Writer : pugi::xml_writer {
-        std::string out;
-        void write(const void* data, size_t size) override {
-            out.append(static_cast<const char*>(data), size);
-        }
-    } writer;
+    std::string out;
+    Velquin::StringXmlWriter writer(out);
     node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    return writer.out;
+    return out;
 }
 
 inline std::string Differ(size_t index, std::string_view what, std::string_view flat,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/AsciiText.h"
 #include "protocol/down/ServerXml.h"
 
 #if defined(__SSE2__)
@@ -533,7 +534,7 @@ bool SkipDeclaration(const std::string& text, const char*& p) {
         return false;
     const std::optional<std::string_view> encoding = ServerXml::DeclaredEncoding(text);
     if (!encoding) return false;
-    if (!encoding->empty() && !ServerXml::EqualsNoCase(*encoding, "utf-8")) return false;
+    if (!encoding->empty() && !Platform::EqualsNoCase(*encoding, "utf-8")) return false;
     p = text.data() + close + 2;
     return true;
 }

@@ -21,17 +21,6 @@ pugi::xml_node MessageNode(const pugi::xml_document& doc) {
     return doc.document_element().first_child();
 }
 
-class StringWriter : public pugi::xml_writer {
-public:
-    explicit StringWriter(std::string& out) : out_(out) {}
-    void write(const void* data, size_t size) override {
-        out_.append(static_cast<const char*>(data), size);
-    }
-
-private:
-    std::string& out_;
-};
-
 }  // namespace
 
 LMDownMessage::~LMDownMessage() = default;
@@ -99,7 +88,7 @@ void LMDownMessage::SaveToFile(const std::string& fileName) const {
     doc.load_buffer(xml.data(), xml.size(), ServerXml::kParseOptions | pugi::parse_declaration,
                     pugi::encoding_utf8);
     std::string out;
-    StringWriter writer(out);
+    StringXmlWriter writer(out);
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     if (ServerXml::DeclaresGbk(out)) out = Platform::Utf8ToGbk(out);
 

@@ -4,24 +4,12 @@
 #include <string_view>
 
 #include "config/ServerConfig.h"
+#include "platform/AsciiText.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/XmlPayload.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
-namespace {
-
-// Removes blanks and control characters at both ends.
-std::string_view Trim(std::string_view text) {
-    size_t first = 0;
-    while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    size_t last = text.size();
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
-}
-
-}  // namespace
-
 void LoginReceipt::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "LoginReceipt");
     rtp = reader.Int("rtp");
@@ -32,7 +20,7 @@ void LoginReceipt::ContinueRestore(const DownElement& node) {
     impt = reader.Text("impt");
     old = reader.Flag("old");
     try {
-        const std::string_view trimmed = Trim(reader.Raw("server"));
+        const std::string_view trimmed = Platform::TrimControls(reader.Raw("server"));
         server =
             trimmed.empty() ? AppConfig::ServerConfig::kBuiltInServerUrl : std::string(trimmed);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/AsciiText.h"
 #include "platform/Gbk.h"
 #include "util/Entities.h"
 
@@ -94,17 +95,6 @@ bool IsEightBit(std::string_view bytes) {
 
 }  // namespace
 
-bool ServerXml::EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::optional<std::string_view> ServerXml::DeclaredEncoding(std::string_view bytes) {
     if (bytes.substr(0, 5) != "<?xml") return std::nullopt;
     const size_t end = bytes.find("?>");
@@ -131,8 +121,9 @@ std::optional<std::string_view> ServerXml::DeclaredEncoding(std::string_view byt
 
 bool ServerXml::DeclaresGbk(std::string_view bytes) {
     const std::optional<std::string_view> name = DeclaredEncoding(bytes);
-    return name && (EqualsNoCase(*name, "gbk") || EqualsNoCase(*name, "gb2312") ||
-                    EqualsNoCase(*name, "gb18030"));
+    return name &&
+           (Platform::EqualsNoCase(*name, "gbk") || Platform::EqualsNoCase(*name, "gb2312") ||
+            Platform::EqualsNoCase(*name, "gb18030"));
 }
 
 ServerXml::Text ServerXml::Prepare(std::string_view bytes) {

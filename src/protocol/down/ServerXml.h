@@ -6,6 +6,18 @@
 
 namespace Kestrum::Velquin {
 
+// A pugixml writer that appends what it is given to a string.
+class StringXmlWriter : public pugi::xml_writer {
+public:
+    explicit StringXmlWriter(std::string& out) : out_(out) {}
+    void write(const void* data, size_t size) override {
+        out_.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& out_;
+};
+
 // Loads the XML the chat server sends with the rules the protocol relies on:
 // - comments are kept as child nodes;
 // - a document whose declaration names GBK, GB2312 or GB18030 is read as such (converted
@@ -49,9 +61,6 @@ public:
     // its name, or "" when it names none; nothing when there is no declaration or its
     // encoding cannot be read.
     static std::optional<std::string_view> DeclaredEncoding(std::string_view bytes);
-
-    // ASCII letters compared without regard to case.
-    static bool EqualsNoCase(std::string_view a, std::string_view b);
 };
 
 }  // namespace Kestrum::Velquin

@@ -1,20 +1,10 @@
 #include "protocol/down/XmlPayload.h"
 
 #include "protocol/down/DownParseError.h"
+#include "protocol/down/ServerXml.h"
 
 namespace Kestrum::Velquin {
 namespace {
-
-class StringWriter : public pugi::xml_writer {
-public:
-    explicit StringWriter(std::string& out) : out_(out) {}
-    void write(const void* data, size_t size) override {
-        out_.append(static_cast<const char*>(data), size);
-    }
-
-private:
-    std::string& out_;
-};
 
 constexpr const char* kNoChild = "List index out of bounds (0)";
 constexpr const char* kNotSingleText = "Element does not contain a single text node";
@@ -27,7 +17,7 @@ void XmlPayload::AppendNodeXml(const pugi::xml_node& node, std::string& out) {
         FlatBatch::AppendEscapedText(node.value(), out);
         return;
     }
-    StringWriter writer(out);
+    StringXmlWriter writer(out);
     node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
 }
 

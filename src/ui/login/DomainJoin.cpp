@@ -1,25 +1,14 @@
 #include "ui/login/DomainJoin.h"
 
 #include <pwd.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "platform/AsciiText.h"
+
 namespace Kestrum::Velquin {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    const char* blanks = " \t\r\n";
-    size_t b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -42,18 +31,19 @@ std::string DomainJoin::ConfiguredRealm(std::string_view realmListOutput) {
     // Each realm is a line of its own followed by indented "key: value" lines.
     std::string realm;
     for (std::string_view raw : Lines(realmListOutput)) {
-        if (Trim(raw).empty()) continue;
+        if (Platform::TrimBlanks(raw).empty()) continue;
         const bool indented = raw.front() == ' ' || raw.front() == '\t';
-        std::string_view line = Trim(raw);
+        std::string_view line = Platform::TrimBlanks(raw);
         if (!indented) {
             realm.assign(line);
             continue;
         }
         size_t colon = line.find(':');
         if (colon == std::string_view::npos || realm.empty()) continue;
-        if (!EqualsNoCase(Trim(line.substr(0, colon)), "configured")) continue;
-        std::string_view value = Trim(line.substr(colon + 1));
-        if (!value.empty() && !EqualsNoCase(value, "no")) return realm;
+        if (!Platform::EqualsNoCase(Platform::TrimBlanks(line.substr(0, colon)), "configured"))
+            continue;
+        std::string_view value = Platform::TrimBlanks(line.substr(colon + 1));
+        if (!value.empty() && !Platform::EqualsNoCase(value, "no")) return realm;
     }
     return {};
 }
@@ -61,19 +51,21 @@ std::string DomainJoin::ConfiguredRealm(std::string_view realmListOutput) {
 std::optional<std::string> DomainJoin::DefaultRealm(std::string_view krb5Conf) {
     bool inLibdefaults = false;
     for (std::string_view raw : Lines(krb5Conf)) {
-        std::string_view line = Trim(raw);
+        std::string_view line = Platform::TrimBlanks(raw);
         if (line.empty() || line.front() == '#' || line.front() == ';') continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
             inLibdefaults = close != std::string_view::npos &&
-                            EqualsNoCase(Trim(line.substr(1, close - 1)), "libdefaults");
+                            Platform::EqualsNoCase(Platform::TrimBlanks(line.substr(1, close - 1)),
+                                                   "libdefaults");
             continue;
         }
         if (!inLibdefaults) continue;
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        if (!EqualsNoCase(Trim(line.substr(0, eq)), "default_realm")) continue;
-        std::string_view value = Trim(line.substr(eq + 1));
+        if (!Platform::EqualsNoCase(Platform::TrimBlanks(line.substr(0, eq)), "default_realm"))
+            continue;
+        std::string_view value = Platform::TrimBlanks(line.substr(eq + 1));
         if (!value.empty()) return std::string(value);
     }
     return std::nullopt;
@@ -82,7 +74,7 @@ std::optional<std::string> DomainJoin::DefaultRealm(std::string_view krb5Conf) {
 std::string DomainJoin::StripDomain(std::string_view user, std::string_view domain) {
     size_t at = user.rfind('@');
     if (at != std::string_view::npos && !domain.empty() &&
-        EqualsNoCase(user.substr(at + 1), domain))
+        Platform::EqualsNoCase(user.substr(at + 1), domain))
         return std::string(user.substr(0, at));
     return std::string(user);
 }

@@ -1,7 +1,5 @@
 #include "ui/login/TVelquinLoginForm.h"
 
-#include <strings.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -42,6 +40,7 @@
 #include "net/ProxySettings.h"
 #include "net/ProxyTester.h"
 #include "net/TFastServerDetector.h"
+#include "platform/AsciiText.h"
 #include "platform/Dialogs.h"
 #include "platform/WorkerThread.h"
 #include "session/BusinessAgent.h"
@@ -56,6 +55,11 @@
 
 namespace Kestrum::Velquin {
 namespace {
+
+// The text of an entry box without blanks, tabs and line ends around it.
+std::string TrimmedText(const std::string& text) {
+    return std::string(Platform::TrimBlanks(text));
+}
 
 using namespace AppConfig;
 namespace Box = Platform::Box;
@@ -78,17 +82,6 @@ QString Q(const std::string& s) {
 
 std::string S(const QString& s) {
     return s.toStdString();
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Password boxes show "*" for each character, as the operators know it.
@@ -735,7 +728,7 @@ void TVelquinLoginForm::RequestTerminate() {
 int TVelquinLoginForm::FindEntry(const std::string& id) const {
     if (id.empty()) return -1;
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (EqualsNoCase(entries_[i].id, id)) return static_cast<int>(i);
+        if (Platform::EqualsNoCase(entries_[i].id, id)) return static_cast<int>(i);
     return -1;
 }
 
@@ -781,11 +774,11 @@ void TVelquinLoginForm::SetPasswordText(const std::string& text, bool mask) {
 }
 
 std::string TVelquinLoginForm::CompanyText() const {
-    return Trim(S(companyBox_->currentText()));
+    return TrimmedText(S(companyBox_->currentText()));
 }
 
 std::string TVelquinLoginForm::OperatorText() const {
-    return Trim(S(operatorBox_->currentText()));
+    return TrimmedText(S(operatorBox_->currentText()));
 }
 
 void TVelquinLoginForm::ComboBoxOperatorIDChange() {
@@ -862,7 +855,7 @@ std::string TVelquinLoginForm::UnscramblePassword(std::string_view scrambled) {
 // Input checks
 
 std::optional<int32_t> TVelquinLoginForm::ParsePort(const std::string& text, bool usable) const {
-    std::optional<int32_t> value = Platform::IniFile::ParseInteger(Trim(text));
+    std::optional<int32_t> value = Platform::IniFile::ParseInteger(TrimmedText(text));
     // A proxy to use or test needs a port a connection can go to.
     if (value && usable && (*value < 1 || *value > 65535)) return std::nullopt;
     return value;
@@ -896,12 +889,12 @@ bool TVelquinLoginForm::CheckValidate() {
         return false;
     }
     if (proxyTypeBox_->currentIndex() == 1) {
-        if (Trim(S(hostBox_->text())).empty()) {
+        if (TrimmedText(S(hostBox_->text())).empty()) {
             fail("请输入代理服务器地址！");
             ShowNetworkSettings(2);
             return false;
         }
-        if (Trim(S(portBox_->text())).empty()) {
+        if (TrimmedText(S(portBox_->text())).empty()) {
             fail("请输入代理服务器端口！");
             ShowNetworkSettings(2);
             return false;
@@ -953,7 +946,7 @@ void TVelquinLoginForm::Button_LoginClick() {
     if (maskShown_) {
         password = ScramblePassword(RememberedPassword(entry).value_or(std::string()));
     } else {
-        const std::string typed = Trim(S(passwordBox_->text()));
+        const std::string typed = TrimmedText(S(passwordBox_->text()));
         password = ScramblePassword(typed);
         if (entry < 0)
             AddEntry({operatorText, typed});
@@ -1116,7 +1109,7 @@ void TVelquinLoginForm::ActionSaveConfig() {
     // 1. The company ID joins the list.
     bool listed = false;
     for (int i = 0; i < companyBox_->count(); ++i)
-        if (EqualsNoCase(S(companyBox_->itemText(i)), company)) listed = true;
+        if (Platform::EqualsNoCase(S(companyBox_->itemText(i)), company)) listed = true;
     if (!listed && !company.empty()) {
         QSignalBlocker block(companyBox_);
         const QString text = companyBox_->currentText();
@@ -1190,12 +1183,12 @@ void TVelquinLoginForm::Button_SettingClick() {
 
 void TVelquinLoginForm::Button_TestClick() {
     constexpr int kInfo = Box::kOk | Box::kIconInformation;
-    const std::string host = Trim(S(hostBox_->text()));
+    const std::string host = TrimmedText(S(hostBox_->text()));
     if (host.empty()) {
         Box("请输入代理服务器地址！", kNoticeCaption, kInfo);
         return;
     }
-    if (Trim(S(portBox_->text())).empty()) {
+    if (TrimmedText(S(portBox_->text())).empty()) {
         Box("请输入代理服务器端口！", kNoticeCaption, kInfo);
         return;
     }
@@ -1241,11 +1234,9 @@ void TVelquinLoginForm::Label_ShowCodeClick() {
     if (verifyPictureUrl_.empty()) return;
     // The address carries the session ID: only a web address, and never plain http
     // for a server reached over https.
-    auto startsWith = [](const std::string& s, const char* prefix) {
-        return ::strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
-    };
-    const bool downgrade = startsWith(ServerConfig::Instance().GetCurrentUrl(), "https:") &&
-                           !startsWith(verifyPictureUrl_, "https:");
+    const bool downgrade =
+        Platform::StartsWithNoCase(ServerConfig::Instance().GetCurrentUrl(), "https:") &&
+        !Platform::StartsWithNoCase(verifyPictureUrl_, "https:");
     if (!WebPageOpener::IsWebAddress(verifyPictureUrl_) || downgrade) {
         Log().Warn(
             "TVelquinLoginForm::Label_ShowCodeClick",

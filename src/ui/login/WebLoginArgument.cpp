@@ -1,16 +1,11 @@
 #include "ui/login/WebLoginArgument.h"
 
-#include <strings.h>
-
 #include "config/TextList.h"
+#include "platform/AsciiText.h"
 #include "platform/Gbk.h"
 
 namespace Kestrum::Velquin {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -39,7 +34,9 @@ size_t CountNamed(const std::vector<std::string>& pieces, std::string_view name)
     size_t n = 0;
     for (const std::string& p : pieces) {
         size_t eq = p.find('=');
-        if (eq != std::string::npos && EqualsNoCase(std::string_view(p).substr(0, eq), name)) ++n;
+        if (eq != std::string::npos &&
+            Platform::EqualsNoCase(std::string_view(p).substr(0, eq), name))
+            ++n;
     }
     return n;
 }
@@ -82,7 +79,8 @@ std::string WebLoginArgument::ValueOf(const std::vector<std::string>& pieces,
                                       std::string_view name) {
     for (const std::string& p : pieces) {
         size_t eq = p.find('=');
-        if (eq != std::string::npos && EqualsNoCase(std::string_view(p).substr(0, eq), name))
+        if (eq != std::string::npos &&
+            Platform::EqualsNoCase(std::string_view(p).substr(0, eq), name))
             return p.substr(eq + 1);
     }
     return {};
@@ -152,7 +150,7 @@ std::string WebLoginArgument::Masked(std::string_view argument) {
             bool masked = false;
             for (std::string_view key : kSecret) {
                 if (argument.size() - i > key.size() && argument[i + key.size()] == '=' &&
-                    EqualsNoCase(argument.substr(i, key.size()), key)) {
+                    Platform::EqualsNoCase(argument.substr(i, key.size()), key)) {
                     out.append(argument.substr(i, key.size() + 1)).append("***");
                     i += key.size() + 1;
                     while (i < argument.size() && !boundary(argument[i])) ++i;

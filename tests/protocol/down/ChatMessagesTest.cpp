@@ -12,6 +12,7 @@
 #include "protocol/down/MonitorMsg.h"
 #include "protocol/down/OperatorToOperatorMsg.h"
 #include "protocol/down/RefuseTransferInfo.h"
+#include "protocol/down/ServerXml.h"
 #include "protocol/down/SurferRefuseInvite.h"
 #include "protocol/down/TransferChatInfo.h"
 #include "protocol/down/XmlPayload.h"
@@ -122,14 +123,10 @@ TEST(ChatMessages, ChildXmlEscapesWhatTheSerialiserEscapes) {
     pugi::xml_document doc;
     pugi::xml_node text = doc.append_child("m").append_child(pugi::node_pcdata);
     text.set_value(bytes.c_str());
-    struct Writer : pugi::xml_writer {
-        std::string out;
-        void write(const void* data, size_t size) override {
-            out.append(static_cast<const char*>(data), size);
-        }
-    } writer;
+    std::string printed;
+    StringXmlWriter writer(printed);
     text.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     std::string ours;
     XmlPayload::AppendNodeXml(text, ours);
-    EXPECT_EQ(ours, writer.out);
+    EXPECT_EQ(ours, printed);
 }
