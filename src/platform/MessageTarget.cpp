@@ -26,10 +26,14 @@ bool ManualMessageTarget::SendTimeout(Message message, int timeoutMs) {
         items_.push_back(Item{std::move(message), done});
     }
     cv_.notify_all();
-    if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+    return WaitForHandler(future, timeoutMs);
+}
+
+bool WaitForHandler(std::future<void>& handled, int timeoutMs) {
+    if (handled.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
         return false;
     try {
-        future.get();
+        handled.get();
         return true;
     } catch (const std::future_error&) {
         return false;  // dropped unhandled when the target closed

@@ -28,6 +28,10 @@ public:
     virtual bool SendTimeout(Message message, int timeoutMs) = 0;
 };
 
+// The end of a SendTimeout: waits up to `timeoutMs` for the handler to finish with the
+// message; false on time-out and for a message dropped unhandled (its promise broken).
+bool WaitForHandler(std::future<void>& handled, int timeoutMs);
+
 // A target for tests and tools: messages wait in a queue until some thread calls
 // Pump(), which runs the handler on the calling thread.
 class ManualMessageTarget : public MessageTarget {

@@ -7,14 +7,6 @@
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendEscaped(std::string& out, unsigned char c) {
-    out.push_back('%');
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 0x0F]);
-}
-
 bool NeedsPercentEscape(unsigned char c) {
     if (c <= 0x20 || c >= 0x80) return true;
     switch (c) {
@@ -64,6 +56,13 @@ std::string ReplaceInvalidUtf8(std::string_view s) {
 
 }  // namespace
 
+void AppendPercentByte(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back('%');
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 0x0F]);
+}
+
 std::string ToUtf8(std::string_view text) {
     return std::string(text);
 }
@@ -74,7 +73,7 @@ std::string PercentEscape(std::string_view bytes) {
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (NeedsPercentEscape(c)) {
-            AppendEscaped(out, c);
+            AppendPercentByte(out, c);
         } else {
             out.push_back(ch);
         }
@@ -112,7 +111,7 @@ std::string FormEncode(std::string_view bytes) {
                 out.push_back('+');
                 break;
             default:
-                AppendEscaped(out, c);
+                AppendPercentByte(out, c);
         }
     }
     return out;

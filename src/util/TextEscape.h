@@ -8,6 +8,9 @@ namespace Kestrum::Velquin {
 // Text is UTF-8 inside the program, so converting to UTF-8 leaves it as it is.
 std::string ToUtf8(std::string_view text);
 
+// Appends "%XX" (upper-case hex) for the byte.
+void AppendPercentByte(std::string& out, unsigned char c);
+
 // Bytes <= 0x20, >= 0x80 and # % & * + < = > [ ] become "%XX" (upper-case hex).
 std::string PercentEscape(std::string_view bytes);
 

@@ -6,14 +6,6 @@
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, unsigned char c) {
-    out.push_back('%');
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 0x0F]);
-}
-
 bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -78,7 +70,7 @@ std::string UpQuery::EscapeAsIs(std::string_view value) {
     for (char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x21 || c >= 0x7F || c == '#' || c == '%' || c == '&' || c == '+' || c == '=') {
-            AppendHex(out, c);
+            AppendPercentByte(out, c);
         } else {
             out.push_back(ch);
         }
@@ -98,7 +90,7 @@ std::string UpQuery::FormEncodeGbk(std::string_view text) {
         } else if (c == ' ') {
             out.push_back('+');
         } else {
-            AppendHex(out, c);
+            AppendPercentByte(out, c);
         }
     }
     return out;

@@ -74,14 +74,7 @@ bool QtMessageTarget::SendTimeout(Platform::Message message, int timeoutMs) {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     if (!PostEvent(std::move(message), std::move(done))) return false;
-    if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
-        return false;
-    try {
-        future.get();
-        return true;
-    } catch (const std::future_error&) {
-        return false;
-    }
+    return Platform::WaitForHandler(future, timeoutMs);
 }
 
 }  // namespace Kestrum::Ui
