@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol/down/AttributeReader.h"
@@ -95,6 +96,14 @@ inline std::optional<std::string> FlatBatchDifference(const Velquin::FlatBatch& 
         if (a != attributes.size())
             return Differ(index, "attribute count", std::to_string(attributes.size()),
                           std::to_string(a));
+        // The `tp` and `tm` the walk files every element by: the first of each name.
+        for (const auto& [name, value] :
+             {std::pair{"tp", element.tp}, std::pair{"tm", element.tm}}) {
+            const pugi::xml_attribute first = node.attribute(name);
+            if (value.data() == nullptr ? bool(first) : value != first.value())
+                return Differ(index, std::string("first ") + name, value.data() ? value : "(none)",
+                              first ? first.value() : "(none)");
+        }
 
         // Lookup by name as the message classes read: in the order the attributes stand
         // (repeated names find the first one after the last hit), then backwards (each

@@ -15,6 +15,11 @@ void DownBatchCollector::Collect(std::string& reply) {
     }
 }
 
+void DownBatchCollector::ExpectMessages(size_t count) {
+    items.reserve(items.size() + count);
+    checkedCodes.reserve(checkedCodes.size() + count);
+}
+
 void DownBatchCollector::SendSkills(std::unique_ptr<LMDownMessage> message) {
     items.push_back({Delivery::kSkillsAtOnce, std::move(message)});
 }

@@ -39,6 +39,7 @@ public:
     void RecoverLastMsgTime(const std::string&) override { recovered = true; }
     void WaitForMainWindow() override {}
     std::string GetBaseUrl() override { return baseUrl_; }
+    void ExpectMessages(size_t count) override;
     void SendSkills(std::unique_ptr<LMDownMessage> message) override;
     void Send(std::unique_ptr<LMDownMessage> message) override;
     void Post(std::unique_ptr<LMDownMessage> message) override;

@@ -25,6 +25,9 @@ public:
     // The channel's base URL, stamped on every message of pass 2 (read once per batch).
     virtual std::string GetBaseUrl() = 0;
 
+    // Before pass 2: at most `count` objects follow (a sink that keeps them makes room).
+    virtual void ExpectMessages(size_t count) { (void)count; }
+
     // A skill list (852), found in pass 1: sent at once, untimed, without server URL.
     virtual void SendSkills(std::unique_ptr<LMDownMessage> message) = 0;
     // Pass 2, in ascending type code: the timed send (groups and most codes) ...

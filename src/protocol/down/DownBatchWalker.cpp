@@ -46,13 +46,6 @@ bool SerialisesEmpty(const pugi::xml_node& node) {
     return node.type() == pugi::node_pcdata && *node.value() == '\0';
 }
 
-// The value of the first attribute named `name`; "" when there is none.
-std::string_view FirstValue(std::span<const FlatAttribute> attributes, std::string_view name) {
-    for (const FlatAttribute& a : attributes)
-        if (a.name == name) return a.value;
-    return {};
-}
-
 void LogDroppedElement(const char* message) {
     Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
                 "Parse a node of the down xml document with an exception,just ignore it");
@@ -163,6 +156,7 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
     };
 
     // Pass 2: by ascending code.
+    sink.ExpectMessages(filed.size());
     sink.WaitForMainWindow();
     baseUrl = std::make_shared<const std::string>(sink.GetBaseUrl());
     const size_t nodeCount = batch.NodeCount();
@@ -233,10 +227,7 @@ public:
     template <class F>
     void ForEach(F f) const {
         const auto elements = batch_.Elements();
-        for (uint32_t i = 0; i < elements.size(); ++i) {
-            const auto attributes = batch_.Attributes(elements[i]);
-            f(i, FirstValue(attributes, "tp"), FirstValue(attributes, "tm"), false);
-        }
+        for (uint32_t i = 0; i < elements.size(); ++i) f(i, elements[i].tp, elements[i].tm, false);
     }
     DownElement Element(uint32_t index) const {
         const FlatElement& element = batch_.Elements()[index];

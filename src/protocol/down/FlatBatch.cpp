@@ -304,6 +304,8 @@ void AppendTextXml(std::string_view raw, std::string& out) {
 
 struct FlatBatch::StartTag {
     std::string_view name;
+    std::string_view tp;  // message elements: the first `tp` and `tm` values
+    std::string_view tm;
     bool selfClosing = false;
     bool canonical = false;  // child elements: written as the serialiser writes it
 };
@@ -399,6 +401,11 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
             // copy.
             const std::string_view kept = decode ? KeepDecoded(raw) : raw;
             attributes_.emplace_back(attribute.data(), attribute.size(), kept.data(), kept.size());
+            // A kept value never has a null data pointer, so null means "not seen yet".
+            if (attribute.size() == 2 && attribute[0] == 't') {
+                if (attribute[1] == 'p' && tag.tp.data() == nullptr) tag.tp = kept;
+                if (attribute[1] == 'm' && tag.tm.data() == nullptr) tag.tm = kept;
+            }
         }
     }
 }
@@ -568,6 +575,8 @@ bool FlatBatch::Read(const std::string& text) {
             StartTag tag;
             if (!ReadStartTag<true>(p, tag)) return false;
             element.name = tag.name;
+            element.tp = tag.tp;
+            element.tm = tag.tm;
             element.attributeCount =
                 static_cast<uint32_t>(attributes_.size() - element.firstAttribute);
             if (!tag.selfClosing && !ReadContent(p, element)) return false;

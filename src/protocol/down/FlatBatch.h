@@ -30,6 +30,10 @@ struct FlatElement {
     std::string_view name;
     std::string_view source;   // the element as sent, from its "<" to the end of its end tag
     std::string_view content;  // what stands between its tags as sent; empty for "<x .../>"
+    // The values of its first `tp` and `tm` attributes, which the walk reads of every
+    // element; a null data pointer when there is none.
+    std::string_view tp;
+    std::string_view tm;
     uint32_t firstAttribute = 0;
     uint32_t attributeCount = 0;
     Content kind = Content::kNone;
