@@ -15,7 +15,8 @@ namespace Kestrum::Velquin {
 class GroupInfo : public LMDownMessage {
 public:
     static constexpr int32_t kType = 824;
-    // A tree nested deeper than this below the message element ends the parse.
+    // A tree nested deeper than this below the message element ends the parse: the items
+    // are filled recursively, and the bound keeps a hostile nesting from exhausting the stack.
     static constexpr size_t kMaxDepth = 256;
 
     GroupInfo() : LMDownMessage(kType) {}

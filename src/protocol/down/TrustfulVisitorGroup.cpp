@@ -23,9 +23,14 @@ void TrustfulVisitorGroup::ContinueRestore(const DownElement& node) {
     item.usermemo = reader.Text("usermemo");
     item.installaddr = reader.Text("installaddr");
     item.certificatenum = reader.Text("certificatenum");
-    // The server ends every entry with "#"; the last character goes, whatever it is.
+    // The server ends every entry with "#"; the last character goes, whatever it is: all of
+    // its bytes, so that a list without the final "#" does not keep half a character.
     item.business = reader.Text("business");
     std::replace(item.business.begin(), item.business.end(), '#', ',');
+    for (int continuation = 0; continuation < 3 && !item.business.empty() &&
+                               (static_cast<unsigned char>(item.business.back()) & 0xC0) == 0x80;
+         ++continuation)
+        item.business.pop_back();
     if (!item.business.empty()) item.business.pop_back();
     item.gra = reader.IntOr("gra", 0);
     item.bs = reader.Raw("bs") == "1";

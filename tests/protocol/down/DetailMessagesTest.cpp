@@ -100,7 +100,12 @@ TEST(DetailMessages, TrustedVisitorNeverFails) {
         {R"(business="" gra="" bs="2")", "", 0, false},
         {R"(business="x#" gra="-2" bs="1")", "x", -2, true},
         {R"(bs=" 1")", "", 0, false},
+        // Without the final "#" the last character goes whole, not its last byte.
+        {"business=\"\xE9\x94\x80\xE5\x94\xAE#\xE6\x9C\x8D\xE5\x8A\xA1\"",
+         "\xE9\x94\x80\xE5\x94\xAE,\xE6\x9C\x8D", 0, false},
+        {"business=\"a#\xF0\x9F\x98\x80\"", "a,", 0, false},
     };
+    Kestrum::Test::LogCapture log;
     for (const auto& c : cases) {
         auto group = Kestrum::Test::ParseElement<TrustfulVisitorGroup>(std::string("<m ") +
                                                                        c.attributes + "/>");
@@ -109,6 +114,7 @@ TEST(DetailMessages, TrustedVisitorNeverFails) {
         EXPECT_EQ(group->items[0].gra, c.gra) << c.attributes;
         EXPECT_EQ(group->items[0].bs, c.bs) << c.attributes;
     }
+    EXPECT_EQ(log.Count("[warn]"), 0) << "a bad gra is taken silently";
 }
 
 TEST(DetailMessages, DeletionKind) {
@@ -117,11 +123,13 @@ TEST(DetailMessages, DeletionKind) {
         int32_t value;
     } cases[] = {
         {R"(ty=" ")", 0}, {R"(ty="abc")", 0}, {R"(ty="2")", 2}, {"", 0}, {R"(ty=" 1")", 0}};
+    Kestrum::Test::LogCapture log;
     for (const auto& c : cases)
         EXPECT_EQ(
             Kestrum::Test::ParseElement<DelInfoMsg>(std::string("<m id=\"i\" ") + c.ty + "/>")->ty,
             c.value)
             << c.ty;
+    EXPECT_EQ(log.Count("[warn]"), 0) << "a bad ty is taken silently";
 }
 
 TEST(DetailMessages, Failures) {

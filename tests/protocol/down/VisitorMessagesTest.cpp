@@ -170,6 +170,19 @@ TEST(VisitorMessages, PoidIsACommaText) {
     EXPECT_TRUE(missing.items[0].poid.empty());
 }
 
+TEST(VisitorMessages, ChatEntriesTakeGuardedDefaultsUnderTheirOwnTag) {
+    Kestrum::Test::LogCapture log;
+    ChaterInfoGroup group;
+    Kestrum::Test::ParseInto(group, R"(<m tm="1" stm="2" vtp="x"/>)");
+    ASSERT_EQ(group.items.size(), 1u);
+    EXPECT_EQ(group.items[0].vtp, 3);
+    EXPECT_EQ(group.items[0].tms, 1);
+    EXPECT_EQ(log.Count("[warn]  ChaterInfo::ContinueRestore   'x' is not a valid integer value"),
+              1);
+    EXPECT_EQ(log.Count("[warn]  ChaterInfo::ContinueRestore   '' is not a valid integer value"),
+              1);
+}
+
 TEST(VisitorMessages, OrdersThatDoNotMatchTheirCountAddNothing) {
     const std::string order =
         "<o><shipId>1</shipId><orderStatus>2</orderStatus><orderTotalAmount>3</orderTotalAmount>"
