@@ -7,6 +7,7 @@
 #include "protocol/down/ChaterIsTyping.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/DownParseError.h"
+#include "protocol/down/FlatBatch.h"
 #include "protocol/down/Info.h"
 #include "protocol/down/InstantTyping.h"
 #include "protocol/down/MonitorMsg.h"
@@ -66,19 +67,29 @@ TEST(ChatMessages, FixtureBatchGivesEveryFieldAndPayload) {
 }
 
 TEST(ChatMessages, TypingPreviewOutlivesTheBatchDocument) {
-    std::unique_ptr<LMDownMessage> kept;
-    {
-        auto batch = Kestrum::Test::CollectBatch(Kestrum::Test::Fixture("chat.xml"));
-        ASSERT_EQ(batch->items.size(), 11u);
-        kept = std::move(batch->items[5].message);
-    }  // the batch's document is gone here
-    auto* typing = dynamic_cast<InstantTyping*>(kept.get());
-    ASSERT_NE(typing, nullptr);
-    EXPECT_EQ(typing->vid, "v5");
-    const pugi::xml_node element = typing->GetElement();
-    EXPECT_STREQ(element.first_child().value(), "typ");
-    EXPECT_STREQ(element.child("b").child_value(), "ing");
-    EXPECT_STREQ(element.attribute("vid").value(), "v5");
+    // The fixture goes through the parser (it has a comment and a CDATA section); the short
+    // batch is the server's usual form, which the fast reader takes without a document.
+    const std::string shortBatch = R"(<r><m tp="815" tm="1" vid="v5">typ<b>ing</b></m></r>)";
+    ASSERT_TRUE(FlatBatch().Read(shortBatch));
+    const struct {
+        std::string reply;
+        size_t index;
+    } cases[] = {{Kestrum::Test::Fixture("chat.xml"), 5}, {shortBatch, 0}};
+    for (const auto& c : cases) {
+        std::unique_ptr<LMDownMessage> kept;
+        {
+            auto batch = Kestrum::Test::CollectBatch(c.reply);
+            ASSERT_GT(batch->items.size(), c.index);
+            kept = std::move(batch->items[c.index].message);
+        }  // the batch's document or reader and its copy of the text are gone here
+        auto* typing = dynamic_cast<InstantTyping*>(kept.get());
+        ASSERT_NE(typing, nullptr);
+        EXPECT_EQ(typing->vid, "v5");
+        const pugi::xml_node element = typing->GetElement();
+        EXPECT_STREQ(element.first_child().value(), "typ");
+        EXPECT_STREQ(element.child("b").child_value(), "ing");
+        EXPECT_STREQ(element.attribute("vid").value(), "v5");
+    }
 }
 
 TEST(ChatMessages, PayloadKindsAndFailures) {

@@ -111,7 +111,7 @@ TEST(SettingsMessages, AutoReplyNumbersAreGuardedTogether) {
               (std::vector<std::string>{"", "", "t"}))
         << "texts are read with the replies off";
     EXPECT_THROW(Kestrum::Test::ParseElement<AutoReply>(R"(<m ar="1"><frc>50%</frc></m>)"),
-                 DecodeError);
+                 DownParseError);
     EXPECT_THROW(Kestrum::Test::ParseElement<AutoReply>(R"(<m ar="1"><frc><b/></frc></m>)"),
                  DownParseError);
 }
