@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "config/ConfigModule.h"
-#include "net/DebugOutput.h"
 #include "net/HttpRequest.h"
 #include "net/HttpRequestFactory.h"
 #include "platform/AsciiText.h"
+#include "platform/DebugOutput.h"
 #include "platform/WorkerThread.h"
 #include "protocol/down/LoginReceipt.h"
 #include "protocol/up/Login.h"
@@ -189,10 +189,10 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
         Log().Error(kTag, "too many redirects in one login, stopped at " + MaskSecrets(requestUrl));
         Fail(result, kTimeoutText);
     } else {
-        DebugOutput("BeginLogin");
-        DebugOutput("代理信息SetProxy:: proxyIP=" + args_.proxyHost +
-                    "&port=" + std::to_string(args_.proxyPort) + "&pUser=" + args_.proxyUser +
-                    "&pPassword=" + (args_.proxyPassword.empty() ? "" : "***"));
+        Platform::DebugOutput("BeginLogin");
+        Platform::DebugOutput("代理信息SetProxy:: proxyIP=" + args_.proxyHost + "&port=" +
+                              std::to_string(args_.proxyPort) + "&pUser=" + args_.proxyUser +
+                              "&pPassword=" + (args_.proxyPassword.empty() ? "" : "***"));
         Log().Log(kStartStampType, kTag, "Login url=" + MaskSecrets(requestUrl));
         answered = request.GetEx(requestUrl, answer);
         if (!answered) {

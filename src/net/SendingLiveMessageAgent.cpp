@@ -4,13 +4,13 @@
 
 #include "config/EvalueConfig.h"
 #include "net/ChannelState.h"
-#include "net/DebugOutput.h"
 #include "net/FilePusher.h"
 #include "net/HttpText.h"
 #include "net/ProxySettings.h"
 #include "net/SRAgentController.h"
 #include "net/SendMsgRetryThread.h"
 #include "platform/AsciiText.h"
+#include "platform/DebugOutput.h"
 #include "platform/Payload.h"
 #include "platform/Tick.h"
 #include "protocol/down/GetFAQLoreXML.h"
@@ -196,7 +196,7 @@ void SendingLiveMessageAgent::Handle(std::unique_ptr<LMUpMessage>& command) {
             OnCmdPushFile(command);
             return;
         case 358:
-            DebugOutput(command->GetUrl());
+            Platform::DebugOutput(command->GetUrl());
             PlainGet(command);
             return;
         case GetFAQLoreXML::kCode:
@@ -303,20 +303,20 @@ void SendingLiveMessageAgent::ReapPushers(bool all) {
 void SendingLiveMessageAgent::OnCmdGetFAQLoreXML(std::unique_ptr<LMUpMessage>& command) {
     const std::string url = UrlOf(*command);
     SetProxyAndSession();
-    DebugOutput("查询知识库服务器：" + MaskSecrets(url));
-    DebugOutput("开始查询");
+    Platform::DebugOutput("查询知识库服务器：" + MaskSecrets(url));
+    Platform::DebugOutput("开始查询");
     std::string body;
     bool ok = false;
     try {
         ok = Request().Get(url, body);
     } catch (const std::exception& e) {
-        DebugOutput(e.what());
+        Platform::DebugOutput(e.what());
         ok = false;
     }
-    DebugOutput("查询完成");
+    Platform::DebugOutput("查询完成");
     const std::string answer = ok ? std::string(Platform::TrimControls(body)) : std::string();
     if (auto* query = dynamic_cast<GetFAQLoreXML*>(command.get())) query->SetAnswerText(answer);
-    DebugOutput("ret = " + answer);
+    Platform::DebugOutput("ret = " + MaskSecretElements(answer));
     PostResult(std::move(command), ok && !answer.empty() ? 1 : 0);
 }
 

@@ -48,4 +48,30 @@ std::string MaskSecrets(std::string_view text) {
     return out;
 }
 
+std::string MaskSecretElements(std::string_view xml) {
+    std::string out;
+    out.reserve(xml.size());
+    size_t i = 0;
+    while (i < xml.size()) {
+        const size_t open = xml.find('<', i);
+        if (open == std::string_view::npos) break;
+        size_t nameEnd = open + 1;
+        while (nameEnd < xml.size() &&
+               std::string_view(" \t\r\n/>").find(xml[nameEnd]) == std::string_view::npos)
+            ++nameEnd;
+        const size_t close = xml.find('>', open);
+        if (close == std::string_view::npos) break;
+        out.append(xml.substr(i, close + 1 - i));
+        i = close + 1;
+        // A start tag (not "<x/>") of a secret name: its text up to the next tag is masked.
+        if (IsSecretKey(xml.substr(open + 1, nameEnd - open - 1)) && xml[close - 1] != '/') {
+            const size_t next = xml.find('<', i);
+            out.append("***");
+            i = next == std::string_view::npos ? xml.size() : next;
+        }
+    }
+    out.append(xml.substr(i));
+    return out;
+}
+
 }  // namespace Kestrum::Velquin

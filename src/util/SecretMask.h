@@ -10,4 +10,8 @@ namespace Kestrum::Velquin {
 // does the value after "JSESSIONID=" in a cookie line.
 std::string MaskSecrets(std::string_view text);
 
+// An XML answer fit for the log: the text of each element named like one of those keys
+// (for example "<sessionid>") becomes "***".
+std::string MaskSecretElements(std::string_view xml);
+
 }  // namespace Kestrum::Velquin

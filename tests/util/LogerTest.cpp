@@ -99,3 +99,23 @@ TEST(SecretMask, MasksSecretValuesOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out);
 }
+
+TEST(SecretMask, MasksTheTextOfSecretElements) {
+    using Kestrum::Velquin::MaskSecretElements;
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<r><sessionid>S-1</sessionid><accurateResult><question>q</question></accurateResult></r>",
+         "<r><sessionid>***</sessionid><accurateResult><question>q</question></accurateResult></"
+         "r>"},
+        {"<r><SessionID a=\"1\">x</SessionID><token/><pass>p",
+         "<r><SessionID a=\"1\">***</SessionID><token/><pass>***"},
+        {"<r><sessionidx>keep</sessionidx><b>sessionid</b></r>",
+         "<r><sessionidx>keep</sessionidx><b>sessionid</b></r>"},
+        {"no markup", "no markup"},
+        {"<sessionid", "<sessionid"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaskSecretElements(c.in), c.out) << c.in;
+}

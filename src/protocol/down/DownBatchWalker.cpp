@@ -240,7 +240,7 @@ private:
 
 }  // namespace
 
-void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
+bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
     Log().Debug("recive downmessage to handle", "");
     Log().Log(1000, "ReceiveMsg::", reply);
 
@@ -249,10 +249,10 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
     WalkScratchScope scope;
     WalkScratch& scratch = scope.Get();
     if (scratch.reader.Read(reply)) {
-        if (scratch.reader.Elements().empty()) return;
+        if (scratch.reader.Elements().empty()) return false;
         FastBatch batch(scratch.reader);
         Deliver(batch, sink, scratch);
-        return;
+        return true;
     }
 
     pugi::xml_document doc;
@@ -267,15 +267,16 @@ void DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
             if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
                 Log().Log(1000, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
                 sink.RecoverLastMsgTime(reply);
-                return;
+                return false;
             }
         }
     }
 
     const pugi::xml_node root = doc.document_element();
-    if (!root.first_child()) return;
+    if (!root.first_child()) return false;
     TreeBatch batch(root);
     Deliver(batch, sink, scratch);
+    return true;
 }
 
 }  // namespace Kestrum::Velquin

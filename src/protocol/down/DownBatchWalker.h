@@ -24,7 +24,9 @@ public:
     //    are lost); every other element makes one object of its class (none for 845 and
     //    unknown codes), filled, stamped with the base URL and sent or posted. An element
     //    that fails is dropped with two "[error]" lines and the walk goes on.
-    static void Walk(std::string& reply, DownBatchSink& sink);
+    // Returns true when pass 2 ran to its end; false when the reply did not load or holds
+    // no message.
+    static bool Walk(std::string& reply, DownBatchSink& sink);
 };
 
 }  // namespace Kestrum::Velquin

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "platform/DebugOutput.h"
 #include "protocol/down/DownParseError.h"
 #include "protocol/down/ServerXml.h"
 #include "protocol/down/XmlPayload.h"
 #include "util/Loger.h"
+#include "util/SecretMask.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -40,13 +42,14 @@ void AddEntry(FAQLore::FAQLoreDirItem& group, const pugi::xml_node& element) {
 }  // namespace
 
 void FAQLore::Restore(std::string_view answer) {
+    Platform::DebugOutput("开始解析XML：" + MaskSecretElements(answer));
     text = std::string(answer);
     const ServerXml::Text prepared = ServerXml::Prepare(text);
     pugi::xml_document doc;
     if (ServerXml::Load(doc, prepared.text, prepared.encoding)) {
         const std::string repaired = ServerXml::Repair(prepared.text);
         if (ServerXml::Load(doc, repaired, prepared.encoding)) {
-            Log().Error("FAQLore::Restore", repaired);
+            Log().Error("FAQLore::Restore", MaskSecretElements(repaired));
             return;
         }
     }
@@ -68,8 +71,9 @@ void FAQLore::Restore(std::string_view answer) {
                     if (NameIs(result, "result")) AddEntry(group, result);
             }
         }
-    } catch (const DownParseError&) {
+    } catch (const DownParseError& error) {
         // The parse ends here; the groups and entries read so far stay.
+        Platform::DebugOutput(std::string("解析XML出错：") + error.what());
     }
 }
 

@@ -33,7 +33,6 @@
 #include "config/ConfigModule.h"
 #include "config/TextList.h"
 #include "net/AsyDelegate.h"
-#include "net/DebugOutput.h"
 #include "net/HttpRequestFactory.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
@@ -41,6 +40,7 @@
 #include "net/ProxyTester.h"
 #include "net/TFastServerDetector.h"
 #include "platform/AsciiText.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
 #include "platform/WorkerThread.h"
 #include "session/BusinessAgent.h"
@@ -1322,7 +1322,7 @@ void TVelquinLoginForm::Button_ClearClick() {
 
 void TVelquinLoginForm::Timer_WebLoginTimer() {
     webLoginTimer_.stop();
-    DebugOutput(WebLoginArgument::Masked(commandLine_));
+    Platform::DebugOutput(WebLoginArgument::Masked(commandLine_));
     if (operatorBox_->currentText().isEmpty()) {
         Box("信息不完整，登录失败!", kNoticeCaption, Box::kOk | Box::kIconInformation);
         reject();

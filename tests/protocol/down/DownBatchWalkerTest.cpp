@@ -157,8 +157,7 @@ TEST(DownBatchWalker, RepairedReplyIsWalkedAndReplacesTheCallersText) {
     LogCapture log;
     std::string reply = Kestrum::Test::Fixture("batch-repair.xml");
     DownBatchCollector batch("http://srv");
-    batch.Collect(reply);
-    ASSERT_FALSE(batch.error);
+    EXPECT_TRUE(DownBatchWalker::Walk(reply, batch)) << "pass 2 ran to its end";
     EXPECT_FALSE(batch.recovered);
     EXPECT_EQ(DeliveredCodes(batch), (std::vector<int32_t>{813, 818}));
     EXPECT_EQ(As<ChaterToOperatorMsg>(batch, 0).fid, "v1");
@@ -175,8 +174,7 @@ TEST(DownBatchWalker, ReplyThatNeverLoadsDeliversNothing) {
     LogCapture log;
     CountingSink sink;
     std::string reply = Kestrum::Test::Fixture("batch-broken.xml");
-    sink.Collect(reply);
-    EXPECT_FALSE(sink.error);
+    EXPECT_FALSE(DownBatchWalker::Walk(reply, sink));
     EXPECT_TRUE(sink.recovered);
     EXPECT_TRUE(sink.items.empty());
     EXPECT_EQ(sink.lastMsgTime, -1);
@@ -187,11 +185,12 @@ TEST(DownBatchWalker, ReplyThatNeverLoadsDeliversNothing) {
 }
 
 TEST(DownBatchWalker, RootWithoutChildrenReturnsAtOnce) {
-    for (const char* reply : {"<r/>", "<r>   </r>", "<?xml version=\"1.0\"?><r></r>"}) {
+    // The last one is left to the parser (a document type), the others are read fast.
+    for (const char* reply :
+         {"<r/>", "<r>   </r>", "<?xml version=\"1.0\"?><r></r>", "<!DOCTYPE r><r></r>"}) {
         CountingSink sink;
         std::string text = reply;
-        sink.Collect(text);
-        EXPECT_FALSE(sink.error) << reply;
+        EXPECT_FALSE(DownBatchWalker::Walk(text, sink)) << reply;
         EXPECT_TRUE(sink.items.empty()) << reply;
         EXPECT_EQ(sink.waits, 0) << reply;
         EXPECT_FALSE(sink.recovered) << reply;

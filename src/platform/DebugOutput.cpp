@@ -1,11 +1,11 @@
-#include "net/DebugOutput.h"
+#include "platform/DebugOutput.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
-namespace Kestrum::Velquin {
+namespace Kestrum::Platform {
 
 void DebugOutput(std::string_view text) {
     static const bool enabled = std::getenv("VELQUIN_DEBUG_OUTPUT") != nullptr;
@@ -16,4 +16,4 @@ void DebugOutput(std::string_view text) {
     std::fputc('\n', stderr);
 }
 
-}  // namespace Kestrum::Velquin
+}  // namespace Kestrum::Platform
