@@ -102,10 +102,18 @@ TEST_F(ReloginTest, FiveFailedPollsStartAReloginThatSucceedsAndPollingResumes) {
     // answer's ID and status; polling starts over from -1.
     EXPECT_EQ(channel->GetSessionId(), Successes(rig.host)[0]);
     EXPECT_EQ(rig.host.ownOperator, (std::vector<std::pair<std::string, int32_t>>{{"op1", 1}}));
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return PollsAfterLogin().size() >= 2; }));
-    auto polls = PollsAfterLogin();
-    EXPECT_EQ(polls[0].Param("lastMsgTime"), "-1");
-    EXPECT_EQ(polls[0].Header("Cookie"), "JSESSIONID=" + Successes(rig.host)[0]);
+    // Polling goes on during the relogin: a poll with the old session can still reach the
+    // server after the login's request (on a loaded machine). The first poll with the new
+    // session starts over from -1.
+    const std::string cookie = "JSESSIONID=" + Successes(rig.host)[0];
+    const auto newSessionPolls = [&] {
+        std::vector<Sim::RecordedRequest> out;
+        for (auto& poll : PollsAfterLogin())
+            if (poll.Header("Cookie") == cookie) out.push_back(poll);
+        return out;
+    };
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return newSessionPolls().size() >= 2; }));
+    EXPECT_EQ(newSessionPolls()[0].Param("lastMsgTime"), "-1");
     EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 0);
 }
 
