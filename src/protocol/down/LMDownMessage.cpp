@@ -84,9 +84,11 @@ void LMDownMessage::SaveToFile(const std::string& fileName) const {
     // written in the encoding the declaration names.
     const std::string xml = GetXml();
     pugi::xml_document doc;
-    if (auto error = ServerXml::Load(doc, xml, pugi::encoding_utf8)) throw DownParseError(*error);
-    doc.load_buffer(xml.data(), xml.size(), ServerXml::kParseOptions | pugi::parse_declaration,
-                    pugi::encoding_utf8);
+    // The declaration and the document type are kept: the file says its own encoding and
+    // still declares the entities that its text no longer needs.
+    if (auto error = ServerXml::Load(doc, xml, pugi::encoding_utf8,
+                                     pugi::parse_declaration | pugi::parse_doctype))
+        throw DownParseError(*error);
     std::string out;
     StringXmlWriter writer(out);
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);

@@ -1,6 +1,8 @@
 #include "protocol/down/ServerXml.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/AsciiText.h"
 #include "platform/Gbk.h"
@@ -85,6 +87,135 @@ size_t SectionEnd(std::string_view text, size_t pos) {
     return pos;
 }
 
+// Calls `f(pos)` for each "&" at `pos` that stands outside comments, CDATA sections,
+// processing instructions and the document type, in order, until `f` returns false.
+template <class F>
+void ForEachReference(std::string_view text, F f) {
+    size_t outsideFrom = 0;  // positions before this are classified; it is outside markup
+    size_t sectionEnd = 0;   // end of the last section found to hold an "&"
+    size_t pos = 0;
+    while (true) {
+        const void* hit = std::memchr(text.data() + pos, '&', text.size() - pos);
+        if (!hit) return;
+        const size_t amp = static_cast<const char*>(hit) - text.data();
+        pos = amp + 1;
+        if (amp < sectionEnd) continue;
+        // Find out whether this "&" stands inside a comment, CDATA section, ...
+        bool inside = false;
+        while (true) {
+            const void* lt = std::memchr(text.data() + outsideFrom, '<', amp - outsideFrom);
+            if (!lt) {
+                outsideFrom = amp;
+                break;
+            }
+            const size_t open = static_cast<const char*>(lt) - text.data();
+            const size_t end = SectionEnd(text, open);
+            if (end == open) {
+                outsideFrom = open + 1;
+                continue;
+            }
+            if (end > amp) {
+                inside = true;
+                sectionEnd = end;
+                outsideFrom = end;
+                break;
+            }
+            outsideFrom = end;
+        }
+        if (!inside && !f(amp)) return;
+    }
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+struct DeclaredEntity {
+    std::string_view name;
+    std::string_view value;
+};
+
+// The longest entity value that is taken: enough for a character or two written as
+// references, small enough that a document cannot grow much by expanding it.
+constexpr size_t kMaxEntityValue = 32;
+
+// The general entities that the internal subset of the document type declares with a
+// plain quoted value: one without markup whose every "&" starts a character reference or
+// one of the five predefined entities. Others (external, parameter, or with markup or
+// references to other entities) are left out and stay undefined. The first declaration
+// of a name counts, as in XML.
+std::vector<DeclaredEntity> DeclaredEntities(std::string_view text) {
+    std::vector<DeclaredEntity> entities;
+    // The document type stands before the root element, after the declaration, comments
+    // and processing instructions.
+    size_t pos = 0;
+    while (true) {
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        if (text.substr(pos, 9) == "<!DOCTYPE") break;
+        if (text.substr(pos, 4) != "<!--" && text.substr(pos, 2) != "<?") return entities;
+        const size_t end = SectionEnd(text, pos);
+        if (end == pos) return entities;
+        pos = end;
+    }
+    const size_t typeEnd = SectionEnd(text, pos);
+    const size_t open = text.find('[', pos);
+    if (open == std::string_view::npos || open > typeEnd) return entities;
+    const std::string_view subset = text.substr(open + 1, typeEnd - open - 1);
+    static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
+    for (size_t at = subset.find("<!ENTITY"); at != std::string_view::npos;
+         at = subset.find("<!ENTITY", at + 1)) {
+        size_t i = at + 8;
+        if (i >= subset.size() || !IsBlank(subset[i])) continue;
+        while (i < subset.size() && IsBlank(subset[i])) ++i;
+        if (i >= subset.size() || !IsNameStart(subset[i])) continue;  // "%": a parameter entity
+        const size_t nameStart = i;
+        while (i < subset.size() && !IsBlank(subset[i]) && subset[i] != '"' && subset[i] != '\'' &&
+               subset[i] != '>')
+            ++i;
+        const std::string_view name = subset.substr(nameStart, i - nameStart);
+        while (i < subset.size() && IsBlank(subset[i])) ++i;
+        if (i >= subset.size() || (subset[i] != '"' && subset[i] != '\'')) continue;
+        const size_t close = subset.find(subset[i], i + 1);
+        if (close == std::string_view::npos) continue;
+        const std::string_view value = subset.substr(i + 1, close - i - 1);
+        size_t after = close + 1;
+        while (after < subset.size() && IsBlank(subset[after])) ++after;
+        if (after >= subset.size() || subset[after] != '>') continue;
+        bool plain = value.size() <= kMaxEntityValue && value.find('<') == std::string_view::npos;
+        for (size_t amp = value.find('&'); plain && amp != std::string_view::npos;
+             amp = value.find('&', amp + 1))
+            plain = ReferenceLength(value, amp) != 0;
+        bool known = false;
+        for (std::string_view p : kPredefined) known = known || p == name;
+        for (const DeclaredEntity& e : entities) known = known || e.name == name;
+        if (plain && !known) entities.push_back({name, value});
+    }
+    return entities;
+}
+
+// `text` with each reference to one of `entities` outside markup sections replaced by the
+// entity's value.
+std::string ExpandEntities(std::string_view text, const std::vector<DeclaredEntity>& entities) {
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    ForEachReference(text, [&](size_t amp) {
+        for (const DeclaredEntity& e : entities) {
+            const size_t end = amp + 1 + e.name.size();
+            if (end < text.size() && text[end] == ';' &&
+                text.substr(amp + 1, e.name.size()) == e.name) {
+                out.append(text.substr(copied, amp - copied));
+                out.append(e.value);
+                copied = end + 1;
+                break;
+            }
+        }
+        return true;
+    });
+    out.append(text.substr(copied));
+    return out;
+}
+
 bool IsEightBit(std::string_view bytes) {
     if (bytes.size() < 2) return true;
     const auto b0 = static_cast<unsigned char>(bytes[0]);
@@ -139,50 +270,30 @@ ServerXml::Text ServerXml::Prepare(std::string_view bytes) {
 }
 
 std::optional<std::string> ServerXml::FindUndefinedEntity(std::string_view text) {
-    size_t outsideFrom = 0;  // positions before this are classified; it is outside markup
-    size_t sectionEnd = 0;   // end of the last section found to hold an "&"
-    size_t pos = 0;
-    while (true) {
-        const void* hit = std::memchr(text.data() + pos, '&', text.size() - pos);
-        if (!hit) return std::nullopt;
-        const size_t amp = static_cast<const char*>(hit) - text.data();
-        pos = amp + 1;
-        if (ReferenceLength(text, amp) != 0) continue;
-        if (amp < sectionEnd) continue;
-        // Find out whether this "&" stands inside a comment, CDATA section, ...
-        bool inside = false;
-        while (true) {
-            const void* lt = std::memchr(text.data() + outsideFrom, '<', amp - outsideFrom);
-            if (!lt) {
-                outsideFrom = amp;
-                break;
-            }
-            const size_t open = static_cast<const char*>(lt) - text.data();
-            const size_t end = SectionEnd(text, open);
-            if (end == open) {
-                outsideFrom = open + 1;
-                continue;
-            }
-            if (end > amp) {
-                inside = true;
-                sectionEnd = end;
-                outsideFrom = end;
-                break;
-            }
-            outsideFrom = end;
-        }
-        if (!inside) return UndefinedMessage(text, amp);
-    }
+    std::optional<std::string> error;
+    ForEachReference(text, [&](size_t amp) {
+        if (ReferenceLength(text, amp) != 0) return true;
+        error = UndefinedMessage(text, amp);
+        return false;
+    });
+    return error;
 }
 
 std::optional<std::string> ServerXml::Load(pugi::xml_document& doc, std::string_view text,
-                                           pugi::xml_encoding encoding) {
+                                           pugi::xml_encoding encoding, unsigned extraOptions) {
     doc.reset();
+    std::string expanded;
     if (encoding != pugi::encoding_auto || IsEightBit(text)) {
+        // The parser keeps references to declared entities as text: they are replaced here.
+        const std::vector<DeclaredEntity> declared = DeclaredEntities(text);
+        if (!declared.empty()) {
+            expanded = ExpandEntities(text, declared);
+            text = expanded;
+        }
         if (auto error = FindUndefinedEntity(text)) return error;
     }
     const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(), kParseOptions, encoding);
+        doc.load_buffer(text.data(), text.size(), kParseOptions | extraOptions, encoding);
     if (!result) {
         return std::string(result.description()) + " at offset " + std::to_string(result.offset) +
                ".";

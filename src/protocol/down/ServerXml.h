@@ -40,10 +40,13 @@ public:
     // Prepares `bytes`, which must outlive the result when they are not converted.
     static Text Prepare(std::string_view bytes);
 
-    // Loads `text` into `doc` (emptied first). Returns the error's message when the load
-    // fails, nothing when it succeeds.
+    // Loads `text` into `doc` (emptied first) with kParseOptions and `extraOptions`.
+    // Entities that the document's own type declares with a short plain value (such as
+    // <!ENTITY nbsp "&#160;">) are replaced by that value, as an XML parser does; every
+    // other reference that XML does not define fails the load. Returns the error's message
+    // when the load fails, nothing when it succeeds.
     static std::optional<std::string> Load(pugi::xml_document& doc, std::string_view text,
-                                           pugi::xml_encoding encoding);
+                                           pugi::xml_encoding encoding, unsigned extraOptions = 0);
 
     // The repair of a text that did not load: the HTML entities that XML does not define
     // are removed (Entities::unescape). The text is UTF-8 before and after.

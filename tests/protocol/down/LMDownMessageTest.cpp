@@ -144,6 +144,27 @@ TEST(LMDownMessage, CacheFilesRoundTripInTheirDeclaredEncoding) {
     EXPECT_EQ(folder.Read("plain.xml"), R"(<lib><m na="x"/></lib>)");
 }
 
+TEST(LMDownMessage, CacheFilesWithTheirOwnEntityDeclarationRoundTrip) {
+    Kestrum::Test::TempProgramFolder folder;
+    const std::string header =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><!DOCTYPE content [<!ENTITY nbsp "
+        "\"&#160;\">]> <content>";
+    folder.Write("lib.xml", header + "<msg tp='999' tm='7' na='a&nbsp;b'></msg></content>");
+    CachedMessage in;
+    in.RestoreFromFile(folder.File("lib.xml"));
+    EXPECT_EQ(in.name, "a\xC2\xA0" "b");
+    EXPECT_EQ(in.GetTm(), 7);
+
+    CachedMessage out;
+    out.xml = header + "<msg tp='999' tm='8' na='c&nbsp;d'></msg></content>";
+    out.SaveToFile(folder.File("saved.xml"));
+    EXPECT_NE(folder.Read("saved.xml").find("<!DOCTYPE content [<!ENTITY nbsp \"&#160;\">]>"),
+              std::string::npos);
+    CachedMessage again;
+    again.RestoreFromFile(folder.File("saved.xml"));
+    EXPECT_EQ(again.name, "c\xC2\xA0" "d");
+}
+
 TEST(LMDownMessage, CacheFileFailuresReachTheCaller) {
     Kestrum::Test::TempProgramFolder folder;
     CachedMessage message;
@@ -254,6 +275,18 @@ TEST(ServerXml, OnlyXmlEntitiesLoad) {
         {"<r><![CDATA[a & b &nbsp;]]></r>", true},
         {"<?xml version=\"1.0\"?><?pi a & b?><r/>", true},
         {"<!DOCTYPE r [<!ENTITY e \"a&nbsp;\">]><r>x</r>", true},
+        // Entities the document type declares with a short plain value are defined; those
+        // with markup, references to other entities, a parameter or external entity, or a
+        // long value are not.
+        {"<!DOCTYPE r [<!ENTITY nbsp \"&#160;\">]> <r a=\"&nbsp;\">x&nbsp;y</r>", true},
+        {"<?xml version=\"1.0\"?><!-- c --><!DOCTYPE r [<!ENTITY e 'a&amp;'>]><r>&e;</r>", true},
+        {"<!DOCTYPE r [<!ENTITY e \"<b/>\">]><r>&e;</r>", false},
+        {"<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"x\">]><r>&a;</r>", false},
+        {"<!DOCTYPE r [<!ENTITY % p \"x\">]><r>&p;</r>", false},
+        {"<!DOCTYPE r SYSTEM \"r.dtd\"><r>&nbsp;</r>", false},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM \"e.txt\">]><r>&e;</r>", false},
+        {"<!DOCTYPE r [<!ENTITY e \"123456789012345678901234567890123\">]><r>&e;</r>", false},
+        {"<r/><!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false},
         {"<r><!-- ok & --><x>&nbsp;</x></r>", false},
         {"<r><![CDATA[&]]>&nbsp;</r>", false},
         {"<r/><r/>", false},
@@ -266,6 +299,23 @@ TEST(ServerXml, OnlyXmlEntitiesLoad) {
     }
     EXPECT_EQ(ServerXml::FindUndefinedEntity("<r>x&nbsp;</r>").value_or(""),
               "Reference to undefined entity 'nbsp'.");
+}
+
+TEST(ServerXml, DeclaredEntitiesAreReplacedOutsideMarkupSections) {
+    pugi::xml_document doc;
+    const char* text =
+        "<!DOCTYPE r [<!ENTITY nbsp \"&#160;\"><!ENTITY nbsp \"second\"><!ENTITY q 'a&quot;'>]>"
+        "<r a=\"&nbsp;&q;\">x&nbsp;y<!-- &nbsp; --><![CDATA[&nbsp;]]>&nbspx;</r>";
+    EXPECT_EQ(ServerXml::Load(doc, text, pugi::encoding_auto).value_or(""),
+              "Reference to undefined entity 'nbspx'.")
+        << "only whole names are replaced";
+    const std::string fixed = std::string(text).replace(std::string(text).find("&nbspx;"), 7, "");
+    ASSERT_FALSE(ServerXml::Load(doc, fixed, pugi::encoding_auto));
+    const pugi::xml_node root = doc.child("r");
+    EXPECT_STREQ(root.attribute("a").value(), "\xC2\xA0" "a\"") << "the first declaration counts";
+    EXPECT_STREQ(root.first_child().value(), "x\xC2\xA0y");
+    EXPECT_STREQ(root.first_child().next_sibling().value(), " &nbsp; ");
+    EXPECT_STREQ(root.last_child().value(), "&nbsp;");
 }
 
 TEST(ServerXml, GbkDeclarations) {
