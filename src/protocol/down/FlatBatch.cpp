@@ -381,8 +381,9 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
                 uint32_t cp = 0;
                 const size_t length = ReadReference(p, cp);
                 if (length == 0) return false;
-                if (!kMessage && !(cp == '&' && length == 5) && !(cp == '<' && length == 4) &&
-                    !(cp == '"' && length == 6))
+                // Only the named forms are written back as they stand ("&#38;" has the
+                // length of "&amp;", "&#x22;" that of "&quot;").
+                if (!kMessage && (p[1] == '#' || !(cp == '&' || cp == '<' || cp == '"')))
                     canonical = false;
                 p += length;
                 decode = true;
@@ -454,9 +455,7 @@ bool SkipText(const char*& cursor, const char* end, bool& carriageReturn, bool& 
                 uint32_t cp = 0;
                 const size_t length = ReadReference(p, cp);
                 if (length == 0) return false;
-                if (!(cp == '&' && length == 5) && !(cp == '<' && length == 4) &&
-                    !(cp == '>' && length == 4))
-                    plain = false;
+                if (p[1] == '#' || !(cp == '&' || cp == '<' || cp == '>')) plain = false;
                 p += length;
                 break;
             }

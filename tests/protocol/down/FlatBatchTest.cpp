@@ -210,6 +210,10 @@ TEST(FlatBatch, PayloadsAreWhatTheTreeSerialisesTo) {
         {"x<font color=\"#333\" face=\"&quot;&lt;&amp;'>\">y<br/></font>z",
          "x<font color=\"#333\" face=\"&quot;&lt;&amp;'>\">y<br/></font>z", "x", nullptr},
         {"a&apos;b&quot;c", "a'b\"c", "a'b\"c", "a'b\"c"},
+        // Character references of the same length as "&amp;" and "&quot;".
+        {"a&#38;b", "a&amp;b", "a&amp;b", "a&b"},
+        {"<b>&#38;</b>", "<b>&amp;</b>", "<b>&amp;</b>", nullptr},
+        {"<b x=\"&#x22;&#38;\"/>", "<b x=\"&quot;&amp;\"/>", "<b x=\"&quot;&amp;\"/>", nullptr},
         {"a>b", "a&gt;b", "a&gt;b", "a>b"},
         {"<b>a>b</b>", "<b>a&gt;b</b>", "<b>a&gt;b</b>", nullptr},
         {"<b>a&#60;b</b>", "<b>a&lt;b</b>", "<b>a&lt;b</b>", nullptr},
