@@ -138,12 +138,14 @@ struct DeclaredEntity {
 // The longest entity value that is taken: enough for a character or two written as
 // references, small enough that a document cannot grow much by expanding it.
 constexpr size_t kMaxEntityValue = 32;
+// The most declarations that are taken; each reference is compared with every one of them.
+constexpr size_t kMaxEntities = 16;
 
 // The general entities that the internal subset of the document type declares with a
 // plain quoted value: one without markup whose every "&" starts a character reference or
 // one of the five predefined entities. Others (external, parameter, or with markup or
-// references to other entities) are left out and stay undefined. The first declaration
-// of a name counts, as in XML.
+// references to other entities) are left out and stay undefined, and so is every one after
+// the first kMaxEntities taken. The first declaration of a name counts, as in XML.
 std::vector<DeclaredEntity> DeclaredEntities(std::string_view text) {
     std::vector<DeclaredEntity> entities;
     // The document type stands before the root element, after the declaration, comments
@@ -162,7 +164,8 @@ std::vector<DeclaredEntity> DeclaredEntities(std::string_view text) {
     if (open == std::string_view::npos || open > typeEnd) return entities;
     const std::string_view subset = text.substr(open + 1, typeEnd - open - 1);
     static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
-    for (size_t at = subset.find("<!ENTITY"); at != std::string_view::npos;
+    for (size_t at = subset.find("<!ENTITY");
+         at != std::string_view::npos && entities.size() < kMaxEntities;
          at = subset.find("<!ENTITY", at + 1)) {
         size_t i = at + 8;
         if (i >= subset.size() || !IsBlank(subset[i])) continue;

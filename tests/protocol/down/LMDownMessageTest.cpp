@@ -152,7 +152,9 @@ TEST(LMDownMessage, CacheFilesWithTheirOwnEntityDeclarationRoundTrip) {
     folder.Write("lib.xml", header + "<msg tp='999' tm='7' na='a&nbsp;b'></msg></content>");
     CachedMessage in;
     in.RestoreFromFile(folder.File("lib.xml"));
-    EXPECT_EQ(in.name, "a\xC2\xA0" "b");
+    EXPECT_EQ(in.name,
+              "a\xC2\xA0"
+              "b");
     EXPECT_EQ(in.GetTm(), 7);
 
     CachedMessage out;
@@ -162,7 +164,9 @@ TEST(LMDownMessage, CacheFilesWithTheirOwnEntityDeclarationRoundTrip) {
               std::string::npos);
     CachedMessage again;
     again.RestoreFromFile(folder.File("saved.xml"));
-    EXPECT_EQ(again.name, "c\xC2\xA0" "d");
+    EXPECT_EQ(again.name,
+              "c\xC2\xA0"
+              "d");
 }
 
 TEST(LMDownMessage, CacheFileFailuresReachTheCaller) {
@@ -312,10 +316,21 @@ TEST(ServerXml, DeclaredEntitiesAreReplacedOutsideMarkupSections) {
     const std::string fixed = std::string(text).replace(std::string(text).find("&nbspx;"), 7, "");
     ASSERT_FALSE(ServerXml::Load(doc, fixed, pugi::encoding_auto));
     const pugi::xml_node root = doc.child("r");
-    EXPECT_STREQ(root.attribute("a").value(), "\xC2\xA0" "a\"") << "the first declaration counts";
+    EXPECT_STREQ(root.attribute("a").value(),
+                 "\xC2\xA0"
+                 "a\"")
+        << "the first declaration counts";
     EXPECT_STREQ(root.first_child().value(), "x\xC2\xA0y");
     EXPECT_STREQ(root.first_child().next_sibling().value(), " &nbsp; ");
     EXPECT_STREQ(root.last_child().value(), "&nbsp;");
+    // Only the first sixteen declarations are taken.
+    std::string many = "<!DOCTYPE r [";
+    for (int i = 1; i <= 17; ++i)
+        many += "<!ENTITY e" + std::to_string(i) + " \"" + std::to_string(i) + "\">";
+    EXPECT_FALSE(ServerXml::Load(doc, many + "]><r>&e16;</r>", pugi::encoding_auto));
+    EXPECT_STREQ(doc.child("r").child_value(), "16");
+    EXPECT_EQ(ServerXml::Load(doc, many + "]><r>&e17;</r>", pugi::encoding_auto).value_or(""),
+              "Reference to undefined entity 'e17'.");
 }
 
 TEST(ServerXml, GbkDeclarations) {
