@@ -102,6 +102,16 @@ const std::vector<LoginRow>& Rows() {
          "/OperatorServer?cmd=301&ssoLogin=1&token=T%20k%261&companyID=coop&operatorID=bob"
          "&hashcode=0f1d568f9df0526df4741737d7f299cf&timestamp=42&version=6.6&vcode=&onir=0"
          "&isHide=0"},
+        // The single sign-on signature takes the GBK bytes of the IDs too.
+        {"Edition6SsoGbkSignature",
+         6,
+         {"公司", "张三", "", "1", "", "0", "t"},
+         false,
+         true,
+         42,
+         "/OperatorServer?cmd=301&ssoLogin=1&token=t&companyID=%E5%85%AC%E5%8F%B8"
+         "&operatorID=%E5%BC%A0%E4%B8%89&hashcode=4559f068352fb70d07a667b92a6addab&timestamp=42"
+         "&version=6.6&vcode=&onir=0&isHide=0"},
         {"Edition6SsoStatusAndHidden",
          6,
          {"coop", "bob", "", "2", "9z", "1", "t"},
