@@ -1,9 +1,9 @@
 #include "util/Entities.h"
 
-#include <iostream>
 #include <new>
 
 #include "platform/AsciiText.h"
+#include "platform/DebugOutput.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -137,7 +137,7 @@ int64_t Entities::GetCode(std::string_view name) const {
         const auto folded = folded_.find(Platform::AsciiLowerCopy(name));
         return folded != folded_.end() ? folded->second : -1;
     } catch (const std::exception& e) {
-        std::cerr << "Entities::GetCode " << e.what() << '\n';
+        Platform::DebugOutput(std::string("Entities::GetCode ") + e.what());
         return -1;
     }
 }
@@ -179,7 +179,7 @@ std::string Entities::unescape(std::string_view input) {
         }
         return out;
     } catch (const std::exception& e) {
-        std::cerr << "unescape" << e.what() << '\n';
+        Platform::DebugOutput(std::string("unescape") + e.what());
         return text;
     }
 }

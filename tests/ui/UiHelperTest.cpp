@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <filesystem>
 #include <memory>
 
 #include "platform/Dialogs.h"
@@ -163,6 +164,7 @@ TEST(UiHelper, TipTextIsPlainAndTrackingTipsShowAtTheAnchor) {
     auto window = std::make_unique<QWidget>();
     auto* control = new QWidget(window.get());
     control->setGeometry(10, 10, 40, 20);
+    window->move(400, 300);  // room on both sides of the anchor
     window->show();
 
     auto* tip = TCtlBalloon::Create("<b>x</b>", control, std::nullopt, 0, true, false, true, 4);
@@ -170,8 +172,19 @@ TEST(UiHelper, TipTextIsPlainAndTrackingTipsShowAtTheAnchor) {
     EXPECT_TRUE(tip->isVisible());
     EXPECT_LE(tip->width(), TCtlBalloon::kMaxWidth);
     const QRect screenRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-    EXPECT_EQ(tip->pos(), TCtlBalloon::GetAnchorPoint(screenRect, 4));
+    EXPECT_EQ(tip->pos(), TCtlBalloon::GetAnchorPoint(screenRect, 4) - QPoint(tip->width() / 2, 0))
+        << "centred below its point";
     EXPECT_EQ(tip->Text(), "<b>x</b>");
+
+    // A tracking tip is not hidden by the mouse; a hover tip is.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(control, &leave);
+    EXPECT_TRUE(tip->isVisible());
+    auto* hover = TCtlBalloon::Create("y", control, std::nullopt, 0, true, false, false, 4);
+    hover->ShowAt(QPoint(0, 0));
+    QCoreApplication::sendEvent(control, &leave);
+    EXPECT_FALSE(hover->isVisible());
+    TCtlBalloon::Close(hover);
 
     TCtlBalloon::Update("网络状态良好", control, tip, QString("网络状态"), 1);
     EXPECT_EQ(tip->Text(), "网络状态良好");
@@ -224,4 +237,12 @@ TEST(UiHelper, SetHtmlWritesUtf8WithCrLfAndNavigates) {
     std::string error;
     EXPECT_FALSE(V::TCppWebBrowserHelper::WriteHtmlFile(missing, "x", error));
     EXPECT_NE(error.find("no/such/folder"), std::string::npos);
+
+    // A relative path is written in the working folder and shown by its absolute URL.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    V::TCppWebBrowserHelper::SetHtml(&view, "relative.html", "<p>r</p>");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(dir.Read("relative.html"), "<p>r</p>");
+    EXPECT_EQ(view.url(), QUrl::fromLocalFile(QString::fromStdString(dir.File("relative.html"))));
 }

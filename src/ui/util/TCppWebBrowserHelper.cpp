@@ -54,7 +54,11 @@ void TCppWebBrowserHelper::SetHtml(QWebEngineView* browser, const std::string& p
         Log().Log(1, "TCppWebBrowserHelper::SetHtml", error);
         return;
     }
-    if (browser != nullptr) browser->setUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    // A file URL needs an absolute path: a relative one is taken where the file was written.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::string shown = ec ? path : absolute.string();
+    if (browser != nullptr) browser->setUrl(QUrl::fromLocalFile(QString::fromStdString(shown)));
 }
 
 }  // namespace Kestrum::Velquin

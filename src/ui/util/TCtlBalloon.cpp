@@ -144,8 +144,13 @@ void TCtlBalloon::TipWindow::ShowAt(const QPoint& globalPos) {
     hideTimer_->start(kAutoHideMs);
 }
 
+void TCtlBalloon::TipWindow::ShowCentredAt(const QPoint& globalPos) {
+    adjustSize();
+    ShowAt(globalPos - QPoint(width() / 2, 0));
+}
+
 bool TCtlBalloon::TipWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == control_.data()) {
+    if (watched == control_.data() && !tracking_) {
         switch (event->type()) {
             case QEvent::Enter:
                 // A tip that was just up shows again after the reshow delay.
@@ -192,8 +197,9 @@ TCtlBalloon::TipWindow* TCtlBalloon::Create(const QString& text, QWidget* contro
     if (title) tip->SetTitle(*title, icon);
     if (!persistent) g_current = tip;
     if (tracking) {
+        tip->SetTracking(true);
         const QRect screenRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-        tip->ShowAt(GetAnchorPoint(screenRect, anchor));
+        tip->ShowCentredAt(GetAnchorPoint(screenRect, anchor));
     }
     return tip;
 }

@@ -77,6 +77,11 @@ public:
 
     // Shows the tip with its top-left corner at `globalPos`, kept on the screen.
     void ShowAt(const QPoint& globalPos);
+    // A tracking tip: shown and hidden only by the program (never by hovering over the
+    // control), and placed centred below its point.
+    void SetTracking(bool tracking) { tracking_ = tracking; }
+    // Shows the tip with the middle of its top edge at `globalPos`, kept on the screen.
+    void ShowCentredAt(const QPoint& globalPos);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +90,7 @@ protected:
 private:
     QPointer<QWidget> control_;  // null once the control is gone
     bool balloon_;
+    bool tracking_ = false;
     QLabel* icon_;
     QLabel* title_;
     QLabel* text_;
