@@ -138,6 +138,17 @@ void TFastServerDetector::Settle(const std::string& currentUrl) {
     found_ = true;
 }
 
+// The server lists are asked on the detector's own thread, so a login can set the URL
+// before they are all answered; what it set stays.
+void TFastServerDetector::SettleUnlessFound(const std::string& currentUrl) {
+    std::lock_guard lock(lock_);
+    SyncLocked();
+    if (found_) return;
+    SetChosenServerUrl(currentUrl);
+    knownUrl_ = currentUrl;
+    found_ = true;
+}
+
 void TFastServerDetector::Detect(const std::string& currentUrl,
                                  const std::vector<std::string>& candidates,
                                  const std::shared_ptr<Platform::StopSignal>& stop) {
@@ -162,7 +173,7 @@ void TFastServerDetector::Detect(const std::string& currentUrl,
                 noProbeStarted = false;
             }
         }
-        if (noProbeStarted && !stop->Requested()) Settle(currentUrl);
+        if (noProbeStarted && !stop->Requested()) SettleUnlessFound(currentUrl);
     } catch (const std::exception& e) {
         Log().Warn("TFastServerDetector::StartDetecting", e.what());
     }

@@ -156,6 +156,20 @@ TEST_F(DetectorTest, ALoginDuringTheProbesIsNotOverriddenByALaterQualifier) {
     EXPECT_EQ(detector().GetFastUrl(), "http://logged-in.example");
 }
 
+TEST_F(DetectorTest, ALoginWhileTheServerListsAreAskedIsNotOverridden) {
+    Configure({a_.BaseUrl(), b_.BaseUrl()});
+    a_.SetServerList({"gopher://x"});  // no usable server: no probe starts
+    a_.AddFault({Fault::Stall, 342, 1, 30000});
+    b_.AddFault({Fault::Status500, 342});
+    detector().StartDetecting();
+    ASSERT_TRUE(a_.WaitForCmd(342, 1, 5000));
+    detector().SetFastUrl("http://logged-in.example");
+    a_.ReleaseStalls();  // then no list names a server: the detection would settle
+    ASSERT_TRUE(detector().WaitIdle(20000));
+    EXPECT_EQ(detector().GetFastUrl(), "http://logged-in.example");
+    EXPECT_TRUE(detector().IsFound());
+}
+
 TEST_F(DetectorTest, StopEndsStalledProbesAtOnce) {
     Configure({a_.BaseUrl(), b_.BaseUrl()});
     a_.SetServerList({a_.BaseUrl()});
