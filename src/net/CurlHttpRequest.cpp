@@ -287,7 +287,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent_.empty() ? kUserAgent : userAgent_.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlTransfer::Write);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlTransfer::Header);
@@ -437,6 +437,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
         proxyAuth_ = chosen;
         out = PerformOnce(t);
     }
+    if (!out.ok) lastError_ = out.error;
     return out;
 }
 

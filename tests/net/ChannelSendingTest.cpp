@@ -583,6 +583,7 @@ TEST_F(FilePushTest, TheFileGoesUpAsTheRawBodyAndOnlyAnAnswerOfOneIsSuccess) {
          },
          0},
     };
+    const size_t logBefore = Kestrum::Test::LogText().size();
     ChannelRig rig;
     auto channel = Sender(rig);
     const std::string bytes(
@@ -607,11 +608,21 @@ TEST_F(FilePushTest, TheFileGoesUpAsTheRawBodyAndOnlyAnAnswerOfOneIsSuccess) {
                   "cmd=331&pid=v1&ptp=2&fna=f" + std::to_string(n_) +
                       ".bin&fsz=14&act=0&rid=42&isFreUFile=0&jsessionid=");
         EXPECT_EQ(req.Header("Cookie"), "JSESSIONID=SID-1");
+        EXPECT_EQ(req.Header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)")
+            << "the upload client names itself, not as the request layer";
         if (row.result) {
             EXPECT_EQ(req.body, bytes);
         }
         EXPECT_EQ(channel->GetChannelState()->PeekRid(), "") << "the store is emptied";
     }
+    // The failed uploads are logged with the transfer's own message.
+    const std::string log = Kestrum::Test::LogText().substr(logBefore);
+    bool statusLogged = false;
+    for (size_t at = log.find("[error]  FilePusher::Execute   "); at != std::string::npos;
+         at = log.find("[error]  FilePusher::Execute   ", at + 1))
+        statusLogged = statusLogged ||
+                       log.substr(at, log.find('\n', at) - at).find("500") != std::string::npos;
+    EXPECT_TRUE(statusLogged) << log;
 }
 
 TEST_F(FilePushTest, APushToAServerWithoutAChannelFailsWithoutARequest) {
