@@ -58,6 +58,9 @@ struct LoginDoneEventArgs {
     PermissionFlags permissions;
     std::string token;
 
+    // The number of the Loginer::Login call whose runner made this result.
+    uint64_t runnerId = 0;
+
     // Not yet applied changes, in order; ApplyLoginChanges empties the list.
     std::vector<Change> changes;
 

@@ -88,9 +88,11 @@ void Fail(LoginDoneEventArgs& result, const char* text) {
 // ---------------------------------------------------------------------------------------
 // RunnerThread
 
-Loginer::RunnerThread::RunnerThread(Loginer* owner, Arguments args, BusinessAgent* agent,
-                                    std::string productVersion, RequestFactory factory)
+Loginer::RunnerThread::RunnerThread(Loginer* owner, uint64_t id, Arguments args,
+                                    BusinessAgent* agent, std::string productVersion,
+                                    RequestFactory factory)
     : owner_(owner),
+      id_(id),
       args_(std::move(args)),
       agent_(agent),
       productVersion_(std::move(productVersion)),
@@ -149,6 +151,7 @@ void Loginer::RunnerThread::Execute() {
         Log().Error("Loginer::RunnerThread::Execute", e.what());
     }
     result_ = std::make_unique<LoginDoneEventArgs>();
+    result_->runnerId = id_;
     LoginStep(*request, url, 1, *result_);
 }
 
@@ -329,11 +332,11 @@ Loginer::~Loginer() {
     runners.clear();  // joins each
 }
 
-void Loginer::Login(int delay, const std::string& companyId, const std::string& operatorId,
-                    const std::string& password, const std::string& proxyHost, int proxyPort,
-                    const std::string& proxyUser, const std::string& proxyPassword,
-                    const std::string& status, bool ssoLogin, const std::string& vcode,
-                    const std::string& onir, const std::string& token) {
+uint64_t Loginer::Login(int delay, const std::string& companyId, const std::string& operatorId,
+                        const std::string& password, const std::string& proxyHost, int proxyPort,
+                        const std::string& proxyUser, const std::string& proxyPassword,
+                        const std::string& status, bool ssoLogin, const std::string& vcode,
+                        const std::string& onir, const std::string& token) {
     Arguments args{delay,         companyId, operatorId, password, proxyHost, proxyPort, proxyUser,
                    proxyPassword, status,    ssoLogin,   vcode,    onir,      token};
     std::string productVersion;
@@ -345,9 +348,10 @@ void Loginer::Login(int delay, const std::string& companyId, const std::string& 
     BusinessAgent* agent = agent_ ? agent_ : GetBusinessAgent();
 
     std::list<std::unique_ptr<RunnerThread>> finished;
+    uint64_t id = 0;
     {
         std::lock_guard lock(runnersMutex_);
-        if (closed_.load()) return;
+        if (closed_.load()) return 0;
         for (auto it = runners_.begin(); it != runners_.end();) {
             if ((*it)->Finished())
                 finished.splice(finished.end(), runners_, it++);
@@ -355,11 +359,19 @@ void Loginer::Login(int delay, const std::string& companyId, const std::string& 
                 ++it;
         }
         if (!runners_.empty()) runners_.back()->Terminate();
-        runners_.push_back(std::make_unique<RunnerThread>(this, std::move(args), agent,
+        id = ++lastRunnerId_;
+        runners_.push_back(std::make_unique<RunnerThread>(this, id, std::move(args), agent,
                                                           std::move(productVersion), factory_));
         runners_.back()->Resume();
     }
     finished.clear();
+    return id;
+}
+
+void Loginer::CancelPending() {
+    std::lock_guard lock(runnersMutex_);
+    for (auto& runner : runners_)
+        if (!runner->Finished()) runner->Abort();
 }
 
 void Loginer::SetOnLoginDone(LoginDoneHandler handler) {

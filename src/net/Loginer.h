@@ -67,7 +67,7 @@ public:
         // decides the outcome of a server list; may be null (no session object). It is
         // only read, under the session object's lock. `productVersion` goes into the
         // login request.
-        RunnerThread(Loginer* owner, Arguments args, BusinessAgent* agent,
+        RunnerThread(Loginer* owner, uint64_t id, Arguments args, BusinessAgent* agent,
                      std::string productVersion, RequestFactory factory);
         // Stops the login at once and waits for the thread.
         ~RunnerThread();
@@ -96,6 +96,7 @@ public:
         bool ControllersRegistered() const;
 
         Loginer* owner_;
+        uint64_t id_;
         Arguments args_;
         BusinessAgent* agent_;
         std::string productVersion_;
@@ -124,12 +125,18 @@ public:
     Loginer& operator=(const Loginer&) = delete;
 
     // Starts a login and returns at once. The runner of the previous call is asked to
-    // stop (see RunnerThread::Terminate).
-    void Login(int delay, const std::string& companyId, const std::string& operatorId,
-               const std::string& password, const std::string& proxyHost, int proxyPort,
-               const std::string& proxyUser, const std::string& proxyPassword,
-               const std::string& status, bool ssoLogin, const std::string& vcode,
-               const std::string& onir, const std::string& token);
+    // stop (see RunnerThread::Terminate). Returns the number of this call, which its
+    // result carries (LoginDoneEventArgs::runnerId).
+    uint64_t Login(int delay, const std::string& companyId, const std::string& operatorId,
+                   const std::string& password, const std::string& proxyHost, int proxyPort,
+                   const std::string& proxyUser, const std::string& proxyPassword,
+                   const std::string& status, bool ssoLogin, const std::string& vcode,
+                   const std::string& onir, const std::string& token);
+
+    // Cuts every unfinished runner short (its delay and its request end at once). One
+    // that was in its delay sends no request and gives no result; one whose request was
+    // under way may still report a failure.
+    void CancelPending();
 
     void SetOnLoginDone(LoginDoneHandler handler);
     LoginDoneHandler GetOnLoginDone() const;
@@ -152,6 +159,7 @@ private:
     std::mutex runnersMutex_;  // the runners and the request factory
     RequestFactory factory_;
     std::list<std::unique_ptr<RunnerThread>> runners_;  // the current runner is the last
+    uint64_t lastRunnerId_ = 0;
 };
 
 }  // namespace Kestrum::Velquin

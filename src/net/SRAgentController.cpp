@@ -193,9 +193,14 @@ void SRAgentController::ReloginStep() {
     Log().Warn("SRAgentController::ReloginStep", "relogin attempt " +
                                                      std::to_string(reloginCount_) + " in " +
                                                      std::to_string(delay) + " ms");
-    loginer_->Login(static_cast<int>(env_->clock->WorkerDelayMs(delay)), identity.companyId,
-                    identity.loginId, identity.password, proxy.server, proxy.port, proxy.user,
-                    proxy.password, std::to_string(savedStatus_), false, "", "1", "");
+    // The step replaces a relogin still pending: one still waiting out its delay is ended
+    // before it logs in, and whatever an earlier one reports is dropped, so that one chain
+    // of relogins runs and the channel keeps the session of the last login.
+    loginer_->CancelPending();
+    currentRelogin_ =
+        loginer_->Login(static_cast<int>(env_->clock->WorkerDelayMs(delay)), identity.companyId,
+                        identity.loginId, identity.password, proxy.server, proxy.port, proxy.user,
+                        proxy.password, std::to_string(savedStatus_), false, "", "1", "");
 }
 
 void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> result) {
@@ -204,6 +209,10 @@ void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> resu
         // A runner that was still at work when an earlier relogin succeeded: the channel
         // is good again, and its result changes nothing.
         Log().Warn("SRAgentController::OnReloginResult", "late relogin result dropped");
+        return;
+    }
+    if (result->runnerId != currentRelogin_) {
+        Log().Warn("SRAgentController::OnReloginResult", "replaced relogin result dropped");
         return;
     }
     ChannelHost* host = env_->GetHost();

@@ -111,6 +111,8 @@ private:
     int32_t reloginCount_ = 0;
     BusinessAgent* owner_ = nullptr;  // the session object; not owned
     int32_t savedStatus_ = 0;
+    // The Loginer call of the relogin step in force; results of earlier ones are dropped.
+    uint64_t currentRelogin_ = 0;
     // Lives as long as the controller; a relogin result on its way to the GUI thread
     // looks at it and is dropped once the controller is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

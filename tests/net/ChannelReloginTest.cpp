@@ -8,6 +8,7 @@
 #include "NetFixture.h"
 #include "config/ConfigModule.h"
 #include "config/ServerConfig.h"
+#include "net/LoginDoneEventArgs.h"
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "protocol/up/ConnectionStatus.h"
@@ -216,6 +217,22 @@ TEST_F(ReloginTest, FurtherReportsWhileRelogging) {
     rig.window.PumpFor(200);
     EXPECT_EQ(channel->GetReloginCount(), 0);
     EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 0) << "resumed once, not twice";
+    // The second step replaced the first while it waited out its delay: one login, one
+    // chain.
+    EXPECT_EQ(sim_.CountCmd(301), 1u);
+    EXPECT_EQ(Successes(rig.host).size(), 1u);
+
+    // A result of a replaced relogin changes nothing.
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    auto stale = std::make_unique<LoginDoneEventArgs>();
+    stale->success = true;
+    stale->sessionID = "stale";
+    channel->OnReloginResult(std::move(stale));
+    EXPECT_EQ(channel->GetReloginCount(), 2);
+    EXPECT_EQ(Successes(rig.host).size(), 1u);
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 2; }));
+    EXPECT_NE(Successes(rig.host)[1], "stale");
 }
 
 TEST_F(ReloginTest, AReloginStillPendingNeverReachesADestroyedChannel) {

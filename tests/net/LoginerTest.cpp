@@ -651,7 +651,7 @@ TEST_F(LoginerTest, DestroyingTheLoginerDuringTheDelaySendsNothing) {
 
 TEST_F(LoginerTest, ARunnerStoppedBeforeItBeganReportsNothingOneStoppedLaterStillReports) {
     {
-        Loginer::RunnerThread runner(loginer_.get(), Loginer::Arguments{}, agent_.get(), "",
+        Loginer::RunnerThread runner(loginer_.get(), 1, Loginer::Arguments{}, agent_.get(), "",
                                      nullptr);
         runner.Terminate();
         runner.Resume();
