@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/AsciiText.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin::AppConfig {
@@ -168,8 +169,15 @@ ProxyConfig::Endpoint ProxyConfig::ParseProxyServer(std::string_view text,
 
 std::optional<ProxyConfig::Endpoint> ProxyConfig::ParseProxyUrl(std::string_view value) {
     std::string_view s = TrimBlanks(value);
+    // The console speaks to HTTP proxies only: another scheme (socks5://...) is no proxy it
+    // can use.
     size_t scheme = s.find("://");
-    if (scheme != std::string_view::npos) s.remove_prefix(scheme + 3);
+    if (scheme != std::string_view::npos) {
+        const std::string_view name = s.substr(0, scheme);
+        if (!Platform::EqualsNoCase(name, "http") && !Platform::EqualsNoCase(name, "https"))
+            return std::nullopt;
+        s.remove_prefix(scheme + 3);
+    }
     size_t path = s.find_first_of("/?#");
     if (path != std::string_view::npos) s = s.substr(0, path);
     size_t at = s.rfind('@');

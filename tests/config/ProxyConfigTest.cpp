@@ -47,7 +47,8 @@ TEST_F(ProxyConfigTest, ParsesProxyVariables) {
         {"proxy.local", Endpoint{"proxy.local", 1080}},
         {"http://[::1]:8080", Endpoint{"[::1]", 8080}},
         {"[fe80::1]", Endpoint{"[fe80::1]", 1080}},
-        {" socks5://10.0.0.1:1080 ", Endpoint{"10.0.0.1", 1080}},
+        {" HTTPS://10.0.0.1:1080 ", Endpoint{"10.0.0.1", 1080}},
+        {"socks5://10.0.0.1:1080", std::nullopt},  // not an HTTP proxy
         {"host:", Endpoint{"host", 1080}},
         {"", std::nullopt},
         {"http://", std::nullopt},
