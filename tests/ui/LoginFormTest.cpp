@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <optional>
 #include <string>
 #include <vector>
@@ -593,6 +594,26 @@ TEST_F(LoginForm, ProtocolUrlThatCannotBeUsed) {
     Deliver(*refused, Refused("无此客服"));
     EXPECT_EQ(LastBox(), "无此客服");
     EXPECT_FALSE(refused->IsCompactLayout());
+}
+
+TEST_F(LoginForm, TheOpenWindowStaysOpenWhenItsLayoutChanges) {
+    // The window runs modally as at start; a refused automatic login brings the inputs back
+    // while it is open, and the window (and the program) must go on.
+    Load(kRemembered);
+    auto form = Make("velquin://operatorID=web3/companyID=c");
+    bool stillOpen = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        form->Timer_WebLoginTimer();
+        Deliver(*form, Refused("无此客服"));
+        QTimer::singleShot(50, form.get(), [&] {
+            stillOpen = form->isVisible();
+            form->reject();
+        });
+    });
+    form->exec();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(form->IsCompactLayout());
+    EXPECT_EQ(LastBox(), "无此客服");
 }
 
 TEST_F(LoginForm, DomainLoginInEditionFive) {

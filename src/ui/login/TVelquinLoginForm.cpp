@@ -472,7 +472,6 @@ void TVelquinLoginForm::UpdateHeight() {
 }
 
 void TVelquinLoginForm::CompactLayout() {
-    const bool shown = isVisible();
     compact_ = true;
     banner_->hide();
     inputBlock_->hide();
@@ -480,24 +479,27 @@ void TVelquinLoginForm::CompactLayout() {
     buttonRow_->hide();
     networkPanel_->hide();
     picture_->show();
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    SetFrame(Qt::Dialog | Qt::FramelessWindowHint);
     UpdateHeight();
-    if (shown) show();
 }
 
 void TVelquinLoginForm::NormalLayout() {
-    const bool shown = isVisible();
     compact_ = false;
     picture_->hide();
     banner_->show();
     inputBlock_->show();
     line_->show();
     buttonRow_->show();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    SetFrame(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ShowNetworkSettings(0);
-    if (shown) show();
+}
+
+void TVelquinLoginForm::SetFrame(Qt::WindowFlags flags) {
+    // New window flags hide a shown window, and hiding the dialog would end its modal loop
+    // (the login, and with it the program): an open window keeps its frame, which is only
+    // its look.
+    if (!isVisible()) setWindowFlags(flags);
 }
 
 void TVelquinLoginForm::SetInputsEnabled(bool enabled) {

@@ -205,6 +205,7 @@ private:
     void WebLogin();
     void CompactLayout();
     void NormalLayout();
+    void SetFrame(Qt::WindowFlags flags);
     void UpdateHeight();
     void SetInputsEnabled(bool enabled);
     void EndLoginState();
