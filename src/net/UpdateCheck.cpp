@@ -109,6 +109,7 @@ UpdateCheck::Result UpdateCheck::Check() {
     std::string body;
     {
         auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        request->SetUserAgent("TWebUpdate");  // the update client's own name
         request->SetProxy(proxy_.server, proxy_.port, proxy_.user, proxy_.password);
         request->SetTimerInterval(kReadTimeoutMs + 1000);
         request->SetMaxBodyBytes(kMaxControlFileBytes);

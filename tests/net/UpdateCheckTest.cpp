@@ -162,6 +162,8 @@ TEST_F(UpdateCheckFetch, NewerVersionIsReportedWithItsFile) {
     EXPECT_EQ(
         raw_.Requests()[0].head.rfind("GET /product/VelquinUpdate/VelquinUpdate.inf HTTP/1.1", 0),
         0u);
+    EXPECT_NE(raw_.Requests()[0].head.find("\r\nUser-Agent: TWebUpdate\r\n"), std::string::npos)
+        << raw_.Requests()[0].head;
 }
 
 TEST_F(UpdateCheckFetch, SameOrOlderVersionIsUpToDate) {
