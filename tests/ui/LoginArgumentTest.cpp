@@ -108,8 +108,6 @@ TEST(LoginArgument, RefusesArgumentsThatCannotBeTrusted) {
          "登录链接中的项目重复: token"},
         {"over-long operator", "velquin://operatorID=" + id51, 10,
          "登录链接中的项目过长: operatorID"},
-        {"over-long token", "velquin://operatorID=o&token=" + std::string(1025, 't'), 6,
-         "登录链接中的项目过长: token"},
         {"over-long argument", "velquin://operatorID=o/" + std::string(2100, 'x'), 10,
          "登录链接过长"},
         {"not UTF-8", "velquin://operatorID=\xB2\xE2", 10, "登录链接含有无法识别的字符"},
@@ -125,6 +123,9 @@ TEST(LoginArgument, RefusesArgumentsThatCannotBeTrusted) {
         EXPECT_EQ(items.operatorID, "");
         EXPECT_EQ(items.token, "");
     }
+    // A long signed token is taken whole, up to the argument's bound.
+    const std::string token(1900, 't');
+    EXPECT_EQ(WebLoginArgument::Read("velquin://operatorID=o&token=" + token, 6).token, token);
     // Fifty characters (not bytes) are allowed.
     std::string fifty;
     for (int i = 0; i < 50; ++i) fifty += "张";

@@ -19,8 +19,9 @@ public:
     static constexpr size_t kMaxLength = 2048;
     // Longest operator or company ID, in characters (the login boxes hold 50).
     static constexpr size_t kMaxIdLength = 50;
-    // Longest single-sign-on token, in characters.
-    static constexpr size_t kMaxTokenLength = 1024;
+    // Longest single-sign-on token, in characters: only the argument's own bound, since a
+    // signed token can be long and a refused link ends the program in edition 6.
+    static constexpr size_t kMaxTokenLength = kMaxLength;
 
     // The items read from an argument. `error` is empty when the argument can be used;
     // otherwise it says what is wrong with it and the items are empty.
