@@ -138,15 +138,16 @@ void TFastServerDetector::Settle(const std::string& currentUrl) {
     found_ = true;
 }
 
-// The server lists are asked on the detector's own thread, so a login can set the URL
-// before they are all answered; what it set stays.
-void TFastServerDetector::SettleUnlessFound(const std::string& currentUrl) {
+// The server lists and the probes are asked on threads of their own, so a login (or an
+// earlier probe) can set the URL before they end; what was set first stays.
+bool TFastServerDetector::ChooseUnlessFound(const std::string& url) {
     std::lock_guard lock(lock_);
     SyncLocked();
-    if (found_) return;
-    SetChosenServerUrl(currentUrl);
-    knownUrl_ = currentUrl;
+    if (found_) return false;
+    SetChosenServerUrl(url);
+    knownUrl_ = url;
     found_ = true;
+    return true;
 }
 
 void TFastServerDetector::Detect(const std::string& currentUrl,
@@ -173,7 +174,7 @@ void TFastServerDetector::Detect(const std::string& currentUrl,
                 noProbeStarted = false;
             }
         }
-        if (noProbeStarted && !stop->Requested()) SettleUnlessFound(currentUrl);
+        if (noProbeStarted && !stop->Requested()) ChooseUnlessFound(currentUrl);
     } catch (const std::exception& e) {
         Log().Warn("TFastServerDetector::StartDetecting", e.what());
     }
@@ -199,15 +200,7 @@ void TFastServerDetector::TRunnerThread::Execute() {
 }
 
 void TFastServerDetector::ProbeDone(const std::string& url, int failures) {
-    if (failures > kMaxFailures) return;
-    {
-        std::lock_guard lock(lock_);
-        SyncLocked();
-        if (found_) return;
-        SetChosenServerUrl(url);
-        knownUrl_ = url;
-        found_ = true;
-    }
+    if (failures > kMaxFailures || !ChooseUnlessFound(url)) return;
     Log().Debug(kProbeTag, "fast url:" + MaskSecrets(url));
 }
 

@@ -78,7 +78,8 @@ private:
                 const std::shared_ptr<Platform::StopSignal>& stop);
     // found := true with the current server URL.
     void Settle(const std::string& currentUrl);
-    void SettleUnlessFound(const std::string& currentUrl);
+    // Takes `url` as the fast URL unless one was found meanwhile; true when it was taken.
+    bool ChooseUnlessFound(const std::string& url);
     // Starts `body` on a tracked worker thread with `stop`, or the stop signal in force.
     void Spawn(Body body, std::shared_ptr<Platform::StopSignal> stop = nullptr);
     // Takes a URL that somebody else set in the shared state as found (under the lock).
