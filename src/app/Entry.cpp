@@ -48,7 +48,9 @@ int WinMain(int, char**) {
     Platform::InstallCrashHandler();
     InstallDialogs();
 
-    Platform::SingleInstanceLock instance;
+    // Held until the process ends, after the settings have been written back: a second
+    // instance must not read them while this one writes.
+    static Platform::SingleInstanceLock instance;
     std::unique_ptr<pugi::xml_document> probe;
     try {
         // The installation check: the pages of the chat display must be beside us.
@@ -77,7 +79,8 @@ int WinMain(int, char**) {
                     return 0;
                 }
             }
-            QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+            // The application title is kTitle, which the boxes carry. It is not made Qt's
+            // display name: on X11 and Wayland that is appended to every window's title.
 
             if (RunStartupUpdateCheck()) return 0;
 
@@ -97,12 +100,13 @@ int WinMain(int, char**) {
             SetBusinessAgent(std::make_unique<BusinessAgent>());
             const bool loggedIn = !QuitRequested() && RunLoginWindow();
             if (loggedIn && !QuitRequested()) {
-                CreateMainWindows();
+                const QPointer<QWidget> mainWindow = CreateMainWindows();
                 for (int i = 0; i < 10; ++i) {
                     QApplication::processEvents();
                     QThread::msleep(100);
                 }
-                if (!QuitRequested()) QApplication::exec();
+                // A main window closed already has ended nothing: no loop ran yet.
+                if (!QuitRequested() && mainWindow) QApplication::exec();
                 // Windows still open (the loop was ended by a signal) go before the
                 // session object they show.
                 QList<QPointer<QWidget>> windows;

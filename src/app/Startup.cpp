@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/login/TVelquinLoginForm.h"
+#include "ui/main/MainWindowLoop.h"
 #include "ui/main/TMainForm.h"
 #include "ui/update/TWebUpdateModule.h"
 #include "util/Loger.h"
@@ -64,12 +65,14 @@ bool RunLoginWindow() {
     return loggedIn;
 }
 
-void CreateMainWindows() {
+QPointer<QWidget> CreateMainWindows() {
     // The main window is destroyed when it is closed, which ends the message loop; the
     // entry then deletes the session object, which stops the channels.
     auto* form = new TMainForm();
     form->setAttribute(Qt::WA_DeleteOnClose);
+    EndMessageLoopWith(form);
     form->show();
+    return form;
 }
 
 namespace {

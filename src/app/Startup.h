@@ -1,4 +1,6 @@
 #pragma once
+#include <QPointer>
+#include <QWidget>
 
 namespace Kestrum::Velquin {
 
@@ -12,8 +14,9 @@ bool RunStartupUpdateCheck();
 // Shows the login window modally; true when the operator logged in (result OK).
 bool RunLoginWindow();
 
-// Creates the main window and the two screen-capture windows after a successful login.
-void CreateMainWindows();
+// Creates and shows the main window after a successful login. The message loop ends when
+// it is destroyed; the pointer is null from then on.
+QPointer<QWidget> CreateMainWindows();
 
 // A request to end the program (SIGTERM, SIGINT). A quit asked for before the message
 // loop runs would be lost, so the entry checks this before it starts the loop.
