@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <optional>
 #include <string>
@@ -133,6 +134,22 @@ TEST_F(LoginForm, RememberedEntriesFillTheBoxes) {
     EXPECT_EQ(Password(*form)->text().toStdString(), "");
     form->MaskEditPasswordExit();
     EXPECT_EQ(Password(*form)->text().toStdString(), TVelquinLoginForm::kMask);
+
+    // The password is the company's: another company typed in drops the mask, the
+    // remembered one brings it back; a password typed by the operator stays.
+    QLineEdit* company = Company(*form)->lineEdit();
+    company->selectAll();
+    QTest::keyClicks(company, "alpha");
+    EXPECT_FALSE(form->IsMaskShown());
+    EXPECT_EQ(Password(*form)->text().toStdString(), "");
+    company->selectAll();
+    QTest::keyClicks(company, "beta");
+    EXPECT_TRUE(form->IsMaskShown());
+    Password(*form)->clear();
+    QTest::keyClicks(Password(*form), "typed");
+    company->selectAll();
+    QTest::keyClicks(company, "alpha");
+    EXPECT_EQ(Password(*form)->text().toStdString(), "typed");
 }
 
 TEST_F(LoginForm, TheMaskNeverGoesOutAsAPassword) {
@@ -326,6 +343,19 @@ TEST_F(LoginForm, VerificationPanelAppearsWithThePicture) {
     ASSERT_TRUE(T::PumpUntil([&] { return !Boxes().empty(); }));
     EXPECT_EQ(LastBox(), "验证码图片无法显示，请点击“刷新”重新获取。");
     EXPECT_FALSE(form->HasVerifyPicture());
+
+    // A receipt that asks for the code without a text of its own shows the panel only.
+    server.SetResponse(T::TinyHttpServer::Ok(PngBytes(), "image/png"));
+    form->Button_LoginClick();
+    auto silent = Refused("");
+    silent->needVerifyCode = true;
+    silent->impt = server.BaseUrl() + "/vcode.bmp";
+    silent->sessionID = "SID8";
+    dialogs_->shown.clear();
+    Deliver(*form, std::move(silent));
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_TRUE(T::PumpUntil([&] { return form->HasVerifyPicture(); }));
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(LoginForm, VerificationPictureOfAnHttpsServerIsNeverFetchedOverHttp) {
@@ -555,6 +585,18 @@ TEST_F(LoginForm, EditionSixTakesOperatorAndTokenFromTheThirdPiece) {
     ASSERT_EQ(logins_.size(), 1u);
     EXPECT_EQ(logins_[0].token, "tk-55");
     EXPECT_TRUE(logins_[0].ssoLogin);
+
+    // A remembered operator of the "&" parts logs in with the token and the placeholder,
+    // not with the remembered password.
+    ASSERT_TRUE(LoginConfig::Instance().SetPassword("beta", "op2", "secret2"));
+    auto remembered = Make("velquin://operatorID=op2&token=tk-56");
+    EXPECT_EQ(Text(Operator(*remembered)), "op2");
+    EXPECT_FALSE(remembered->IsMaskShown());
+    EXPECT_FALSE(Remember(*remembered)->isChecked());
+    remembered->Timer_WebLoginTimer();
+    ASSERT_EQ(logins_.size(), 2u);
+    EXPECT_EQ(logins_[1].token, "tk-56");
+    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(logins_[1].password), "580794");
 
     // Edition 6 accepts no other way of logging in.
     dialogs_->shown.clear();

@@ -427,6 +427,14 @@ void TVelquinLoginForm::BuildControls() {
             [this](int index) { ComboBox_ProxyTypeChange(index); });
     connect(operatorBox_, &QComboBox::editTextChanged, this,
             [this] { ComboBoxOperatorIDChange(); });
+    // A remembered password is filed under the company and the operator: a company the
+    // operator types or chooses decides the mask again, unless the password box holds a
+    // password of the operator's own.
+    const auto companyChanged = [this] {
+        if (maskShown_ || passwordBox_->text().isEmpty()) ComboBoxOperatorIDChange();
+    };
+    connect(companyBox_->lineEdit(), &QLineEdit::textEdited, this, companyChanged);
+    connect(companyBox_, &QComboBox::activated, this, companyChanged);
     // Any edit of the password box makes its text the operator's own, not the mask.
     connect(passwordBox_, &QLineEdit::textEdited, this, [this] { maskShown_ = false; });
     passwordBox_->installEventFilter(this);
@@ -701,7 +709,15 @@ void TVelquinLoginForm::WebLogin() {
     }
     ComboBoxOperatorIDChange();
     if (found < 0) {
-        SetOperatorText(items.operatorID);
+        // Only the text: the operator-change handler has run for the empty box, so the
+        // password box stays empty and gets the placeholder below. (In edition 6 the
+        // look-up value never names a remembered operator; the operator of the "&" parts
+        // logs in with the token and the placeholder even when a password is remembered.)
+        {
+            QSignalBlocker block(operatorBox_);
+            operatorBox_->setCurrentIndex(-1);
+            operatorBox_->setEditText(Q(items.operatorID));
+        }
         if (edition_ == 6) {
             companyBox_->setEditText(Q(login.GetCurCorpID()));
             token_ = items.token;
@@ -845,12 +861,7 @@ std::string TVelquinLoginForm::ScramblePassword(std::string_view password,
 }
 
 std::string TVelquinLoginForm::UnscramblePassword(std::string_view scrambled) {
-    const std::vector<std::string> chars = Characters(scrambled);
-    if (chars.size() < 4) return {};
-    std::string out = chars[1];
-    for (size_t i = chars.size() - 4; i > 1; --i) out += chars[i];
-    out += chars[chars.size() - 3];
-    return out;
+    return AppConfig::LoginConfig::UnscramblePassword(scrambled);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1023,7 +1034,8 @@ void TVelquinLoginForm::EndLoginState() {
     inputBlock_->setEnabled(!testingProxy_);
     loginButton_->setEnabled(!testingProxy_);
     if (loginButton_->isEnabled() && loginButton_->isVisible()) loginButton_->setFocus();
-    unsetCursor();
+    // A proxy test still running keeps its hourglass until its own result.
+    if (!testingProxy_) unsetCursor();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1068,7 +1080,9 @@ void TVelquinLoginForm::OnLoginDoneImpl(std::intptr_t, std::unique_ptr<LoginDone
         verifyPanel_->show();
         UpdateHeight();
         Label_ShowCodeClick();
-        Box(message, kNoticeCaption, kInfo);
+        // The panel asks for the code; the receipt's own text, when it has one, says why.
+        // (The substitute text of a refusal, an unknown error, would mislead here.)
+        if (!result->message.empty()) Box(result->message, kNoticeCaption, kInfo);
     } else if (result->success) {
         auto& server = ServerConfig::Instance();
         server.SetUpdateUrl(server.GetVelquinUrl() + ServerConfig::kUpdateFilePath);
