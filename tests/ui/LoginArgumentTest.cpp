@@ -61,11 +61,12 @@ TEST(LoginArgument, ReadsTheItemsOfEachEdition) {
         const char* name;
         std::string argument;
         int edition;
-        const char* lookup;
+        std::string lookup;
         const char* operatorID;
         const char* companyID;
-        const char* token;
+        std::string token;
     };
+    const std::string longToken(8000, 't');  // a signed single-sign-on token
     const std::vector<Row> rows = {
         {"pieces", "velquin://operatorID=op1/companyID=corp", 10, "op1", "op1", "corp", ""},
         {"capitals, order", "VELQUIN://CompanyID=Corp/OperatorId=Op1", 1, "Op1", "Op1", "Corp", ""},
@@ -79,6 +80,8 @@ TEST(LoginArgument, ReadsTheItemsOfEachEdition) {
         {"edition 6 reads the third piece at &", "velquin://operatorID=op6&token=tk/companyID=x", 6,
          "op6&token=tk", "op6", "", "tk"},
         {"edition 6 without a third piece", "velquin:/x", 6, "", "", "", ""},
+        {"edition 6 with a long token", "velquin://operatorID=op6&token=" + longToken, 6, "", "op6",
+         "", longToken},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -108,7 +111,8 @@ TEST(LoginArgument, RefusesArgumentsThatCannotBeTrusted) {
          "登录链接中的项目重复: token"},
         {"over-long operator", "velquin://operatorID=" + id51, 10,
          "登录链接中的项目过长: operatorID"},
-        {"over-long argument", "velquin://operatorID=o/" + std::string(2100, 'x'), 10,
+        {"over-long argument",
+         "velquin://operatorID=o/" + std::string(WebLoginArgument::kMaxLength, 'x'), 10,
          "登录链接过长"},
         {"not UTF-8", "velquin://operatorID=\xB2\xE2", 10, "登录链接含有无法识别的字符"},
         {"encoded control character", "velquin://operatorID=a%0Ab", 10,
@@ -138,6 +142,11 @@ TEST(LoginArgument, MaskedFormHidesTheToken) {
     EXPECT_EQ(WebLoginArgument::Masked("velquin://TOKEN=abc/password=p"),
               "velquin://TOKEN=***/password=***");
     EXPECT_EQ(WebLoginArgument::Masked("velquin://mytoken=abc"), "velquin://mytoken=abc");
+    // Quoted values and quoted pieces are masked whole.
+    EXPECT_EQ(WebLoginArgument::Masked("velquin://operatorID=o&token=\"se/c\"\"ret\"/x"),
+              "velquin://operatorID=o&token=***/x");
+    EXPECT_EQ(WebLoginArgument::Masked("velquin://\"token=se cret\"/x"),
+              "velquin://\"token=***\"/x");
 }
 
 TEST(LoginDomain, ReadsTheJoinStateFromTheRealmTools) {

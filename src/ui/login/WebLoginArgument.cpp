@@ -62,6 +62,21 @@ bool ReadItem(const std::vector<std::string>& pieces, std::string_view name, siz
     return true;
 }
 
+// The closing double quote of a quoted text whose inside starts at `i` (a doubled quote
+// stands for one inside), or the end of the text.
+size_t ClosingQuote(std::string_view text, size_t i) {
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            ++i;
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
 bool WebLoginArgument::IsProtocolUrl(std::string_view argument) {
@@ -151,8 +166,17 @@ std::string WebLoginArgument::Masked(std::string_view argument) {
             for (std::string_view key : kSecret) {
                 if (argument.size() - i > key.size() && argument[i + key.size()] == '=' &&
                     Platform::EqualsNoCase(argument.substr(i, key.size()), key)) {
+                    // A piece in double quotes runs to its closing quote, blanks and
+                    // delimiters included; a value may also be quoted itself.
+                    const bool quotedPiece = i > 0 && argument[i - 1] == '"';
                     out.append(argument.substr(i, key.size() + 1)).append("***");
                     i += key.size() + 1;
+                    if (quotedPiece) {
+                        i = ClosingQuote(argument, i);
+                    } else if (i < argument.size() && argument[i] == '"') {
+                        i = ClosingQuote(argument, i + 1);
+                        if (i < argument.size()) ++i;
+                    }
                     while (i < argument.size() && !boundary(argument[i])) ++i;
                     masked = true;
                     break;

@@ -15,8 +15,8 @@ namespace Kestrum::Velquin {
 // items is taken from it (never a server address).
 class WebLoginArgument {
 public:
-    // Longest argument read, in bytes.
-    static constexpr size_t kMaxLength = 2048;
+    // Longest argument read, in bytes: room for a long signed single-sign-on token.
+    static constexpr size_t kMaxLength = 16384;
     // Longest operator or company ID, in characters (the login boxes hold 50).
     static constexpr size_t kMaxIdLength = 50;
     // Longest single-sign-on token, in characters: only the argument's own bound, since a
