@@ -89,13 +89,9 @@ std::optional<UpdateCheck::ControlFile> UpdateCheck::ParseControlFile(std::strin
         } else if (key == "newversiontype" && !sawType) {
             file.newVersionType.assign(value);
             sawType = true;
-        } else if (key == "download" && file.download.empty()) {
-            file.download.assign(value);
         }
     }
     if (!sawSection || !sawVersion || !sawType || !ParseVersion(file.version)) return std::nullopt;
-    // A download address that is not a web address is not used.
-    if (!IsWebAddress(file.download)) file.download.clear();
     return file;
 }
 

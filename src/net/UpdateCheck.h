@@ -13,19 +13,20 @@ namespace Kestrum::Velquin {
 // whether it announces a version newer than the running one. The start-up update check
 // makes two of these (a silent first check and a second one whose version type is put
 // to the operator); it never downloads or runs code: the outcome of an accepted update
-// is the download page opened in the browser.
+// is the customer's web site's download page opened in the browser. The control file
+// does not choose that page: it may come over plain HTTP, and whoever can change it in
+// transit must not be able to send the operator to a download of their choosing.
 //
 // The control file is a small INI-style text (UTF-8; GBK is accepted too):
 //
 //   [update]
 //   version=6.7.0.0
 //   newversiontype=release
-//   download=https://www.example.com/product_download.htm
 //
 // `version` (one to four decimal numbers joined by ".") and `newversiontype` (alpha,
 // beta, debug, prerelease, release, prepatch, patch or pause; any other value forces
-// the update) are required; `download`, an http or https address, is optional. Key and
-// section names ignore letter case; lines starting with ";" or "#" are comments.
+// the update) are required; other keys are ignored. Key and section names ignore letter
+// case; lines starting with ";" or "#" are comments.
 class UpdateCheck {
 public:
     // The largest control file read; a longer answer fails the check.
@@ -38,7 +39,6 @@ public:
     struct ControlFile {
         std::string version;         // as written
         std::string newVersionType;  // as written
-        std::string download;        // "" when none is given
     };
 
     enum class Result {

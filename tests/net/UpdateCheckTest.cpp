@@ -25,7 +25,7 @@ const char* kNewer =
     "[update]\r\n"
     "version=6.7.0.0\r\n"
     "newversiontype=Release \r\n"
-    "download=https://www.example.com/get.htm\r\n";
+    "note=other keys are ignored\r\n";
 
 }  // namespace
 
@@ -36,19 +36,15 @@ TEST(UpdateControlFile, ReadsOurFormatAndRefusesAnythingElse) {
         bool valid;
         const char* version = "";
         const char* type = "";
-        const char* download = "";
     };
     const std::vector<Row> rows = {
-        {"complete", kNewer, true, "6.7.0.0", "Release", "https://www.example.com/get.htm"},
+        {"complete", kNewer, true, "6.7.0.0", "Release"},
         {"names ignore case, comments and LF", "# c\n[UPDATE]\nVersion = 7\nNewVersionType=\n",
-         true, "7", "", ""},
+         true, "7", ""},
         {"byte order mark", "\xEF\xBB\xBF[update]\nversion=6.8\nnewversiontype=beta\n", true, "6.8",
-         "beta", ""},
+         "beta"},
         {"first key wins", "[update]\nversion=6.8\nversion=9.9\nnewversiontype=beta\n", true, "6.8",
-         "beta", ""},
-        {"download that is no web address is dropped",
-         "[update]\nversion=6.8\nnewversiontype=patch\ndownload=file:///etc/passwd\n", true, "6.8",
-         "patch", ""},
+         "beta"},
         {"keys of another section do not count",
          "[other]\nversion=6.8\nnewversiontype=beta\n[update]\n", false},
         {"no version type", "[update]\nversion=6.8\n", false},
@@ -69,7 +65,6 @@ TEST(UpdateControlFile, ReadsOurFormatAndRefusesAnythingElse) {
         if (!row.valid) continue;
         EXPECT_EQ(file->version, row.version);
         EXPECT_EQ(file->newVersionType, row.type);
-        EXPECT_EQ(file->download, row.download);
     }
     // A file saved in GBK reads as well.
     auto gbk = UpdateCheck::ParseControlFile(

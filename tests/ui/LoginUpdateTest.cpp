@@ -57,10 +57,10 @@ TEST_F(LoginUpdate, VersionTypeDecidesBetweenPromptUpdateAndStart) {
          "https://www.tarvo.example/product_download.htm"},
         {"unknown type forces the update without icon", File("7.0", "nightly"), Box::kIdOk, true,
          kRelease, Box::kOk, "https://www.tarvo.example/product_download.htm"},
-        {"the control file names the page",
+        {"the control file does not choose the page",
          File("6.6.1", "patch", "download=https://dl.example/v.htm\n"), Box::kIdOk, true,
          "现在有最新的Tarvo在线客服平台升级补丁，您必须下载升级后才能登录！",
-         Box::kOk | Box::kIconInformation, "https://dl.example/v.htm"},
+         Box::kOk | Box::kIconInformation, "https://www.tarvo.example/product_download.htm"},
         {"same version", File("6.6.0.0", "release"), Box::kIdOk, false, "", 0, ""},
         {"garbage", "\x01\x02 not a control file", Box::kIdOk, false, "", 0, ""},
     };

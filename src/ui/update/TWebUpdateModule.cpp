@@ -53,8 +53,7 @@ void TWebUpdateModule::WebUpdate2CustomValidate(const std::string& message, bool
 }
 
 void TWebUpdateModule::RunWizard() {
-    std::string page = webUpdate2_->GetControlFile().download;
-    if (page.empty()) page = AppConfig::ServerConfig::Instance().GetWebSiteUrl() + kDownloadPage;
+    const std::string page = AppConfig::ServerConfig::Instance().GetWebSiteUrl() + kDownloadPage;
     if (!WebPageOpener::Open(page)) {
         Log().Warn("TWebUpdateModule", "cannot open the download page " + MaskSecrets(page));
         Platform::GetDialogs().MessageBox("无法打开指定的页面！", kCaption,
