@@ -151,13 +151,27 @@ Platform::SecretKey LoginConfig::PasswordKey(std::string_view corpID, std::strin
 }
 
 std::string LoginConfig::UnscramblePassword(std::string_view scrambled) {
-    if (scrambled.size() < 3) return "";
-    std::string_view s = scrambled.substr(1, scrambled.size() - 3);
-    if (s.empty()) return "";
-    std::string out;
-    out.push_back(s.front());
-    for (size_t i = s.size() - 1; i-- > 1;) out.push_back(s[i]);
-    out.push_back(s.back());
+    // By characters, not bytes: a password may hold non-ASCII characters, whose UTF-8
+    // bytes must stay in their order. A byte that starts no valid character counts as one.
+    std::vector<std::string_view> chars;
+    for (size_t i = 0; i < scrambled.size();) {
+        const auto lead = static_cast<unsigned char>(scrambled[i]);
+        size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 1;
+        if (i + length > scrambled.size()) length = 1;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(scrambled[i + k]) & 0xC0) != 0x80) length = 1;
+        chars.push_back(scrambled.substr(i, length));
+        i += length;
+    }
+    // A filler, the first character, the middle reversed, the last character, two fillers.
+    if (chars.size() < 4) return "";
+    std::string out(chars[1]);
+    for (size_t i = chars.size() - 4; i > 1; --i) out += chars[i];
+    out += chars[chars.size() - 3];
     return out;
 }
 

@@ -58,6 +58,7 @@ void ProxyConfig::Save() {
     int type;
     int32_t port;
     std::string server, user, password;
+    bool passwordSet;
     {
         std::lock_guard lock(mutex_);
         type = type_;
@@ -65,6 +66,7 @@ void ProxyConfig::Save() {
         port = port_;
         user = user_;
         password = password_;
+        passwordSet = passwordSet_;
     }
     bool ok = ini_.WriteInteger(kSection, "Type", type);
     ok &= ini_.WriteString(kSection, "Server", server);
@@ -75,7 +77,9 @@ void ProxyConfig::Save() {
     if (server.empty() && user.empty()) return;
     Platform::SecretStore& store = Platform::SecretStore::Get();
     if (password.empty()) {
-        store.Remove(PasswordKey(server, user));
+        // Only a password emptied during the run is removed: an empty one that the start
+        // could not look up (a locked or unreachable store) must not erase the stored one.
+        if (passwordSet) store.Remove(PasswordKey(server, user));
     } else if (!store.Store(PasswordKey(server, user), password)) {
         Log().Warn("ProxyConfig::Save",
                    "the proxy password is not kept: the secret store is not available");
@@ -129,6 +133,9 @@ void ProxyConfig::SetUser(std::string user) {
 
 void ProxyConfig::SetPassword(std::string password) {
     std::lock_guard lock(mutex_);
+    // The login window sets the box's text at every login: only a different password
+    // counts as set (an unchanged empty one is no request to remove the stored one).
+    if (password != password_) passwordSet_ = true;
     password_ = std::move(password);
 }
 

@@ -82,6 +82,7 @@ private:
     int32_t port_ = 80;
     std::string user_;
     std::string password_;
+    bool passwordSet_ = false;  // SetPassword was called during the run
     Endpoint system_;
 };
 

@@ -73,6 +73,7 @@ TEST_F(LoginConfigTest, UnscramblesAsTheLoginWindowScrambles) {
         {"AB", ""},
         {"", ""},
         {"AabcBC", "abc"},
+        {"A密码字xB", "密码字"},  // characters, not bytes
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoginConfig::UnscramblePassword(c.scrambled), c.plain) << c.scrambled;

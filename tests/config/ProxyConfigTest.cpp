@@ -156,6 +156,18 @@ TEST_F(ProxyConfigTest, PasswordInTheFileMovesToTheSecretStore) {
     EXPECT_EQ(secrets_->Lookup(ProxyConfig::PasswordKey("h", "u")), std::nullopt);
 }
 
+TEST_F(ProxyConfigTest, APasswordTheStartCouldNotLookUpIsKept) {
+    WriteConfig("[Proxy]\nType=2\nServer=h\nUser=u\n");
+    ASSERT_TRUE(secrets_->Store(ProxyConfig::PasswordKey("h", "u"), "kept"));
+    secrets_->SetAvailable(false);  // locked or unreachable at the start
+    ProxyConfig proxy(Ini());
+    EXPECT_EQ(proxy.GetPassword(), "");
+    secrets_->SetAvailable(true);  // reachable again at write-back
+    proxy.SetPassword("");         // the login window sets its (empty) box unchanged
+    proxy.Save();
+    EXPECT_EQ(secrets_->Lookup(ProxyConfig::PasswordKey("h", "u")), "kept");
+}
+
 TEST_F(ProxyConfigTest, WithoutASecretStoreThePasswordLastsOneRun) {
     secrets_->SetAvailable(false);
     WriteConfig("[Proxy]\nType=2\nServer=h\nUser=u\nPassword=plain\n");
