@@ -144,10 +144,14 @@ int64_t Entities::GetCode(std::string_view name) const {
 
 std::string Entities::unescape(std::string_view input) {
     std::string text(input);
+    // The double quotes are written as "&quot;", which the scan below keeps and the parser
+    // reads as a double quote: a bare one would end the attribute value it stands in (the
+    // server writes its values in double quotes), so that a visitor's typographic quotes
+    // would break the batch or add attributes the server never sent.
     static constexpr std::pair<std::string_view, std::string_view> kTypographic[] = {
-        {"&ldquo;", "\""}, {"&rdquo;", "\""},   {"&bdquo;", "\""}, {"&middot;", "."},
-        {"&lsquo;", "'"},  {"&rsquo;", "'"},    {"&apos;", "'"},   {"&ndash;", "-"},
-        {"&mdash;", "--"}, {"&hellip;", "..."},
+        {"&ldquo;", "&quot;"}, {"&rdquo;", "&quot;"}, {"&bdquo;", "&quot;"}, {"&middot;", "."},
+        {"&lsquo;", "'"},      {"&rsquo;", "'"},      {"&apos;", "'"},       {"&ndash;", "-"},
+        {"&mdash;", "--"},     {"&hellip;", "..."},
     };
     for (const auto& [from, to] : kTypographic) ReplaceAllInPlace(text, from, to);
 

@@ -394,7 +394,10 @@ std::string HtmlDocument::InnerHtml() const {
         switch (child->type) {
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_WHITESPACE:
-                if (parent != Root() && IsRawTextParent(parent->v.element.tag)) {
+                // Only HTML's own raw-text elements: the text of an SVG or MathML <style> or
+                // <script> was decoded by the parser and must be escaped again.
+                if (parent != Root() && parent->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
+                    IsRawTextParent(parent->v.element.tag)) {
                     out.append(child->v.text.text);
                 } else {
                     AppendEscapedText(out, child->v.text.text);

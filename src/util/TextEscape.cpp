@@ -8,7 +8,9 @@ namespace Kestrum::Velquin {
 namespace {
 
 bool NeedsPercentEscape(unsigned char c) {
-    if (c <= 0x20 || c >= 0x80) return true;
+    // DEL too: the HTTP client refuses a URL that holds it, and the server decodes %7F to
+    // the same byte.
+    if (c <= 0x20 || c >= 0x7F) return true;
     switch (c) {
         case '#':
         case '%':

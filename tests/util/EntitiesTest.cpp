@@ -41,7 +41,7 @@ TEST(Entities, UnescapeRepairsServerXml) {
         {"caf&eacute; &amp; &nbsp;&#233;&#x41;&foo;", "caf &amp; &nbsp;&foo;"},
         {"&EURO;", ""},
         {"AT&T", "AT&T"},
-        {"&ldquo;hi&rdquo; &bdquo;", "\"hi\" \""},
+        {"&ldquo;hi&rdquo; &bdquo;", "&quot;hi&quot; &quot;"},
         {"a&middot;b &lsquo;x&rsquo; &apos;", "a.b 'x' '"},
         {"1&ndash;2&mdash;3&hellip;", "1-2--3..."},
         {"&LDQUO;", ""},  // the typographic step is case-sensitive; the table is not

@@ -226,6 +226,12 @@ TEST_F(HtmlHelpers, ParseHtmlOfHostileInputGivesDefinedResults) {
     EXPECT_EQ(refused.innerHtml, "");
     EXPECT_EQ(refused.innerText, "");
 
+    // The text of an SVG <style> is escaped again: parsed once more, it stays text.
+    EXPECT_EQ(V::ParseHtml("<svg><style>&lt;/style&gt;&lt;img src=x onerror=alert(1)&gt;"
+                           "</style></svg>")
+                  .innerHtml,
+              "<svg><style>&lt;/style&gt;&lt;img src=x onerror=alert(1)&gt;</style></svg>");
+
     // Invalid UTF-8 comes back as replacement characters, never as raw bytes.
     const V::ParsedHtml bad = V::ParseHtml("a\xFF\xC3");
     EXPECT_EQ(bad.innerText, "a\xEF\xBF\xBD\xEF\xBF\xBD");

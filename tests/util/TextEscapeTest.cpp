@@ -40,7 +40,8 @@ TEST(TextEscape, UrlEncodeUtf8) {
         {"50%41", "50%2541"},  // escaped text is escaped again
         {"#%&*+<=>[]", "%23%25%26%2A%2B%3C%3D%3E%5B%5D"},
         {"\t\r\n\x01", "%09%0D%0A%01"},
-        {"!$'(),-./:;?@\\^_{|}~\"`\x7F", "!$'(),-./:;?@\\^_{|}~\"`\x7F"},
+        {"!$'(),-./:;?@\\^_{|}~\"`", "!$'(),-./:;?@\\^_{|}~\"`"},
+        {"\x7F", "%7F"},
         {"\x80\xFF", "%80%FF"},
     };
     for (const auto& c : cases) EXPECT_EQ(V::UrlEncodeUtf8(c.in), c.out) << c.in;
@@ -50,9 +51,10 @@ TEST(TextEscape, PercentEscapeHandlesEveryByteValue) {
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
     const std::string out = V::PercentEscape(all);
-    // 33 control/blank bytes, 128 high bytes and the ten listed characters are escaped.
-    EXPECT_EQ(out.size(), 256u + 2u * (33u + 128u + 10u));
-    EXPECT_EQ(out.find_first_not_of("%0123456789ABCDEF!$'(),-./:;?@\\^_{|}~\"`\x7F"
+    // 33 control/blank bytes, DEL, 128 high bytes and the ten listed characters are
+    // escaped.
+    EXPECT_EQ(out.size(), 256u + 2u * (33u + 1u + 128u + 10u));
+    EXPECT_EQ(out.find_first_not_of("%0123456789ABCDEF!$'(),-./:;?@\\^_{|}~\"`"
                                     "abcdefghijklmnopqrstuvwxyzGHIJKLMNOPQRSTUVWXYZ"),
               std::string::npos);
 }

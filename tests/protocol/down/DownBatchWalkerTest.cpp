@@ -10,6 +10,8 @@
 #include "protocol/down/DownMessageFactory.h"
 #include "protocol/down/InstantTyping.h"
 #include "protocol/down/SKILLS.h"
+#include "protocol/down/SurferInfo.h"
+#include "protocol/down/TracingInfo.h"
 #include "protocol/down/WaitForAcceptInfo.h"
 
 using namespace Kestrum::Velquin;
@@ -168,6 +170,21 @@ TEST(DownBatchWalker, RepairedReplyIsWalkedAndReplacesTheCallersText) {
     EXPECT_EQ(
         log.Count("[debug]  ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ===="),
         1);
+}
+
+// Typographic quotes in a value come out as double quotes of the value: they neither end
+// it (which broke the batch) nor let a visitor's text add attributes.
+TEST(DownBatchWalker, RepairedQuotesStayInsideTheirValue) {
+    std::string reply =
+        "<msgs><m tp=\"817\" tm=\"5\" vid=\"v1\" act=\"0\" na=\"&ldquo;促销&rdquo;&eacute;\"/>"
+        "<m tp=\"803\" tm=\"6\" vid=\"v2\" vna=\"a&rdquo; vtp=&rdquo;9\" vtp=\"1\" etm=\"1\" "
+        "tms=\"1\"/></msgs>";
+    DownBatchCollector batch("http://srv");
+    EXPECT_TRUE(DownBatchWalker::Walk(reply, batch));
+    ASSERT_EQ(DeliveredCodes(batch), (std::vector<int32_t>{803, 817}));
+    EXPECT_EQ(As<SurferInfo>(batch, 0).vna, "a\" vtp=\"9");
+    EXPECT_EQ(As<SurferInfo>(batch, 0).vtp, 1);
+    EXPECT_EQ(As<TracingInfo>(batch, 1).na, "\"促销\"");
 }
 
 TEST(DownBatchWalker, ReplyThatNeverLoadsDeliversNothing) {
