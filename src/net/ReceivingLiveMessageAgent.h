@@ -74,6 +74,11 @@ public:
     int64_t GetLastMsgTime() const { return lastMsgTime_.load(); }
     // The time stamp of the next poll; the controller sets -1 after a successful relogin.
     void SetLastMsgTime(int64_t tm) { lastMsgTime_.store(tm); }
+    // After a successful relogin: five failed polls in a row report the connection bad
+    // again, though no good poll has come since the last bad report (whose good report
+    // still follows the first good poll). Without this, a session that fails again right
+    // after a relogin would never lead to the next relogin.
+    void RearmBadReport() { rearmBadReport_.store(true); }
 
     // One poll: kPollFailed when the GET failed (reply then empty), kEmptyReply when it
     // succeeded with an empty reply, kReplyWithMessages otherwise.
@@ -99,6 +104,7 @@ private:
     mutable std::mutex rateLock_;
     float rate_ = 1.0f;
     std::atomic<int64_t> lastMsgTime_{-1};
+    std::atomic<bool> rearmBadReport_{false};
     std::unique_ptr<Net::CurlHttpRequest> request_;
     Platform::WorkerThread thread_{"ReceivingLiveMessageAgent"};
 };

@@ -153,6 +153,11 @@ void SRAgentController::Deactivate() {
 }
 
 void SRAgentController::Stop() {
+    // Relogging ends with the channel: a relogin waiting out its delay sends nothing, and
+    // whatever one still at work reports is dropped.
+    stopped_ = true;
+    reloginCount_ = 0;
+    if (loginer_) loginer_->CancelPending();
     if (!sending_) return;
     retryA_->PostQuit();
     retryB_->PostQuit();
@@ -173,7 +178,7 @@ int32_t SRAgentController::ReloginDelayMs(int32_t count) {
 }
 
 void SRAgentController::ReloginStep() {
-    if (!loginer_) return;  // stopped for good
+    if (!loginer_ || stopped_) return;  // stopped for good
     ChannelHost* host = env_->GetHost();
     if (reloginCount_ == 0) {
         // The first failure since the channel was last good: the status is saved before
@@ -204,7 +209,7 @@ void SRAgentController::ReloginStep() {
 }
 
 void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> result) {
-    if (!result || !loginer_) return;
+    if (!result || !loginer_ || stopped_) return;
     if (reloginCount_ == 0) {
         // A runner that was still at work when an earlier relogin succeeded: the channel
         // is good again, and its result changes nothing.
@@ -227,6 +232,7 @@ void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> resu
 
 void SRAgentController::OnReloginSucceeded(const LoginDoneEventArgs& result) {
     receiving_->SetLastMsgTime(-1);
+    receiving_->RearmBadReport();
     ChannelHost* host = env_->GetHost();
     if (host) host->SetOwnOperatorAfterRelogin(result.oid, result.isHidden ? 4 : 1);
     receiving_->Activate();

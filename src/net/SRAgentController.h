@@ -113,6 +113,7 @@ private:
     int32_t savedStatus_ = 0;
     // The Loginer call of the relogin step in force; results of earlier ones are dropped.
     uint64_t currentRelogin_ = 0;
+    bool stopped_ = false;  // Stop was called: no relogin any more
     // Lives as long as the controller; a relogin result on its way to the GUI thread
     // looks at it and is dropped once the controller is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

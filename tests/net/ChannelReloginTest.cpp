@@ -2,6 +2,7 @@
 // their delays, the login runner against the simulated server, and the channel resuming.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ChannelTestSupport.h"
@@ -233,6 +234,35 @@ TEST_F(ReloginTest, FurtherReportsWhileRelogging) {
     EXPECT_EQ(Successes(rig.host).size(), 1u);
     ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 2; }));
     EXPECT_NE(Successes(rig.host)[1], "stale");
+}
+
+// A session that fails again right after a relogin, before any good poll, still leads to
+// the next relogin: the channel does not stay dead with its bad report used up.
+TEST_F(ReloginTest, ASessionLostAgainRightAfterAReloginIsReloggedAgain) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    LoseTheSession(rig, *channel);
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 1; }));
+    sim_.ExpireSessions();
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(301) >= 2; }));
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 2; }));
+    const std::vector<int32_t> statuses = rig.window.Statuses();
+    EXPECT_GE(std::count(statuses.begin(), statuses.end(), ConnectionStatus::kBad), 2);
+    EXPECT_EQ(channel->GetReloginCount(), 0);
+}
+
+// Stop ends relogging: a relogin waiting out its delay never reaches the server.
+TEST_F(ReloginTest, StopEndsAReloginInProgress) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    rig.window.controllers.clear();
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    channel->Stop();
+    channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    rig.window.PumpFor(1500);
+    EXPECT_EQ(sim_.CountCmd(301), 0u);
+    EXPECT_TRUE(Successes(rig.host).empty());
+    EXPECT_EQ(channel->GetReloginCount(), 0);
 }
 
 TEST_F(ReloginTest, AReloginStillPendingNeverReachesADestroyedChannel) {
