@@ -1,5 +1,6 @@
 #include "net/SRAgentController.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -220,11 +221,19 @@ void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> resu
         Log().Warn("SRAgentController::OnReloginResult", "replaced relogin result dropped");
         return;
     }
+    // Only a login that gave a server a session renews the channel: a server list whose
+    // entries all refused, or a redirect chain cut short, still counts as a success for
+    // the login runner, but leaves the channel with the session that failed.
+    const bool renewed =
+        std::any_of(result->changes.begin(), result->changes.end(), [](const auto& change) {
+            return change.kind == LoginDoneEventArgs::Change::Kind::ServerAccepted ||
+                   change.kind == LoginDoneEventArgs::Change::Kind::ListServerAccepted;
+        });
     ChannelHost* host = env_->GetHost();
     // The changes the login made to the session object, its channels and the settings:
     // during a relogin the runner only recorded them.
     if (host) host->ApplyLoginChanges(*result);
-    if (result->success)
+    if (result->success && renewed)
         OnReloginSucceeded(*result);
     else
         ReloginStep();

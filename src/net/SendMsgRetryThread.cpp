@@ -145,6 +145,8 @@ void SendMsgRetryThread::Post_SENDMSG(std::unique_ptr<LMUpMessage>& command) {
         text = line->GetText();
     }
     command->SetRid(Channel().GetRid(&Request()));
+    // The URL as sent, for the failure line: the command gets a fresh ID below.
+    const std::string sentUrl = BaseUrl() + command->GetUrl();
     const int32_t answer = Send(*command, *RouteOf(kSendMsg));
     Channel().SetRid(std::to_string(answer));
     // After a failure the store holds "0", so this asks for a fresh ID for the command.
@@ -152,7 +154,7 @@ void SendMsgRetryThread::Post_SENDMSG(std::unique_ptr<LMUpMessage>& command) {
     if (answer != 0) {
         Log().Log(1000, "SEND-MSG-RET-1: ", "return 1");
     } else {
-        Log().Log(1000, "SEND-MSG-RET-FAIL-0: ", MaskSecrets(BaseUrl() + command->GetUrl()));
+        Log().Log(1000, "SEND-MSG-RET-FAIL-0: ", MaskSecrets(sentUrl));
     }
     PostResult(std::move(command), answer != 0 ? 1 : 0);
     Log().Log(1000, "Post_SENDMSG", "visitor " + visitorId + " :" + text);

@@ -131,15 +131,18 @@ std::vector<SRAgentController*> DistinctChannels(
 }  // namespace
 
 void BusinessAgent::SetPollRate(float rate) {
+    if (rate > 0) pollRate_ = rate;
     for (SRAgentController* controller : DistinctChannels(GetControllers()))
         if (auto* receiving = controller->GetReceivingAgent()) receiving->SetPollRate(rate);
 }
 
 void BusinessAgent::ActivateAgents() {
+    ++pausesLifted_;
     for (SRAgentController* controller : DistinctChannels(GetControllers())) controller->Activate();
 }
 
 void BusinessAgent::DeactivateAgents() {
+    --pausesLifted_;
     for (SRAgentController* controller : DistinctChannels(GetControllers()))
         controller->Deactivate();
 }
@@ -229,6 +232,11 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
                     } else if (makeNew) {
                         auto made = std::make_unique<SRAgentController>(this, change.sessionId,
                                                                         change.text);
+                        // A channel made after the channels were started (a relogin's server
+                        // list) runs like them: their pauses lifted, their poll rate.
+                        for (int i = 0; i < pausesLifted_; ++i) made->Activate();
+                        if (auto* receiving = made->GetReceivingAgent())
+                            receiving->SetPollRate(pollRate_);
                         std::lock_guard lock(controllersMutex_);
                         ownedControllers_.push_back(std::move(made));
                         mainController_ = ownedControllers_.back().get();
@@ -244,6 +252,7 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
 }
 
 void BusinessAgent::ApplyLoginSuccess(const LoginDoneEventArgs& result) {
+    statusBeforeLoss_.reset();
     Operator& own = *ownOperator_;
     own.SetLoginId(result.operatorID);
     own.SetPassword(result.password);
@@ -256,16 +265,20 @@ void BusinessAgent::ApplyLoginSuccess(const LoginDoneEventArgs& result) {
 }
 
 ChannelHost::ReloginIdentity BusinessAgent::GetReloginIdentity() const {
+    // While the connection is lost, the status from before the loss: every channel's
+    // relogin asks for it, also those that come after the first channel's loss reset it.
     return {companyId_, ownOperator_->GetLoginId(), ownOperator_->GetPassword(),
-            ownOperator_->GetStatus()};
+            statusBeforeLoss_ ? *statusBeforeLoss_ : ownOperator_->GetStatus()};
 }
 
 void BusinessAgent::SetOwnOperatorAfterRelogin(const std::string& oid, int32_t status) {
+    statusBeforeLoss_.reset();
     ownOperator_->SetId(oid);
     ownOperator_->SetStatus(status);
 }
 
 void BusinessAgent::OnConnectionLost() {
+    if (!statusBeforeLoss_) statusBeforeLoss_ = ownOperator_->GetStatus();
     ownOperator_->SetStatus(Operator::kStatusOffline);
     for (auto& [id, op] : operators_) op->SetStatus(Operator::kStatusOffline);
     if (onConnectionChanged_) onConnectionChanged_(0);

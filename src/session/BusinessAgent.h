@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,10 @@ private:
     void SetControllerLocked(const std::string& serverUrl, SRAgentController* controller);
 
     std::string companyId_;
+    // The own status when the connection was lost, until a relogin sets the new one.
+    std::optional<int32_t> statusBeforeLoss_;
+    int pausesLifted_ = 0;   // ActivateAgents calls less DeactivateAgents calls
+    float pollRate_ = 1.0f;  // the rate last set for every channel
     std::string operatorId_;
     std::shared_ptr<Operator> ownOperator_;
     std::map<std::string, std::shared_ptr<Operator>> operators_;

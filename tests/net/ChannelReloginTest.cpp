@@ -13,6 +13,7 @@
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "protocol/up/ConnectionStatus.h"
+#include "session/BusinessAgent.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -180,6 +181,32 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
              s.QueueLoginReply(away);
          },
          2},
+        {"a third redirect in a row, accepted without giving a session",
+         [](auto& s) {
+             for (int i = 1; i <= 3; ++i) {
+                 Sim::LoginReply hop;
+                 hop.rtp = 2;
+                 hop.server = s.BaseUrl() + "/OperatorServer?cmd=301&hop=" + std::to_string(i);
+                 s.QueueLoginReply(hop);
+             }
+         },
+         5},
+        {"a server list whose every entry refuses, after the first login",
+         [](auto& s) {
+             // The session object of a first login: its channel map is not empty.
+             SetBusinessAgent(std::make_unique<BusinessAgent>());
+             GetBusinessAgent()->SetController("http://first.example",
+                                               GetBusinessAgent()->GetMainController());
+             Sim::LoginReply list;
+             list.rtp = 3;
+             list.server = s.BaseUrl();
+             s.QueueLoginReply(list);
+             Sim::LoginReply refused;
+             refused.rtp = 0;
+             refused.text = "no";
+             s.QueueLoginReply(refused);
+         },
+         3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -193,6 +220,8 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
         EXPECT_EQ(sim_.CountCmd(301), row.logins);
         EXPECT_EQ(Countdowns(rig.host), (std::vector<std::pair<int, int>>{{1000, 1}, {4000, 2}}));
         for (auto& r : sim_.Requests()) EXPECT_EQ(r.path.find("ftp"), std::string::npos);
+        channel.reset();
+        SetBusinessAgent(nullptr);
     }
 }
 

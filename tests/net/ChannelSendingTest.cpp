@@ -370,9 +370,17 @@ TEST_F(SendingTest, AFailedChatLineLeavesZeroAndTakesAFreshIdItself) {
     auto channel = Sender(rig);
     channel->SetRid("77");
     sim_.AddFault({Fault::Status500, 304, 3});
+    const size_t logBefore = Kestrum::Test::LogText().size();
     auto results = Run(rig, *channel, List(std::make_unique<SendMsg>("v1", "lost", "op")), 1);
     EXPECT_EQ(results[0].result, 0);
     EXPECT_EQ(sim_.RequestsFor(304)[0].Param("rid"), "77");
+    // The failure line shows the URL as it was sent, not the fresh ID.
+    const std::string log = Kestrum::Test::LogText().substr(logBefore);
+    const size_t failure = log.find("SEND-MSG-RET-FAIL-0: ");
+    ASSERT_NE(failure, std::string::npos);
+    const std::string line = log.substr(failure, log.find('\n', failure) - failure);
+    EXPECT_NE(line.find("rid=77"), std::string::npos) << line;
+    EXPECT_EQ(line.find("rid=1001"), std::string::npos) << line;
     EXPECT_EQ(channel->GetChannelState()->PeekRid(), "0");
     EXPECT_EQ(sim_.CountCmd(325), 1u);
     EXPECT_EQ(results[0].rid, "1001") << "the failed line already carries a fresh ID";

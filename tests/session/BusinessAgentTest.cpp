@@ -6,7 +6,9 @@
 #include "net/ChannelEnvironment.h"
 #include "net/ChannelState.h"
 #include "net/LoginDoneEventArgs.h"
+#include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
+#include "net/SendingLiveMessageAgent.h"
 #include "net/TFastServerDetector.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
@@ -248,6 +250,33 @@ TEST_F(BusinessAgentTest, AReloginReadsAndRenewsTheOwnRecord) {
     EXPECT_EQ(agent_->GetOwnOperator()->GetId(), "9002");
     EXPECT_EQ(agent_->GetOwnOperator()->GetStatus(), Operator::kStatusOnline);
     EXPECT_EQ(agent_->GetOwnOperator()->GetLoginId(), "typed-id") << "nothing else changes";
+}
+
+// Every channel's relogin asks for the status from before the loss, also after the first
+// channel's loss reset the own record; a relogin's status ends that.
+TEST_F(BusinessAgentTest, EveryChannelReloginAsksForTheStatusFromBeforeTheLoss) {
+    agent_->GetOwnOperator()->SetStatus(Operator::kStatusAway);
+    agent_->OnConnectionLost();  // the first channel
+    EXPECT_EQ(agent_->GetReloginIdentity().status, Operator::kStatusAway);
+    agent_->OnConnectionLost();  // a further channel
+    EXPECT_EQ(agent_->GetReloginIdentity().status, Operator::kStatusAway);
+    EXPECT_EQ(agent_->GetOwnOperator()->GetStatus(), Operator::kStatusOffline);
+    agent_->SetOwnOperatorAfterRelogin("9002", Operator::kStatusOnline);
+    EXPECT_EQ(agent_->GetReloginIdentity().status, Operator::kStatusOnline);
+}
+
+// A channel that a relogin's server list makes after the channels were started runs like
+// them: no pause left, the same poll rate.
+TEST_F(BusinessAgentTest, AChannelMadeAfterTheStartRunsLikeTheOthers) {
+    Apply({{Kind::ServerAccepted, kA, "S1"}});
+    agent_->ActivateAgents();
+    agent_->SetPollRate(0.5f);
+    Apply({{Kind::ListServerAccepted, kA, "S2"}, {Kind::ListServerAccepted, kB, "S3"}});
+    SRAgentController* made = agent_->FindController(kB);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetSendingAgent()->GetPauseCount(), 0);
+    EXPECT_EQ(made->GetReceivingAgent()->GetPauseCount(), 0);
+    EXPECT_FLOAT_EQ(made->GetReceivingAgent()->GetPollRate(), 0.5f);
 }
 
 TEST_F(BusinessAgentTest, LosingAndRegainingTheConnectionReachTheListener) {
