@@ -11,6 +11,13 @@ constexpr std::array<std::string_view, 10> kSecretKeys = {
     "password", "oldPassword", "newPassword", "hashcode",    "token",
     "vcode",    "pass",        "sessionID",   "HttpSession", "jsessionid"};
 
+constexpr size_t kLongestKey = [] {
+    size_t longest = 0;
+    for (auto k : kSecretKeys) longest = k.size() > longest ? k.size() : longest;
+    return longest;
+}();
+
+// The keys hold letters only, so a key never runs past one of the characters that end it.
 bool IsSecretKey(std::string_view key) {
     for (auto k : kSecretKeys)
         if (k.size() == key.size() && ::strncasecmp(k.data(), key.data(), k.size()) == 0)
@@ -29,10 +36,13 @@ std::string MaskSecrets(std::string_view text) {
         bool keyStart = i == 0 || text[i - 1] == '?' || text[i - 1] == '&' || text[i - 1] == ';' ||
                         text[i - 1] == ':' || text[i - 1] == ' ';
         if (keyStart) {
-            size_t eq = text.find('=', i);
-            size_t stop = text.find_first_of("&?; \r\n", i);
-            if (eq != std::string_view::npos && (stop == std::string_view::npos || eq < stop) &&
-                IsSecretKey(text.substr(i, eq - i))) {
+            // The "=" is looked for only as far as the longest key reaches: looking further
+            // at every key start made long texts without "=" (a whole reply) take time
+            // growing with the square of their length.
+            const std::string_view window = text.substr(i, kLongestKey + 1);
+            const size_t found = window.find('=');
+            const size_t eq = found == std::string_view::npos ? found : i + found;
+            if (eq != std::string_view::npos && IsSecretKey(text.substr(i, eq - i))) {
                 out.append(text.substr(i, eq - i + 1)).append("***");
                 // A path parameter (";jsessionid=") ends at the query; a query value
                 // may itself hold a raw "?".

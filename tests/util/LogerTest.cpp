@@ -95,6 +95,8 @@ TEST(SecretMask, MasksSecretValuesOnly) {
         {"cmd=3012&Operator=o&HttpSession=S1&visitorID=v",
          "cmd=3012&Operator=o&HttpSession=***&visitorID=v"},
         {"passenger=1&tokens=2", "passenger=1&tokens=2"},
+        {"a page: no keys here; token =x password", "a page: no keys here; token =x password"},
+        {"end&password", "end&password"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out);
