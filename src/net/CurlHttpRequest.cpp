@@ -282,6 +282,11 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A transfer cut short does not wait for a host-name look-up still running: stopping a
+    // channel must not wait out a resolver's time-out.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
@@ -312,6 +317,9 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         curl_easy_setopt(e, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
     } else {
         curl_easy_setopt(e, CURLOPT_PROXY, proxyServer_.c_str());
+        // The proxy set serves every host: "no_proxy" in the environment must not send
+        // some requests past the operator's proxy (or a proxy test past a broken one).
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "");
         curl_easy_setopt(e, CURLOPT_PROXYPORT, static_cast<long>(proxyPort_));
         curl_easy_setopt(e, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
         if (proxyAuth_ != ProxyAuth::None) {

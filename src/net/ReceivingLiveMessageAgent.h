@@ -32,6 +32,10 @@ public:
     static constexpr int kIdleBaseIntervalMs = 5000;
     // Failed polls in a row that make one bad report.
     static constexpr int kFailuresBeforeBad = 5;
+    // The largest poll reply taken (a larger one is a failed poll). Tens of thousands of
+    // messages fit; a reply of the request layer's general limit could make gigabytes of
+    // message objects.
+    static constexpr size_t kMaxReplyBytes = size_t{8} * 1024 * 1024;
     // Polls at the start of a run that never wait.
     static constexpr int kPollsWithoutWait = 3;
     // Time the main window may spend on messages before the thread pauses, and the pause.
@@ -87,7 +91,9 @@ public:
     // in quotes after the last " tm=", or 99999 when there is none or it is not a number.
     void RecoverLastMsgTime(const std::string& reply);
     // The batch delivery of one non-empty reply (repaired in place when it had to be).
-    void ParseToSendLiveMessage(std::string& reply);
+    void RecoverAfterError(const std::string& reply);
+    // Walks one reply; false when it did not load (nothing to deliver, nothing to come).
+    bool ParseToSendLiveMessage(std::string& reply);
 
 private:
     class BatchSink;

@@ -152,6 +152,41 @@ TEST_F(ReceivingTest, WaitsBetweenPollsFollowTheirOutcome) {
     }
 }
 
+// A reply that is no batch at all (a proxy's or portal's page answered with 200) is not
+// polled for again at once, as a batch is; a reply over the size limit is a failed poll.
+TEST_F(ReceivingTest, APageThatIsNoBatchOrTooLongIsNotPolledForAgainAtOnce) {
+    struct Row {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> timeline;
+    };
+    const std::string s2 = "sleep 2000";
+    const Row rows[] = {
+        {"a page",
+         "<html><body>Please log in to the network</body></html>",
+         {"poll", "poll", "poll", s2, "poll", s2, "poll"}},
+        {"a reply over the limit",
+         std::string(ReceivingLiveMessageAgent::kMaxReplyBytes + 1, ' '),
+         {"fail", "fail", "fail", s2, "fail"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        sim_.SetPollHoldMs(0);
+        sim_.SetAnswer(303, row.reply);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        rig.window.controllers.clear();
+        channel->Activate();
+        ASSERT_TRUE(rig.window.PumpUntil([&] {
+            return PollTimeline(*rig.events, row.timeline.size()).size() == row.timeline.size();
+        }));
+        channel->Stop();
+        EXPECT_EQ(PollTimeline(*rig.events, row.timeline.size()), row.timeline);
+        sim_.ClearAnswer(303);
+    }
+}
+
 TEST_F(ReceivingTest, TheIntervalIsTheBaseDividedByTheRate) {
     ChannelRig rig;
     auto channel = rig.MakeController(sim_.BaseUrl());

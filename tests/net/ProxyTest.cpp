@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "NetFixture.h"
@@ -68,6 +69,22 @@ TEST_F(ProxyTest, RequestsGoThroughTheProxyWithoutAuthentication) {
     r->SetProxy("", 0, "", "");
     ASSERT_TRUE(r->Get(sim_.BaseUrl() + "/OperatorServer?cmd=327", reply));
     EXPECT_EQ(proxy_.Requests().size(), 1u);
+}
+
+// The proxy set serves every host: "no_proxy" in the environment does not send requests
+// past it.
+TEST_F(ProxyTest, TheProxyServesHostsThatNoProxyNames) {
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        SCOPED_TRACE(name);
+        ::setenv(name, "127.0.0.1,localhost", 1);
+        auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        r->SetProxy("127.0.0.1", proxy_.Port(), "", "");
+        std::string reply;
+        const size_t before = proxy_.Requests().size();
+        EXPECT_TRUE(r->Get(sim_.BaseUrl() + "/OperatorServer?cmd=327", reply));
+        EXPECT_EQ(proxy_.Requests().size(), before + 1);
+        ::unsetenv(name);
+    }
 }
 
 TEST_F(ProxyTest, AuthenticationMethodFollowsTheProxysOffer) {
