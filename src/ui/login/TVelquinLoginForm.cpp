@@ -72,6 +72,12 @@ constexpr const char* kDownloadPage = "/product_download.htm";
 // Pictures larger than this (in either direction) are not decoded.
 constexpr int kMaxPictureSide = 2048;
 
+// A verification picture's download: which one it was, and the bytes it got.
+struct PictureReply {
+    uint64_t download = 0;
+    std::string bytes;
+};
+
 // The fast-server detection runs once per process, at the first press of the login
 // button.
 std::atomic<bool> g_detectorStarted{false};
@@ -1054,8 +1060,11 @@ void TVelquinLoginForm::OnAsyDelegate(std::unique_ptr<AsyDelegate> delegate) {
         } else if (delegate->name == kProxyTestDone) {
             OnProxyTestDoneImpl(delegate->value, delegate->payload.Take<ProxyTestDoneEventArgs>());
         } else if (delegate->name == kPictureDone) {
-            std::unique_ptr<std::string> bytes = delegate->payload.Take<std::string>();
-            OnVerifyPictureDoneImpl(delegate->value != 0 && bytes, bytes ? *bytes : std::string());
+            std::unique_ptr<PictureReply> reply = delegate->payload.Take<PictureReply>();
+            // Only the last download counts: one cut short by "刷新" may have posted its
+            // result already, and its picture (for an older code) must not stay.
+            if (reply && reply->download == pictureDownloads_)
+                OnVerifyPictureDoneImpl(delegate->value != 0, reply->bytes);
         }
     } catch (const std::exception& e) {
         Log().Error("TVelquinLoginForm::OnAsyDelegate", delegate->name + ": " + e.what());
@@ -1259,21 +1268,23 @@ void TVelquinLoginForm::Label_ShowCodeClick() {
             "the verification picture is not fetched from " + MaskSecrets(verifyPictureUrl_));
         return;
     }
-    // An earlier download still running is cut short.
+    // An earlier download still running is cut short, and a result it posted is dropped.
     pictureWorker_.reset();
+    const uint64_t download = ++pictureDownloads_;
     auto worker = std::make_unique<Platform::WorkerThread>("VerifyPicture");
     std::shared_ptr<Ui::QtMessageTarget> target = target_;
     const std::string url = verifyPictureUrl_;
     const Net::ProxySettings proxy = Net::CurrentProxySettings();
-    worker->Start([target, url, proxy](Platform::WorkerThread& self) {
+    worker->Start([target, url, proxy, download](Platform::WorkerThread& self) {
         auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
         request->SetStopSignal(self.Stop());
         request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
         request->SetMaxBodyBytes(kMaxPictureBytes);
-        auto bytes = std::make_unique<std::string>();
-        const bool ok = request->Get(url, *bytes);
+        auto reply = std::make_unique<PictureReply>();
+        reply->download = download;
+        const bool ok = request->Get(url, reply->bytes);
         if (self.Stop()->Requested()) return;
-        PostAsyDelegate(*target, kPictureDone, ok ? 1 : 0, Platform::Payload(std::move(bytes)));
+        PostAsyDelegate(*target, kPictureDone, ok ? 1 : 0, Platform::Payload(std::move(reply)));
     });
     pictureWorker_ = std::move(worker);
 }

@@ -242,6 +242,7 @@ private:
     std::unique_ptr<Loginer> loginer_;
     std::unique_ptr<ProxyTester> proxyTester_;
     std::unique_ptr<Platform::WorkerThread> pictureWorker_;
+    uint64_t pictureDownloads_ = 0;  // the number of the last download started
 
     std::vector<OperatorEntry> entries_;
     LoginArguments pending_;  // the login waiting for the fast-server detector
