@@ -27,7 +27,9 @@ void UpQuery::Key(std::string_view key) {
 UpQuery& UpQuery::AsIs(std::string_view key, std::string_view value) {
     Key(key);
     text_ += '=';
-    text_ += EscapeAsIs(value);
+    // The server reads these values as GBK, as it reads the form-encoded ones: the bytes
+    // escaped are the GBK bytes of the text.
+    text_ += EscapeAsIs(Platform::Utf8ToGbk(value));
     return *this;
 }
 

@@ -21,8 +21,8 @@ public:
     // "cmd=<code>" alone, for the file push whose pusher writes servlet and "?" itself.
     static UpQuery WithoutServlet(int32_t code);
 
-    // An ID, phone number, time stamp or URL, copied as it is except for the bytes that
-    // would end or restructure the value (see EscapeAsIs).
+    // An ID, phone number, time stamp or URL: its GBK bytes, copied as they are except for
+    // the bytes that would end or restructure the value (see EscapeAsIs).
     UpQuery& AsIs(std::string_view key, std::string_view value);
     // A free text: UrlEncodeUtf8.
     UpQuery& Utf8(std::string_view key, std::string_view text);

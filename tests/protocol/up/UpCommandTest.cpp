@@ -113,7 +113,7 @@ std::vector<Row> Rows() {
          "/OperatorServer?cmd=304&visitorID=v%201%26x%3D2%23f%25%2B&rid=9%26cmd%3D1", Body("x")},
         {"SendMsgAsIsControlDelAndNonAscii",
          [] { return make_unique<SendMsg>("a\nb\t\x7F中", "", ""); }, 304,
-         "/OperatorServer?cmd=304&visitorID=a%0Ab%09%7F%E4%B8%AD&rid=", Body("")},
+         "/OperatorServer?cmd=304&visitorID=a%0Ab%09%7F%D6%D0&rid=", Body("")},
         {"SendMsgOrdinaryIdUnchanged",
          [] { return make_unique<SendMsg>("Vis-01_x.y:z/~!*()'@;,$?", "", ""); }, 304,
          "/OperatorServer?cmd=304&visitorID=Vis-01_x.y:z/~!*()'@;,$?&rid=", Body("")},
