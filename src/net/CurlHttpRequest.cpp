@@ -303,11 +303,14 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
 
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Accept: text/html, */*");
-    headers = curl_slist_append(headers, "Accept-Encoding: UTF-8");
-    headers = curl_slist_append(headers, "Accept-Language: zh-cn");
+    if (!plainClient_) {
+        headers = curl_slist_append(headers, "Accept-Encoding: UTF-8");
+        headers = curl_slist_append(headers, "Accept-Language: zh-cn");
+    }
     bool post = std::string_view(t.method) == "POST";
     if (post) {
-        headers = curl_slist_append(headers, kFormType);
+        // "Content-Type:" without a value keeps libcurl from adding its form type.
+        headers = curl_slist_append(headers, plainClient_ ? "Content-Type:" : kFormType);
         headers = curl_slist_append(headers, "Expect:");
     }
     for (const auto& line : customHeaders_) headers = curl_slist_append(headers, line.c_str());

@@ -186,7 +186,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
 
     std::string answer;
     bool answered = false;
-    if (depth_ > kMaxDepth) {
+    if (depth_ > kMaxDepth || ++steps_ > kMaxSteps) {
         // A server that redirects to ever new addresses would otherwise nest steps
         // without end.
         Log().Error(kTag, "too many redirects in one login, stopped at " + MaskSecrets(requestUrl));
@@ -226,10 +226,9 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                     break;
                 case 1:
                     if (kind >= 4) break;
-                    if (!IsHttpOrHttps(receipt.server)) {
-                        // The accepted server becomes the base of every later request.
-                        Log().Error(kTag, "refused a server that is not http(s): " +
-                                              MaskSecrets(receipt.server));
+                    // The accepted server becomes the base of every later request: only
+                    // http(s), and never plain http after a login over https.
+                    if (!MayFollow(requestUrl, receipt.server, "an accepted server")) {
                         Fail(result, kUnknownErrorText);
                         break;
                     }
@@ -245,6 +244,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                             {Change::Kind::ListServerAccepted, receipt.server, result.sessionID});
                     }
                     acceptedHere_ = true;
+                    lastAccepted_ = std::make_unique<LoginDoneEventArgs>(result);
                     break;
                 case 2: {
                     const std::string target = receipt.server;
@@ -276,6 +276,12 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                     if (query.empty()) query = LoginQuery();
                     for (const auto& entry : entries) {
                         Log().Log(kStartStampType, "login-ret3:", entry);
+                        // A server this chain has tried already (a list inside a list) is
+                        // not logged in to again.
+                        bool tried = false;
+                        for (const auto& t : triedUrls_)
+                            tried = tried || Platform::EqualsNoCase(t, entry);
+                        if (tried) continue;
                         triedUrls_.push_back(entry);
                         if (!MayFollow(requestUrl, entry, "a server-list entry")) {
                             Fail(result, kUnknownErrorText);
@@ -284,6 +290,20 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                         LoginStep(request, entry + query, 3, result);
                     }
                     if (ControllersRegistered()) {
+                        if (lastAccepted_) {
+                            // The values of the last accepting answer; the changes stay
+                            // those of the whole chain, and a code request is never
+                            // cleared.
+                            std::vector<Change> changes = std::move(result.changes);
+                            const bool needVerifyCode = result.needVerifyCode;
+                            std::string impt = std::move(result.impt);
+                            result = *lastAccepted_;
+                            result.changes = std::move(changes);
+                            if (needVerifyCode) {
+                                result.needVerifyCode = true;
+                                result.impt = std::move(impt);
+                            }
+                        }
                         result.success = true;
                         result.oldClient = false;
                     } else {

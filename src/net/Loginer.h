@@ -42,6 +42,9 @@ public:
     static constexpr const char* kUnknownErrorText = "在登录时遇到了未知错误，请重试！";
     // Nested steps (redirects, list entries) allowed in one chain; a deeper chain fails.
     static constexpr int kMaxDepth = 16;
+    // Requests allowed in one chain in all: lists inside lists would otherwise multiply
+    // them at every level.
+    static constexpr int kMaxSteps = 64;
 
     // The arguments of one login, copied into its runner.
     struct Arguments {
@@ -103,10 +106,14 @@ public:
         RequestFactory factory_;
 
         int depth_ = 0;
+        int steps_ = 0;
         // Redirect targets followed (upper-cased) and server-list entries tried.
         std::vector<std::string> triedUrls_;
         // A server accepted in this chain in a way that registers a controller.
         bool acceptedHere_ = false;
+        // The result as the last accepting answer left it: a server list that succeeds
+        // reports the operator data of the server that accepted, not of a later refusal.
+        std::unique_ptr<LoginDoneEventArgs> lastAccepted_;
         std::unique_ptr<LoginDoneEventArgs> result_;
 
         std::shared_ptr<Platform::StopSignal> stop_;

@@ -618,6 +618,11 @@ TEST_F(FilePushTest, TheFileGoesUpAsTheRawBodyAndOnlyAnAnswerOfOneIsSuccess) {
         EXPECT_EQ(req.Header("Cookie"), "JSESSIONID=SID-1");
         EXPECT_EQ(req.Header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)")
             << "the upload client names itself, not as the request layer";
+        // The file is the raw body: no form type, none of the layer's own headers.
+        EXPECT_EQ(req.Header("Content-Type"), "");
+        EXPECT_EQ(req.Header("Accept-Encoding"), "");
+        EXPECT_EQ(req.Header("Accept-Language"), "");
+        EXPECT_EQ(req.Header("Accept"), "text/html, */*");
         if (row.result) {
             EXPECT_EQ(req.body, bytes);
         }

@@ -441,6 +441,7 @@ TEST_F(LoginerTest, AddressesThatAreNotHttpOrDowngradeToHttpAreRefused) {
         {"list entry https to http", true, List({base})},
         {"list entry not http", false, List({"javascript:alert(1)"})},
         {"accepted server not http", false, Accept("file:///tmp")},
+        {"accepted server https to http", true, Accept(base)},
     };
     UseHttpsAddresses();
     for (const auto& c : cases) {
@@ -455,6 +456,20 @@ TEST_F(LoginerTest, AddressesThatAreNotHttpOrDowngradeToHttpAreRefused) {
         EXPECT_EQ(PersistedUrl(), base) << c.name;
     }
     EXPECT_NE(Kestrum::Test::LogText().find("refused a redirect"), std::string::npos);
+}
+
+// A server that answers every login with a list naming itself: each server is logged in
+// to once per chain, and the chain ends with a result instead of multiplying requests.
+TEST_F(LoginerTest, AListInsideAListEndsTheChain) {
+    for (int entries : {2, 3}) {
+        SCOPED_TRACE(entries);
+        sim_.ClearRequests();
+        sim_.SetDefaultLoginReply(List(std::vector<std::string>(entries, sim_.BaseUrl())));
+        auto r = Run();
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->success);
+        EXPECT_EQ(sim_.CountCmd(301), 2u) << "the first request and the server once";
+    }
 }
 
 TEST_F(LoginerTest, AnHttpsServerListKeepsItsHttpsEntriesAndDropsTheDowngrade) {
@@ -527,7 +542,9 @@ TEST_F(LoginerTest, AServerListSucceedsWhenAnyServerAcceptedAndFailsWhenNone) {
     auto some = Run();
     ASSERT_TRUE(some);
     EXPECT_TRUE(some->success);
-    EXPECT_EQ(some->message, "忙") << "the last answer's values stay";
+    // The operator data are those of the server that accepted, not of the refusal.
+    EXPECT_EQ(some->message, "");
+    EXPECT_EQ(some->oid, "op1");
     EXPECT_EQ(agent_->ControllerCount(), 1u);
 
     // A fresh session object and the first server again: nobody accepts.
