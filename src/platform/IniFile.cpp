@@ -1,11 +1,15 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +21,31 @@ namespace {
 
 // Writers in this process take turns, so two writes never lose each other's change.
 std::mutex g_writeMutex;
+
+// Writers in other processes (a second copy of the program) take turns with this one: a
+// lock on the file's folder is held from loading the file to renaming the new one over
+// it. (The file itself is replaced by each write, so it cannot hold the lock.) Without
+// the lock a write goes on alone.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -172,12 +201,24 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// Writes the document through a temporary file beside the target and renames it.
-bool Store(const std::string& path, const Document& doc) {
+// Writes the document through a temporary file beside the target and renames it. A
+// symbolic link is followed, so the file it names is replaced and the link stays. A
+// read-only file is not replaced: the write fails, as it does where the file cannot be
+// written. The new file reaches the disk before it replaces the old one, so a power cut
+// leaves one or the other.
+bool Store(const std::string& linkPath, const Document& doc) {
     std::string data;
     if (doc.bom) data.append(kBom);
     const char* eol = doc.crlf ? "\r\n" : "\n";
     for (const Line& l : doc.lines) data.append(l.text).append(eol);
+
+    std::string path = linkPath;
+    struct stat existing {};
+    if (::stat(linkPath.c_str(), &existing) == 0) {
+        char resolved[PATH_MAX];
+        if (::realpath(linkPath.c_str(), resolved)) path = resolved;
+        if ((existing.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return false;
+    }
 
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -187,11 +228,21 @@ bool Store(const std::string& path, const Document& doc) {
     if (fd < 0) return false;
     struct stat st {};
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder (best effort).
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 }  // namespace
@@ -243,6 +294,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (brk != std::string_view::npos) value = value.substr(0, brk);
     try {
         std::lock_guard lock(g_writeMutex);
+        FolderLock others(path_);
         Document doc;
         if (!Load(path_, doc)) return false;
         Range r = FindSection(doc, section);
@@ -256,7 +308,9 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         for (size_t i = r.begin + 1; i < r.end; ++i) {
             Line& l = doc.lines[i];
             if (l.kind == LineKind::Key && EqualsNoCase(l.name, key)) {
-                l = ParseLine(l.name + "=" + std::string(value));
+                Line written = ParseLine(l.name + "=" + std::string(value));
+                if (written.text == l.text) return true;  // as it stands: nothing to write
+                l = std::move(written);
                 return Store(path_, doc);
             }
         }
@@ -281,6 +335,7 @@ bool IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
     try {
         std::lock_guard lock(g_writeMutex);
+        FolderLock others(path_);
         Document doc;
         if (!Load(path_, doc)) return false;
         Range r = FindSection(doc, section);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
@@ -256,6 +259,63 @@ TEST_F(IniFileTest, KeepsTheFileMode) {
     struct stat st {};
     ASSERT_EQ(::stat(dir_.File("Config.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A read-only file is not replaced (also for root), and a link stays a link: the file it
+// names is the one written.
+TEST_F(IniFileTest, ReadOnlyFilesAndLinksAreRespected) {
+    WriteFile("[S]\nK=old\n");
+    ::chmod(dir_.File("Config.ini").c_str(), 0444);
+    EXPECT_FALSE(Ini().WriteString("S", "K", "new"));
+    EXPECT_EQ(ReadFile(), "[S]\nK=old\n");
+    EXPECT_TRUE(Ini().WriteString("S", "K", "old")) << "nothing to write";
+    ::chmod(dir_.File("Config.ini").c_str(), 0644);
+
+    std::filesystem::create_directory(dir_.File("etc"));
+    std::filesystem::rename(dir_.File("Config.ini"), dir_.File("etc/Config.ini"));
+    std::filesystem::create_symlink("etc/Config.ini", dir_.File("Config.ini"));
+    EXPECT_TRUE(Ini().WriteString("S", "K", "linked"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("Config.ini")));
+    EXPECT_EQ(dir_.Read("etc/Config.ini"), "[S]\nK=linked\n");
+}
+
+// A value written as it stands leaves the file alone.
+TEST_F(IniFileTest, AnUnchangedValueIsNotWrittenAgain) {
+    WriteFile("[S]\nK=1\n");
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(dir_.File("Config.ini").c_str(), &before), 0);
+    EXPECT_TRUE(Ini().WriteString("S", "K", "1"));
+    ASSERT_EQ(::stat(dir_.File("Config.ini").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+// Two copies of the program writing at once keep each other's keys.
+TEST_F(IniFileTest, WritersInTwoProcessesKeepEachOthersKeys) {
+    WriteFile("[S]\n");
+    constexpr int kKeys = 60;
+    std::vector<pid_t> children;
+    for (const char* prefix : {"a", "b"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            IniFile ini = Ini();
+            bool ok = true;
+            for (int i = 0; i < kKeys; ++i)
+                ok = ini.WriteInteger("S", prefix + std::to_string(i), i) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    IniFile ini = Ini();
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(ini.ReadInteger("S", prefix + std::to_string(i), -1), i) << prefix << i;
 }
 
 }  // namespace
