@@ -1,9 +1,11 @@
 #include "config/LoginConfig.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "config/TextList.h"
+#include "platform/AsciiText.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin::AppConfig {
@@ -20,10 +22,12 @@ std::string Key(std::string_view list, int32_t index) {
 void ReadList(const Platform::IniFile& ini, std::string_view list, std::string_view indexKey,
               std::vector<std::string>& entries, std::string& current) {
     const int32_t count = ini.ReadInteger(LoginConfig::kSection, std::string(list) + "sCount", 0);
+    // The entries from one reading of the section: a damaged count must not make the
+    // start read the whole file thousands of times.
+    const std::map<std::string, std::string> section = ini.ReadSection(LoginConfig::kSection);
     for (int32_t i = 0; i < std::min(count, LoginConfig::kMaxEntries); ++i) {
-        std::string entry =
-            ini.ReadString(LoginConfig::kSection, Key(std::string(list) + "s", i), "");
-        if (!entry.empty()) entries.push_back(std::move(entry));
+        const auto it = section.find(Platform::AsciiLowerCopy(Key(std::string(list) + "s", i)));
+        if (it != section.end() && !it->second.empty()) entries.push_back(it->second);
     }
     const int32_t index = ini.ReadInteger(LoginConfig::kSection, indexKey, 0);
     current = (index >= 0 && static_cast<size_t>(index) < entries.size())
@@ -40,8 +44,9 @@ bool WriteList(Platform::IniFile& ini, std::string_view list, std::string_view i
     const int32_t length = static_cast<int32_t>(entries.size());
     const int32_t old = std::min(ini.ReadInteger(LoginConfig::kSection, countKey, 0),
                                  std::max(length, LoginConfig::kMaxEntries));
-    bool ok = true;
-    for (int32_t i = length; i < old; ++i) ok &= ini.DeleteKey(LoginConfig::kSection, Key(name, i));
+    std::vector<std::string> stale;
+    for (int32_t i = length; i < old; ++i) stale.push_back(Key(name, i));
+    bool ok = stale.empty() || ini.DeleteKeys(LoginConfig::kSection, stale);
     ok &= ini.WriteInteger(LoginConfig::kSection, countKey, length);
     bool found = false;
     for (int32_t k = 0; k < length; ++k) {

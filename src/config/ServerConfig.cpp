@@ -1,7 +1,9 @@
 #include "config/ServerConfig.h"
 
 #include <algorithm>
+#include <map>
 
+#include "platform/AsciiText.h"
 #include "util/SharedState.h"
 
 namespace Kestrum::Velquin::AppConfig {
@@ -15,8 +17,13 @@ std::string ListKey(int32_t index) {
 
 ServerConfig::ServerConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
     const int32_t count = ini_.ReadInteger(kSection, "VelquinUrlsCount", 0);
-    for (int32_t i = 0; i < std::min(count, kMaxUrls); ++i)
-        urls_.push_back(ini_.ReadString(kSection, ListKey(i), kBuiltInServerUrl));
+    // The entries from one reading of the section: a damaged count must not make the
+    // start read the whole file thousands of times.
+    const std::map<std::string, std::string> section = ini_.ReadSection(kSection);
+    for (int32_t i = 0; i < std::min(count, kMaxUrls); ++i) {
+        const auto it = section.find(Platform::AsciiLowerCopy(ListKey(i)));
+        urls_.push_back(it != section.end() ? it->second : std::string(kBuiltInServerUrl));
+    }
     const int32_t index = ini_.ReadInteger(kSection, "CurVelquinUrlIndex", 0);
     // Any index below the count selects the first entry; the index only decides
     // between the list and the built-in server.
@@ -83,9 +90,9 @@ void ServerConfig::Save() {
     // Only the first entry is rewritten; stale entries beyond the list are removed,
     // the ones inside it stay and are ignored because the count is 1.
     const int32_t old = std::min(ini_.ReadInteger(kSection, "VelquinUrlsCount", 0), kMaxUrls);
-    bool ok = true;
-    for (int32_t i = static_cast<int32_t>(length); ok && i < old; ++i)
-        ok = ini_.DeleteKey(kSection, ListKey(i));
+    std::vector<std::string> stale;
+    for (int32_t i = static_cast<int32_t>(length); i < old; ++i) stale.push_back(ListKey(i));
+    bool ok = stale.empty() || ini_.DeleteKeys(kSection, stale);
     ok = ok && ini_.WriteInteger(kSection, "VelquinUrlsCount", 1);
     ok = ok && ini_.WriteString(kSection, ListKey(0), persisted);
     ok = ok && ini_.WriteInteger(kSection, "CurVelquinUrlIndex", 0);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -278,6 +279,27 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
     return Lookup(path_, section, key).has_value();
 }
 
+std::map<std::string, std::string> IniFile::ReadSection(std::string_view section) const {
+    std::map<std::string, std::string> values;
+    try {
+        Document doc;
+        if (!Load(path_, doc)) return values;
+        const Range r = FindSection(doc, section);
+        if (r.begin == std::string::npos) return values;
+        for (size_t i = r.begin + 1; i < r.end; ++i) {
+            const Line& l = doc.lines[i];
+            if (l.kind != LineKind::Key) continue;
+            // The first line of a key counts, as for a single read.
+            const std::string_view value = Trim(std::string_view(l.text).substr(l.valuePos));
+            values.emplace(AsciiLowerCopy(l.name),
+                           std::string(CutCodePoints(value, kMaxValueLength)));
+        }
+    } catch (...) {
+        values.clear();
+    }
+    return values;
+}
+
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
     auto value = Lookup(path_, section, key);
     if (!value) return def;
@@ -333,6 +355,10 @@ bool IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+    return DeleteKeys(section, {std::string(key)});
+}
+
+bool IniFile::DeleteKeys(std::string_view section, const std::vector<std::string>& keys) {
     try {
         std::lock_guard lock(g_writeMutex);
         FolderLock others(path_);
@@ -340,10 +366,14 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
         if (!Load(path_, doc)) return false;
         Range r = FindSection(doc, section);
         if (r.begin == std::string::npos) return true;
+        std::vector<std::string> lowered;
+        for (const std::string& key : keys) lowered.push_back(AsciiLowerCopy(key));
+        std::sort(lowered.begin(), lowered.end());
         bool changed = false;
         for (size_t i = r.end; i-- > r.begin + 1;) {
             const Line& l = doc.lines[i];
-            if (l.kind == LineKind::Key && EqualsNoCase(l.name, key)) {
+            if (l.kind == LineKind::Key &&
+                std::binary_search(lowered.begin(), lowered.end(), AsciiLowerCopy(l.name))) {
                 doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(i));
                 changed = true;
             }

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kestrum::Platform {
 
@@ -53,6 +55,10 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
     // True when the key is present in the section.
     bool ValueExists(std::string_view section, std::string_view key) const;
+    // Every key of the section with its value as ReadString gives it, from one reading of
+    // the file (a list of many keys is read at once, not the file once per key); the
+    // keys in lower case. Empty when the file or the section is missing.
+    std::map<std::string, std::string> ReadSection(std::string_view section) const;
 
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     // Decimal digits.
@@ -62,6 +68,8 @@ public:
     // Removes every line of the key in the section; true when the file is as asked
     // afterwards (also when the key or the file was not there).
     bool DeleteKey(std::string_view section, std::string_view key);
+    // DeleteKey for several keys, in one writing of the file.
+    bool DeleteKeys(std::string_view section, const std::vector<std::string>& keys);
 
     // A decimal number with an optional sign, or "0x"/"0X" followed by at most eight
     // hexadecimal digits (taken as the 32-bit pattern, so 0xFFFFFFFF is -1). Blanks

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,19 @@ TEST_F(IniFileTest, ReadOnlyFilesAndLinksAreRespected) {
     EXPECT_TRUE(Ini().WriteString("S", "K", "linked"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("Config.ini")));
     EXPECT_EQ(dir_.Read("etc/Config.ini"), "[S]\nK=linked\n");
+}
+
+// A section read at once gives what single reads give; keys go at once, too.
+TEST_F(IniFileTest, ASectionIsReadAndKeysDeletedAtOnce) {
+    WriteFile("[S]\nA=1\nb = two \na=dup\n[T]\nC=3\n[s]\nD=4\n");
+    IniFile ini = Ini();
+    const auto section = ini.ReadSection("s");
+    EXPECT_EQ(section, (std::map<std::string, std::string>{{"a", "1"}, {"b", "two"}}));
+    EXPECT_EQ(section.at("a"), ini.ReadString("S", "a", ""));
+    EXPECT_TRUE(ini.ReadSection("missing").empty());
+
+    EXPECT_TRUE(ini.DeleteKeys("S", {"a", "B", "absent"}));
+    EXPECT_EQ(ReadFile(), "[S]\n[T]\nC=3\n[s]\nD=4\n");
 }
 
 // A value written as it stands leaves the file alone.
