@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DownTestSupport.h"
+#include "platform/Gbk.h"
 #include "protocol/down/FAQLore.h"
 #include "protocol/down/GetFAQLoreXML.h"
 
@@ -56,8 +57,21 @@ TEST(FAQLore, SmallAnswers) {
     EXPECT_TRUE(noResults.groups[0]->subgroups.empty());
 
     FAQLore repaired;
-    repaired.Restore("<r><accurateResult><question>caf&eacute;</question></accurateResult></r>");
+    repaired.Restore(
+        "<r><accurateResult><question>caf&eacute;&ldquo;x&rdquo;</question>"
+        "</accurateResult></r>");
     ASSERT_EQ(repaired.groups.size(), 1u) << "the repaired answer is read";
+    ASSERT_EQ(repaired.groups[0]->subgroups.size(), 1u);
+    EXPECT_EQ(repaired.groups[0]->subgroups[0]->caption, "caf\"x\"");
+
+    // An answer declared and written in GBK reads as UTF-8 text.
+    FAQLore gbk;
+    gbk.Restore(Kestrum::Platform::Utf8ToGbk(
+        "<?xml version=\"1.0\" encoding=\"GBK\"?><r><accurateResult><question>退货"
+        "</question></accurateResult></r>"));
+    ASSERT_EQ(gbk.groups.size(), 1u);
+    ASSERT_EQ(gbk.groups[0]->subgroups.size(), 1u);
+    EXPECT_EQ(gbk.groups[0]->subgroups[0]->caption, "退货");
 }
 
 TEST(FAQLore, ReadErrorKeepsWhatWasBuilt) {

@@ -147,6 +147,8 @@ TEST(SettingsMessages, ServerListStopsAtTheConfiguredServer) {
         {"<r><m><u>http://a</u><u></u><u>http://b</u></m></r>", {"http://a", "http://configured"}},
         {"<r><m><u>http://a</u><v>http://b</v></m></r>", {"http://a", "http://b"}},
         {"<r><m/></r>", {}},
+        {"<r><m><!-- primary --><u>http://a</u></m></r>", {"http://configured"}},
+        {"<r><m><![CDATA[http://x]]><u>http://a</u></m></r>", {"http://configured"}},
     };
     for (const auto& c : cases) {
         AvailableServerUrls list;
@@ -156,5 +158,7 @@ TEST(SettingsMessages, ServerListStopsAtTheConfiguredServer) {
     }
     AvailableServerUrls noMessage;
     EXPECT_THROW(noMessage.Restore("<r/>"), DownParseError);
+    AvailableServerUrls markup;
+    EXPECT_THROW(markup.Restore("<r><m><u><b/></u></m></r>"), DownParseError);
     AppConfig::ConfigModule::Unload();
 }
