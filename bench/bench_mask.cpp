@@ -1,7 +1,8 @@
 // Masking secrets in a long log text (a whole reply) against a plain copy of the same
 // bytes: the masking stays linear in the text's length, also for text with many key starts
 // and no "=" (an HTML or plain-text page from a proxy), which used to take time growing with
-// the square of the length. The "mask/copy" counter is the ratio of the two.
+// the square of the length, and for a batch with many "=". The "mask/copy" counter is the
+// ratio of the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,8 +22,18 @@ std::string PlainPage(size_t size) {
     return s;
 }
 
-void BM_MaskPlainTextOverCopy(benchmark::State& state) {
-    const std::string text = PlainPage(static_cast<size_t>(state.range(0)));
+// A long-poll batch: elements with many attributes, so many "=".
+std::string Batch(size_t size) {
+    std::string s = "<msgs>";
+    for (int i = 0; s.size() < size; ++i)
+        s += "<m tm=\"17000000" + std::to_string(i) +
+             "\" tp=\"802\" vid=\"V2024\" vna=\"访客\" ip=\"202.96.134.1\" "
+             "enterUrl=\"http://shop.example.com/item?id=5&amp;from=ad\" ckid=\"ck1\"/>";
+    s.resize(size);
+    return s;
+}
+
+void MaskOverCopy(benchmark::State& state, const std::string& text) {
     using Clock = std::chrono::steady_clock;
     Clock::duration copy{}, mask{};
     for (auto _ : state) {
@@ -40,6 +51,15 @@ void BM_MaskPlainTextOverCopy(benchmark::State& state) {
         std::chrono::duration<double>(mask).count() / std::chrono::duration<double>(copy).count();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void BM_MaskPlainTextOverCopy(benchmark::State& state) {
+    MaskOverCopy(state, PlainPage(static_cast<size_t>(state.range(0))));
+}
 BENCHMARK(BM_MaskPlainTextOverCopy)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20);
+
+void BM_MaskBatchOverCopy(benchmark::State& state) {
+    MaskOverCopy(state, Batch(static_cast<size_t>(state.range(0))));
+}
+BENCHMARK(BM_MaskBatchOverCopy)->Arg(175 << 10)->Arg(4 << 20);
 
 }  // namespace

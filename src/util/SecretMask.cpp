@@ -3,6 +3,11 @@
 #include <strings.h>
 
 #include <array>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kestrum::Velquin {
 namespace {
@@ -19,42 +24,90 @@ constexpr size_t kLongestKey = [] {
 
 // The keys hold letters only, so a key never runs past one of the characters that end it.
 bool IsSecretKey(std::string_view key) {
+    // Most names are not secret: their length or first letter tells at once.
+    if (key.size() < 4 || key.size() > kLongestKey) return false;
+    switch (key.front() | 0x20) {
+        case 'p':
+        case 'o':
+        case 'n':
+        case 'h':
+        case 't':
+        case 'v':
+        case 's':
+        case 'j':
+            break;
+        default:
+            return false;
+    }
     for (auto k : kSecretKeys)
         if (k.size() == key.size() && ::strncasecmp(k.data(), key.data(), k.size()) == 0)
             return true;
     return false;
 }
 
+// The "=" among the 16 bytes from `base` as a bit mask (bit k for byte base + k; bytes
+// past the end count as none). A batch holds an "=" every few bytes: the bits are walked
+// one block after another instead of searching again after each one.
+uint32_t EqualsMask(std::string_view text, size_t base) {
+#if defined(__SSE2__)
+    if (base + 16 <= text.size()) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + base));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('='))));
+    }
+#endif
+    uint32_t mask = 0;
+    for (size_t k = 0; k < 16 && base + k < text.size(); ++k)
+        if (text[base + k] == '=') mask |= 1u << k;
+    return mask;
+}
+
+bool IsKeyCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
 
 std::string MaskSecrets(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        // A key starts at the beginning, or after one of ? & ; : or a blank.
-        bool keyStart = i == 0 || text[i - 1] == '?' || text[i - 1] == '&' || text[i - 1] == ';' ||
-                        text[i - 1] == ':' || text[i - 1] == ' ';
-        if (keyStart) {
-            // The "=" is looked for only as far as the longest key reaches: looking further
-            // at every key start made long texts without "=" (a whole reply) take time
-            // growing with the square of their length.
-            const std::string_view window = text.substr(i, kLongestKey + 1);
-            const size_t found = window.find('=');
-            const size_t eq = found == std::string_view::npos ? found : i + found;
-            if (eq != std::string_view::npos && IsSecretKey(text.substr(i, eq - i))) {
-                out.append(text.substr(i, eq - i + 1)).append("***");
-                // A path parameter (";jsessionid=") ends at the query; a query value
-                // may itself hold a raw "?".
-                bool pathParam = i > 0 && text[i - 1] == ';';
-                size_t end = text.find_first_of(pathParam ? "&; \r\n?" : "&; \r\n", eq + 1);
-                i = end == std::string_view::npos ? text.size() : end;
-                continue;
+    size_t copied = 0;  // text before this is in `out`
+    size_t from = 0;    // an "=" before this is passed over
+    // Each "=" is looked at once, with the letters just before it: the time stays linear
+    // in the text's length, however few or many "=" it holds.
+    size_t base = 0;
+    while (base < text.size()) {
+        size_t next = base + 16;
+        for (uint32_t mask = EqualsMask(text, base); mask != 0; mask &= mask - 1) {
+            const size_t eq = base + static_cast<size_t>(__builtin_ctz(mask));
+            if (eq < from) continue;
+            // Every key ends in d, e, n or s: most names are passed over by their last letter.
+            const char last = eq > 0 ? static_cast<char>(text[eq - 1] | 0x20) : '\0';
+            if (last != 'd' && last != 'e' && last != 'n' && last != 's') continue;
+            size_t key = eq;
+            while (key > from && eq - key <= kLongestKey && IsLetter(text[key - 1])) --key;
+            // A key stands at the start, or after a character that cannot be part of a name.
+            const bool keyStart = key == 0 || !IsKeyCharacter(text[key - 1]);
+            if (key == eq || !keyStart || !IsSecretKey(text.substr(key, eq - key))) continue;
+            if (out.empty()) out.reserve(text.size());
+            out.append(text.substr(copied, eq + 1 - copied)).append("***");
+            // A query value runs to "&" or a blank (";" and "?" may be part of it); a path
+            // parameter (";jsessionid=") ends at the next parameter or the query.
+            const bool pathParam = key > 0 && text[key - 1] == ';';
+            const size_t end = text.find_first_of(
+                pathParam ? std::string_view("&;? \t\r\n") : std::string_view("& \t\r\n"), eq + 1);
+            copied = from = end == std::string_view::npos ? text.size() : end;
+            if (from >= next) {
+                next = from;
+                break;
             }
         }
-        out.push_back(text[i]);
-        ++i;
+        base = next;
     }
+    if (copied == 0) return std::string(text);
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -73,15 +126,23 @@ std::string MaskSecretElements(std::string_view xml) {
         if (close == std::string_view::npos) break;
         out.append(xml.substr(i, close + 1 - i));
         i = close + 1;
-        // A start tag (not "<x/>") of a secret name: its text up to the next tag is masked.
-        if (IsSecretKey(xml.substr(open + 1, nameEnd - open - 1)) && xml[close - 1] != '/') {
-            const size_t next = xml.find('<', i);
+        // A start tag (not "<x/>") of a secret name: its content up to its end tag (CDATA,
+        // comments and child elements included) is masked; without an end tag, up to the
+        // next tag.
+        const std::string_view name = xml.substr(open + 1, nameEnd - open - 1);
+        if (IsSecretKey(name) && xml[close - 1] != '/') {
+            size_t next = xml.find("</" + std::string(name), i);
+            if (next == std::string_view::npos) next = xml.find('<', i);
             out.append("***");
             i = next == std::string_view::npos ? xml.size() : next;
         }
     }
     out.append(xml.substr(i));
     return out;
+}
+
+std::string MaskReply(std::string_view reply) {
+    return MaskSecrets(MaskSecretElements(reply));
 }
 
 }  // namespace Kestrum::Velquin

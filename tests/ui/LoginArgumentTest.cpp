@@ -142,6 +142,9 @@ TEST(LoginArgument, MaskedFormHidesTheToken) {
     EXPECT_EQ(WebLoginArgument::Masked("velquin://TOKEN=abc/password=p"),
               "velquin://TOKEN=***/password=***");
     EXPECT_EQ(WebLoginArgument::Masked("velquin://mytoken=abc"), "velquin://mytoken=abc");
+    // The value is masked as far as it is read: ":", ";", "?" belong to it.
+    EXPECT_EQ(WebLoginArgument::Masked("velquin://operatorID=op1&token=ab:cd;ef?gh/x"),
+              "velquin://operatorID=op1&token=***/x");
     // Quoted values and quoted pieces are masked whole.
     EXPECT_EQ(WebLoginArgument::Masked("velquin://operatorID=o&token=\"se/c\"\"ret\"/x"),
               "velquin://operatorID=o&token=***/x");

@@ -97,6 +97,17 @@ TEST(SecretMask, MasksSecretValuesOnly) {
         {"passenger=1&tokens=2", "passenger=1&tokens=2"},
         {"a page: no keys here; token =x password", "a page: no keys here; token =x password"},
         {"end&password", "end&password"},
+        {"cmd=301&password=Xab;cd?eY&status=1", "cmd=301&password=***&status=1"},
+        {"line\nJSESSIONID=X1\ttoken=t>vcode=v", "line\nJSESSIONID=***\ttoken=***"},
+        {"<a href=\"/x.jsp;jsessionid=S9;p=1?q\">", "<a href=\"/x.jsp;jsessionid=***;p=1?q\">"},
+        {"a_password=1 xtoken=2 9pass=3", "a_password=1 xtoken=2 9pass=3"},
+        // Longer than the blocks of the search: keys and values across their borders.
+        {"/OperatorServer?cmd=304&a=1&b=2&password=a-value-longer-than-sixteen-bytes"
+         "&token=t&c=3&d=4&e=5 sessionID=S&x==y",
+         "/OperatorServer?cmd=304&a=1&b=2&password=***&token=***&c=3&d=4&e=5 sessionID=***"
+         "&x==y"},
+        {"0123456789abcde=vcode=v&0123456789abcdef&jsessionid=J",
+         "0123456789abcde=vcode=***&0123456789abcdef&jsessionid=***"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out);
@@ -118,6 +129,15 @@ TEST(SecretMask, MasksTheTextOfSecretElements) {
         {"no markup", "no markup"},
         {"<sessionid", "<sessionid"},
         {"", ""},
+        // The whole content up to the end tag, whatever it holds.
+        {"<r><sessionid><![CDATA[S2]]></sessionid><sessionid><!-- c -->S3</sessionid></r>",
+         "<r><sessionid>***</sessionid><sessionid>***</sessionid></r>"},
+        {"<r><token><v>T</v></token><x/></r>", "<r><token>***</token><x/></r>"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecretElements(c.in), c.out) << c.in;
+
+    // A reply masks both forms: elements and attributes named like the keys.
+    EXPECT_EQ(Kestrum::Velquin::MaskReply("<r><sessionid>S</sessionid><m sessionid=\"S4\" "
+                                          "a=\"1\"/></r>"),
+              "<r><sessionid>***</sessionid><m sessionid=*** a=\"1\"/></r>");
 }

@@ -18,6 +18,7 @@
 #include "protocol/down/ServerXml.h"
 #include "protocol/down/TrustfulVisitorGroup.h"
 #include "util/Loger.h"
+#include "util/SecretMask.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -242,7 +243,7 @@ private:
 
 bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
     Log().Debug("recive downmessage to handle", "");
-    Log().Log(1000, "ReceiveMsg::", reply);
+    Log().Log(1000, "ReceiveMsg::", MaskReply(reply));
 
     // The form the server writes is read by the fast reader; anything else, and every
     // error, goes through the parser.
@@ -263,7 +264,7 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
             std::string repaired = ServerXml::Repair(prepared.text);
             reply = std::move(repaired);
             Log().Debug("ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ====",
-                        reply);
+                        MaskReply(reply));
             if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
                 Log().Log(1000, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
                 sink.RecoverLastMsgTime(reply);

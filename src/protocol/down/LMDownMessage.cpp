@@ -12,6 +12,7 @@
 #include "protocol/down/DownParseError.h"
 #include "protocol/down/ServerXml.h"
 #include "util/Loger.h"
+#include "util/SecretMask.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -37,7 +38,7 @@ void LMDownMessage::Restore(std::string_view text) {
     if (ServerXml::Load(doc, prepared.text, prepared.encoding)) {
         const std::string repaired = ServerXml::Repair(prepared.text);
         if (ServerXml::Load(doc, repaired, prepared.encoding)) {
-            Log().Error("LMDownMessage::Restore", repaired);
+            Log().Error("LMDownMessage::Restore", MaskReply(repaired));
             return;
         }
     }

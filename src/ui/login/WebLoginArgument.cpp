@@ -173,11 +173,16 @@ std::string WebLoginArgument::Masked(std::string_view argument) {
                     i += key.size() + 1;
                     if (quotedPiece) {
                         i = ClosingQuote(argument, i);
-                    } else if (i < argument.size() && argument[i] == '"') {
-                        i = ClosingQuote(argument, i + 1);
-                        if (i < argument.size()) ++i;
+                    } else {
+                        if (i < argument.size() && argument[i] == '"') {
+                            i = ClosingQuote(argument, i + 1);
+                            if (i < argument.size()) ++i;
+                        }
+                        // The value runs as far as Read takes it: to "/", "&" or a blank.
+                        while (i < argument.size() && argument[i] != '/' && argument[i] != '&' &&
+                               static_cast<unsigned char>(argument[i]) > ' ')
+                            ++i;
                     }
-                    while (i < argument.size() && !boundary(argument[i])) ++i;
                     masked = true;
                     break;
                 }

@@ -187,6 +187,21 @@ TEST(DownBatchWalker, RepairedQuotesStayInsideTheirValue) {
     EXPECT_EQ(As<TracingInfo>(batch, 1).na, "\"促销\"");
 }
 
+// The reply is logged with session IDs and other secrets masked, as sent and repaired.
+TEST(DownBatchWalker, TheLoggedReplyHidesSecrets) {
+    LogCapture log;
+    std::string reply =
+        "<r><m tp=\"817\" tm=\"1\" vid=\"v\" act=\"0\" "
+        "url=\"http://x/a.jsp;jsessionid=SECRET1\" na=\"&eacute;\"/></r>";
+    DownBatchCollector batch("http://srv");
+    EXPECT_TRUE(DownBatchWalker::Walk(reply, batch));
+    EXPECT_EQ(log.Count("ReceiveMsg::"), 1);
+    EXPECT_EQ(log.Count("lm ===="), 1);
+    EXPECT_EQ(log.Text().find("SECRET1"), std::string::npos);
+    EXPECT_EQ(As<TracingInfo>(batch, 0).url, "http://x/a.jsp;jsessionid=SECRET1")
+        << "the message itself keeps it";
+}
+
 TEST(DownBatchWalker, ReplyThatNeverLoadsDeliversNothing) {
     LogCapture log;
     CountingSink sink;
