@@ -113,7 +113,7 @@ std::string MaskSecrets(std::string_view text) {
 
 std::string MaskSecretElements(std::string_view xml) {
     std::string out;
-    out.reserve(xml.size());
+    size_t copied = 0;  // text before this is in `out`
     size_t i = 0;
     while (i < xml.size()) {
         const size_t open = xml.find('<', i);
@@ -122,22 +122,23 @@ std::string MaskSecretElements(std::string_view xml) {
         while (nameEnd < xml.size() &&
                std::string_view(" \t\r\n/>").find(xml[nameEnd]) == std::string_view::npos)
             ++nameEnd;
-        const size_t close = xml.find('>', open);
-        if (close == std::string_view::npos) break;
-        out.append(xml.substr(i, close + 1 - i));
-        i = close + 1;
-        // A start tag (not "<x/>") of a secret name: its content up to its end tag (CDATA,
-        // comments and child elements included) is masked; without an end tag, up to the
-        // next tag.
         const std::string_view name = xml.substr(open + 1, nameEnd - open - 1);
-        if (IsSecretKey(name) && xml[close - 1] != '/') {
-            size_t next = xml.find("</" + std::string(name), i);
-            if (next == std::string_view::npos) next = xml.find('<', i);
-            out.append("***");
-            i = next == std::string_view::npos ? xml.size() : next;
-        }
+        i = nameEnd;
+        if (!IsSecretKey(name)) continue;
+        const size_t close = xml.find('>', nameEnd);
+        if (close == std::string_view::npos) break;
+        i = close + 1;
+        if (xml[close - 1] == '/') continue;  // "<x/>": nothing inside
+        // A start tag of a secret name: its content up to its end tag (CDATA, comments and
+        // child elements included) is masked; without an end tag, up to the next tag.
+        size_t next = xml.find("</" + std::string(name), i);
+        if (next == std::string_view::npos) next = xml.find('<', i);
+        if (out.empty()) out.reserve(xml.size());
+        out.append(xml.substr(copied, i - copied)).append("***");
+        copied = i = next == std::string_view::npos ? xml.size() : next;
     }
-    out.append(xml.substr(i));
+    if (copied == 0) return std::string(xml);
+    out.append(xml.substr(copied));
     return out;
 }
 
