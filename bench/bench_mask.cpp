@@ -33,7 +33,8 @@ std::string Batch(size_t size) {
     return s;
 }
 
-void MaskOverCopy(benchmark::State& state, const std::string& text) {
+void MaskOverCopy(benchmark::State& state, const std::string& text,
+                  std::string (*masker)(std::string_view) = &Kestrum::Velquin::MaskSecrets) {
     using Clock = std::chrono::steady_clock;
     Clock::duration copy{}, mask{};
     for (auto _ : state) {
@@ -41,7 +42,7 @@ void MaskOverCopy(benchmark::State& state, const std::string& text) {
         std::string copied(text);
         benchmark::DoNotOptimize(copied.data());
         auto t1 = Clock::now();
-        std::string masked = Kestrum::Velquin::MaskSecrets(text);
+        std::string masked = masker(text);
         benchmark::DoNotOptimize(masked.data());
         auto t2 = Clock::now();
         copy += t1 - t0;
@@ -56,6 +57,11 @@ void BM_MaskPlainTextOverCopy(benchmark::State& state) {
     MaskOverCopy(state, PlainPage(static_cast<size_t>(state.range(0))));
 }
 BENCHMARK(BM_MaskPlainTextOverCopy)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20);
+
+void BM_MaskReplyOverCopy(benchmark::State& state) {
+    MaskOverCopy(state, Batch(static_cast<size_t>(state.range(0))), &Kestrum::Velquin::MaskReply);
+}
+BENCHMARK(BM_MaskReplyOverCopy)->Arg(175 << 10);
 
 void BM_MaskBatchOverCopy(benchmark::State& state) {
     MaskOverCopy(state, Batch(static_cast<size_t>(state.range(0))));
