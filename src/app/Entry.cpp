@@ -127,6 +127,7 @@ int WinMain(int, char**) {
     } catch (...) {
         // A throw of anything that is not an exception class: report it like a crash.
         Platform::WriteCrashReport("unexpected throw in the entry");
+        SetBusinessAgent(nullptr);
         Box("系统错误，请重新登录!,nException happened. Exception code is 0",
             Platform::Box::kOk | Platform::Box::kIconInformation, false);
         return 1;

@@ -20,7 +20,8 @@ void OnQuitSignal(int) {
     [[maybe_unused]] auto n = ::write(g_quitPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT (the desktop session ending, Ctrl+C in a terminal) end the program
+// SIGTERM, SIGINT and SIGHUP (the desktop session ending, Ctrl+C in a terminal, the
+// terminal closing) end the program
 // the normal way: every event loop quits, the session object is destroyed and the
 // settings are written back.
 void QuitOnSignals(QApplication& app) {
@@ -37,6 +38,9 @@ void QuitOnSignals(QApplication& app) {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    // The terminal it was started from closing, or the session's scope ending after its
+    // SIGTERM: also the normal way, so the settings are written back.
+    ::sigaction(SIGHUP, &sa, nullptr);
 }
 
 }  // namespace

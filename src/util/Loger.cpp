@@ -69,8 +69,10 @@ LogerBuilder::LogerBuilder()
     : loger_(std::make_unique<Loger>(Platform::ProgramFolder() + "log.log")) {}
 
 VelquinBuilder& VelquinBuilder::Instance() {
-    static VelquinBuilder instance;
-    return instance;
+    // Never destroyed: a thread still at work while the process ends (its display gone,
+    // for one) may log until the very end.
+    static VelquinBuilder* const instance = new VelquinBuilder;
+    return *instance;
 }
 
 }  // namespace Kestrum::Velquin

@@ -19,6 +19,7 @@
 #include "config/ConfigModule.h"
 #include "net/AsyDelegate.h"
 #include "net/LoginDoneEventArgs.h"
+#include "net/Loginer.h"
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "ui/login/TVelquinLoginForm.h"
@@ -396,6 +397,17 @@ TEST_F(LoginForm, ASuccessfulLoginRecordsSavesAndCloses) {
     result->oid = "9001";
     result->password = logins_[0].password;
     result->isAdmin = true;
+    // A success that gave no server a channel is a failure: the window stays.
+    auto channelless = std::make_unique<LoginDoneEventArgs>(*result);
+    Deliver(*form, std::move(channelless));
+    EXPECT_EQ(LastBox(), Velquin::Loginer::kUnknownErrorText);
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    dialogs_->shown.clear();
+    form->Button_LoginClick();
+    ASSERT_EQ(logins_.size(), 2u);
+
+    result->changes.push_back(
+        {LoginDoneEventArgs::Change::Kind::ServerAccepted, "http://srv.example", "SID-9"});
     Deliver(*form, std::move(result));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(form->result(), QDialog::Accepted);

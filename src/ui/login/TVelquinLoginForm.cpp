@@ -1078,6 +1078,14 @@ void TVelquinLoginForm::OnLoginDoneImpl(std::intptr_t, std::unique_ptr<LoginDone
     BusinessAgent* agent = GetBusinessAgent();
     // What the login's steps decided for the session object and the settings.
     if (agent) agent->ApplyLoginChanges(*result);
+    // A login that gave no server a channel (a redirect chain cut short after an accepting
+    // answer) would open a main window that never hears from the server: it counts as
+    // failed.
+    if (result->success && !result->needVerifyCode && agent && agent->ControllerCount() == 0) {
+        Log().Error("TVelquinLoginForm::OnLoginDone", "the login gave no server a channel");
+        result->success = false;
+        result->message.clear();
+    }
     // A refusal without a text of its own still tells the operator something.
     const std::string message =
         result->message.empty() && !result->success ? Loginer::kUnknownErrorText : result->message;
