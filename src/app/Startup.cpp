@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/QuitRequest.h"
 #include "ui/login/TVelquinLoginForm.h"
 #include "ui/main/MainWindowLoop.h"
 #include "ui/main/TMainForm.h"
@@ -75,17 +75,13 @@ QPointer<QWidget> CreateMainWindows() {
     return form;
 }
 
-namespace {
-std::atomic<bool> g_quitRequested{false};
-}
-
 void RequestQuit() {
-    g_quitRequested = true;
+    Platform::MarkQuitRequested();
     QCoreApplication::exit(0);
 }
 
 bool QuitRequested() {
-    return g_quitRequested.load();
+    return Platform::QuitWasRequested();
 }
 
 }  // namespace Kestrum::Velquin

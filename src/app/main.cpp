@@ -9,6 +9,7 @@
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
+#include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 int g_quitPipe[2] = {-1, -1};
 
 void OnQuitSignal(int) {
+    // Marked at once, for the steps before the message loop; the pipe wakes the loop.
+    Kestrum::Platform::MarkQuitRequested();
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(g_quitPipe[1], &byte, 1);
 }

@@ -1,11 +1,14 @@
 // The start-up update check as the entry runs it: two checks of the control file of the
 // settings, the version type's prompt, and the download page instead of the program.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "LoginTestSupport.h"
 #include "platform/Dialogs.h"
+#include "platform/QuitRequest.h"
 #include "ui/update/TWebUpdateModule.h"
 
 using namespace Kestrum;
@@ -102,6 +105,23 @@ TEST_F(LoginUpdate, SecondCheckIsAskedOnlyAfterTheFirstFoundAVersion) {
     ASSERT_EQ(server_.RequestLines().size(), 3u);
     for (const std::string& line : server_.RequestLines())
         EXPECT_EQ(line, "GET /product/VelquinUpdate/VelquinUpdate.inf HTTP/1.1");
+}
+
+// A request to end the program (a signal) that came during the check ends it without the
+// update: no page is opened. Run in a child process, since the request cannot be taken back.
+TEST_F(LoginUpdate, AQuitRequestDuringTheCheckMeansNoUpdate) {
+    LoadWith(File("9.0", "release"));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Kestrum::Platform::MarkQuitRequested();
+        TWebUpdateModule module;
+        const bool updated = module.Run();
+        ::_exit(!updated && opened_.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(LoginUpdate, AnUnreachableServerOrAFailedPageNeverStopsTheStart) {

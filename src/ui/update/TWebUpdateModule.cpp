@@ -3,6 +3,7 @@
 #include "config/ConfigModule.h"
 #include "net/ProxySettings.h"
 #include "platform/Dialogs.h"
+#include "platform/QuitRequest.h"
 #include "ui/login/WebPageOpener.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
@@ -27,12 +28,15 @@ TWebUpdateModule::TWebUpdateModule() {
 }
 
 bool TWebUpdateModule::Run() {
-    if (!webUpdate1_->NewVersionAvailable()) return false;
-    if (webUpdate2_->Check() != UpdateCheck::Result::NewVersion) return false;
+    // A request to end the program (a signal) that came during a check or the prompt
+    // ends it without the update: the prompt's box was ended by it, not answered.
+    if (!webUpdate1_->NewVersionAvailable() || Platform::QuitWasRequested()) return false;
+    if (webUpdate2_->Check() != UpdateCheck::Result::NewVersion || Platform::QuitWasRequested())
+        return false;
     // The control file carries the one custom validation entry, "newversiontype".
     bool allow = true;
     WebUpdate2CustomValidate("newversiontype", allow, webUpdate2_->GetControlFile().newVersionType);
-    if (!allow) return false;
+    if (!allow || Platform::QuitWasRequested()) return false;
     Log().Log(1000, "TWebUpdateModule",
               "update to version " + webUpdate2_->GetControlFile().version);
     RunWizard();

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace Kestrum::Platform {
+
+// The process-wide request to end the program (SIGTERM, SIGINT, SIGHUP). Marking it is
+// safe in a signal handler; code that runs before the message loop (the start-up update
+// check, the login window's creation) asks it, because a request made then cannot end a
+// loop that is not running yet.
+void MarkQuitRequested();
+bool QuitWasRequested();
+
+}  // namespace Kestrum::Platform
