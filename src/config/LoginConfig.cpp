@@ -6,6 +6,7 @@
 
 #include "config/TextList.h"
 #include "platform/AsciiText.h"
+#include "platform/Gbk.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin::AppConfig {
@@ -157,21 +158,8 @@ Platform::SecretKey LoginConfig::PasswordKey(std::string_view corpID, std::strin
 
 std::string LoginConfig::UnscramblePassword(std::string_view scrambled) {
     // By characters, not bytes: a password may hold non-ASCII characters, whose UTF-8
-    // bytes must stay in their order. A byte that starts no valid character counts as one.
-    std::vector<std::string_view> chars;
-    for (size_t i = 0; i < scrambled.size();) {
-        const auto lead = static_cast<unsigned char>(scrambled[i]);
-        size_t length = lead < 0x80           ? 1
-                        : (lead >> 5) == 0x6  ? 2
-                        : (lead >> 4) == 0xE  ? 3
-                        : (lead >> 3) == 0x1E ? 4
-                                              : 1;
-        if (i + length > scrambled.size()) length = 1;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(scrambled[i + k]) & 0xC0) != 0x80) length = 1;
-        chars.push_back(scrambled.substr(i, length));
-        i += length;
-    }
+    // bytes must stay in their order.
+    const std::vector<std::string_view> chars = Platform::Utf8Characters(scrambled);
     // A filler, the first character, the middle reversed, the last character, two fillers.
     if (chars.size() < 4) return "";
     std::string out(chars[1]);

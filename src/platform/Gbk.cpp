@@ -75,6 +75,16 @@ Utf8Step ScanUtf8(std::string_view s) {
     return {k, k == len};
 }
 
+std::vector<std::string_view> Utf8Characters(std::string_view text) {
+    std::vector<std::string_view> chars;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = ScanUtf8(text.substr(i)).length;
+        chars.push_back(text.substr(i, length));
+        i += length;
+    }
+    return chars;
+}
+
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const Utf8Step step = ScanUtf8(s.substr(i));

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kestrum::Platform {
 
@@ -21,6 +22,10 @@ struct Utf8Step {
     bool valid;
 };
 Utf8Step ScanUtf8(std::string_view bytes);
+
+// The characters of a UTF-8 text, each as its bytes (ScanUtf8's steps: an ill-formed part
+// counts as one character).
+std::vector<std::string_view> Utf8Characters(std::string_view text);
 
 // UTF-8 as it is, anything else read as GBK.
 std::string ToUtf8Guess(std::string_view bytes);

@@ -178,6 +178,13 @@ std::string_view CutCodePoints(std::string_view s, size_t max) {
     return s;
 }
 
+// The value of a key line as a read gives it: trimmed and cut to the longest readable
+// length.
+std::string ValueOf(const Line& line) {
+    const std::string_view value = Trim(std::string_view(line.text).substr(line.valuePos));
+    return std::string(CutCodePoints(value, IniFile::kMaxValueLength));
+}
+
 bool ValidSection(std::string_view s) {
     return Trim(s).size() == s.size() && s.find_first_of("]\r\n") == std::string_view::npos;
 }
@@ -260,8 +267,7 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
         if (!Load(path, doc)) return std::nullopt;
         const Line* l = FindKey(doc, section, key);
         if (!l) return std::nullopt;
-        std::string_view value = Trim(std::string_view(l->text).substr(l->valuePos));
-        return std::string(CutCodePoints(value, IniFile::kMaxValueLength));
+        return ValueOf(*l);
     } catch (...) {
         return std::nullopt;
     }
@@ -290,9 +296,7 @@ std::map<std::string, std::string> IniFile::ReadSection(std::string_view section
             const Line& l = doc.lines[i];
             if (l.kind != LineKind::Key) continue;
             // The first line of a key counts, as for a single read.
-            const std::string_view value = Trim(std::string_view(l.text).substr(l.valuePos));
-            values.emplace(AsciiLowerCopy(l.name),
-                           std::string(CutCodePoints(value, kMaxValueLength)));
+            values.emplace(AsciiLowerCopy(l.name), ValueOf(l));
         }
     } catch (...) {
         values.clear();

@@ -42,6 +42,7 @@
 #include "platform/AsciiText.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
+#include "platform/Gbk.h"
 #include "platform/WorkerThread.h"
 #include "session/BusinessAgent.h"
 #include "ui/login/DomainJoinProbe.h"
@@ -160,27 +161,6 @@ QWidget* Row(QWidget* parent, int height, const char* name) {
     row->setObjectName(QString::fromLatin1(name));
     row->setFixedHeight(height);
     return row;
-}
-
-// The characters of a UTF-8 text, each as its bytes; a byte that starts no valid
-// sequence counts as a character of its own.
-std::vector<std::string> Characters(std::string_view text) {
-    std::vector<std::string> chars;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t len = lead < 0x80           ? 1
-                     : (lead >> 5) == 0x6  ? 2
-                     : (lead >> 4) == 0xE  ? 3
-                     : (lead >> 3) == 0x1E ? 4
-                                           : 1;
-        if (i + len > text.size()) len = 1;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) len = 1;
-        chars.emplace_back(text.substr(i, len));
-        i += len;
-    }
-    return chars;
 }
 
 std::mt19937& Generator() {
@@ -853,7 +833,7 @@ std::string TVelquinLoginForm::ScramblePassword(std::string_view password,
         if (r < 0) r += 56;
         return static_cast<char>(r + 65);
     };
-    const std::vector<std::string> chars = Characters(password);
+    const std::vector<std::string_view> chars = Platform::Utf8Characters(password);
     std::string out;
     out.push_back(filler());
     if (!chars.empty()) {
