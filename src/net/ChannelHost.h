@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +11,7 @@ struct LoginDoneEventArgs;
 
 // What a channel (controller, threads, file pushers) uses of the session object. The
 // session object implements it; tests put in a fake. Two kinds of operations: the first
-// two are called from worker threads and must be safe from any thread (the session object
+// four are called from worker threads and must be safe from any thread (the session object
 // keeps the values they read behind a lock or in atomics); all others are called on the
 // GUI thread only, by the controller's relogin.
 class ChannelHost {
@@ -33,6 +34,10 @@ public:
     // The shared state of the channel whose server URL is `serverUrl` (the key of the
     // session object's controller map); null when no controller serves that URL.
     virtual std::shared_ptr<ChannelState> FindChannel(const std::string& serverUrl) const = 0;
+    // The main channel's session ID ("" without one).
+    virtual std::string GetMainSessionId() const = 0;
+    // How many server URLs the controller map holds.
+    virtual size_t ControllerCount() const = 0;
 
     // --- GUI thread ---
     virtual ReloginIdentity GetReloginIdentity() const = 0;

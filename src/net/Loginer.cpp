@@ -11,7 +11,8 @@
 #include "platform/WorkerThread.h"
 #include "protocol/down/LoginReceipt.h"
 #include "protocol/up/Login.h"
-#include "session/BusinessAgent.h"
+#include "net/ChannelEnvironment.h"
+#include "net/ChannelHost.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 
@@ -89,12 +90,12 @@ void Fail(LoginDoneEventArgs& result, const char* text) {
 // RunnerThread
 
 Loginer::RunnerThread::RunnerThread(Loginer* owner, uint64_t id, Arguments args,
-                                    BusinessAgent* agent, std::string productVersion,
+                                    ChannelHost* host, std::string productVersion,
                                     RequestFactory factory)
     : owner_(owner),
       id_(id),
       args_(std::move(args)),
-      agent_(agent),
+      host_(host),
       productVersion_(std::move(productVersion)),
       factory_(std::move(factory)),
       stop_(std::make_shared<Platform::StopSignal>()) {}
@@ -141,7 +142,7 @@ void Loginer::RunnerThread::Execute() {
 
     auto request = factory_ ? factory_() : Net::HttpRequestFactory::CreateIndyHttpRequest();
     request->SetStopSignal(stop_);
-    request->SetSessionId(agent_ ? agent_->GetMainSessionId() : std::string());
+    request->SetSessionId(host_ ? host_->GetMainSessionId() : std::string());
     request->SetProxy(args_.proxyHost, args_.proxyPort, args_.proxyUser, args_.proxyPassword);
 
     std::string url;
@@ -163,7 +164,7 @@ std::string Loginer::RunnerThread::LoginQuery() const {
 }
 
 bool Loginer::RunnerThread::ControllersRegistered() const {
-    return acceptedHere_ || (agent_ && agent_->ControllerCount() > 0);
+    return acceptedHere_ || (host_ && host_->ControllerCount() > 0);
 }
 
 void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::string& url, int kind,
@@ -335,7 +336,8 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
 // ---------------------------------------------------------------------------------------
 // Loginer
 
-Loginer::Loginer(BusinessAgent* agent) : agent_(agent) {}
+Loginer::Loginer(std::shared_ptr<ChannelEnvironment> env)
+    : env_(env ? std::move(env) : ChannelEnvironment::Default()) {}
 
 Loginer::~Loginer() {
     {
@@ -365,7 +367,7 @@ uint64_t Loginer::Login(int delay, const std::string& companyId, const std::stri
     } catch (const std::exception& e) {
         Log().Error("Loginer::Login", e.what());
     }
-    BusinessAgent* agent = agent_ ? agent_ : GetBusinessAgent();
+    ChannelHost* host = env_->GetHost();
 
     std::list<std::unique_ptr<RunnerThread>> finished;
     uint64_t id = 0;
@@ -380,7 +382,7 @@ uint64_t Loginer::Login(int delay, const std::string& companyId, const std::stri
         }
         if (!runners_.empty()) runners_.back()->Terminate();
         id = ++lastRunnerId_;
-        runners_.push_back(std::make_unique<RunnerThread>(this, id, std::move(args), agent,
+        runners_.push_back(std::make_unique<RunnerThread>(this, id, std::move(args), host,
                                                           std::move(productVersion), factory_));
         runners_.back()->Resume();
     }

@@ -19,7 +19,8 @@ class HttpRequest;
 
 namespace Kestrum::Velquin {
 
-class BusinessAgent;
+class ChannelEnvironment;
+class ChannelHost;
 
 // Runs one operator login per Login call on a worker thread of its own and reports it
 // once through OnLoginDone. A login is a chain of steps: the login request (command 301)
@@ -66,11 +67,11 @@ public:
     // One login on a thread of its own, made suspended.
     class RunnerThread {
     public:
-        // `agent`: whose main channel lends its session ID and whose controller map
-        // decides the outcome of a server list; may be null (no session object). It is
-        // only read, under the session object's lock. `productVersion` goes into the
+        // `host`: whose main channel lends its session ID and whose controller map
+        // decides the outcome of a server list; may be null (no session object). Only its
+        // any-thread calls are used. `productVersion` goes into the
         // login request.
-        RunnerThread(Loginer* owner, uint64_t id, Arguments args, BusinessAgent* agent,
+        RunnerThread(Loginer* owner, uint64_t id, Arguments args, ChannelHost* host,
                      std::string productVersion, RequestFactory factory);
         // Stops the login at once and waits for the thread.
         ~RunnerThread();
@@ -101,7 +102,7 @@ public:
         Loginer* owner_;
         uint64_t id_;
         Arguments args_;
-        BusinessAgent* agent_;
+        ChannelHost* host_;
         std::string productVersion_;
         RequestFactory factory_;
 
@@ -122,9 +123,9 @@ public:
         std::thread thread_;
     };
 
-    // `agent`: the session object the logins read (see RunnerThread); null takes the
-    // process's session object at each Login call.
-    explicit Loginer(BusinessAgent* agent = nullptr);
+    // `env`: the channel environment whose host (the session object) the logins read, at
+    // each Login call; null takes the default environment.
+    explicit Loginer(std::shared_ptr<ChannelEnvironment> env = nullptr);
     // Stops every runner (their delays and requests end at once) and waits for them; a
     // result that is not yet delivered is dropped.
     ~Loginer();
@@ -156,7 +157,7 @@ public:
     void SetRequestFactory(RequestFactory factory);
 
 private:
-    BusinessAgent* agent_;
+    std::shared_ptr<ChannelEnvironment> env_;
 
     mutable std::mutex handlerMutex_;  // the closure; held while it runs
     LoginDoneHandler onLoginDone_;

@@ -27,15 +27,15 @@ std::shared_ptr<ChannelEnvironment> OrDefault(std::shared_ptr<ChannelEnvironment
 
 }  // namespace
 
-SRAgentController::SRAgentController(BusinessAgent* owner, std::shared_ptr<ChannelEnvironment> env)
-    : env_(OrDefault(std::move(env))), state_(std::make_shared<ChannelState>()), owner_(owner) {
+SRAgentController::SRAgentController(std::shared_ptr<ChannelEnvironment> env)
+    : env_(OrDefault(std::move(env))), state_(std::make_shared<ChannelState>()) {
     MakeThreads();
     InitState(TFastServerDetector::GetInstance().GetFastUrl(), "");
 }
 
-SRAgentController::SRAgentController(BusinessAgent* owner, std::string sessionId,
+SRAgentController::SRAgentController(std::string sessionId,
                                      std::string serverUrl, std::shared_ptr<ChannelEnvironment> env)
-    : env_(OrDefault(std::move(env))), state_(std::make_shared<ChannelState>()), owner_(owner) {
+    : env_(OrDefault(std::move(env))), state_(std::make_shared<ChannelState>()) {
     MakeThreads();
     InitState(std::move(serverUrl), std::move(sessionId));
 }
@@ -50,7 +50,7 @@ void SRAgentController::MakeThreads() {
     // relogin driver, then retry threads A, B and C (running at once).
     sending_ = std::make_unique<SendingLiveMessageAgent>(*this);
     receiving_ = std::make_unique<ReceivingLiveMessageAgent>(state_, env_);
-    loginer_ = std::make_unique<Loginer>(owner_);
+    loginer_ = std::make_unique<Loginer>(env_);
     retryA_ = std::make_unique<SendMsgRetryThread>(RetryThreadId::A, state_, env_);
     retryB_ = std::make_unique<SendMsgRetryThread>(RetryThreadId::B, state_, env_);
     retryC_ = std::make_unique<SendMsgRetryThread>(RetryThreadId::C, state_, env_);

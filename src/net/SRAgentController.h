@@ -12,7 +12,6 @@ class HttpRequest;
 
 namespace Kestrum::Velquin {
 
-class BusinessAgent;
 class ChannelState;
 class Loginer;
 class ReceivingLiveMessageAgent;
@@ -38,16 +37,14 @@ public:
     // The main channel: base URL = the fast URL of the detector at this moment, no
     // session ID yet (the login fills in both). Without an environment, the program's
     // default one.
-    explicit SRAgentController(BusinessAgent* owner,
-                               std::shared_ptr<ChannelEnvironment> env = nullptr);
+    explicit SRAgentController(std::shared_ptr<ChannelEnvironment> env = nullptr);
     // A further channel of a multi-server login.
-    SRAgentController(BusinessAgent* owner, std::string sessionId, std::string serverUrl,
+    SRAgentController(std::string sessionId, std::string serverUrl,
                       std::shared_ptr<ChannelEnvironment> env = nullptr);
     ~SRAgentController();
     SRAgentController(const SRAgentController&) = delete;
     SRAgentController& operator=(const SRAgentController&) = delete;
 
-    BusinessAgent* GetOwner() const { return owner_; }
     const std::shared_ptr<ChannelState>& GetChannelState() const { return state_; }
     const std::shared_ptr<ChannelEnvironment>& GetEnvironment() const { return env_; }
 
@@ -109,7 +106,6 @@ private:
     std::shared_ptr<ChannelEnvironment> env_;
     std::shared_ptr<ChannelState> state_;
     int32_t reloginCount_ = 0;
-    BusinessAgent* owner_ = nullptr;  // the session object; not owned
     int32_t savedStatus_ = 0;
     // The Loginer call of the relogin step in force; results of earlier ones are dropped.
     uint64_t currentRelogin_ = 0;

@@ -24,7 +24,7 @@ std::unique_ptr<BusinessAgent> g_agent;
 }
 
 BusinessAgent::BusinessAgent() : ownOperator_(std::make_shared<Operator>()) {
-    auto main = std::make_unique<SRAgentController>(this);
+    auto main = std::make_unique<SRAgentController>();
     mainController_ = main.get();
     ownedControllers_.push_back(std::move(main));
     ChannelEnvironment::Default()->SetHost(this);
@@ -230,7 +230,7 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
                         target->SetBaseUrl(change.text);
                         target->SetSessionId(change.sessionId);
                     } else if (makeNew) {
-                        auto made = std::make_unique<SRAgentController>(this, change.sessionId,
+                        auto made = std::make_unique<SRAgentController>(change.sessionId,
                                                                         change.text);
                         // A channel made after the channels were started (a relogin's server
                         // list) runs like them: their pauses lifted, their poll rate.

@@ -65,7 +65,7 @@ public:
     SRAgentController* GetMainController() const;
     void SetMainController(SRAgentController* controller);
     // The main channel's session ID ("" without one); safe from any thread.
-    std::string GetMainSessionId() const;
+    std::string GetMainSessionId() const override;
     // The channel of a server URL, or null: a URL that is not in the map has no channel.
     SRAgentController* FindController(const std::string& serverUrl) const;
     // Makes `controller` (one this object owns) the map's entry for `serverUrl`.
@@ -73,7 +73,7 @@ public:
     // Takes ownership of a new channel; returns it. It is in the map only once
     // SetController puts it there.
     SRAgentController* AddController(std::unique_ptr<SRAgentController> controller);
-    size_t ControllerCount() const;
+    size_t ControllerCount() const override;
     // A copy of the map (server URL → channel).
     std::vector<std::pair<std::string, SRAgentController*>> GetControllers() const;
     // The channel state of a server URL's channel, or null; safe from any thread.

@@ -346,7 +346,7 @@ ChannelRig::~ChannelRig() {
 
 std::unique_ptr<SRAgentController> ChannelRig::MakeController(const std::string& baseUrl,
                                                               const std::string& sid) {
-    auto c = std::make_unique<SRAgentController>(nullptr, sid, baseUrl, env);
+    auto c = std::make_unique<SRAgentController>(sid, baseUrl, env);
     host.AddChannel(baseUrl, c->GetChannelState());
     if (!host.main) host.main = c.get();
     window.controllers.push_back(c.get());

@@ -104,15 +104,22 @@ public:
     void FireReLoginTimes(int delayMs, int attempt) const override;
     void ApplyLoginChanges(Velquin::LoginDoneEventArgs& result) override;
     void SetOwnOperatorAfterRelogin(const std::string& oid, int32_t status) override;
+    std::string GetMainSessionId() const override {
+        std::lock_guard lock(mutex);
+        return mainSessionId;
+    }
+    size_t ControllerCount() const override { return controllerCount.load(); }
 
     void AddChannel(const std::string& url, std::shared_ptr<Velquin::ChannelState> state);
 
     std::atomic<int32_t> chatCount{1};
+    std::atomic<size_t> controllerCount{0};
     // The channel whose base URL and session ID an accepting login sets.
     Velquin::SRAgentController* main = nullptr;
 
     mutable std::mutex mutex;  // the fields below
     ReloginIdentity identity{"c1", "op", "pw", 1};
+    std::string mainSessionId;
     int connectionLost = 0;
     std::vector<std::string> reloginSuccess;  // session IDs
     mutable std::vector<std::pair<int, int>> countdowns;

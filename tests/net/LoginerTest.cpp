@@ -124,7 +124,7 @@ protected:
         AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
         AppConfig::GetServerConfig().SetVelquinUrl(sim_.BaseUrl());
         agent_ = std::make_unique<BusinessAgent>();
-        loginer_ = std::make_unique<Loginer>(agent_.get());
+        loginer_ = std::make_unique<Loginer>();
         loginer_->SetOnLoginDone([this](Loginer* sender, std::unique_ptr<LoginDoneEventArgs> r) {
             ++fired_;
             PostAsyDelegate(window_, "OnLoginDoneImpl", reinterpret_cast<std::intptr_t>(sender),
@@ -552,7 +552,7 @@ TEST_F(LoginerTest, AServerListSucceedsWhenAnyServerAcceptedAndFailsWhenNone) {
     AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
     loginer_.reset();
     agent_ = std::make_unique<BusinessAgent>();
-    loginer_ = std::make_unique<Loginer>(agent_.get());
+    loginer_ = std::make_unique<Loginer>();
     loginer_->SetOnLoginDone([this](Loginer* s, std::unique_ptr<LoginDoneEventArgs> res) {
         PostAsyDelegate(window_, "OnLoginDoneImpl", reinterpret_cast<std::intptr_t>(s),
                         Platform::Payload(std::move(res)));

@@ -15,13 +15,13 @@ class ControllerTest : public Kestrum::Test::NetFixture {};
 
 TEST_F(ControllerTest, ConstructorsTakeTheFastUrlOrTheGivenServer) {
     TFastServerDetector::GetInstance().SetFastUrl(sim_.BaseUrl());
-    SRAgentController main(nullptr);
+    SRAgentController main;
     EXPECT_EQ(main.GetBaseUrl(), sim_.BaseUrl());
     EXPECT_EQ(main.GetSessionId(), "");
     EXPECT_EQ(main.GetReloginCount(), 0);
     EXPECT_EQ(main.GetSavedStatus(), 0);
 
-    SRAgentController further(nullptr, "S", "http://u.example");
+    SRAgentController further("S", "http://u.example");
     EXPECT_EQ(further.GetSessionId(), "S");
     EXPECT_EQ(further.GetBaseUrl(), "http://u.example");
 
@@ -33,14 +33,14 @@ TEST_F(ControllerTest, ConstructorsTakeTheFastUrlOrTheGivenServer) {
 }
 
 TEST_F(ControllerTest, AStoredRidIsUsedWithoutARequest) {
-    SRAgentController c(nullptr, "S", sim_.BaseUrl());
+    SRAgentController c("S", sim_.BaseUrl());
     c.SetRid("12345");
     EXPECT_EQ(c.GetRid(), "12345");
     EXPECT_EQ(sim_.CountCmd(325), 0u);
 }
 
 TEST_F(ControllerTest, AnEmptyOrZeroStoreFetchesAFreshIdWithoutStoringIt) {
-    SRAgentController c(nullptr, "SID-1", sim_.BaseUrl());
+    SRAgentController c("SID-1", sim_.BaseUrl());
     sim_.SetAnswer(325, "777");
     for (const char* stored : {"", "0"}) {
         sim_.ClearRequests();
@@ -83,7 +83,7 @@ TEST_F(ControllerTest, UpToThreeFetchesUntilANonZeroNumber) {
         sim_.ClearRequests();
         sim_.ClearFaults();
         row.arrange(sim_);
-        SRAgentController c(nullptr, "S", sim_.BaseUrl());
+        SRAgentController c("S", sim_.BaseUrl());
         auto own = Net::HttpRequestFactory::CreateIndyHttpRequest();
         EXPECT_EQ(c.GetRid(own.get()), row.rid) << row.name;
         EXPECT_EQ(sim_.CountCmd(325), row.gets) << row.name;

@@ -206,11 +206,11 @@ TEST_F(BusinessAgentTest, TheKnowledgeBaseAnswerIsReplacedWhole) {
 }
 
 TEST_F(BusinessAgentTest, OnlyOwnChannelsEnterTheMap) {
-    SRAgentController stranger(nullptr, "S", kA);
+    SRAgentController stranger("S", kA);
     agent_->SetController(kA, &stranger);
     EXPECT_EQ(agent_->FindController(kA), nullptr);
     SRAgentController* added =
-        agent_->AddController(std::make_unique<SRAgentController>(agent_.get(), "S", kA));
+        agent_->AddController(std::make_unique<SRAgentController>("S", kA));
     agent_->SetController(kA, added);
     EXPECT_EQ(agent_->FindController(kA), added);
     auto snapshot = agent_->GetControllers();
