@@ -16,6 +16,8 @@
 
 #include <chrono>
 
+#include "sim/SimFiles.h"
+
 namespace Kestrum::Sim {
 namespace {
 
@@ -130,7 +132,8 @@ size_t RecordedRequest::HeaderCount(const std::string& name) const {
     return n;
 }
 
-SimChatServer::SimChatServer() : server_(std::make_unique<httplib::Server>()) {
+SimChatServer::SimChatServer()
+    : server_(std::make_unique<httplib::Server>()), files_(std::make_unique<SimFiles>()) {
     // Long polls and stalls hold a worker each; keep enough for several at once.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_->set_keep_alive_max_count(1);
@@ -158,6 +161,7 @@ bool SimChatServer::Start(int port) {
 }
 
 void SimChatServer::Stop() {
+    files_->Stop();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -366,6 +370,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         res.set_content(VerifyPicture(), "image/bmp");
         return;
     }
+    if (files_->Serve(path, res)) return;
     if (!known) {
         res.status = 404;
         res.set_content("not found", "text/plain");
