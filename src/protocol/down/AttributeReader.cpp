@@ -138,6 +138,18 @@ std::string_view AttributeReader::SlowRaw(std::string_view name) {
     return "";
 }
 
+std::string_view AttributeReader::Required(std::string_view name) {
+    bool present = false;
+    if (isFlat_) {
+        for (uint32_t i = 0; i < flatCount_ && !present; ++i) present = SameName(flat_[i].name, name);
+    } else {
+        for (pugi::xml_attribute a = node_.first_attribute(); a && !present; a = a.next_attribute())
+            present = NameIs(a.name(), name);
+    }
+    if (!present) throw DownParseError("Attribute '" + std::string(name) + "' not found");
+    return Raw(name);
+}
+
 int32_t AttributeReader::GuardedInt(std::string_view name, int32_t def) {
     const std::string_view raw = Raw(name);
     int32_t value = 0;

@@ -1,0 +1,47 @@
+#include "crm/RecordReading.h"
+
+#include <limits>
+
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin::RecordReading {
+
+DateTime GuardedTime(AttributeReader& reader, std::string_view name, std::string_view tag) {
+    const std::string_view raw = reader.Raw(name);
+    int64_t ms = 0;
+    if (AttributeReader::TryInt64(raw, ms)) return UnixDateTimeHelper::MsToDateTime(ms);
+    Log().Warn(tag, AttributeReader::ConversionMessage(raw));
+    return UnixDateTimeHelper::MsToDateTime(0);
+}
+
+std::string CrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+int32_t PageCount(int64_t total, int64_t pageSize, int32_t fallback) {
+    if (pageSize == 0) return fallback;
+    int64_t pages = total / pageSize;
+    if (total % pageSize != 0 && ((total > 0) == (pageSize > 0))) ++pages;
+    if (pages > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (pages < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(pages);
+}
+
+int32_t GuardedInt(AttributeReader& reader, std::string_view name, int32_t fallback,
+                   std::string_view tag, bool* ok) {
+    const std::string_view raw = reader.Raw(name);
+    int32_t value = 0;
+    const bool converted = AttributeReader::TryInt32(raw, value);
+    if (ok) *ok = converted;
+    if (converted) return value;
+    Log().Warn(tag, AttributeReader::ConversionMessage(raw));
+    return fallback;
+}
+
+}  // namespace Kestrum::Velquin::RecordReading
