@@ -33,6 +33,10 @@ void SetDialogs(std::unique_ptr<Dialogs> dialogs) {
     g_dialogs = std::move(dialogs);
 }
 
+int ShowMessageBox(const std::string& text, const std::string& caption, int type, bool owned) {
+    return GetDialogs().MessageBox(text, caption, type, owned);
+}
+
 int RecordingDialogs::MessageBox(const std::string& text, const std::string& caption, int type,
                                  bool owned) {
     shown.push_back({text, caption, type, owned});

@@ -39,6 +39,12 @@ public:
 Dialogs& GetDialogs();
 void SetDialogs(std::unique_ptr<Dialogs> dialogs);
 
+// The one way to show a message box: through the process's dialogs (so tests see it in
+// their recording fake), with the text, caption and box type (one button set of Box plus
+// one icon), owned by the active window when `owned` is set and by no window otherwise.
+// Returns the button chosen (Box::kId*).
+int ShowMessageBox(const std::string& text, const std::string& caption, int type, bool owned);
+
 // A fake for tests: records every box and answers with a preset button.
 class RecordingDialogs : public Dialogs {
 public:

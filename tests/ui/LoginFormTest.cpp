@@ -17,7 +17,7 @@
 
 #include "LoginTestSupport.h"
 #include "config/ConfigModule.h"
-#include "net/AsyDelegate.h"
+#include "platform/AsyDelegate.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
 #include "platform/Dialogs.h"
@@ -65,7 +65,7 @@ protected:
 
     // A worker's result as it reaches the window: window message 1924.
     void Deliver(TVelquinLoginForm& form, std::unique_ptr<LoginDoneEventArgs> result) {
-        ASSERT_TRUE(Velquin::PostAsyDelegate(form.Target(), "OnLoginDoneImpl", 0,
+        ASSERT_TRUE(Platform::PostAsyDelegate(form.Target(), "OnLoginDoneImpl", 0,
                                              Platform::Payload(std::move(result))));
         const size_t before = Boxes().size();
         const bool wasLoggingIn = form.IsLoggingIn();

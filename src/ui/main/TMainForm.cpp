@@ -168,7 +168,7 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             if (auto speed = message.payload.Take<SendNetSpeed>())
                 OnNetSpeedTest(speed->GetLevel());
             break;
-        case ChannelCall::kMessage:
+        case Platform::Msg::kChannelCall:
             RunChannelCall(message);
             UpdateWelcome();
             break;
