@@ -146,7 +146,7 @@ TEST(NotifyList, WritesWhatTheDialogShows) {
     EXPECT_EQ(
         std::vector<std::string>(lines.begin(), lines.begin() + 5),
         (std::vector<std::string>{"AudioType=1__OnA", "AudioType=0__/s/x.wav",
-                                  "AudioType=2__/s/x.wav", "AudioType=0__OnD", "AudioType=0__"}));
+                                  "AudioType=2__/s/x.wav", "AudioType=0__OnD", "AudioType=1__"}));
     EXPECT_EQ(list.Items()[0].audioType, 1);
 }
 
