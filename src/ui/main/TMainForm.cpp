@@ -11,6 +11,7 @@
 #include "net/ChannelCall.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
+#include "notices/HistoryMsgList.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/up/ConnectionStatus.h"
@@ -168,6 +169,10 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             if (auto speed = message.payload.Take<SendNetSpeed>())
                 OnNetSpeedTest(speed->GetLevel());
             break;
+        case Platform::Msg::kBalloonClick:
+            if (auto item = message.payload.Take<Balloon::HistoryMsgItem>())
+                OnBalloonWndClick(*item);
+            break;
         case Platform::Msg::kChannelCall:
             RunChannelCall(message);
             UpdateWelcome();
@@ -175,6 +180,13 @@ void TMainForm::HandleMessage(Platform::Message& message) {
         default:
             break;
     }
+}
+
+void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem&) {
+    // The window comes forward; what each kind of entry opens belongs to the chat panes.
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::OnNetSpeedTest(int level) {

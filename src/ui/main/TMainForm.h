@@ -13,6 +13,10 @@ class QtMessageTarget;
 
 namespace Kestrum::Velquin {
 
+namespace Balloon {
+struct HistoryMsgItem;
+}
+
 // The main window's shell: the target of the channels' window messages (server messages
 // 1124, command results 1126, connection status 1127, network speed 1129, relogin results
 // 1130), the connection banner with the relogin countdown, the network indicator of the
@@ -38,6 +42,8 @@ public:
     // Handlers of the session object's events.
     void OnConnectionChangedImpl(int connected);
     void OnReLoginTimesImpl(int delayMs, int attempt);
+    // A click on a balloon notice or an unhandled row (message 2025, a copy of the entry).
+    void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
 
 private:
     void FormCreate();
