@@ -31,11 +31,19 @@ const char* FindFirstFolded(const char* from, const char* last, char lower) {
     // Setting bit 5 lower-cases every ASCII letter; no other byte becomes a letter by it.
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i wanted = _mm_set1_epi8(lower);
-    while (last - from >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), wanted));
-        if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
-        from += 16;
+    const auto match = [&](const char* at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), wanted));
+    };
+    if (last - from >= 16) {
+        for (; last - from >= 16; from += 16)
+            if (const int mask = match(from))
+                return from + __builtin_ctz(static_cast<unsigned>(mask));
+        if (from == last) return last;
+        // The rest as one load that overlaps bytes already looked at.
+        const char* tail = last - 16;
+        const int mask = match(tail) >> (from - tail);
+        return mask ? from + __builtin_ctz(static_cast<unsigned>(mask)) : last;
     }
 #endif
     for (; from != last; ++from)
