@@ -36,6 +36,8 @@ void DownFaqFile::Execute() {
         const std::string path = message_->localPath;
         if (!LibraryCache::IsInside(path)) {
             reason = "the local path is not inside the cache folder";
+        } else if (!LibraryCache::MakeFolder()) {
+            reason = "the cache folder cannot be made";
         } else {
             const int tp = message_->ft == 1 ? PersonFAQ::kType : FAQ::kType;
             Net::DownloadOptions options = options_;

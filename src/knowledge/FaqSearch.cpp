@@ -16,10 +16,11 @@ bool AddNodes(const Dir& dir, std::vector<FaqTreeNode>& out, KeywordMatch& match
         added = true;
     }
     for (const auto& sub : dir.subDirs) {
-        FaqTreeNode folder{FaqTreeNode::Kind::Dir, sub->na, std::string(), {}};
-        const bool filled = AddNodes(*sub, folder.children, match, active);
-        if (!filled && active) continue;
-        out.push_back(std::move(folder));
+        std::vector<FaqTreeNode> children;
+        const bool filled = AddNodes(*sub, children, match, active);
+        if (!filled && active) continue;  // a folder without matches is not drawn
+        out.push_back(
+            FaqTreeNode{FaqTreeNode::Kind::Dir, sub->na, std::string(), std::move(children)});
         added = true;
     }
     return added;

@@ -7,7 +7,7 @@ namespace Kestrum::Velquin {
 
 // Tests entries of the libraries against lower-cased keywords: an entry matches when every
 // non-empty keyword occurs in its title or in its content, both compared with ASCII
-// letters lower-cased. Keeps its buffers between calls, so one object per thread.
+// letters lower-cased.
 class KeywordMatch {
 public:
     explicit KeywordMatch(std::vector<std::string> keywords);
@@ -17,8 +17,6 @@ public:
 
 private:
     std::vector<std::string> keywords_;  // the non-empty ones
-    std::string title_;
-    std::string content_;
 };
 
 // ASCII letters lower-cased; every other byte (UTF-8 text included) as it is.

@@ -12,6 +12,7 @@
 #include "platform/ProgramFolder.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ServerXml.h"
+#include "util/Loger.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -95,7 +96,8 @@ std::unique_ptr<LMDownMessage> LibraryCache::CreateLibrary(int tp) {
 
 std::unique_ptr<LMDownMessage> LibraryCache::Load(const std::string& path, int tp,
                                                   std::string* error) {
-    auto fail = [error](std::string why) -> std::unique_ptr<LMDownMessage> {
+    auto fail = [error, &path](std::string why) -> std::unique_ptr<LMDownMessage> {
+        Log().Warn("LibraryCache::Load", path + ": " + why);
         if (error) *error = std::move(why);
         return nullptr;
     };

@@ -34,8 +34,8 @@ public:
     // any other code.
     static std::unique_ptr<LMDownMessage> CreateLibrary(int tp);
     // Reads a library document file into a new library of class `tp`. Null, with the
-    // reason in `error`, when the file does not load, has no message element, or its
-    // reading ends with an error.
+    // reason in `error` and a warning in the log, when the file does not load, has no
+    // message element, or its reading ends with an error; the file is left as it is.
     static std::unique_ptr<LMDownMessage> Load(const std::string& path, int tp,
                                                std::string* error = nullptr);
     // The type code of the message element of a library document file, 0 when it has

@@ -1,5 +1,6 @@
 #include "knowledge/LibraryXml.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -8,63 +9,50 @@
 namespace Kestrum::Velquin::LibraryXml {
 namespace {
 
-// Appends `value`, replacing each byte for which `escape` gives a text. Runs of plain
-// bytes are copied in one piece.
-template <class Escape>
-void AppendEscaped(std::string& out, std::string_view value, Escape escape) {
-    size_t start = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (const char* r = escape(value[i])) {
-            out.append(value.data() + start, i - start);
+// The replacement of each byte, or null for a byte copied as it is.
+using EscapeTable = std::array<const char*, 256>;
+
+constexpr EscapeTable MakeTable(bool attribute) {
+    EscapeTable t{};
+    t['<'] = "&lt;";
+    t['>'] = "&gt;";
+    t['&'] = "&amp;";
+    t['\r'] = "&#13;";
+    if (attribute) {
+        t['\''] = "&apos;";
+        t['"'] = "&quot;";
+        t['\t'] = "&#9;";
+        t['\n'] = "&#10;";
+    }
+    return t;
+}
+
+constexpr EscapeTable kAttrTable = MakeTable(true);
+constexpr EscapeTable kTextTable = MakeTable(false);
+
+// Appends `value` with the table's replacements; runs of plain bytes go in one piece.
+void AppendEscaped(std::string& out, std::string_view value, const EscapeTable& table) {
+    const char* p = value.data();
+    const char* end = p + value.size();
+    const char* start = p;
+    for (; p != end; ++p) {
+        if (const char* r = table[static_cast<unsigned char>(*p)]) {
+            out.append(start, static_cast<size_t>(p - start));
             out.append(r);
-            start = i + 1;
+            start = p + 1;
         }
     }
-    out.append(value.data() + start, value.size() - start);
+    out.append(start, static_cast<size_t>(end - start));
 }
 
 }  // namespace
 
 void AppendAttr(std::string& out, std::string_view value) {
-    AppendEscaped(out, value, [](char c) -> const char* {
-        switch (c) {
-            case '<':
-                return "&lt;";
-            case '>':
-                return "&gt;";
-            case '\'':
-                return "&apos;";
-            case '"':
-                return "&quot;";
-            case '&':
-                return "&amp;";
-            case '\t':
-                return "&#9;";
-            case '\n':
-                return "&#10;";
-            case '\r':
-                return "&#13;";
-            default:
-                return nullptr;
-        }
-    });
+    AppendEscaped(out, value, kAttrTable);
 }
 
 void AppendText(std::string& out, std::string_view value) {
-    AppendEscaped(out, value, [](char c) -> const char* {
-        switch (c) {
-            case '<':
-                return "&lt;";
-            case '>':
-                return "&gt;";
-            case '&':
-                return "&amp;";
-            case '\r':
-                return "&#13;";
-            default:
-                return nullptr;
-        }
-    });
+    AppendEscaped(out, value, kTextTable);
 }
 
 void AppendInt(std::string& out, int64_t value) {
@@ -80,6 +68,9 @@ std::string Required(const pugi::xml_node& node, const char* name) {
 }
 
 std::string ElementText(const pugi::xml_node& node) {
+    const pugi::xml_node first = node.first_child();
+    // The common case, one text child, without joining.
+    if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) return first.value();
     std::string text;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)

@@ -6,23 +6,29 @@
 namespace Kestrum::Velquin {
 namespace {
 
+// Fills the list from index `count` on, reusing the strings of the suggestions left there
+// by the last rebuild (typing rebuilds the list at every key).
 template <class Dir>
 void AddMatches(const Dir& dir, std::string_view prefix, Suggestion::Kind kind, KeywordMatch& match,
-                std::vector<Suggestion>& out) {
+                std::vector<Suggestion>& out, size_t& count) {
     for (const auto& entry : dir.items) {
         if (!match.Matches(entry->Title(), entry->Content())) continue;
-        std::string label(prefix);
-        label.append(Platform::TrimControls(entry->Title()));
-        out.push_back(Suggestion{std::move(label), kind, entry->Title(), entry->Content()});
+        Suggestion& s = count < out.size() ? out[count] : out.emplace_back();
+        ++count;
+        const std::string_view title = Platform::TrimControls(entry->Title());
+        s.label.assign(prefix).append(title);
+        s.kind = kind;
+        s.title = entry->Title();
+        s.content = entry->Content();
     }
-    for (const auto& sub : dir.subDirs) AddMatches(*sub, prefix, kind, match, out);
+    for (const auto& sub : dir.subDirs) AddMatches(*sub, prefix, kind, match, out, count);
 }
 
 template <class Library>
 void AddLibrary(const Library* library, std::string_view prefix, Suggestion::Kind kind,
-                KeywordMatch& match, std::vector<Suggestion>& out) {
+                KeywordMatch& match, std::vector<Suggestion>& out, size_t& count) {
     if (!library) return;
-    for (const auto& root : library->roots) AddMatches(*root, prefix, kind, match, out);
+    for (const auto& root : library->roots) AddMatches(*root, prefix, kind, match, out, count);
 }
 
 }  // namespace
@@ -70,13 +76,18 @@ void SuggestionList::Clear() {
 
 void SuggestionList::Rebuild(std::string_view text, const FAQ* company, const PersonFAQ* person,
                              const CannedUrl* links) {
-    Clear();
-    if (text.empty()) return;
+    index_.clear();
+    if (text.empty()) {
+        Clear();
+        return;
+    }
     keywords_ = Keywords(text);
     KeywordMatch match(keywords_);
-    AddLibrary(company, kCompanyLabel, Suggestion::Kind::CompanyFaq, match, items_);
-    AddLibrary(person, kPersonLabel, Suggestion::Kind::PersonFaq, match, items_);
-    AddLibrary(links, kLinkLabel, Suggestion::Kind::Link, match, items_);
+    size_t count = 0;
+    AddLibrary(company, kCompanyLabel, Suggestion::Kind::CompanyFaq, match, items_, count);
+    AddLibrary(person, kPersonLabel, Suggestion::Kind::PersonFaq, match, items_, count);
+    AddLibrary(links, kLinkLabel, Suggestion::Kind::Link, match, items_, count);
+    items_.resize(count);
 }
 
 const Suggestion* SuggestionList::Find(std::string_view label) const {

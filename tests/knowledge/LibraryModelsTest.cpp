@@ -196,3 +196,16 @@ TEST(LibraryModels, RegisteredWithTheMessageFactory) {
     EXPECT_NE(dynamic_cast<FUF*>(DownMessageFactory::Create(847).get()), nullptr);
     EXPECT_NE(dynamic_cast<PersonFAQ*>(DownMessageFactory::Create(848).get()), nullptr);
 }
+
+TEST(LibraryModels, ALargeLibraryReadsAndWritesBack) {
+    std::string msg = "<msg tp='816' tm='1' ver='1'><dir na='big'>";
+    for (int i = 0; i < 100000; ++i)
+        msg += "<faq id='" + std::to_string(i) + "' ft='t' oid='o'>answer &amp; more</faq>";
+    msg += "</dir></msg>";
+    FAQ faq;
+    faq.Restore(Doc(msg));
+    EXPECT_EQ(faq.roots[0]->subDirs[0]->items.size(), 100000u);
+    FAQ again;
+    again.Restore(faq.GetXml());
+    EXPECT_EQ(again.GetXml(), faq.GetXml());
+}

@@ -7,6 +7,7 @@
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/FaqSearch.h"
+#include "knowledge/KeywordMatch.h"
 #include "knowledge/PersonFAQ.h"
 #include "knowledge/SuggestionList.h"
 
@@ -158,4 +159,23 @@ TEST_F(LibraryFixture, SuggestionsAreCopiesFoundByLabel) {
     EXPECT_EQ(list.Find("(FAQ)nothing"), nullptr);
     list.Rebuild("", &company_, &person_, &links_);
     EXPECT_EQ(list.Find("(URL)Refund form"), nullptr);
+}
+
+TEST(KeywordMatch, FindsAKeywordAtEveryPlaceInAnyCase) {
+    // Every length around the 16-byte steps of the scan, the keyword at every position.
+    for (size_t length = 3; length <= 50; ++length) {
+        for (size_t at = 0; at + 3 <= length; ++at) {
+            std::string text(length, '.');
+            text.replace(at, 3, "AbC");
+            KeywordMatch match({"abc"});
+            EXPECT_TRUE(match.Matches("", text)) << length << " " << at;
+            text[at + 2] = 'x';
+            EXPECT_FALSE(match.Matches(text, text)) << length << " " << at;
+        }
+    }
+    KeywordMatch chinese({"退货", "x1"});
+    EXPECT_TRUE(chinese.Matches("申请退货", "X1"));
+    EXPECT_FALSE(chinese.Matches("申请退款", "X1"));
+    KeywordMatch none({"", ""});
+    EXPECT_TRUE(none.Matches("", ""));
 }
