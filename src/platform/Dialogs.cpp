@@ -22,12 +22,6 @@ std::unique_ptr<Dialogs> g_dialogs;
 
 }  // namespace
 
-void Dialogs::Ask(const std::string& text, const std::string& caption, int type, bool owned,
-                  std::function<void(int)> answered) {
-    const int button = MessageBox(text, caption, type, owned);
-    if (answered) answered(button);
-}
-
 Dialogs& GetDialogs() {
     std::lock_guard lock(g_mutex);
     if (!g_dialogs) g_dialogs = std::make_unique<StderrDialogs>();
@@ -43,23 +37,6 @@ int RecordingDialogs::MessageBox(const std::string& text, const std::string& cap
                                  bool owned) {
     shown.push_back({text, caption, type, owned});
     return answer;
-}
-
-void RecordingDialogs::Ask(const std::string& text, const std::string& caption, int type,
-                           bool owned, std::function<void(int)> answered) {
-    shown.push_back({text, caption, type, owned});
-    if (deferAnswers)
-        pending.push_back(std::move(answered));
-    else if (answered)
-        answered(answer);
-}
-
-bool RecordingDialogs::AnswerPending(int button) {
-    if (pending.empty()) return false;
-    std::function<void(int)> answered = std::move(pending.front());
-    pending.erase(pending.begin());
-    if (answered) answered(button);
-    return true;
 }
 
 }  // namespace Kestrum::Platform

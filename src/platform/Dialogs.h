@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +32,6 @@ public:
     // Shows a modal box; `owned` makes it a child of the active window. Returns Box::kId*.
     virtual int MessageBox(const std::string& text, const std::string& caption, int type,
                            bool owned) = 0;
-    // Shows a box without waiting for it: `answered` gets the button chosen (Box::kId*)
-    // once the user has answered; the caller goes on at once and looks up again whatever
-    // it needs when the answer comes. The base shows the box through MessageBox and answers
-    // before it returns.
-    virtual void Ask(const std::string& text, const std::string& caption, int type, bool owned,
-                     std::function<void(int)> answered);
 };
 
 // The process's dialogs. Until the user interface installs its own, boxes are written to
@@ -56,16 +49,8 @@ public:
     };
     int MessageBox(const std::string& text, const std::string& caption, int type,
                    bool owned) override;
-    // Recorded like MessageBox; answered at once with `answer`, or kept in `pending` while
-    // `deferAnswers` is set (the test answers later through AnswerPending).
-    void Ask(const std::string& text, const std::string& caption, int type, bool owned,
-             std::function<void(int)> answered) override;
-    // Answers the oldest pending question with `button`; false when none waits.
-    bool AnswerPending(int button);
     std::vector<Shown> shown;
     int answer = Box::kIdOk;
-    bool deferAnswers = false;
-    std::vector<std::function<void(int)>> pending;
 };
 
 }  // namespace Kestrum::Platform

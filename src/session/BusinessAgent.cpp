@@ -130,8 +130,7 @@ bool BusinessAgent::EraseVisitor(const std::string& visitorId) {
     }
     // A CurVisitorChanged listener that made it current again must not leave it there.
     if (curVisitor_ == visitor) {
-        Log().Warn("BusinessAgent::EraseVisitor",
-                   "the current visitor left the model: " + visitorId);
+        Log().Warn("BusinessAgent::EraseVisitor", "the current visitor left the model: " + visitorId);
         curVisitor_ = nullptr;
     }
     return true;
@@ -294,9 +293,9 @@ void BusinessAgent::SetController(const std::string& serverUrl, AgentChannel* co
 }
 
 void BusinessAgent::SetControllerLocked(const std::string& serverUrl, AgentChannel* controller) {
-    const bool owned =
-        std::any_of(ownedControllers_.begin(), ownedControllers_.end(),
-                    [&](const std::unique_ptr<AgentChannel>& c) { return c.get() == controller; });
+    const bool owned = std::any_of(
+        ownedControllers_.begin(), ownedControllers_.end(),
+        [&](const std::unique_ptr<AgentChannel>& c) { return c.get() == controller; });
     if (!owned) {
         Log().Error("BusinessAgent::SetController", "not a channel of this session: " + serverUrl);
         return;
