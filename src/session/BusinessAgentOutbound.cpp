@@ -462,7 +462,7 @@ void BusinessAgent::ActionSetStatus(int32_t status, bool ask) {
             // The answer comes later; the session object outlives every box it shows.
             Platform::GetDialogs().Ask(OutboundText::kAloneOnlineQuestion, "提示",
                                        Platform::Box::kOkCancel | Platform::Box::kIconQuestion,
-                                       true, [this, send](int button) {
+                                       [this, send](int button) {
                                            if (button == Platform::Box::kIdOk) send();
                                        });
             return;

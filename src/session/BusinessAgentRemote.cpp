@@ -141,7 +141,7 @@ void BusinessAgent::AcceptRemoteHelpOffer(const std::string& visitorId) {
         Log().Error("BusinessAgent::AcceptRemoteHelpOffer", e.what());
         Platform::GetDialogs().Ask(OutboundText::kRemoteHelpError + std::string(e.what()),
                                    OutboundText::kNoticeCaption,
-                                   Platform::Box::kOk | Platform::Box::kIconError, true, nullptr);
+                                   Platform::Box::kOk | Platform::Box::kIconError, nullptr);
     }
 }
 

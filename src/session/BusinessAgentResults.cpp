@@ -415,8 +415,7 @@ void BusinessAgent::OnCoBrowseStarted(LMUpMessage& command, int32_t result) {
     if (result == 0) {
         // Asked without waiting: the box closes whenever the operator likes.
         Platform::GetDialogs().Ask(OutboundText::kCoBrowseFailed, OutboundText::kNoticeCaption,
-                                   Platform::Box::kOk | Platform::Box::kIconInformation, false,
-                                   nullptr);
+                                   Platform::Box::kOk | Platform::Box::kIconInformation, nullptr);
         events_.HelpBrowseChanged.Raise("", false, id);
         return;
     }

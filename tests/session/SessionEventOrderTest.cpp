@@ -217,7 +217,8 @@ TEST_F(SessionEventOrder, ReloginSuccessAsksEveryChannelForAMessageIdThenReports
     EXPECT_EQ(channel->PostedCodes(), std::vector<int32_t>{GetRandomID::kCode});
     EXPECT_EQ(second->PostedCodes(), std::vector<int32_t>{GetRandomID::kCode});
     EXPECT_EQ(second->posted[0]->GetServerUrl(), "http://b.example/velquin");
-    EXPECT_EQ(events.calls, Strings{"ConnectionChanged(1)"});
+    EXPECT_EQ(events.calls, (Strings{"UpCommandQueued(obj)", "UpCommandQueued(obj)",
+                                     "ConnectionChanged(1)"}));
 }
 
 // The status a relogin gives the own operator reaches the status display.
