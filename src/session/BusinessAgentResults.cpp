@@ -197,10 +197,10 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
             OnFilePushResult(command, result);
             break;
         case 346:  // DelFreUFile
-            events_.DelFreUFileDone.Raise(result, &response);
+            if (ok || failed) events_.DelFreUFileDone.Raise(result, &response);
             break;
         case 347:  // SendFreUFile
-            events_.FileSendResult.Raise(&command, result);
+            if (ok || failed) events_.FileSendResult.Raise(&command, result);
             break;
         case 348:  // UploadPersonFAQ
             events_.UploadPersonFAQDone.Raise(&command, ok);
@@ -257,7 +257,7 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
                 lore->Restore(As<GetFAQLoreXML>(command).GetAnswerText());
                 SetFAQLore(std::move(lore));
                 events_.FAQLoreArrived.Raise(GetFAQLore(), true);
-            } else if (failed) {
+            } else {
                 events_.FAQLoreArrived.Raise(nullptr, false);
             }
             break;
@@ -290,7 +290,7 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
             OnCoBrowseStarted(command, result);
             break;
         case EndCB::kCode: {
-            if (result == 0) break;
+            if (!ok) break;
             const std::string id = As<EndCB>(command).GetVisitorID();
             if (Visitor* visitor = FindVisitor(id)) {
                 AddOwnLine(visitor, std::string(OutboundText::kCoBrowseEnded), false);
