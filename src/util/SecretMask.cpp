@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -69,9 +70,42 @@ bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The remote-assistance credentials travel as "remotoid" + their Base64 text, without "="
+// (an "=" after the key is taken as part of it): the value up to "&" or a blank becomes
+// "***".
+constexpr std::string_view kBareSecretKey = "remotoid";
+
+std::string MaskBareSecrets(std::string_view text) {
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = text.find(kBareSecretKey); at != std::string_view::npos;
+         at = text.find(kBareSecretKey, at + 1)) {
+        if (at < copied) continue;
+        if (at > 0 && IsKeyCharacter(text[at - 1])) continue;
+        size_t start = at + kBareSecretKey.size();
+        if (start < text.size() && text[start] == '=') ++start;
+        const size_t end = std::min(text.find_first_of("& \t\r\n", start), text.size());
+        if (end == start) continue;
+        out.append(text.substr(copied, start - copied)).append("***");
+        copied = end;
+    }
+    if (copied == 0) return std::string(text);
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string MaskKeyValues(std::string_view text);
+
 }  // namespace
 
 std::string MaskSecrets(std::string_view text) {
+    if (text.find(kBareSecretKey) == std::string_view::npos) return MaskKeyValues(text);
+    return MaskKeyValues(MaskBareSecrets(text));
+}
+
+namespace {
+
+std::string MaskKeyValues(std::string_view text) {
     std::string out;
     size_t copied = 0;  // text before this is in `out`
     size_t from = 0;    // an "=" before this is passed over
@@ -110,6 +144,8 @@ std::string MaskSecrets(std::string_view text) {
     out.append(text.substr(copied));
     return out;
 }
+
+}  // namespace
 
 std::string MaskSecretElements(std::string_view xml) {
     std::string out;

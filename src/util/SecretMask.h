@@ -9,7 +9,8 @@ namespace Kestrum::Velquin {
 // (keys compared without regard to case, standing at the start or after a character that
 // is no part of a name) become "***", up to "&" or a blank (a path parameter such as
 // ";jsessionid=" also up to ";" or "?"); so does the value after "JSESSIONID=" in a
-// cookie line.
+// cookie line. The remote-assistance value after "remotoid" (written without "=") is
+// masked the same way.
 std::string MaskSecrets(std::string_view text);
 
 // An XML answer fit for the log: the content of each element named like one of those

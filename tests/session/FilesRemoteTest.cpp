@@ -16,6 +16,7 @@
 #include "protocol/up/RemoteStep.h"
 #include "session/BusinessAgent.h"
 #include "util/Md5.h"
+#include "util/SecretMask.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -218,6 +219,11 @@ TEST_F(FilesRemote, TwoRemoteStepsGiveDifferentOneTimeCredentials) {
     EXPECT_EQ(step.GetText(), "&server=help.example&port=8080&id=" + v1->RemoteHelpID +
                                   "&pass=" + CMd5A().MD5String(v1->RemoteHelpSum));
     EXPECT_EQ(step.GetStep(), 2);
+    // The credentials never reach the log.
+    const std::string logged = MaskSecrets(step.GetUrl() + "&next=1");
+    EXPECT_NE(logged.find("&remotoid***&next=1"), std::string::npos) << logged;
+    EXPECT_EQ(MaskSecrets("a=1&remotoid=QUJD"), "a=1&remotoid=***");
+    EXPECT_EQ(MaskSecrets("xremotoidQUJD"), "xremotoidQUJD") << "only the key itself";
     // The session ID of the visitor's channel goes with the remote-help answer.
     agent->ActionHalvexRemoteHelpForOperator("me", "v1", "2");
     const auto& help = static_cast<const HalvexRemoteHelpForOperator&>(*channel->posted[2]);
