@@ -132,6 +132,10 @@ public:
     int64_t LastPushTick = 0;
     std::string RecordID = "-1";
     std::vector<std::string> Participants;
+    // A transfer of mine under way: from the own operator to an operator (none for a
+    // transfer to a skill group).
+    std::weak_ptr<Operator> TransferFrom;
+    std::weak_ptr<Operator> TransferTo;
 
 private:
     void AppendItemHtml(std::string& out, ChattingItem& item, const std::string& chaterName,

@@ -12,10 +12,7 @@
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
 #include "protocol/down/FAQLore.h"
-#include "protocol/down/GetFAQLoreXML.h"
 #include "protocol/down/LMDownMessage.h"
-#include "protocol/up/ConnectivityTest.h"
-#include "protocol/up/GetRandomID.h"
 #include "protocol/up/LMUpResponse.h"
 #include "util/Loger.h"
 #include "util/VelquinHelper.h"
@@ -186,6 +183,7 @@ void BusinessAgent::SetVisitorState(Visitor* visitor, int32_t state) {
     std::shared_ptr<Visitor> keep = visitor->weak_from_this().lock();
     visitor->PrevState = visitor->State;
     visitor->State = state;
+    TrackChatting(*visitor);
     if (state == 12 && events_.VisitorStateChanged.IsSet())
         events_.VisitorStateChanged.Raise(visitor);
     else
@@ -368,14 +366,6 @@ void BusinessAgent::TerminateAgents() {
     for (AgentChannel* channel : DistinctChannels()) channel->Stop();
 }
 
-void BusinessAgent::ActionConnectivityTest() {
-    for (AgentChannel* channel : DistinctChannels()) {
-        auto command = std::make_unique<ConnectivityTest>();
-        command->SetServerUrl(channel->GetBaseUrl());
-        channel->PostCommand(std::move(command));
-    }
-}
-
 void BusinessAgent::LMDownMessageHandler(std::unique_ptr<LMDownMessage> message) {
     if (!message) return;
     ModelOperation operation(*this);
@@ -385,35 +375,6 @@ void BusinessAgent::LMDownMessageHandler(std::unique_ptr<LMDownMessage> message)
         Log().Error("BusinessAgent::LMDownMessageHandler", e.what());
     }
     // Freed when it goes out of scope, as its own class.
-}
-
-void BusinessAgent::LMUpResponseHander(std::unique_ptr<LMUpResponse> response) {
-    if (!response || !response->command) return;
-    ModelOperation operation(*this);
-    try {
-        if (response->command->GetCode() == GetFAQLoreXML::kCode) {
-            if (response->result == 1) {
-                auto* query = static_cast<GetFAQLoreXML*>(response->command.get());
-                auto lore = std::make_unique<FAQLore>();
-                lore->Restore(query->GetAnswerText());
-                SetFAQLore(std::move(lore));
-                events_.FAQLoreArrived.Raise(faqLore_.get(), true);
-            } else {
-                events_.FAQLoreArrived.Raise(nullptr, false);
-            }
-        }
-        events_.UpResponseHandled.Raise(response.get());
-    } catch (const std::exception& e) {
-        Log().Error("BusinessAgent::LMUpResponseHander", e.what());
-    }
-}
-
-void BusinessAgent::ActionGetRandomID() {
-    for (AgentChannel* channel : DistinctChannels()) {
-        auto command = std::make_unique<GetRandomID>();
-        command->SetServerUrl(channel->GetBaseUrl());
-        channel->PostCommand(std::move(command));
-    }
 }
 
 void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
@@ -455,8 +416,8 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
                         target->SetBaseUrl(change.text);
                         target->SetSessionId(change.sessionId);
                     } else if (makeNew) {
-                        auto made = std::make_unique<SRAgentController>(change.sessionId,
-                                                                        change.text);
+                        auto made =
+                            std::make_unique<SRAgentController>(change.sessionId, change.text);
                         // A channel made after the channels were started (a relogin's server
                         // list) runs like them: their pauses lifted, their poll rate.
                         for (int i = 0; i < pausesLifted_; ++i) made->Activate();

@@ -1,14 +1,22 @@
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "net/ChannelHost.h"
+#include "protocol/up/Push.h"
+#include "protocol/up/SendMsg.h"
+#include "protocol/up/SendMsgToOperator.h"
+#include "protocol/up/SendSmsMsg.h"
 #include "protocol/down/TSkillList.h"
 #include "session/Activity.h"
 #include "session/Operator.h"
@@ -235,6 +243,120 @@ public:
     // Replaces (and frees) the current answer.
     void SetFAQLore(std::unique_ptr<FAQLore> lore);
 
+    // --- send queues ---
+    // Posts at most one queued command: the oldest of the first list that holds one, in
+    // the order SendMsgList, PushList, SendMsgToOperatorList, SendSmsMsgList. A chat line
+    // goes to the channel of its server URL, the others to the main channel.
+    void InternalSendAllMsg();
+    std::deque<std::unique_ptr<SendMsg>> SendMsgList;
+    std::deque<std::unique_ptr<Push>> PushList;
+    std::deque<std::unique_ptr<SendMsgToOperator>> SendMsgToOperatorList;
+    std::deque<std::unique_ptr<SendSmsMsg>> SendSmsMsgList;
+
+    // --- visitor chat actions ---
+    // Each posts its command to the visitor's server and raises UpCommandQueued where the
+    // operation does; operations that mark an operation in progress set the state after.
+    // "Current chat" below: a current visitor with an open chat; when an operation's
+    // condition fails it does nothing. Texts shown in the chat (`displayText`) are console
+    // HTML made by the chat input.
+    void ActionSendMsg(Visitor* visitor, const std::string& text, bool knowledgeBase,
+                       bool automatic, const std::string& displayText);
+    void ActionSendJoinedMsg(Visitor* visitor, const std::string& text, bool knowledgeBase,
+                             bool automatic, const std::string& displayText);
+    // Refused ("您不能频繁推送页面") within 5 seconds of the last push once the chat holds
+    // more than one line.
+    void ActionPush(const std::string& url);
+    void ActionTyping();
+    void ActionSetViewInstantTyping(bool view, Visitor* visitor);
+    void ActionPickVisitor(Visitor* visitor);
+    void ActionCloseVisitorChat(bool questionnaire);
+    void ActionInvitedChat(const std::string& settings, const std::string& text);
+    void ActionInitiatedChat();
+    void ActionTransferChat(const std::string& operatorId, const std::string& reason);
+    void ActionTransferChatToSkill(const std::string& skillId, const std::string& reason);
+    void ActionAcceptTransfer(bool viewHistory);
+    void ActionRefuseTransfer(const std::string& reason);
+    void ActionInviteJoinChat(const std::string& visitorId,
+                              const std::vector<std::string>& operatorIds,
+                              const std::string& reason, const std::string& serverUrl);
+    void ActionAcceptParticipate(Visitor* visitor, const std::string& invitingOperatorId,
+                                 int answer);
+    void ActionExitParticipate(Visitor* visitor, int exitKind);
+    void ActionInsertChatting();
+    void ActionHoldUpChatting();
+    void ActionSendQuestionary();
+    void ActionSendCollectInfoTable();
+    // Asks the server of `serverUrl` for a visitor's details (also with no visitor current).
+    void ActionGetVisitorInfo(const std::string& visitorId, const std::string& serverUrl);
+
+    // --- files and screen captures ---
+    // flag 0: a file into the current chat, refused above limitMiB × 1048576 bytes;
+    // flag 1: an upload of a frequently used file (no line, no size check); any other flag
+    // does nothing. A file that cannot be opened throws PushFileError; nothing is sent.
+    void ActionPushFile(const std::string& path, int32_t limitMiB, int flag);
+    void ActionPushFileToOperator(const std::string& operatorId, const std::string& path,
+                                  int flag, int32_t limitMiB);
+    // A JPEG capture into the current chat, shown at most 380 × 380.
+    void ActionPushScreenCapture(const std::string& path);
+    void ActionSendFreUFile(const std::string& targetId, const std::string& targetKind,
+                            const std::string& fileId, const std::string& fileName,
+                            int32_t fileSize, const std::string& serverUrl);
+
+    // --- remote assistance and co-browsing ---
+    // Sends a remote-operating step with fresh one-time credentials to the current chat's
+    // visitor.
+    void ActionRemoteStep(int32_t step, int32_t type);
+    void ActionHalvexRemoteHelpForOperator(const std::string& operatorId,
+                                           const std::string& visitorId, const std::string& type);
+    // A visitor's answer (0 refused, 1 accepted: a line) or offer (any other answer: the
+    // invitation line with its accept and refuse links; nothing is started).
+    void ProcessRemoteForOperator(const std::string& visitorId, int answer);
+    // The operator accepted a visitor's remote-help offer: makes the start token and starts
+    // the remote-help program, or writes the download line when it is not installed.
+    void AcceptRemoteHelpOffer(const std::string& visitorId);
+    void ActionStartupCB(const std::string& url);
+    void ActionEndCB(const std::string& coBrowseId, const std::string& visitorId);
+
+    // --- session-wide, operator and SMS actions ---
+    // Leaving "online" while no other operator is online (and `ask`) asks first; the
+    // commands go out after OK only.
+    void ActionSetStatus(int32_t status, bool ask);
+    void ActionLogout();
+    void ActionChangePassword(const std::string& oldPassword, const std::string& newPassword);
+    void ActionFreshChaterCount();
+    void ActionVisitorInfoUrl();
+    void ActionMonitorOperator();
+    void ActionUnMonitorOperator();
+    void ActionCloseOperator();
+    void ActionCloseOperatorByID(const std::string& operatorId);
+    // `displayText` is console HTML; an empty operator ID writes to all operators.
+    void ActionSendMsgToOperator(const std::string& operatorId, const std::string& text,
+                                 const std::string& displayText);
+    void ActionUploadFAQ(const std::string& text);
+    void ActionUploadPersonFAQ(const std::string& text);
+    void ActionUploadCannedUrl(const std::string& text);
+    void ActionUploadFavor(const std::string& text);
+    void ActionDelFreUFile(const std::string& text);
+    void ActionGetFaqFile(const std::string& timeStamp, int32_t libraryType);
+    void ActionGetFAQLoreXML(const std::string& question);
+    // `html` is the SMS input's HTML; its text goes out, the HTML is shown.
+    void ActionSendSmsMsg(const std::string& html, int32_t type);
+    void ActionSendSmsMsgToPhone(const std::string& phone, const std::string& html,
+                                 int32_t type);
+    void ActionClosePhoneVisitorChat();
+
+    // --- blocking and chatting-visitor queries ---
+    // Blocks a visitor ID (once) and sets that visitor offline.
+    void PreventVisitor(const std::string& visitorId);
+    // Unblocks a visitor ID; the visitor gets its previous state back.
+    void UnPreventVisitor(const std::string& visitorId);
+    // Unblocks an IP address; every visitor with it gets its previous state back.
+    void UnPreventIP(const std::string& ip);
+    // The visitors I am chatting with: states 2, 4, 8, 18 and 19.
+    int GetChattingVisitorCount() const;
+    // The n-th of them counted from the most unanswered seconds (n = 1); null out of range.
+    Visitor* GetChattingVisitorAt(int n) const;
+
     // --- the model, in the order the session builds it ---
     int32_t GetRandomIDFailCount = 0;  // failed message-ID answers in a row
     bool Active = true;                // messages are applied only while set
@@ -261,6 +383,58 @@ public:
     TGridUpdateCacheList GridUpdateCache;
 
 private:
+    // --- command posting ---
+    // Target 1: the channel of `serverUrl`. A server without a channel adds no map entry:
+    // the command is answered as failed once the outermost action is done.
+    void PostToServer(const std::string& serverUrl, std::unique_ptr<LMUpMessage> command);
+    // Target 2: the main channel.
+    void PostToMain(std::unique_ptr<LMUpMessage> command);
+    // Target 3: a new command from `make` for every channel, each once, in key order;
+    // UpCommandQueued for each when `raiseEach`. The last one posted (null for none).
+    LMUpMessage* PostToEvery(const std::function<std::unique_ptr<LMUpMessage>()>& make,
+                             bool raiseEach);
+    void AnswerFailedPosts();
+    // Brackets an action: posts that found no channel are answered when the outermost ends.
+    class OutboundScope {
+    public:
+        explicit OutboundScope(BusinessAgent& agent);
+        ~OutboundScope();
+        OutboundScope(const OutboundScope&) = delete;
+        OutboundScope& operator=(const OutboundScope&) = delete;
+
+    private:
+        BusinessAgent& agent_;
+        ModelOperation operation_;
+    };
+    // The current visitor when it has an open chat.
+    Visitor* CurrentChatVisitor() const;
+    void AddOwnLine(Visitor* visitor, std::string_view html, bool redraw);
+    void SendChatLine(Visitor* visitor, const std::string& text, bool knowledgeBase,
+                      bool automatic, const std::string& displayText, bool joined);
+    void MarkOperatorChats(const std::string& operatorId, int32_t state);
+    void SendSms(const std::string& phone, const std::string& html, int32_t type,
+                 bool fromCurrent);
+    void SendPushFile(const std::string& receiverId, int32_t receiverType,
+                      const std::string& path, int32_t act, int flag, int32_t limitMiB,
+                      bool toOperator);
+    // Result steps, one per kind of command.
+    void HandleResult(LMUpResponse& response);
+    void OnChatLineFailed(const SendMsg& command);
+    void OnRandomIdFailed();
+    void OnFilePushResult(const LMUpMessage& command, int32_t result);
+    void OnMonitorResult(const LMUpMessage& command, int32_t result);
+    void OnCoBrowseStarted(LMUpMessage& command, int32_t result);
+    void OnSmsClosed(const std::string& phone);
+    // Keeps the chatting-visitor set in step with a visitor's state.
+    void TrackChatting(const Visitor& visitor);
+
+    std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
+    int outboundDepth_ = 0;
+    // GetVisitorInfo failures in a row, by visitor ID (sent again at most 3 times).
+    std::map<std::string, int> visitorInfoRetries_;
+    // IDs of the visitors whose state was last seen as one of chatting with me.
+    std::set<std::string> chatting_;
+
     void SetControllerLocked(const std::string& serverUrl, AgentChannel* controller);
     std::vector<AgentChannel*> DistinctChannels() const;
     void EndOperation();

@@ -109,8 +109,9 @@ size_t ValueEnd(std::string_view text, size_t start, bool pathParam, bool sessio
     }
 }
 
-// MaskSecrets into `out`; false (and `out` untouched) when there is nothing to mask.
-bool MaskSecretsInto(std::string_view text, std::string& out) {
+// The key=value pass of MaskSecrets into `out`; false (and `out` untouched) when there is
+// nothing to mask.
+bool MaskKeyValuesInto(std::string_view text, std::string& out) {
     bool changed = false;
     size_t copied = 0;  // text before this is in `out`
     size_t from = 0;    // an "=" before this is passed over
@@ -153,6 +154,42 @@ bool MaskSecretsInto(std::string_view text, std::string& out) {
     }
     if (changed) out.append(text.substr(copied));
     return changed;
+}
+
+// The remote-assistance credentials travel as "remotoid" + their Base64 text, without "="
+// (an "=" after the key is taken as part of it): the value up to "&" or a blank becomes
+// "***". False (and `out` untouched) when there is nothing to mask.
+constexpr std::string_view kBareSecretKey = "remotoid";
+
+bool MaskBareSecretsInto(std::string_view text, std::string& out) {
+    bool changed = false;
+    size_t copied = 0;
+    for (size_t at = text.find(kBareSecretKey); at != std::string_view::npos;
+         at = text.find(kBareSecretKey, at + 1)) {
+        if (at < copied) continue;
+        if (at > 0 && IsKeyCharacter(text[at - 1])) continue;
+        size_t start = at + kBareSecretKey.size();
+        if (start < text.size() && text[start] == '=') ++start;
+        const size_t end = std::min(text.find_first_of("& \t\r\n", start), text.size());
+        if (end == start) continue;
+        if (!changed) {
+            out.clear();
+            changed = true;
+        }
+        out.append(text.substr(copied, start - copied)).append("***");
+        copied = end;
+    }
+    if (changed) out.append(text.substr(copied));
+    return changed;
+}
+
+// MaskSecrets into `out`; false (and `out` untouched) when there is nothing to mask.
+bool MaskSecretsInto(std::string_view text, std::string& out) {
+    if (text.find(kBareSecretKey) == std::string_view::npos) return MaskKeyValuesInto(text, out);
+    std::string bare;
+    if (!MaskBareSecretsInto(text, bare)) return MaskKeyValuesInto(text, out);
+    if (!MaskKeyValuesInto(bare, out)) out = std::move(bare);
+    return true;
 }
 
 // MaskSecretElements into `out`; false (and `out` untouched) when there is nothing to mask.

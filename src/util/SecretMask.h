@@ -11,7 +11,8 @@ namespace Kestrum::Velquin {
 // character that is no part of a name) become "***". Only the value is replaced: a value
 // in quotes keeps its quotes; any other one runs to "&", a blank, a quote or an angle
 // bracket, or to a ";" that ends a cookie value (a path parameter such as ";jsessionid="
-// also ends at ";" or "?"); whatever ends it stays.
+// also ends at ";" or "?"); whatever ends it stays. The remote-assistance value after
+// "remotoid" (written without "=") is masked up to "&" or a blank.
 std::string MaskSecrets(std::string_view text);
 
 // An XML answer fit for the log: the content of each element named like one of those
