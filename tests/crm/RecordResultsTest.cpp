@@ -15,8 +15,8 @@
 namespace Kestrum::Velquin {
 namespace {
 
-using Test::ExecuteWith;
-using Test::Harness;
+using CrmTest::ExecuteWith;
+using CrmTest::Harness;
 using Lines = std::vector<std::string>;
 
 DateTime At(int64_t ms) {

@@ -162,13 +162,13 @@ TEST(SubjectCheckTreeTest, SubjectTextAndPathsOfTickedSubjects) {
 class SubjectCacheTest : public ::testing::Test {
 protected:
     Kestrum::Test::TempProgramFolder folder;
-    Velquin::Test::Harness h;
+    Velquin::CrmTest::Harness h;
 };
 
 TEST_F(SubjectCacheTest, AnsweredTreeIsCachedAndAFailedAnswerFallsBackToTheCache) {
     h.session.cachePrefix = "acme_1";
     ListChatSubject command;
-    Velquin::Test::ExecuteWith(command, kTree, h.manager);
+    Velquin::CrmTest::ExecuteWith(command, kTree, h.manager);
     EXPECT_EQ(folder.Read("Cache/acme_1subject.xml"), kTree);
     EXPECT_EQ(h.manager.SubjectTitles, (Lines{"其它", "价格", "a<b"}));
     const std::string xml = h.manager.SubjectXml;
@@ -177,7 +177,7 @@ TEST_F(SubjectCacheTest, AnsweredTreeIsCachedAndAFailedAnswerFallsBackToTheCache
     for (const char* failed : {"0", "", "<c><msg tp='836' tm='0'><subject id='1'/></msg></c>"}) {
         h.manager.SubjectXml.clear();
         h.manager.SubjectTitles.clear();
-        Velquin::Test::ExecuteWith(command, failed, h.manager);
+        Velquin::CrmTest::ExecuteWith(command, failed, h.manager);
         EXPECT_EQ(folder.Read("Cache/acme_1subject.xml"), kTree) << failed;
         EXPECT_EQ(h.manager.SubjectXml, xml) << failed;
         EXPECT_EQ(h.manager.SubjectTitles.size(), 3u) << failed;
@@ -188,10 +188,10 @@ TEST_F(SubjectCacheTest, AnsweredTreeIsCachedAndAFailedAnswerFallsBackToTheCache
 TEST_F(SubjectCacheTest, WithoutCacheOrWithABrokenOneTheTreeIsEmpty) {
     h.session.cachePrefix = "c2";
     ListChatSubject command;
-    Velquin::Test::ExecuteWith(command, "0", h.manager);
+    Velquin::CrmTest::ExecuteWith(command, "0", h.manager);
     EXPECT_EQ(h.manager.SubjectTitles, Lines{});
     folder.Write("Cache/c2subject.xml", "<content><msg tp='836'");
-    Velquin::Test::ExecuteWith(command, "0", h.manager);
+    Velquin::CrmTest::ExecuteWith(command, "0", h.manager);
     EXPECT_EQ(h.manager.SubjectTitles, Lines{});
     EXPECT_EQ(folder.Read("Cache/c2subject.xml"), "<content><msg tp='836'");
     EXPECT_EQ(h.events.lines, Lines(2, "OnGetChatSubjectDown()"));
@@ -202,7 +202,7 @@ TEST_F(SubjectCacheTest, APrefixThatLeavesTheCacheFolderIsRefused) {
     EXPECT_EQ(ListChatSubject::CachePath("a\\b"), "");
     h.session.cachePrefix = "../../escape";
     ListChatSubject command;
-    Velquin::Test::ExecuteWith(command, kTree, h.manager);
+    Velquin::CrmTest::ExecuteWith(command, kTree, h.manager);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "../escapesubject.xml"));
     EXPECT_EQ(h.manager.SubjectTitles.size(), 3u);
 }

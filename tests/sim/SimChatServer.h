@@ -21,6 +21,8 @@ struct Response;
 
 namespace Kestrum::Sim {
 
+class SimRecords;
+
 // One request as the simulated server received it.
 struct RecordedRequest {
     std::string method;
@@ -153,6 +155,9 @@ public:
     void ClearRandomFaults();
     size_t QueuedMessageCount() const;
 
+    // --- customer-record commands (SimRecords.cpp) ---
+    SimRecords& Records() { return *records_; }
+
     // --- request log ---
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> RequestsFor(int cmd) const;
@@ -184,6 +189,7 @@ private:
     bool SessionRejected(const RecordedRequest& request) const;
 
     std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<SimRecords> records_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex prefixMutex_;  // only the root path; BaseUrl runs under mutex_ too
