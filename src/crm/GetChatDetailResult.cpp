@@ -67,8 +67,7 @@ void GetChatDetailResult::Process(TCRMManager& manager) {
                 session.SetChatRecord(visitor->id, Chat);
         }
     }
-    const ChatDetail copy = Chat;
-    manager.OnGetChatDetailDone.Raise(copy);
+    manager.OnGetChatDetailDone.Raise(Chat);
 }
 
 }  // namespace Kestrum::Velquin

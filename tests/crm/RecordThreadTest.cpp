@@ -73,7 +73,7 @@ TEST_F(RecordThreadTest, OperationsReachTheServerAndReportInOrder) {
     EXPECT_EQ(requests[0].Header("Cookie"), "JSESSIONID=S1");
     EXPECT_EQ(h.events.lines, (Lines{"OnListChatDone(3,2,0,v1,2)", "OnGetChatDetailDone(sim-chat-2)"}));
     EXPECT_EQ(h.manager.CardCategories, (Lines{"一般用户", "VIP用户"}));
-    EXPECT_EQ(h.session.Find("v1")->info.chats.size(), 2u);
+    EXPECT_EQ(h.session.Find("v1")->chats.size(), 2u);
     EXPECT_EQ(h.events.chat.Content,
               "<chat><l who=\"visitor\">你好</l><l who=\"op1\">您好，请问有什么可以帮您？</l></chat>");
 }
