@@ -20,6 +20,7 @@
 #include "crm/GetChatDetailResult.h"
 #include "crm/ListChatDescResult.h"
 #include "crm/MemoryRecordSession.h"
+#include "crm/RecordReply.h"
 #include "crm/Subject.h"
 #include "crm/SubjectCheckTree.h"
 #include "crm/TCRMManager.h"
@@ -158,7 +159,7 @@ void BM_ChatListOverBareParse(benchmark::State& state) {
     Ratio(state, [&] { BareParse(bytes); },
           [&] {
               ListChatDescResult result;
-              result.Restore(bytes);
+              RestoreRecordReply(result, bytes);
               result.Process(f.manager);
               if (f.session.Find("v1")->chats.size() != 499) std::abort();
           });
@@ -171,7 +172,7 @@ void BM_ChatRecordOverBareParse(benchmark::State& state) {
     Ratio(state, [&] { BareParse(bytes); },
           [&] {
               GetChatDetailResult result;
-              result.Restore(bytes);
+              RestoreRecordReply(result, bytes);
               result.Process(f.manager);
               if (result.Chat.Content.size() < (1u << 19)) std::abort();
           });
@@ -184,7 +185,7 @@ void BM_SubjectTreeOverBareParse(benchmark::State& state) {
     Ratio(state, [&] { BareParse(bytes); },
           [&] {
               Subject subject;
-              subject.Restore(bytes);
+              RestoreRecordReply(subject, bytes);
               subject.Process(f.manager);
               subject.FillTitleList(f.manager);
               if (f.manager.SubjectTitles.size() != 2000) std::abort();

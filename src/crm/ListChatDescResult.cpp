@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "crm/RecordReading.h"
+#include "crm/RecordReply.h"
+#include "protocol/down/FlatBatch.h"
 #include "crm/RecordSessionView.h"
 #include "crm/TCRMManager.h"
 #include "util/Loger.h"
@@ -25,19 +27,13 @@ void ListChatDescResult::ContinueRestore(const DownElement& element) {
     r.Int64("tm");
     VisitorId = r.Required("vid");
     ListKind = RecordReading::GuardedInt(r, "act", -1, kReadTag);
-    const pugi::xml_node node = element.Node();
-    size_t count = 0;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
-    Chats.reserve(count);
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        // One pass over the entry's attributes; the first of a name counts, a missing one
-        // reads as empty.
+    // One pass over an entry's attributes; the first of a name counts, a missing one
+    // reads as empty.
+    const auto addEntry = [this](const auto& attributes) {
         enum { kMid, kCid, kNa, kCtm, kIp, kCou, kPvc, kCt, kCount };
         std::string_view values[kCount];
         unsigned seen = 0;
-        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
-            const std::string_view name = a.name();
+        attributes([&](std::string_view name, std::string_view value) {
             int slot = -1;
             if (name == "mid") slot = kMid;
             else if (name == "cid") slot = kCid;
@@ -47,23 +43,46 @@ void ListChatDescResult::ContinueRestore(const DownElement& element) {
             else if (name == "cou") slot = kCou;
             else if (name == "pvc") slot = kPvc;
             else if (name == "ct") slot = kCt;
-            if (slot < 0 || (seen & (1u << slot))) continue;
+            if (slot < 0 || (seen & (1u << slot))) return;
             seen |= 1u << slot;
-            values[slot] = a.value();
-        }
+            values[slot] = value;
+        });
         ChatDesc& entry = Chats.emplace_back();
         entry.ChatId = values[kMid];
         entry.ContactId = values[kCid];
         entry.Name = values[kNa];
         int64_t ms = 0;
-        if (AttributeReader::TryInt64(values[kCtm], ms)) {
+        if (AttributeReader::TryInt64(values[kCtm], ms))
             entry.CreateTime = RecordReading::ServerTime(ms);
-        } else {
+        else
             Log().Warn(kReadTag, AttributeReader::ConversionMessage(values[kCtm]));
-        }
         entry.IP = values[kIp];
         if (values[kCou] != "中国") entry.Area.append(values[kCou]);
         entry.Area.append(values[kPvc]).append(values[kCt]);
+    };
+    const FlatElement* flat = element.Flat();
+    FlatBatch children;
+    std::string buffer;
+    if (flat && (flat->kind != FlatElement::Content::kMarkup ||
+                 ReadFlatChildren(flat->content, children, buffer))) {
+        Chats.reserve(children.Elements().size());
+        for (const FlatElement& child : children.Elements()) {
+            addEntry([&](const auto& take) {
+                for (const FlatAttribute& a : children.Attributes(child)) take(a.name, a.value);
+            });
+        }
+    } else {
+        const pugi::xml_node node = element.Node();
+        size_t count = 0;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
+        Chats.reserve(count);
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            addEntry([&](const auto& take) {
+                for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+                    take(a.name(), a.value());
+            });
+        }
     }
     Total = RecordReading::GuardedInt(r, "rn", static_cast<int>(Chats.size()), kReadTag);
     bool sizeOk = false;
