@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "crm/RecordReading.h"
+#include "protocol/down/FlatBatch.h"
 #include "crm/RecordSessionView.h"
 #include "crm/TCRMManager.h"
 #include "util/Loger.h"
@@ -45,6 +46,15 @@ void GetChatDetailResult::ContinueRestore(const DownElement& element) {
     c.Area = MakeArea(country, province, city);
     c.Flag = r.Required("flag");
     c.Grade = AttributeReader::ToInt32(r.Required("gra"));
+    if (const FlatElement* flat = element.Flat()) {
+        if (flat->kind == FlatElement::Content::kNone) {
+            Log().Warn(kTag, "List index out of bounds (0)");
+            return;
+        }
+        c.Content.clear();
+        FlatBatch::AppendChildXml(*flat, c.Content, true);
+        return;
+    }
     const pugi::xml_node first = element.Node().first_child();
     if (!first) {
         Log().Warn(kTag, "List index out of bounds (0)");
@@ -67,8 +77,7 @@ void GetChatDetailResult::Process(TCRMManager& manager) {
                 session.SetChatRecord(visitor->id, Chat);
         }
     }
-    const ChatDetail copy = Chat;
-    manager.OnGetChatDetailDone.Raise(copy);
+    manager.OnGetChatDetailDone.Raise(Chat);
 }
 
 }  // namespace Kestrum::Velquin

@@ -53,8 +53,7 @@ void GetContactDetailResult::Process(TCRMManager& manager) {
             session.VisitorPropertyChanged(visitor->id);
         }
     }
-    const ContactDetail copy = Card;
-    manager.OnGetContactDetailDone.Raise(copy);
+    manager.OnGetContactDetailDone.Raise(Card);
 }
 
 }  // namespace Kestrum::Velquin

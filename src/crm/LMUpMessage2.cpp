@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "crm/LMDownMessage2.h"
+#include "crm/RecordReply.h"
 #include "crm/RecordSessionView.h"
 #include "net/HttpRequestFactory.h"
 #include "net/ProxySettings.h"
@@ -136,7 +137,7 @@ void LMUpMessage2::Send() {
 bool LMUpMessage2::ParseReply(LMDownMessage2& result) const {
     const std::string tag = std::string(ClassName()) + ".Execute";
     try {
-        result.Restore(reply_);
+        RestoreRecordReply(result, reply_);
         if (result.WasRead()) return true;
         Log().Error(tag, "the reply is not a record document");
     } catch (const std::exception& e) {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
-#include "util/UnixDateTimeHelper.h"
+#include "crm/RecordTypes.h"
 
 namespace Kestrum::Velquin {
 
@@ -28,8 +28,8 @@ public:
     std::string Subject;
     std::string Comment;
     std::string Content;
-    DateTime FromTime = UnixDateTimeHelper::MsToDateTime(0);
-    DateTime ToTime = UnixDateTimeHelper::MsToDateTime(0);
+    DateTime FromTime = kServerTimeZero;
+    DateTime ToTime = kServerTimeZero;
     std::string Address;
     std::string UserId;
 

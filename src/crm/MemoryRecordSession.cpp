@@ -28,7 +28,7 @@ std::optional<std::string> MemoryRecordSession::FindVisitorByChatId(
     const std::string& chatId) const {
     for (const auto& [id, v] : visitors) {
         if (v.info.currentChatRecordId == chatId) return id;
-        for (const auto& chat : v.info.chats)
+        for (const auto& chat : v.chats)
             if (chat.ChatId == chatId) return id;
     }
     return std::nullopt;
@@ -66,9 +66,13 @@ void MemoryRecordSession::SetCard(const std::string& visitorId, const ContactDet
     if (Visitor* v = Find(visitorId)) v->info.card = card;
 }
 
-void MemoryRecordSession::SetChats(const std::string& visitorId,
-                                   const std::vector<ChatDesc>& chats) {
-    if (Visitor* v = Find(visitorId)) v->info.chats = chats;
+std::vector<ChatDesc> MemoryRecordSession::GetChats(const std::string& visitorId) const {
+    auto it = visitors.find(visitorId);
+    return it == visitors.end() ? std::vector<ChatDesc>{} : it->second.chats;
+}
+
+void MemoryRecordSession::SetChats(const std::string& visitorId, std::vector<ChatDesc> chats) {
+    if (Visitor* v = Find(visitorId)) v->chats = std::move(chats);
 }
 
 void MemoryRecordSession::SetChatRecord(const std::string& visitorId, const ChatDetail& chat) {

@@ -14,6 +14,7 @@ class MemoryRecordSession : public RecordSessionView {
 public:
     struct Visitor {
         VisitorInfo info;
+        std::vector<ChatDesc> chats;
         std::map<std::string, ChatDetail> chatRecords;
         // The current chat's evaluation.
         std::string currentSubject;
@@ -44,10 +45,11 @@ public:
     std::optional<std::string> SessionIdForServer(const std::string& serverUrl) const override;
     std::string MainSessionId() const override;
     std::string CachePrefix() const override;
+    std::vector<ChatDesc> GetChats(const std::string& visitorId) const override;
     std::optional<ChatDetail> FindChatRecord(const std::string& visitorId,
                                              const std::string& chatId) const override;
     void SetCard(const std::string& visitorId, const ContactDetail& card) override;
-    void SetChats(const std::string& visitorId, const std::vector<ChatDesc>& chats) override;
+    void SetChats(const std::string& visitorId, std::vector<ChatDesc> chats) override;
     void SetChatRecord(const std::string& visitorId, const ChatDetail& chat) override;
     void EraseChatRecord(const std::string& visitorId, const std::string& chatId) override;
     void ClearChatRecords(const std::string& visitorId) override;

@@ -2,16 +2,40 @@
 
 #include <limits>
 
+#include "crm/RecordTypes.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin::RecordReading {
 
+DateTime ServerTime(int64_t ms) {
+    thread_local int64_t cachedDays = std::numeric_limits<int64_t>::min();
+    thread_local DateTime cachedDate;
+    const int64_t seconds = ms / 1000 + 28800;  // toward zero, as the converter does
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    if (days != cachedDays) {
+        cachedDate = UnixDateTimeHelper::MsToDateTime(ms);
+        cachedDays = days;
+        return cachedDate;
+    }
+    DateTime dt = cachedDate;
+    dt.hour = static_cast<int>(rest / 3600);
+    dt.minute = static_cast<int>(rest % 3600 / 60);
+    dt.second = static_cast<int>(rest % 60);
+    dt.wallTime = std::chrono::local_seconds(std::chrono::seconds(seconds));
+    return dt;
+}
+
 DateTime GuardedTime(AttributeReader& reader, std::string_view name, std::string_view tag) {
     const std::string_view raw = reader.Raw(name);
     int64_t ms = 0;
-    if (AttributeReader::TryInt64(raw, ms)) return UnixDateTimeHelper::MsToDateTime(ms);
+    if (AttributeReader::TryInt64(raw, ms)) return ServerTime(ms);
     Log().Warn(tag, AttributeReader::ConversionMessage(raw));
-    return UnixDateTimeHelper::MsToDateTime(0);
+    return kServerTimeZero;
 }
 
 std::string CrLf(std::string_view text) {

@@ -8,6 +8,11 @@
 
 namespace Kestrum::Velquin::RecordReading {
 
+// Milliseconds since 1970 as the UTC+8 date-time, as UnixDateTimeHelper::MsToDateTime
+// gives it; the calendar date of the last day converted is kept (per thread), since the
+// times of one list mostly fall on a few days.
+DateTime ServerTime(int64_t ms);
+
 // A time attribute (milliseconds since 1970) as the UTC+8 date-time; a missing or bad
 // value logs a "[warn]" line tagged `tag` and gives time zero.
 DateTime GuardedTime(AttributeReader& reader, std::string_view name, std::string_view tag);

@@ -13,7 +13,8 @@ namespace Kestrum::Velquin {
 // provides an adapter over its visitors; MemoryRecordSession is an in-memory one.
 class RecordSessionView {
 public:
-    // A visitor's record fields as the record code reads them (a copy).
+    // A visitor's record fields as the record code reads them (a copy; the chat list is
+    // read apart, by GetChats).
     struct VisitorInfo {
         std::string id;
         int kind = 0;  // 0 ordinary visitor, 1 trusted visitor (known by a user ID)
@@ -22,7 +23,6 @@ public:
         std::string serverUrl;            // base URL of the server the visitor came through
         std::string currentChatRecordId;  // "-1" without a current chat
         ContactDetail card;
-        std::vector<ChatDesc> chats;
 
         friend bool operator==(const VisitorInfo&, const VisitorInfo&) = default;
     };
@@ -44,13 +44,15 @@ public:
     virtual std::string MainSessionId() const = 0;
     // The company's cache prefix (the company ID with ":" replaced by "_").
     virtual std::string CachePrefix() const = 0;
+    // The visitor's chat list (empty for an unknown visitor).
+    virtual std::vector<ChatDesc> GetChats(const std::string& visitorId) const = 0;
     // The stored record of one of the visitor's chats.
     virtual std::optional<ChatDetail> FindChatRecord(const std::string& visitorId,
                                                      const std::string& chatId) const = 0;
 
     // --- changing (each does nothing for an unknown visitor) ---
     virtual void SetCard(const std::string& visitorId, const ContactDetail& card) = 0;
-    virtual void SetChats(const std::string& visitorId, const std::vector<ChatDesc>& chats) = 0;
+    virtual void SetChats(const std::string& visitorId, std::vector<ChatDesc> chats) = 0;
     // Inserts the record under its ChatId, or replaces the one stored there.
     virtual void SetChatRecord(const std::string& visitorId, const ChatDetail& chat) = 0;
     virtual void EraseChatRecord(const std::string& visitorId, const std::string& chatId) = 0;

@@ -5,7 +5,7 @@
 #include "crm/TCRMManager.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/DownParseError.h"
-#include "util/TextEscape.h"
+#include <string_view>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -14,17 +14,41 @@ constexpr const char* kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><!DOCTYPE content [<!ENTITY nbsp "
     "\"&#160;\">]> <content>";
 
+// Appends `text` with "<", ">", "&" (and, in an attribute, "'" and '"') as entities.
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '\'': entity = attribute ? "&apos;" : nullptr; break;
+            case '"': entity = attribute ? "&quot;" : nullptr; break;
+            default: break;
+        }
+        if (!entity) continue;
+        out.append(text, start, i - start).append(entity);
+        start = i + 1;
+    }
+    out.append(text, start, text.npos);
+}
+
 void WriteDirXml(const Subject::SubjectDirItem& dir, std::string& out) {
     const bool named = !dir.name.empty();
-    if (named) out.append("<dir na='").append(XmlAttrEscape(dir.name)).append("' >");
+    if (named) {
+        out.append("<dir na='");
+        AppendEscaped(out, dir.name, true);
+        out.append("' >");
+    }
     for (const auto& item : dir.items) {
-        out.append("<subject id='")
-            .append(XmlAttrEscape(item.id))
-            .append("' ft='' oid='")
-            .append(XmlAttrEscape(item.oid))
-            .append("' >")
-            .append(XmlEscape(item.title))
-            .append("</subject>");
+        out.append("<subject id='");
+        AppendEscaped(out, item.id, true);
+        out.append("' ft='' oid='");
+        AppendEscaped(out, item.oid, true);
+        out.append("' >");
+        AppendEscaped(out, item.title, false);
+        out.append("</subject>");
     }
     for (const auto& sub : dir.dirs) WriteDirXml(sub, out);
     if (named) out.append("</dir>");
@@ -84,12 +108,14 @@ std::string Subject::GetItemsXml() const {
 }
 
 std::string Subject::GetXml() const {
-    std::string out = kHeader;
+    std::string out;
+    out.reserve(4096);
+    out = kHeader;
     out.append("<msg tp='").append(std::to_string(GetTp())).append("' ");
     out.append("tm='").append(std::to_string(GetTm())).append("' >");
     for (const auto& dir : RootDirs) WriteDirXml(dir, out);
     out.append("</msg></content>");
-    return ToUtf8(out);
+    return out;  // the texts are UTF-8 already
 }
 
 std::vector<std::string> Subject::Titles() const {

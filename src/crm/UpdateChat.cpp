@@ -73,13 +73,13 @@ void UpdateChat::Execute(TCRMManager& manager) {
                 visitorId = *id;
                 if (ok) {
                     if (auto visitor = session.FindVisitor(*id)) {
-                        std::vector<ChatDesc> chats = visitor->chats;
+                        std::vector<ChatDesc> chats = session.GetChats(*id);
                         auto it = std::find_if(chats.begin(), chats.end(), [&](const ChatDesc& c) {
                             return c.ChatId == Chat.ChatId;
                         });
                         if (it != chats.end()) {
                             chats.erase(it);
-                            session.SetChats(*id, chats);
+                            session.SetChats(*id, std::move(chats));
                         }
                     }
                     session.EraseChatRecord(*id, Chat.ChatId);
@@ -102,9 +102,9 @@ void UpdateChat::Execute(TCRMManager& manager) {
                 entry.IP = Chat.IP;
                 entry.Area = Chat.Area;
                 if (ok) {
-                    std::vector<ChatDesc> chats = visitor->chats;
+                    std::vector<ChatDesc> chats = session.GetChats(visitor->id);
                     chats.push_back(entry);
-                    session.SetChats(visitor->id, chats);
+                    session.SetChats(visitor->id, std::move(chats));
                     if (!session.FindChatRecord(visitor->id, Chat.ChatId))
                         session.SetChatRecord(visitor->id, Chat);
                 }

@@ -51,7 +51,7 @@ void PrintTo(const ContactDesc& c, std::ostream* os) {
     *os << "{cid=" << c.ContactId << " na=" << c.Name << "}";
 }
 
-namespace Test {
+namespace CrmTest {
 namespace {
 
 class FakeRequest : public Net::HttpRequest {
@@ -225,5 +225,5 @@ void ExecuteWith(LMUpMessage2& command, const std::string& reply, TCRMManager& m
     command.Execute(manager);
 }
 
-}  // namespace Test
+}  // namespace CrmTest
 }  // namespace Kestrum::Velquin

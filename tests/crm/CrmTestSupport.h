@@ -22,7 +22,7 @@ void PrintTo(const ChatDesc& c, std::ostream* os);
 void PrintTo(const ContactDesc& c, std::ostream* os);
 void PrintTo(const DateTime& t, std::ostream* os);
 
-namespace Test {
+namespace CrmTest {
 
 // One request a FakeRequest was asked to make.
 struct SentRequest {
@@ -91,5 +91,5 @@ struct Harness {
 // Runs `command`'s result step on `reply` against `manager` directly.
 void ExecuteWith(LMUpMessage2& command, const std::string& reply, TCRMManager& manager);
 
-}  // namespace Test
+}  // namespace CrmTest
 }  // namespace Kestrum::Velquin

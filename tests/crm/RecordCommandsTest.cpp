@@ -12,8 +12,8 @@
 namespace Kestrum::Velquin {
 namespace {
 
-using Test::Harness;
-using Test::SentRequest;
+using CrmTest::Harness;
+using CrmTest::SentRequest;
 
 constexpr const char* kFast = "http://fast.example";
 constexpr const char* kVisitorServer = "http://s2.example";

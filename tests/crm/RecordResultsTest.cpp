@@ -15,8 +15,8 @@
 namespace Kestrum::Velquin {
 namespace {
 
-using Test::ExecuteWith;
-using Test::Harness;
+using CrmTest::ExecuteWith;
+using CrmTest::Harness;
 using Lines = std::vector<std::string>;
 
 DateTime At(int64_t ms) {
@@ -67,8 +67,7 @@ protected:
         v.currentChatRecordId = "cur";
         v.card.ContactId = "own";
         v.card.Name = "旧";
-        v.chats = {Chat("m1"), Chat("m2")};
-        h.session.Add(v);
+        h.session.Add(v).chats = {Chat("m1"), Chat("m2")};
     }
     static ChatDesc Chat(const std::string& id) {
         ChatDesc d;
@@ -302,7 +301,7 @@ TEST_F(RecordResultsTest, ChatListPagingAndFilters) {
         ExecuteWith(command, c.reply, h.manager);
         EXPECT_EQ(h.events.lines, Lines{c.event});
         std::vector<std::string> ids;
-        for (const auto& d : V1().info.chats) ids.push_back(d.ChatId);
+        for (const auto& d : V1().chats) ids.push_back(d.ChatId);
         EXPECT_EQ(ids, c.v1Chats);
     }
     ChatDesc first;
@@ -316,7 +315,7 @@ TEST_F(RecordResultsTest, ChatListPagingAndFilters) {
     first.CreateTime = At(1700000000000);
     first.IP = "1.2.3.4";
     first.Area = "广东深圳市";
-    EXPECT_EQ(V1().info.chats, std::vector<ChatDesc>{first});
+    EXPECT_EQ(V1().chats, std::vector<ChatDesc>{first});
     EXPECT_EQ(h.events.chats, std::vector<ChatDesc>{first});
     EXPECT_EQ(V1().chatTotal, 23);
     EXPECT_EQ(V1().chatPageCount, 3);
@@ -408,9 +407,9 @@ TEST_F(RecordResultsTest, ChatCommandsChangeTheVisitorOnlyOnSuccess) {
     owner.Action = 2;
     owner.Chat.ChatId = "m1";
     ExecuteWith(owner, "0", h.manager);
-    EXPECT_EQ(V1().info.chats.size(), 2u);
+    EXPECT_EQ(V1().chats.size(), 2u);
     ExecuteWith(owner, "1", h.manager);
-    EXPECT_EQ(V1().info.chats, std::vector<ChatDesc>{Chat("m2")});
+    EXPECT_EQ(V1().chats, std::vector<ChatDesc>{Chat("m2")});
     EXPECT_FALSE(h.session.FindChatRecord("v1", "m1"));
     owner.Action = 3;
     owner.Chat.ChatId = "nobody's";
@@ -432,7 +431,7 @@ TEST_F(RecordResultsTest, ChatCommandsChangeTheVisitorOnlyOnSuccess) {
     added.IP = "9.9.9.9";
     added.Area = "上海";
     EXPECT_EQ(h.events.entry, added);
-    EXPECT_EQ(V1().info.chats, (std::vector<ChatDesc>{Chat("m2"), added}));
+    EXPECT_EQ(V1().chats, (std::vector<ChatDesc>{Chat("m2"), added}));
     EXPECT_EQ(*h.session.FindChatRecord("v1", "m5"), add.Chat);
 
     UpdateChat evaluate;

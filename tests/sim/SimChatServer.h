@@ -22,6 +22,7 @@ struct Response;
 namespace Kestrum::Sim {
 
 class SimFiles;
+class SimRecords;
 
 // One request as the simulated server received it.
 struct RecordedRequest {
@@ -157,6 +158,8 @@ public:
 
     // --- files (SimFiles.cpp): library files and pictures, with their faults ---
     SimFiles& Files() { return *files_; }
+    // --- customer-record commands (SimRecords.cpp) ---
+    SimRecords& Records() { return *records_; }
 
     // --- request log ---
     std::vector<RecordedRequest> Requests() const;
@@ -190,6 +193,7 @@ private:
 
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<SimFiles> files_;
+    std::unique_ptr<SimRecords> records_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex prefixMutex_;  // only the root path; BaseUrl runs under mutex_ too

@@ -139,15 +139,26 @@ std::string_view AttributeReader::SlowRaw(std::string_view name) {
 }
 
 std::string_view AttributeReader::Required(std::string_view name) {
-    bool present = false;
     if (isFlat_) {
-        for (uint32_t i = 0; i < flatCount_ && !present; ++i) present = SameName(flat_[i].name, name);
+        for (uint32_t i = 0; i < flatCount_; ++i)
+            if (SameName(flat_[i].name, name)) return flat_[i].value;
     } else {
-        for (pugi::xml_attribute a = node_.first_attribute(); a && !present; a = a.next_attribute())
-            present = NameIs(a.name(), name);
+        // From the one after the last hit, then from the start, as Raw searches.
+        for (pugi::xml_attribute a = hint_; a; a = a.next_attribute()) {
+            if (NameIs(a.name(), name)) {
+                hint_ = a.next_attribute();
+                return a.value();
+            }
+        }
+        for (pugi::xml_attribute a = node_.first_attribute(); a && a != hint_;
+             a = a.next_attribute()) {
+            if (NameIs(a.name(), name)) {
+                hint_ = a.next_attribute();
+                return a.value();
+            }
+        }
     }
-    if (!present) throw DownParseError("Attribute '" + std::string(name) + "' not found");
-    return Raw(name);
+    throw DownParseError("Attribute '" + std::string(name) + "' not found");
 }
 
 int32_t AttributeReader::GuardedInt(std::string_view name, int32_t def) {
