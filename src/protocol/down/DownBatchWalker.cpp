@@ -243,7 +243,7 @@ private:
 
 bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
     Log().Debug("recive downmessage to handle", "");
-    Log().Log(1000, "ReceiveMsg::", MaskReply(reply));
+    sink.LogReply(reply);
 
     // The form the server writes is read by the fast reader; anything else, and every
     // error, goes through the parser.

@@ -10,6 +10,7 @@ namespace Kestrum::Velquin {
 class DownBatchWalker {
 public:
     // Steps:
+    // 0. The sink logs the reply (LogReply).
     // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
     //    writes, else loads it with the parser; both give the same elements. When it does
     //    not load, it is repaired in place (`reply` then holds the repaired text) and
