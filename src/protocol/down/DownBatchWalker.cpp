@@ -241,7 +241,7 @@ private:
 
 }  // namespace
 
-bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
+bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reader) {
     Log().Debug("recive downmessage to handle", "");
     sink.LogReply(reply);
 
@@ -249,7 +249,7 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
     // error, goes through the parser.
     WalkScratchScope scope;
     WalkScratch& scratch = scope.Get();
-    if (scratch.reader.Read(reply)) {
+    if (reader == Reader::kFastWhenPossible && scratch.reader.Read(reply)) {
         if (scratch.reader.Elements().empty()) return false;
         FastBatch batch(scratch.reader);
         Deliver(batch, sink, scratch);
