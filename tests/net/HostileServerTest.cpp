@@ -92,7 +92,7 @@ TEST_F(HostileServerTest, ASessionIdInsideAReplyReachesNoLogLine) {
 TEST_F(HostileServerTest, ARunOfHugeBatchesKeepsTheLogWithinItsLimit) {
     constexpr size_t kBatchBytes = size_t{7} << 20;
     sim_.AddFault(FaultSpec{Fault::HugeBatch, 303, 3, 0, kBatchBytes});
-    ChannelRig rig;
+    ChannelRig rig(1);  // the real read time-out: a slow build may take a while to send them
     auto channel = rig.MakeController(sim_.BaseUrl());
     channel->Activate();
     ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 4; }, 60000));

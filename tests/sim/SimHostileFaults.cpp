@@ -38,10 +38,11 @@ void SimChatServer::ServeHostile(const FaultSpec& fault, const RecordedRequest& 
     } catch (...) {
     }
     if (tm < 0) tm = 0;
-    const std::string line(200, 'x');
+    const std::string rest = "\" fid=\"v1\">" + std::string(200, 'x') + "</m>";
     std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><msgs>";
     body.reserve(fault.bytes + 512);
-    while (body.size() < fault.bytes) body += Element(813, ++tm, {{"fid", "v1"}}, line);
+    while (body.size() < fault.bytes)
+        body.append("<m tp=\"813\" tm=\"").append(std::to_string(++tm)).append(rest);
     body += "</msgs>";
     res.set_content(body, "text/html; charset=UTF-8");
 }
