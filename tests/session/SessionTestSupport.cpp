@@ -5,7 +5,6 @@
 
 #include "protocol/down/DownBatchSink.h"
 #include "protocol/down/DownBatchWalker.h"
-#include "config/ConfigModule.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "protocol/up/LMUpResponse.h"
@@ -224,8 +223,8 @@ std::vector<int32_t> FeedBatch(BusinessAgent& agent, std::string xml, const std:
 
 void SessionFixture::SetUp() {
     Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
+    // The model reads no settings: none are loaded (writing them back is slow).
     folder = std::make_unique<TempProgramFolder>();
-    AppConfig::ConfigModule::Load();
     clock = std::make_shared<FakeClock>();
     agent = std::make_unique<BusinessAgent>();
     agent->SetClock(clock);
@@ -234,7 +233,6 @@ void SessionFixture::SetUp() {
 
 void SessionFixture::TearDown() {
     agent.reset();
-    AppConfig::ConfigModule::Unload();
     folder.reset();
 }
 
