@@ -45,7 +45,7 @@ struct SessionEvents {
 
     // --- visitors ---
     Event<Visitor*> VisitorDestroyed;                           // visitor
-    Event<> AutoRemoveOfflineVisitor;                           //
+    Event<> AutoRemoveOfflineVisitor;                           // none
     Event<Visitor*> VisitorStateChanged;                        // visitor
     Event<Visitor*> VisitorVisitingWeb;                         // visitor
     Event<Visitor*> VisitorChattingWithMe;                      // visitor
@@ -66,16 +66,16 @@ struct SessionEvents {
     Event<Text, int> RemoteForOperator;                         // visitor ID, answer
     Event<::Kestrum::Velquin::TrustfulVisitor*> TrustfulVisitorChanged;  // the message's entry
     Event<::Kestrum::Velquin::TrustfulVisitorInfoUrlMsg*> TrustfulVisitorInfoUrl;  // message
-    Event<> ClientInfo;                                                            //
+    Event<> ClientInfo;                                                            // none
 
     // --- the current visitor ---
-    Event<> CurVisitorChanged;       //
-    Event<> CurVisitorStateChanged;  //
-    Event<> CurChatChanged;          //
-    Event<> CurTracingListChanged;   //
-    Event<> ViewInstantTyping;       //
-    Event<> PersonInformation;       //
-    Event<> ChaterIsTyping;          //
+    Event<> CurVisitorChanged;       // none
+    Event<> CurVisitorStateChanged;  // none
+    Event<> CurChatChanged;          // none
+    Event<> CurTracingListChanged;   // none
+    Event<> ViewInstantTyping;       // none
+    Event<> PersonInformation;       // none
+    Event<> ChaterIsTyping;          // none
     Event<Text> InstantTyping;       // preview text
 
     // --- evaluations ---
@@ -88,20 +88,20 @@ struct SessionEvents {
     Event<Operator*> OPMClosedOperator;      // operator
     Event<Operator*> OperatorStatusGroup;    // operator
     Event<Operator*> OperatorStatusChanged;  // operator
-    Event<> MyStatusChanged;                 //
+    Event<> MyStatusChanged;                 // none
     Event<Operator*> OperatorOnline;         // operator
     Event<Operator*> OperatorOffline;        // operator
     Event<Operator*> RemoveOp;               // operator
     Event<Operator*, const std::vector<std::string>&>
         OperatorSkillChange;                                 // operator, skill IDs it lost
     Event<TSkill*> GroupDeleted;                             // the deleted skill group
-    Event<> UpdateSkillIDList;                               //
+    Event<> UpdateSkillIDList;                               // none
     Event<::Kestrum::Velquin::GroupInfo*> GroupInfoChanged;  // message
-    Event<> OperatorChatChanged;                             //
+    Event<> OperatorChatChanged;                             // none
     Event<Operator*, bool, Text> OperatorSendMsgToMe;        // operator, broadcast, text
 
     // --- SMS ---
-    Event<> CurPhoneChatChanged;            //
+    Event<> CurPhoneChatChanged;            // none
     Event<PhoneVisitor*, bool> SmsChatMsg;  // phone visitor, new contact
     Event<PhoneVisitor*> SmsChatClosed;     // phone visitor
 

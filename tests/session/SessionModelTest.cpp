@@ -336,6 +336,29 @@ TEST_F(SessionModel, PeerMarkupIsSanitizedAndDecisionLinksGoByToken) {
     EXPECT_EQ(offer.Links, (std::vector<DecisionLink>{accept, refuse}));
 }
 
+// Hostile names and huge or broken texts reach the chat HTML only escaped or sanitized.
+TEST_F(SessionModel, HostileTextsStayText) {
+    Visitor* v = MakeVisitor("v1");
+    const std::string names[] = {"<script>x()</script>", "a'\"b", std::string("\xff\xfe<b>", 5),
+                                 "@Pc@33Accept"};
+    for (const std::string& name : names) {
+        v->Card.Name = name;
+        ChattingActivity chat(0, v, nullptr, false, true, clock);
+        chat.AddLine(0, 0, 0, "t");
+        const std::string html = chat.ToHtml();
+        EXPECT_NE(html.find(HtmlEscape(name)), std::string::npos) << name;
+        EXPECT_EQ(html.find("<script"), std::string::npos) << name;
+        EXPECT_EQ(html.find("<b>"), std::string::npos) << name;
+    }
+    std::string huge;
+    while (huge.size() < (2u << 20)) huge += "<b onclick='x()'>\xc3(</b><a name='@Pc@11Accept'>";
+    ChattingActivity chat(0, v, nullptr, false, true, clock);
+    const auto& line = chat.AddPeerLine(0, 0, 0, huge);
+    // Beyond the sanitizer's limits the markup stays text: no element survives.
+    EXPECT_EQ(line.Text.find("<b "), std::string::npos);
+    EXPECT_EQ(line.Text.find("<a "), std::string::npos);
+}
+
 TEST_F(SessionModel, SmsHtml) {
     PhoneVisitor phone;
     phone.PhoneNumber = "139<x>";
