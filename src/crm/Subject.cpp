@@ -83,14 +83,19 @@ void Subject::ContinueRestore(const DownElement& element) {
 
 void Subject::RestoreDir(const pugi::xml_node& node, SubjectDirItem& dir, int depth) {
     if (depth > kMaxDepth) throw DownParseError("subject folders nested too deep");
+    size_t subjects = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        subjects += std::strcmp(child.name(), "subject") == 0;
+    dir.items.reserve(dir.items.size() + subjects);
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (std::strcmp(child.name(), "subject") == 0) {
             AttributeReader r(child, "Subject");
-            SubjectItem item;
-            item.id = r.Required("id");
-            item.oid = r.Required("oid");
+            const std::string_view id = r.Required("id");
+            const std::string_view oid = r.Required("oid");
+            SubjectItem& item = dir.items.emplace_back();
+            item.id = id;
+            item.oid = oid;
             item.title = child.text().get();
-            dir.items.push_back(std::move(item));
         } else if (std::strcmp(child.name(), "dir") == 0) {
             AttributeReader r(child, "Subject");
             std::string name(r.Required("na"));
