@@ -1,11 +1,11 @@
 #include "crm/Subject.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "crm/TCRMManager.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/DownParseError.h"
-#include <string_view>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -20,12 +20,23 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '&': entity = "&amp;"; break;
-            case '\'': entity = attribute ? "&apos;" : nullptr; break;
-            case '"': entity = attribute ? "&quot;" : nullptr; break;
-            default: break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '&':
+                entity = "&amp;";
+                break;
+            case '\'':
+                entity = attribute ? "&apos;" : nullptr;
+                break;
+            case '"':
+                entity = attribute ? "&quot;" : nullptr;
+                break;
+            default:
+                break;
         }
         if (!entity) continue;
         out.append(text, start, i - start).append(entity);
