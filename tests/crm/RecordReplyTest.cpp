@@ -21,13 +21,17 @@ void ExpectSameBothWays(const std::string& reply, bool plainForm) {
     tree.Restore(reply);
     EXPECT_EQ(fast.GetTp(), tree.GetTp());
     EXPECT_EQ(fast.GetTm(), tree.GetTm());
-    if constexpr (std::is_same_v<Result, GetChatDetailResult>) EXPECT_EQ(fast.Chat, tree.Chat);
+    if constexpr (std::is_same_v<Result, GetChatDetailResult>) {
+        EXPECT_EQ(fast.Chat, tree.Chat);
+    }
     if constexpr (std::is_same_v<Result, ListChatDescResult>) {
         EXPECT_EQ(fast.Chats, tree.Chats);
         EXPECT_EQ(fast.Total, tree.Total);
         EXPECT_EQ(fast.PageCount, tree.PageCount);
     }
-    if constexpr (std::is_same_v<Result, Subject>) EXPECT_EQ(fast.RootDirs, tree.RootDirs);
+    if constexpr (std::is_same_v<Result, Subject>) {
+        EXPECT_EQ(fast.RootDirs, tree.RootDirs);
+    }
 }
 
 TEST(RecordReplyTest, FastReaderAndTreeAgree) {

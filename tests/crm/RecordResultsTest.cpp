@@ -121,7 +121,9 @@ TEST_F(RecordResultsTest, CardAnswersThatChangeNoCardOrFail) {
         command.Action = 1;
         ExecuteWith(command, c.reply, h.manager);
         EXPECT_EQ(V1().info.card.ContactId, c.cardId);
-        if (c.cardId.empty()) EXPECT_EQ(V1().info.card.Name, "旧");
+        if (c.cardId.empty()) {
+            EXPECT_EQ(V1().info.card.Name, "旧");
+        }
         EXPECT_EQ(h.session.propertyChanged, c.propertyChanged);
         EXPECT_EQ(h.events.lines, Lines{"OnGetContactDetailDone(" + c.eventCardId + ")"});
     }

@@ -32,7 +32,9 @@ TEST(RegionListsTest, CitiesByTheFirstKeyInTheProvinceText) {
     for (const auto& c : cases) {
         const auto list = GetCityList(c.province);
         EXPECT_EQ(list.size(), c.count) << c.province;
-        if (c.count) EXPECT_EQ(list.front(), c.first) << c.province;
+        if (c.count) {
+            EXPECT_EQ(list.front(), c.first) << c.province;
+        }
     }
 }
 
