@@ -58,6 +58,8 @@ void TCRMManager::HandleRecordDone(Platform::Message& message) {
         command->Execute(*this);
     } catch (const std::exception& e) {
         Log().Error(std::string(command->ClassName()) + ".Execute", e.what());
+    } catch (...) {
+        Log().Error(std::string(command->ClassName()) + ".Execute", "unknown exception");
     }
 }
 

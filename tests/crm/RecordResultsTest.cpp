@@ -220,6 +220,9 @@ TEST_F(RecordResultsTest, CardListPagingAndFilters) {
          "<r><m tp='839' tm='0' vid='v1' act='3' pn='10' cpn='0'><e cid='a'/><e cid='b'/><e "
          "cid='c'/><e cid='d'/></m></r>",
          3, "OnSearchContactDone(4,1,4,0)"},
+        {"pn missing gives no pages",
+         "<r><m tp='839' tm='0' vid='v1' act='3' rn='3' cpn='0'><e cid='a'/></m></r>", 3,
+         "OnSearchContactDone(3,0,1,0)"},
         {"a visitor who left keeps every valid card",
          "<r><m tp='839' tm='0' vid='gone' act='3' rn='2' pn='10' cpn='0'><e cid='own'/><e "
          "cid=''/></m></r>",
