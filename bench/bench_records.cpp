@@ -56,9 +56,10 @@ const std::string& ChatList() {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><content><msg tp='841' tm='1700000000000' "
             "vid='v1' act='1' rn='1200' pn='500' cpn='0'>";
         for (int i = 0; i < 500; ++i)
-            x += "<c mid='M2024" + std::to_string(100000 + i) + "' cid='C" + std::to_string(i % 40) +
-                 "' na='客户" + std::to_string(i) + "' ctm='" + std::to_string(1700000000000 + i * 60000LL) +
-                 "' ip='202.96.134." + std::to_string(i % 250) + "' cou='中国' pvc='广东' ct='深圳市'/>";
+            x += "<c mid='M2024" + std::to_string(100000 + i) + "' cid='C" +
+                 std::to_string(i % 40) + "' na='客户" + std::to_string(i) + "' ctm='" +
+                 std::to_string(1700000000000 + i * 60000LL) + "' ip='202.96.134." +
+                 std::to_string(i % 250) + "' cou='中国' pvc='广东' ct='深圳市'/>";
         return x + "</msg></content>";
     }();
     return xml;
@@ -156,40 +157,43 @@ struct Fixture {
 void BM_ChatListOverBareParse(benchmark::State& state) {
     Fixture f;
     const std::string& bytes = ChatList();
-    Ratio(state, [&] { BareParse(bytes); },
-          [&] {
-              ListChatDescResult result;
-              RestoreRecordReply(result, bytes);
-              result.Process(f.manager);
-              if (f.session.Find("v1")->chats.size() != 499) std::abort();
-          });
+    Ratio(
+        state, [&] { BareParse(bytes); },
+        [&] {
+            ListChatDescResult result;
+            RestoreRecordReply(result, bytes);
+            result.Process(f.manager);
+            if (f.session.Find("v1")->chats.size() != 499) std::abort();
+        });
 }
 BENCHMARK(BM_ChatListOverBareParse);
 
 void BM_ChatRecordOverBareParse(benchmark::State& state) {
     Fixture f;
     const std::string& bytes = ChatRecord();
-    Ratio(state, [&] { BareParse(bytes); },
-          [&] {
-              GetChatDetailResult result;
-              RestoreRecordReply(result, bytes);
-              result.Process(f.manager);
-              if (result.Chat.Content.size() < (1u << 19)) std::abort();
-          });
+    Ratio(
+        state, [&] { BareParse(bytes); },
+        [&] {
+            GetChatDetailResult result;
+            RestoreRecordReply(result, bytes);
+            result.Process(f.manager);
+            if (result.Chat.Content.size() < (1u << 19)) std::abort();
+        });
 }
 BENCHMARK(BM_ChatRecordOverBareParse);
 
 void BM_SubjectTreeOverBareParse(benchmark::State& state) {
     Fixture f;
     const std::string& bytes = SubjectTree();
-    Ratio(state, [&] { BareParse(bytes); },
-          [&] {
-              Subject subject;
-              RestoreRecordReply(subject, bytes);
-              subject.Process(f.manager);
-              subject.FillTitleList(f.manager);
-              if (f.manager.SubjectTitles.size() != 2000) std::abort();
-          });
+    Ratio(
+        state, [&] { BareParse(bytes); },
+        [&] {
+            Subject subject;
+            RestoreRecordReply(subject, bytes);
+            subject.Process(f.manager);
+            subject.FillTitleList(f.manager);
+            if (f.manager.SubjectTitles.size() != 2000) std::abort();
+        });
 }
 BENCHMARK(BM_SubjectTreeOverBareParse);
 
@@ -206,21 +210,22 @@ void BM_TickOverBuildingPaths(benchmark::State& state) {
                 std::to_string(id / 20 % 10) + "/主题" + std::to_string(id);
     }
     std::vector<std::string> paths;
-    Ratio(state,
-          [&] {
-              paths.clear();
-              std::function<void(const Subject::SubjectDirItem&, const std::string&)> walk =
-                  [&](const Subject::SubjectDirItem& dir, const std::string& prefix) {
-                      for (const auto& item : dir.items) paths.push_back(prefix + item.title);
-                      for (const auto& sub : dir.dirs) walk(sub, prefix + sub.name + "/");
-                  };
-              for (const auto& root : subject.RootDirs) walk(root, "");
-              benchmark::DoNotOptimize(paths.data());
-          },
-          [&] {
-              tree.CheckedNodeByText(text);
-              benchmark::DoNotOptimize(tree.Nodes().data());
-          });
+    Ratio(
+        state,
+        [&] {
+            paths.clear();
+            std::function<void(const Subject::SubjectDirItem&, const std::string&)> walk =
+                [&](const Subject::SubjectDirItem& dir, const std::string& prefix) {
+                    for (const auto& item : dir.items) paths.push_back(prefix + item.title);
+                    for (const auto& sub : dir.dirs) walk(sub, prefix + sub.name + "/");
+                };
+            for (const auto& root : subject.RootDirs) walk(root, "");
+            benchmark::DoNotOptimize(paths.data());
+        },
+        [&] {
+            tree.CheckedNodeByText(text);
+            benchmark::DoNotOptimize(tree.Nodes().data());
+        });
     if (tree.GetCheckedNodePaths().empty() || paths.size() != 2000) std::abort();
 }
 BENCHMARK(BM_TickOverBuildingPaths);

@@ -3,9 +3,9 @@
 #include <pugixml.hpp>
 
 #include "crm/RecordReading.h"
-#include "protocol/down/FlatBatch.h"
 #include "crm/RecordSessionView.h"
 #include "crm/TCRMManager.h"
+#include "protocol/down/FlatBatch.h"
 #include "util/Loger.h"
 #include "util/VelquinHelper.h"
 

@@ -18,6 +18,9 @@ public:
     // True once ContinueRestore began reading an element (a reply that does not load as
     // XML leaves it false).
     bool WasRead() const { return read_; }
+    // Whether a reply in the plain form is best read by the fast reader (records with many
+    // flat entries, a transcript); a deep tree is read faster by the parser's tree.
+    virtual bool ReadsFlat() const { return true; }
 
 protected:
     explicit LMDownMessage2(int32_t tp) : LMDownMessage(tp) {}

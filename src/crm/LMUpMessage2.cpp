@@ -103,7 +103,8 @@ void LMUpMessage2::ResolveServer(const RecordSessionView& session) {
 }
 
 std::string LMUpMessage2::RequestUrl() const {
-    return baseUrl_ + (IsManagerCommand() ? "/OperatorManagerServer?cmd=" : "/OperatorServer?cmd=") +
+    return baseUrl_ +
+           (IsManagerCommand() ? "/OperatorManagerServer?cmd=" : "/OperatorServer?cmd=") +
            std::to_string(GetCode());
 }
 

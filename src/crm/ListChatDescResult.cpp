@@ -6,9 +6,9 @@
 
 #include "crm/RecordReading.h"
 #include "crm/RecordReply.h"
-#include "protocol/down/FlatBatch.h"
 #include "crm/RecordSessionView.h"
 #include "crm/TCRMManager.h"
+#include "protocol/down/FlatBatch.h"
 #include "util/Loger.h"
 #include "util/VelquinHelper.h"
 
@@ -35,14 +35,22 @@ void ListChatDescResult::ContinueRestore(const DownElement& element) {
         unsigned seen = 0;
         attributes([&](std::string_view name, std::string_view value) {
             int slot = -1;
-            if (name == "mid") slot = kMid;
-            else if (name == "cid") slot = kCid;
-            else if (name == "na") slot = kNa;
-            else if (name == "ctm") slot = kCtm;
-            else if (name == "ip") slot = kIp;
-            else if (name == "cou") slot = kCou;
-            else if (name == "pvc") slot = kPvc;
-            else if (name == "ct") slot = kCt;
+            if (name == "mid")
+                slot = kMid;
+            else if (name == "cid")
+                slot = kCid;
+            else if (name == "na")
+                slot = kNa;
+            else if (name == "ctm")
+                slot = kCtm;
+            else if (name == "ip")
+                slot = kIp;
+            else if (name == "cou")
+                slot = kCou;
+            else if (name == "pvc")
+                slot = kPvc;
+            else if (name == "ct")
+                slot = kCt;
             if (slot < 0 || (seen & (1u << slot))) return;
             seen |= 1u << slot;
             values[slot] = value;
@@ -74,7 +82,8 @@ void ListChatDescResult::ContinueRestore(const DownElement& element) {
     } else {
         const pugi::xml_node node = element.Node();
         size_t count = 0;
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            ++count;
         Chats.reserve(count);
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
@@ -129,7 +138,8 @@ void ListChatDescResult::Process(TCRMManager& manager) {
             for (const auto& chat : Chats) {
                 bool keep = VelquinHelper::IsValidChatID(chat.ChatId);
                 if (keep && visitor)
-                    keep = chat.ChatId != visitor->currentChatRecordId && !listed.count(chat.ChatId);
+                    keep =
+                        chat.ChatId != visitor->currentChatRecordId && !listed.count(chat.ChatId);
                 if (keep)
                     kept.push_back(chat);
                 else

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <pugixml.hpp>
 
+#include "crm/RecordSessionView.h"
 #include "crm/Subject.h"
 #include "crm/TCRMManager.h"
-#include "crm/RecordSessionView.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramFolder.h"
 #include "util/Loger.h"

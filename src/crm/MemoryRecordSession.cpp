@@ -79,8 +79,7 @@ void MemoryRecordSession::SetChatRecord(const std::string& visitorId, const Chat
     if (Visitor* v = Find(visitorId)) v->chatRecords[chat.ChatId] = chat;
 }
 
-void MemoryRecordSession::EraseChatRecord(const std::string& visitorId,
-                                          const std::string& chatId) {
+void MemoryRecordSession::EraseChatRecord(const std::string& visitorId, const std::string& chatId) {
     if (Visitor* v = Find(visitorId)) v->chatRecords.erase(chatId);
 }
 

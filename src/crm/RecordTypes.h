@@ -12,8 +12,8 @@ namespace Kestrum::Velquin {
 // shows as 1970-01-01 08:00:00.
 
 // Server time 0 at UTC+8: the default of every record date-time.
-inline constexpr DateTime kServerTimeZero{1970, 1, 1, 8, 0, 0,
-                                          std::chrono::local_seconds{std::chrono::seconds{28800}}};
+inline constexpr DateTime kServerTimeZero{
+    1970, 1, 1, 8, 0, 0, std::chrono::local_seconds{std::chrono::seconds{28800}}};
 
 // One entry of a card list (attributes cid, na).
 struct ContactDesc {

@@ -1,11 +1,11 @@
 #include "crm/Subject.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "crm/TCRMManager.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/DownParseError.h"
-#include <string_view>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -20,12 +20,23 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '&': entity = "&amp;"; break;
-            case '\'': entity = attribute ? "&apos;" : nullptr; break;
-            case '"': entity = attribute ? "&quot;" : nullptr; break;
-            default: break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '&':
+                entity = "&amp;";
+                break;
+            case '\'':
+                entity = attribute ? "&apos;" : nullptr;
+                break;
+            case '"':
+                entity = attribute ? "&quot;" : nullptr;
+                break;
+            default:
+                break;
         }
         if (!entity) continue;
         out.append(text, start, i - start).append(entity);
@@ -83,14 +94,19 @@ void Subject::ContinueRestore(const DownElement& element) {
 
 void Subject::RestoreDir(const pugi::xml_node& node, SubjectDirItem& dir, int depth) {
     if (depth > kMaxDepth) throw DownParseError("subject folders nested too deep");
+    size_t subjects = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        subjects += std::strcmp(child.name(), "subject") == 0;
+    dir.items.reserve(dir.items.size() + subjects);
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (std::strcmp(child.name(), "subject") == 0) {
             AttributeReader r(child, "Subject");
-            SubjectItem item;
-            item.id = r.Required("id");
-            item.oid = r.Required("oid");
+            const std::string_view id = r.Required("id");
+            const std::string_view oid = r.Required("oid");
+            SubjectItem& item = dir.items.emplace_back();
+            item.id = id;
+            item.oid = oid;
             item.title = child.text().get();
-            dir.items.push_back(std::move(item));
         } else if (std::strcmp(child.name(), "dir") == 0) {
             AttributeReader r(child, "Subject");
             std::string name(r.Required("na"));

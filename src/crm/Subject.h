@@ -48,6 +48,7 @@ public:
     void FillTitleList(TCRMManager& manager) const;
     // Stores the document text in the manager's SubjectXml and raises OnGetChatSubjectDown.
     void Process(TCRMManager& manager) override;
+    bool ReadsFlat() const override { return false; }
 
     std::vector<SubjectDirItem> RootDirs;
 

@@ -66,7 +66,8 @@ std::vector<std::string_view> SubjectCheckTree::SplitText(std::string_view text)
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(kSeparator, start);
-        std::string_view part = text.substr(start, at == std::string_view::npos ? text.npos : at - start);
+        std::string_view part =
+            text.substr(start, at == std::string_view::npos ? text.npos : at - start);
         // The separator becomes a line break: the line breaks inside a part split it too.
         size_t p = 0;
         for (;;) {

@@ -54,7 +54,9 @@ public:
 
 private:
     void AddDir(const Subject::SubjectDirItem& dir, int parent, const std::string& prefix);
-    bool Counts(const Node& node) const { return node.isSubject && node.checked && !node.hasChildren; }
+    bool Counts(const Node& node) const {
+        return node.isSubject && node.checked && !node.hasChildren;
+    }
 
     std::vector<Node> nodes_;
 };

@@ -48,7 +48,8 @@ void TCRMCommandSender::Run(Platform::WorkerThread& self) {
         }
         if (self.Stop()->Requested()) return;  // stopping: the command goes unreported
         std::lock_guard lock(windowMutex_);
-        if (window_) window_->Post(Platform::Message(Platform::Msg::kRecordDone, std::move(command)));
+        if (window_)
+            window_->Post(Platform::Message(Platform::Msg::kRecordDone, std::move(command)));
     }
 }
 

@@ -53,12 +53,13 @@ void TCRMManager::HandleRecordDone(Platform::Message& message) {
     std::unique_ptr<LMUpMessage2> command = message.payload.Take<LMUpMessage2>();
     if (!command) return;
     if (!command->SendError().empty())
-        Platform::GetDialogs().MessageBox(command->SendError(), "error", Platform::Box::kOk,
-                                          false);
+        Platform::GetDialogs().MessageBox(command->SendError(), "error", Platform::Box::kOk, false);
     try {
         command->Execute(*this);
     } catch (const std::exception& e) {
         Log().Error(std::string(command->ClassName()) + ".Execute", e.what());
+    } catch (...) {
+        Log().Error(std::string(command->ClassName()) + ".Execute", "unknown exception");
     }
 }
 
@@ -129,8 +130,7 @@ void TCRMManager::RelateContact(const std::string& visitorId, const std::string&
     PostToSender(std::move(c));
 }
 
-void TCRMManager::DeleteContactRelation(const std::string& visitorId,
-                                        const std::string& cookieId) {
+void TCRMManager::DeleteContactRelation(const std::string& visitorId, const std::string& cookieId) {
     PostToSender(MakeUpdateContact(3, visitorId, cookieId));
 }
 
@@ -156,9 +156,8 @@ void TCRMManager::GetContact(const std::string& contactId) {
     PostToSender(std::move(c));
 }
 
-void TCRMManager::SearchContactByAddress(const std::string& visitorId,
-                                         const std::string& cookieId, const std::string& ip,
-                                         int pageNumber) {
+void TCRMManager::SearchContactByAddress(const std::string& visitorId, const std::string& cookieId,
+                                         const std::string& ip, int pageNumber) {
     auto c = std::make_unique<ListContact>();
     c->Action = 3;
     c->VisitorId = visitorId;

@@ -70,8 +70,7 @@ public:
     void GetContact(const std::string& contactId);
     void SearchContactByAddress(const std::string& visitorId, const std::string& cookieId,
                                 const std::string& ip, int pageNumber);
-    void SearchContact(const std::string& visitorId, int pageNumber,
-                       const ContactDetail& criteria);
+    void SearchContact(const std::string& visitorId, int pageNumber, const ContactDetail& criteria);
     void SaveChat(const ChatDetail& chat);
     void RelateChatToContact(const std::string& chatId, const std::string& contactId,
                              const std::string& newContactId);
@@ -79,9 +78,8 @@ public:
     void RelateChat(const std::string& visitorId, const std::string& cookieId,
                     const ChatDetail& chat);
     void EvaluateChat(const std::string& cookieId, const ChatDetail& chat);
-    void UpdateSmsInfo(const std::string& smsId, const std::string& topic,
-                       const std::string& grade, const std::string& remark,
-                       const std::string& phoneNumber);
+    void UpdateSmsInfo(const std::string& smsId, const std::string& topic, const std::string& grade,
+                       const std::string& remark, const std::string& phoneNumber);
     void ListVisitorChats(const std::string& visitorId, const std::string& cookieId,
                           int pageNumber);
     void GetChat(const std::string& chatId);
@@ -100,10 +98,10 @@ public:
 
     // --- events (GUI thread, raised from result steps) ---
     Event<> OnGetChatSubjectDown;
-    Event<bool> OnUpdateChatSubjectDone;                                 // ok
-    Event<bool> OnUpdateContactCategoryDone;                             // ok
-    Event<const std::string&, bool> OnSaveNewContactDone;                // visitor ID, ok
-    Event<const std::string&, bool, int> OnSaveContactDone;              // visitor ID, ok, action
+    Event<bool> OnUpdateChatSubjectDone;                     // ok
+    Event<bool> OnUpdateContactCategoryDone;                 // ok
+    Event<const std::string&, bool> OnSaveNewContactDone;    // visitor ID, ok
+    Event<const std::string&, bool, int> OnSaveContactDone;  // visitor ID, ok, action
     Event<int, int, const std::vector<ContactDesc>&, int> OnSearchContactDone;  // total, pages,
                                                                                 // cards, page
     Event<const ContactDetail&> OnGetContactDetailDone;

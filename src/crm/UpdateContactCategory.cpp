@@ -7,7 +7,8 @@ namespace Kestrum::Velquin {
 
 Net::FormFields UpdateContactCategory::Fields() const {
     std::string content;
-    for (const auto& name : Categories) content.append("<item>").append(XmlEscape(name)).append("</item>");
+    for (const auto& name : Categories)
+        content.append("<item>").append(XmlEscape(name)).append("</item>");
     return {{"msgContent", Text(content)}};
 }
 

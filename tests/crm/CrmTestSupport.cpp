@@ -80,7 +80,8 @@ public:
     }
     bool PostEx(const std::string& url, const Net::FormFields& fields,
                 std::wstring& reply) override {
-        const std::string text = server_->Answer({"POSTEX", url, Net::BuildFormBody(fields), session_});
+        const std::string text =
+            server_->Answer({"POSTEX", url, Net::BuildFormBody(fields), session_});
         reply = Net::WidenReply(text);
         return true;
     }
@@ -130,8 +131,9 @@ void PrintTo(const SentRequest& r, std::ostream* os) {
 EventLog::EventLog(TCRMManager& m) {
     auto b = [](bool ok) { return std::string(ok ? "1" : "0"); };
     binding_.Bind(m.OnGetChatSubjectDown, [this] { lines.push_back("OnGetChatSubjectDown()"); });
-    binding_.Bind(m.OnUpdateChatSubjectDone,
-                  [this, b](bool ok) { lines.push_back("OnUpdateChatSubjectDone(" + b(ok) + ")"); });
+    binding_.Bind(m.OnUpdateChatSubjectDone, [this, b](bool ok) {
+        lines.push_back("OnUpdateChatSubjectDone(" + b(ok) + ")");
+    });
     binding_.Bind(m.OnUpdateContactCategoryDone, [this, b](bool ok) {
         lines.push_back("OnUpdateContactCategoryDone(" + b(ok) + ")");
     });
@@ -167,13 +169,12 @@ EventLog::EventLog(TCRMManager& m) {
                         "," + std::to_string(page) + "," + v + "," + std::to_string(list.size()) +
                         ")");
     });
-    binding_.Bind(m.OnSearchChatDone,
-                  [this](int total, int pages, int page, const std::vector<ChatDesc>& list) {
-                      chats = list;
-                      lines.push_back("OnSearchChatDone(" + std::to_string(total) + "," +
-                                      std::to_string(pages) + "," + std::to_string(page) + "," +
-                                      std::to_string(list.size()) + ")");
-                  });
+    binding_.Bind(m.OnSearchChatDone, [this](int total, int pages, int page,
+                                             const std::vector<ChatDesc>& list) {
+        chats = list;
+        lines.push_back("OnSearchChatDone(" + std::to_string(total) + "," + std::to_string(pages) +
+                        "," + std::to_string(page) + "," + std::to_string(list.size()) + ")");
+    });
     binding_.Bind(m.OnGetChatDetailDone, [this](const ChatDetail& c) {
         chat = c;
         lines.push_back("OnGetChatDetailDone(" + c.ChatId + ")");
@@ -181,26 +182,23 @@ EventLog::EventLog(TCRMManager& m) {
     binding_.Bind(m.OnEvaluateChatDone, [this, b](const std::string& id, bool ok) {
         lines.push_back("OnEvaluateChatDone(" + id + "," + b(ok) + ")");
     });
-    binding_.Bind(m.OnRelateChatToContactDone,
-                  [this, b](const std::string& v, const std::string& id, bool ok) {
-                      lines.push_back("OnRelateChatToContactDone(" + v + "," + id + "," + b(ok) +
-                                      ")");
-                  });
-    binding_.Bind(m.OnRelateChatDone, [this, b](const std::string& v, bool ok,
-                                                const ChatDetail& c, const ChatDesc& e) {
-        chat = c;
-        entry = e;
-        lines.push_back("OnRelateChatDone(" + v + "," + b(ok) + "," + c.ChatId + ")");
+    binding_.Bind(m.OnRelateChatToContactDone, [this, b](const std::string& v,
+                                                         const std::string& id, bool ok) {
+        lines.push_back("OnRelateChatToContactDone(" + v + "," + id + "," + b(ok) + ")");
     });
-    binding_.Bind(m.OnDeleteChatRelationDone,
-                  [this, b](const std::string& v, const std::string& id, bool ok) {
-                      lines.push_back("OnDeleteChatRelationDone(" + v + "," + id + "," + b(ok) +
-                                      ")");
+    binding_.Bind(m.OnRelateChatDone,
+                  [this, b](const std::string& v, bool ok, const ChatDetail& c, const ChatDesc& e) {
+                      chat = c;
+                      entry = e;
+                      lines.push_back("OnRelateChatDone(" + v + "," + b(ok) + "," + c.ChatId + ")");
                   });
+    binding_.Bind(m.OnDeleteChatRelationDone, [this, b](const std::string& v, const std::string& id,
+                                                        bool ok) {
+        lines.push_back("OnDeleteChatRelationDone(" + v + "," + id + "," + b(ok) + ")");
+    });
 }
 
-Harness::Harness()
-    : window([this](Platform::Message& m) { manager.HandleRecordDone(m); }) {
+Harness::Harness() : window([this](Platform::Message& m) { manager.HandleRecordDone(m); }) {
     manager.SetSession(&session);
     manager.SetResultWindow(&window);
 }

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "crm/CrmTestSupport.h"
-#include "crm/UpdateContact.h"
-#include "crm/UpdateChat.h"
 #include "crm/ListChat.h"
+#include "crm/UpdateChat.h"
+#include "crm/UpdateContact.h"
 #include "net/TFastServerDetector.h"
 
 namespace Kestrum::Velquin {
@@ -23,8 +23,7 @@ const std::string k335 = std::string(kVisitorServer) + "/OperatorServer?cmd=335"
 const std::string k336 = std::string(kVisitorServer) + "/OperatorServer?cmd=336";
 
 // "12#####售前/价格" as a form value.
-constexpr const char* kSubjectEncoded =
-    "12%23%23%23%23%23%E5%94%AE%E5%89%8D/%E4%BB%B7%E6%A0%BC";
+constexpr const char* kSubjectEncoded = "12%23%23%23%23%23%E5%94%AE%E5%89%8D/%E4%BB%B7%E6%A0%BC";
 
 DateTime At(int64_t ms) {
     return UnixDateTimeHelper::MsToDateTime(ms);
@@ -99,17 +98,21 @@ TEST_F(RecordCommandsTest, EveryCommandAndActionSendsItsExactRequest) {
 
     const std::string fast = kFast;
     const Row rows[] = {
-        {"333/1 save card", [&](TCRMManager& m) { m.SaveContact("v1", "ck1", card); },
+        {"333/1 save card",
+         [&](TCRMManager& m) { m.SaveContact("v1", "ck1", card); },
          {"POST", k333,
           "action=1&address1=&address2=&category=&city=&cookieid=ck1&country=&email=a%26b%3Dc%2Bd%"
           "23e%20f&flag=&gender=%E7%94%B7&homepage=&memo=a%0D%0Ab&msn=&name=%E5%BC%A0%E4%B8%89&"
           "nickname=&phone1=&phone2=&province=&qq=&visitorid=v1&",
           "S2"}},
-        {"333/2 give card", [&](TCRMManager& m) { m.RelateContact("v1", "ck1", given); },
+        {"333/2 give card",
+         [&](TCRMManager& m) { m.RelateContact("v1", "ck1", given); },
          {"POST", k333, "action=2&cookieid=ck1&newcontactid=c9&visitorid=v1&", "S2"}},
-        {"333/3 take card away", [&](TCRMManager& m) { m.DeleteContactRelation("v1", "ck1"); },
+        {"333/3 take card away",
+         [&](TCRMManager& m) { m.DeleteContactRelation("v1", "ck1"); },
          {"POST", k333, "action=3&cookieid=ck1&visitorid=v1&", "S2"}},
-        {"333/4 save new card", [&](TCRMManager& m) { m.SaveNewContact("v1", "ck1", newCard); },
+        {"333/4 save new card",
+         [&](TCRMManager& m) { m.SaveNewContact("v1", "ck1", newCard); },
          {"POST", k333,
           "action=4&address1=&address2=&category=&city=&cookieid=ck1&country=%E4%B8%AD%E5%9B%BD&"
           "email=&flag=&gender=&homepage=&memo=&msn=&name=&nickname=&phone1=138%200000&phone2=&"
@@ -118,9 +121,11 @@ TEST_F(RecordCommandsTest, EveryCommandAndActionSendsItsExactRequest) {
         {"333 for a visitor who left goes to the fast server",
          [&](TCRMManager& m) { m.DeleteContactRelation("gone", ""); },
          {"POST", fast + "/OperatorServer?cmd=333", "action=3&cookieid=&visitorid=gone&", "MAIN"}},
-        {"334/1 visitor's card", [&](TCRMManager& m) { m.GetVisitorContact("v1", "ck1"); },
+        {"334/1 visitor's card",
+         [&](TCRMManager& m) { m.GetVisitorContact("v1", "ck1"); },
          {"POST", k334, "action=1&cookieid=ck1&visitorid=v1&", "S2"}},
-        {"334/2 card by ID, no current visitor", [&](TCRMManager& m) { m.GetContact("c9"); },
+        {"334/2 card by ID, no current visitor",
+         [&](TCRMManager& m) { m.GetContact("c9"); },
          {"POST", fast + "/OperatorServer?cmd=334", "action=2&contactid=c9&", "MAIN"}},
         {"334/2 card by ID goes to the current visitor's server",
          [&](TCRMManager& m) { m.GetContact("c9"); },
@@ -129,12 +134,14 @@ TEST_F(RecordCommandsTest, EveryCommandAndActionSendsItsExactRequest) {
         {"334/3 recommended cards",
          [&](TCRMManager& m) { m.SearchContactByAddress("v1", "ck1", "1.2.3.4", 0); },
          {"POST", k334, "action=3&cookieid=ck1&ip=1.2.3.4&pagenumber=0&visitorid=v1&", "S2"}},
-        {"334/4 cards by conditions", [&](TCRMManager& m) { m.SearchContact("v1", 2, criteria); },
+        {"334/4 cards by conditions",
+         [&](TCRMManager& m) { m.SearchContact("v1", 2, criteria); },
          {"POST", k334,
           "action=4&address=A&category=VIP&createoperator=op1&email=x@y&homepage=http://h&memo=m&"
           "modifyoperator=op2&name=%E6%9D%8E&pagenumber=2&phone=1&visitorid=v1&",
           "S2"}},
-        {"335/1 save chat", [&](TCRMManager& m) { m.SaveChat(save); },
+        {"335/1 save chat",
+         [&](TCRMManager& m) { m.SaveChat(save); },
          {"POSTEX", k335,
           std::string("action=1&chateremail=&comment=%E5%A5%BD&contactid=c9&flag=&grade=2&msgid=m1&"
                       "subject=") +
@@ -147,31 +154,39 @@ TEST_F(RecordCommandsTest, EveryCommandAndActionSendsItsExactRequest) {
         {"335/3 owner away, no current visitor",
          [&](TCRMManager& m) { m.DeleteChatRelation("m1", "c9"); },
          {"POSTEX", fast + "/OperatorServer?cmd=335", "action=3&contactid=c9&msgid=m1&", "MAIN"}},
-        {"335/4 add chat", [&](TCRMManager& m) { m.RelateChat("v1", "ck1", relate); },
+        {"335/4 add chat",
+         [&](TCRMManager& m) { m.RelateChat("v1", "ck1", relate); },
          {"POSTEX", k335, "action=4&contactid=c9&cookieid=ck1&msgid=m2&", "S2"}},
-        {"335/5 evaluate", [&](TCRMManager& m) { m.EvaluateChat("ck1", evaluate); },
+        {"335/5 evaluate",
+         [&](TCRMManager& m) { m.EvaluateChat("ck1", evaluate); },
          {"POSTEX", fast + "/OperatorServer?cmd=335",
           std::string("action=5&chateremail=&comment=x&cookieid=ck1&flag=&grade=4&msgid=m3&"
                       "subject=") +
               kSubjectEncoded + "a.,_,.~b%E5%85%B6%E5%AE%83&",
           "MAIN"}},
-        {"336/1 visitor's chats", [&](TCRMManager& m) { m.ListVisitorChats("v1", "ck1", 0); },
+        {"336/1 visitor's chats",
+         [&](TCRMManager& m) { m.ListVisitorChats("v1", "ck1", 0); },
          {"POST", k336, "action=1&cookieid=ck1&pagenumber=0&visitorid=v1&", "S2"}},
-        {"336/2 one chat", [&](TCRMManager& m) { m.GetChat("m1"); },
+        {"336/2 one chat",
+         [&](TCRMManager& m) { m.GetChat("m1"); },
          {"POST", fast + "/OperatorServer?cmd=336", "action=2&msgid=m1&", "MAIN"}},
         {"336/3 recommended chats",
          [&](TCRMManager& m) { m.SearchChatByAddress("v1", "ck1", "1.2.3.4", 1); },
          {"POST", k336, "action=3&cookieid=ck1&ip=1.2.3.4&pagenumber=1&visitorid=v1&", "S2"}},
-        {"336/4 chats by conditions", [&](TCRMManager& m) { m.SearchChat("v1", 0, search); },
+        {"336/4 chats by conditions",
+         [&](TCRMManager& m) { m.SearchChat("v1", 0, search); },
          {"POST", k336,
           "action=4&address=%E5%B9%BF%E4%B8%9C&chatcontent=k&comment=c&fromtime=2024/3/1&"
           "pagenumber=0&subject=s&totime=2024/3/1%2013:05:00&visitorid=v1&",
           "S2"}},
-        {"336/5 trusted visitor's chats", [&](TCRMManager& m) { m.ListUserChats("v1", "u7", 0); },
+        {"336/5 trusted visitor's chats",
+         [&](TCRMManager& m) { m.ListUserChats("v1", "u7", 0); },
          {"POST", k336, "action=5&pagenumber=0&userid=u7&visitorid=v1&", "S2"}},
-        {"337 subjects", [&](TCRMManager& m) { m.ListChatSubject(); },
+        {"337 subjects",
+         [&](TCRMManager& m) { m.ListChatSubject(); },
          {"GET", fast + "/OperatorServer?cmd=337", "", "MAIN"}},
-        {"338 categories", [&](TCRMManager& m) { m.ListCardCategory(); },
+        {"338 categories",
+         [&](TCRMManager& m) { m.ListCardCategory(); },
          {"GET", fast + "/OperatorServer?cmd=338", "", "MAIN"}},
         {"411 subject tree",
          [&](TCRMManager& m) {
@@ -183,7 +198,9 @@ TEST_F(RecordCommandsTest, EveryCommandAndActionSendsItsExactRequest) {
           "20oid%3D'1'%20%3E%E4%BB%B7%E6%A0%BC%3C/subject%3E%3C/dir%3E",
           "MAIN"}},
         {"412 two categories",
-         [&](TCRMManager& m) { m.UpdateContactCategory({"一般用户", "VIP用户"}); },
+         [&](TCRMManager& m) {
+             m.UpdateContactCategory({"一般用户", "VIP用户"});
+         },
          {"POST", fast + "/OperatorManagerServer?cmd=412",
           "msgContent=%3Citem%3E%E4%B8%80%E8%88%AC%E7%94%A8%E6%88%B7%3C/item%3E%3Citem%3EVIP%E7%"
           "94%A8%E6%88%B7%3C/item%3E",
@@ -192,10 +209,13 @@ TEST_F(RecordCommandsTest, EveryCommandAndActionSendsItsExactRequest) {
          [&](TCRMManager& m) { m.UpdateContactCategory({"A&B</item>"}); },
          {"POST", fast + "/OperatorManagerServer?cmd=412",
           "msgContent=%3Citem%3EA%26amp;B%26lt;/item%26gt;%3C/item%3E", "MAIN"}},
-        {"412 no categories", [&](TCRMManager& m) { m.UpdateContactCategory({}); },
+        {"412 no categories",
+         [&](TCRMManager& m) { m.UpdateContactCategory({}); },
          {"POST", fast + "/OperatorManagerServer?cmd=412", "msgContent=", "MAIN"}},
         {"3002 SMS evaluation",
-         [&](TCRMManager& m) { m.UpdateSmsInfo("s1", "12#####售前/价格", "2", "好", "13800000000"); },
+         [&](TCRMManager& m) {
+             m.UpdateSmsInfo("s1", "12#####售前/价格", "2", "好", "13800000000");
+         },
          {"POST", fast + "/OperatorServer?cmd=3002",
           std::string("PhoneNumber=13800000000&grade=2&remark=%E5%A5%BD&smsId=s1&topic=") +
               kSubjectEncoded + "&",
@@ -212,7 +232,8 @@ TEST_F(RecordCommandsTest, EveryCommandAndActionSendsItsExactRequest) {
     h.server.SetReply("0");  // no result step asks for more
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        h.session.currentVisitor = row.currentVisitor ? std::optional<std::string>("v1") : std::nullopt;
+        h.session.currentVisitor =
+            row.currentVisitor ? std::optional<std::string>("v1") : std::nullopt;
         const size_t before = h.server.Sent().size();
         row.call(h.manager);
         ASSERT_EQ(h.Pump(), 1u);
@@ -243,8 +264,12 @@ TEST(RecordReplyTest, UpdateNeedsExactlyOneAndDocumentNeedsNeitherEmptyNorZero) 
         bool document;
     };
     const Case cases[] = {
-        {"1", true, true},      {" 1", false, true}, {"1\r\n", false, true},
-        {"0", false, false},    {"", false, false},  {"ok", false, true},
+        {"1", true, true},
+        {" 1", false, true},
+        {"1\r\n", false, true},
+        {"0", false, false},
+        {"", false, false},
+        {"ok", false, true},
         {"<r><m tp='838'/></r>", false, true},
     };
     for (const auto& c : cases) {

@@ -121,7 +121,9 @@ TEST_F(RecordResultsTest, CardAnswersThatChangeNoCardOrFail) {
         command.Action = 1;
         ExecuteWith(command, c.reply, h.manager);
         EXPECT_EQ(V1().info.card.ContactId, c.cardId);
-        if (c.cardId.empty()) EXPECT_EQ(V1().info.card.Name, "旧");
+        if (c.cardId.empty()) {
+            EXPECT_EQ(V1().info.card.Name, "旧");
+        }
         EXPECT_EQ(h.session.propertyChanged, c.propertyChanged);
         EXPECT_EQ(h.events.lines, Lines{"OnGetContactDetailDone(" + c.eventCardId + ")"});
     }
@@ -180,9 +182,10 @@ TEST_F(RecordResultsTest, ChatRecordGoesToTheCurrentChatOrTheVisitorsMap) {
 
 TEST_F(RecordResultsTest, CategoriesKeepNamesThatAreNotBlank) {
     ListCardCategory command;
-    ExecuteWith(command,
-                "<content><msg tp='837' tm='0'><c>一般用户</c><c>  </c><x> VIP </x></msg></content>",
-                h.manager);
+    ExecuteWith(
+        command,
+        "<content><msg tp='837' tm='0'><c>一般用户</c><c>  </c><x> VIP </x></msg></content>",
+        h.manager);
     EXPECT_EQ(h.manager.CardCategories, (Lines{"一般用户", " VIP "}));
     ExecuteWith(command, "0", h.manager);
     EXPECT_EQ(h.manager.CardCategories, Lines{});
@@ -197,23 +200,29 @@ TEST_F(RecordResultsTest, CardListPagingAndFilters) {
         std::string event;
     };
     const Case cases[] = {
-        {"25 in pages of 10", "<r><m tp='839' tm='0' vid='v1' act='3' rn='25' pn='10' cpn='1'>"
-                              "<e cid='c1' na='a'/><e cid='c2' na='b'/></m></r>",
+        {"25 in pages of 10",
+         "<r><m tp='839' tm='0' vid='v1' act='3' rn='25' pn='10' cpn='1'>"
+         "<e cid='c1' na='a'/><e cid='c2' na='b'/></m></r>",
          3, "OnSearchContactDone(25,3,2,1)"},
-        {"the only entry invalid", "<r><m tp='839' tm='0' vid='v1' act='4' rn='1' pn='10' cpn='0'>"
-                                   "<e cid='-1' na='x'/></m></r>",
+        {"the only entry invalid",
+         "<r><m tp='839' tm='0' vid='v1' act='4' rn='1' pn='10' cpn='0'>"
+         "<e cid='-1' na='x'/></m></r>",
          4, "OnSearchContactDone(0,0,0,0)"},
         {"the visitor's own card is not offered",
          "<r><m tp='839' tm='0' vid='v1' act='3' rn='11' pn='10' cpn='1'>"
          "<e cid='own' na='x'/><e cid='c5' na='y'/></m></r>",
          3, "OnSearchContactDone(10,1,1,1)"},
         {"page size 0 stays 0 after a drop",
-         "<r><m tp='839' tm='0' vid='v1' act='3' rn='5' pn='0' cpn='0'><e cid='0'/><e cid='c'/></m></r>",
+         "<r><m tp='839' tm='0' vid='v1' act='3' rn='5' pn='0' cpn='0'><e cid='0'/><e "
+         "cid='c'/></m></r>",
          3, "OnSearchContactDone(4,0,1,0)"},
         {"rn missing counts the entries",
          "<r><m tp='839' tm='0' vid='v1' act='3' pn='10' cpn='0'><e cid='a'/><e cid='b'/><e "
          "cid='c'/><e cid='d'/></m></r>",
          3, "OnSearchContactDone(4,1,4,0)"},
+        {"pn missing gives no pages",
+         "<r><m tp='839' tm='0' vid='v1' act='3' rn='3' cpn='0'><e cid='a'/></m></r>", 3,
+         "OnSearchContactDone(3,0,1,0)"},
         {"a visitor who left keeps every valid card",
          "<r><m tp='839' tm='0' vid='gone' act='3' rn='2' pn='10' cpn='0'><e cid='own'/><e "
          "cid=''/></m></r>",
@@ -276,18 +285,30 @@ TEST_F(RecordResultsTest, ChatListPagingAndFilters) {
          "<r><m tp='841' tm='0' vid='v1' act='1' rn='25' pn='10' cpn='2'><c mid='m7' cid='c9' "
          "na='张三' ctm='1700000000000' ip='1.2.3.4' cou='中国' pvc='广东' ct='深圳市'/><c "
          "mid='cur'/><c mid='0'/></m></r>",
-         1, "OnListChatDone(23,3,2,v1,1)", {"m7"}},
-        {"no pn gives one page", "<r><m tp='841' tm='0' vid='v1' act='5' rn='4' cpn='0'><c mid='a'/></m></r>",
-         5, "OnListChatDone(4,1,0,v1,1)", {"a"}},
-        {"all dropped: no pages", "<r><m tp='841' tm='0' vid='v1' act='1' rn='1' pn='10' cpn='3'><c mid='-1'/></m></r>",
-         1, "OnListChatDone(0,0,0,v1,0)", {}},
+         1,
+         "OnListChatDone(23,3,2,v1,1)",
+         {"m7"}},
+        {"no pn gives one page",
+         "<r><m tp='841' tm='0' vid='v1' act='5' rn='4' cpn='0'><c mid='a'/></m></r>",
+         5,
+         "OnListChatDone(4,1,0,v1,1)",
+         {"a"}},
+        {"all dropped: no pages",
+         "<r><m tp='841' tm='0' vid='v1' act='1' rn='1' pn='10' cpn='3'><c mid='-1'/></m></r>",
+         1,
+         "OnListChatDone(0,0,0,v1,0)",
+         {}},
         {"a visitor who left: empty event, nobody changed",
-         "<r><m tp='841' tm='0' vid='gone' act='1' rn='1' pn='10'><c mid='a'/></m></r>", 1,
-         "OnListChatDone(1,1,0,gone,0)", {"m1", "m2"}},
+         "<r><m tp='841' tm='0' vid='gone' act='1' rn='1' pn='10'><c mid='a'/></m></r>",
+         1,
+         "OnListChatDone(1,1,0,gone,0)",
+         {"m1", "m2"}},
         {"search drops chats the visitor has",
          "<r><m tp='841' tm='0' vid='v1' act='3' rn='4' pn='2' cpn='0'><c mid='m1'/><c "
          "mid='cur'/><c mid='m9'/><c mid='m8'/></m></r>",
-         3, "OnSearchChatDone(2,1,0,2)", {"m1", "m2"}},
+         3,
+         "OnSearchChatDone(2,1,0,2)",
+         {"m1", "m2"}},
         {"failed search", "", 4, "OnSearchChatDone(0,0,0,0)", {"m1", "m2"}},
         {"failed trusted list", "0", 5, "OnListChatDone(0,0,0,v1,0)", {}},
     };
@@ -376,10 +397,9 @@ TEST_F(RecordResultsTest, CardCommandsChangeTheVisitorOnlyOnSuccess) {
     EXPECT_EQ(V1().info.card, ExpectedCard());
     ASSERT_EQ(h.Pump(), 1u);
     EXPECT_EQ(h.server.Sent().back().body, "action=5&pagenumber=0&userid=u1&visitorid=v1&");
-    EXPECT_EQ(h.events.lines,
-              (Lines{"OnDeleteContactRelationDone(1)", "OnListChatDone(0,0,0,v1,0)",
-                     "OnGetContactDetailDone(c9)", "OnRelateContactDone(1)",
-                     "OnListChatDone(0,0,0,v1,0)"}));
+    EXPECT_EQ(h.events.lines, (Lines{"OnDeleteContactRelationDone(1)", "OnListChatDone(0,0,0,v1,0)",
+                                     "OnGetContactDetailDone(c9)", "OnRelateContactDone(1)",
+                                     "OnListChatDone(0,0,0,v1,0)"}));
 
     UpdateContactCategory categories;
     categories.Categories = {"a", "b"};
@@ -450,10 +470,9 @@ TEST_F(RecordResultsTest, ChatCommandsChangeTheVisitorOnlyOnSuccess) {
 
     EXPECT_EQ(h.events.lines,
               (Lines{"OnSaveChatDone(m1,1)", "OnRelateChatToContactDone(v1,m1,0)",
-                     "OnRelateChatToContactDone(v1,m1,1)",
-                     "OnDeleteChatRelationDone(,nobody's,1)", "OnRelateChatDone(v1,1,m5)",
-                     "OnEvaluateChatDone(m2,1)", "OnEvaluateChatDone(cur,1)",
-                     "OnEvaluateChatDone(s1,0)"}));
+                     "OnRelateChatToContactDone(v1,m1,1)", "OnDeleteChatRelationDone(,nobody's,1)",
+                     "OnRelateChatDone(v1,1,m5)", "OnEvaluateChatDone(m2,1)",
+                     "OnEvaluateChatDone(cur,1)", "OnEvaluateChatDone(s1,0)"}));
 }
 
 }  // namespace

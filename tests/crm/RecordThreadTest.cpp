@@ -71,11 +71,13 @@ TEST_F(RecordThreadTest, OperationsReachTheServerAndReportInOrder) {
     EXPECT_EQ(Sim::SimRecords::FormValue(requests[1].body, "action"), "2");
     EXPECT_EQ(requests[2].Cmd(), 338);
     EXPECT_EQ(requests[0].Header("Cookie"), "JSESSIONID=S1");
-    EXPECT_EQ(h.events.lines, (Lines{"OnListChatDone(3,2,0,v1,2)", "OnGetChatDetailDone(sim-chat-2)"}));
+    EXPECT_EQ(h.events.lines,
+              (Lines{"OnListChatDone(3,2,0,v1,2)", "OnGetChatDetailDone(sim-chat-2)"}));
     EXPECT_EQ(h.manager.CardCategories, (Lines{"一般用户", "VIP用户"}));
     EXPECT_EQ(h.session.Find("v1")->chats.size(), 2u);
-    EXPECT_EQ(h.events.chat.Content,
-              "<chat><l who=\"visitor\">你好</l><l who=\"op1\">您好，请问有什么可以帮您？</l></chat>");
+    EXPECT_EQ(
+        h.events.chat.Content,
+        "<chat><l who=\"visitor\">你好</l><l who=\"op1\">您好，请问有什么可以帮您？</l></chat>");
 }
 
 TEST_F(RecordThreadTest, AnswersComeFromTheTableByCommandAndAction) {
@@ -87,8 +89,8 @@ TEST_F(RecordThreadTest, AnswersComeFromTheTableByCommandAndAction) {
     h.manager.SaveChat(chat);
     h.manager.SearchChatByAddress("v1", "ck1", "1.2.3.4", 0);
     ASSERT_EQ(h.Pump(3), 3u);
-    EXPECT_EQ(h.events.lines,
-              (Lines{"OnEvaluateChatDone(m1,0)", "OnSaveChatDone(m1,1)", "OnSearchChatDone(0,0,0,0)"}));
+    EXPECT_EQ(h.events.lines, (Lines{"OnEvaluateChatDone(m1,0)", "OnSaveChatDone(m1,1)",
+                                     "OnSearchChatDone(0,0,0,0)"}));
 }
 
 TEST_F(RecordThreadTest, AStalledCommandHoldsBackTheNextButNotTheCaller) {

@@ -1,6 +1,6 @@
-#include "crm/RegionLists.h"
-
 #include <gtest/gtest.h>
+
+#include "crm/RegionLists.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -25,14 +25,16 @@ TEST(RegionListsTest, CitiesByTheFirstKeyInTheProvinceText) {
         const char* first;
     };
     const Case cases[] = {
-        {"广西", 14, "南宁市"},      {"四川省", 21, "成都市"}, {"香港特区", 1, "香港特区"},
-        {"山西", 11, "太原市"},      {"内蒙古", 13, "呼和浩特市"}, {"", 0, ""},
+        {"广西", 14, "南宁市"}, {"四川省", 21, "成都市"},     {"香港特区", 1, "香港特区"},
+        {"山西", 11, "太原市"}, {"内蒙古", 13, "呼和浩特市"}, {"", 0, ""},
         {"California", 0, ""},
     };
     for (const auto& c : cases) {
         const auto list = GetCityList(c.province);
         EXPECT_EQ(list.size(), c.count) << c.province;
-        if (c.count) EXPECT_EQ(list.front(), c.first) << c.province;
+        if (c.count) {
+            EXPECT_EQ(list.front(), c.first) << c.province;
+        }
     }
 }
 

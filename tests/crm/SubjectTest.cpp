@@ -49,7 +49,8 @@ TEST(SubjectTest, TreeFormIsReadWrittenAndFlattened) {
         "oid='1' >价格</subject><dir na='子' ><subject id='14' ft='' oid='1' "
         ">a&lt;b</subject></dir></dir>";
     EXPECT_EQ(s.GetItemsXml(), items);
-    EXPECT_EQ(s.GetXml(), std::string(kHeader) + "<msg tp='836' tm='7' >" + items + "</msg></content>");
+    EXPECT_EQ(s.GetXml(),
+              std::string(kHeader) + "<msg tp='836' tm='7' >" + items + "</msg></content>");
     // The written document reads back as the same tree.
     EXPECT_EQ(Read(s.GetXml()).RootDirs, s.RootDirs);
 }
@@ -58,7 +59,8 @@ TEST(SubjectTest, FlatFormBecomesOneFolderAndEmptyMessageAnEmptyRoot) {
     const Subject flat =
         Read("<content><msg tp='836' tm='0'><item>价格</item><x>其它</x></msg></content>");
     EXPECT_EQ(flat.RootDirs,
-              (std::vector<Dir>{Dir{{}, {Dir{{{"", "价格", ""}, {"", "其它", ""}}, {}, "对话主题"}}, ""}}));
+              (std::vector<Dir>{
+                  Dir{{}, {Dir{{{"", "价格", ""}, {"", "其它", ""}}, {}, "对话主题"}}, ""}}));
     EXPECT_EQ(flat.GetItemsXml(),
               "<dir na='对话主题' ><subject id='' ft='' oid='' >价格</subject><subject id='' ft='' "
               "oid='' >其它</subject></dir>");
@@ -115,10 +117,10 @@ TEST(SubjectTest, PushedSubjectsAndCategoriesAreMadeByTheFactory) {
 }
 
 TEST(SubjectCheckTreeTest, SubjectTextAndPathsOfTickedSubjects) {
-    const SubjectCheckTree base(Read(
-        "<c><msg tp='836' tm='0'><dir na='P'><dir na='Q'><subject id='99' oid='1'>R</subject>"
-        "</dir><subject id='12' oid='1'>Q</subject></dir><subject id='' oid=''>R</subject>"
-        "</msg></c>"));
+    const SubjectCheckTree base(
+        Read("<c><msg tp='836' tm='0'><dir na='P'><dir na='Q'><subject id='99' oid='1'>R</subject>"
+             "</dir><subject id='12' oid='1'>Q</subject></dir><subject id='' oid=''>R</subject>"
+             "</msg></c>"));
     // Nodes in tree order: R (top), P, P/Q (subject), P/Q (folder), P/Q/R.
     ASSERT_EQ(base.Nodes().size(), 5u);
     EXPECT_EQ(base.FindNodeByPath("P/Q"), 2);
@@ -133,7 +135,11 @@ TEST(SubjectCheckTreeTest, SubjectTextAndPathsOfTickedSubjects) {
     };
     const Case cases[] = {
         {"nothing ticked", {}, "", ""},
-        {"a subject with an ID, then one without", {2, 0}, "R" "a.,_,.~b" "12#####P/Q",
+        {"a subject with an ID, then one without",
+         {2, 0},
+         "R"
+         "a.,_,.~b"
+         "12#####P/Q",
          "Ra.,_,.~bP/Qa.,_,.~b"},
         {"a ticked folder does not count", {1, 3, 4}, "99#####P/Q/R", "P/Q/Ra.,_,.~b"},
     };

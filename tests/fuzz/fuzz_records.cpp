@@ -102,11 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string reply(reinterpret_cast<const char*>(data) + 1, size - 1);
     Reset();
     switch (data[0] % 6) {
-        case 0: Run<GetContactDetailResult>(reply); break;
-        case 1: Run<GetChatDetailResult>(reply); break;
-        case 2: Run<ListContactCategoryResult>(reply); break;
-        case 3: Run<ListContactDescResult>(reply); break;
-        case 4: Run<ListChatDescResult>(reply); break;
+        case 0:
+            Run<GetContactDetailResult>(reply);
+            break;
+        case 1:
+            Run<GetChatDetailResult>(reply);
+            break;
+        case 2:
+            Run<ListContactCategoryResult>(reply);
+            break;
+        case 3:
+            Run<ListContactDescResult>(reply);
+            break;
+        case 4:
+            Run<ListChatDescResult>(reply);
+            break;
         default: {
             Subject subject;
             try {

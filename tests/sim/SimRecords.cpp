@@ -11,12 +11,23 @@ std::string Attr(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -38,9 +49,10 @@ std::string ChatEntry(int n) {
 }
 
 std::string ChatList(const std::string& visitorId, int action, int page) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><content><msg tp='841' tm='0' vid='" +
-                      Attr(visitorId) + "' act='" + std::to_string(action) +
-                      "' rn='3' pn='2' cpn='" + std::to_string(page) + "'>";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><content><msg tp='841' tm='0' vid='" +
+        Attr(visitorId) + "' act='" + std::to_string(action) + "' rn='3' pn='2' cpn='" +
+        std::to_string(page) + "'>";
     if (page == 0) xml += ChatEntry(1) + ChatEntry(2);
     if (page == 1) xml += ChatEntry(3);
     return xml + "</msg></content>";
