@@ -19,19 +19,17 @@
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RemoteHelpLauncher.h"
 #include "platform/SingleInstance.h"
 #include "session/BusinessAgent.h"
 #include "ui/platform/QtDialogs.h"
+#include "ui/platform/QtRemoteHelpLauncher.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 constexpr const char* kTitle = "Tarvo在线客服平台";
-
-int Box(const std::string& text, int type, bool owned) {
-    return Platform::GetDialogs().MessageBox(text, kTitle, type, owned);
-}
 
 void InstallDialogs() {
     // Without a user at the screen (scripts, tests) boxes go to standard error.
@@ -47,6 +45,7 @@ int WinMain(int, char**) {
     Log().Log(1000, "WinMain", "2014.6.10 16:30");
     Platform::InstallCrashHandler();
     InstallDialogs();
+    Platform::SetRemoteHelpLauncher(std::make_unique<Ui::QtRemoteHelpLauncher>());
 
     // Held until the process ends, after the settings have been written back: a second
     // instance must not read them while this one writes.
@@ -56,7 +55,7 @@ int WinMain(int, char**) {
         // The installation check: the pages of the chat display must be beside us.
         std::error_code ec;
         if (!std::filesystem::is_directory(Platform::ResolvePath("data\\chat"), ec)) {
-            Box("缺少文件,请重新安装会解决这个问题!",
+            Platform::ShowMessageBox("缺少文件,请重新安装会解决这个问题!", kTitle,
                 Platform::Box::kOk | Platform::Box::kIconError, true);
             QApplication::exit(1);
             return 1;
@@ -75,7 +74,7 @@ int WinMain(int, char**) {
                                          GeneralConfig::Instance().GetProductVersion();
                 if (!instance.Acquire(name)) {
                     Log().Log(0, "WinMain", "only one instance can be running");
-                    Box("Tarvo在线客服平台客服平台已经在运行！", Platform::Box::kOk, false);
+                    Platform::ShowMessageBox("Tarvo在线客服平台客服平台已经在运行！", kTitle, Platform::Box::kOk, false);
                     return 0;
                 }
             }
@@ -91,7 +90,7 @@ int WinMain(int, char**) {
                 auto decl = probe->prepend_child(pugi::node_declaration);
                 decl.append_attribute("version") = "1.0";
             } catch (const std::exception&) {
-                Box("您的电脑上缺少MSXML解析器,将影响软件正常使用，请点击确定进行安装。",
+                Platform::ShowMessageBox("您的电脑上缺少MSXML解析器,将影响软件正常使用，请点击确定进行安装。", kTitle,
                     Platform::Box::kOkCancel, false);
                 instance.Release();
                 return 0;
@@ -128,7 +127,7 @@ int WinMain(int, char**) {
         // A throw of anything that is not an exception class: report it like a crash.
         Platform::WriteCrashReport("unexpected throw in the entry");
         SetBusinessAgent(nullptr);
-        Box("系统错误，请重新登录!,nException happened. Exception code is 0",
+        Platform::ShowMessageBox("系统错误，请重新登录!,nException happened. Exception code is 0", kTitle,
             Platform::Box::kOk | Platform::Box::kIconInformation, false);
         return 1;
     }

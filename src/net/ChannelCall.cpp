@@ -8,7 +8,7 @@
 namespace Kestrum::Velquin {
 
 bool RunChannelCall(Platform::Message& message) {
-    if (message.id != ChannelCall::kMessage) return false;
+    if (message.id != Platform::Msg::kChannelCall) return false;
     std::unique_ptr<ChannelCall> call = message.payload.Take<ChannelCall>();
     if (!call || !call->run) return true;
     try {

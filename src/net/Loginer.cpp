@@ -15,6 +15,7 @@
 #include "net/ChannelHost.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -24,38 +25,15 @@ constexpr int kStartStampType = 1000;
 
 using Change = LoginDoneEventArgs::Change;
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string ToUpperAscii(std::string text) {
-    for (char& c : text) c = UpperAscii(c);
-    return text;
-}
-
-bool IsHttps(const std::string& url) {
-    return Platform::StartsWithNoCase(url, "https://");
-}
-
-bool IsHttpOrHttps(const std::string& url) {
-    return Platform::StartsWithNoCase(url, "http://") || IsHttps(url);
-}
-
 // Whether a server address named by a receipt (redirect target, server-list entry) may
-// be followed from the request `from`: only http(s), and never from https down to http.
-// Logs the refusal.
+// be followed from the request `from`; logs the refusal.
 bool MayFollow(const std::string& from, const std::string& target, std::string_view what) {
-    if (!IsHttpOrHttps(target)) {
-        Log().Error(kTag, std::string("refused ") + std::string(what) +
-                              " to an address that is not http(s): " + MaskSecrets(target));
-        return false;
-    }
-    if (IsHttps(from) && !IsHttps(target)) {
-        Log().Error(kTag, std::string("refused ") + std::string(what) +
-                              " from https down to http: " + MaskSecrets(target));
-        return false;
-    }
-    return true;
+    if (Util::MayFollow(from, target)) return true;
+    Log().Error(kTag, std::string("refused ") + std::string(what) +
+                          (Util::IsWebAddress(target) ? " from https down to http: "
+                                                      : " to an address that is not http(s): ") +
+                          MaskSecrets(target));
+    return false;
 }
 
 // The entries of a server list: split at each "|" from the left; an empty piece ends the
@@ -249,7 +227,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                     break;
                 case 2: {
                     const std::string target = receipt.server;
-                    const std::string upper = ToUpperAscii(target);
+                    const std::string upper = Platform::AsciiUpperCopy(target);
                     bool tried = false;
                     for (const auto& t : triedUrls_) tried = tried || t == upper;
                     if (tried) {

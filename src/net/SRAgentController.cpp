@@ -48,7 +48,8 @@ SRAgentController::~SRAgentController() {
 void SRAgentController::MakeThreads() {
     // The order of the channel: sending thread (paused), receiving thread (paused), the
     // relogin driver, then retry threads A, B and C (running at once).
-    sending_ = std::make_unique<SendingLiveMessageAgent>(*this);
+    sending_ = std::make_unique<SendingLiveMessageAgent>(
+        state_, env_, [this](RetryThreadId id) { return GetRetryThread(id); });
     receiving_ = std::make_unique<ReceivingLiveMessageAgent>(state_, env_);
     loginer_ = std::make_unique<Loginer>(env_);
     retryA_ = std::make_unique<SendMsgRetryThread>(RetryThreadId::A, state_, env_);
@@ -73,7 +74,7 @@ void SRAgentController::MakeThreads() {
                 shared.reset();
                 OnReloginResult(std::move(owned));
             });
-            target->Post(Platform::Message(ChannelCall::kMessage, std::move(call)));
+            target->Post(Platform::Message(Platform::Msg::kChannelCall, std::move(call)));
         });
 }
 
@@ -141,6 +142,10 @@ SendMsgRetryThread* SRAgentController::GetRetryThread(RetryThreadId id) const {
 
 bool SRAgentController::PostCommand(std::unique_ptr<LMUpMessage> command) {
     return sending_->PostCommand(std::move(command));
+}
+
+void SRAgentController::SetPollRate(float rate) {
+    if (receiving_) receiving_->SetPollRate(rate);
 }
 
 void SRAgentController::Activate() {

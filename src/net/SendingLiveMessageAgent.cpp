@@ -7,7 +7,6 @@
 #include "net/FilePusher.h"
 #include "net/HttpText.h"
 #include "net/ProxySettings.h"
-#include "net/SRAgentController.h"
 #include "net/SendMsgRetryThread.h"
 #include "platform/AsciiText.h"
 #include "platform/DebugOutput.h"
@@ -70,10 +69,12 @@ const char* ForwardTag(int32_t code) {
 
 }  // namespace
 
-SendingLiveMessageAgent::SendingLiveMessageAgent(SRAgentController& controller)
-    : ChannelCommandThread("SendingLiveMessageAgent", ChannelRole::kSending,
-                           controller.GetChannelState(), controller.GetEnvironment(), 1),
-      controller_(controller) {
+SendingLiveMessageAgent::SendingLiveMessageAgent(std::shared_ptr<ChannelState> state,
+                                                 std::shared_ptr<ChannelEnvironment> env,
+                                                 RetryThreadLookup retryThread)
+    : ChannelCommandThread("SendingLiveMessageAgent", ChannelRole::kSending, std::move(state),
+                           std::move(env), 1),
+      retryThread_(std::move(retryThread)) {
     Log().Debug("SendingLiveMessageAgent()", "begin");
     Start();
     Log().Debug("SendingLiveMessageAgent()", "end");
@@ -216,7 +217,7 @@ void SendingLiveMessageAgent::Handle(std::unique_ptr<LMUpMessage>& command) {
 
 void SendingLiveMessageAgent::Forward(std::unique_ptr<LMUpMessage>& command, const char* logTag) {
     const auto route = SendMsgRetryThread::RouteOf(command->GetCode());
-    SendMsgRetryThread* target = controller_.GetRetryThread(route->thread);
+    SendMsgRetryThread* target = retryThread_(route->thread);
     if (logTag) Log().Debug(logTag, "before PostThreadMessage");
     // From here on the command belongs to the retry thread (which answers it, also when it
     // has ended already).

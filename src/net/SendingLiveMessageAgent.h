@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -7,11 +8,13 @@
 
 #include "net/ChannelCommandThread.h"
 #include "net/HttpRequest.h"
+#include "net/SendMsgRetryThread.h"
 
 namespace Kestrum::Velquin {
 
+class ChannelEnvironment;
+class ChannelState;
 class FilePusher;
-class SRAgentController;
 
 // The sending thread of one channel. The session object hands it every command for the
 // channel's server (thread message 1125); by the command's code it sends the command
@@ -27,7 +30,12 @@ public:
     // The wait before a typing-view command while the instant-typing view is on.
     static constexpr int kInstantTypingDelayMs = 1200;
 
-    explicit SendingLiveMessageAgent(SRAgentController& controller);
+    // The retry thread of the channel that takes a forwarded command; the controller makes
+    // its retry threads after this thread and outlives it.
+    using RetryThreadLookup = std::function<SendMsgRetryThread*(SendMsgRetryThread::Id)>;
+
+    SendingLiveMessageAgent(std::shared_ptr<ChannelState> state,
+                            std::shared_ptr<ChannelEnvironment> env, RetryThreadLookup retryThread);
     ~SendingLiveMessageAgent() override;
 
     // Lifts one pause / adds one pause (counted; between commands), with their log lines.
@@ -66,7 +74,7 @@ private:
     void PlainGet(std::unique_ptr<LMUpMessage>& command);
     void ReapPushers(bool all);
 
-    SRAgentController& controller_;
+    RetryThreadLookup retryThread_;
     std::mutex pushersMutex_;
     std::list<std::unique_ptr<FilePusher>> pushers_;
 };

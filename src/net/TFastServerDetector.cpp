@@ -1,7 +1,5 @@
 #include "net/TFastServerDetector.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <functional>
 
@@ -15,6 +13,7 @@
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/SharedState.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -23,20 +22,6 @@ constexpr const char* kProbeTag = "TFastServerDetector.TRunnerThread.Execute";
 constexpr int kProbes = 5;
 constexpr int kProbePauseMs = 20;
 constexpr int kMaxFailures = 2;
-
-bool IsHttps(const std::string& url) {
-    return Platform::StartsWithNoCase(url, "https://");
-}
-bool IsHttp(const std::string& url) {
-    return Platform::StartsWithNoCase(url, "http://");
-}
-
-// A listed server is probed only when it is an http(s) address and does not move an https
-// server to plain http.
-bool Acceptable(const std::string& listed, const std::string& askedServer) {
-    if (IsHttps(listed)) return true;
-    return IsHttp(listed) && !IsHttps(askedServer);
-}
 
 std::unique_ptr<Net::CurlHttpRequest> MakeRequest(std::shared_ptr<Platform::StopSignal> stop) {
     auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
@@ -79,6 +64,10 @@ void TFastServerDetector::SyncLocked() {
     }
 }
 
+void TFastServerDetector::StartDetectingOnce() {
+    if (!startedOnce_.exchange(true)) StartDetecting();
+}
+
 bool TFastServerDetector::IsFound() {
     std::lock_guard lock(lock_);
     SyncLocked();
@@ -93,10 +82,7 @@ std::string TFastServerDetector::GetFastUrl() {
         r = knownUrl_;
     }
     if (GetEditionCode() == 5 && r.size() >= 5) {
-        std::string head = r.substr(0, 5);
-        std::transform(head.begin(), head.end(), head.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (head == "HTTP:") return "https:" + r.substr(5);
+        if (Platform::StartsWithNoCase(r, "http:")) return "https:" + r.substr(5);
     }
     return r;
 }
@@ -162,7 +148,8 @@ void TFastServerDetector::Detect(const std::string& currentUrl,
             AvailableServerUrls list;
             list.Restore(reply);  // a root without a child ends the whole detection
             for (const auto& url : list.urls) {
-                if (!Acceptable(url, candidate)) {
+                // A listed server is probed only when the asked server may be left for it.
+                if (!Util::MayFollow(candidate, url)) {
                     Log().Warn("TFastServerDetector::StartDetecting",
                                "listed server refused: " + MaskSecrets(url));
                     continue;

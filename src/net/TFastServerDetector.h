@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -49,6 +50,9 @@ public:
     // current server URL; the server lists are fetched and the probes run on worker
     // threads, so the calling (GUI) thread never waits for the network.
     void StartDetecting();
+    // StartDetecting the first time it is called in the process (the first press of the
+    // login button); later calls do nothing.
+    void StartDetectingOnce();
     bool IsFound();
     // The URL; in edition 5 an address that starts with "http:" in any letter case comes
     // back with "https:" instead (the stored URL is not rewritten).
@@ -86,6 +90,7 @@ private:
     void SyncLocked();
     void ProbeDone(const std::string& url, int failures);
 
+    std::atomic<bool> startedOnce_{false};
     std::mutex lock_;  // found, the URL as last seen
     bool found_ = false;
     std::string knownUrl_;

@@ -9,16 +9,12 @@
 #include "platform/Gbk.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 constexpr const char* kTag = "TWebUpdate";
-
-bool IsWebAddress(std::string_view url) {
-    return Platform::StartsWithNoCase(url, "http://") ||
-           Platform::StartsWithNoCase(url, "https://");
-}
 
 }  // namespace
 
@@ -97,7 +93,7 @@ std::optional<UpdateCheck::ControlFile> UpdateCheck::ParseControlFile(std::strin
 
 UpdateCheck::Result UpdateCheck::Check() {
     file_ = ControlFile();
-    if (!IsWebAddress(url_)) {
+    if (!Util::IsWebAddress(url_)) {
         Log().Warn(kTag,
                    "the update address is not an http or https address: " + MaskSecrets(url_));
         return Result::Invalid;

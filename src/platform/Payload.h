@@ -84,6 +84,7 @@ constexpr unsigned kUpResponse = kUser + 102;        // 1126: a command's result
 constexpr unsigned kConnectionStatus = kUser + 103;  // 1127: connection good/bad
 constexpr unsigned kFaqFile = kUser + 104;           // 1128: a downloaded FAQ file
 constexpr unsigned kNetSpeed = kUser + 105;          // 1129: reachability probe result
+constexpr unsigned kChannelCall = kUser + 106;       // 1130: a channel's call to run on the GUI thread
 constexpr unsigned kAsyDelegate = kUser + 900;       // 1924: a one-shot worker's result
 constexpr unsigned kBalloonClick = kUser + 1001;     // 2025
 constexpr unsigned kRecordDone = kUser + 1111;       // 2135: a finished customer-record command

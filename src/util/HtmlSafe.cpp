@@ -6,6 +6,7 @@
 #include "platform/AsciiText.h"
 #include "util/HtmlDocument.h"
 #include "util/TextEscape.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -74,9 +75,7 @@ std::string CleanUrl(std::string_view value) {
         if (c != '\t' && c != '\n' && c != '\r') url.push_back(c);
     }
     const std::string trimmed(Platform::TrimControls(url));
-    const std::string lower = Platform::AsciiLowerCopy(trimmed.substr(0, 8));
-    if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return trimmed;
-    return {};
+    return Util::IsWebAddress(trimmed) ? trimmed : std::string();
 }
 
 bool IsAllowedStyleProperty(std::string_view name) {

@@ -13,7 +13,6 @@
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "protocol/up/ConnectionStatus.h"
-#include "session/BusinessAgent.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -150,22 +149,22 @@ TEST_F(ReloginTest, ARefusedReloginIsFollowedByTheNextStepWithALongerDelay) {
 TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
     struct Row {
         const char* name;
-        std::function<void(Sim::SimChatServer&)> arrange;
+        std::function<void(Sim::SimChatServer&, Kestrum::Test::FakeHost&)> arrange;
         size_t logins;  // requests of command 301 until the relogin succeeds
     };
     const Row rows[] = {
         {"garbage",
-         [](auto& s) {
+         [](auto& s, auto&) {
              s.AddFault({Fault::Garbage, 301, 1});
          },
          2},
         {"no answer in time",
-         [](auto& s) {
+         [](auto& s, auto&) {
              s.AddFault({Fault::Reset, 301, 1});
          },
          2},
         {"a redirect loop",
-         [](auto& s) {
+         [](auto& s, auto&) {
              Sim::LoginReply loop;
              loop.rtp = 2;
              loop.server = s.BaseUrl() + "/OperatorServer?cmd=301&again=1";
@@ -174,7 +173,7 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
          },
          3},
         {"a redirect to an address that is not http(s)",
-         [](auto& s) {
+         [](auto& s, auto&) {
              Sim::LoginReply away;
              away.rtp = 2;
              away.server = "ftp://127.0.0.1/OperatorServer?cmd=301";
@@ -182,7 +181,7 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
          },
          2},
         {"a third redirect in a row, accepted without giving a session",
-         [](auto& s) {
+         [](auto& s, auto&) {
              for (int i = 1; i <= 3; ++i) {
                  Sim::LoginReply hop;
                  hop.rtp = 2;
@@ -192,11 +191,9 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
          },
          5},
         {"a server list whose every entry refuses, after the first login",
-         [](auto& s) {
+         [](auto& s, auto& host) {
              // The session object of a first login: its channel map is not empty.
-             SetBusinessAgent(std::make_unique<BusinessAgent>());
-             GetBusinessAgent()->SetController("http://first.example",
-                                               GetBusinessAgent()->GetMainController());
+             host.controllerCount = 1;
              Sim::LoginReply list;
              list.rtp = 3;
              list.server = s.BaseUrl();
@@ -213,7 +210,7 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
         sim_.ClearRequests();
         sim_.AddSession("SID-1");
         ChannelRig rig;
-        row.arrange(sim_);
+        row.arrange(sim_, rig.host);
         auto channel = rig.MakeController(sim_.BaseUrl());
         LoseTheSession(rig, *channel);
         ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 1; }));
@@ -221,7 +218,6 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
         EXPECT_EQ(Countdowns(rig.host), (std::vector<std::pair<int, int>>{{1000, 1}, {4000, 2}}));
         for (auto& r : sim_.Requests()) EXPECT_EQ(r.path.find("ftp"), std::string::npos);
         channel.reset();
-        SetBusinessAgent(nullptr);
     }
 }
 

@@ -6,14 +6,15 @@
 #include <chrono>
 #include <thread>
 
+#include "ChannelTestSupport.h"
 #include "NetFixture.h"
-#include "net/AsyDelegate.h"
+#include "net/ChannelEnvironment.h"
+#include "platform/AsyDelegate.h"
 #include "net/HttpRequestFactory.h"
 #include "net/Loginer.h"
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
 #include "protocol/up/Login.h"
-#include "session/BusinessAgent.h"
 #include "util/SharedState.h"
 
 using namespace Kestrum;
@@ -25,6 +26,85 @@ using Kestrum::Sim::SimChatServer;
 namespace {
 
 using Kind = LoginDoneEventArgs::Change::Kind;
+
+// The session object as the login runner and the window see it: the own operator ID, the
+// channel map with its main channel, the server addresses in the settings and the fast
+// URL, changed by a login's recorded changes by the session object's rules. Hosts the
+// default channel environment while it lives.
+class SessionHost : public Kestrum::Test::FakeHost {
+public:
+    SessionHost() {
+        owned_.push_back(std::make_unique<SRAgentController>());
+        main_ = owned_.back().get();
+        ChannelEnvironment::Default()->SetHost(this);
+    }
+    ~SessionHost() override {
+        if (ChannelEnvironment::Default()->GetHost() == this)
+            ChannelEnvironment::Default()->SetHost(nullptr);
+        std::vector<std::unique_ptr<SRAgentController>> owned;
+        {
+            std::lock_guard lock(mutex);
+            owned.swap(owned_);
+            map_.clear();
+            main_ = nullptr;
+        }
+    }
+
+    std::string GetMainSessionId() const override {
+        std::lock_guard lock(mutex);
+        return main_ ? main_->GetSessionId() : std::string();
+    }
+    size_t ControllerCount() const override {
+        std::lock_guard lock(mutex);
+        return map_.size();
+    }
+    SRAgentController* GetMainController() const {
+        std::lock_guard lock(mutex);
+        return main_;
+    }
+    SRAgentController* FindController(const std::string& url) const {
+        std::lock_guard lock(mutex);
+        auto it = map_.find(url);
+        return it == map_.end() ? nullptr : it->second;
+    }
+    const std::string& GetOperatorId() const { return operatorId_; }
+
+    // An accepting server is served by the main channel; a further server of a list by
+    // the channel it has already, else by a new one; either becomes the main channel.
+    void ApplyLoginChanges(LoginDoneEventArgs& result) override {
+        std::vector<LoginDoneEventArgs::Change> changes;
+        changes.swap(result.changes);
+        for (const auto& c : changes) {
+            if (c.kind == Kind::OwnOperatorId) {
+                operatorId_ = c.text;
+            } else if (c.kind == Kind::ServerRedirected) {
+                AppConfig::GetServerConfig().SetVelquinUrl(c.text);
+            } else {
+                AppConfig::GetServerConfig().SetCurrentUrl(c.text);
+                TFastServerDetector::GetInstance().SetFastUrl(c.text);
+                const bool toMain = c.kind == Kind::ServerAccepted || ControllerCount() == 0;
+                SRAgentController* target = toMain ? GetMainController() : FindController(c.text);
+                std::unique_ptr<SRAgentController> made;
+                if (!target) {
+                    made = std::make_unique<SRAgentController>(c.sessionId, c.text);
+                    target = made.get();
+                }
+                target->SetBaseUrl(c.text);
+                target->SetSessionId(c.sessionId);
+                std::lock_guard lock(mutex);
+                if (made) owned_.push_back(std::move(made));
+                map_[c.text] = target;
+                main_ = target;
+            }
+        }
+    }
+
+private:
+    std::string operatorId_;
+    std::vector<std::unique_ptr<SRAgentController>> owned_;
+    std::map<std::string, SRAgentController*> map_;
+    SRAgentController* main_ = nullptr;
+};
 
 struct LoginInput {
     int delay = 0;
@@ -123,7 +203,7 @@ protected:
         NetFixture::SetUp();
         AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
         AppConfig::GetServerConfig().SetVelquinUrl(sim_.BaseUrl());
-        agent_ = std::make_unique<BusinessAgent>();
+        host_ = std::make_unique<SessionHost>();
         loginer_ = std::make_unique<Loginer>();
         loginer_->SetOnLoginDone([this](Loginer* sender, std::unique_ptr<LoginDoneEventArgs> r) {
             ++fired_;
@@ -133,7 +213,7 @@ protected:
     }
     void TearDown() override {
         loginer_.reset();
-        agent_.reset();
+        host_.reset();
         NetFixture::TearDown();
     }
 
@@ -177,19 +257,19 @@ protected:
     }
     static std::string Https(const std::string& url) { return "https://" + url.substr(7); }
 
-    SRAgentController* Main() const { return agent_->GetMainController(); }
+    SRAgentController* Main() const { return host_->GetMainController(); }
     std::string CurrentUrl() const { return AppConfig::GetServerConfig().GetCurrentUrl(); }
     std::string PersistedUrl() const { return AppConfig::GetServerConfig().GetVelquinUrl(); }
 
-    std::unique_ptr<BusinessAgent> agent_;
+    std::unique_ptr<SessionHost> host_;
     std::unique_ptr<Loginer> loginer_;
     std::atomic<int> fired_{0};
     std::vector<std::unique_ptr<LoginDoneEventArgs>> results_;
     Platform::ManualMessageTarget window_{[this](Platform::Message& m) {
-        auto delegate = m.payload.Take<AsyDelegate>();
+        auto delegate = m.payload.Take<Platform::AsyDelegate>();
         if (!delegate || delegate->name != "OnLoginDoneImpl") return;
         auto result = delegate->payload.Take<LoginDoneEventArgs>();
-        agent_->ApplyLoginChanges(*result);
+        host_->ApplyLoginChanges(*result);
         results_.push_back(std::move(result));
     }};
 };
@@ -218,8 +298,8 @@ TEST_F(LoginerTest, AnAcceptedLoginReportsTheReceiptAndChangesNothingBeforeItIsA
     EXPECT_EQ(CurrentUrl(), sim_.BaseUrl());
     EXPECT_EQ(main->GetBaseUrl(), mainBaseBefore);
     EXPECT_EQ(main->GetSessionId(), "");
-    EXPECT_EQ(agent_->ControllerCount(), 0u);
-    EXPECT_EQ(agent_->GetOperatorId(), "");
+    EXPECT_EQ(host_->ControllerCount(), 0u);
+    EXPECT_EQ(host_->GetOperatorId(), "");
 
     auto r = Await();
     ASSERT_TRUE(r);
@@ -247,9 +327,9 @@ TEST_F(LoginerTest, AnAcceptedLoginReportsTheReceiptAndChangesNothingBeforeItIsA
     EXPECT_EQ(TFastServerDetector::GetInstance().GetFastUrl(), named);
     EXPECT_EQ(main->GetBaseUrl(), named);
     EXPECT_EQ(main->GetSessionId(), "S-ONE");
-    EXPECT_EQ(agent_->FindController(named), main);
-    EXPECT_EQ(agent_->ControllerCount(), 1u);
-    EXPECT_EQ(agent_->GetOperatorId(), "op1");
+    EXPECT_EQ(host_->FindController(named), main);
+    EXPECT_EQ(host_->ControllerCount(), 1u);
+    EXPECT_EQ(host_->GetOperatorId(), "op1");
 
     // One request, with the main channel's (still empty) session.
     auto requests = sim_.RequestsFor(301);
@@ -267,10 +347,10 @@ TEST_F(LoginerTest, ARefusalCarriesTheServersTextAndChangesNoChannel) {
     EXPECT_FALSE(r->success);
     EXPECT_EQ(r->message, "密码错误");
     EXPECT_FALSE(r->needVerifyCode);
-    EXPECT_EQ(agent_->ControllerCount(), 0u);
+    EXPECT_EQ(host_->ControllerCount(), 0u);
     EXPECT_EQ(Main()->GetSessionId(), "");
     EXPECT_EQ(CurrentUrl(), sim_.BaseUrl());
-    EXPECT_EQ(agent_->GetOperatorId(), "op1") << "every step sets the own operator ID";
+    EXPECT_EQ(host_->GetOperatorId(), "op1") << "every step sets the own operator ID";
 }
 
 TEST_F(LoginerTest, AVerificationPictureIsAskedForAndTheCodeGoesWithTheNextLogin) {
@@ -384,7 +464,7 @@ TEST_F(LoginerTest, ARedirectLoopEndsWithTheTimeoutText) {
     EXPECT_FALSE(r->success);
     EXPECT_EQ(r->message, Loginer::kTimeoutText);
     EXPECT_EQ(sim_.CountCmd(301), 2u);
-    EXPECT_EQ(agent_->ControllerCount(), 0u);
+    EXPECT_EQ(host_->ControllerCount(), 0u);
     EXPECT_EQ(PersistedUrl(), sim_.BaseUrl());
     EXPECT_EQ(fired_, 1);
 }
@@ -398,8 +478,8 @@ TEST_F(LoginerTest, ASecondRedirectInARowIsAcceptedAsAServerListEntry) {
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->success);
     EXPECT_EQ(sim_.CountCmd(301), 3u);
-    EXPECT_EQ(agent_->ControllerCount(), 1u);
-    EXPECT_EQ(agent_->FindController(sim_.BaseUrl()), Main());
+    EXPECT_EQ(host_->ControllerCount(), 1u);
+    EXPECT_EQ(host_->FindController(sim_.BaseUrl()), Main());
     EXPECT_EQ(Main()->GetSessionId(), r->sessionID);
 }
 
@@ -411,7 +491,7 @@ TEST_F(LoginerTest, AThirdRedirectInARowIsAcceptedWithoutChangingAnyChannel) {
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->success);
     EXPECT_EQ(sim_.CountCmd(301), 4u);
-    EXPECT_EQ(agent_->ControllerCount(), 0u);
+    EXPECT_EQ(host_->ControllerCount(), 0u);
     EXPECT_EQ(Main()->GetSessionId(), "");
     EXPECT_EQ(CurrentUrl(), sim_.BaseUrl());
 }
@@ -452,7 +532,7 @@ TEST_F(LoginerTest, AddressesThatAreNotHttpOrDowngradeToHttpAreRefused) {
         ASSERT_TRUE(r) << c.name;
         EXPECT_FALSE(r->success) << c.name;
         EXPECT_EQ(sim_.CountCmd(301), 1u) << c.name << ": nothing followed";
-        EXPECT_EQ(agent_->ControllerCount(), 0u) << c.name;
+        EXPECT_EQ(host_->ControllerCount(), 0u) << c.name;
         EXPECT_EQ(PersistedUrl(), base) << c.name;
     }
     EXPECT_NE(Kestrum::Test::LogText().find("refused a redirect"), std::string::npos);
@@ -483,7 +563,7 @@ TEST_F(LoginerTest, AnHttpsServerListKeepsItsHttpsEntriesAndDropsTheDowngrade) {
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->success);
     EXPECT_EQ(b.CountCmd(301), 1u) << "only the https entry";
-    EXPECT_EQ(agent_->FindController(Https(b.BaseUrl())), Main());
+    EXPECT_EQ(host_->FindController(Https(b.BaseUrl())), Main());
     b.Stop();
 }
 
@@ -513,9 +593,9 @@ TEST_F(LoginerTest, AServerListLogsInToEachServerAndTheLastBecomesTheMainChannel
     }
     EXPECT_LT(b.RequestsFor(301)[0].receivedMs, c.RequestsFor(301)[0].receivedMs + 1);
 
-    ASSERT_EQ(agent_->ControllerCount(), 2u);
-    EXPECT_EQ(agent_->FindController(b.BaseUrl()), first) << "the first takes the main channel";
-    SRAgentController* second = agent_->FindController(c.BaseUrl());
+    ASSERT_EQ(host_->ControllerCount(), 2u);
+    EXPECT_EQ(host_->FindController(b.BaseUrl()), first) << "the first takes the main channel";
+    SRAgentController* second = host_->FindController(c.BaseUrl());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(Main(), second) << "the last server is the main channel";
@@ -545,13 +625,13 @@ TEST_F(LoginerTest, AServerListSucceedsWhenAnyServerAcceptedAndFailsWhenNone) {
     // The operator data are those of the server that accepted, not of the refusal.
     EXPECT_EQ(some->message, "");
     EXPECT_EQ(some->oid, "op1");
-    EXPECT_EQ(agent_->ControllerCount(), 1u);
+    EXPECT_EQ(host_->ControllerCount(), 1u);
 
     // A fresh session object and the first server again: nobody accepts.
     EXPECT_EQ(CurrentUrl(), b.BaseUrl());
     AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
     loginer_.reset();
-    agent_ = std::make_unique<BusinessAgent>();
+    host_ = std::make_unique<SessionHost>();
     loginer_ = std::make_unique<Loginer>();
     loginer_->SetOnLoginDone([this](Loginer* s, std::unique_ptr<LoginDoneEventArgs> res) {
         PostAsyDelegate(window_, "OnLoginDoneImpl", reinterpret_cast<std::intptr_t>(s),
@@ -563,7 +643,7 @@ TEST_F(LoginerTest, AServerListSucceedsWhenAnyServerAcceptedAndFailsWhenNone) {
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->success);
     EXPECT_EQ(none->message, Loginer::kTimeoutText);
-    EXPECT_EQ(agent_->ControllerCount(), 0u);
+    EXPECT_EQ(host_->ControllerCount(), 0u);
     b.Stop();
     c.Stop();
 }
@@ -584,7 +664,7 @@ TEST_F(LoginerTest, AServerListAfterARedirectBuildsTheLoginQueryItself) {
     EXPECT_EQ(got[0].Param("operatorID"), "op1");
     EXPECT_EQ(got[0].Param("ty"), "common");
     EXPECT_FALSE(got[0].HasParam("r"));
-    EXPECT_EQ(agent_->FindController(c.BaseUrl()), Main());
+    EXPECT_EQ(host_->FindController(c.BaseUrl()), Main());
     EXPECT_EQ(PersistedUrl(), b.BaseUrl());
     b.Stop();
     c.Stop();
@@ -610,7 +690,7 @@ TEST_F(LoginerTest, AnswersThatAreNoReceiptFailTheLogin) {
         ASSERT_TRUE(r) << c.name;
         EXPECT_FALSE(r->success) << c.name;
         EXPECT_EQ(r->message, c.message) << c.name;
-        EXPECT_EQ(agent_->ControllerCount(), 0u) << c.name;
+        EXPECT_EQ(host_->ControllerCount(), 0u) << c.name;
         sim_.ClearAnswer(301);
     }
     EXPECT_EQ(fired_, 3);
@@ -624,7 +704,7 @@ TEST_F(LoginerTest, AnUnreachableServerReportsTheTimeoutTextOnce) {
     EXPECT_FALSE(r->success);
     EXPECT_EQ(r->message, Loginer::kTimeoutText);
     EXPECT_EQ(CurrentUrl(), dead);
-    EXPECT_EQ(agent_->ControllerCount(), 0u);
+    EXPECT_EQ(host_->ControllerCount(), 0u);
     EXPECT_EQ(Main()->GetSessionId(), "");
     EXPECT_EQ(fired_, 1);
     ExpectNoFurtherResult();
@@ -668,7 +748,7 @@ TEST_F(LoginerTest, DestroyingTheLoginerDuringTheDelaySendsNothing) {
 
 TEST_F(LoginerTest, ARunnerStoppedBeforeItBeganReportsNothingOneStoppedLaterStillReports) {
     {
-        Loginer::RunnerThread runner(loginer_.get(), 1, Loginer::Arguments{}, agent_.get(), "",
+        Loginer::RunnerThread runner(loginer_.get(), 1, Loginer::Arguments{}, host_.get(), "",
                                      nullptr);
         runner.Terminate();
         runner.Resume();
@@ -715,7 +795,7 @@ TEST_F(LoginerTest, WithoutAHandlerTheResultIsDiscarded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     window_.Pump();
     EXPECT_TRUE(results_.empty());
-    EXPECT_EQ(agent_->ControllerCount(), 0u) << "a result nobody received changes nothing";
+    EXPECT_EQ(host_->ControllerCount(), 0u) << "a result nobody received changes nothing";
 }
 
 }  // namespace

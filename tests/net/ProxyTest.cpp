@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "NetFixture.h"
-#include "net/AsyDelegate.h"
+#include "platform/AsyDelegate.h"
 #include "net/HttpRequestFactory.h"
 #include "net/ProxyTester.h"
 #include "platform/MessageTarget.h"
@@ -214,7 +214,7 @@ TEST_F(ProxyTest, ResultReachesTheDialogAsAnAsyDelegate) {
     Platform::ManualMessageTarget dialog([&](Platform::Message& m) {
         ASSERT_EQ(m.id, Platform::Msg::kAsyDelegate);
         ASSERT_EQ(m.wparam, 0);
-        auto delegate = m.payload.Take<AsyDelegate>();
+        auto delegate = m.payload.Take<Platform::AsyDelegate>();
         ASSERT_TRUE(delegate);
         value = delegate->value;
         auto args = delegate->payload.Take<ProxyTestDoneEventArgs>();

@@ -17,7 +17,7 @@
 
 #include "LoginTestSupport.h"
 #include "config/ConfigModule.h"
-#include "net/AsyDelegate.h"
+#include "platform/AsyDelegate.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
 #include "platform/Dialogs.h"
@@ -65,7 +65,7 @@ protected:
 
     // A worker's result as it reaches the window: window message 1924.
     void Deliver(TVelquinLoginForm& form, std::unique_ptr<LoginDoneEventArgs> result) {
-        ASSERT_TRUE(Velquin::PostAsyDelegate(form.Target(), "OnLoginDoneImpl", 0,
+        ASSERT_TRUE(Platform::PostAsyDelegate(form.Target(), "OnLoginDoneImpl", 0,
                                              Platform::Payload(std::move(result))));
         const size_t before = Boxes().size();
         const bool wasLoggingIn = form.IsLoggingIn();
@@ -424,8 +424,8 @@ TEST_F(LoginForm, ASuccessfulLoginRecordsSavesAndCloses) {
 
     Velquin::BusinessAgent* agent = Velquin::GetBusinessAgent();
     EXPECT_EQ(agent->GetCompanyId(), "gamma");
-    EXPECT_EQ(agent->GetOwnOperator()->GetId(), "9001");
-    EXPECT_EQ(agent->GetOwnOperator()->GetRole(), 5);
+    EXPECT_EQ(agent->GetOwnOperator()->OperatorID, "9001");
+    EXPECT_EQ(agent->GetOwnOperator()->Role, 5);
     EXPECT_NE(agent->FindOperator("9001"), nullptr);
     form.reset();
     Velquin::SetBusinessAgent(nullptr);

@@ -32,7 +32,7 @@
 
 #include "config/ConfigModule.h"
 #include "config/TextList.h"
-#include "net/AsyDelegate.h"
+#include "platform/AsyDelegate.h"
 #include "net/HttpRequestFactory.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
@@ -53,6 +53,7 @@
 #include "ui/platform/QtMessageTarget.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -1029,10 +1030,10 @@ void TVelquinLoginForm::EndLoginState() {
 
 void TVelquinLoginForm::HandleMessage(Platform::Message& message) {
     if (message.id != Platform::Msg::kAsyDelegate) return;
-    OnAsyDelegate(message.payload.Take<AsyDelegate>());
+    OnAsyDelegate(message.payload.Take<Platform::AsyDelegate>());
 }
 
-void TVelquinLoginForm::OnAsyDelegate(std::unique_ptr<AsyDelegate> delegate) {
+void TVelquinLoginForm::OnAsyDelegate(std::unique_ptr<Platform::AsyDelegate> delegate) {
     if (!delegate) return;
     try {
         if (delegate->name == kLoginDone) {
@@ -1247,10 +1248,7 @@ void TVelquinLoginForm::Label_ShowCodeClick() {
     if (verifyPictureUrl_.empty()) return;
     // The address carries the session ID: only a web address, and never plain http
     // for a server reached over https.
-    const bool downgrade =
-        Platform::StartsWithNoCase(ServerConfig::Instance().GetCurrentUrl(), "https:") &&
-        !Platform::StartsWithNoCase(verifyPictureUrl_, "https:");
-    if (!WebPageOpener::IsWebAddress(verifyPictureUrl_) || downgrade) {
+    if (!Util::MayFollow(ServerConfig::Instance().GetCurrentUrl(), verifyPictureUrl_)) {
         Log().Warn(
             "TVelquinLoginForm::Label_ShowCodeClick",
             "the verification picture is not fetched from " + MaskSecrets(verifyPictureUrl_));

@@ -30,13 +30,15 @@ class WorkerThread;
 namespace Kestrum::Ui {
 class QtMessageTarget;
 }
+namespace Kestrum::Platform {
+struct AsyDelegate;
+}
 
 namespace Kestrum::Velquin {
 
 class LinkLabel;
 class Loginer;
 class ProxyTester;
-struct AsyDelegate;
 struct LoginDoneEventArgs;
 struct ProxyTestDoneEventArgs;
 
@@ -175,7 +177,7 @@ public:
 
     // Window message 1924 and the worker results it carries.
     void HandleMessage(Platform::Message& message) override;
-    void OnAsyDelegate(std::unique_ptr<AsyDelegate> delegate);
+    void OnAsyDelegate(std::unique_ptr<Platform::AsyDelegate> delegate);
     void OnLoginDoneImpl(std::intptr_t sender, std::unique_ptr<LoginDoneEventArgs> result);
     void OnProxyTestDoneImpl(std::intptr_t sender, std::unique_ptr<ProxyTestDoneEventArgs> result);
     // The bytes of a downloaded verification picture (`ok` false: the download failed).

@@ -6,6 +6,7 @@
 
 #include "util/Loger.h"
 #include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -15,15 +16,8 @@ WebPageOpener::Opener g_opener;
 
 }  // namespace
 
-bool WebPageOpener::IsWebAddress(const std::string& url) {
-    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty()) return false;
-    const QString scheme = parsed.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
 bool WebPageOpener::Open(const std::string& url) {
-    if (!IsWebAddress(url)) {
+    if (!Util::IsWebAddress(url)) {
         Log().Warn("WebPageOpener::Open", "not a web address: " + MaskSecrets(url));
         return false;
     }
@@ -33,7 +27,8 @@ bool WebPageOpener::Open(const std::string& url) {
         opener = g_opener;
     }
     if (opener) return opener(url);
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    return parsed.isValid() && QDesktopServices::openUrl(parsed);
 }
 
 void WebPageOpener::SetOpener(Opener opener) {

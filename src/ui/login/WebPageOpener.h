@@ -4,16 +4,14 @@
 
 namespace Kestrum::Velquin {
 
-// Opens a web page in the desktop's browser. Only http and https addresses are opened;
-// anything else is refused without starting a program.
+// Opens a web page in the desktop's browser. Only web addresses (Util::IsWebAddress) are
+// opened; anything else is refused without starting a program.
 class WebPageOpener {
 public:
     using Opener = std::function<bool(const std::string& url)>;
 
     // True when the page was handed to the browser.
     static bool Open(const std::string& url);
-    // True for an absolute http or https address with a host.
-    static bool IsWebAddress(const std::string& url);
 
     // Replaces the browser (tests record the addresses instead); empty restores it.
     static void SetOpener(Opener opener);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/MessageTarget.h"
+#include "util/Event.h"
 
 class QLabel;
 class QTimer;
@@ -63,6 +64,8 @@ private:
     int reLoginAttempt_ = 0;
     int lastLevel_ = -2;  // no level shown yet
     bool connectionLost_ = false;
+    // The session events this window listens to; cleared when the window goes.
+    Util::EventBinding sessionEvents_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -52,7 +52,7 @@ void TWebUpdateModule::WebUpdate2CustomValidate(const std::string& message, bool
         return;
     }
     const int answer =
-        Platform::GetDialogs().MessageBox(prompt.text, kCaption, prompt.boxType, false);
+        Platform::ShowMessageBox(prompt.text, kCaption, prompt.boxType, false);
     allow = prompt.ask ? answer == Platform::Box::kIdYes : prompt.allow;
 }
 
@@ -60,7 +60,7 @@ void TWebUpdateModule::RunWizard() {
     const std::string page = AppConfig::ServerConfig::Instance().GetWebSiteUrl() + kDownloadPage;
     if (!WebPageOpener::Open(page)) {
         Log().Warn("TWebUpdateModule", "cannot open the download page " + MaskSecrets(page));
-        Platform::GetDialogs().MessageBox("无法打开指定的页面！", kCaption,
+        Platform::ShowMessageBox("无法打开指定的页面！", kCaption,
                                           Platform::Box::kOk | Platform::Box::kIconInformation,
                                           false);
     }

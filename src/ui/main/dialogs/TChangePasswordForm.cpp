@@ -14,7 +14,6 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Gbk.h"
-#include "ui/util/ShowMessageBox.h"
 #include "ui/util/StarEcho.h"
 
 namespace Kestrum::Velquin {
@@ -25,8 +24,8 @@ QString U(const char* text) {
 }
 
 void Notice(const char* text) {
-    ShowMessageBox(text, TChangePasswordForm::kNoticeCaption,
-                   Platform::Box::kOk | Platform::Box::kIconInformation, true);
+    Platform::ShowMessageBox(text, TChangePasswordForm::kNoticeCaption,
+                             Platform::Box::kOk | Platform::Box::kIconInformation, true);
 }
 
 }  // namespace

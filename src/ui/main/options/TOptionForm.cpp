@@ -29,15 +29,14 @@
 #include "config/NoticeEvents.h"
 #include "config/ProxyConfig.h"
 #include "config/ServerConfig.h"
-#include "net/AsyDelegate.h"
 #include "net/ProxyTestDoneEventArgs.h"
 #include "net/ProxyTester.h"
 #include "platform/AsciiText.h"
+#include "platform/AsyDelegate.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "ui/platform/QtMessageTarget.h"
 #include "ui/util/NetworkSettings.h"
-#include "ui/util/ShowMessageBox.h"
 #include "ui/util/StarEcho.h"
 #include "util/Loger.h"
 
@@ -134,11 +133,11 @@ TOptionForm::TOptionForm(SoundPlayer& player, QWidget* parent, Options options)
     // The proxy tester reports on its own thread; the closure only posts the result on.
     std::shared_ptr<Ui::QtMessageTarget> target = target_;
     proxyTester_ = std::make_unique<ProxyTester>();
-    proxyTester_->SetOnProxyTestDone(
-        [target](ProxyTester* sender, std::unique_ptr<ProxyTestDoneEventArgs> result) {
-            PostAsyDelegate(*target, kProxyTestDone, reinterpret_cast<std::intptr_t>(sender),
-                            Platform::Payload(std::move(result)));
-        });
+    proxyTester_->SetOnProxyTestDone([target](ProxyTester* sender,
+                                              std::unique_ptr<ProxyTestDoneEventArgs> result) {
+        Platform::PostAsyDelegate(*target, kProxyTestDone, reinterpret_cast<std::intptr_t>(sender),
+                                  Platform::Payload(std::move(result)));
+    });
 }
 
 TOptionForm::~TOptionForm() {
@@ -530,8 +529,8 @@ void TOptionForm::Button_SettingClick() {
 }
 
 int TOptionForm::Box(const char* text) {
-    return ShowMessageBox(text, kNoticeCaption,
-                          Platform::Box::kOk | Platform::Box::kIconInformation, true);
+    return Platform::ShowMessageBox(text, kNoticeCaption,
+                                    Platform::Box::kOk | Platform::Box::kIconInformation, true);
 }
 
 std::optional<int32_t> TOptionForm::PortNumber(bool usable) const {
@@ -578,10 +577,10 @@ void TOptionForm::SetTesting(bool testing) {
 
 void TOptionForm::HandleMessage(Platform::Message& message) {
     if (message.id != Platform::Msg::kAsyDelegate) return;
-    OnAsyDelegate(message.payload.Take<AsyDelegate>());
+    OnAsyDelegate(message.payload.Take<Platform::AsyDelegate>());
 }
 
-void TOptionForm::OnAsyDelegate(std::unique_ptr<AsyDelegate> delegate) {
+void TOptionForm::OnAsyDelegate(std::unique_ptr<Platform::AsyDelegate> delegate) {
     if (!delegate) return;
     try {
         if (delegate->name == kProxyTestDone)

@@ -25,11 +25,13 @@ class QWidget;
 namespace Kestrum::Ui {
 class QtMessageTarget;
 }
+namespace Kestrum::Platform {
+struct AsyDelegate;
+}
 
 namespace Kestrum::Velquin {
 
 class ProxyTester;
-struct AsyDelegate;
 struct ProxyTestDoneEventArgs;
 
 // The options dialog ("选项"): proxy, notice and sound behaviour of the seventeen notice
@@ -80,7 +82,7 @@ public:
 
     // Window message 1924.
     void HandleMessage(Platform::Message& message) override;
-    void OnAsyDelegate(std::unique_ptr<AsyDelegate> delegate);
+    void OnAsyDelegate(std::unique_ptr<Platform::AsyDelegate> delegate);
     void OnProxyTestDoneImpl(std::unique_ptr<ProxyTestDoneEventArgs> result);
     Platform::MessageTarget& Target();
 
