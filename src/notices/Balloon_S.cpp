@@ -29,6 +29,16 @@ DebugSink OrDebugOutput(DebugSink sink) {
 Balloon_S::Balloon_S(BalloonWindows& windows, DebugSink debug)
     : windows_(windows), debug_(OrDebugOutput(std::move(debug))), list_(debug_) {}
 
+Balloon_S::~Balloon_S() {
+    try {
+        for (BalloonWindow w : {BalloonWindow::Request, BalloonWindow::System,
+                                BalloonWindow::Common, BalloonWindow::History})
+            if (windows_.IsVisible(w)) windows_.Close(w);
+    } catch (const std::exception& e) {
+        Report("~Balloon_S", e);
+    }
+}
+
 void Balloon_S::Report(const char* where, const std::exception& e) const {
     debug_(std::string("[Error_Balloon]Balloon_S::") + where + " [" + e.what());
 }

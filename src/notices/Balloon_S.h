@@ -19,6 +19,10 @@ public:
     // `debug` receives the "[Error_Balloon]" lines of caught failures; by default the
     // debugger output stream.
     explicit Balloon_S(BalloonWindows& windows, DebugSink debug = {});
+    // Closes the windows: none may show (or be clicked on) the list once it is gone.
+    ~Balloon_S();
+    Balloon_S(const Balloon_S&) = delete;
+    Balloon_S& operator=(const Balloon_S&) = delete;
 
     // When false, the request and plain balloons stay hidden (entries are still kept);
     // the system balloon shows regardless.

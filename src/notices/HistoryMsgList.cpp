@@ -105,7 +105,7 @@ void HistoryMsgList::Del(const HistoryMsgItem& item) {
     }
 }
 
-bool HistoryMsgList::Record(int index, HistoryMsgItem& out) {
+bool HistoryMsgList::Record(int index, HistoryMsgItem& out) const {
     try {
         if (index == 0 && waiting_.count >= 1) {
             out = HistoryMsgItem{kKindWaiting, waiting_.fullText, waitingTitle_, waiting_.id,
@@ -153,10 +153,9 @@ void HistoryMsgList::Clear() {
 
 std::vector<HistoryMsgItem> HistoryMsgList::Rows() const {
     std::vector<HistoryMsgItem> rows;
-    auto& self = const_cast<HistoryMsgList&>(*this);
     for (int i = 0, n = Count(); i < n; ++i) {
         HistoryMsgItem item;
-        if (self.Record(i, item)) rows.push_back(std::move(item));
+        if (Record(i, item)) rows.push_back(std::move(item));
     }
     return rows;
 }

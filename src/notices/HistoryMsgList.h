@@ -52,7 +52,7 @@ public:
     // characters), one chat request, the visitor's entry, every operator entry.
     void Del(const HistoryMsgItem& item);
     // The row `index` in display order; false when there is no such row.
-    bool Record(int index, HistoryMsgItem& out);
+    bool Record(int index, HistoryMsgItem& out) const;
     // Number of rows (the waiting entry counts while its count is above 0).
     int Count() const;
     bool IsEmpty() const;

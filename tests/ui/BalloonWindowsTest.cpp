@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <memory>
@@ -287,6 +288,22 @@ TEST_F(HistoryWindowTest, SevenEntriesPageByFive) {
     EXPECT_EQ(W().height(), 141);
     EXPECT_EQ(W().geometry().bottom(), first.bottom());
     EXPECT_EQ(W().RowText(4), QString::fromUtf8("访客 4"));
+}
+
+TEST_F(HistoryWindowTest, RowUnderTheMouseIsHighlighted) {
+    Fill(3);
+    balloon->ShowHistoryWnd();
+    W().HighlightRow(1);
+    EXPECT_EQ(W().RowPanel(1)->palette().color(QPalette::Window), QColor(210, 223, 247));
+    EXPECT_EQ(W().RowPanel(0)->palette().color(QPalette::Window), QColor(238, 250, 254));
+    auto* frame = W().findChild<QFrame*>(QStringLiteral("Shape1"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisibleTo(&W()));
+    EXPECT_EQ(frame->geometry(), W().RowPanel(1)->geometry().adjusted(-1, -1, 1, 1));
+    W().HighlightRow(-1);
+    EXPECT_FALSE(frame->isVisibleTo(&W()));
+    EXPECT_EQ(W().RowPanel(1)->palette().color(QPalette::Window), QColor(238, 250, 254));
+    EXPECT_EQ(W().RowPanel(1)->accessibleName(), QString::fromUtf8("访客消息 访客 1(1)"));
 }
 
 TEST_F(HistoryWindowTest, RowClickPostsRemovesAndCloses) {

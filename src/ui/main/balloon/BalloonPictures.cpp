@@ -46,6 +46,10 @@ QPixmap Badge(int size, QColor colour, const QString& glyph) {
 
 }  // namespace
 
+static QPixmap DrawRequestIcon(int index);
+static QPixmap DrawRowIcon(int kind);
+static QPixmap DrawPageArrow(int index);
+
 QPixmap CommonBackground() {
     return Panel(293, 50, QColor(250, 252, 255), QColor(214, 228, 248), QColor(120, 150, 200),
                  0xFFFFFFFF);
@@ -66,7 +70,29 @@ QPixmap HistoryBackground() {
                  kHistoryClear);
 }
 
+// The pictures are drawn once and shared (a QPixmap copy shares its data).
 QPixmap RequestIcon(int index) {
+    static QPixmap cache[7];
+    const int i = index >= 0 && index < 7 ? index : 0;
+    if (cache[i].isNull()) cache[i] = DrawRequestIcon(i);
+    return cache[i];
+}
+
+QPixmap RowIcon(int kind) {
+    static QPixmap cache[4];
+    const int k = kind >= 0 && kind < 4 ? kind : 2;
+    if (cache[k].isNull()) cache[k] = DrawRowIcon(k);
+    return cache[k];
+}
+
+QPixmap PageArrow(int index) {
+    static QPixmap cache[4];
+    const int i = index >= 0 && index < 4 ? index : 0;
+    if (cache[i].isNull()) cache[i] = DrawPageArrow(i);
+    return cache[i];
+}
+
+static QPixmap DrawRequestIcon(int index) {
     struct Look {
         QColor colour;
         const char* glyph;
@@ -80,7 +106,7 @@ QPixmap RequestIcon(int index) {
     return Badge(48, look.colour, QString::fromUtf8(look.glyph));
 }
 
-QPixmap RowIcon(int kind) {
+static QPixmap DrawRowIcon(int kind) {
     static const char* glyphs[] = {"→", "?", "访", "客"};
     static const QColor colours[] = {QColor(60, 100, 190), QColor(48, 140, 80),
                                      QColor(40, 130, 170), QColor(110, 80, 170)};
@@ -88,7 +114,7 @@ QPixmap RowIcon(int kind) {
     return Badge(16, colours[k], QString::fromUtf8(glyphs[k]));
 }
 
-QPixmap PageArrow(int index) {
+static QPixmap DrawPageArrow(int index) {
     QPixmap pixmap(10, 19);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);

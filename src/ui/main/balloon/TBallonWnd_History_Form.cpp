@@ -42,6 +42,7 @@ TBallonWnd_History_Form::TBallonWnd_History_Form(std::shared_ptr<BalloonEnvironm
     titleLabel_->setText(title_);
 
     frame_ = new QFrame(this);
+    frame_->setObjectName(QStringLiteral("Shape1"));
     frame_->setFrameShape(QFrame::Box);
     QPalette framePal = frame_->palette();
     framePal.setColor(QPalette::WindowText, QColor(77, 128, 223));
@@ -165,10 +166,13 @@ void TBallonWnd_History_Form::SetPanel(int row, const Balloon::HistoryMsgItem& r
         r.panel->show();
         Grow(kRowHeight + kRowGap);
     }
+    static const char* const kKindNames[] = {"转接对话", "请求对话", "访客消息", "客服消息"};
     r.icon->setPixmap(BalloonPictures::RowIcon(record.kind));
+    r.icon->setAccessibleName(QString::fromUtf8(kKindNames[record.kind < 4 ? record.kind : 2]));
     r.text->setText(QString::fromStdString(record.shortText));
     r.count->setText(QStringLiteral("(%1)").arg(record.count));
-    r.panel->setAccessibleName(r.text->text() + r.count->text());
+    r.panel->setAccessibleName(r.icon->accessibleName() + QLatin1Char(' ') + r.text->text() +
+                               r.count->text());
 }
 
 void TBallonWnd_History_Form::HidePanel(int row) {

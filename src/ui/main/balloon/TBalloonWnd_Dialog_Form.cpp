@@ -36,6 +36,10 @@ constexpr RequestLook kLooks[] = {
 
 constexpr const char* kReminderId = "NEWSHIJIAN";
 
+// What each icon stands for, for the screen reader.
+constexpr const char* kIconNames[] = {"对话请求", "拒绝",     "文件",      "转接对话",
+                                      "客服消息", "访客消息", "新任务提醒"};
+
 }  // namespace
 
 TBalloonWnd_Dialog_Form::TBalloonWnd_Dialog_Form(std::shared_ptr<BalloonEnvironment> environment)
@@ -124,7 +128,7 @@ void TBalloonWnd_Dialog_Form::Fill(const Balloon::BalloonNotice& notice) {
         throw std::invalid_argument("no request balloon for type " + std::to_string(notice.type));
     iconIndex_ = look->icon;
     icon_->setPixmap(BalloonPictures::RequestIcon(look->icon));
-    icon_->setAccessibleName(QString());
+    icon_->setAccessibleName(QString::fromUtf8(kIconNames[look->icon]));
     QPalette pal = label1_->palette();
     pal.setColor(QPalette::WindowText,
                  look->blueBody ? QColor(48, 88, 156) : palette().color(QPalette::WindowText));

@@ -1,0 +1,25 @@
+#include "ui/util/NetworkSettings.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <utility>
+
+namespace Kestrum::Velquin {
+
+bool OpenDesktopNetworkSettings() {
+    const std::pair<const char*, QStringList> tools[] = {
+        {"gnome-control-center", {QStringLiteral("network")}},
+        {"systemsettings", {QStringLiteral("kcm_proxy")}},
+        {"kcmshell6", {QStringLiteral("kcm_proxy")}},
+        {"kcmshell5", {QStringLiteral("proxy")}},
+    };
+    for (const auto& [name, args] : tools) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (path.isEmpty()) continue;
+        return QProcess::startDetached(path, args);
+    }
+    return false;
+}
+
+}  // namespace Kestrum::Velquin
