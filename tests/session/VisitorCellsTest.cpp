@@ -121,10 +121,16 @@ TEST_F(VisitorCellsTest, StateTableWritesPictureColourCellsAndKey) {
         row.Cells[Col::Operators] = kOps;
         RowWriteEffects effects;
         VisitorStateToGrid(*v, row, Context(), effects);
-        StateLook got{row.Picture, row.Colour, v->StateKey, row.Cells[Col::WaitTime],
-                      row.Cells[Col::LastMsg], row.Cells[Col::LeaveTime],
-                      row.Cells[Col::ChatDuration], row.Cells[Col::Operators],
-                      row.Cells[Col::CurrentPage], !row.Cells[Col::VisitorId].empty()};
+        StateLook got{row.Picture,
+                      row.Colour,
+                      v->StateKey,
+                      row.Cells[Col::WaitTime],
+                      row.Cells[Col::LastMsg],
+                      row.Cells[Col::LeaveTime],
+                      row.Cells[Col::ChatDuration],
+                      row.Cells[Col::Operators],
+                      row.Cells[Col::CurrentPage],
+                      !row.Cells[Col::VisitorId].empty()};
         EXPECT_EQ(got, c.expected) << "state " << c.state;
     }
 }
@@ -339,9 +345,9 @@ TEST_F(VisitorCellsTest, BlinkToggle) {
         int next;
     };
     const Case cases[] = {
-        {2, false, true, false, 3, 5, 13},   // six in ten: 0..5
+        {2, false, true, false, 3, 5, 13},  // six in ten: 0..5
         {2, false, true, false, 3, 0, 13},
-        {2, false, true, false, 3, 6, 11},   // four in ten: 6..9
+        {2, false, true, false, 3, 6, 11},  // four in ten: 6..9
         {2, false, true, false, 13, 0, 3},
         {2, false, true, false, 11, 0, 3},
         {2, false, false, true, 3, 0, 12},
@@ -354,7 +360,7 @@ TEST_F(VisitorCellsTest, BlinkToggle) {
         {19, false, true, false, 16, 0, 20},
         {19, false, false, true, 16, 0, 19},
         {19, false, false, false, 20, 0, 16},
-        {4, false, true, true, 8, 0, 8},     // passed by the clock, never changed
+        {4, false, true, true, 8, 0, 8},  // passed by the clock, never changed
         {1, false, true, true, 22, 0, 22},
     };
     for (const Case& c : cases) {

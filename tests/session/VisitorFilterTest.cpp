@@ -59,10 +59,12 @@ TEST(VisitorFilter, StateKeysAndAlwaysShownPictures) {
         VisitorFilterStates states;
         states.*c.key = false;
         for (int picture = -1; picture <= 24; ++picture) {
-            const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), picture) != c.hidden.end();
-            const bool known = hidden || std::find(always.begin(), always.end(), picture) != always.end() ||
-                               picture == 21 || picture == 9 || picture == 22 || picture == 3 ||
-                               picture == 4 || picture == 14 || picture == 8 || picture == 5 || picture == 7;
+            const bool hidden =
+                std::find(c.hidden.begin(), c.hidden.end(), picture) != c.hidden.end();
+            const bool known =
+                hidden || std::find(always.begin(), always.end(), picture) != always.end() ||
+                picture == 21 || picture == 9 || picture == 22 || picture == 3 || picture == 4 ||
+                picture == 14 || picture == 8 || picture == 5 || picture == 7;
             EXPECT_EQ(StatePictureShown(picture, states), known && !hidden)
                 << c.name << " picture " << picture;
         }
@@ -78,7 +80,7 @@ TEST(VisitorFilter, OperatorNameIsContainedInTheOperatorCell) {
     EXPECT_FALSE(VisitorRowAccepted(Row(4, ""), settings));
     settings.OperatorName = "Bob";  // typed, letter case counts
     EXPECT_FALSE(VisitorRowAccepted(Row(4, "bob"), settings));
-    settings.OperatorName = "";     // typed nothing: every operator cell contains it
+    settings.OperatorName = "";  // typed nothing: every operator cell contains it
     EXPECT_TRUE(VisitorRowAccepted(Row(4, ""), settings));
 }
 
@@ -118,18 +120,19 @@ VisitorRow Sortable(int picture, std::string id, std::string count, bool flag = 
     return row;
 }
 
-std::vector<std::string> SortedIds(std::vector<VisitorRow> rows, const std::vector<VisitorSortKey>& keys) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const VisitorRow& a, const VisitorRow& b) { return VisitorRowLess(a, b, keys); });
+std::vector<std::string> SortedIds(std::vector<VisitorRow> rows,
+                                   const std::vector<VisitorSortKey>& keys) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const VisitorRow& a, const VisitorRow& b) {
+        return VisitorRowLess(a, b, keys);
+    });
     std::vector<std::string> ids;
     for (const VisitorRow& row : rows) ids.push_back(row.VisitorId());
     return ids;
 }
 
 TEST(VisitorSort, StylesAndKeyLists) {
-    const std::vector<VisitorRow> rows = {
-        Sortable(3, "b2", "10"), Sortable(21, "A1", "9", true), Sortable(3, "a3", "100"),
-        Sortable(22, "c0", "x")};
+    const std::vector<VisitorRow> rows = {Sortable(3, "b2", "10"), Sortable(21, "A1", "9", true),
+                                          Sortable(3, "a3", "100"), Sortable(22, "c0", "x")};
     using Ids = std::vector<std::string>;
     // The state column sorts by its picture text ("idx:21" < "idx:22" < "idx:3").
     EXPECT_EQ(SortedIds(rows, {{Col::State, true}}), (Ids{"A1", "c0", "b2", "a3"}));
@@ -138,12 +141,16 @@ TEST(VisitorSort, StylesAndKeyLists) {
     EXPECT_EQ(SortedIds(rows, {{Col::Count, true}}), (Ids{"A1", "b2", "a3", "c0"}));
     EXPECT_EQ(SortedIds(rows, {{Col::Flag, false}}), (Ids{"A1", "b2", "a3", "c0"}));
     // The stored default list: state, then visitor ID, one direction for both.
-    EXPECT_EQ(SortedIds(rows, MultiSortKeys({"状态", "访客ID"}, true)), (Ids{"A1", "c0", "a3", "b2"}));
-    EXPECT_EQ(SortedIds(rows, MultiSortKeys({"状态", "访客ID"}, false)), (Ids{"b2", "a3", "c0", "A1"}));
+    EXPECT_EQ(SortedIds(rows, MultiSortKeys({"状态", "访客ID"}, true)),
+              (Ids{"A1", "c0", "a3", "b2"}));
+    EXPECT_EQ(SortedIds(rows, MultiSortKeys({"状态", "访客ID"}, false)),
+              (Ids{"b2", "a3", "c0", "A1"}));
     // Names that no column carries are skipped; a list of only such names sorts by nothing.
-    EXPECT_EQ(MultiSortKeys({"无此列", "ip地址", ""}, true), (std::vector<VisitorSortKey>{{Col::IP, true}}));
+    EXPECT_EQ(MultiSortKeys({"无此列", "ip地址", ""}, true),
+              (std::vector<VisitorSortKey>{{Col::IP, true}}));
     EXPECT_TRUE(MultiSortKeys({"无此列"}, true).empty());
-    EXPECT_EQ(MultiSortKeys({"重要客户"}, false), (std::vector<VisitorSortKey>{{Col::Flag, false}}));
+    EXPECT_EQ(MultiSortKeys({"重要客户"}, false),
+              (std::vector<VisitorSortKey>{{Col::Flag, false}}));
 }
 
 class VisitorNavigationTest : public VisitorListFixture {

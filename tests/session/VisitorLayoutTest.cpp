@@ -16,9 +16,15 @@ std::vector<std::string> Headers(const GridColumns& columns) {
 }
 
 TEST(VisitorLayout, ParseKeepsRepeatsAndRepairsWidths) {
-    EXPECT_EQ(ParseColumnLayout("访客ID=60,姓名=0,IP地址=abc,次数=-5,无此列=70,姓名=90,裸项,\"a b=7\""),
-              (ColumnLayout{{"访客ID", 60}, {"姓名", 0}, {"IP地址", 60}, {"次数", 60},
-                            {"无此列", 70}, {"姓名", 90}, {"a b", 7}}));
+    EXPECT_EQ(
+        ParseColumnLayout("访客ID=60,姓名=0,IP地址=abc,次数=-5,无此列=70,姓名=90,裸项,\"a b=7\""),
+        (ColumnLayout{{"访客ID", 60},
+                      {"姓名", 0},
+                      {"IP地址", 60},
+                      {"次数", 60},
+                      {"无此列", 70},
+                      {"姓名", 90},
+                      {"a b", 7}}));
     EXPECT_TRUE(ParseColumnLayout("").empty());
     const ColumnLayout layout{{"访客ID", 60}, {"a b", 7}};
     EXPECT_EQ(ParseColumnLayout(FormatColumnLayout(layout)), layout);
@@ -30,10 +36,10 @@ TEST(VisitorLayout, EditionDefaultOrder) {
     const GridColumns columns = ApplyColumnLayout(layout, GridColumns::Design());
     const std::vector<std::string> headers = Headers(columns);
     const std::vector<std::string> shown(headers.begin(), headers.begin() + 18);
-    EXPECT_EQ(shown, (std::vector<std::string>{"状态", "重要客户", "访客ID", "记录ID", "姓名", "次数",
-                                               "IP地址", "访客来源", "关键词", "对话所在页面", "地理位置",
-                                               "进入时刻", "等待时间", "最后消息", "离开时刻", "客服",
-                                               "最近访问页面", "语种"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "状态", "重要客户", "访客ID", "记录ID", "姓名", "次数", "IP地址",
+                         "访客来源", "关键词", "对话所在页面", "地理位置", "进入时刻", "等待时间",
+                         "最后消息", "离开时刻", "客服", "最近访问页面", "语种"}));
     for (size_t position = 18; position < headers.size(); ++position)
         EXPECT_EQ(columns.Widths[columns.Order[position]], 0) << headers[position];
     EXPECT_EQ(columns.Widths[Col::Keyword], 80);
@@ -54,17 +60,28 @@ TEST(VisitorLayout, ApplyTable) {
     const Case cases[] = {
         // A repeated name moves the column twice (the later entry wins its position) and
         // takes the width of the first entry.
-        {"repeat", "姓名=50,IP地址=60,姓名=90", {"IP地址", "姓名"}, {{"IP地址", 60}, {"姓名", 50}},
+        {"repeat",
+         "姓名=50,IP地址=60,姓名=90",
+         {"IP地址", "姓名"},
+         {{"IP地址", 60}, {"姓名", 50}},
          Col::Name},
         {"zero width hides", "姓名=0,IP地址=60", {"IP地址"}, {{"IP地址", 60}}, Col::IP},
         // Unknown names keep their places in the list: "语种" moves to position 5.
-        {"unknown and fixed names", "状态=10,无此列=5,重要客户=9,语种=40", {"语种"}, {{"语种", 40}},
+        {"unknown and fixed names",
+         "状态=10,无此列=5,重要客户=9,语种=40",
+         {"语种"},
+         {{"语种", 40}},
          Col::Language},
         {"empty", "", {}, {}, -1},
-        {"two shown", "次数=30,语种=40", {"次数", "语种"}, {{"次数", 30}, {"语种", 40}}, Col::Language},
+        {"two shown",
+         "次数=30,语种=40",
+         {"次数", "语种"},
+         {{"次数", 30}, {"语种", 40}},
+         Col::Language},
     };
     for (const Case& c : cases) {
-        const GridColumns columns = ApplyColumnLayout(ParseColumnLayout(c.layout), GridColumns::Design());
+        const GridColumns columns =
+            ApplyColumnLayout(ParseColumnLayout(c.layout), GridColumns::Design());
         const ColumnLayout read = ReadColumnLayout(columns);
         EXPECT_EQ(read, c.read) << c.name;
         std::vector<std::string> shown;
@@ -81,8 +98,10 @@ TEST(VisitorLayout, ColumnDialog) {
     // The present columns first, in their order and widths; names the edition lacks go.
     std::vector<ColumnChoice> choices =
         LoadColumnChoices(ParseColumnLayout("次数=33,无此列=5,访客ID=44"), edition);
-    EXPECT_EQ(choices, (std::vector<ColumnChoice>{{"次数", true, "33"}, {"访客ID", true, "44"},
-                                                 {"记录ID", false, "60"}, {"姓名", false, "60"}}));
+    EXPECT_EQ(choices, (std::vector<ColumnChoice>{{"次数", true, "33"},
+                                                  {"访客ID", true, "44"},
+                                                  {"记录ID", false, "60"},
+                                                  {"姓名", false, "60"}}));
     struct Width {
         const char* typed;
         int stored;
@@ -90,7 +109,8 @@ TEST(VisitorLayout, ColumnDialog) {
     for (const Width& w : {Width{"5", 60}, Width{"10", 10}, Width{"200", 200}, Width{"250", 60},
                            Width{"", 60}, Width{"x1", 60}, Width{" 42 ", 42}}) {
         choices[0].Width = w.typed;
-        EXPECT_EQ(ConfirmColumnChoices(choices).front(), (ColumnLayoutEntry{"次数", w.stored})) << w.typed;
+        EXPECT_EQ(ConfirmColumnChoices(choices).front(), (ColumnLayoutEntry{"次数", w.stored}))
+            << w.typed;
     }
     for (ColumnChoice& choice : choices) choice.Shown = false;
     EXPECT_TRUE(ConfirmColumnChoices(choices).empty());
@@ -101,7 +121,8 @@ TEST(VisitorLayout, ColumnDialog) {
 TEST(VisitorLayout, SortDialogLists) {
     EXPECT_EQ(SortDialogNames({{"访客ID", 60}, {"姓名", 60}}, true),
               (std::vector<std::string>{"状态", "重要客户", "访客ID", "姓名"}));
-    EXPECT_EQ(SortDialogNames({{"访客ID", 60}}, false), (std::vector<std::string>{"状态", "访客ID"}));
+    EXPECT_EQ(SortDialogNames({{"访客ID", 60}}, false),
+              (std::vector<std::string>{"状态", "访客ID"}));
 
     std::vector<std::string> list = DefaultSortList();
     EXPECT_EQ(list, (std::vector<std::string>{"状态", "访客ID"}));

@@ -69,7 +69,8 @@ protected:
     }
     // An ended chat of the visitor with `op`.
     void EndedChat(Visitor* v, Operator* op, const std::string& recordId) {
-        auto* chat = agent_->AddActivity(std::make_unique<ChattingActivity>(0, v, op, false, false));
+        auto* chat =
+            agent_->AddActivity(std::make_unique<ChattingActivity>(0, v, op, false, false));
         chat->RecordID = recordId;
         v->PastChats.push_back(chat);
     }
