@@ -564,3 +564,14 @@ TEST_F(VisitorListPanelTest, DialogsEditTheirLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VisitorCellText, ControlsAndDirectionOverridesAreNotObeyed) {
+    EXPECT_EQ(ShownText("a\tb\r\nc"), QStringLiteral("a b  c"));
+    EXPECT_EQ(ShownText("\u202Eevil\u202C"), QStringLiteral("\uFFFDevil\uFFFD"));
+    EXPECT_EQ(ShownText("\u05E9\u05DC\u05D5\u05DD"), QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD"));
+    EXPECT_EQ(ShownText(""), QString());
+}
+
+}  // namespace

@@ -9,6 +9,20 @@
 
 namespace Kestrum::Velquin {
 
+QString ShownText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        // Controls would break the one-line cell; explicit direction controls would let a
+        // visitor's text show reversed ("evil" as "live").
+        if (u < 0x20 || u == 0x7F)
+            c = QLatin1Char(' ');
+        else if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            c = QChar(0xFFFD);
+    }
+    return shown;
+}
+
 QString PlainToolTip(const QString& text) {
     if (text.isEmpty()) return {};
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
@@ -32,7 +46,7 @@ QString VisitorGridModel::Hint(const VisitorRow& row, int column) const {
             visitor ? VisitorStateHint(visitor->GetState(), visitor->Inserted) : nullptr;
         return hint ? QString::fromUtf8(hint) : QString();
     }
-    return QString::fromStdString(row.Cells[column]);
+    return ShownText(row.Cells[column]);
 }
 
 QVariant VisitorGridModel::data(const QModelIndex& index, int role) const {
@@ -43,7 +57,7 @@ QVariant VisitorGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             if (column == VisitorCol::State || column == VisitorCol::Flag) return {};
-            return QString::fromStdString(row.Cells[column]);
+            return ShownText(row.Cells[column]);
         case Qt::DecorationRole:
             if (column == VisitorCol::State && row.Picture >= 0) return StatePicture(row.Picture);
             if (column == VisitorCol::Flag && row.ImportantFlag) return ImportantFlagPicture(true);
@@ -54,7 +68,7 @@ QVariant VisitorGridModel::data(const QModelIndex& index, int role) const {
             if (column == VisitorCol::State) return Hint(row, column);
             if (column == VisitorCol::Flag)
                 return row.ImportantFlag ? QString::fromUtf8("重要客户") : QString();
-            QString text = QString::fromStdString(row.Cells[column]);
+            QString text = ShownText(row.Cells[column]);
             if (column == VisitorCol::Keyword && row.EnginePicture >= 0)
                 text = QString::fromStdString(std::string(SearchEngineName(row.EnginePicture))) +
                        QStringLiteral(" ") + text;
