@@ -158,44 +158,44 @@ std::vector<VisitorSortKey> MultiSortKeys(const std::vector<std::string>& names,
     return keys;
 }
 
-bool ChangeNavigationMembership(const Visitor& v, TNavigationList& chatWithMe,
-                                TNavigationList& transfers, TNavigationList& waiting) {
-    switch (v.GetState()) {
+int NavigationListOfState(int state) {
+    switch (state) {
         case 0:
+        case 3:
         case 14:
         case 16:
         case 17:
-            chatWithMe.RemoveVisitor(&v);
-            transfers.RemoveVisitor(&v);
-            waiting.RemoveVisitor(&v);
-            return false;
+        case 20:
+            return -1;
         case 1:
-            chatWithMe.RemoveVisitor(&v);
-            transfers.RemoveVisitor(&v);
-            waiting.AddOrUpdateVisitor(&v);
-            return false;
+            return TNavigationList::kRequesting;
         case 2:
         case 4:
         case 18:
         case 19:
-            chatWithMe.AddOrUpdateVisitor(&v);
-            transfers.RemoveVisitor(&v);
-            waiting.RemoveVisitor(&v);
-            return false;
-        case 3:
-        case 20:
-            chatWithMe.RemoveVisitor(&v);
-            transfers.RemoveVisitor(&v);
-            waiting.RemoveVisitor(&v);
-            return v.GetPrevState() == 1;
+            return TNavigationList::kChattingWithMe;
         case 5:
-            chatWithMe.RemoveVisitor(&v);
-            transfers.AddOrUpdateVisitor(&v);
-            waiting.RemoveVisitor(&v);
-            return false;
+            return TNavigationList::kTransfers;
         default:
-            return false;
+            return kKeepNavigation;
     }
+}
+
+bool RequestTakenByOther(const Visitor& v) {
+    return (v.GetState() == 3 || v.GetState() == 20) && v.GetPrevState() == 1;
+}
+
+bool ChangeNavigationMembership(const Visitor& v, TNavigationList& chatWithMe,
+                                TNavigationList& transfers, TNavigationList& waiting) {
+    const int target = NavigationListOfState(v.GetState());
+    if (target == kKeepNavigation) return false;
+    for (TNavigationList* list : {&chatWithMe, &transfers, &waiting}) {
+        if (list->Kind() == target)
+            list->AddOrUpdateVisitor(&v);
+        else
+            list->RemoveVisitor(&v);
+    }
+    return RequestTakenByOther(v);
 }
 
 }  // namespace Kestrum::Velquin

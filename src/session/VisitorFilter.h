@@ -66,6 +66,13 @@ bool VisitorRowLess(const VisitorRow& a, const VisitorRow& b,
 // one direction; names that no column carries are skipped.
 std::vector<VisitorSortKey> MultiSortKeys(const std::vector<std::string>& names, bool ascending);
 
+// The navigation list a visitor in `state` belongs to: TNavigationList::kRequesting,
+// kTransfers or kChattingWithMe; -1 none; kKeepNavigation for a state that changes nothing.
+inline constexpr int kKeepNavigation = -2;
+int NavigationListOfState(int state);
+// Whether the state change closes the visitor's pending chat request balloon (taken by
+// another operator).
+bool RequestTakenByOther(const Visitor& visitor);
 // Membership of the three navigation lists by the visitor's state. True when the visitor's
 // pending chat request was taken by another operator (its request balloon is to close).
 bool ChangeNavigationMembership(const Visitor& visitor, TNavigationList& chatWithMe,

@@ -341,11 +341,11 @@ VisitorGridContext VisitorListPanel::Context() const {
     return context;
 }
 
-void VisitorListPanel::RedrawRow(Visitor& visitor, int row) {
+void VisitorListPanel::RedrawRow(Visitor& visitor, int row, const VisitorGridContext& context) {
     VisitorRow* target = model_->MutableRow(row);
     if (!target) return;
     RowWriteEffects effects;
-    VisitorStateToGrid(visitor, *target, Context(), effects);
+    VisitorStateToGrid(visitor, *target, context, effects);
     ChangeNavagetionDate(&visitor);
     if (effects.PickFlag) pickFlag_ = true;
     if (effects.EndCoBrowse) chat_->OnHelpBrowseChangedImpl("", false, visitor.ID);
@@ -372,6 +372,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
     const std::vector<std::string> ids = cache.Items();
     std::vector<int> touched;
     std::vector<std::string> removals;
+    const VisitorGridContext context = Context();
     try {
         for (const std::string& id : ids) {
             try {
@@ -396,7 +397,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
                 }
                 if (row < 0 && !offline) row = model_->AddRow(id);
                 if (row < 0) continue;
-                RedrawRow(*v, row);
+                RedrawRow(*v, row, context);
                 touched.push_back(row);
             } catch (const std::exception& e) {
                 Log().Error("TMainForm::OnBatchUpdateGridDataImpl", e.what());
@@ -427,6 +428,7 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
             chatWithMeList_.RemoveVisitor(v);
             transferList_.RemoveVisitor(v);
             waitingList_.RemoveVisitor(v);
+            navigationOf_.erase(v->ID);
         }
         keptOffline_.erase(id);
     }
@@ -446,7 +448,7 @@ void VisitorListPanel::OnVisitorStateChangedImpl(Visitor* visitor) {
     try {
         const int row = model_->RowOf(visitor->ID);
         if (row >= 0) {
-            RedrawRow(*visitor, row);
+            RedrawRow(*visitor, row, Context());
             model_->RowsChanged({row});
         }
         proxy_->Refilter();
@@ -718,19 +720,41 @@ void VisitorListPanel::Menu_CopyV_AllinfoClick() {
 void VisitorListPanel::ChangeNavagetionDate(Visitor* visitor) {
     if (!visitor) return;
     try {
-        if (ChangeNavigationMembership(*visitor, chatWithMeList_, transferList_, waitingList_))
-            notices_->CloseOtherWnd(-1);
+        const int target = NavigationListOfState(visitor->GetState());
+        if (target == kKeepNavigation) return;
+        if (RequestTakenByOther(*visitor)) notices_->CloseOtherWnd(-1);
+        // The list a visitor is in is remembered, so only that list and the target list
+        // are searched.
+        auto known = navigationOf_.find(visitor->ID);
+        const int present = known == navigationOf_.end() ? -1 : known->second;
+        if (present >= 0 && present != target) NavigationList(present).RemoveVisitor(visitor);
+        if (target >= 0) NavigationList(target).AddOrUpdateVisitor(visitor);
+        if (target >= 0)
+            navigationOf_[visitor->ID] = target;
+        else if (known != navigationOf_.end())
+            navigationOf_.erase(known);
     } catch (const std::exception& e) {
         Log().Error("TMainForm.ChangeNavagetionDate", e.what());
     }
 }
 
+TNavigationList& VisitorListPanel::NavigationList(int kind) {
+    return kind == TNavigationList::kRequesting  ? waitingList_
+           : kind == TNavigationList::kTransfers ? transferList_
+                                                 : chatWithMeList_;
+}
+
 void VisitorListPanel::RefreshNavigationCombos() {
     auto fill = [&](QComboBox* combo, const TNavigationList& list) {
         const QSignalBlocker block(combo);
-        combo->clear();
-        for (const std::string& line : Lines(list.GetSummary()))
-            combo->addItem(QString::fromStdString(line));
+        // The lines are built again only when they changed since the last refill.
+        const QString summary = QString::fromStdString(list.GetSummary());
+        if (combo->property("velquinSummary").toString() != summary || combo->count() == 0) {
+            combo->setProperty("velquinSummary", summary);
+            combo->clear();
+            for (const std::string& line : Lines(summary.toStdString()))
+                combo->addItem(QString::fromStdString(line));
+        }
         const Visitor* current = agent_.GetCurVisitor();
         combo->setCurrentIndex(current ? list.IndexOfVisitor(current) + 1 : 0);
     };

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "session/SessionLists.h"
@@ -193,13 +194,14 @@ private:
     void BindEvents();
     VisitorGridContext Context() const;
     // Writes a visitor's row by its state; answers nothing, announces nothing.
-    void RedrawRow(Visitor& visitor, int row);
+    void RedrawRow(Visitor& visitor, int row, const VisitorGridContext& context);
     void RemoveVisitors(const std::vector<std::string>& ids);
     bool BelongsToMe(const Visitor& visitor) const;
     Visitor* VisitorOfProxyRow(int proxyRow) const;
     Visitor* SelectedRowVisitor() const;
     void SelectRowOfVisitor(const Visitor& visitor);
     void SetComboColour(QComboBox* combo, const QColor& colour);
+    TNavigationList& NavigationList(int kind);
     void SetSortMark(QAction* action);
 
     BusinessAgent& agent_;
@@ -232,7 +234,10 @@ private:
 
     std::mt19937 blink_{std::random_device{}()};
     std::function<void(Visitor*)> pick_;
-    std::set<std::string> keptOffline_;  // removable visitors kept while the connection is lost
+    std::set<std::string> keptOffline_;
+    std::unordered_map<std::string, int>
+        navigationOf_;  // visitor ID -> the list it is in  // removable visitors kept while the
+                        // connection is lost
     int sortColumn_ = 1;
     bool sortAscending_ = false;
     bool connectionLost_ = false;
