@@ -389,7 +389,9 @@ TEST_F(VisitorListPanelTest, ClicksAndDoubleClicks) {
 }
 
 TEST_F(VisitorListPanelTest, RemovingTheCurrentVisitor) {
+    AddVisitor("before", 0);
     Visitor* v = AddVisitor("cur", 0);
+    AddVisitor("after", 0);
     Pass();
     agent_->SetCurVisitor(v);
     agent_->SetVisitorState(v, 16);  // queued for a redraw
@@ -401,6 +403,9 @@ TEST_F(VisitorListPanelTest, RemovingTheCurrentVisitor) {
     EXPECT_FALSE(agent_->GridUpdateCache.Contains("cur"));  // not redrawn
     EXPECT_EQ(chat_.calls, (Ids{"empty chat", "tools off"}));
     EXPECT_EQ(panel_->View()->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(Shown(), (Ids{"before", "after"}));
+    panel_->RestoreGridQueueSelectRow();  // no neighbour became current
+    EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
 }
 
 TEST_F(VisitorListPanelTest, AVisitorAwaitingEvaluationIsNotRemoved) {

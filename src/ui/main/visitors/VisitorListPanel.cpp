@@ -432,6 +432,16 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
         }
         keptOffline_.erase(id);
     }
+    // A selected row that goes takes the selection with it (the view would otherwise move
+    // it to a neighbour, which the next selection restore would make current).
+    const QModelIndex selected = proxy_->mapToSource(view_->selectionModel()->currentIndex());
+    if (const VisitorRow* row = model_->Row(selected.row())) {
+        for (const std::string& id : ids)
+            if (EqualsNoCase(id, row->VisitorId())) {
+                view_->selectionModel()->clear();
+                break;
+            }
+    }
     // The rows go before the visitors, so nothing shows a visitor that is gone.
     model_->RemoveRows(ids);
     for (const std::string& id : ids) {
@@ -906,7 +916,10 @@ void VisitorListPanel::OnCurVisitorChangedImpl() {
             chat_->HideTypingPreview(false);
             if (QApplication::activeWindow() && chatPageShown_) {
                 v->NewMessageCount = 0;
-                if (chatWithMeList_.IndexOfVisitor(v) >= 0) chatWithMeList_.AddOrUpdateVisitor(v);
+                if (chatWithMeList_.IndexOfVisitor(v) >= 0) {
+                    chatWithMeList_.AddOrUpdateVisitor(v);
+                    RefreshNavigationCombos();
+                }
             }
             const int state = v->GetState();
             auto line = [&](const TNavigationList& list, bool chosen) {
