@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
@@ -13,7 +14,7 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-int CompareNoCase(const std::string& a, const std::string& b) {
+int CompareNoCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(Lower(a[i]));
@@ -21,6 +22,15 @@ int CompareNoCase(const std::string& a, const std::string& b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// The state column's text ("idx:N", "" for none) written into `buffer`, without allocating.
+std::string_view PictureText(int picture, char (&buffer)[16]) {
+    if (picture < 0) return {};
+    std::memcpy(buffer, "idx:", 4);
+    auto [end, ec] = std::to_chars(buffer + 4, buffer + sizeof buffer, picture);
+    (void)ec;
+    return std::string_view(buffer, static_cast<size_t>(end - buffer));
 }
 
 std::optional<double> Number(const std::string& text) {
@@ -125,7 +135,11 @@ int CompareVisitorRows(const VisitorRow& a, const VisitorRow& b, int column) {
         case VisitorSortStyle::Flag:
             return a.ImportantFlag == b.ImportantFlag ? 0 : a.ImportantFlag ? 1 : -1;
         case VisitorSortStyle::TextNoCase:
-            return CompareNoCase(VisitorSortText(a, column), VisitorSortText(b, column));
+            if (column == VisitorCol::State) {
+                char x[16], y[16];
+                return CompareNoCase(PictureText(a.Picture, x), PictureText(b.Picture, y));
+            }
+            return CompareNoCase(a.Cells[column], b.Cells[column]);
         case VisitorSortStyle::Auto: {
             const std::string& x = a.Cells[column];
             const std::string& y = b.Cells[column];
