@@ -49,6 +49,24 @@ TEST(VisitorLayout, EditionDefaultOrder) {
     EXPECT_EQ(ReadColumnLayout(columns), layout);
 }
 
+TEST(VisitorLayout, EveryEditionsLayoutReadsBackWithoutItsHiddenColumns) {
+    for (int edition = 1; edition <= 10; ++edition) {
+        const ColumnLayout layout = ParseColumnLayout(
+            Kestrum::Velquin::AppConfig::GeneralConfig::EditionColumnList(edition));
+        ColumnLayout shown;
+        for (const ColumnLayoutEntry& entry : layout)
+            if (entry.Width > 0) shown.push_back(entry);
+        EXPECT_EQ(ReadColumnLayout(ApplyColumnLayout(layout, GridColumns::Design())), shown)
+            << "edition " << edition;
+    }
+    // Edition 1 keeps "语种" hidden at its place in the list.
+    const ColumnLayout one =
+        ParseColumnLayout(Kestrum::Velquin::AppConfig::GeneralConfig::EditionColumnList(1));
+    const GridColumns columns = ApplyColumnLayout(one, GridColumns::Design());
+    EXPECT_EQ(columns.Order[14], Col::Language);
+    EXPECT_EQ(columns.Widths[Col::Language], 0);
+}
+
 TEST(VisitorLayout, ApplyTable) {
     struct Case {
         const char* name;
