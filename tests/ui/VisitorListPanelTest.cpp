@@ -61,6 +61,7 @@ protected:
     void SetUp() override {
         VisitorListFixture::SetUp();
         panel_ = std::make_unique<VisitorListPanel>(*agent_, &chat_, &pane_, &notices_);
+        panel_->BindSessionEvents();
         panel_->SetBlinkEngine(std::mt19937(7));
         panel_->resize(1000, 400);
         tester_ = std::make_unique<QAbstractItemModelTester>(

@@ -132,6 +132,7 @@ void TMainForm::FormCreate() {
         sessionEvents_.Bind(events.ReLoginTimes, [this](int delayMs, int attempt) {
             OnReLoginTimesImpl(delayMs, attempt);
         });
+        if (visitorList_) visitorList_->BindSessionEvents();
     }
     statusBar()->setVisible(AppConfig::ViewConfig::Instance().GetIsStatusBar());
     AppConfig::ServerConfig::Instance().Save();

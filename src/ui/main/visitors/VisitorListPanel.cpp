@@ -130,7 +130,6 @@ VisitorListPanel::VisitorListPanel(BusinessAgent& agent, VisitorChatWorkspace* c
     body->addWidget(filterPanel);
     layout->addLayout(body, 1);
     BuildMenus();
-    BindEvents();
 
     ApplyGridColumnLayout(
         ParseColumnLayout(AppConfig::GeneralConfig::Instance().GetMinFormGridColTitle()));
@@ -302,7 +301,7 @@ void VisitorListPanel::BuildMenus() {
     autoSort_->setCheckable(true);
 }
 
-void VisitorListPanel::BindEvents() {
+void VisitorListPanel::BindSessionEvents() {
     SessionEvents& events = agent_.Events();
     events_.Bind(events.VisitorDestroyed, [this](Visitor* v) { OnVisitorDestroyedImpl(v); });
     events_.Bind(events.AutoRemoveOfflineVisitor, [this] { OnAutoRemoveOfflineVisitorImpl(); });

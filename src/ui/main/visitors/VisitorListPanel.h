@@ -53,8 +53,10 @@ private:
 // grid's pop-up menu. The main window places it, forwards its clock and its operations to
 // it, and shows the menus it offers. GUI thread only.
 //
-// It listens to the session object's visitor events (removal, immediate redraw, property
-// and trusted-visitor changes, change of the current visitor) while it exists.
+// BindSessionEvents makes it the listener of the session object's visitor events (removal,
+// immediate redraw, property and trusted-visitor changes, change of the current visitor,
+// the flag query) until it is destroyed. A main window that must share one of these
+// single-listener events with another pane binds its own handler and forwards instead.
 class VisitorListPanel : public QWidget {
     Q_OBJECT
 
@@ -65,6 +67,8 @@ public:
                      VisitorRecordPane* record = nullptr, VisitorNotices* notices = nullptr,
                      QWidget* parent = nullptr);
     ~VisitorListPanel() override;
+
+    void BindSessionEvents();
 
     // --- rows, by visitor ID and header text ---
     // The row of the visitor; -1 when it has none.
@@ -191,7 +195,6 @@ private:
     void BuildFilterPanel(QWidget* panel);
     void BuildCombos(QWidget* bar);
     void BuildMenus();
-    void BindEvents();
     VisitorGridContext Context() const;
     // Writes a visitor's row by its state; answers nothing, announces nothing.
     void RedrawRow(Visitor& visitor, int row, const VisitorGridContext& context);
