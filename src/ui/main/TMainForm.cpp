@@ -18,6 +18,7 @@
 #include "protocol/up/LMUpResponse.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/BusinessAgent.h"
+#include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
 #include "util/Loger.h"
 
@@ -89,7 +90,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     welcome_->setTextFormat(Qt::PlainText);
     welcome_->setAlignment(Qt::AlignCenter);
     layout->addWidget(panelConnectionStatus_);
-    layout->addWidget(welcome_, 1);
+    if (BusinessAgent* agent = GetBusinessAgent()) {
+        layout->addWidget(welcome_);
+        visitorList_ = new VisitorListPanel(*agent, nullptr, nullptr, nullptr, central);
+        layout->addWidget(visitorList_, 1);
+    } else {
+        layout->addWidget(welcome_, 1);
+    }
     setCentralWidget(central);
 
     netState_ = new QLabel(statusBar());
@@ -105,6 +112,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     reLogin_ = new QTimer(this);
     reLogin_->setSingleShot(true);
     connect(reLogin_, &QTimer::timeout, this, [this] { Timer_ReLoginTimer(); });
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, [this] { Timer_ClockTimer(); });
 
     FormCreate();
 }
@@ -123,6 +133,7 @@ void TMainForm::FormCreate() {
         sessionEvents_.Bind(events.ReLoginTimes, [this](int delayMs, int attempt) {
             OnReLoginTimesImpl(delayMs, attempt);
         });
+        if (visitorList_) visitorList_->BindSessionEvents();
     }
     statusBar()->setVisible(AppConfig::ViewConfig::Instance().GetIsStatusBar());
     AppConfig::ServerConfig::Instance().Save();
@@ -132,7 +143,15 @@ void TMainForm::FormCreate() {
     if (agent) agent->ActivateAgents();
     PostNetSpeed(0);
     keepSession_->start();
+    clock_->start();
     UpdateWelcome();
+}
+
+void TMainForm::Timer_ClockTimer() {
+    // The visitor rows changed since the last second are drawn in one pass.
+    BusinessAgent* agent = GetBusinessAgent();
+    if (visitorList_ && agent && agent->GridUpdateCache.Count() > 0)
+        visitorList_->OnBatchUpdateGridDataImpl();
 }
 
 void TMainForm::UpdateWelcome() {
@@ -206,6 +225,7 @@ void TMainForm::OnNetSpeedTest(int level) {
 
 void TMainForm::OnConnectionChangedImpl(int connected) {
     const bool edition6 = AppConfig::GeneralConfig::Instance().GetCurProgameVer() == 6;
+    if (visitorList_) visitorList_->SetConnectionLost(!connected);
     if (connected) {
         PostNetSpeed(0);
         connectionLost_ = false;

@@ -17,6 +17,7 @@ namespace Kestrum::Velquin {
 namespace Balloon {
 struct HistoryMsgItem;
 }
+class VisitorListPanel;
 
 // The main window's shell: the target of the channels' window messages (server messages
 // 1124, command results 1126, connection status 1127, network speed 1129, relogin results
@@ -39,6 +40,8 @@ public:
     QString NetStateText() const;
     QString ConnectionBannerText() const;
     bool ConnectionBannerShown() const;
+    // The visitor list of the chat page (null without a session object).
+    VisitorListPanel* VisitorList() const { return visitorList_; }
 
     // Handlers of the session object's events.
     void OnConnectionChangedImpl(int connected);
@@ -51,6 +54,7 @@ private:
     void OnNetSpeedTest(int level);
     void Timer_KeepSessionTimer();
     void Timer_ReLoginTimer();
+    void Timer_ClockTimer();
     void PostNetSpeed(int elapsedMs);
     void UpdateWelcome();
 
@@ -61,6 +65,8 @@ private:
     QLabel* myState_ = nullptr;
     QTimer* keepSession_ = nullptr;
     QTimer* reLogin_ = nullptr;
+    QTimer* clock_ = nullptr;
+    VisitorListPanel* visitorList_ = nullptr;
     int reLoginAttempt_ = 0;
     int lastLevel_ = -2;  // no level shown yet
     bool connectionLost_ = false;

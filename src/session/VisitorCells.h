@@ -1,0 +1,142 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Kestrum::Velquin {
+
+class Operator;
+class Visitor;
+
+// The columns of the visitor list in their design order. The column layout moves columns
+// 2 to 29; cells are found by their header text, never by a position on screen.
+namespace VisitorCol {
+enum : int {
+    State = 0,
+    Flag,  // important customer
+    RecordId,
+    VisitorId,
+    Name,
+    Count,
+    IP,
+    Location,
+    EnterTime,
+    WaitTime,
+    LastMsg,
+    LeaveTime,
+    Operators,  // "客服"
+    CurrentPage,
+    Language,
+    LoginName,
+    LoginType,
+    City,
+    Products,
+    UserType,
+    Corp,
+    CertificateNum,
+    InstallAddr,
+    Memo,
+    ChatDuration,
+    Phone,
+    Keyword,
+    EntryPage,
+    Referrer,
+    CodeGroup,
+};
+}  // namespace VisitorCol
+inline constexpr int kVisitorColumnCount = 30;
+
+// The header text of a design column ("" past the range). The flag column is headed
+// "重要客户" so that a sort list can name it.
+const std::string& VisitorColumnHeader(int column);
+// The design column carrying the header (ASCII letter case ignored); -1 for none.
+int VisitorColumnOfHeader(std::string_view header);
+// The width the column has before any layout is applied.
+int VisitorColumnDesignWidth(int column);
+
+// ASCII case-insensitive equality, as the grid compares headers and visitor IDs.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+struct RowColour {
+    uint8_t Red = 255;
+    uint8_t Green = 255;
+    uint8_t Blue = 255;
+    friend bool operator==(const RowColour&, const RowColour&) = default;
+};
+
+// What the visitor list shows for one visitor: the texts of the design columns (plain
+// text, never markup) and the pictures beside them.
+struct VisitorRow {
+    std::array<std::string, kVisitorColumnCount> Cells;  // Cells[State] and Cells[Flag] stay ""
+    int Picture = -1;                                    // state picture, -1 none
+    RowColour Colour;                                    // background of the whole row
+    bool ImportantFlag = false;
+    int EnginePicture = -1;   // picture of the search engine before the keyword, -1 none
+    bool NameMarker = false;  // the co-browse marker the chat pane puts before the name
+    std::string EntryUrl;     // target of the entry link when it is an http(s) address, else ""
+    int64_t EnterTimeMs = -1;
+
+    const std::string& VisitorId() const { return Cells[VisitorCol::VisitorId]; }
+    friend bool operator==(const VisitorRow&, const VisitorRow&) = default;
+};
+void PrintTo(const VisitorRow& row, std::ostream* os);
+
+// The cell of a header in the row; null when no column carries the header.
+std::string* FindCell(VisitorRow& row, std::string_view header);
+std::string ReadCell(const VisitorRow& row, std::string_view header);
+
+// What the row writer reads besides the visitor.
+struct VisitorGridContext {
+    int Edition = 10;
+    int TrustLevelThreshold = 5;
+    bool FlagColumnShown = false;  // the flag is put only while its column has a width
+    std::function<const Operator*(const std::string&)> FindOperator;
+};
+
+// What a redraw asks the main window to do besides writing the row.
+struct RowWriteEffects {
+    bool EndCoBrowse = false;  // end the co-browse display of the visitor (it left state 2, 19)
+    bool PickFlag = false;     // a pick (state 8) of a visitor that shows chat activity
+    friend bool operator==(const RowWriteEffects&, const RowWriteEffects&) = default;
+};
+
+// Server time (ms since 1970) as "hh:mm" at UTC+8, whatever the machine's zone; "" for -1.
+std::string ServerClockText(int64_t ms);
+// Seconds as "hh:mm:ss" (hours not wrapped); "" for a negative count.
+std::string DurationText(int64_t seconds);
+
+// The position (0 to 20) of a search engine in the list of known engines, ASCII case
+// ignored; -1 for an unknown or empty name.
+int SearchEnginePicture(std::string_view engine);
+// The engine's name at a picture position; "" out of range.
+std::string_view SearchEngineName(int picture);
+
+// Whether the text is an http or https address (the only entry links drawn as links).
+bool IsWebAddress(std::string_view url);
+
+// The row writer: every column that comes from the visitor's own data.
+void AssignGridRow(Visitor& visitor, VisitorRow& row, const VisitorGridContext& context,
+                   RowWriteEffects& effects);
+// The state redraw: picture, colour, emptied cells, key (kept in the visitor's StateKey)
+// and the row writer where the state asks for it.
+void VisitorStateToGrid(Visitor& visitor, VisitorRow& row, const VisitorGridContext& context,
+                        RowWriteEffects& effects);
+
+// The background of a state's rows; none for a state that leaves the colour as it was.
+std::optional<RowColour> VisitorRowColour(int state);
+// The plain picture of a chatting state (2, 18, 19); -1 for any other.
+int PlainChatPicture(int state, bool inserted);
+// The next picture of the blink toggle for a chatting visitor; `current` for any state
+// other than 2, 18, 19. `drawZeroToNine` is asked only in state 2 with an unanswered line.
+int NextBlinkPicture(const Visitor& visitor, int current,
+                     const std::function<int()>& drawZeroToNine);
+
+// The hint of a state picture; null where the grid's own hint stays (17, above 20, -1).
+const char* VisitorStateHint(int state, bool inserted);
+// The hint of a header cell.
+std::string VisitorHeaderHint(int column);
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,583 @@
+// The visitor list panel offscreen: model roles, the redraw pass, removals, filter, sort,
+// layout, the navigation lists and the visitor events (roles, never pixels).
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "config/EvalueConfig.h"
+#include "config/FilterConfig.h"
+#include "config/ViewConfig.h"
+#include "protocol/down/TrustfulVisitor.h"
+#include "session/VisitorListFixture.h"
+#include "ui/main/visitors/TFilterForm.h"
+#include "ui/main/visitors/TFrmConfigGridCols.h"
+#include "ui/main/visitors/TFrm_MulSortConfig.h"
+#include "ui/main/visitors/VisitorFilterModel.h"
+#include "ui/main/visitors/VisitorGridModel.h"
+#include "ui/main/visitors/VisitorListPanel.h"
+
+using namespace Kestrum::Velquin;
+using Kestrum::Velquin::Test::VisitorListFixture;
+namespace Col = Kestrum::Velquin::VisitorCol;
+
+namespace {
+
+// Records what the list asks of the chat workspace and the record pane.
+struct RecordingChat : NullChatWorkspace {
+    std::vector<std::string> calls;
+    void ActivateVisitorChatTab(Visitor& v) override { calls.push_back("activate " + v.ID); }
+    void EnsureVisitorChatTab(Visitor& v) override { calls.push_back("tab " + v.ID); }
+    void InviteCurrentVisitor() override { calls.push_back("invite"); }
+    void AcceptCurrentVisitor() override { calls.push_back("accept"); }
+    void ResponseTransferChating() override { calls.push_back("transfer"); }
+    void ShowEmptyChat() override { calls.push_back("empty chat"); }
+    void EnableChatTools(bool on) override { calls.push_back(on ? "tools on" : "tools off"); }
+    void OnHelpBrowseChangedImpl(const std::string& url, bool started,
+                                 const std::string& id) override {
+        calls.push_back("cobrowse '" + url + "' " + (started ? "1 " : "0 ") + id);
+    }
+};
+struct RecordingPane : NullRecordPane {
+    std::vector<std::string> calls;
+    void RefreshCrmPane() override { calls.push_back("refresh"); }
+    void ShowBusinessHint(const std::string& text) override { calls.push_back("hint " + text); }
+};
+struct RecordingNotices : VisitorNotices {
+    std::vector<std::string> calls;
+    void UpdateWaitFormNum(int n) override { calls.push_back("wait " + std::to_string(n)); }
+    void Clear() override { calls.push_back("clear"); }
+    void CloseOtherWnd(int mode) override { calls.push_back("close " + std::to_string(mode)); }
+};
+
+class VisitorListPanelTest : public VisitorListFixture {
+protected:
+    void SetUp() override {
+        VisitorListFixture::SetUp();
+        panel_ = std::make_unique<VisitorListPanel>(*agent_, &chat_, &pane_, &notices_);
+        panel_->BindSessionEvents();
+        panel_->SetBlinkEngine(std::mt19937(7));
+        panel_->resize(1000, 400);
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            panel_->Proxy(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    void TearDown() override {
+        tester_.reset();
+        panel_.reset();
+        VisitorListFixture::TearDown();
+    }
+
+    VisitorGridModel& Model() { return *panel_->Model(); }
+    int RowOf(const std::string& id) { return panel_->SelectQueueGridRowByVisitorID(id); }
+    QVariant Data(const std::string& id, int column, int role) {
+        return Model().data(Model().index(RowOf(id), column), role);
+    }
+    int Picture(const std::string& id) {
+        return Data(id, 0, VisitorGridModel::PictureRole).toInt();
+    }
+    // The visitor IDs in the order the view shows them.
+    std::vector<std::string> Shown() {
+        std::vector<std::string> ids;
+        for (int row = 0; row < panel_->Proxy()->rowCount(); ++row)
+            ids.push_back(panel_->Proxy()
+                              ->index(row, 0)
+                              .data(VisitorGridModel::VisitorIdRole)
+                              .toString()
+                              .toStdString());
+        return ids;
+    }
+    std::string CurrentId() {
+        Visitor* v = agent_->GetCurVisitor();
+        return v ? v->ID : "";
+    }
+    void Pass() { panel_->OnBatchUpdateGridDataImpl(); }
+
+    RecordingChat chat_;
+    RecordingPane pane_;
+    RecordingNotices notices_;
+    std::unique_ptr<VisitorListPanel> panel_;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+};
+
+using Ids = std::vector<std::string>;
+
+TEST_F(VisitorListPanelTest, ANewVisitorGetsItsRowAtTheNextPass) {
+    Visitor* v = AddVisitor("w1", 1);
+    EXPECT_EQ(RowOf("w1"), -1);  // not before the clock's pass
+    Pass();
+    ASSERT_EQ(RowOf("w1"), 0);
+    EXPECT_EQ(Picture("w1"), 22);
+    EXPECT_EQ(Data("w1", 0, Qt::BackgroundRole).value<QColor>(), QColor(255, 209, 209));
+    EXPECT_EQ(panel_->GetQueueGridCell(0, "等待时间"), "00:00:00");
+    EXPECT_EQ(panel_->GetQueueGridCell(0, "访客id"), "w1");
+    EXPECT_EQ(Data("w1", 0, Qt::ToolTipRole).toString(),
+              QString::fromUtf8("<qt>该访客正在请求对话，请及时处理</qt>"));
+    EXPECT_EQ(v->StateKey, "1-7");
+    EXPECT_EQ(agent_->GridUpdateCache.Count(), 0u);
+    // Writes by header: an unknown header does nothing, reads give "".
+    panel_->SetQueueGridCell(0, "最后消息", "10:01");
+    EXPECT_EQ(panel_->GetQueueGridCell(0, "最后消息"), "10:01");
+    panel_->SetQueueGridCell(0, "无此列", "x");
+    EXPECT_EQ(panel_->GetQueueGridCell(0, "无此列"), "");
+    EXPECT_EQ(panel_->GetQueueGridCell(5, "访客ID"), "");
+}
+
+TEST_F(VisitorListPanelTest, APassWritesEachQueuedRowOnceAndAnnouncesRanges) {
+    Visitor* a = AddVisitor("a", 0);
+    AddVisitor("b", 0);
+    AddVisitor("c", 0);
+    Pass();
+    QSignalSpy changed(&Model(), &QAbstractItemModel::dataChanged);
+    agent_->SetVisitorState(a, 1);
+    agent_->SetVisitorState(a, 3);  // queued twice, written once with the state it has now
+    agent_->SetVisitorState(agent_->FindVisitor("b"), 1);
+    EXPECT_EQ(agent_->GridUpdateCache.Count(), 2u);
+    Pass();
+    EXPECT_EQ(changed.count(), 1);  // rows 0 and 1: one range
+    EXPECT_EQ(Picture("a"), 4);
+    EXPECT_EQ(Picture("b"), 22);
+    EXPECT_EQ(Picture("c"), 21);
+}
+
+TEST_F(VisitorListPanelTest, ChattingVisitorsGetAChatTab) {
+    AddVisitor("c2", 2);
+    AddVisitor("c18", 18);
+    AddVisitor("c3", 3);
+    Pass();
+    EXPECT_EQ(chat_.calls, (Ids{"tab c2", "tab c18"}));
+}
+
+TEST_F(VisitorListPanelTest, RemovalCases) {
+    Visitor* gone = AddVisitor("gone", 0);
+    Visitor* mine = AddVisitor("mine", 2);
+    Visitor* evaluating = AddVisitor("eval", 0);
+    Pass();
+    EndedChat(mine, me_, "r-mine");
+    EndedChat(evaluating, AddOperator("o2", "小张", 4), "r-eval");
+    agent_->WaitingEvaluations.Add("eval", "r-eval", "", "", "", 5, "", "", false);
+    for (Visitor* v : {gone, mine, evaluating}) agent_->SetVisitorState(v, 16);
+    Visitor* rowless = AddVisitor("rowless", 16);  // offline, never shown, removable
+    Visitor* rowlessKept = AddVisitor("rowless-kept", 16);
+    EndedChat(rowlessKept, me_, "r2");
+    Pass();
+    EXPECT_EQ(agent_->FindVisitor("gone"), nullptr);
+    EXPECT_EQ(agent_->FindVisitor("rowless"), nullptr);
+    (void)rowless;
+    EXPECT_EQ(RowOf("gone"), -1);
+    // A chat partner of mine and one awaiting evaluation stay, grey, offline.
+    EXPECT_EQ(Picture("mine"), 7);
+    EXPECT_EQ(Data("mine", 3, Qt::BackgroundRole).value<QColor>(), QColor(228, 228, 228));
+    EXPECT_EQ(Picture("eval"), 7);
+    // An offline visitor without a row gets none.
+    EXPECT_NE(agent_->FindVisitor("rowless-kept"), nullptr);
+    EXPECT_EQ(RowOf("rowless-kept"), -1);
+    EXPECT_EQ(Model().rowCount(), 2);
+}
+
+TEST_F(VisitorListPanelTest, NoOfflineVisitorGoesWhileTheConnectionIsLost) {
+    AddVisitor("x", 0);
+    Visitor* back = AddVisitor("back", 0);
+    Pass();
+    agent_->OnConnectionLost();
+    panel_->SetConnectionLost(true);
+    Pass();
+    EXPECT_EQ(Shown(), (Ids{"x", "back"}));
+    EXPECT_EQ(Picture("x"), 7);
+    // After the relogin "back" comes back; "x" stays offline and goes at the next pass.
+    panel_->SetConnectionLost(false);
+    agent_->SetVisitorState(back, 0);
+    Pass();
+    EXPECT_EQ(agent_->FindVisitor("x"), nullptr);
+    EXPECT_EQ(Shown(), (Ids{"back"}));
+}
+
+TEST_F(VisitorListPanelTest, SelectionStaysOnTheCurrentVisitor) {
+    AddVisitor("a", 0);
+    AddVisitor("b", 1);
+    Pass();
+    agent_->SetCurVisitor(agent_->FindVisitor("b"));
+    EXPECT_EQ(panel_->View()->currentIndex().data(VisitorGridModel::VisitorIdRole).toString(), "b");
+    panel_->SortQueueGrid("访客ID");  // descending first? the direction flips from descending
+    panel_->AutoSortAction()->setChecked(true);
+    agent_->SetVisitorState(agent_->FindVisitor("a"), 3);
+    Pass();
+    EXPECT_EQ(panel_->View()->currentIndex().data(VisitorGridModel::VisitorIdRole).toString(), "b");
+    EXPECT_EQ(CurrentId(), "b");
+}
+
+TEST_F(VisitorListPanelTest, FilterAppliesWhenAStateKeyIsOffOrAChoiceIsMade) {
+    AddVisitor("browse", 0);
+    AddVisitor("wait", 1);
+    Visitor* chatting = AddVisitor("chat", 2);
+    Visitor* gone = AddVisitor("gone", 0);
+    EndedChat(gone, me_, "r");
+    Pass();
+    agent_->SetVisitorState(gone, 16);  // a chat partner of mine: it stays, offline
+    Pass();
+    EXPECT_EQ(Shown().size(), 4u);
+    auto& filter = AppConfig::FilterConfig::Instance();
+    filter.SetViewSurfer(false);
+    filter.SetViewChatWithMe(false);
+    panel_->FilterQueueGrid();
+    EXPECT_EQ(Shown(), (Ids{"wait", "gone"}));
+    // A blinking chat shows while its attention picture is up.
+    chatting->UnansweredLine = true;
+    panel_->SetVisitorGridRowOnChatComing(chatting);
+    panel_->FilterQueueGrid();
+    EXPECT_EQ(Shown(), (Ids{"wait", "chat", "gone"}));
+    filter.SetViewSurfer(true);
+    filter.SetViewChatWithMe(true);
+    panel_->FilterQueueGrid();
+    EXPECT_EQ(Shown().size(), 4u);
+}
+
+TEST_F(VisitorListPanelTest, OperatorAndTimeChoices) {
+    Operator* zhang = AddOperator("o2", "小张", 4);
+    clock_->now = 1700000000000;
+    Visitor* early = AddVisitor("early", 3);
+    early->EnterTime = clock_->now - 45 * 60 * 1000;
+    OpenChat(early, zhang);
+    Visitor* late = AddVisitor("late", 2);
+    late->EnterTime = clock_->now - 5 * 60 * 1000;
+    OpenChat(late, me_);
+    AddVisitor("unknown", 0);
+    Pass();
+    panel_->AddOperatorEntry(*zhang);
+    panel_->cbb_op_name->setCurrentIndex(1);
+    EXPECT_EQ(Shown(), (Ids{"early"}));
+    panel_->cbb_op_name->setEditText(QString::fromUtf8("小王"));  // typed
+    EXPECT_EQ(Shown(), (Ids{"late"}));
+    panel_->cbb_op_name->setCurrentIndex(0);
+    panel_->cbb_op_name->setEditText(QString::fromUtf8("所有人"));
+    panel_->rb_in_30->click();
+    EXPECT_EQ(Shown(), (Ids{"late"}));
+    panel_->rb_out_30->click();
+    EXPECT_EQ(Shown(), (Ids{"early", "unknown"}));
+    panel_->rb_out_1->click();
+    EXPECT_EQ(Shown(), (Ids{"unknown"}));
+    panel_->rb_all->click();
+    EXPECT_EQ(Shown().size(), 3u);
+}
+
+TEST_F(VisitorListPanelTest, SortingFlipsAndHeaderClickEndsTheKeyList) {
+    for (auto [id, state] : {std::pair{"b", 0}, std::pair{"C", 1}, std::pair{"a", 3}})
+        AddVisitor(id, state);
+    Pass();
+    agent_->SetCurVisitor(agent_->FindVisitor("C"));
+    panel_->SortActions()[1]->trigger();  // 按访客ID: ascending after the initial descending
+    EXPECT_EQ(Shown(), (Ids{"a", "b", "C"}));
+    panel_->SortActions()[1]->trigger();
+    EXPECT_EQ(Shown(), (Ids{"C", "b", "a"}));
+    auto& view = AppConfig::ViewConfig::Instance();
+    view.SetGridSortList({"状态", "访客ID"});
+    view.SetGridSortIsAsc(true);
+    panel_->MultiSortAction()->trigger();
+    EXPECT_EQ(Shown(), (Ids{"b", "C", "a"}));  // idx:21, idx:22, idx:4
+    EXPECT_FALSE(panel_->View()->horizontalHeader()->isSortIndicatorShown());
+    view.SetGridSortIsAsc(false);
+    panel_->MultiSortAction()->trigger();
+    EXPECT_EQ(Shown(), (Ids{"a", "C", "b"}));
+    // A header click sorts by that column alone, marks the menu, keeps the current visitor.
+    panel_->HeaderClicked(Col::Count);
+    EXPECT_TRUE(panel_->View()->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_TRUE(panel_->SortActions()[3]->isChecked());
+    EXPECT_EQ(CurrentId(), "C");
+    view.SetGridSortList({"无此列"});
+    const Ids before = Shown();
+    panel_->SortQueueGrid("多信息排序");
+    EXPECT_EQ(Shown(), before);
+}
+
+TEST_F(VisitorListPanelTest, LayoutAppliesToTheHeaderAndReadsBack) {
+    panel_->ApplyGridColumnLayout(ParseColumnLayout("姓名=50,IP地址=60,姓名=90,次数=0"));
+    EXPECT_EQ(panel_->GetGridColumnLayout(), (ColumnLayout{{"IP地址", 60}, {"姓名", 50}}));
+    QHeaderView* header = panel_->View()->horizontalHeader();
+    EXPECT_EQ(header->visualIndex(Col::IP), 2);
+    EXPECT_TRUE(header->isSectionHidden(Col::Count));
+    EXPECT_FALSE(header->isSectionHidden(Col::State));
+    // The edition-10 layout the panel starts with was applied at creation.
+    panel_.reset();
+    panel_ = std::make_unique<VisitorListPanel>(*agent_);
+    EXPECT_EQ(FormatColumnLayout(panel_->GetGridColumnLayout()).substr(0, 20),
+              std::string("访客ID=60,记录ID=60,姓名=60").substr(0, 20));
+    EXPECT_FALSE(panel_->FlagColumnShown());
+}
+
+TEST_F(VisitorListPanelTest, NavigationListsAndNotices) {
+    Visitor* v = AddVisitor("n", 1);
+    Pass();
+    EXPECT_EQ(panel_->ComboBox_WaitFor->itemText(0), QString::fromUtf8("请求对话的访客(1个)"));
+    EXPECT_EQ(panel_->ComboBox_WaitFor->itemText(1), QString::fromUtf8("访客 n 请求对话"));
+    EXPECT_EQ(notices_.calls, (Ids{"wait 0", "clear", "wait 1"}));
+    notices_.calls.clear();
+    agent_->SetVisitorState(v, 3);  // taken by another operator
+    Pass();
+    EXPECT_EQ(notices_.calls, (Ids{"close -1", "wait 0", "clear"}));
+    EXPECT_EQ(panel_->ComboBox_WaitFor->count(), 1);
+    agent_->SetVisitorState(v, 5);
+    Pass();
+    EXPECT_EQ(panel_->ComboBox_TransferChat->count(), 2);
+    agent_->SetVisitorState(v, 2);
+    Pass();
+    EXPECT_EQ(panel_->ComboBox_TransferChat->count(), 1);
+    EXPECT_EQ(panel_->ComboBox_ChatWithMe->count(), 2);
+}
+
+TEST_F(VisitorListPanelTest, CombosColourSteadilyOrBlinking) {
+    AddVisitor("w", 1);
+    Pass();
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    auto& evalue = AppConfig::EvalueConfig::Instance();
+    evalue.SetSplashWaitEvalueBox(true);  // flashing off: steady
+    panel_->Timer_ComboBoxFlashTimer();
+    EXPECT_EQ(panel_->ComboColour(panel_->ComboBox_WaitFor), red);
+    panel_->Timer_ComboBoxFlashTimer();
+    EXPECT_EQ(panel_->ComboColour(panel_->ComboBox_WaitFor), red);
+    EXPECT_EQ(panel_->ComboColour(panel_->ComboBox_ChatWithMe), white);
+    evalue.SetSplashWaitEvalueBox(false);
+    std::vector<QColor> seen;
+    for (int tick = 0; tick < 4; ++tick) {
+        panel_->Timer_ComboBoxFlashTimer();
+        seen.push_back(panel_->ComboColour(panel_->ComboBox_WaitFor));
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[3]);
+    // A chat line with new messages turns the chatting combo red.
+    Visitor* c = AddVisitor("c", 2);
+    c->NewMessageCount = 2;
+    Pass();
+    evalue.SetSplashWaitEvalueBox(true);
+    panel_->Timer_ComboBoxFlashTimer();
+    EXPECT_EQ(panel_->ComboColour(panel_->ComboBox_ChatWithMe), red);
+}
+
+TEST_F(VisitorListPanelTest, WaitingChoiceNeedsTheRightToTakeChats) {
+    AddVisitor("w", 1);
+    Pass();
+    std::vector<std::string> picked;
+    panel_->SetPickAction([&](Visitor* v) { picked.push_back(v->ID); });
+    me_->Permissions.Set(Operator::kTakeChatsFlag, false);
+    panel_->ComboBox_WaitForSelect(1);
+    EXPECT_TRUE(picked.empty());
+    EXPECT_EQ(CurrentId(), "");
+    me_->Permissions.Set(Operator::kTakeChatsFlag, true);
+    panel_->ComboBox_WaitForSelect(1);
+    EXPECT_EQ(picked, (Ids{"w"}));
+    EXPECT_EQ(CurrentId(), "w");
+}
+
+TEST_F(VisitorListPanelTest, ClicksAndDoubleClicks) {
+    AddVisitor("browse", 0);
+    AddVisitor("wait", 1);
+    Pass();
+    panel_->ClickRow(1);
+    EXPECT_EQ(CurrentId(), "wait");
+    EXPECT_EQ(agent_->GetSelectedVisitor(), agent_->FindVisitor("wait"));
+    panel_->DoubleClickRow(1);
+    panel_->DoubleClickRow(0);
+    EXPECT_EQ(chat_.calls, (Ids{"activate wait", "accept", "invite"}));
+    me_->Permissions.Set(Operator::kTakeChatsFlag, false);
+    chat_.calls.clear();
+    panel_->DoubleClickRow(1);
+    EXPECT_TRUE(chat_.calls.empty());
+}
+
+TEST_F(VisitorListPanelTest, RemovingTheCurrentVisitor) {
+    AddVisitor("before", 0);
+    Visitor* v = AddVisitor("cur", 0);
+    AddVisitor("after", 0);
+    Pass();
+    agent_->SetCurVisitor(v);
+    agent_->SetVisitorState(v, 16);  // queued for a redraw
+    chat_.calls.clear();
+    agent_->Events().VisitorDestroyed.Raise(v);
+    EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
+    EXPECT_EQ(agent_->FindVisitor("cur"), nullptr);
+    EXPECT_EQ(RowOf("cur"), -1);
+    EXPECT_FALSE(agent_->GridUpdateCache.Contains("cur"));  // not redrawn
+    EXPECT_EQ(chat_.calls, (Ids{"empty chat", "tools off"}));
+    EXPECT_EQ(panel_->View()->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(Shown(), (Ids{"before", "after"}));
+    panel_->RestoreGridQueueSelectRow();  // no neighbour became current
+    EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
+}
+
+TEST_F(VisitorListPanelTest, AVisitorAwaitingEvaluationIsNotRemoved) {
+    Visitor* v = AddVisitor("e", 16);
+    v->SetRecordID("r1");
+    agent_->WaitingEvaluations.Add("e", "r1", "", "", "", 5, "", "", false);
+    agent_->Events().VisitorDestroyed.Raise(v);
+    EXPECT_NE(agent_->FindVisitor("e"), nullptr);
+}
+
+TEST_F(VisitorListPanelTest, AutomaticRemovalAbove150) {
+    // 151 visitors: 40 browsing, 100 chatting, 11 offline awaiting an evaluation.
+    for (int i = 0; i < 151; ++i) {
+        Visitor* v = AddVisitor("v" + std::to_string(1000 + i), i < 140 ? (i < 40 ? 0 : 2) : 0);
+        if (i >= 140) {
+            v->SetRecordID("r" + std::to_string(i));
+            agent_->WaitingEvaluations.Add(v->ID, v->GetRawRecordID(), "", "", "", 5, "", "",
+                                           false);
+        }
+    }
+    Pass();
+    ASSERT_EQ(Model().rowCount(), 151);
+    for (int i = 0; i < 40; ++i)
+        agent_->SetVisitorState(agent_->FindVisitor("v" + std::to_string(1000 + i)), 16);
+    for (int i = 140; i < 151; ++i)
+        agent_->SetVisitorState(agent_->FindVisitor("v" + std::to_string(1000 + i)), 16);
+    agent_->Events().AutoRemoveOfflineVisitor.Raise();
+    EXPECT_EQ(agent_->Visitors.size(), 111u);
+    EXPECT_EQ(Model().rowCount(), 111);
+    EXPECT_EQ(agent_->GridUpdateCache.Count(), 11u);  // the removed left the queue
+}
+
+TEST_F(VisitorListPanelTest, CurrentVisitorChoosesCombosLines) {
+    AddVisitor("x", 2);
+    Visitor* w = AddVisitor("w", 1);
+    Visitor* m = AddVisitor("m", 14);
+    Pass();
+    agent_->SetCurVisitor(w);
+    EXPECT_EQ(panel_->ComboBox_WaitFor->currentIndex(), 1);
+    EXPECT_EQ(panel_->ComboBox_ChatWithMe->currentIndex(), 0);
+    EXPECT_EQ(panel_->ComboBox_TransferChat->currentIndex(), 0);
+    EXPECT_EQ(panel_->View()->contextMenuPolicy(), Qt::CustomContextMenu);
+    agent_->SetCurVisitor(m);
+    EXPECT_EQ(panel_->ComboBox_WaitFor->currentIndex(), 0);
+    EXPECT_EQ(panel_->ComboBox_ChatWithMe->currentIndex(), 0);
+}
+
+TEST_F(VisitorListPanelTest, ImportantFlagOnceAndBusinessHint) {
+    panel_->SetFlagColumnShown(true);
+    Visitor* v = AddVisitor("t", 2);
+    Pass();
+    TrustfulVisitor record;
+    record.vid = "t";
+    v->TrustLevel = 4;
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    EXPECT_FALSE(Data("t", 1, VisitorGridModel::FlagRole).toBool());
+    v->TrustLevel = 5;
+    QSignalSpy changed(&Model(), &QAbstractItemModel::dataChanged);
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    EXPECT_TRUE(Data("t", 1, VisitorGridModel::FlagRole).toBool());
+    EXPECT_EQ(changed.count(), 1);
+    // The hint: only for the current visitor chatting with me with a business text.
+    pane_.calls.clear();
+    v->Kind = 1;
+    v->TrustedName = "王五";
+    v->TrustedLoginName = "w5";
+    v->UserType = "VIP";
+    v->Business = "宽带续费";
+    agent_->SetCurVisitor(v);
+    pane_.calls.clear();
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    EXPECT_EQ(pane_.calls,
+              (Ids{"refresh", "hint 姓名:王五  登录名:w5  用户类型:VIP  主动营销类型:宽带续费"}));
+    agent_->SetVisitorState(v, 3);
+    pane_.calls.clear();
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    EXPECT_EQ(pane_.calls, (Ids{"refresh"}));
+    bool answer = false;
+    agent_->Events().QueryFlag.Raise(v, 3, answer);
+    EXPECT_TRUE(answer);
+}
+
+TEST_F(VisitorListPanelTest, BlinkAndReset) {
+    Visitor* v = AddVisitor("b", 2);
+    Pass();
+    v->UnansweredLine = true;
+    panel_->SetVisitorGridRowOnChatComing(v);
+    const int attention = Picture("b");
+    EXPECT_TRUE(attention == 11 || attention == 13);
+    panel_->SetVisitorGridRowOnChatComing(v);
+    EXPECT_EQ(Picture("b"), 3);
+    panel_->SetVisitorGridRowOnChatComing(v);
+    v->NewMessageCount = 4;
+    v->UnansweredSince = 12;
+    panel_->ResetVisitorNewMsgState(v);
+    EXPECT_EQ(Picture("b"), 3);
+    EXPECT_FALSE(v->UnansweredLine);
+    EXPECT_EQ(v->NewMessageCount, 0);
+    EXPECT_EQ(v->UnansweredSince, -1);
+    panel_->SetVisitorGridRowOnChatComing(v);
+    EXPECT_EQ(Picture("b"), 3);
+}
+
+TEST_F(VisitorListPanelTest, HostileVisitorTextsStayText) {
+    const std::string hostile = "<img src=x onerror=alert(1)>";
+    Visitor* v = AddVisitor("h", 0);
+    v->Card.Name = hostile;
+    v->EnterUrl = "javascript:alert(1)";
+    v->Alias = hostile;
+    Pass();
+    const QString typed = QString::fromStdString(hostile);
+    EXPECT_EQ(Data("h", Col::Name, Qt::DisplayRole).toString(), typed);
+    EXPECT_EQ(Data("h", Col::Name, Qt::ToolTipRole).toString(),
+              QStringLiteral("<qt>&lt;img src=x onerror=alert(1)&gt;</qt>"));
+    EXPECT_EQ(Data("h", Col::EntryPage, VisitorGridModel::EntryUrlRole).toString(), QString());
+    EXPECT_EQ(Data("h", Col::EntryPage, Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+    agent_->SetCurVisitor(v);
+    panel_->CopyCell("姓名");
+    EXPECT_EQ(QApplication::clipboard()->text(), typed);
+    panel_->Menu_CopyV_AllinfoClick();
+    EXPECT_EQ(
+        QApplication::clipboard()->text(),
+        QString::fromUtf8("h,\"<img src=x onerror=alert(1)>\",0,\"<img src=x onerror=alert(1)>\","
+                          "\"<img src=x onerror=alert(1)>\""));
+}
+
+TEST_F(VisitorListPanelTest, DialogsEditTheirLists) {
+    TFrm_MulSortConfig sort({"状态", "访客ID", "IP地址"}, {"访客id"}, true);
+    sort.ListAvailable->item(0)->setSelected(true);
+    sort.ListAvailable->item(1)->setSelected(true);
+    sort.AddClick();
+    EXPECT_EQ(sort.SortList(), (Ids{"访客id", "状态"}));
+    sort.ListSort->setCurrentRow(0);
+    sort.UpClick();
+    EXPECT_EQ(sort.SortList(), (Ids{"访客id", "状态"}));
+    sort.DownClick();
+    EXPECT_EQ(sort.SortList(), (Ids{"状态", "访客id"}));
+    EXPECT_EQ(sort.ListSort->currentRow(), 1);
+    sort.DefaultClick();
+    EXPECT_EQ(sort.SortList(), (Ids{"状态", "访客ID"}));
+
+    ColumnLayout layout = ParseColumnLayout("次数=30");
+    TFrmConfigGridCols columns(layout, ParseColumnLayout("访客ID=60,次数=60,语种=60"));
+    ASSERT_EQ(columns.Table->topLevelItemCount(), 3);
+    EXPECT_EQ(columns.Choices().front(), (ColumnChoice{"次数", true, "30"}));
+    columns.ShowAllClick(true);
+    columns.Table->topLevelItem(1)->setText(2, QStringLiteral("250"));
+    columns.OkClick();
+    EXPECT_EQ(layout, (ColumnLayout{{"次数", 30}, {"访客ID", 60}, {"语种", 60}}));
+
+    TFilterForm filter;
+    filter.PrivilegeControl(false);
+    filter.FormShow(false);
+    EXPECT_TRUE(filter.CheckBox_Surfer->isHidden());
+    EXPECT_TRUE(filter.CheckBox_ChatWithOthers->isHidden());
+    filter.CheckBox_Offline->setChecked(false);
+    filter.Button1Click();
+    EXPECT_FALSE(AppConfig::FilterConfig::Instance().GetViewOffline());
+    EXPECT_TRUE(AppConfig::FilterConfig::Instance().GetViewChatWithOthers());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VisitorCellText, ControlsAndDirectionOverridesAreNotObeyed) {
+    EXPECT_EQ(ShownText("a\tb\r\nc"), QStringLiteral("a b  c"));
+    EXPECT_EQ(ShownText("\u202Eevil\u202C"), QStringLiteral("\uFFFDevil\uFFFD"));
+    EXPECT_EQ(ShownText("\u05E9\u05DC\u05D5\u05DD"), QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD"));
+    EXPECT_EQ(ShownText(""), QString());
+}
+
+}  // namespace
