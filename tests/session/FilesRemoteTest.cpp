@@ -57,6 +57,7 @@ class FilesRemote : public Kestrum::Test::SessionFixture {
 protected:
     void SetUp() override {
         SessionFixture::SetUp();
+        AppConfig::ConfigModule::Load();  // the login and server settings
         LogIn("me", true);
         op2 = MakeOperator("op2", Operator::kStatusOnline);
         op2->Role = Operator::kRoleAdministrator;
@@ -69,6 +70,8 @@ protected:
     }
     void TearDown() override {
         Platform::SetRemoteHelpLauncher(nullptr);
+        agent.reset();
+        AppConfig::ConfigModule::Unload();
         SessionFixture::TearDown();
     }
 
