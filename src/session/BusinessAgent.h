@@ -427,14 +427,14 @@ private:
     void OnCoBrowseStarted(LMUpMessage& command, int32_t result);
     void OnSmsClosed(const std::string& phone);
     // Keeps the chatting-visitor set in step with a visitor's state.
-    void TrackChatting(const Visitor& visitor);
+    void TrackChatting(Visitor& visitor);
 
     std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
     int outboundDepth_ = 0;
     // GetVisitorInfo failures in a row, by visitor ID (sent again at most 3 times).
     std::map<std::string, int> visitorInfoRetries_;
-    // IDs of the visitors whose state was last seen as one of chatting with me.
-    std::set<std::string> chatting_;
+    // The visitors whose state was last set to one of chatting with me, by ID.
+    std::map<std::string, std::weak_ptr<Visitor>> chatting_;
 
     void SetControllerLocked(const std::string& serverUrl, AgentChannel* controller);
     std::vector<AgentChannel*> DistinctChannels() const;

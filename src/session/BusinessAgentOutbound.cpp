@@ -701,18 +701,19 @@ bool IsChattingWithMe(int32_t state) {
 
 }  // namespace
 
-void BusinessAgent::TrackChatting(const Visitor& visitor) {
+void BusinessAgent::TrackChatting(Visitor& visitor) {
     if (IsChattingWithMe(visitor.State))
-        chatting_.insert(visitor.ID);
+        chatting_.insert_or_assign(visitor.ID, visitor.weak_from_this());
     else
         chatting_.erase(visitor.ID);
 }
 
 int BusinessAgent::GetChattingVisitorCount() const {
     int count = 0;
-    for (const std::string& id : chatting_) {
-        const Visitor* visitor = FindVisitor(id);
-        if (visitor && IsChattingWithMe(visitor->State)) ++count;
+    for (const auto& [id, weak] : chatting_) {
+        // A visitor taken out of the model (freed, or not yet) no longer counts.
+        std::shared_ptr<Visitor> visitor = weak.lock();
+        if (visitor && visitor->index_ && IsChattingWithMe(visitor->State)) ++count;
     }
     return count;
 }
@@ -720,13 +721,13 @@ int BusinessAgent::GetChattingVisitorCount() const {
 Visitor* BusinessAgent::GetChattingVisitorAt(int n) const {
     std::vector<std::pair<int32_t, Visitor*>> chatting;
     chatting.reserve(chatting_.size());
-    for (const std::string& id : chatting_) {
-        Visitor* visitor = FindVisitor(id);
-        if (!visitor || !IsChattingWithMe(visitor->State)) continue;
+    for (const auto& [id, weak] : chatting_) {
+        std::shared_ptr<Visitor> visitor = weak.lock();
+        if (!visitor || !visitor->index_ || !IsChattingWithMe(visitor->State)) continue;
         // The seconds are compared as 32-bit numbers; one that does not fit answers none.
         if (visitor->UnansweredSince < INT32_MIN || visitor->UnansweredSince > INT32_MAX)
             return nullptr;
-        chatting.emplace_back(static_cast<int32_t>(visitor->UnansweredSince), visitor);
+        chatting.emplace_back(static_cast<int32_t>(visitor->UnansweredSince), visitor.get());
     }
     const int count = static_cast<int>(chatting.size());
     if (n < 1 || n > count) return nullptr;

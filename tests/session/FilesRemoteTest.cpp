@@ -1,6 +1,7 @@
 // Files, screen captures and their results; remote assistance and the remote-help program.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -56,6 +57,7 @@ class FilesRemote : public Kestrum::Test::SessionFixture {
 protected:
     void SetUp() override {
         SessionFixture::SetUp();
+        AppConfig::ConfigModule::Load();  // the login and server settings
         LogIn("me", true);
         op2 = MakeOperator("op2", Operator::kStatusOnline);
         op2->Role = Operator::kRoleAdministrator;
@@ -68,6 +70,8 @@ protected:
     }
     void TearDown() override {
         Platform::SetRemoteHelpLauncher(nullptr);
+        agent.reset();
+        AppConfig::ConfigModule::Unload();
         SessionFixture::TearDown();
     }
 
@@ -111,6 +115,24 @@ TEST_F(FilesRemote, AFileUpToTheLimitIsSentAndOneByteMoreRefused) {
     // Any other flag does nothing.
     agent->ActionPushFile(exact, 1, 2);
     EXPECT_EQ(channel->posted.size(), 1u);
+}
+
+TEST_F(FilesRemote, AFileOf2GiBIsRefusedOrCannotBePushed) {
+    const std::string huge = folder->File("huge.bin");
+    {
+        std::FILE* file = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(file), int64_t{2048} * kMiB), 0);  // sparse
+        std::fclose(file);
+    }
+    agent->ActionPushFile(huge, 5, 0);
+    EXPECT_EQ(v1->CurChat->Items.back().Text,
+              "<font size='3' color='#999999'>您不能传送超过5M的文件！</font>");
+    // Within the limit but too large for a push: nothing goes out, the caller hears of it.
+    EXPECT_THROW(agent->ActionPushFile(huge, 4096, 0), PushFileError);
+    EXPECT_THROW(agent->ActionPushFile(huge, 0, 1), PushFileError);
+    EXPECT_TRUE(channel->posted.empty());
+    EXPECT_EQ(v1->CurChat->Items.size(), 1u);
 }
 
 TEST_F(FilesRemote, AFileToAnOperatorGoesToTheMainServerAndItsLinesToTheOperatorChat) {

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "SessionTestSupport.h"
+#include "config/ConfigModule.h"
 #include "protocol/down/FAQLore.h"
 #include "protocol/down/GetFAQLoreXML.h"
 #include "protocol/up/AcceptTransfer.h"
@@ -452,6 +453,11 @@ TEST_F(Results, OwnStatusLogoutPasswordAndLibraryResults) {
 }
 
 TEST_F(Results, SmsFailureAndEnd) {
+    // The evaluation settings decide whether an ended SMS chat waits for an evaluation.
+    AppConfig::ConfigModule::Load();
+    struct Unload {
+        ~Unload() { AppConfig::ConfigModule::Unload(); }
+    } unload;
     Kestrum::Test::ScopedRecordingDialogs dialogs;
     auto phone = std::make_unique<PhoneVisitor>();
     PhoneVisitor* p = phone.get();
