@@ -23,6 +23,7 @@
 #include "session/BusinessAgent.h"
 #include "ui/platform/QtDialogs.h"
 #include "util/Loger.h"
+#include "util/Edition.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -40,7 +41,7 @@ void InstallDialogs() {
 
 int WinMain(int, char**) {
     using namespace AppConfig;
-    Log().Log(1000, "WinMain", "2014.6.10 16:30");
+    Log().Log(Loger::kStamp, "WinMain", "2014.6.10 16:30");
     Platform::InstallCrashHandler();
     InstallDialogs();
 
@@ -66,11 +67,11 @@ int WinMain(int, char**) {
         ::sched_setaffinity(0, sizeof mask, &mask);
 
         try {
-            if (GeneralConfig::Instance().GetCurProgameVer() == 5) {
+            if (GeneralConfig::Instance().GetCurProgameVer() == Edition::kDravesh) {
                 const std::string name = ServerConfig::Instance().GetCurrentUrl() +
                                          GeneralConfig::Instance().GetProductVersion();
                 if (!instance.Acquire(name)) {
-                    Log().Log(0, "WinMain", "only one instance can be running");
+                    Log().Debug("WinMain", "only one instance can be running");
                     Platform::ShowMessageBox("Tarvo在线客服平台客服平台已经在运行！", kTitle, Platform::Box::kOk, false);
                     return 0;
                 }
@@ -115,7 +116,7 @@ int WinMain(int, char**) {
         } catch (const std::exception& e) {
             // A failure that reached the entry ends the program as a failure, logged,
             // rather than as a normal end.
-            Log().Log(2, "WinMain", e.what());
+            Log().Error("WinMain", e.what());
             SetBusinessAgent(nullptr);
             instance.Release();
             return 1;

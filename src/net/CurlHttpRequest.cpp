@@ -36,12 +36,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string ToUpper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 long CurlAuthOf(CurlHttpRequest::ProxyAuth a) {
     switch (a) {
         case CurlHttpRequest::ProxyAuth::Ntlm:
@@ -94,7 +88,7 @@ struct CurlTransfer {
 };
 
 CurlHttpRequest::ProxyAuth CurlHttpRequest::ChooseProxyAuth(const std::string& offers) {
-    std::string up = ToUpper(offers);
+    std::string up = Platform::AsciiUpperCopy(offers);
     if (up.find("NTLM") != std::string::npos) return ProxyAuth::Ntlm;
     if (up.find("BASIC") != std::string::npos) return ProxyAuth::Basic;
     if (up.find("DIGEST") != std::string::npos) return ProxyAuth::Digest;
@@ -585,7 +579,7 @@ int32_t CurlHttpRequest::Get_MSG(const std::string& url, int readTimeoutMs,
 bool CurlHttpRequest::Request(const std::string& url, const std::string& method,
                               const std::string& /*unused*/, std::wstring& reply) {
     reply.clear();
-    if (ToUpper(method) != "GET") return false;
+    if (!Platform::EqualsNoCase(method, "GET")) return false;
     std::string text;
     bool ok = Get(url, text);
     reply = WidenReply(text);

@@ -100,16 +100,16 @@ void SendingLiveMessageAgent::Deactivate() {
 }
 
 void SendingLiveMessageAgent::LogHandlerException(const std::string& what) {
-    Log().Log(1000, "SendingLiveMessageAgent::Execute", what);
-    Log().Log(1000, "SendingLiveMessageAgent.Execute", "Sending the up cmd with an exception");
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", what);
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent.Execute", "Sending the up cmd with an exception");
 }
 
 void SendingLiveMessageAgent::LogAfterWait() {
-    Log().Log(1000, "SendingLiveMessageAgent::Execute", "Just GetMessage");
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", "Just GetMessage");
 }
 
 void SendingLiveMessageAgent::LogQuit() {
-    Log().Log(1000, "SendingLiveMessageAgent::Execute", "WM_QUIT");
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", "WM_QUIT");
 }
 
 std::string SendingLiveMessageAgent::UrlOf(const LMUpMessage& command) {
@@ -160,7 +160,7 @@ void SendingLiveMessageAgent::Handle(std::unique_ptr<LMUpMessage>& command) {
     if (auto route = SendMsgRetryThread::RouteOf(code)) {
         if (code == SendMsg::kCode) {
             const auto* line = dynamic_cast<const SendMsg*>(command.get());
-            Log().Log(1000, "OnCmdSendMsg",
+            Log().Log(Loger::kStamp, "OnCmdSendMsg",
                       "visitor " + (line ? line->GetVisitorID() : std::string()) + " :" +
                           (line ? line->GetText() : std::string()));
         }

@@ -14,6 +14,7 @@
 #include "util/SecretMask.h"
 #include "util/SharedState.h"
 #include "util/UrlPolicy.h"
+#include "util/Edition.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -81,9 +82,8 @@ std::string TFastServerDetector::GetFastUrl() {
         SyncLocked();
         r = knownUrl_;
     }
-    if (GetEditionCode() == 5 && r.size() >= 5) {
-        if (Platform::StartsWithNoCase(r, "http:")) return "https:" + r.substr(5);
-    }
+    if (GetEditionCode() == Edition::kDravesh && Platform::StartsWithNoCase(r, "http:"))
+        return "https:" + r.substr(5);
     return r;
 }
 

@@ -106,16 +106,15 @@ private:
     SRAgentController* main_ = nullptr;
 };
 
-struct LoginInput {
-    int delay = 0;
-    std::string companyId = "c1";
-    std::string operatorId = "op1";
-    std::string password = "pw";
-    std::string status = "1";
-    bool ssoLogin = false;
-    std::string vcode;
-    std::string onir = "0";
-    std::string token;
+// A login's arguments with the test's operator.
+struct LoginInput : Loginer::Arguments {
+    LoginInput() {
+        companyId = "c1";
+        operatorId = "op1";
+        password = "pw";
+        status = "1";
+        onir = "0";
+    }
 };
 
 LoginReply Accept(std::string server = {}) {
@@ -218,8 +217,7 @@ protected:
     }
 
     void Start(const LoginInput& in = {}) {
-        loginer_->Login(in.delay, in.companyId, in.operatorId, in.password, "", 0, "", "",
-                        in.status, in.ssoLogin, in.vcode, in.onir, in.token);
+        loginer_->Login(in);
     }
     // The window's side: waits for the result, applies the login's changes on this
     // ("GUI") thread and hands the result back.

@@ -37,7 +37,7 @@ bool TWebUpdateModule::Run() {
     bool allow = true;
     WebUpdate2CustomValidate("newversiontype", allow, webUpdate2_->GetControlFile().newVersionType);
     if (!allow || Platform::QuitWasRequested()) return false;
-    Log().Log(1000, "TWebUpdateModule",
+    Log().Log(Loger::kStamp, "TWebUpdateModule",
               "update to version " + webUpdate2_->GetControlFile().version);
     RunWizard();
     return true;
