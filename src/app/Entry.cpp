@@ -22,8 +22,8 @@
 #include "platform/SingleInstance.h"
 #include "session/BusinessAgent.h"
 #include "ui/platform/QtDialogs.h"
-#include "util/Loger.h"
 #include "util/Edition.h"
+#include "util/Loger.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -54,7 +54,7 @@ int WinMain(int, char**) {
         std::error_code ec;
         if (!std::filesystem::is_directory(Platform::ResolvePath("data\\chat"), ec)) {
             Platform::ShowMessageBox("缺少文件,请重新安装会解决这个问题!", kTitle,
-                Platform::Box::kOk | Platform::Box::kIconError, true);
+                                     Platform::Box::kOk | Platform::Box::kIconError, true);
             QApplication::exit(1);
             return 1;
         }
@@ -72,7 +72,8 @@ int WinMain(int, char**) {
                                          GeneralConfig::Instance().GetProductVersion();
                 if (!instance.Acquire(name)) {
                     Log().Debug("WinMain", "only one instance can be running");
-                    Platform::ShowMessageBox("Tarvo在线客服平台客服平台已经在运行！", kTitle, Platform::Box::kOk, false);
+                    Platform::ShowMessageBox("Tarvo在线客服平台客服平台已经在运行！", kTitle,
+                                             Platform::Box::kOk, false);
                     return 0;
                 }
             }
@@ -88,7 +89,8 @@ int WinMain(int, char**) {
                 auto decl = probe->prepend_child(pugi::node_declaration);
                 decl.append_attribute("version") = "1.0";
             } catch (const std::exception&) {
-                Platform::ShowMessageBox("您的电脑上缺少MSXML解析器,将影响软件正常使用，请点击确定进行安装。", kTitle,
+                Platform::ShowMessageBox(
+                    "您的电脑上缺少MSXML解析器,将影响软件正常使用，请点击确定进行安装。", kTitle,
                     Platform::Box::kOkCancel, false);
                 instance.Release();
                 return 0;
@@ -125,8 +127,9 @@ int WinMain(int, char**) {
         // A throw of anything that is not an exception class: report it like a crash.
         Platform::WriteCrashReport("unexpected throw in the entry");
         SetBusinessAgent(nullptr);
-        Platform::ShowMessageBox("系统错误，请重新登录!,nException happened. Exception code is 0", kTitle,
-            Platform::Box::kOk | Platform::Box::kIconInformation, false);
+        Platform::ShowMessageBox("系统错误，请重新登录!,nException happened. Exception code is 0",
+                                 kTitle, Platform::Box::kOk | Platform::Box::kIconInformation,
+                                 false);
         return 1;
     }
 }

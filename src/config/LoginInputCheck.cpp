@@ -24,8 +24,7 @@ LoginInputCheck CheckLoginInputs(const LoginInputs& inputs, LoginInputUse use) {
 }
 
 std::optional<int32_t> ParseProxyPort(std::string_view text, bool usable) {
-    std::optional<int32_t> value =
-        Platform::IniFile::ParseInteger(Platform::TrimBlanks(text));
+    std::optional<int32_t> value = Platform::IniFile::ParseInteger(Platform::TrimBlanks(text));
     if (value && usable && (*value < 1 || *value > 65535)) return std::nullopt;
     return value;
 }

@@ -52,7 +52,9 @@ public:
     void Clear(const std::vector<std::string>& companyIds);
 
 private:
-    bool Valid(int entry) const { return entry >= 0 && static_cast<size_t>(entry) < entries_.size(); }
+    bool Valid(int entry) const {
+        return entry >= 0 && static_cast<size_t>(entry) < entries_.size();
+    }
 
     LoginConfig& config_;
     bool canRemember_;

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "config/ConfigModule.h"
+#include "net/ChannelEnvironment.h"
+#include "net/ChannelHost.h"
 #include "net/HttpRequest.h"
 #include "net/HttpRequestFactory.h"
 #include "platform/AsciiText.h"
@@ -11,8 +13,6 @@
 #include "platform/WorkerThread.h"
 #include "protocol/down/LoginReceipt.h"
 #include "protocol/up/Login.h"
-#include "net/ChannelEnvironment.h"
-#include "net/ChannelHost.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"

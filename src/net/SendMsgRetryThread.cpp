@@ -81,7 +81,8 @@ SendMsgRetryThread::~SendMsgRetryThread() {
 
 void SendMsgRetryThread::LogHandlerException(const std::string& what) {
     Log().Log(Loger::kStamp, "SendMsgRetryThread::Execute ERROR", what);
-    Log().Log(Loger::kStamp, "SendMsgRetryThread.Execute ERROR", "Sending the up cmd with an exception");
+    Log().Log(Loger::kStamp, "SendMsgRetryThread.Execute ERROR",
+              "Sending the up cmd with an exception");
 }
 
 void SendMsgRetryThread::LogBeforeWait() {

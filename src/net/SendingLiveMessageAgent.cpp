@@ -101,7 +101,8 @@ void SendingLiveMessageAgent::Deactivate() {
 
 void SendingLiveMessageAgent::LogHandlerException(const std::string& what) {
     Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", what);
-    Log().Log(Loger::kStamp, "SendingLiveMessageAgent.Execute", "Sending the up cmd with an exception");
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent.Execute",
+              "Sending the up cmd with an exception");
 }
 
 void SendingLiveMessageAgent::LogAfterWait() {

@@ -10,11 +10,11 @@
 #include "platform/AsciiText.h"
 #include "platform/WorkerThread.h"
 #include "protocol/down/AvailableServerUrls.h"
+#include "util/Edition.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/SharedState.h"
 #include "util/UrlPolicy.h"
-#include "util/Edition.h"
 
 namespace Kestrum::Velquin {
 namespace {

@@ -103,8 +103,7 @@ TEST(LoginPassword, ScramblingKeepsTheWireForm) {
         }
         EXPECT_EQ(LoginConfig::UnscramblePassword(scrambled), password);
     }
-    EXPECT_EQ(LoginConfig::UnscramblePassword(LoginConfig::ScramblePassword("q")),
-              "qq");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(LoginConfig::ScramblePassword("q")), "qq");
 }
 
 TEST_F(LoginConfigTest, OldPasswordEntriesMoveToTheSecretStoreAtLoad) {

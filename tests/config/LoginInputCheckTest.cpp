@@ -1,6 +1,6 @@
-#include "config/LoginInputCheck.h"
-
 #include <gtest/gtest.h>
+
+#include "config/LoginInputCheck.h"
 
 namespace Kestrum::Velquin::AppConfig {
 void PrintTo(const LoginInputCheck& c, std::ostream* os) {
@@ -39,8 +39,8 @@ TEST(LoginInputCheck, TheFirstInputThatStopsALoginOrAProxyTestIsNamedWithItsText
         {"blank company counts as typed", [](LoginInputs& i) { i.companyId = " "; }, ok, ok},
         {"no operator", [](LoginInputs& i) { i.operatorId.clear(); }, noOperator, ok},
         {"no password", [](LoginInputs& i) { i.password.clear(); }, noPassword, ok},
-        {"nothing typed, the company first",
-         [](LoginInputs& i) { i = {"", "", "", true, "", ""}; }, noCompany, noHost},
+        {"nothing typed, the company first", [](LoginInputs& i) { i = {"", "", "", true, "", ""}; },
+         noCompany, noHost},
         {"blank proxy host", [](LoginInputs& i) { i.proxyHost = " \t"; }, noHost, noHost},
         {"no proxy port", [](LoginInputs& i) { i.proxyPort = " "; }, noPort, noPort},
         {"port not a number", [](LoginInputs& i) { i.proxyPort = "80a"; }, badPort, badPort},

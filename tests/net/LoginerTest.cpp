@@ -9,11 +9,11 @@
 #include "ChannelTestSupport.h"
 #include "NetFixture.h"
 #include "net/ChannelEnvironment.h"
-#include "platform/AsyDelegate.h"
 #include "net/HttpRequestFactory.h"
 #include "net/Loginer.h"
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
+#include "platform/AsyDelegate.h"
 #include "protocol/up/Login.h"
 #include "util/SharedState.h"
 
@@ -216,9 +216,7 @@ protected:
         NetFixture::TearDown();
     }
 
-    void Start(const LoginInput& in = {}) {
-        loginer_->Login(in);
-    }
+    void Start(const LoginInput& in = {}) { loginer_->Login(in); }
     // The window's side: waits for the result, applies the login's changes on this
     // ("GUI") thread and hands the result back.
     std::unique_ptr<LoginDoneEventArgs> Await(int timeoutMs = 15000) {

@@ -17,9 +17,9 @@
 
 #include "LoginTestSupport.h"
 #include "config/ConfigModule.h"
-#include "platform/AsyDelegate.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
+#include "platform/AsyDelegate.h"
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "ui/login/TVelquinLoginForm.h"
@@ -66,7 +66,7 @@ protected:
     // A worker's result as it reaches the window: window message 1924.
     void Deliver(TVelquinLoginForm& form, std::unique_ptr<LoginDoneEventArgs> result) {
         ASSERT_TRUE(Platform::PostAsyDelegate(form.Target(), "OnLoginDoneImpl", 0,
-                                             Platform::Payload(std::move(result))));
+                                              Platform::Payload(std::move(result))));
         const size_t before = Boxes().size();
         const bool wasLoggingIn = form.IsLoggingIn();
         ASSERT_TRUE(T::PumpUntil(

@@ -6,10 +6,10 @@
 #include "platform/Gbk.h"
 #include "platform/Tick.h"
 #include "protocol/up/UpQuery.h"
+#include "util/Edition.h"
 #include "util/Md5.h"
 #include "util/SharedState.h"
 #include "util/TextEscape.h"
-#include "util/Edition.h"
 
 namespace Kestrum::Velquin {
 namespace {

@@ -29,13 +29,13 @@
 
 #include "config/ConfigModule.h"
 #include "config/TextList.h"
-#include "platform/AsyDelegate.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
 #include "net/ProxyTester.h"
 #include "net/TFastServerDetector.h"
 #include "net/VerifyPictureDownload.h"
 #include "platform/AsciiText.h"
+#include "platform/AsyDelegate.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
 #include "platform/Gbk.h"
@@ -46,8 +46,8 @@
 #include "ui/login/WebLoginArgument.h"
 #include "ui/login/WebPageOpener.h"
 #include "ui/platform/QtMessageTarget.h"
-#include "util/Loger.h"
 #include "util/Edition.h"
+#include "util/Loger.h"
 #include "util/SecretMask.h"
 
 namespace Kestrum::Velquin {
@@ -614,8 +614,8 @@ void TVelquinLoginForm::DomainLogin(const DomainJoinInfo& info) {
     }
     if (info.state == State::Joined) {
         if (!info.userName) {
-            Platform::ShowMessageBox("系统登录失败,错误信息:获取用户名失败,请登录到域后重试!", kNoticeCaption,
-                Box::kOk | Box::kIconInformation, true);
+            Platform::ShowMessageBox("系统登录失败,错误信息:获取用户名失败,请登录到域后重试!",
+                                     kNoticeCaption, Box::kOk | Box::kIconInformation, true);
             RequestTerminate();
             return;
         }
@@ -627,8 +627,8 @@ void TVelquinLoginForm::DomainLogin(const DomainJoinInfo& info) {
         webLoginTimer_.start();
         return;
     }
-    Platform::ShowMessageBox("系统登录失败,错误信息:您还没有登录到域,请登录到域后重试!", kNoticeCaption,
-        Box::kOk | Box::kIconInformation, true);
+    Platform::ShowMessageBox("系统登录失败,错误信息:您还没有登录到域,请登录到域后重试!",
+                             kNoticeCaption, Box::kOk | Box::kIconInformation, true);
     RequestTerminate();
 }
 
@@ -638,7 +638,8 @@ void TVelquinLoginForm::WebLogin() {
     function.ApplyCommandLine(2, argv, edition_);
     if (!function.Fun_WebLogin) {
         if (edition_ == Edition::kLumbrex) {
-            Platform::ShowMessageBox("登录方式错误，请您使用协议方式登录", kTitle, Box::kOk | Box::kIconInformation, true);
+            Platform::ShowMessageBox("登录方式错误，请您使用协议方式登录", kTitle,
+                                     Box::kOk | Box::kIconInformation, true);
             RequestTerminate();
             return;
         }
@@ -652,7 +653,7 @@ void TVelquinLoginForm::WebLogin() {
         Log().Warn("TVelquinLoginForm::FormCreate",
                    items.error + ": " + WebLoginArgument::Masked(commandLine_));
         Platform::ShowMessageBox("登录链接无效，无法自动登录。\n" + items.error, kNoticeCaption,
-            Box::kOk | Box::kIconInformation, true);
+                                 Box::kOk | Box::kIconInformation, true);
         function.Fun_WebLogin = false;
         if (edition_ == Edition::kLumbrex)
             RequestTerminate();
@@ -792,9 +793,9 @@ void TVelquinLoginForm::Timer1Timer() {
 // Input checks
 
 AppConfig::LoginInputs TVelquinLoginForm::Inputs() const {
-    return {S(companyBox_->currentText()),   S(operatorBox_->currentText()),
-            S(passwordBox_->text()),         proxyTypeBox_->currentIndex() == 1,
-            S(hostBox_->text()),             S(portBox_->text())};
+    return {S(companyBox_->currentText()), S(operatorBox_->currentText()),
+            S(passwordBox_->text()),       proxyTypeBox_->currentIndex() == 1,
+            S(hostBox_->text()),           S(portBox_->text())};
 }
 
 bool TVelquinLoginForm::CheckValidate() {
@@ -809,7 +810,8 @@ bool TVelquinLoginForm::CheckValidate() {
     if (!check) return true;
     using Field = AppConfig::LoginInputCheck::Box;
     if (check.text == AppConfig::LoginInputCheck::kInvalidPortText)
-        Log().Debug("TVelquinLoginForm::CheckValidate", "invalid proxy port: " + S(portBox_->text()));
+        Log().Debug("TVelquinLoginForm::CheckValidate",
+                    "invalid proxy port: " + S(portBox_->text()));
     // Inputs hidden by an automatic login come back so the operator can correct them.
     if (compact_) NormalLayout();
     Platform::ShowMessageBox(check.text, kNoticeCaption, Box::kOk | Box::kIconInformation, true);
@@ -854,7 +856,8 @@ void TVelquinLoginForm::StoreProxyBoxes(const char* tag, bool whateverType) {
 void TVelquinLoginForm::Button_LoginClick() {
     if (loggingIn_) return;
     const bool webLogin = FunctionConfig::Instance().Fun_WebLogin;
-    if (edition_ != Edition::kDravesh && edition_ != Edition::kLumbrex && !webLogin) ShowNetworkSettings(0);
+    if (edition_ != Edition::kDravesh && edition_ != Edition::kLumbrex && !webLogin)
+        ShowNetworkSettings(0);
     if (!CheckInput()) return;
 
     // The password: a remembered one when the mask stands in the box, else the typed
@@ -863,8 +866,7 @@ void TVelquinLoginForm::Button_LoginClick() {
     const int entry = operators_.Find(operatorText);
     std::string password;
     if (maskShown_) {
-        password =
-            LoginConfig::ScramblePassword(RememberedPassword(entry).value_or(std::string()));
+        password = LoginConfig::ScramblePassword(RememberedPassword(entry).value_or(std::string()));
     } else {
         const std::string typed = TrimmedText(S(passwordBox_->text()));
         password = LoginConfig::ScramblePassword(typed);
@@ -998,11 +1000,13 @@ void TVelquinLoginForm::OnLoginDoneImpl(std::intptr_t, std::unique_ptr<LoginDone
         Label_ShowCodeClick();
         // The panel asks for the code; the receipt's own text, when it has one, says why.
         // (The substitute text of a refusal, an unknown error, would mislead here.)
-        if (!result->message.empty()) Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
+        if (!result->message.empty())
+            Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
     } else if (result->success) {
         auto& server = ServerConfig::Instance();
         server.SetUpdateUrl(server.GetVelquinUrl() + ServerConfig::kUpdateFilePath);
-        if (!result->message.empty()) Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
+        if (!result->message.empty())
+            Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
         if (result->oldClient)
             OfferDownload("现在有最新版的Velquin软件，是否立即下载？",
                           Box::kOkCancel | Box::kIconInformation);
@@ -1015,7 +1019,8 @@ void TVelquinLoginForm::OnLoginDoneImpl(std::intptr_t, std::unique_ptr<LoginDone
         // These editions show their own failure box and close the window, and then also
         // take the common failure steps below; that is how they have always behaved.
         if (edition_ == Edition::kDravesh || edition_ == Edition::kLumbrex) {
-            Platform::ShowMessageBox("系统登录失败,错误信息:" + message, kNoticeCaption, kInfo, true);
+            Platform::ShowMessageBox("系统登录失败,错误信息:" + message, kNoticeCaption, kInfo,
+                                     true);
             if (edition_ == Edition::kDravesh)
                 reject();
             else
@@ -1057,9 +1062,9 @@ void TVelquinLoginForm::ActionSaveConfig() {
     auto& login = LoginConfig::Instance();
     const int entry = operators_.Find(OperatorText());
     if (!operators_.RememberLogin(entry, company, rememberBox_->isChecked()))
-        Log().Warn("TVelquinLoginForm::ActionSaveConfig",
-                   "the password of operator " + operators_.Entries()[entry].id +
-                       " could not be remembered");
+        Log().Warn("TVelquinLoginForm::ActionSaveConfig", "the password of operator " +
+                                                              operators_.Entries()[entry].id +
+                                                              " could not be remembered");
 
     // 3. The lists.
     std::vector<std::string> companies;
@@ -1118,7 +1123,8 @@ void TVelquinLoginForm::Button_TestClick() {
         return;
     }
     proxyTester_->Test(TrimmedText(inputs.proxyHost),
-                       AppConfig::ParseProxyPort(inputs.proxyPort, true).value_or(0), S(userBox_->text()), S(proxyPasswordBox_->text()),
+                       AppConfig::ParseProxyPort(inputs.proxyPort, true).value_or(0),
+                       S(userBox_->text()), S(proxyPasswordBox_->text()),
                        ServerConfig::Instance().GetCurrentUrl() + "/OperatorServer?cmd=327");
     testingProxy_ = true;
     proxyButton_->setEnabled(false);
@@ -1134,7 +1140,8 @@ void TVelquinLoginForm::OnProxyTestDoneImpl(std::intptr_t,
                                             std::unique_ptr<ProxyTestDoneEventArgs> result) {
     if (!result) return;
     testingProxy_ = false;
-    Platform::ShowMessageBox(result->ok ? "代理服务器工作正常！" : "无法通过代理服务器连接到Velquin服务器！",
+    Platform::ShowMessageBox(
+        result->ok ? "代理服务器工作正常！" : "无法通过代理服务器连接到Velquin服务器！",
         kNoticeCaption, Box::kOk | Box::kIconInformation, true);
     testButton_->setEnabled(true);
     typeRow_->setEnabled(true);
@@ -1161,8 +1168,7 @@ void TVelquinLoginForm::Label_ShowCodeClick() {
             auto reply = std::make_unique<PictureReply>();
             reply->download = download;
             reply->bytes = std::move(bytes);
-            PostAsyDelegate(*target, kPictureDone, ok ? 1 : 0,
-                            Platform::Payload(std::move(reply)));
+            PostAsyDelegate(*target, kPictureDone, ok ? 1 : 0, Platform::Payload(std::move(reply)));
         });
     if (!started)
         Log().Warn(
@@ -1194,7 +1200,7 @@ void TVelquinLoginForm::OnVerifyPictureDoneImpl(bool ok, const std::string& byte
                    "the verification picture is not an image (" + std::to_string(bytes.size()) +
                        " bytes)");
         Platform::ShowMessageBox("验证码图片无法显示，请点击“刷新”重新获取。", kNoticeCaption,
-            Box::kOk | Box::kIconInformation, true);
+                                 Box::kOk | Box::kIconInformation, true);
         return;
     }
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -1224,7 +1230,8 @@ void TVelquinLoginForm::Timer_WebLoginTimer() {
     webLoginTimer_.stop();
     Platform::DebugOutput(WebLoginArgument::Masked(commandLine_));
     if (operatorBox_->currentText().isEmpty()) {
-        Platform::ShowMessageBox("信息不完整，登录失败!", kNoticeCaption, Box::kOk | Box::kIconInformation, true);
+        Platform::ShowMessageBox("信息不完整，登录失败!", kNoticeCaption,
+                                 Box::kOk | Box::kIconInformation, true);
         reject();
         return;
     }
