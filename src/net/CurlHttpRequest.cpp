@@ -458,10 +458,6 @@ bool CurlHttpRequest::Get(const std::string& url, std::string& reply) {
     return true;
 }
 
-bool CurlHttpRequest::GetEx(const std::string& url, std::string& reply) {
-    return Get(url, reply);
-}
-
 bool CurlHttpRequest::Post(const std::string& url, const FormFields& fields, std::string& reply) {
     reply.clear();
     ProxySettings proxy = CurrentProxySettings();
@@ -574,24 +570,6 @@ int32_t CurlHttpRequest::Get_MSG(const std::string& url, int readTimeoutMs,
         return 0;
     }
     return Low32(value);
-}
-
-bool CurlHttpRequest::Request(const std::string& url, const std::string& method,
-                              const std::string& /*unused*/, std::wstring& reply) {
-    reply.clear();
-    if (!Platform::EqualsNoCase(method, "GET")) return false;
-    std::string text;
-    bool ok = Get(url, text);
-    reply = WidenReply(text);
-    return ok;
-}
-
-bool CurlHttpRequest::PostEx(const std::string& url, const FormFields& fields,
-                             std::wstring& reply) {
-    std::string text;
-    bool ok = Post(url, fields, text);
-    reply = WidenReply(text);
-    return ok;
 }
 
 }  // namespace Kestrum::Net

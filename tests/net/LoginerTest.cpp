@@ -178,16 +178,6 @@ public:
     int32_t Get_MSG(const std::string& url, int a, int b, int c) override {
         return inner_->Get_MSG(Plain(url), a, b, c);
     }
-    bool GetEx(const std::string& url, std::string& reply) override {
-        return inner_->GetEx(Plain(url), reply);
-    }
-    bool Request(const std::string& url, const std::string& m, const std::string& u,
-                 std::wstring& reply) override {
-        return inner_->Request(Plain(url), m, u, reply);
-    }
-    bool PostEx(const std::string& url, const Net::FormFields& f, std::wstring& reply) override {
-        return inner_->PostEx(Plain(url), f, reply);
-    }
     void SetStopSignal(std::shared_ptr<Platform::StopSignal> stop) override {
         inner_->SetStopSignal(std::move(stop));
     }
