@@ -39,10 +39,11 @@ public:
         try {
             handler_->HandleMessage(me->message);
         } catch (const std::exception& e) {
-            Velquin::Log().Error(kTag, "message " + std::to_string(me->message.id) + ": " + e.what());
-        } catch (...) {
             Velquin::Log().Error(kTag,
-                                 "message " + std::to_string(me->message.id) + ": unknown exception");
+                                 "message " + std::to_string(me->message.id) + ": " + e.what());
+        } catch (...) {
+            Velquin::Log().Error(
+                kTag, "message " + std::to_string(me->message.id) + ": unknown exception");
         }
         if (me->done) me->done->set_value();
         return true;
