@@ -165,7 +165,9 @@ void CurlHttpRequest::SetSessionId(const std::string& id) {
 }
 
 void CurlHttpRequest::OnCookie(const std::string& text) {
-    // The cookie itself is never stored; only the session ID is taken from it.
+    // The cookie itself is never stored; only the session ID is taken from it. The tags
+    // name the components that wrote these lines first: log readers search for them, so
+    // they stay as they are.
     Log().Debug("in TIndyHttpRequestModule::IdCookieManager1NewCookie ACookie->CookieText==",
                 MaskSecrets(text));
     const std::string key = "JSESSIONID=";
@@ -447,6 +449,8 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
 }
 
 bool CurlHttpRequest::Get(const std::string& url, std::string& reply) {
+    // The log tags and texts of the requests below are those the log has always had;
+    // keep them unchanged, also where they name another component or method.
     reply.clear();
     Outcome out = Perform("GET", url, nullptr, nullptr, intervalMs_ - 1000);
     if (!out.ok) {
@@ -556,6 +560,7 @@ int32_t CurlHttpRequest::Get_MSG(const std::string& url, int readTimeoutMs,
             break;
         }
         if (attempt == 2) {
+            // The same texts as the POST's last failure: log readers look for these.
             Log().Warn("Post_MSG failed 3 time failed:", "ERROR");
             Log().Warn("Post_MSG Error", MaskSecrets(url2));
         }

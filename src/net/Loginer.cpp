@@ -20,6 +20,9 @@
 namespace Kestrum::Velquin {
 namespace {
 
+// The tag of the login's trace lines. Failures are logged under
+// "Loginer::RunnerThread::Execute" instead: both spellings are what log readers search
+// for, so both stay.
 constexpr const char* kTag = "Loginer.RunnerThread.Execute";
 
 using Change = LoginDoneEventArgs::Change;
@@ -124,7 +127,7 @@ void Loginer::RunnerThread::Execute() {
 
     std::string url;
     try {
-        url = AppConfig::GetServerConfig().GetCurrentUrl();
+        url = AppConfig::ServerConfig::Instance().GetCurrentUrl();
     } catch (const std::exception& e) {
         Log().Error("Loginer::RunnerThread::Execute", e.what());
     }
@@ -334,7 +337,7 @@ Loginer::~Loginer() {
 uint64_t Loginer::Login(Arguments args) {
     std::string productVersion;
     try {
-        productVersion = AppConfig::GetGeneralConfig().GetProductVersion();
+        productVersion = AppConfig::GeneralConfig::Instance().GetProductVersion();
     } catch (const std::exception& e) {
         Log().Error("Loginer::Login", e.what());
     }

@@ -79,6 +79,8 @@ SendMsgRetryThread::~SendMsgRetryThread() {
     Log().Debug("SendMsgRetryThread::~SendMsgRetryThread()", "Destory");
 }
 
+// Tags and texts as the log has always written them (both spellings of the tag, the
+// names of the old message calls); log readers search for them, so they stay unchanged.
 void SendMsgRetryThread::LogHandlerException(const std::string& what) {
     Log().Log(Loger::kStamp, "SendMsgRetryThread::Execute ERROR", what);
     Log().Log(Loger::kStamp, "SendMsgRetryThread.Execute ERROR",

@@ -99,6 +99,8 @@ void SendingLiveMessageAgent::Deactivate() {
     Log().Debug("SendingLiveMessageAgent::Deactivate", "end");
 }
 
+// Tags and texts as the log has always written them (both spellings of the tag, the
+// names of the old message calls); log readers search for them, so they stay unchanged.
 void SendingLiveMessageAgent::LogHandlerException(const std::string& what) {
     Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", what);
     Log().Log(Loger::kStamp, "SendingLiveMessageAgent.Execute",
