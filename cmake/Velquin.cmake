@@ -38,6 +38,8 @@ function(velquin_test name dir)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${VELQUIN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Fixtures are found by absolute path, whatever the compiler makes of __FILE__.
+  target_compile_definitions(${name} PRIVATE VELQUIN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ARG_QT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

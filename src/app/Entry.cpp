@@ -19,9 +19,11 @@
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RemoteHelpLauncher.h"
 #include "platform/SingleInstance.h"
 #include "session/BusinessAgent.h"
 #include "ui/platform/QtDialogs.h"
+#include "ui/platform/QtRemoteHelpLauncher.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
 
@@ -44,6 +46,7 @@ int WinMain(int, char**) {
     Log().Log(Loger::kStamp, "WinMain", "2014.6.10 16:30");
     Platform::InstallCrashHandler();
     InstallDialogs();
+    Platform::SetRemoteHelpLauncher(std::make_unique<Ui::QtRemoteHelpLauncher>());
 
     // Held until the process ends, after the settings have been written back: a second
     // instance must not read them while this one writes.

@@ -11,6 +11,10 @@ namespace Kestrum::Velquin {
 // Date-times are UTC+8 wall-clock times; every one defaults to server time 0, which
 // shows as 1970-01-01 08:00:00.
 
+// Server time 0 at UTC+8: the default of every record date-time.
+inline constexpr DateTime kServerTimeZero{1970, 1, 1, 8, 0, 0,
+                                          std::chrono::local_seconds{std::chrono::seconds{28800}}};
+
 // One entry of a card list (attributes cid, na).
 struct ContactDesc {
     std::string ContactId;
@@ -39,9 +43,9 @@ struct ContactDetail {
     std::string MSN;
     std::string Category;
     std::string Creator;
-    DateTime CreateTime = UnixDateTimeHelper::MsToDateTime(0);
+    DateTime CreateTime = kServerTimeZero;
     std::string Updator;
-    DateTime UpdateTime = UnixDateTimeHelper::MsToDateTime(0);
+    DateTime UpdateTime = kServerTimeZero;
     std::string Memo;
     std::string Flag;
 
@@ -53,7 +57,7 @@ struct ChatDesc {
     std::string ChatId = "-1";
     std::string ContactId;
     std::string Name;
-    DateTime CreateTime = UnixDateTimeHelper::MsToDateTime(0);
+    DateTime CreateTime = kServerTimeZero;
     std::string IP;
     std::string Area;
 
@@ -70,9 +74,9 @@ struct ChatDetail {
     int32_t Grade = 5;
     std::string ChaterEmail;
     std::string Comment;
-    DateTime WaitForTime = UnixDateTimeHelper::MsToDateTime(0);
-    DateTime PickTime = UnixDateTimeHelper::MsToDateTime(0);
-    DateTime EndTime = UnixDateTimeHelper::MsToDateTime(0);
+    DateTime WaitForTime = kServerTimeZero;
+    DateTime PickTime = kServerTimeZero;
+    DateTime EndTime = kServerTimeZero;
     std::string IP;
     std::string Area;
     std::string Referrer;

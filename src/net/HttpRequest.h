@@ -46,15 +46,16 @@ public:
     // milliseconds and no further try or retry sleep follows.
     virtual void SetStopSignal(std::shared_ptr<Platform::StopSignal> stop) = 0;
 
-    // The names other components call; each is made of the calls above, so a stand-in
-    // implements only those.
+    // Post with the reply widened; the result is Post's. The record commands call it; a
+    // stand-in may tell it apart from Post by overriding it.
+    virtual bool PostEx(const std::string& url, const FormFields& fields, std::wstring& reply);
+
+    // Names other components call, made of the calls above (not for overriding).
     // Get under the name the login runner uses.
     bool GetEx(const std::string& url, std::string& reply) { return Get(url, reply); }
     // Get when `method` is "GET" in any letter case; anything else fails.
     bool Request(const std::string& url, const std::string& method, const std::string& unused,
                  std::wstring& reply);
-    // Post with the reply widened; the result is Post's.
-    bool PostEx(const std::string& url, const FormFields& fields, std::wstring& reply);
 };
 
 }  // namespace Kestrum::Net

@@ -144,6 +144,10 @@ bool SRAgentController::PostCommand(std::unique_ptr<LMUpMessage> command) {
     return sending_->PostCommand(std::move(command));
 }
 
+void SRAgentController::SetPollRate(float rate) {
+    if (receiving_) receiving_->SetPollRate(rate);
+}
+
 void SRAgentController::Activate() {
     sending_->Activate();
     receiving_->Activate();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "net/AgentChannel.h"
 #include "net/ChannelEnvironment.h"
 #include "net/SendMsgRetryThread.h"
 
@@ -30,7 +31,7 @@ struct LoginDoneEventArgs;
 // Stop, OnConnectionStatus, the relogin and destruction. The destructor stops the threads,
 // cuts their requests and waits short, and waits for them; a relogin still pending never
 // reaches a destroyed controller.
-class SRAgentController {
+class SRAgentController : public AgentChannel {
 public:
     using RetryThreadId = SendMsgRetryThread::Id;
 
@@ -41,17 +42,17 @@ public:
     // A further channel of a multi-server login.
     SRAgentController(std::string sessionId, std::string serverUrl,
                       std::shared_ptr<ChannelEnvironment> env = nullptr);
-    ~SRAgentController();
+    ~SRAgentController() override;
     SRAgentController(const SRAgentController&) = delete;
     SRAgentController& operator=(const SRAgentController&) = delete;
 
-    const std::shared_ptr<ChannelState>& GetChannelState() const { return state_; }
+    std::shared_ptr<ChannelState> GetChannelState() const override { return state_; }
     const std::shared_ptr<ChannelEnvironment>& GetEnvironment() const { return env_; }
 
-    std::string GetSessionId() const;
-    void SetSessionId(std::string id);
-    std::string GetBaseUrl() const;
-    void SetBaseUrl(std::string url);
+    std::string GetSessionId() const override;
+    void SetSessionId(std::string id) override;
+    std::string GetBaseUrl() const override;
+    void SetBaseUrl(std::string url) override;
 
     // The message ID for the next chat line. A stored ID other than "" and "0" is
     // returned as it is; otherwise a fresh one is asked for (command 325, up to three
@@ -68,17 +69,19 @@ public:
     // Hands a command to the sending thread (thread message 1125); the channel owns it
     // until it comes back as window message 1126. False when the thread has ended (the
     // command is then answered with 0).
-    bool PostCommand(std::unique_ptr<LMUpMessage> command);
+    bool PostCommand(std::unique_ptr<LMUpMessage> command) override;
 
     // Lets the sending thread take commands, then resumes the receiving thread (one
     // pause each is lifted).
-    void Activate();
+    void Activate() override;
     // Pauses the sending thread, then the receiving thread (one pause each).
-    void Deactivate();
+    void Deactivate() override;
     // WM_QUIT (18) to retry threads A, B and C and then to the sending thread (each ends
     // after the commands posted before it), then the receiving thread is told to end.
     // Does not wait.
-    void Stop();
+    void Stop() override;
+    // Passes the poll rate to the receiving thread.
+    void SetPollRate(float rate) override;
 
     // --- relogin ---
     // Window message 1127 as handed on by the main window: status 0 (bad) runs one relogin

@@ -22,6 +22,11 @@ std::unique_ptr<Dialogs> g_dialogs;
 
 }  // namespace
 
+void Dialogs::Ask(const std::string& text, const std::string& caption, int type, Answer answer) {
+    const int button = MessageBox(text, caption, type, true);
+    if (answer) answer(button);
+}
+
 Dialogs& GetDialogs() {
     std::lock_guard lock(g_mutex);
     if (!g_dialogs) g_dialogs = std::make_unique<StderrDialogs>();
@@ -41,6 +46,20 @@ int RecordingDialogs::MessageBox(const std::string& text, const std::string& cap
                                  bool owned) {
     shown.push_back({text, caption, type, owned});
     return answer;
+}
+
+void RecordingDialogs::Ask(const std::string& text, const std::string& caption, int type,
+                           Answer reply) {
+    asked.push_back({text, caption, type, true});
+    pending.push_back(std::move(reply));
+}
+
+bool RecordingDialogs::AnswerNext(int button) {
+    if (pending.empty()) return false;
+    Answer reply = std::move(pending.front());
+    pending.erase(pending.begin());
+    if (reply) reply(button);
+    return true;
 }
 
 }  // namespace Kestrum::Platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,10 +29,20 @@ constexpr int kIdNo = 7;
 
 class Dialogs {
 public:
+    // Receives the button (Box::kId*) of an asked question.
+    using Answer = std::function<void(int button)>;
+
     virtual ~Dialogs() = default;
     // Shows a modal box; `owned` makes it a child of the active window. Returns Box::kId*.
     virtual int MessageBox(const std::string& text, const std::string& caption, int type,
                            bool owned) = 0;
+    // Asks without waiting: opens a box modal to the active window and returns at once;
+    // `answer` runs later, on the GUI thread, with the button chosen (Box::kIdCancel when
+    // the box is closed otherwise). The session core asks this way, so no nested message
+    // loop runs under its operations; an answer looks up what it is about again. This
+    // base answers at once through MessageBox, for dialogs that never wait.
+    virtual void Ask(const std::string& text, const std::string& caption, int type,
+                     Answer answer);
 };
 
 // The process's dialogs. Until the user interface installs its own, boxes are written to
@@ -45,7 +56,8 @@ void SetDialogs(std::unique_ptr<Dialogs> dialogs);
 // Returns the button chosen (Box::kId*).
 int ShowMessageBox(const std::string& text, const std::string& caption, int type, bool owned);
 
-// A fake for tests: records every box and answers with a preset button.
+// A fake for tests: records every box and answers a modal one with a preset button. An
+// asked question is recorded and waits until the test answers it (AnswerNext).
 class RecordingDialogs : public Dialogs {
 public:
     struct Shown {
@@ -55,8 +67,16 @@ public:
     };
     int MessageBox(const std::string& text, const std::string& caption, int type,
                    bool owned) override;
+    void Ask(const std::string& text, const std::string& caption, int type,
+             Answer answer) override;
+    // Answers the oldest waiting question with `button`; false when none waits.
+    bool AnswerNext(int button);
+    size_t Waiting() const { return pending.size(); }
+
     std::vector<Shown> shown;
     int answer = Box::kIdOk;
+    std::vector<Shown> asked;
+    std::vector<Answer> pending;
 };
 
 }  // namespace Kestrum::Platform

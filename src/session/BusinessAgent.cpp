@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "config/ConfigModule.h"
+#include "net/AgentChannel.h"
 #include "net/ChannelEnvironment.h"
 #include "net/ChannelState.h"
 #include "net/LoginDoneEventArgs.h"
@@ -11,19 +12,19 @@
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
 #include "protocol/down/FAQLore.h"
-#include "protocol/down/GetFAQLoreXML.h"
 #include "protocol/down/LMDownMessage.h"
-#include "protocol/up/ConnectivityTest.h"
-#include "protocol/up/GetRandomID.h"
 #include "protocol/up/LMUpResponse.h"
 #include "util/Loger.h"
+#include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {
 namespace {
 std::unique_ptr<BusinessAgent> g_agent;
 }
 
-BusinessAgent::BusinessAgent() : ownOperator_(std::make_shared<Operator>()) {
+BusinessAgent::BusinessAgent()
+    : OperatorChat(std::make_unique<OperatorChattingActivity>()),
+      ownOperator_(std::make_shared<Operator>()) {
     auto main = std::make_unique<SRAgentController>();
     mainController_ = main.get();
     ownedControllers_.push_back(std::move(main));
@@ -33,35 +34,240 @@ BusinessAgent::BusinessAgent() : ownOperator_(std::make_shared<Operator>()) {
 BusinessAgent::~BusinessAgent() {
     const auto& env = ChannelEnvironment::Default();
     if (env->GetHost() == this) env->SetHost(nullptr);
-    // The channels go first: their threads may still read the session object (the own
-    // operator's chat count) until they have stopped.
-    std::vector<std::unique_ptr<SRAgentController>> owned;
-    {
-        std::lock_guard lock(controllersMutex_);
-        owned.swap(ownedControllers_);
-        controllers_.clear();
-        mainController_ = nullptr;
+    try {
+        GridUpdateCache.Clear();
+        // The channels go first: their threads may still read the session object (the own
+        // operator's chat count) until they have stopped.
+        std::vector<std::unique_ptr<AgentChannel>> owned;
+        {
+            std::lock_guard lock(controllersMutex_);
+            owned.swap(ownedControllers_);
+            controllers_.clear();
+            mainController_ = nullptr;
+        }
+        owned.clear();
+        curVisitor_ = nullptr;
+        selectedVisitor_ = nullptr;
+        curPhoneVisitor_ = nullptr;
+        erased_.clear();
+        Visitors.clear();
+        PhoneVisitors.clear();
+        Operators.clear();
+        ActivityList.clear();
+        OperatorChat.reset();
+        WaitingEvaluations.Clear();
+        SubmittedEvaluations.Clear();
+        faqLore_.reset();
+        OpNotifyIdList.clear();
+        SkillList.Clear();
+    } catch (const std::exception& e) {
+        Log().Error("BusinessAgent::~BusinessAgent", e.what());
     }
-    owned.clear();
+}
+
+BusinessAgent::ModelOperation::~ModelOperation() {
+    if (--agent_.depth_ == 0) agent_.EndOperation();
+}
+
+void BusinessAgent::EndOperation() {
+    // A visitor's destructor runs no event, but take the list first all the same.
+    std::vector<std::shared_ptr<Visitor>> erased;
+    erased.swap(erased_);
+}
+
+void BusinessAgent::SetClock(std::shared_ptr<SessionClock> clock) {
+    clock_ = clock ? std::move(clock) : SessionClock::System();
+}
+
+std::string BusinessAgent::GetCachePrefix() const {
+    std::string prefix = companyId_;
+    std::replace(prefix.begin(), prefix.end(), ':', '_');
+    return prefix;
+}
+
+// --- visitors ---
+
+Visitor* BusinessAgent::FindVisitor(const std::string& visitorId) const {
+    if (!VelquinHelper::IsNotBlank(visitorId)) return nullptr;
+    auto it = Visitors.find(visitorId);
+    return it == Visitors.end() ? nullptr : it->second.get();
+}
+
+Visitor* BusinessAgent::FindVisitorByUserID(const std::string& userId) const {
+    // A blank user ID names no trusted customer (every untrusted visitor carries one).
+    if (!VelquinHelper::IsNotBlank(userId)) return nullptr;
+    return FindVisitor(index_.FirstByUserID(userId));
+}
+
+Visitor* BusinessAgent::FindVisitorByRecordID(const std::string& recordId) const {
+    if (!VelquinHelper::IsValidChatID(recordId)) return nullptr;
+    return FindVisitor(index_.FirstByRecordID(recordId));
+}
+
+Visitor* BusinessAgent::AddVisitor(const std::string& visitorId) {
+    if (!VelquinHelper::IsNotBlank(visitorId)) return nullptr;
+    auto& slot = Visitors[visitorId];
+    if (!slot) {
+        slot = std::make_shared<Visitor>(visitorId);
+        index_.Attach(*slot);
+    }
+    return slot.get();
+}
+
+bool BusinessAgent::EraseVisitor(const std::string& visitorId) {
+    Visitor* visitor = FindVisitor(visitorId);
+    if (!visitor) return false;
+    ModelOperation operation(*this);
+    std::shared_ptr<Visitor> keep = visitor->shared_from_this();
+    if (curVisitor_ == visitor) SetCurVisitor(nullptr);
+    if (selectedVisitor_ == visitor) selectedVisitor_ = nullptr;
+    GridUpdateCache.Remove(visitor->ID);
+    auto it = Visitors.find(visitor->ID);
+    if (it != Visitors.end() && it->second.get() == visitor) {
+        index_.Detach(*visitor);
+        erased_.push_back(std::move(it->second));
+        Visitors.erase(it);
+    }
+    // A CurVisitorChanged listener that made it current again must not leave it there.
+    if (curVisitor_ == visitor) {
+        Log().Warn("BusinessAgent::EraseVisitor", "the current visitor left the model: " + visitorId);
+        curVisitor_ = nullptr;
+    }
+    return true;
+}
+
+bool BusinessAgent::CanRemoveOfflineVisitor(const Visitor* visitor) const {
+    if (!visitor) return true;
+    if (visitor->GetState() != 16) return false;
+    try {
+        auto waits = [&](const std::string& recordId) {
+            return WaitingEvaluations.IndexOf(recordId) >= 0 ||
+                   SubmittedEvaluations.IndexOf(recordId) >= 0;
+        };
+        for (const ChattingActivity* chat : visitor->PastChats)
+            if (chat && waits(chat->RecordID)) return false;
+        if (visitor->CurChat && waits(visitor->CurChat->RecordID)) return false;
+        if (waits(visitor->GetRawRecordID())) return false;
+    } catch (const std::exception& e) {
+        // Nothing matched before the failure.
+        Log().Error("BusinessAgent::CanRemoveOfflineVisitor", e.what());
+        return true;
+    }
+    return true;
+}
+
+std::vector<std::string> BusinessAgent::GetRemovableOfflineVisitors() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, visitor] : Visitors)
+        if (visitor->GetState() == 16 && CanRemoveOfflineVisitor(visitor.get())) ids.push_back(id);
+    return ids;
+}
+
+void BusinessAgent::SetCurVisitor(Visitor* visitor) {
+    ModelOperation operation(*this);
+    // Alive to the end of the sequence, whatever a listener erases.
+    std::shared_ptr<Visitor> keep = visitor ? visitor->weak_from_this().lock() : nullptr;
+    curVisitor_ = visitor;
+    events_.CurVisitorChanged.Raise();
+    if (!visitor || curVisitor_ != visitor) return;
+    events_.CurVisitorStateChanged.Raise();
+    events_.CurChatChanged.Raise();
+    events_.CurTracingListChanged.Raise();
+    if (visitor->CurChat) events_.ViewInstantTyping.Raise();
+    events_.PersonInformation.Raise();
+}
+
+void BusinessAgent::SetVisitorState(Visitor* visitor, int32_t state) {
+    if (!visitor) return;
+    ModelOperation operation(*this);
+    std::shared_ptr<Visitor> keep = visitor->weak_from_this().lock();
+    visitor->PrevState = visitor->State;
+    visitor->State = state;
+    TrackChatting(*visitor);
+    if (state == 12 && events_.VisitorStateChanged.IsSet())
+        events_.VisitorStateChanged.Raise(visitor);
+    else
+        GridUpdateCache.Add(visitor->ID);
+    if (visitor != curVisitor_) return;
+    events_.CurVisitorStateChanged.Raise();
+    if (visitor->CurChat) {
+        events_.ViewInstantTyping.Raise();
+        events_.CurChatChanged.Raise();
+        events_.CurTracingListChanged.Raise();
+    }
+}
+
+// --- operators ---
+
+void BusinessAgent::SetOperatorStatus(Operator* op, int32_t status) {
+    if (!op) return;
+    ModelOperation operation(*this);
+    std::shared_ptr<Operator> keep = op->weak_from_this().lock();
+    Operator& me = *ownOperator_;
+    const bool asked = op->LoginID.empty() || op->LoginID != me.LoginID || me.MayTakeChats();
+    if (asked) {
+        op->Status = status;
+    } else {
+        me.Status = Operator::kStatusAway;
+        op->Status = Operator::kStatusAway;
+    }
+    const int32_t stored = op->Status;
+    events_.OperatorStatusChanged.Raise(op);
+    if (op == &me)
+        events_.MyStatusChanged.Raise();
+    else if (stored == Operator::kStatusOnline)
+        events_.OperatorOnline.Raise(op);
+    else if (stored == Operator::kStatusOffline)
+        events_.OperatorOffline.Raise(op);
+    if (curVisitor_) events_.CurVisitorStateChanged.Raise();
+}
+
+PhoneVisitor* BusinessAgent::FindPhoneVisitor(const std::string& phoneNumber) const {
+    auto it = PhoneVisitors.find(phoneNumber);
+    return it == PhoneVisitors.end() ? nullptr : it->second.get();
+}
+
+const DecisionLink& BusinessAgent::AddDecisionLink(ChattingActivity::ChattingItem& item,
+                                                   DecisionLink::Kind kind, std::string step,
+                                                   std::string visitorId) {
+    DecisionLink link;
+    do link.Token = MakeLinkToken();
+    while (decisionLinks_.count(link.Token));
+    link.LinkKind = kind;
+    link.Step = std::move(step);
+    link.VisitorID = std::move(visitorId);
+    decisionLinks_.emplace(link.Token, link);
+    return item.Links.emplace_back(std::move(link));
+}
+
+const DecisionLink* BusinessAgent::FindDecisionLink(const std::string& token) const {
+    auto it = decisionLinks_.find(token);
+    return it == decisionLinks_.end() ? nullptr : &it->second;
 }
 
 Operator* BusinessAgent::FindOperator(const std::string& id) const {
-    auto it = operators_.find(id);
-    return it == operators_.end() ? nullptr : it->second.get();
+    auto it = Operators.find(id);
+    return it == Operators.end() ? nullptr : it->second.get();
 }
 
 bool BusinessAgent::AddOperator(std::shared_ptr<Operator> op) {
     if (!op) return false;
-    const std::string id = op->GetId();
-    return operators_.emplace(id, std::move(op)).second;
+    const std::string id = op->OperatorID;
+    return Operators.emplace(id, std::move(op)).second;
 }
 
+// --- channels ---
+
 SRAgentController* BusinessAgent::GetMainController() const {
+    return dynamic_cast<SRAgentController*>(GetMainChannel());
+}
+
+AgentChannel* BusinessAgent::GetMainChannel() const {
     std::lock_guard lock(controllersMutex_);
     return mainController_;
 }
 
-void BusinessAgent::SetMainController(SRAgentController* controller) {
+void BusinessAgent::SetMainController(AgentChannel* controller) {
     std::lock_guard lock(controllersMutex_);
     mainController_ = controller;
 }
@@ -71,22 +277,25 @@ std::string BusinessAgent::GetMainSessionId() const {
     return mainController_ ? mainController_->GetSessionId() : std::string();
 }
 
-SRAgentController* BusinessAgent::FindController(const std::string& serverUrl) const {
+AgentChannel* BusinessAgent::GetControllerByServer(const std::string& serverUrl) const {
     std::lock_guard lock(controllersMutex_);
     auto it = controllers_.find(serverUrl);
     return it == controllers_.end() ? nullptr : it->second;
 }
 
-void BusinessAgent::SetController(const std::string& serverUrl, SRAgentController* controller) {
+SRAgentController* BusinessAgent::FindController(const std::string& serverUrl) const {
+    return dynamic_cast<SRAgentController*>(GetControllerByServer(serverUrl));
+}
+
+void BusinessAgent::SetController(const std::string& serverUrl, AgentChannel* controller) {
     std::lock_guard lock(controllersMutex_);
     SetControllerLocked(serverUrl, controller);
 }
 
-void BusinessAgent::SetControllerLocked(const std::string& serverUrl,
-                                        SRAgentController* controller) {
+void BusinessAgent::SetControllerLocked(const std::string& serverUrl, AgentChannel* controller) {
     const bool owned = std::any_of(
         ownedControllers_.begin(), ownedControllers_.end(),
-        [&](const std::unique_ptr<SRAgentController>& c) { return c.get() == controller; });
+        [&](const std::unique_ptr<AgentChannel>& c) { return c.get() == controller; });
     if (!owned) {
         Log().Error("BusinessAgent::SetController", "not a channel of this session: " + serverUrl);
         return;
@@ -95,8 +304,14 @@ void BusinessAgent::SetControllerLocked(const std::string& serverUrl,
 }
 
 SRAgentController* BusinessAgent::AddController(std::unique_ptr<SRAgentController> controller) {
+    SRAgentController* added = controller.get();
+    AddChannel(std::move(controller));
+    return added;
+}
+
+AgentChannel* BusinessAgent::AddChannel(std::unique_ptr<AgentChannel> channel) {
     std::lock_guard lock(controllersMutex_);
-    ownedControllers_.push_back(std::move(controller));
+    ownedControllers_.push_back(std::move(channel));
     return ownedControllers_.back().get();
 }
 
@@ -105,9 +320,16 @@ size_t BusinessAgent::ControllerCount() const {
     return controllers_.size();
 }
 
-std::vector<std::pair<std::string, SRAgentController*>> BusinessAgent::GetControllers() const {
+std::vector<std::pair<std::string, AgentChannel*>> BusinessAgent::GetChannels() const {
     std::lock_guard lock(controllersMutex_);
     return {controllers_.begin(), controllers_.end()};
+}
+
+std::vector<std::pair<std::string, SRAgentController*>> BusinessAgent::GetControllers() const {
+    std::vector<std::pair<std::string, SRAgentController*>> controllers;
+    for (const auto& [url, channel] : GetChannels())
+        controllers.emplace_back(url, dynamic_cast<SRAgentController*>(channel));
+    return controllers;
 }
 
 std::shared_ptr<ChannelState> BusinessAgent::FindChannel(const std::string& serverUrl) const {
@@ -116,79 +338,43 @@ std::shared_ptr<ChannelState> BusinessAgent::FindChannel(const std::string& serv
     return it == controllers_.end() ? nullptr : it->second->GetChannelState();
 }
 
-namespace {
-
-// Every channel once, also when it stands under several server URLs.
-std::vector<SRAgentController*> DistinctChannels(
-    const std::vector<std::pair<std::string, SRAgentController*>>& controllers) {
-    std::vector<SRAgentController*> channels;
-    for (const auto& [url, controller] : controllers)
-        if (controller && std::find(channels.begin(), channels.end(), controller) == channels.end())
-            channels.push_back(controller);
+// Every channel once, in key order, also when it stands under several server URLs.
+std::vector<AgentChannel*> BusinessAgent::DistinctChannels() const {
+    std::vector<AgentChannel*> channels;
+    for (const auto& [url, channel] : GetChannels())
+        if (channel && std::find(channels.begin(), channels.end(), channel) == channels.end())
+            channels.push_back(channel);
     return channels;
 }
 
-}  // namespace
-
 void BusinessAgent::SetPollRate(float rate) {
     if (rate > 0) pollRate_ = rate;
-    for (SRAgentController* controller : DistinctChannels(GetControllers()))
-        if (auto* receiving = controller->GetReceivingAgent()) receiving->SetPollRate(rate);
+    for (AgentChannel* channel : DistinctChannels()) channel->SetPollRate(rate);
 }
 
 void BusinessAgent::ActivateAgents() {
     ++pausesLifted_;
-    for (SRAgentController* controller : DistinctChannels(GetControllers())) controller->Activate();
+    for (AgentChannel* channel : DistinctChannels()) channel->Activate();
 }
 
 void BusinessAgent::DeactivateAgents() {
     --pausesLifted_;
-    for (SRAgentController* controller : DistinctChannels(GetControllers()))
-        controller->Deactivate();
+    for (AgentChannel* channel : DistinctChannels()) channel->Deactivate();
 }
 
 void BusinessAgent::TerminateAgents() {
-    for (SRAgentController* controller : DistinctChannels(GetControllers())) controller->Stop();
-}
-
-void BusinessAgent::ActionConnectivityTest() {
-    for (SRAgentController* controller : DistinctChannels(GetControllers())) {
-        auto command = std::make_unique<ConnectivityTest>();
-        command->SetServerUrl(controller->GetBaseUrl());
-        controller->PostCommand(std::move(command));
-    }
+    for (AgentChannel* channel : DistinctChannels()) channel->Stop();
 }
 
 void BusinessAgent::LMDownMessageHandler(std::unique_ptr<LMDownMessage> message) {
-    // Freed when it goes out of scope, as its own class.
-    message.reset();
-}
-
-void BusinessAgent::LMUpResponseHander(std::unique_ptr<LMUpResponse> response) {
-    if (!response || !response->command) return;
+    if (!message) return;
+    ModelOperation operation(*this);
     try {
-        if (response->command->GetCode() == GetFAQLoreXML::kCode) {
-            if (response->result == 1) {
-                auto* query = static_cast<GetFAQLoreXML*>(response->command.get());
-                auto lore = std::make_unique<FAQLore>();
-                lore->Restore(query->GetAnswerText());
-                SetFAQLore(std::move(lore));
-                if (onFAQLore_) onFAQLore_(faqLore_.get(), true);
-            } else if (onFAQLore_) {
-                onFAQLore_(nullptr, false);
-            }
-        }
+        events_.DownMessageArrived.Raise(message.get());
     } catch (const std::exception& e) {
-        Log().Error("BusinessAgent::LMUpResponseHander", e.what());
+        Log().Error("BusinessAgent::LMDownMessageHandler", e.what());
     }
-}
-
-void BusinessAgent::ActionGetRandomID() {
-    for (SRAgentController* controller : DistinctChannels(GetControllers())) {
-        auto command = std::make_unique<GetRandomID>();
-        command->SetServerUrl(controller->GetBaseUrl());
-        controller->PostCommand(std::move(command));
-    }
+    // Freed when it goes out of scope, as its own class.
 }
 
 void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
@@ -208,7 +394,7 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
                 case Kind::ListServerAccepted: {
                     AppConfig::ServerConfig::Instance().SetCurrentUrl(change.text);
                     TFastServerDetector::GetInstance().SetFastUrl(change.text);
-                    SRAgentController* target = nullptr;
+                    AgentChannel* target = nullptr;
                     bool makeNew = false;
                     {
                         std::lock_guard lock(controllersMutex_);
@@ -230,13 +416,12 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
                         target->SetBaseUrl(change.text);
                         target->SetSessionId(change.sessionId);
                     } else if (makeNew) {
-                        auto made = std::make_unique<SRAgentController>(change.sessionId,
-                                                                        change.text);
+                        auto made =
+                            std::make_unique<SRAgentController>(change.sessionId, change.text);
                         // A channel made after the channels were started (a relogin's server
                         // list) runs like them: their pauses lifted, their poll rate.
                         for (int i = 0; i < pausesLifted_; ++i) made->Activate();
-                        if (auto* receiving = made->GetReceivingAgent())
-                            receiving->SetPollRate(pollRate_);
+                        made->SetPollRate(pollRate_);
                         std::lock_guard lock(controllersMutex_);
                         ownedControllers_.push_back(std::move(made));
                         mainController_ = ownedControllers_.back().get();
@@ -254,12 +439,12 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
 void BusinessAgent::ApplyLoginSuccess(const LoginDoneEventArgs& result) {
     statusBeforeLoss_.reset();
     Operator& own = *ownOperator_;
-    own.SetLoginId(result.operatorID);
-    own.SetPassword(result.password);
-    own.SetId(result.oid);
-    own.SetRole(result.isAdmin ? Operator::kRoleAdministrator : Operator::kRoleOperator);
-    own.SetStatus(result.isHidden ? Operator::kStatusHidden : Operator::kStatusOnline);
-    own.SetPermissions(result.permissions);
+    own.LoginID = result.operatorID;
+    own.LoginPassword = result.password;
+    own.OperatorID = result.oid;
+    own.Role = result.isAdmin ? Operator::kRoleAdministrator : Operator::kRoleOperator;
+    own.Status = result.isHidden ? Operator::kStatusHidden : Operator::kStatusOnline;
+    own.Permissions = result.permissions;
     companyId_ = result.companyID;
     AddOperator(ownOperator_);
 }
@@ -267,26 +452,46 @@ void BusinessAgent::ApplyLoginSuccess(const LoginDoneEventArgs& result) {
 ChannelHost::ReloginIdentity BusinessAgent::GetReloginIdentity() const {
     // While the connection is lost, the status from before the loss: every channel's
     // relogin asks for it, also those that come after the first channel's loss reset it.
-    return {companyId_, ownOperator_->GetLoginId(), ownOperator_->GetPassword(),
-            statusBeforeLoss_ ? *statusBeforeLoss_ : ownOperator_->GetStatus()};
+    return {companyId_, ownOperator_->LoginID, ownOperator_->LoginPassword,
+            statusBeforeLoss_ ? *statusBeforeLoss_ : ownOperator_->Status};
 }
 
 void BusinessAgent::SetOwnOperatorAfterRelogin(const std::string& oid, int32_t status) {
     statusBeforeLoss_.reset();
-    ownOperator_->SetId(oid);
-    ownOperator_->SetStatus(status);
+    Operator& own = *ownOperator_;
+    if (own.OperatorID != oid) {
+        // The operator map follows the record's new ID.
+        auto it = Operators.find(own.OperatorID);
+        const bool listed = it != Operators.end() && it->second == ownOperator_;
+        if (listed) Operators.erase(it);
+        own.OperatorID = oid;
+        if (listed) Operators.emplace(oid, ownOperator_);
+    }
+    // Through the status setter: the status display shows the relogin's status at once.
+    SetOperatorStatus(&own, status);
 }
 
 void BusinessAgent::OnConnectionLost() {
-    if (!statusBeforeLoss_) statusBeforeLoss_ = ownOperator_->GetStatus();
-    ownOperator_->SetStatus(Operator::kStatusOffline);
-    for (auto& [id, op] : operators_) op->SetStatus(Operator::kStatusOffline);
-    if (onConnectionChanged_) onConnectionChanged_(0);
+    ModelOperation operation(*this);
+    if (!statusBeforeLoss_) statusBeforeLoss_ = ownOperator_->Status;
+    std::vector<std::string> visitorIds;
+    visitorIds.reserve(Visitors.size());
+    for (const auto& [id, visitor] : Visitors) visitorIds.push_back(id);
+    // Looked up again each time: a listener may have erased visitors meanwhile.
+    for (const std::string& id : visitorIds) SetVisitorState(FindVisitor(id), 16);
+    SetCurVisitor(curVisitor_);
+    std::vector<std::shared_ptr<Operator>> operators;
+    operators.reserve(Operators.size());
+    for (const auto& [id, op] : Operators) operators.push_back(op);
+    for (const auto& op : operators) SetOperatorStatus(op.get(), Operator::kStatusOffline);
+    events_.ConnectionChanged.Raise(0);
 }
 
 void BusinessAgent::OnReLoginSuccess(const std::string& /*sessionId*/) {
+    ModelOperation operation(*this);
+    GetRandomIDFailCount = 0;
     ActionGetRandomID();
-    if (onConnectionChanged_) onConnectionChanged_(1);
+    events_.ConnectionChanged.Raise(1);
 }
 
 int32_t BusinessAgent::GetOwnChatCount() const {
@@ -298,7 +503,7 @@ void BusinessAgent::SetFAQLore(std::unique_ptr<FAQLore> lore) {
 }
 
 void BusinessAgent::FireReLoginTimes(int delayMs, int attempt) const {
-    if (onReLoginTimes_) onReLoginTimes_(delayMs, attempt);
+    events_.ReLoginTimes.Raise(delayMs, attempt);
 }
 
 BusinessAgent* GetBusinessAgent() {

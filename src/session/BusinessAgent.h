@@ -1,18 +1,34 @@
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "net/ChannelHost.h"
+#include "protocol/up/Push.h"
+#include "protocol/up/SendMsg.h"
+#include "protocol/up/SendMsgToOperator.h"
+#include "protocol/up/SendSmsMsg.h"
+#include "protocol/down/TSkillList.h"
+#include "session/Activity.h"
 #include "session/Operator.h"
+#include "session/PhoneVisitor.h"
+#include "session/SessionClock.h"
+#include "session/SessionEvents.h"
+#include "session/SessionLists.h"
+#include "session/Visitor.h"
 
 namespace Kestrum::Velquin {
 
+class AgentChannel;
 class FAQLore;
 class LMDownMessage;
 struct LMUpResponse;
@@ -22,63 +38,152 @@ struct LoginDoneEventArgs;
 // The one session object: owns all live state of the logged-in console. Reached through
 // GetBusinessAgent(), which is empty before it is made and after it is destroyed.
 //
-// Its state belongs to the GUI thread. The exception is the channel side: the controller
+// Its model belongs to the GUI thread. The exception is the channel side: the controller
 // map and the main channel are read by worker threads (login runners, file pushers), so
-// they are kept under a lock; controllers live as long as the session object, so a
-// pointer handed out stays valid until it is destroyed.
+// they are kept under a lock; channels live as long as the session object, so a pointer
+// handed out stays valid until it is destroyed.
+//
+// Listeners of its events may call back into it, also to erase the visitor they are told
+// about: a visitor taken out of the model during an operation stays alive until the
+// outermost operation returns (ModelOperation), so no caller up the stack holds a freed
+// visitor.
 //
 // It is the host of the program's channels (ChannelHost): made, it installs itself in the
 // default channel environment; destroyed, it removes itself first.
 class BusinessAgent : public ChannelHost {
 public:
-    // (delay in milliseconds, attempt number) of one relogin step.
-    using ReLoginTimesHandler = std::function<void(int delayMs, int attempt)>;
-    // 0 when the connection is lost, 1 when a relogin brought it back.
-    using ConnectionChangedHandler = std::function<void(int status)>;
+    // Brackets one model operation (a message, a command result, an action). Visitors
+    // erased inside it are freed when the outermost bracket ends.
+    class ModelOperation {
+    public:
+        explicit ModelOperation(BusinessAgent& agent) : agent_(agent) { ++agent_.depth_; }
+        ~ModelOperation();
+        ModelOperation(const ModelOperation&) = delete;
+        ModelOperation& operator=(const ModelOperation&) = delete;
+
+    private:
+        BusinessAgent& agent_;
+    };
 
     // Builds empty state only: the main channel (made, not started), the own operator
-    // record (empty ID), no thread of its own, no connection, no file.
+    // record (empty ID), the operator chat, the lists; no thread of its own, no file.
     BusinessAgent();
-    // Deletes every channel (each stops its threads) before the rest of the state.
+    // Deletes every channel (each stops its threads) before the models.
     ~BusinessAgent() override;
     BusinessAgent(const BusinessAgent&) = delete;
     BusinessAgent& operator=(const BusinessAgent&) = delete;
 
+    SessionEvents& Events() { return events_; }
+
+    // The clock of the session's times (the system clock unless a test sets another).
+    const std::shared_ptr<SessionClock>& GetClock() const { return clock_; }
+    void SetClock(std::shared_ptr<SessionClock> clock);
+
     const std::string& GetCompanyId() const { return companyId_; }
     void SetCompanyId(std::string id) { companyId_ = std::move(id); }
+    // The company ID with every ":" replaced by "_": the prefix of the cache file names.
+    std::string GetCachePrefix() const;
     // The own operator ID: the operator ID of every login step.
     const std::string& GetOperatorId() const { return operatorId_; }
     void SetOperatorId(std::string id) { operatorId_ = std::move(id); }
 
+    // --- visitors ---
+    // The visitor under that ID; null for a blank or unknown ID.
+    Visitor* FindVisitor(const std::string& visitorId) const;
+    // The first visitor in key order whose trusted user ID equals the text; null for a
+    // blank text or when none does.
+    Visitor* FindVisitorByUserID(const std::string& userId) const;
+    // The first visitor in key order whose current record ID, or one of whose stored
+    // chats, has that ID; null for an ID that is not a valid chat ID or when none does.
+    Visitor* FindVisitorByRecordID(const std::string& recordId) const;
+    // A new visitor under the ID in state -1, or the one already there; null for a blank
+    // ID. Only the message dispatcher makes visitors.
+    Visitor* AddVisitor(const std::string& visitorId);
+    // Takes the visitor out of the model: the current visitor is cleared through
+    // SetCurVisitor (null) first, the selected one is cleared, the ID leaves the grid
+    // cache. Freed at once outside any operation, else when the outermost one returns.
+    // False when the ID is unknown.
+    bool EraseVisitor(const std::string& visitorId);
+    // Whether an offline visitor may leave the model: none of its chats waits for an
+    // evaluation or its confirmation. True for null, false outside state 16.
+    bool CanRemoveOfflineVisitor(const Visitor* visitor) const;
+    // The IDs of the offline visitors that may leave the model, in key order.
+    std::vector<std::string> GetRemovableOfflineVisitors() const;
+
+    Visitor* GetCurVisitor() const { return curVisitor_; }
+    // Makes `visitor` (or nobody) current and raises CurVisitorChanged; unless a listener
+    // changed the current visitor again, then CurVisitorStateChanged, CurChatChanged,
+    // CurTracingListChanged, ViewInstantTyping (with an open chat) and PersonInformation.
+    void SetCurVisitor(Visitor* visitor);
+    Visitor* GetSelectedVisitor() const { return selectedVisitor_; }
+    void SetSelectedVisitor(Visitor* visitor) { selectedVisitor_ = visitor; }
+    // The only way to change a visitor's state: keeps the old one as previous state,
+    // redraws at once through VisitorStateChanged for state 12 when it has a listener
+    // (else queues the ID for the grid), and raises the current visitor's events.
+    void SetVisitorState(Visitor* visitor, int32_t state);
+
     // --- operators ---
-    // The logged-in operator's record; always present (empty until a login succeeded).
+    // The logged-in operator's record (MyOperator); always present (empty until a login
+    // succeeded).
     Operator* GetOwnOperator() const { return ownOperator_.get(); }
     // The operator with that ID, or null.
     Operator* FindOperator(const std::string& id) const;
     // Adds the record under its ID; an existing entry under that ID stays (false).
     bool AddOperator(std::shared_ptr<Operator> op);
     const std::map<std::string, std::shared_ptr<Operator>>& GetOperators() const {
-        return operators_;
+        return Operators;
     }
+    // The only way the session changes an operator's status. The own operator without the
+    // right to take chats, not an administrator, is held at 3 (away) whatever is asked.
+    // Raises OperatorStatusChanged, then MyStatusChanged (own) or OperatorOnline /
+    // OperatorOffline (status 1 / 0), then CurVisitorStateChanged when a visitor is current.
+    void SetOperatorStatus(Operator* op, int32_t status);
+
+    // --- phone visitors ---
+    PhoneVisitor* FindPhoneVisitor(const std::string& phoneNumber) const;
+    PhoneVisitor* GetCurPhoneVisitor() const { return curPhoneVisitor_; }
+    void SetCurPhoneVisitor(PhoneVisitor* visitor) { curPhoneVisitor_ = visitor; }
+
+    // --- activities and decision links ---
+    // Takes ownership of an activity (it outlives visitors and operators); returns it.
+    template <class T>
+    T* AddActivity(std::unique_ptr<T> activity) {
+        T* added = activity.get();
+        ActivityList.push_back(std::move(activity));
+        return added;
+    }
+    // A new decision link with a fresh token, kept in the item and known to the session.
+    const DecisionLink& AddDecisionLink(ChattingActivity::ChattingItem& item,
+                                        DecisionLink::Kind kind, std::string step,
+                                        std::string visitorId);
+    // The link the console issued under that token; null for any other text.
+    const DecisionLink* FindDecisionLink(const std::string& token) const;
 
     // --- channels ---
+    // The main channel when it is a controller with threads (null for a fake).
     SRAgentController* GetMainController() const;
-    void SetMainController(SRAgentController* controller);
+    AgentChannel* GetMainChannel() const;
+    void SetMainController(AgentChannel* controller);
     // The main channel's session ID ("" without one); safe from any thread.
     std::string GetMainSessionId() const override;
-    // The channel of a server URL, or null: a URL that is not in the map has no channel.
+    // The channel entered under that server URL; null for a URL without one.
+    AgentChannel* GetControllerByServer(const std::string& serverUrl) const;
+    // The same when it is a controller with threads.
     SRAgentController* FindController(const std::string& serverUrl) const;
     // Makes `controller` (one this object owns) the map's entry for `serverUrl`.
-    void SetController(const std::string& serverUrl, SRAgentController* controller);
+    void SetController(const std::string& serverUrl, AgentChannel* controller);
     // Takes ownership of a new channel; returns it. It is in the map only once
     // SetController puts it there.
     SRAgentController* AddController(std::unique_ptr<SRAgentController> controller);
+    AgentChannel* AddChannel(std::unique_ptr<AgentChannel> channel);
     size_t ControllerCount() const override;
-    // A copy of the map (server URL → channel).
+    // A copy of the map (server URL → channel), in key order.
+    std::vector<std::pair<std::string, AgentChannel*>> GetChannels() const;
+    // The same for the controllers with threads (a fake channel shows as null).
     std::vector<std::pair<std::string, SRAgentController*>> GetControllers() const;
     // The channel state of a server URL's channel, or null; safe from any thread.
     std::shared_ptr<ChannelState> FindChannel(const std::string& serverUrl) const override;
-    // Posts one message-ID command (325) to the sending thread of every channel.
+    // Posts one message-ID command (325) to every channel.
     void ActionGetRandomID();
 
     // --- login ---
@@ -97,16 +202,19 @@ public:
     // --- relogin (the channels call these on the GUI thread) ---
     // The company ID and the own record's login ID, password and status.
     ReloginIdentity GetReloginIdentity() const override;
-    // After a successful relogin: the own record takes the new ID and status.
+    // After a successful relogin: the own record takes the new ID and, through
+    // SetOperatorStatus, the new status (so the status display follows).
     void SetOwnOperatorAfterRelogin(const std::string& oid, int32_t status) override;
-    // The connection is lost: every operator's status is reset to offline and the
-    // connection-changed event fires with 0.
+    // The connection is lost: every visitor goes offline (state 16), the current visitor's
+    // events come again, every operator goes offline, then ConnectionChanged (0).
     void OnConnectionLost() override;
-    // A relogin succeeded: a fresh message ID is asked for on every channel and the
-    // connection-changed event fires with 1.
+    // A relogin succeeded: the GetRandomID failure count returns to 0, a fresh message ID
+    // is asked for on every channel, then ConnectionChanged (1).
     void OnReLoginSuccess(const std::string& sessionId) override;
     // The own operator's chat count; read by the receiving threads.
     int32_t GetOwnChatCount() const override;
+    // The relogin-countdown event with (delay in ms, attempt number).
+    void FireReLoginTimes(int delayMs, int attempt) const override;
 
     // --- channels ---
     // The poll rate of every channel's receiving thread (0.5 while the main window is in
@@ -123,14 +231,11 @@ public:
     void ActionConnectivityTest();
 
     // --- window messages, on the GUI thread ---
-    // A server message (1124); owns and frees it. The visitor and operator model that
-    // these messages feed is not part of this build yet, so nothing else happens here.
+    // A server message (1124); owns and frees it. DownMessageArrived comes first.
     void LMDownMessageHandler(std::unique_ptr<LMDownMessage> message);
-    // A command's result (1126): acts on it by the command's code, then frees both.
+    // A command's result (1126): acts on it by the command's code, raises
+    // UpResponseHandled, then frees both.
     void LMUpResponseHander(std::unique_ptr<LMUpResponse> response);
-    // The knowledge-base answer event: (the new answer, true) or (null, false).
-    using FAQLoreHandler = std::function<void(FAQLore*, bool)>;
-    void SetOnFAQLore(FAQLoreHandler handler) { onFAQLore_ = std::move(handler); }
 
     // --- knowledge base ---
     // The current answer of the knowledge base, or null.
@@ -138,27 +243,205 @@ public:
     // Replaces (and frees) the current answer.
     void SetFAQLore(std::unique_ptr<FAQLore> lore);
 
-    // --- events ---
-    // The relogin-countdown event: a single listener.
-    void SetOnReLoginTimes(ReLoginTimesHandler handler) { onReLoginTimes_ = std::move(handler); }
-    const ReLoginTimesHandler& GetOnReLoginTimes() const { return onReLoginTimes_; }
-    // Calls the listener when one is installed.
-    void FireReLoginTimes(int delayMs, int attempt) const override;
-    // The connection-changed event: a single listener.
-    void SetOnConnectionChanged(ConnectionChangedHandler handler) {
-        onConnectionChanged_ = std::move(handler);
-    }
+    // --- send queues ---
+    // Posts at most one queued command: the oldest of the first list that holds one, in
+    // the order SendMsgList, PushList, SendMsgToOperatorList, SendSmsMsgList. A chat line
+    // goes to the channel of its server URL, the others to the main channel.
+    void InternalSendAllMsg();
+    std::deque<std::unique_ptr<SendMsg>> SendMsgList;
+    std::deque<std::unique_ptr<Push>> PushList;
+    std::deque<std::unique_ptr<SendMsgToOperator>> SendMsgToOperatorList;
+    std::deque<std::unique_ptr<SendSmsMsg>> SendSmsMsgList;
 
-    // Versions of the three cached libraries ("-1" when none is known).
-    std::string faqVersion = "-1";
-    std::string personFaqVersion = "-1";
-    std::string cannedUrlVersion = "-1";
-    // Visitors at or above this trust level count as trusted.
-    int trustedLevel = 5;
+    // --- visitor chat actions ---
+    // Each posts its command to the visitor's server and raises UpCommandQueued where the
+    // operation does; operations that mark an operation in progress set the state after.
+    // "Current chat" below: a current visitor with an open chat; when an operation's
+    // condition fails it does nothing. Texts shown in the chat (`displayText`) are console
+    // HTML made by the chat input.
+    void ActionSendMsg(Visitor* visitor, const std::string& text, bool knowledgeBase,
+                       bool automatic, const std::string& displayText);
+    void ActionSendJoinedMsg(Visitor* visitor, const std::string& text, bool knowledgeBase,
+                             bool automatic, const std::string& displayText);
+    // Refused ("您不能频繁推送页面") within 5 seconds of the last push once the chat holds
+    // more than one line.
+    void ActionPush(const std::string& url);
+    void ActionTyping();
+    void ActionSetViewInstantTyping(bool view, Visitor* visitor);
+    void ActionPickVisitor(Visitor* visitor);
+    void ActionCloseVisitorChat(bool questionnaire);
+    void ActionInvitedChat(const std::string& settings, const std::string& text);
+    void ActionInitiatedChat();
+    void ActionTransferChat(const std::string& operatorId, const std::string& reason);
+    void ActionTransferChatToSkill(const std::string& skillId, const std::string& reason);
+    void ActionAcceptTransfer(bool viewHistory);
+    void ActionRefuseTransfer(const std::string& reason);
+    void ActionInviteJoinChat(const std::string& visitorId,
+                              const std::vector<std::string>& operatorIds,
+                              const std::string& reason, const std::string& serverUrl);
+    void ActionAcceptParticipate(Visitor* visitor, const std::string& invitingOperatorId,
+                                 int answer);
+    void ActionExitParticipate(Visitor* visitor, int exitKind);
+    void ActionInsertChatting();
+    void ActionHoldUpChatting();
+    void ActionSendQuestionary();
+    void ActionSendCollectInfoTable();
+    // Asks the server of `serverUrl` for a visitor's details (also with no visitor current).
+    void ActionGetVisitorInfo(const std::string& visitorId, const std::string& serverUrl);
+
+    // --- files and screen captures ---
+    // flag 0: a file into the current chat, refused above limitMiB × 1048576 bytes;
+    // flag 1: an upload of a frequently used file (no line, no size check); any other flag
+    // does nothing. A file that cannot be opened throws PushFileError; nothing is sent.
+    void ActionPushFile(const std::string& path, int32_t limitMiB, int flag);
+    void ActionPushFileToOperator(const std::string& operatorId, const std::string& path,
+                                  int flag, int32_t limitMiB);
+    // A JPEG capture into the current chat, shown at most 380 × 380.
+    void ActionPushScreenCapture(const std::string& path);
+    void ActionSendFreUFile(const std::string& targetId, const std::string& targetKind,
+                            const std::string& fileId, const std::string& fileName,
+                            int32_t fileSize, const std::string& serverUrl);
+
+    // --- remote assistance and co-browsing ---
+    // Sends a remote-operating step with fresh one-time credentials to the current chat's
+    // visitor.
+    void ActionRemoteStep(int32_t step, int32_t type);
+    void ActionHalvexRemoteHelpForOperator(const std::string& operatorId,
+                                           const std::string& visitorId, const std::string& type);
+    // A visitor's answer (0 refused, 1 accepted: a line) or offer (any other answer: the
+    // invitation line with its accept and refuse links; nothing is started).
+    void ProcessRemoteForOperator(const std::string& visitorId, int answer);
+    // The operator accepted a visitor's remote-help offer: makes the start token and starts
+    // the remote-help program, or writes the download line when it is not installed.
+    void AcceptRemoteHelpOffer(const std::string& visitorId);
+    void ActionStartupCB(const std::string& url);
+    void ActionEndCB(const std::string& coBrowseId, const std::string& visitorId);
+
+    // --- session-wide, operator and SMS actions ---
+    // Leaving "online" while no other operator is online (and `ask`) asks first; the
+    // commands go out after OK only.
+    void ActionSetStatus(int32_t status, bool ask);
+    void ActionLogout();
+    void ActionChangePassword(const std::string& oldPassword, const std::string& newPassword);
+    void ActionFreshChaterCount();
+    void ActionVisitorInfoUrl();
+    void ActionMonitorOperator();
+    void ActionUnMonitorOperator();
+    void ActionCloseOperator();
+    void ActionCloseOperatorByID(const std::string& operatorId);
+    // `displayText` is console HTML; an empty operator ID writes to all operators.
+    void ActionSendMsgToOperator(const std::string& operatorId, const std::string& text,
+                                 const std::string& displayText);
+    void ActionUploadFAQ(const std::string& text);
+    void ActionUploadPersonFAQ(const std::string& text);
+    void ActionUploadCannedUrl(const std::string& text);
+    void ActionUploadFavor(const std::string& text);
+    void ActionDelFreUFile(const std::string& text);
+    void ActionGetFaqFile(const std::string& timeStamp, int32_t libraryType);
+    void ActionGetFAQLoreXML(const std::string& question);
+    // `html` is the SMS input's HTML; its text goes out, the HTML is shown.
+    void ActionSendSmsMsg(const std::string& html, int32_t type);
+    void ActionSendSmsMsgToPhone(const std::string& phone, const std::string& html,
+                                 int32_t type);
+    void ActionClosePhoneVisitorChat();
+
+    // --- blocking and chatting-visitor queries ---
+    // Blocks a visitor ID (once) and sets that visitor offline.
+    void PreventVisitor(const std::string& visitorId);
+    // Unblocks a visitor ID; the visitor gets its previous state back.
+    void UnPreventVisitor(const std::string& visitorId);
+    // Unblocks an IP address; every visitor with it gets its previous state back.
+    void UnPreventIP(const std::string& ip);
+    // The visitors I am chatting with: states 2, 4, 8, 18 and 19.
+    int GetChattingVisitorCount() const;
+    // The n-th of them counted from the most unanswered seconds (n = 1); null out of range.
+    Visitor* GetChattingVisitorAt(int n) const;
+
+    // --- the model, in the order the session builds it ---
+    int32_t GetRandomIDFailCount = 0;  // failed message-ID answers in a row
+    bool Active = true;                // messages are applied only while set
+    // Every visit and chat log; visitors and operators only refer to them.
+    std::vector<std::unique_ptr<Activity>> ActivityList;
+    std::unique_ptr<OperatorChattingActivity> OperatorChat;
+    // Every known visitor, by ID. Visitors leave it only through EraseVisitor.
+    std::map<std::string, std::shared_ptr<Visitor>> Visitors;
+    // Every known operator, the own one included, by ID.
+    std::map<std::string, std::shared_ptr<Operator>> Operators;
+    TWaitForEvalueList WaitingEvaluations;
+    TWaitForEvalueList SubmittedEvaluations;
+    int32_t TrustLevelThreshold = 5;
+    std::string PcHelpUrl;
+    std::map<std::string, std::unique_ptr<PhoneVisitor>> PhoneVisitors;
+    std::vector<std::string> OpNotifyIdList;  // unread operator notices
+    std::string FileUrl;
+    std::string DownloadFileUrl;
+    int32_t Ability = 0;
+    TSkillList SkillList;
+    std::string FAQVersion = "-1";
+    std::string CannedUrlVersion = "-1";
+    std::string PersonFAQVersion = "-1";
+    TGridUpdateCacheList GridUpdateCache;
 
 private:
-    void SetControllerLocked(const std::string& serverUrl, SRAgentController* controller);
+    // --- command posting ---
+    // Target 1: the channel of `serverUrl`. A server without a channel adds no map entry:
+    // the command is answered as failed once the outermost action is done.
+    void PostToServer(const std::string& serverUrl, std::unique_ptr<LMUpMessage> command);
+    // Target 2: the main channel.
+    void PostToMain(std::unique_ptr<LMUpMessage> command);
+    // Target 3: a new command from `make` for every channel, each once, in key order;
+    // UpCommandQueued for each when `raiseEach`. The last one posted (null for none).
+    LMUpMessage* PostToEvery(const std::function<std::unique_ptr<LMUpMessage>()>& make,
+                             bool raiseEach);
+    void AnswerFailedPosts();
+    // Brackets an action: posts that found no channel are answered when the outermost ends.
+    class OutboundScope {
+    public:
+        explicit OutboundScope(BusinessAgent& agent);
+        ~OutboundScope();
+        OutboundScope(const OutboundScope&) = delete;
+        OutboundScope& operator=(const OutboundScope&) = delete;
 
+    private:
+        BusinessAgent& agent_;
+        ModelOperation operation_;
+    };
+    // The current visitor when it has an open chat.
+    Visitor* CurrentChatVisitor() const;
+    void AddOwnLine(Visitor* visitor, std::string_view html, bool redraw);
+    void SendChatLine(Visitor* visitor, const std::string& text, bool knowledgeBase,
+                      bool automatic, const std::string& displayText, bool joined);
+    void MarkOperatorChats(const std::string& operatorId, int32_t state);
+    void SendSms(const std::string& phone, const std::string& html, int32_t type,
+                 bool fromCurrent);
+    void SendPushFile(const std::string& receiverId, int32_t receiverType,
+                      const std::string& path, int32_t act, int flag, int32_t limitMiB,
+                      bool toOperator);
+    // Result steps, one per kind of command.
+    void HandleResult(LMUpResponse& response);
+    void OnChatLineFailed(const SendMsg& command);
+    void OnRandomIdFailed();
+    void OnFilePushResult(const LMUpMessage& command, int32_t result);
+    void OnMonitorResult(const LMUpMessage& command, int32_t result);
+    void OnCoBrowseStarted(LMUpMessage& command, int32_t result);
+    void OnSmsClosed(const std::string& phone);
+    // Keeps the chatting-visitor set in step with a visitor's state.
+    void TrackChatting(const Visitor& visitor);
+
+    std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
+    int outboundDepth_ = 0;
+    // GetVisitorInfo failures in a row, by visitor ID (sent again at most 3 times).
+    std::map<std::string, int> visitorInfoRetries_;
+    // IDs of the visitors whose state was last seen as one of chatting with me.
+    std::set<std::string> chatting_;
+
+    void SetControllerLocked(const std::string& serverUrl, AgentChannel* controller);
+    std::vector<AgentChannel*> DistinctChannels() const;
+    void EndOperation();
+
+    std::shared_ptr<SessionClock> clock_ = SessionClock::System();
+    SessionEvents events_;
+    VisitorIndex index_;
     std::string companyId_;
     // The own status when the connection was lost, until a relogin sets the new one.
     std::optional<int32_t> statusBeforeLoss_;
@@ -166,17 +449,19 @@ private:
     float pollRate_ = 1.0f;  // the rate last set for every channel
     std::string operatorId_;
     std::shared_ptr<Operator> ownOperator_;
-    std::map<std::string, std::shared_ptr<Operator>> operators_;
+    Visitor* curVisitor_ = nullptr;
+    Visitor* selectedVisitor_ = nullptr;
+    PhoneVisitor* curPhoneVisitor_ = nullptr;
     std::unique_ptr<FAQLore> faqLore_;
-    FAQLoreHandler onFAQLore_;
-    ReLoginTimesHandler onReLoginTimes_;
-    ConnectionChangedHandler onConnectionChanged_;
+    std::map<std::string, DecisionLink> decisionLinks_;
+    int depth_ = 0;                                  // model operations under way
+    std::vector<std::shared_ptr<Visitor>> erased_;   // freed when the outermost one ends
 
     mutable std::mutex controllersMutex_;  // the three members below
     // Every channel ever made, owned here until the session object is destroyed.
-    std::vector<std::unique_ptr<SRAgentController>> ownedControllers_;
-    std::map<std::string, SRAgentController*> controllers_;
-    SRAgentController* mainController_ = nullptr;
+    std::vector<std::unique_ptr<AgentChannel>> ownedControllers_;
+    std::map<std::string, AgentChannel*> controllers_;
+    AgentChannel* mainController_ = nullptr;
 };
 
 BusinessAgent* GetBusinessAgent();

@@ -1,17 +1,21 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "protocol/down/PermissionFlags.h"
 
 namespace Kestrum::Velquin {
 
+class ChattingActivity;
+
 // One operator of the company: the logged-in operator's own record or a colleague's,
 // keyed by its ID in the session object's operator map. Changed on the GUI thread; the
 // chat count is also read by the receiving thread (to pick its poll interval), so it is
-// atomic.
-class Operator {
+// atomic. The tree entries that show an operator belong to the operator tree.
+class Operator : public std::enable_shared_from_this<Operator> {
 public:
     static constexpr int32_t kRoleAdministrator = 5;
     static constexpr int32_t kRoleOperator = 4;
@@ -20,41 +24,46 @@ public:
     static constexpr int32_t kStatusBusy = 2;
     static constexpr int32_t kStatusAway = 3;
     static constexpr int32_t kStatusHidden = 4;
+    // The position of the right to take chats among the permission flags.
+    static constexpr size_t kTakeChatsFlag = 0;
 
     Operator() = default;
-    explicit Operator(std::string id) : id_(std::move(id)) {}
+    explicit Operator(std::string id) : OperatorID(std::move(id)) {}
     Operator(const Operator&) = delete;
     Operator& operator=(const Operator&) = delete;
 
-    // The operator ID as typed at login.
-    const std::string& GetLoginId() const { return loginId_; }
-    void SetLoginId(std::string id) { loginId_ = std::move(id); }
-    // The server's ID of the operator (the login answer's `oid`); the operator map's key.
-    const std::string& GetId() const { return id_; }
-    void SetId(std::string id) { id_ = std::move(id); }
-    // The password in the form the login window sends it (scrambled).
-    const std::string& GetPassword() const { return password_; }
-    void SetPassword(std::string password) { password_ = std::move(password); }
-    // 5 for an administrator, 4 otherwise.
-    int32_t GetRole() const { return role_; }
-    void SetRole(int32_t role) { role_ = role; }
-    // 0 offline, 1 online, 2 busy, 3 away, 4 hidden.
-    int32_t GetStatus() const { return status_; }
-    void SetStatus(int32_t status) { status_ = status; }
-    const PermissionFlags& GetPermissions() const { return permissions_; }
-    void SetPermissions(const PermissionFlags& permissions) { permissions_ = permissions; }
     // The number of chats the operator has at the moment.
-    int32_t GetChatCount() const { return chatCount_.load(std::memory_order_relaxed); }
-    void SetChatCount(int32_t count) { chatCount_.store(count, std::memory_order_relaxed); }
+    int32_t GetChatCount() const { return ChatCount.load(std::memory_order_relaxed); }
+    void SetChatCount(int32_t count) { ChatCount.store(count, std::memory_order_relaxed); }
+    // True for an administrator or an operator with the right to take chats.
+    bool MayTakeChats() const {
+        return Role == kRoleAdministrator || Permissions.Get(kTakeChatsFlag);
+    }
 
-private:
-    std::string loginId_;
-    std::string id_;
-    std::string password_;
-    int32_t role_ = 0;
-    int32_t status_ = kStatusOffline;
-    PermissionFlags permissions_;
-    std::atomic<int32_t> chatCount_{0};
+    // The own operator only: the ID typed at login and the password in the form the login
+    // window sends it (scrambled), kept for relogins and never logged.
+    std::string LoginID;
+    std::string OperatorID;
+    std::string LoginPassword;
+    int32_t Role = kRoleOperator;
+    std::string Name;
+    std::string GroupID;
+    std::string Email;
+    std::string Phone;
+    std::string Skills;  // skill-group IDs separated by "|"
+    // 0 offline, 1 online, 2 busy, 3 away, 4 hidden; changed by the session object's
+    // SetOperatorStatus (and a login).
+    int32_t Status = kStatusOffline;
+    bool Monitored = false;
+    std::atomic<int32_t> ChatCount{0};
+    PermissionFlags Permissions;
+    // The chats belong to the session object's ActivityList.
+    std::vector<ChattingActivity*> EndedChats;
+    std::vector<ChattingActivity*> Chats;
 };
+
+// The status texts the console shows: 0 "离线", 1 "联机", 2 "忙碌", 3 "离开", 4 "隐身";
+// "" for any other number.
+const char* OperatorStatusText(int32_t status);
 
 }  // namespace Kestrum::Velquin

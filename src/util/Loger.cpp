@@ -7,11 +7,12 @@
 
 namespace Kestrum::Velquin {
 
-Loger::Loger(const std::string& path) {
+Loger::Loger(const std::string& path) : path_(path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size >= kMaxSize) std::filesystem::remove(path, ec);
     out_.open(path, std::ios::out | std::ios::app | std::ios::binary);
+    out_.seekp(0, std::ios::end);  // so that the stream's position tells the file's size
 }
 
 std::string_view Loger::Label(int32_t type) {
@@ -47,16 +48,41 @@ std::string Loger::NowText() {
     return buf;
 }
 
+std::string Loger::CutNote(size_t length) {
+    return " ... (" + std::to_string(length) + " bytes)";
+}
+
+void Loger::StartAnewAtLimit() {
+    // The position of the stream is the file's size (it appends); a device such as
+    // /dev/null stays at 0 and is never started anew.
+    const std::streamoff size = out_.tellp();
+    if (size <= 0 || static_cast<std::uintmax_t>(size) < kMaxSize) return;
+    out_.close();
+    out_.clear();
+    out_.open(path_, std::ios::out | std::ios::trunc | std::ios::binary);
+}
+
 void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
     if (type < minType_ && type != -1) return;
     try {
         // The text is written as it is, after its head: a long text (a whole reply) is not
-        // copied into a line first.
+        // copied into a line first. Past its first MiB only its length is written, cut
+        // where no UTF-8 character is split.
         const std::string head = FormatLine(NowText(), type, tag, {});
+        std::string note;
+        if (text.size() > kMaxTextBytes) {
+            size_t cut = kMaxTextBytes;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+            note = CutNote(text.size());
+            text = text.substr(0, cut);
+        }
         std::lock_guard lock(mutex_);
+        if (!out_.is_open()) return;
+        StartAnewAtLimit();
         if (!out_.is_open()) return;
         out_.write(head.data(), static_cast<std::streamsize>(head.size()));
         out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out_.write(note.data(), static_cast<std::streamsize>(note.size()));
         out_.write("\r\n", 2);
         out_.flush();
         out_.clear();

@@ -20,8 +20,13 @@ public:
     static constexpr int32_t kError = 2;
     static constexpr int32_t kStamp = 1000;
 
-    // Size at which an existing file is deleted at start (16 MiB).
+    // Size at which the file is started anew (16 MiB): one that has reached it is deleted
+    // at start, and while running the next line after it has been reached begins a new
+    // file. With the cut below, the file stays within kMaxSize plus one line.
     static constexpr std::uintmax_t kMaxSize = 16u * 1024u * 1024u;
+    // The longest text written whole (1 MiB); a longer one is written as its first 1 MiB
+    // followed by its length, so that no single line (a huge reply) can flood the file.
+    static constexpr size_t kMaxTextBytes = size_t{1} << 20;
 
     // Opens `path` for appending; a file of kMaxSize bytes or more is deleted first.
     // A file that cannot be opened drops every later line silently.
@@ -44,8 +49,15 @@ public:
     // The local time as the log shows it: "yyyy-mm-dd hh:mm:ss".
     static std::string NowText();
 
+    // What stands after the first kMaxTextBytes of a longer text (its length in bytes).
+    static std::string CutNote(size_t length);
+
 private:
+    // Starts the file anew when it has reached kMaxSize; with the lock held.
+    void StartAnewAtLimit();
+
     std::mutex mutex_;
+    std::string path_;
     std::ofstream out_;
     int32_t minType_ = 0;
 };

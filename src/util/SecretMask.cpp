@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -71,8 +72,47 @@ bool IsLetter(char c) {
 
 }  // namespace
 
-std::string MaskSecrets(std::string_view text) {
-    std::string out;
+namespace {
+
+// The keys whose values are session IDs, which never hold a ";": on a cookie line the
+// value ends there.
+bool IsSessionKey(std::string_view key) {
+    for (std::string_view k : {std::string_view("sessionID"), std::string_view("jsessionid"),
+                               std::string_view("HttpSession")})
+        if (k.size() == key.size() && ::strncasecmp(k.data(), key.data(), k.size()) == 0)
+            return true;
+    return false;
+}
+
+// Where the value that starts at `start` ends. A value in quotes ends at its closing quote
+// (without one, at the end of the tag or line); a path parameter (";jsessionid=") at the
+// next parameter or the query; any other value at "&", a blank, a quote or an angle
+// bracket, and at a ";" that separates cookie attributes (one followed by a blank or
+// ending the text, or any one after a session ID). A password may hold ";" and "?".
+size_t ValueEnd(std::string_view text, size_t start, bool pathParam, bool sessionKey) {
+    if (start < text.size() && (text[start] == '"' || text[start] == '\'')) {
+        const size_t close = text.find(text[start], start + 1);
+        if (close != std::string_view::npos) return close;
+        const size_t stop = text.find_first_of("<>\r\n", start + 1);
+        return stop == std::string_view::npos ? text.size() : stop;
+    }
+    if (pathParam) {
+        const size_t end = text.find_first_of("&;? \t\r\n\"'<>", start);
+        return end == std::string_view::npos ? text.size() : end;
+    }
+    for (size_t at = start;;) {
+        const size_t end = text.find_first_of("&; \t\r\n\"'<>", at);
+        if (end == std::string_view::npos) return text.size();
+        if (text[end] != ';' || sessionKey || end + 1 == text.size() || text[end + 1] == ' ')
+            return end;
+        at = end + 1;
+    }
+}
+
+// The key=value pass of MaskSecrets into `out`; false (and `out` untouched) when there is
+// nothing to mask.
+bool MaskKeyValuesInto(std::string_view text, std::string& out) {
+    bool changed = false;
     size_t copied = 0;  // text before this is in `out`
     size_t from = 0;    // an "=" before this is passed over
     // Each "=" is looked at once, with the letters just before it: the time stays linear
@@ -90,15 +130,21 @@ std::string MaskSecrets(std::string_view text) {
             while (key > from && eq - key <= kLongestKey && IsLetter(text[key - 1])) --key;
             // A key stands at the start, or after a character that cannot be part of a name.
             const bool keyStart = key == 0 || !IsKeyCharacter(text[key - 1]);
-            if (key == eq || !keyStart || !IsSecretKey(text.substr(key, eq - key))) continue;
-            if (out.empty()) out.reserve(text.size());
-            out.append(text.substr(copied, eq + 1 - copied)).append("***");
-            // A query value runs to "&" or a blank (";" and "?" may be part of it); a path
-            // parameter (";jsessionid=") ends at the next parameter or the query.
-            const bool pathParam = key > 0 && text[key - 1] == ';';
-            const size_t end = text.find_first_of(
-                pathParam ? std::string_view("&;? \t\r\n") : std::string_view("& \t\r\n"), eq + 1);
-            copied = from = end == std::string_view::npos ? text.size() : end;
+            const std::string_view name = text.substr(key, eq - key);
+            if (key == eq || !keyStart || !IsSecretKey(name)) continue;
+            if (!changed) {
+                out.clear();
+                out.reserve(text.size());
+                changed = true;
+            }
+            // Only the value is replaced: its quotes and whatever ends it stay.
+            size_t start = eq + 1;
+            const bool quoted = start < text.size() && (text[start] == '"' || text[start] == '\'');
+            if (quoted) ++start;
+            const size_t end =
+                ValueEnd(text, eq + 1, key > 0 && text[key - 1] == ';', IsSessionKey(name));
+            out.append(text.substr(copied, start - copied)).append("***");
+            copied = from = std::max(end, start);
             if (from >= next) {
                 next = from;
                 break;
@@ -106,13 +152,49 @@ std::string MaskSecrets(std::string_view text) {
         }
         base = next;
     }
-    if (copied == 0) return std::string(text);
-    out.append(text.substr(copied));
-    return out;
+    if (changed) out.append(text.substr(copied));
+    return changed;
 }
 
-std::string MaskSecretElements(std::string_view xml) {
-    std::string out;
+// The remote-assistance credentials travel as "remotoid" + their Base64 text, without "="
+// (an "=" after the key is taken as part of it): the value up to "&" or a blank becomes
+// "***". False (and `out` untouched) when there is nothing to mask.
+constexpr std::string_view kBareSecretKey = "remotoid";
+
+bool MaskBareSecretsInto(std::string_view text, std::string& out) {
+    bool changed = false;
+    size_t copied = 0;
+    for (size_t at = text.find(kBareSecretKey); at != std::string_view::npos;
+         at = text.find(kBareSecretKey, at + 1)) {
+        if (at < copied) continue;
+        if (at > 0 && IsKeyCharacter(text[at - 1])) continue;
+        size_t start = at + kBareSecretKey.size();
+        if (start < text.size() && text[start] == '=') ++start;
+        const size_t end = std::min(text.find_first_of("& \t\r\n", start), text.size());
+        if (end == start) continue;
+        if (!changed) {
+            out.clear();
+            changed = true;
+        }
+        out.append(text.substr(copied, start - copied)).append("***");
+        copied = end;
+    }
+    if (changed) out.append(text.substr(copied));
+    return changed;
+}
+
+// MaskSecrets into `out`; false (and `out` untouched) when there is nothing to mask.
+bool MaskSecretsInto(std::string_view text, std::string& out) {
+    if (text.find(kBareSecretKey) == std::string_view::npos) return MaskKeyValuesInto(text, out);
+    std::string bare;
+    if (!MaskBareSecretsInto(text, bare)) return MaskKeyValuesInto(text, out);
+    if (!MaskKeyValuesInto(bare, out)) out = std::move(bare);
+    return true;
+}
+
+// MaskSecretElements into `out`; false (and `out` untouched) when there is nothing to mask.
+bool MaskSecretElementsInto(std::string_view xml, std::string& out) {
+    bool changed = false;
     size_t copied = 0;  // text before this is in `out`
     size_t i = 0;
     while (i < xml.size()) {
@@ -129,21 +211,64 @@ std::string MaskSecretElements(std::string_view xml) {
         if (close == std::string_view::npos) break;
         i = close + 1;
         if (xml[close - 1] == '/') continue;  // "<x/>": nothing inside
-        // A start tag of a secret name: its content up to its end tag (CDATA, comments and
-        // child elements included) is masked; without an end tag, up to the next tag.
+        // A start tag of a secret name: its content up to its end tag (comments and child
+        // elements included) is masked; without an end tag, up to the next tag. Content
+        // that is one CDATA section keeps its brackets.
         size_t next = xml.find("</" + std::string(name), i);
         if (next == std::string_view::npos) next = xml.find('<', i);
-        if (out.empty()) out.reserve(xml.size());
-        out.append(xml.substr(copied, i - copied)).append("***");
-        copied = i = next == std::string_view::npos ? xml.size() : next;
+        if (next == std::string_view::npos) next = xml.size();
+        size_t start = i;
+        size_t end = next;
+        static constexpr std::string_view kCdataOpen = "<![CDATA[";
+        static constexpr std::string_view kCdataClose = "]]>";
+        const std::string_view content = xml.substr(i, next - i);
+        if (content.size() >= kCdataOpen.size() + kCdataClose.size() &&
+            content.substr(0, kCdataOpen.size()) == kCdataOpen &&
+            content.substr(content.size() - kCdataClose.size()) == kCdataClose &&
+            content.find(kCdataClose) == content.size() - kCdataClose.size()) {
+            start += kCdataOpen.size();
+            end -= kCdataClose.size();
+        }
+        if (!changed) {
+            out.clear();
+            out.reserve(xml.size());
+            changed = true;
+        }
+        out.append(xml.substr(copied, start - copied)).append("***");
+        copied = end;
+        i = next;
     }
-    if (copied == 0) return std::string(xml);
-    out.append(xml.substr(copied));
+    if (changed) out.append(xml.substr(copied));
+    return changed;
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view text) {
+    std::string out;
+    if (!MaskSecretsInto(text, out)) return std::string(text);
+    return out;
+}
+
+std::string MaskSecretElements(std::string_view xml) {
+    std::string out;
+    if (!MaskSecretElementsInto(xml, out)) return std::string(xml);
     return out;
 }
 
 std::string MaskReply(std::string_view reply) {
-    return MaskSecrets(MaskSecretElements(reply));
+    return std::string(MaskedText(reply).Text());
+}
+
+MaskedText::MaskedText(std::string_view reply) : source_(reply) {
+    std::string elements;
+    const bool inElements = MaskSecretElementsInto(reply, elements);
+    const std::string_view first = inElements ? std::string_view(elements) : reply;
+    std::string both;
+    if (MaskSecretsInto(first, both))
+        masked_ = std::move(both);
+    else if (inElements)
+        masked_ = std::move(elements);
 }
 
 }  // namespace Kestrum::Velquin

@@ -43,7 +43,7 @@ protected:
     // A file of tests/data/config.
     static std::string Fixture(const std::string& name) {
         auto path =
-            std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "config" / name;
+            std::filesystem::path(VELQUIN_TEST_DATA_DIR) / "config" / name;
         std::ifstream in(path, std::ios::binary);
         std::ostringstream ss;
         ss << in.rdbuf();

@@ -68,7 +68,7 @@ TEST_F(BusinessAgentTest, ANewSessionHasAnIdleMainChannelAndNoOperator) {
     EXPECT_EQ(agent_->ControllerCount(), 0u) << "no server has accepted yet";
     EXPECT_EQ(agent_->FindController(main->GetBaseUrl()), nullptr);
     ASSERT_NE(agent_->GetOwnOperator(), nullptr);
-    EXPECT_EQ(agent_->GetOwnOperator()->GetId(), "");
+    EXPECT_EQ(agent_->GetOwnOperator()->OperatorID, "");
     EXPECT_TRUE(agent_->GetOperators().empty());
     EXPECT_EQ(agent_->GetFAQLore(), nullptr);
 }
@@ -163,12 +163,12 @@ TEST_F(BusinessAgentTest, ASuccessfulLoginRecordsTheOwnOperator) {
         result.permissions.Set(7);
         agent.ApplyLoginSuccess(result);
         const Operator* own = agent.GetOwnOperator();
-        EXPECT_EQ(own->GetLoginId(), "typed-id");
-        EXPECT_EQ(own->GetPassword(), "scrambled");
-        EXPECT_EQ(own->GetId(), "9001");
-        EXPECT_EQ(own->GetRole(), c.role);
-        EXPECT_EQ(own->GetStatus(), c.status);
-        EXPECT_TRUE(own->GetPermissions().Get(7));
+        EXPECT_EQ(own->LoginID, "typed-id");
+        EXPECT_EQ(own->LoginPassword, "scrambled");
+        EXPECT_EQ(own->OperatorID, "9001");
+        EXPECT_EQ(own->Role, c.role);
+        EXPECT_EQ(own->Status, c.status);
+        EXPECT_TRUE(own->Permissions.Get(7));
         EXPECT_EQ(agent.GetCompanyId(), "corp");
         EXPECT_EQ(agent.FindOperator("9001"), own);
     }
@@ -176,20 +176,22 @@ TEST_F(BusinessAgentTest, ASuccessfulLoginRecordsTheOwnOperator) {
 
 TEST_F(BusinessAgentTest, AnOperatorAlreadyInTheMapUnderTheLoginIdStays) {
     auto colleague = std::make_shared<Operator>("9001");
-    colleague->SetStatus(Operator::kStatusBusy);
+    colleague->Status = Operator::kStatusBusy;
     ASSERT_TRUE(agent_->AddOperator(colleague));
     LoginDoneEventArgs result;
     result.oid = "9001";
     agent_->ApplyLoginSuccess(result);
     EXPECT_EQ(agent_->FindOperator("9001"), colleague.get());
-    EXPECT_EQ(agent_->GetOwnOperator()->GetId(), "9001");
+    EXPECT_EQ(agent_->GetOwnOperator()->OperatorID, "9001");
     EXPECT_EQ(agent_->GetOperators().size(), 1u);
 }
 
 TEST_F(BusinessAgentTest, TheReloginCountdownReachesItsListenerOnly) {
     agent_->FireReLoginTimes(1000, 1);  // nobody listens: nothing happens
     std::vector<std::pair<int, int>> calls;
-    agent_->SetOnReLoginTimes([&](int delay, int attempt) { calls.emplace_back(delay, attempt); });
+    Util::EventBinding binding;
+    binding.Bind(agent_->Events().ReLoginTimes,
+                 [&](int delay, int attempt) { calls.emplace_back(delay, attempt); });
     agent_->FireReLoginTimes(4000, 2);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_pair(4000, 2));
@@ -236,6 +238,7 @@ TEST_F(BusinessAgentTest, AReloginReadsAndRenewsTheOwnRecord) {
     result.password = "scrambled";
     result.oid = "9001";
     result.isHidden = true;
+    result.permissions.Set(Operator::kTakeChatsFlag);
     agent_->ApplyLoginSuccess(result);
     agent_->GetOwnOperator()->SetChatCount(3);
     EXPECT_EQ(agent_->GetOwnChatCount(), 3);
@@ -247,20 +250,22 @@ TEST_F(BusinessAgentTest, AReloginReadsAndRenewsTheOwnRecord) {
     EXPECT_EQ(id.status, Operator::kStatusHidden);
 
     agent_->SetOwnOperatorAfterRelogin("9002", Operator::kStatusOnline);
-    EXPECT_EQ(agent_->GetOwnOperator()->GetId(), "9002");
-    EXPECT_EQ(agent_->GetOwnOperator()->GetStatus(), Operator::kStatusOnline);
-    EXPECT_EQ(agent_->GetOwnOperator()->GetLoginId(), "typed-id") << "nothing else changes";
+    EXPECT_EQ(agent_->GetOwnOperator()->OperatorID, "9002");
+    EXPECT_EQ(agent_->GetOwnOperator()->Status, Operator::kStatusOnline);
+    EXPECT_EQ(agent_->GetOwnOperator()->LoginID, "typed-id") << "nothing else changes";
 }
 
 // Every channel's relogin asks for the status from before the loss, also after the first
 // channel's loss reset the own record; a relogin's status ends that.
 TEST_F(BusinessAgentTest, EveryChannelReloginAsksForTheStatusFromBeforeTheLoss) {
-    agent_->GetOwnOperator()->SetStatus(Operator::kStatusAway);
+    agent_->AddOperator(agent_->GetOwnOperator()->shared_from_this());
+    agent_->GetOwnOperator()->Permissions.Set(Operator::kTakeChatsFlag);
+    agent_->GetOwnOperator()->Status = Operator::kStatusAway;
     agent_->OnConnectionLost();  // the first channel
     EXPECT_EQ(agent_->GetReloginIdentity().status, Operator::kStatusAway);
     agent_->OnConnectionLost();  // a further channel
     EXPECT_EQ(agent_->GetReloginIdentity().status, Operator::kStatusAway);
-    EXPECT_EQ(agent_->GetOwnOperator()->GetStatus(), Operator::kStatusOffline);
+    EXPECT_EQ(agent_->GetOwnOperator()->Status, Operator::kStatusOffline);
     agent_->SetOwnOperatorAfterRelogin("9002", Operator::kStatusOnline);
     EXPECT_EQ(agent_->GetReloginIdentity().status, Operator::kStatusOnline);
 }
@@ -281,15 +286,19 @@ TEST_F(BusinessAgentTest, AChannelMadeAfterTheStartRunsLikeTheOthers) {
 
 TEST_F(BusinessAgentTest, LosingAndRegainingTheConnectionReachTheListener) {
     auto colleague = std::make_shared<Operator>("7");
-    colleague->SetStatus(Operator::kStatusBusy);
+    colleague->Status = Operator::kStatusBusy;
     agent_->AddOperator(colleague);
-    agent_->GetOwnOperator()->SetStatus(Operator::kStatusAway);
+    // The own record is in the map once a login succeeded; it may take chats.
+    agent_->AddOperator(agent_->GetOwnOperator()->shared_from_this());
+    agent_->GetOwnOperator()->Permissions.Set(Operator::kTakeChatsFlag);
+    agent_->GetOwnOperator()->Status = Operator::kStatusAway;
     std::vector<int> events;
     agent_->OnConnectionLost();  // no listener yet: statuses still reset
-    EXPECT_EQ(colleague->GetStatus(), Operator::kStatusOffline);
-    EXPECT_EQ(agent_->GetOwnOperator()->GetStatus(), Operator::kStatusOffline);
+    EXPECT_EQ(colleague->Status, Operator::kStatusOffline);
+    EXPECT_EQ(agent_->GetOwnOperator()->Status, Operator::kStatusOffline);
 
-    agent_->SetOnConnectionChanged([&](int status) { events.push_back(status); });
+    Util::EventBinding binding;
+    binding.Bind(agent_->Events().ConnectionChanged, [&](int status) { events.push_back(status); });
     agent_->OnConnectionLost();
     agent_->OnReLoginSuccess("S9");
     EXPECT_EQ(events, (std::vector<int>{0, 1}));
@@ -301,7 +310,9 @@ TEST_F(BusinessAgentTest, LosingAndRegainingTheConnectionReachTheListener) {
 // the held answer and reports it, a failure reports that there is none.
 TEST_F(BusinessAgentTest, KnowledgeBaseAnswerReplacesTheHeldOneAndIsReported) {
     std::vector<std::pair<FAQLore*, bool>> seen;
-    agent_->SetOnFAQLore([&](FAQLore* lore, bool ok) { seen.emplace_back(lore, ok); });
+    Util::EventBinding binding;
+    binding.Bind(agent_->Events().FAQLoreArrived,
+                 [&](FAQLore* lore, bool ok) { seen.emplace_back(lore, ok); });
 
     auto query = std::make_unique<GetFAQLoreXML>("op", "sid", "name", "q", "corp");
     query->SetAnswerText("<r><m sessionid=\"S9\"></m></r>");

@@ -1,5 +1,7 @@
 #include "sim/SimChatServer.h"
 
+#include "sim/SimRecords.h"
+
 // The system's cpp-httplib is a compiled library built with these options; the header
 // must see the same ones so that its types have the library's layout.
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
@@ -15,6 +17,8 @@
 #include <strings.h>
 
 #include <chrono>
+
+#include "sim/SimFiles.h"
 
 namespace Kestrum::Sim {
 namespace {
@@ -130,7 +134,10 @@ size_t RecordedRequest::HeaderCount(const std::string& name) const {
     return n;
 }
 
-SimChatServer::SimChatServer() : server_(std::make_unique<httplib::Server>()) {
+SimChatServer::SimChatServer()
+    : server_(std::make_unique<httplib::Server>()),
+      files_(std::make_unique<SimFiles>()),
+      records_(std::make_unique<SimRecords>()) {
     // Long polls and stalls hold a worker each; keep enough for several at once.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_->set_keep_alive_max_count(1);
@@ -158,6 +165,7 @@ bool SimChatServer::Start(int port) {
 }
 
 void SimChatServer::Stop() {
+    files_->Stop();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -366,6 +374,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         res.set_content(VerifyPicture(), "image/bmp");
         return;
     }
+    if (files_->Serve(path, res)) return;
     if (!known) {
         res.status = 404;
         res.set_content("not found", "text/plain");
@@ -439,6 +448,8 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
             body += "</msgs>";
             queued_.clear();
         }
+    } else if (SimRecords::Handles(path, cmd)) {
+        body = records_->Answer(rec);
     } else if (cmd == 342) {
         body = ServerListXml();
     } else if (cmd == 325 || cmd == 304 || cmd == 305 || cmd == 306) {

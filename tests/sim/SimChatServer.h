@@ -21,6 +21,9 @@ struct Response;
 
 namespace Kestrum::Sim {
 
+class SimFiles;
+class SimRecords;
+
 // One request as the simulated server received it.
 struct RecordedRequest {
     std::string method;
@@ -153,6 +156,11 @@ public:
     void ClearRandomFaults();
     size_t QueuedMessageCount() const;
 
+    // --- files (SimFiles.cpp): library files and pictures, with their faults ---
+    SimFiles& Files() { return *files_; }
+    // --- customer-record commands (SimRecords.cpp) ---
+    SimRecords& Records() { return *records_; }
+
     // --- request log ---
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> RequestsFor(int cmd) const;
@@ -184,6 +192,8 @@ private:
     bool SessionRejected(const RecordedRequest& request) const;
 
     std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<SimFiles> files_;
+    std::unique_ptr<SimRecords> records_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex prefixMutex_;  // only the root path; BaseUrl runs under mutex_ too

@@ -424,8 +424,8 @@ TEST_F(LoginForm, ASuccessfulLoginRecordsSavesAndCloses) {
 
     Velquin::BusinessAgent* agent = Velquin::GetBusinessAgent();
     EXPECT_EQ(agent->GetCompanyId(), "gamma");
-    EXPECT_EQ(agent->GetOwnOperator()->GetId(), "9001");
-    EXPECT_EQ(agent->GetOwnOperator()->GetRole(), 5);
+    EXPECT_EQ(agent->GetOwnOperator()->OperatorID, "9001");
+    EXPECT_EQ(agent->GetOwnOperator()->Role, 5);
     EXPECT_NE(agent->FindOperator("9001"), nullptr);
     form.reset();
     Velquin::SetBusinessAgent(nullptr);

@@ -55,6 +55,44 @@ TEST(Loger, DeletesAFileOfSixteenMebibytesAtStart) {
     }
 }
 
+// A peer that answers every poll with megabytes must not fill the disk: the file starts
+// anew once it has reached its limit, and a text over 1 MiB is written as its first MiB
+// and its length, so the file never holds more than the limit and one line.
+TEST(Loger, StaysUnderItsLimitWhileRunningAndCutsHugeTexts) {
+    Kestrum::Test::TempProgramFolder dir;
+    const std::string huge = std::string(Loger::kMaxTextBytes - 1, 'a') + "\xE4\xBD\xA0tail";
+    {
+        Loger log(dir.File("log.log"));
+        for (int i = 0; i < 40; ++i) {
+            log.Warn("ReceivingLiveMessageAgent.ReceiveLiveMessage", huge);
+            ASSERT_LT(std::filesystem::file_size(dir.File("log.log")),
+                      Loger::kMaxSize + Loger::kMaxTextBytes + 200)
+                << i;
+        }
+        log.Debug("T", "last line");
+    }
+    const std::string text = dir.Read("log.log");
+    EXPECT_NE(text.find("last line\r\n"), std::string::npos);
+    // The cut falls before the three bytes of the character that crosses the first MiB.
+    const std::string cut =
+        std::string(Loger::kMaxTextBytes - 1, 'a') + Loger::CutNote(huge.size());
+    EXPECT_NE(text.find("ReceiveLiveMessage   " + cut + "\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("tail"), std::string::npos);
+    EXPECT_NE(Loger::CutNote(huge.size()).find(std::to_string(huge.size())), std::string::npos);
+
+    // A file just under the limit at start is appended to; the line after the one that
+    // made it reach the limit begins a new file.
+    dir.Write("log.log", "");
+    std::filesystem::resize_file(dir.File("log.log"), Loger::kMaxSize - 10);
+    {
+        Loger log(dir.File("log.log"));
+        log.Debug("T", "x");
+        EXPECT_GT(std::filesystem::file_size(dir.File("log.log")), Loger::kMaxSize);
+        log.Debug("T", "y");
+    }
+    EXPECT_LT(std::filesystem::file_size(dir.File("log.log")), 100u);
+}
+
 TEST(Loger, LinesOfTwoThreadsNeverInterleave) {
     Kestrum::Test::TempProgramFolder dir;
     {
@@ -98,7 +136,7 @@ TEST(SecretMask, MasksSecretValuesOnly) {
         {"a page: no keys here; token =x password", "a page: no keys here; token =x password"},
         {"end&password", "end&password"},
         {"cmd=301&password=Xab;cd?eY&status=1", "cmd=301&password=***&status=1"},
-        {"line\nJSESSIONID=X1\ttoken=t>vcode=v", "line\nJSESSIONID=***\ttoken=***"},
+        {"line\nJSESSIONID=X1\ttoken=t>vcode=v", "line\nJSESSIONID=***\ttoken=***>vcode=***"},
         {"<a href=\"/x.jsp;jsessionid=S9;p=1?q\">", "<a href=\"/x.jsp;jsessionid=***;p=1?q\">"},
         {"a_password=1 xtoken=2 9pass=3", "a_password=1 xtoken=2 9pass=3"},
         // Longer than the blocks of the search: keys and values across their borders.
@@ -131,7 +169,7 @@ TEST(SecretMask, MasksTheTextOfSecretElements) {
         {"", ""},
         // The whole content up to the end tag, whatever it holds.
         {"<r><sessionid><![CDATA[S2]]></sessionid><sessionid><!-- c -->S3</sessionid></r>",
-         "<r><sessionid>***</sessionid><sessionid>***</sessionid></r>"},
+         "<r><sessionid><![CDATA[***]]></sessionid><sessionid>***</sessionid></r>"},
         {"<r><token><v>T</v></token><x/></r>", "<r><token>***</token><x/></r>"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecretElements(c.in), c.out) << c.in;
@@ -139,5 +177,63 @@ TEST(SecretMask, MasksTheTextOfSecretElements) {
     // A reply masks both forms: elements and attributes named like the keys.
     EXPECT_EQ(Kestrum::Velquin::MaskReply("<r><sessionid>S</sessionid><m sessionid=\"S4\" "
                                           "a=\"1\"/></r>"),
-              "<r><sessionid>***</sessionid><m sessionid=*** a=\"1\"/></r>");
+              "<r><sessionid>***</sessionid><m sessionid=\"***\" a=\"1\"/></r>");
+}
+
+// Only the value itself is replaced: whatever ends it, and the text after it, stays.
+TEST(SecretMask, MasksExactlyTheValue) {
+    struct Case {
+        const char* name;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"cookie line", "JSESSIONID=ABC-123; Path=/; HttpOnly", "JSESSIONID=***; Path=/; HttpOnly"},
+        {"cookie without blank", "Cookie:JSESSIONID=S1;lang=zh", "Cookie:JSESSIONID=***;lang=zh"},
+        {"cookie value ending the text", "token=t0k;", "token=***;"},
+        {"query value", "/OperatorServer?cmd=303&sessionID=S1&lastMsgTime=-1",
+         "/OperatorServer?cmd=303&sessionID=***&lastMsgTime=-1"},
+        {"password holding ; and ?", "password=a;b?c&x=1", "password=***&x=1"},
+        {"double-quoted attribute", "<m tp=\"813\" sessionid=\"S-1\" a=\"1\"/>",
+         "<m tp=\"813\" sessionid=\"***\" a=\"1\"/>"},
+        {"single-quoted attribute", "<m sessionid='S-1'/>", "<m sessionid='***'/>"},
+        {"quoted value with blanks", "<m token=\"a b c\"/>", "<m token=\"***\"/>"},
+        {"empty quoted value", "<m token=\"\"/>", "<m token=\"***\"/>"},
+        {"attribute followed by the chat line", "<m tp=\"813\" sessionid=\"S-1\">hello there</m>",
+         "<m tp=\"813\" sessionid=\"***\">hello there</m>"},
+        {"unquoted value inside an attribute", "<a href=\"/x?token=T1\">link</a>",
+         "<a href=\"/x?token=***\">link</a>"},
+        {"unclosed quote", "<m token=\"abc/>next", "<m token=\"***>next"},
+        {"value at the end of the text", "a=1&vcode=1234", "a=1&vcode=***"},
+        {"value followed by text", "pass=xyz please", "pass=*** please"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Kestrum::Velquin::MaskSecrets(c.in), c.out) << c.name;
+
+    struct Element {
+        const char* name;
+        const char* in;
+        const char* out;
+    } elements[] = {
+        {"element", "<r><sessionid>S-1</sessionid>after</r>",
+         "<r><sessionid>***</sessionid>after</r>"},
+        {"CDATA", "<r><token><![CDATA[T]]></token></r>", "<r><token><![CDATA[***]]></token></r>"},
+        {"element without end tag", "<r><pass>p<x/>", "<r><pass>***<x/>"},
+        {"element ending the text", "<r><pass>p", "<r><pass>***"},
+    };
+    for (const auto& c : elements) EXPECT_EQ(Kestrum::Velquin::MaskReply(c.in), c.out) << c.name;
+}
+
+// A reply with nothing to mask is served as it is, without a copy; one with a secret is
+// masked once, elements and attributes alike.
+TEST(SecretMask, MaskedTextCopiesOnlyWhatItMasks) {
+    const std::string plain = "<msgs><m tp=\"813\" tm=\"1\" fid=\"v\">hi</m></msgs>";
+    const Kestrum::Velquin::MaskedText same(plain);
+    EXPECT_FALSE(same.Masked());
+    EXPECT_EQ(same.Text().data(), plain.data());
+    EXPECT_TRUE(same.IsOf(plain));
+    EXPECT_FALSE(same.IsOf(std::string_view(plain).substr(1)));
+
+    const std::string secret = "<msgs><sessionid>S</sessionid><m sessionid=\"S\"/></msgs>";
+    const Kestrum::Velquin::MaskedText masked(secret);
+    EXPECT_TRUE(masked.Masked());
+    EXPECT_EQ(masked.Text(), "<msgs><sessionid>***</sessionid><m sessionid=\"***\"/></msgs>");
 }

@@ -138,6 +138,29 @@ std::string_view AttributeReader::SlowRaw(std::string_view name) {
     return "";
 }
 
+std::string_view AttributeReader::Required(std::string_view name) {
+    if (isFlat_) {
+        for (uint32_t i = 0; i < flatCount_; ++i)
+            if (SameName(flat_[i].name, name)) return flat_[i].value;
+    } else {
+        // From the one after the last hit, then from the start, as Raw searches.
+        for (pugi::xml_attribute a = hint_; a; a = a.next_attribute()) {
+            if (NameIs(a.name(), name)) {
+                hint_ = a.next_attribute();
+                return a.value();
+            }
+        }
+        for (pugi::xml_attribute a = node_.first_attribute(); a && a != hint_;
+             a = a.next_attribute()) {
+            if (NameIs(a.name(), name)) {
+                hint_ = a.next_attribute();
+                return a.value();
+            }
+        }
+    }
+    throw DownParseError("Attribute '" + std::string(name) + "' not found");
+}
+
 int32_t AttributeReader::GuardedInt(std::string_view name, int32_t def) {
     const std::string_view raw = Raw(name);
     int32_t value = 0;

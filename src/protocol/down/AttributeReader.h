@@ -38,6 +38,10 @@ public:
         return SlowRaw(name);
     }
 
+    // The value of an attribute the message cannot do without: DownParseError when the
+    // element has no attribute of that name (an empty value is a value).
+    std::string_view Required(std::string_view name);
+
     // The value for a text field: assigned to a std::string without a temporary copy.
     std::string_view Text(std::string_view name) { return Raw(name); }
     int32_t Int(std::string_view name) { return ToInt32(Raw(name)); }

@@ -55,6 +55,17 @@ void LMDownMessage::RestoreElement(const pugi::xml_node& node) {
     ContinueRestore(node);
 }
 
+void LMDownMessage::RestoreElement(const DownElement& element) {
+    AttributeReader reader(element, "LMDownMessage");
+    int32_t tp = 0;
+    if (AttributeReader::TryInt32(reader.Raw("tp"), tp)) {
+        tp_ = tp;
+        int64_t tm = 0;
+        if (AttributeReader::TryInt64(reader.Raw("tm"), tm)) tm_ = tm;
+    }
+    ContinueRestore(element);
+}
+
 void LMDownMessage::RestoreConvertedElement(const DownElement& element, int32_t tp, int64_t tm) {
     tp_ = tp;
     tm_ = tm;

@@ -40,6 +40,8 @@ public:
     // fields not yet set, silently), then the class's own fields with ContinueRestore,
     // whose errors reach the caller.
     void RestoreElement(const pugi::xml_node& node);
+    // The same for an element of the fast reader (FlatBatch).
+    void RestoreElement(const DownElement& element);
 
     // Parses a single-message document from a file (its declaration names the encoding).
     // A file that is missing or does not load throws DownParseError; a root without child

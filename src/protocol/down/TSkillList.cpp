@@ -23,4 +23,9 @@ TSkill* TSkillList::Find(const std::string& id) const {
     return nullptr;
 }
 
+std::string TSkillList::GetSkillName(const std::string& id) const {
+    const TSkill* skill = Find(id);
+    return skill ? skill->name : std::string();
+}
+
 }  // namespace Kestrum::Velquin

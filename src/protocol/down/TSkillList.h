@@ -27,6 +27,10 @@ public:
     TSkill* GetSkill(size_t index) const { return entries_.at(index).second.get(); }
     // The first skill under `id`, or null.
     TSkill* Find(const std::string& id) const;
+    // The first skill whose ID equals `id` exactly, or null.
+    TSkill* FindSkill(const std::string& id) const { return Find(id); }
+    // The name of FindSkill(id), or "".
+    std::string GetSkillName(const std::string& id) const;
     void Clear() { entries_.clear(); }
 
 private:

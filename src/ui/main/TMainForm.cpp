@@ -11,6 +11,7 @@
 #include "net/ChannelCall.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
+#include "notices/HistoryMsgList.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/up/ConnectionStatus.h"
@@ -111,19 +112,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
     // From here on the channels hold nothing to post to.
     MainWindowLink::Global()->Reset();
-    if (BusinessAgent* agent = GetBusinessAgent()) {
-        agent->SetOnConnectionChanged(nullptr);
-        agent->SetOnReLoginTimes(nullptr);
-    }
 }
 
 void TMainForm::FormCreate() {
     BusinessAgent* agent = GetBusinessAgent();
     if (agent) {
-        agent->SetOnConnectionChanged(
-            [this](int connected) { OnConnectionChangedImpl(connected); });
-        agent->SetOnReLoginTimes(
-            [this](int delayMs, int attempt) { OnReLoginTimesImpl(delayMs, attempt); });
+        SessionEvents& events = agent->Events();
+        sessionEvents_.Bind(events.ConnectionChanged,
+                            [this](int connected) { OnConnectionChangedImpl(connected); });
+        sessionEvents_.Bind(events.ReLoginTimes, [this](int delayMs, int attempt) {
+            OnReLoginTimesImpl(delayMs, attempt);
+        });
     }
     statusBar()->setVisible(AppConfig::ViewConfig::Instance().GetIsStatusBar());
     AppConfig::ServerConfig::Instance().Save();
@@ -139,11 +138,11 @@ void TMainForm::FormCreate() {
 void TMainForm::UpdateWelcome() {
     BusinessAgent* agent = GetBusinessAgent();
     const Operator* me = agent ? agent->GetOwnOperator() : nullptr;
-    const int status = me ? me->GetStatus() : 0;
+    const int status = me ? me->Status : 0;
     myState_->setText(QString::fromUtf8(StatusName(status)));
     welcome_->setText(QString::fromUtf8("欢迎使用Tarvo在线沟通平台\n公司ID:%1\n客服ID:%2\n状态:%3")
                           .arg(QString::fromStdString(agent ? agent->GetCompanyId() : ""),
-                               QString::fromStdString(me ? me->GetLoginId() : ""),
+                               QString::fromStdString(me ? me->LoginID : ""),
                                QString::fromUtf8(StatusName(status))));
 }
 
@@ -168,6 +167,10 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             if (auto speed = message.payload.Take<SendNetSpeed>())
                 OnNetSpeedTest(speed->GetLevel());
             break;
+        case Platform::Msg::kBalloonClick:
+            if (auto item = message.payload.Take<Balloon::HistoryMsgItem>())
+                OnBalloonWndClick(*item);
+            break;
         case Platform::Msg::kChannelCall:
             RunChannelCall(message);
             UpdateWelcome();
@@ -175,6 +178,13 @@ void TMainForm::HandleMessage(Platform::Message& message) {
         default:
             break;
     }
+}
+
+void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem&) {
+    // The window comes forward; what each kind of entry opens belongs to the chat panes.
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::OnNetSpeedTest(int level) {

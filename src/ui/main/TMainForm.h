@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/MessageTarget.h"
+#include "util/Event.h"
 
 class QLabel;
 class QTimer;
@@ -12,6 +13,10 @@ class QtMessageTarget;
 }
 
 namespace Kestrum::Velquin {
+
+namespace Balloon {
+struct HistoryMsgItem;
+}
 
 // The main window's shell: the target of the channels' window messages (server messages
 // 1124, command results 1126, connection status 1127, network speed 1129, relogin results
@@ -38,6 +43,8 @@ public:
     // Handlers of the session object's events.
     void OnConnectionChangedImpl(int connected);
     void OnReLoginTimesImpl(int delayMs, int attempt);
+    // A click on a balloon notice or an unhandled row (message 2025, a copy of the entry).
+    void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
 
 private:
     void FormCreate();
@@ -57,6 +64,8 @@ private:
     int reLoginAttempt_ = 0;
     int lastLevel_ = -2;  // no level shown yet
     bool connectionLost_ = false;
+    // The session events this window listens to; cleared when the window goes.
+    Util::EventBinding sessionEvents_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -4,11 +4,11 @@
 #include <QMessageBox>
 
 namespace Kestrum::Ui {
+namespace {
 
-int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int type,
-                          bool owned) {
+// Sets up `box` for the text, caption and box type (plain text, never markup).
+void Prepare(QMessageBox& box, const std::string& text, const std::string& caption, int type) {
     using namespace Platform;
-    QMessageBox box(owned ? QApplication::activeWindow() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(caption));
@@ -43,7 +43,11 @@ int QtDialogs::MessageBox(const std::string& text, const std::string& caption, i
             box.setStandardButtons(QMessageBox::Ok);
             break;
     }
-    switch (box.exec()) {
+}
+
+int ButtonId(int button) {
+    using namespace Platform;
+    switch (button) {
         case QMessageBox::Ok:
             return Box::kIdOk;
         case QMessageBox::Yes:
@@ -53,6 +57,31 @@ int QtDialogs::MessageBox(const std::string& text, const std::string& caption, i
         default:
             return Box::kIdCancel;
     }
+}
+
+}  // namespace
+
+int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int type,
+                          bool owned) {
+    QMessageBox box(owned ? QApplication::activeWindow() : nullptr);
+    Prepare(box, text, caption, type);
+    return ButtonId(box.exec());
+}
+
+void QtDialogs::Ask(const std::string& text, const std::string& caption, int type,
+                    Answer answer) {
+    // Window-modal and opened without a nested loop: the answer comes from the event loop.
+    auto* box = new QMessageBox(QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(box->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    Prepare(*box, text, caption, type);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+        QAbstractButton* clicked = box->clickedButton();
+        const int id =
+            clicked ? ButtonId(box->standardButton(clicked)) : Platform::Box::kIdCancel;
+        if (answer) answer(id);
+    });
+    box->open();
 }
 
 }  // namespace Kestrum::Ui

@@ -77,7 +77,7 @@ int LogCapture::Count(std::string_view needle) const {
 }
 
 std::string Fixture(const std::string& name) {
-    const auto dir = std::filesystem::path(__FILE__).parent_path() / "../../data/protocol";
+    const auto dir = std::filesystem::path(VELQUIN_TEST_DATA_DIR) / "protocol";
     const std::string bytes = ReadFile((dir / name).string());
     if (bytes.empty()) ADD_FAILURE() << "fixture " << name << " is missing or empty";
     return bytes;

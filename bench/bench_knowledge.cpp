@@ -1,0 +1,284 @@
+// The canned-knowledge cores at 5,000 FAQ entries, each against a baseline measured in the
+// same run (counters "x/baseline"; goals in brackets):
+// - BM_ParseOverBareParse: reading a library document into the model (freeing it untimed)
+//   against pugixml's bare parse of the same bytes [<= 2];
+// - BM_GetXmlOverSave: writing the document text against pugixml's save of the same
+//   document [<= 1.5];
+// - BM_FilterOverScan, BM_SuggestionsOverScan: the knowledge pane's search filter and the
+//   reply suggestions with two keywords against a plain substring scan of the same texts,
+//   lower-cased beforehand [<= 2 each]; "us" is the time per keystroke [<= 5000];
+// - BM_FaceCodesOverReplaceLoop: face codes to image tags on a 1 KB line with 100 codes
+//   against a replace loop over the codes [<= 1].
+// Each iteration times (in thread CPU time) a block of baseline runs and a block of subject runs,
+// in alternating order. The heap is kept in its steady state, as in a long-running program (set
+// VELQUIN_BENCH_MALLOC_DEFAULTS to measure with glibc's defaults).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "face/TFace.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/FaqSearch.h"
+#include "knowledge/KeywordMatch.h"
+#include "knowledge/SuggestionList.h"
+#include "platform/ProgramFolder.h"
+#include "protocol/down/ServerXml.h"
+
+namespace {
+
+using namespace Kestrum::Velquin;
+
+[[maybe_unused]] const bool kSteadyHeap = [] {
+    if (std::getenv("VELQUIN_BENCH_MALLOC_DEFAULTS")) return false;
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
+
+void QuietLog() {
+    static const bool done = [] {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        std::filesystem::create_symlink("/dev/null", tmpl + "/log.log");
+        Kestrum::Platform::SetProgramFolder(tmpl + "/");
+        return true;
+    }();
+    (void)done;
+}
+
+// 5,000 entries in 50 folders of 10 sub-folders, with titles and answers of realistic size.
+const std::string& LibraryDocument() {
+    static const std::string doc = [] {
+        FAQ faq;
+        faq.ver = "20240101";
+        auto* root = faq.AddRootFolder();
+        int n = 0;
+        for (int d = 0; d < 50; ++d) {
+            auto* dir = FAQ::AddFolder(*root, "目录 Folder " + std::to_string(d));
+            for (int s = 0; s < 10; ++s) {
+                auto* sub = FAQ::AddFolder(*dir, "子目录 " + std::to_string(s));
+                for (int e = 0; e < 10; ++e, ++n) {
+                    auto* entry = FAQ::AddEntry(*sub);
+                    entry->id = std::to_string(100000 + n);
+                    entry->oid = "operator" + std::to_string(n % 7);
+                    entry->ft =
+                        "常用语 Title " + std::to_string(n) + (n % 10 == 0 ? " Refund" : "");
+                    entry->content =
+                        "您好，欢迎光临本店！ Dear customer, thank you for asking about "
+                        "order " +
+                        std::to_string(n) + (n % 20 == 0 ? "; the postage is paid by us." : ".") +
+                        " 请稍候 & <谢谢>";
+                }
+            }
+        }
+        return faq.GetXml();
+    }();
+    return doc;
+}
+
+const FAQ& Library() {
+    static const std::unique_ptr<FAQ> faq = [] {
+        auto f = std::make_unique<FAQ>();
+        f->Restore(LibraryDocument());
+        return f;
+    }();
+    return *faq;
+}
+
+// CPU time of the calling thread: the machine that runs the benchmarks is shared, and wall
+// time would count the other programs' turns.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    static duration now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+};
+
+// Runs `baseline` and `subject` in alternating blocks and reports their ratio. `untimed`
+// runs after each block outside the timing (to free what the subject made).
+void Ratio(benchmark::State& state, const std::function<void()>& baseline,
+           const std::function<void()>& subject, const std::function<void()>& untimed = {}) {
+    constexpr int kBlock = 4;
+    auto block = [&untimed](const std::function<void()>& f) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) f();
+        const auto spent = Clock::now() - t0;
+        if (untimed) untimed();
+        return spent;
+    };
+    block(baseline);
+    block(subject);
+    Clock::duration base{}, sub{};
+    bool baseFirst = true;
+    for (auto _ : state) {
+        if (baseFirst) {
+            base += block(baseline);
+            sub += block(subject);
+        } else {
+            sub += block(subject);
+            base += block(baseline);
+        }
+        baseFirst = !baseFirst;
+    }
+    const double runs = static_cast<double>(state.iterations()) * kBlock;
+    const double b = std::chrono::duration<double>(base).count();
+    const double s = std::chrono::duration<double>(sub).count();
+    state.counters["x/baseline"] = s / b;
+    state.counters["baseline_us"] = b / runs * 1e6;
+    state.counters["us"] = s / runs * 1e6;
+}
+
+void BM_ParseOverBareParse(benchmark::State& state) {
+    QuietLog();
+    const std::string& bytes = LibraryDocument();
+    // The libraries read are freed outside the timing, as the bare parse's documents are
+    // cheap to free (a few pages) while a library frees each of its entries.
+    std::vector<std::unique_ptr<FAQ>> read;
+    Ratio(
+        state,
+        [&] {
+            pugi::xml_document doc;
+            doc.load_buffer(bytes.data(), bytes.size(), ServerXml::kParseOptions,
+                            pugi::encoding_utf8);
+            benchmark::DoNotOptimize(doc.first_child());
+        },
+        [&] {
+            read.push_back(std::make_unique<FAQ>());
+            read.back()->Restore(bytes);
+            if (read.back()->roots.size() != 1) std::abort();
+        },
+        [&] { read.clear(); });
+}
+BENCHMARK(BM_ParseOverBareParse)->Unit(benchmark::kMillisecond);
+
+void BM_GetXmlOverSave(benchmark::State& state) {
+    QuietLog();
+    const FAQ& faq = Library();
+    pugi::xml_document doc;
+    const std::string& bytes = LibraryDocument();
+    doc.load_buffer(bytes.data(), bytes.size(), ServerXml::kParseOptions, pugi::encoding_utf8);
+    Ratio(
+        state,
+        [&] {
+            std::string out;
+            StringXmlWriter writer(out);
+            doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration,
+                     pugi::encoding_utf8);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            std::string out = faq.GetXml();
+            benchmark::DoNotOptimize(out.data());
+        });
+}
+BENCHMARK(BM_GetXmlOverSave)->Unit(benchmark::kMillisecond);
+
+// The texts of every entry, lower-cased beforehand, and the plain scan for two keywords.
+struct Texts {
+    std::vector<std::string> titles, contents;
+};
+const Texts& LowerTexts() {
+    static const Texts texts = [] {
+        Texts t;
+        std::function<void(const FAQ::FAQDirItem&)> walk = [&](const FAQ::FAQDirItem& d) {
+            for (const auto& e : d.items) {
+                std::string lower;
+                AsciiLowerInto(e->ft, lower);
+                t.titles.push_back(lower);
+                AsciiLowerInto(e->content, lower);
+                t.contents.push_back(lower);
+            }
+            for (const auto& s : d.subDirs) walk(*s);
+        };
+        for (const auto& r : Library().roots) walk(*r);
+        return t;
+    }();
+    return texts;
+}
+size_t PlainScan(const std::vector<std::string>& keywords) {
+    const Texts& t = LowerTexts();
+    size_t hits = 0;
+    for (size_t i = 0; i < t.titles.size(); ++i) {
+        bool all = true;
+        for (const auto& k : keywords)
+            all = all && (t.titles[i].find(k) != std::string::npos ||
+                          t.contents[i].find(k) != std::string::npos);
+        hits += all;
+    }
+    return hits;
+}
+
+void BM_FilterOverScan(benchmark::State& state) {
+    QuietLog();
+    const FAQ& faq = Library();
+    const std::vector<std::string> keywords{"refund", "dear"};
+    Ratio(
+        state, [&] { benchmark::DoNotOptimize(PlainScan(keywords)); },
+        [&] {
+            FaqSearch search;
+            search.Update("REFUND Dear");
+            auto nodes = search.Filter(&faq);
+            if (nodes.size() != 50) std::abort();
+        });
+}
+BENCHMARK(BM_FilterOverScan)->Unit(benchmark::kMillisecond);
+
+void BM_SuggestionsOverScan(benchmark::State& state) {
+    QuietLog();
+    const FAQ& faq = Library();
+    const std::vector<std::string> keywords{"postage", "dear"};
+    SuggestionList list;
+    Ratio(
+        state, [&] { benchmark::DoNotOptimize(PlainScan(keywords)); },
+        [&] {
+            list.Rebuild("Postage dear", &faq, nullptr, nullptr);
+            if (list.Items().size() != 250) std::abort();
+        });
+}
+BENCHMARK(BM_SuggestionsOverScan)->Unit(benchmark::kMillisecond);
+
+void BM_FaceCodesOverReplaceLoop(benchmark::State& state) {
+    TFace face;
+    for (int i = 0; i < 100; ++i) {
+        TFace::TFaceItem item;
+        item.flag = "/" + std::string(i % 3 == 0 ? "face" : "f") + std::to_string(i);
+        item.html = "<img border='0' src='http://chat.example.com/chatClient/emotion/images/" +
+                    std::to_string(i) + ".gif'/>";
+        face.items.push_back(item);
+    }
+    face.Finish();
+    std::string line;
+    for (int i = 0; line.size() < 1024; ++i)
+        line += "word " + face.items[static_cast<size_t>(i * 37 % 100)].flag + " text ";
+    Ratio(
+        state,
+        [&] {
+            std::string text = line;
+            for (const auto& item : face.items) {
+                for (size_t at = 0; (at = text.find(item.flag, at)) != std::string::npos;
+                     at += item.html.size())
+                    text.replace(at, item.flag.size(), item.html);
+            }
+            benchmark::DoNotOptimize(text.data());
+        },
+        [&] {
+            std::string text = face.CodesToHtml(line);
+            benchmark::DoNotOptimize(text.data());
+        });
+}
+BENCHMARK(BM_FaceCodesOverReplaceLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "config/AutoResponseConfigurator.h"
+
+#include <memory>
+
+#include "config/ConfigModule.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// Never destroyed by the runtime: saving at static destruction could outlive the logger.
+AutoResponseConfigurator* g_instance = nullptr;
+
+}  // namespace
+
+AutoResponseConfigurator::AutoResponseConfigurator(Platform::IniFile ini) : ini_(std::move(ini)) {
+    AutoPick = ini_.ReadBool(kSection, "AutoPick", false);
+    AutoPickTimeout = ini_.ReadInteger(kSection, "AutoPickTimeout", 30);
+    AutoWelcome = ini_.ReadBool(kSection, "AutoWelcome", false);
+    Welcome = ini_.ReadString(kSection, "Welcome", "Welcome!");
+    AutoMessage = ini_.ReadBool(kSection, "AutoMessage", false);
+    IsClearWaitTimer = ini_.ReadBool(kSection, "IsClearWaitTimer", true);
+    AutoResponseCount = ini_.ReadInteger(kSection, "AutoResponseCount", 3);
+    AutoMessageTimeout = ini_.ReadInteger(kSection, "AutoMessageTimeout", 60);
+    Message = ini_.ReadString(kSection, "Message", "Wait a moment,please!");
+}
+
+AutoResponseConfigurator::~AutoResponseConfigurator() {
+    Save();
+}
+
+AutoResponseConfigurator& AutoResponseConfigurator::GetInstance() {
+    if (!g_instance)
+        g_instance =
+            new AutoResponseConfigurator(Platform::IniFile(AppConfig::ConfigModule::ConfigPath()));
+    return *g_instance;
+}
+
+void AutoResponseConfigurator::Shutdown() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+auto AutoResponseConfigurator::Current() const -> OwnValues {
+    return {AutoMessage, IsClearWaitTimer, AutoResponseCount, AutoMessageTimeout};
+}
+
+void AutoResponseConfigurator::Restore(const OwnValues& own) {
+    AutoMessage = own.autoMessage;
+    IsClearWaitTimer = own.isClearWaitTimer;
+    AutoResponseCount = own.autoResponseCount;
+    AutoMessageTimeout = own.autoMessageTimeout;
+}
+
+void AutoResponseConfigurator::Save() {
+    const OwnValues own = serverManaged_ ? own_ : Current();
+    const bool ok = ini_.WriteBool(kSection, "AutoPick", AutoPick) &&
+                    ini_.WriteInteger(kSection, "AutoPickTimeout", AutoPickTimeout) &&
+                    ini_.WriteBool(kSection, "AutoWelcome", AutoWelcome) &&
+                    ini_.WriteString(kSection, "Welcome", Welcome) &&
+                    ini_.WriteBool(kSection, "AutoMessage", own.autoMessage) &&
+                    ini_.WriteInteger(kSection, "AutoMessageTimeout", own.autoMessageTimeout) &&
+                    ini_.WriteString(kSection, "Message", Message) &&
+                    ini_.WriteBool(kSection, "IsClearWaitTimer", own.isClearWaitTimer) &&
+                    ini_.WriteInteger(kSection, "AutoResponseCount", own.autoResponseCount);
+    if (!ok)
+        Log().Error("AutoResponseConfigurator::Save",
+                    "可能文件操作失败，信息如下：\r\nUnable to write to " + ini_.Path());
+}
+
+std::string AutoResponseConfigurator::GetMessage(int32_t index) const {
+    if (index < 0 || index >= AutoResponseCount) return {};
+    if (static_cast<size_t>(index) >= replies_.size()) return {};
+    return replies_[static_cast<size_t>(index)];
+}
+
+void AutoResponseConfigurator::ApplyServerReplies(bool ar, std::vector<std::string> replies,
+                                                  int32_t rt, int32_t dt, bool cwt) {
+    if (!ar) {
+        if (serverManaged_) Restore(own_);
+        serverManaged_ = false;
+        return;
+    }
+    if (!serverManaged_) own_ = Current();
+    serverManaged_ = true;
+    replies_ = std::move(replies);
+    AutoResponseCount = rt;
+    AutoMessageTimeout = dt;
+    IsClearWaitTimer = cwt;
+    AutoMessage = true;
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/IniFile.h"
+
+namespace Kestrum::Velquin {
+
+// The automatic-response settings of section "AutoResponse" of "Config.ini": the welcome
+// line sent when a chat starts and the automatic reply sent after a visitor's silence. The
+// members are read and written directly (GUI thread only).
+//
+// The server can take the automatic reply over (message 864, ApplyServerReplies). Its reply
+// texts and limits then hold for the running program only: Save writes the operator's own
+// values, never the server's.
+class AutoResponseConfigurator {
+public:
+    static constexpr const char* kSection = "AutoResponse";
+
+    // Reads the nine keys (defaults when missing); no server replies, not server-managed.
+    explicit AutoResponseConfigurator(Platform::IniFile ini);
+    // Saves.
+    ~AutoResponseConfigurator();
+    AutoResponseConfigurator(const AutoResponseConfigurator&) = delete;
+    AutoResponseConfigurator& operator=(const AutoResponseConfigurator&) = delete;
+
+    // The process-wide object over "Config.ini" in the program folder, made on first use.
+    static AutoResponseConfigurator& GetInstance();
+    // Saves and destroys the process-wide object; the entry calls it at exit.
+    static void Shutdown();
+
+    // Writes AutoPick, AutoPickTimeout, AutoWelcome, Welcome, AutoMessage,
+    // AutoMessageTimeout, Message, IsClearWaitTimer and AutoResponseCount, in this order; a
+    // failure is logged. While the server manages the replies, the four values it set are
+    // written as the operator had them.
+    void Save();
+
+    // The server's reply `index` when it is below both the number of replies and
+    // AutoResponseCount; "" otherwise.
+    std::string GetMessage(int32_t index) const;
+
+    // The server's automatic-reply message: `ar` says whether the server manages the
+    // replies; when it does, its replies (frc, src, trc) replace the list, `rt` becomes
+    // AutoResponseCount, `dt` AutoMessageTimeout, `cwt` IsClearWaitTimer, and AutoMessage is
+    // switched on. When it stops managing them, the operator's own values come back.
+    void ApplyServerReplies(bool ar, std::vector<std::string> replies, int32_t rt, int32_t dt,
+                            bool cwt);
+    bool IsServerManaged() const { return serverManaged_; }
+    const std::vector<std::string>& Replies() const { return replies_; }
+
+    bool AutoPick = false;         // stored and edited only
+    int32_t AutoPickTimeout = 30;  // seconds; stored and edited only
+    bool AutoWelcome = false;
+    std::string Welcome = "Welcome!";
+    bool AutoMessage = false;
+    bool IsClearWaitTimer = true;
+    int32_t AutoResponseCount = 3;
+    int32_t AutoMessageTimeout = 60;  // seconds
+    std::string Message = "Wait a moment,please!";
+
+private:
+    // The operator's values of what the server overrides.
+    struct OwnValues {
+        bool autoMessage = false;
+        bool isClearWaitTimer = true;
+        int32_t autoResponseCount = 3;
+        int32_t autoMessageTimeout = 60;
+    };
+    OwnValues Current() const;
+    void Restore(const OwnValues& own);
+
+    Platform::IniFile ini_;
+    std::vector<std::string> replies_;
+    bool serverManaged_ = false;
+    OwnValues own_;  // valid while serverManaged_
+};
+
+}  // namespace Kestrum::Velquin

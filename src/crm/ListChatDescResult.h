@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "crm/LMDownMessage2.h"
+#include "crm/RecordTypes.h"
+
+namespace Kestrum::Velquin {
+
+// A page of chat entries (841). For a visitor's own list (kinds 1 and 5) Process replaces
+// the visitor's chat list and paging state and raises OnListChatDone; for a search (kinds
+// 3 and 4) it drops the chats the visitor already has and raises OnSearchChatDone. Drops
+// lower the total.
+class ListChatDescResult : public LMDownMessage2 {
+public:
+    ListChatDescResult() : LMDownMessage2(841) {}
+    // An empty result of a request that got no usable answer.
+    ListChatDescResult(std::string visitorId, int listKind);
+
+    void ContinueRestore(const DownElement& element) override;
+    void Process(TCRMManager& manager) override;
+
+    std::string VisitorId;
+    int ListKind = 0;
+    int Total = 0;
+    int PageCount = 0;
+    int CurrentPage = 0;
+    int PageSize = 0;
+    std::vector<ChatDesc> Chats;
+
+private:
+    void Drop();
+};
+
+}  // namespace Kestrum::Velquin

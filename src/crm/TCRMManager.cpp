@@ -1,0 +1,282 @@
+#include "crm/TCRMManager.h"
+
+#include <exception>
+#include <utility>
+
+#include "crm/ListCardCategory.h"
+#include "crm/ListChat.h"
+#include "crm/ListChatSubject.h"
+#include "crm/ListContact.h"
+#include "crm/MemoryRecordSession.h"
+#include "crm/TCRMCommandSender.h"
+#include "crm/UpdateChat.h"
+#include "crm/UpdateChatSubject.h"
+#include "crm/UpdateContact.h"
+#include "crm/UpdateContactCategory.h"
+#include "crm/UpdateSmsInfo.h"
+#include "platform/Dialogs.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+
+TCRMManager::TCRMManager()
+    : emptySession_(std::make_unique<MemoryRecordSession>()),
+      sender_(std::make_unique<TCRMCommandSender>()) {}
+
+TCRMManager::~TCRMManager() {
+    Stop();
+}
+
+TCRMManager& TCRMManager::GetInstance() {
+    static TCRMManager manager;
+    return manager;
+}
+
+void TCRMManager::SetSession(RecordSessionView* session) {
+    session_ = session;
+}
+
+RecordSessionView& TCRMManager::Session() {
+    return session_ ? *session_ : *emptySession_;
+}
+
+void TCRMManager::SetResultWindow(Platform::MessageTarget* window) {
+    sender_->SetResultWindow(window);
+}
+
+void TCRMManager::Stop() {
+    sender_->SetResultWindow(nullptr);
+    sender_->Stop();
+}
+
+void TCRMManager::HandleRecordDone(Platform::Message& message) {
+    std::unique_ptr<LMUpMessage2> command = message.payload.Take<LMUpMessage2>();
+    if (!command) return;
+    if (!command->SendError().empty())
+        Platform::ShowMessageBox(command->SendError(), "error", Platform::Box::kOk, false);
+    try {
+        command->Execute(*this);
+    } catch (const std::exception& e) {
+        Log().Error(std::string(command->ClassName()) + ".Execute", e.what());
+    }
+}
+
+void TCRMManager::PostToSender(std::unique_ptr<LMUpMessage2> command) {
+    command->ResolveServer(Session());
+    sender_->Post(std::move(command));
+}
+
+void TCRMManager::UpdateChatSubject(const std::string& subjectXml) {
+    auto c = std::make_unique<class UpdateChatSubject>();
+    c->Xml = subjectXml;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::UpdateContactCategory(const std::vector<std::string>& categories) {
+    auto c = std::make_unique<class UpdateContactCategory>();
+    c->Categories = categories;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::ListChatSubject() {
+    PostToSender(std::make_unique<class ListChatSubject>());
+}
+
+void TCRMManager::ListCardCategory() {
+    PostToSender(std::make_unique<class ListCardCategory>());
+}
+
+namespace {
+
+std::unique_ptr<UpdateContact> MakeUpdateContact(int action, const std::string& visitorId,
+                                                 const std::string& cookieId) {
+    auto c = std::make_unique<UpdateContact>();
+    c->Action = action;
+    c->VisitorId = visitorId;
+    c->CookieId = cookieId;
+    return c;
+}
+
+std::unique_ptr<UpdateChat> MakeUpdateChat(int action, const ChatDetail& chat) {
+    auto c = std::make_unique<UpdateChat>();
+    c->Action = action;
+    c->Chat = chat;
+    return c;
+}
+
+std::unique_ptr<ListChat> MakeListChat(int action, const std::string& visitorId, int page) {
+    auto c = std::make_unique<ListChat>();
+    c->Action = action;
+    c->VisitorId = visitorId;
+    c->PageNumber = page;
+    return c;
+}
+
+}  // namespace
+
+void TCRMManager::SaveContact(const std::string& visitorId, const std::string& cookieId,
+                              const ContactDetail& card) {
+    auto c = MakeUpdateContact(1, visitorId, cookieId);
+    c->Card = card;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::RelateContact(const std::string& visitorId, const std::string& cookieId,
+                                const ContactDetail& card) {
+    auto c = MakeUpdateContact(2, visitorId, cookieId);
+    c->Card = card;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::DeleteContactRelation(const std::string& visitorId,
+                                        const std::string& cookieId) {
+    PostToSender(MakeUpdateContact(3, visitorId, cookieId));
+}
+
+void TCRMManager::SaveNewContact(const std::string& visitorId, const std::string& cookieId,
+                                 const ContactDetail& card) {
+    auto c = MakeUpdateContact(4, visitorId, cookieId);
+    c->Card = card;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::GetVisitorContact(const std::string& visitorId, const std::string& cookieId) {
+    auto c = std::make_unique<ListContact>();
+    c->Action = 1;
+    c->VisitorId = visitorId;
+    c->CookieId = cookieId;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::GetContact(const std::string& contactId) {
+    auto c = std::make_unique<ListContact>();
+    c->Action = 2;
+    c->ContactId = contactId;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::SearchContactByAddress(const std::string& visitorId,
+                                         const std::string& cookieId, const std::string& ip,
+                                         int pageNumber) {
+    auto c = std::make_unique<ListContact>();
+    c->Action = 3;
+    c->VisitorId = visitorId;
+    c->CookieId = cookieId;
+    c->IP = ip;
+    c->PageNumber = pageNumber;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::SearchContact(const std::string& visitorId, int pageNumber,
+                                const ContactDetail& criteria) {
+    auto c = std::make_unique<ListContact>();
+    c->Action = 4;
+    c->VisitorId = visitorId;
+    c->PageNumber = pageNumber;
+    c->Name = criteria.Name;
+    c->Email = criteria.Email;
+    c->HomePage = criteria.HomePage;
+    c->Phone = criteria.Phone1;
+    c->Address = criteria.Address1;
+    c->Category = criteria.Category;
+    c->Memo = criteria.Memo;
+    c->Creator = criteria.Creator;
+    c->Updater = criteria.Updator;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::SaveChat(const ChatDetail& chat) {
+    auto c = MakeUpdateChat(1, chat);
+    c->VisitorId = chat.VisitorId;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::RelateChatToContact(const std::string& chatId, const std::string& contactId,
+                                      const std::string& newContactId) {
+    ChatDetail chat;
+    chat.ChatId = chatId;
+    chat.ContactId = contactId;
+    auto c = MakeUpdateChat(2, chat);
+    c->NewContactId = newContactId;
+    c->VisitorId = Session().CurrentVisitorId().value_or("");
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::DeleteChatRelation(const std::string& chatId, const std::string& contactId) {
+    ChatDetail chat;
+    chat.ChatId = chatId;
+    chat.ContactId = contactId;
+    auto c = MakeUpdateChat(3, chat);
+    c->VisitorId = Session().CurrentVisitorId().value_or("");
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::RelateChat(const std::string& visitorId, const std::string& cookieId,
+                             const ChatDetail& chat) {
+    auto c = MakeUpdateChat(4, chat);
+    c->VisitorId = visitorId;
+    c->CookieId = cookieId;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::EvaluateChat(const std::string& cookieId, const ChatDetail& chat) {
+    auto c = MakeUpdateChat(5, chat);
+    c->CookieId = cookieId;
+    c->VisitorId = chat.VisitorId;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::UpdateSmsInfo(const std::string& smsId, const std::string& topic,
+                                const std::string& grade, const std::string& remark,
+                                const std::string& phoneNumber) {
+    auto c = std::make_unique<class UpdateSmsInfo>();
+    c->SmsId = smsId;
+    c->Topic = topic;
+    c->Grade = grade;
+    c->Remark = remark;
+    c->PhoneNumber = phoneNumber;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::ListVisitorChats(const std::string& visitorId, const std::string& cookieId,
+                                   int pageNumber) {
+    auto c = MakeListChat(1, visitorId, pageNumber);
+    c->CookieId = cookieId;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::GetChat(const std::string& chatId) {
+    auto c = std::make_unique<ListChat>();
+    c->Action = 2;
+    c->ChatId = chatId;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::SearchChatByAddress(const std::string& visitorId, const std::string& cookieId,
+                                      const std::string& ip, int pageNumber) {
+    auto c = MakeListChat(3, visitorId, pageNumber);
+    c->CookieId = cookieId;
+    c->IP = ip;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::SearchChat(const std::string& visitorId, int pageNumber,
+                             const ChatDetail& criteria) {
+    auto c = MakeListChat(4, visitorId, pageNumber);
+    c->FromTime = criteria.PickTime;
+    c->ToTime = criteria.EndTime;
+    c->Subject = criteria.Subject;
+    c->Comment = criteria.Comment;
+    c->Content = criteria.Content;
+    c->Address = criteria.Area;
+    PostToSender(std::move(c));
+}
+
+void TCRMManager::ListUserChats(const std::string& visitorId, const std::string& userId,
+                                int pageNumber) {
+    auto c = MakeListChat(5, visitorId, pageNumber);
+    c->UserId = userId;
+    PostToSender(std::move(c));
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "crm/LMUpMessage2.h"
+#include "crm/RecordTypes.h"
+
+namespace Kestrum::Velquin {
+
+// Writes a chat record (335): save subject, comment and grade (1), give the chat another
+// owner card (2), take the owner away (3), add the chat to the visitor's history (4),
+// evaluate a finished chat (5).
+class UpdateChat : public LMUpMessage2 {
+public:
+    UpdateChat() : LMUpMessage2(335) {}
+    const char* ClassName() const override { return "UpdateChat"; }
+    Transport GetTransport() const override { return Transport::PostWide; }
+    Net::FormFields Fields() const override;
+    void Execute(TCRMManager& manager) override;
+
+    int Action = 1;
+    std::string NewContactId;
+    std::string VisitorId;
+    std::string CookieId;
+    ChatDetail Chat;
+
+protected:
+    bool NamesVisitor() const override { return true; }
+    std::string ServerVisitorId() const override { return VisitorId; }
+};
+
+}  // namespace Kestrum::Velquin

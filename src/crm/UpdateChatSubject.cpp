@@ -1,0 +1,15 @@
+#include "crm/UpdateChatSubject.h"
+
+#include "crm/TCRMManager.h"
+
+namespace Kestrum::Velquin {
+
+Net::FormFields UpdateChatSubject::Fields() const {
+    return {{"msgContent", Text(Xml)}};
+}
+
+void UpdateChatSubject::Execute(TCRMManager& manager) {
+    manager.OnUpdateChatSubjectDone.Raise(UpdateOk());
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "net/FileDownload.h"
+#include "platform/MessageTarget.h"
+#include "platform/WorkerThread.h"
+#include "protocol/down/FaqFileMsg.h"
+
+namespace Kestrum::Velquin {
+
+// Downloads the library file a FaqFileMsg names into the message's local path on a thread
+// of its own, and posts its copy of the message to the main window (Msg::kFaqFile, the
+// copy as payload) when the file is in place; the main window then reloads that cache.
+//
+// The file replaces the cache only when it arrived whole, within the size limit, and
+// reads as the library's document (company FAQ for `ft` 0, personal FAQ for `ft` 1);
+// otherwise the old cache stays, nothing is posted and a warning names `furl`. The local
+// path must lie directly inside the cache folder. The address keeps its scheme; only http
+// and https are fetched.
+//
+// The owner keeps the object until the thread ends (Running() false) or destroys it
+// earlier, which stops the transfer and joins the thread. The target must outlive it.
+class DownFaqFile {
+public:
+    // Copies the message and starts the thread at once.
+    DownFaqFile(const FaqFileMsg& message, Platform::MessageTarget& target,
+                Net::DownloadOptions options = {});
+    ~DownFaqFile();
+    DownFaqFile(const DownFaqFile&) = delete;
+    DownFaqFile& operator=(const DownFaqFile&) = delete;
+
+    bool Running() const { return thread_.Running(); }
+    // Waits for the thread to end.
+    void Join() { thread_.Join(); }
+
+    // `furl` followed by "?" and the time stamp, or "&" and the time stamp when the
+    // address has a query already.
+    static std::string DownloadUrl(const FaqFileMsg& message);
+
+private:
+    void Execute();
+
+    std::unique_ptr<FaqFileMsg> message_;
+    Platform::MessageTarget& target_;
+    Net::DownloadOptions options_;
+    Platform::WorkerThread thread_{"DownFaqFile"};
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,137 @@
+#include "knowledge/LibraryCache.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "knowledge/CannedUrl.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/FUF.h"
+#include "knowledge/Favor.h"
+#include "knowledge/PersonFAQ.h"
+#include "platform/ProgramFolder.h"
+#include "protocol/down/AttributeReader.h"
+#include "protocol/down/ServerXml.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// True when `name` is usable as one file name inside a folder.
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string LibraryCache::Folder() {
+    return Platform::ResolvePath("Cache") + "/";
+}
+
+bool LibraryCache::MakeFolder() {
+    std::error_code ec;
+    std::filesystem::create_directories(Platform::ResolvePath("Cache"), ec);
+    return std::filesystem::is_directory(Platform::ResolvePath("Cache"), ec);
+}
+
+std::string LibraryCache::Prefix(std::string_view companyId) {
+    std::string prefix(companyId);
+    for (char& c : prefix)
+        if (c == ':' || c == '/' || c == '\\' || c == '\0') c = '_';
+    return prefix;
+}
+
+std::string LibraryCache::Path(int type, std::string_view companyId, std::string_view operatorId) {
+    const std::string prefix = Prefix(companyId);
+    std::string name;
+    switch (type) {
+        case kCompanyFaq:
+            name = prefix + "faq.cache";
+            break;
+        case kCannedUrl:
+            name = prefix + "cannedUrl.cache";
+            break;
+        case kFavor:
+            name = prefix + "favor.cache";
+            break;
+        case kPersonFaq:
+            name = std::string(operatorId) + "-" + prefix + "PersonFAQ.cache";
+            break;
+        default:
+            return {};
+    }
+    if (!IsPlainFileName(name)) return {};
+    return Platform::ResolvePathIn(Folder(), name);
+}
+
+bool LibraryCache::IsInside(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(Platform::ResolvePath("Cache"), ec);
+    if (ec) return false;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    return file.has_parent_path() && file.parent_path() == folder &&
+           IsPlainFileName(file.filename().string());
+}
+
+std::unique_ptr<LMDownMessage> LibraryCache::CreateLibrary(int tp) {
+    switch (tp) {
+        case FAQ::kType:
+            return std::make_unique<FAQ>();
+        case CannedUrl::kType:
+            return std::make_unique<CannedUrl>();
+        case Favor::kType:
+            return std::make_unique<Favor>();
+        case FUF::kType:
+            return std::make_unique<FUF>();
+        case PersonFAQ::kType:
+            return std::make_unique<PersonFAQ>();
+        default:
+            return nullptr;
+    }
+}
+
+std::unique_ptr<LMDownMessage> LibraryCache::Load(const std::string& path, int tp,
+                                                  std::string* error) {
+    auto fail = [error, &path](std::string why) -> std::unique_ptr<LMDownMessage> {
+        Log().Warn("LibraryCache::Load", path + ": " + why);
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    auto library = CreateLibrary(tp);
+    if (!library) return fail("No library of type " + std::to_string(tp));
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return fail("Cannot open file \"" + path + "\".");
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        const ServerXml::Text prepared = ServerXml::Prepare(bytes);
+        pugi::xml_document doc;
+        if (auto e = ServerXml::Load(doc, prepared.text, prepared.encoding)) return fail(*e);
+        const pugi::xml_node message = doc.document_element().first_child();
+        if (!message || message.type() != pugi::node_element)
+            return fail("No message element in \"" + path + "\".");
+        library->RestoreElement(message);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return library;
+}
+
+int LibraryCache::PeekType(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ServerXml::Text prepared = ServerXml::Prepare(bytes);
+    pugi::xml_document doc;
+    if (ServerXml::Load(doc, prepared.text, prepared.encoding)) return 0;
+    int32_t tp = 0;
+    const pugi::xml_node message = doc.document_element().first_child();
+    if (!message || !AttributeReader::TryInt32(message.attribute("tp").value(), tp)) return 0;
+    return tp;
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,46 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "protocol/down/LMDownMessage.h"
+
+namespace Kestrum::Velquin {
+
+// The library cache files under the folder "Cache" of the program folder.
+class LibraryCache {
+public:
+    // Cache types as the session object numbers them.
+    static constexpr int kCompanyFaq = 0;
+    static constexpr int kCannedUrl = 1;
+    static constexpr int kFavor = 2;
+    static constexpr int kPersonFaq = 5;
+
+    // The folder, with a trailing "/" (not created).
+    static std::string Folder();
+    // Creates the folder; false when it cannot be made.
+    static bool MakeFolder();
+    // The company ID with every ":" replaced by "_"; bytes that would leave the folder
+    // ("/", "\") become "_" too.
+    static std::string Prefix(std::string_view companyId);
+    // The cache file of a type: prefix + "faq.cache" (0), "cannedUrl.cache" (1),
+    // "favor.cache" (2), or operator ID + "-" + prefix + "PersonFAQ.cache" (5). Empty for
+    // any other type and for a name that would not lie directly inside the folder.
+    static std::string Path(int type, std::string_view companyId, std::string_view operatorId);
+    // True when `path` names a file directly inside the cache folder.
+    static bool IsInside(const std::string& path);
+
+    // A new, empty library of a library type code (816, 827, 834, 847, 848); null for
+    // any other code.
+    static std::unique_ptr<LMDownMessage> CreateLibrary(int tp);
+    // Reads a library document file into a new library of class `tp`. Null, with the
+    // reason in `error` and a warning in the log, when the file does not load, has no
+    // message element, or its reading ends with an error; the file is left as it is.
+    static std::unique_ptr<LMDownMessage> Load(const std::string& path, int tp,
+                                               std::string* error = nullptr);
+    // The type code of the message element of a library document file, 0 when it has
+    // none that reads.
+    static int PeekType(const std::string& path);
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,159 @@
+#include "session/Activity.h"
+
+#include <random>
+
+#include "session/Operator.h"
+#include "session/Visitor.h"
+#include "util/HtmlHelpers.h"
+#include "util/HtmlSafe.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr int64_t kServerOffset = 28800;  // server times are shown at UTC+8
+
+template <class T>
+std::weak_ptr<T> WeakOf(T* object) {
+    return object ? object->weak_from_this() : std::weak_ptr<T>();
+}
+
+void AppendHeader(std::string& out, std::string_view textHtml, std::string_view colour) {
+    out += MakeStyledSpan(textHtml, colour, true);
+    out += "<br>";
+}
+
+}  // namespace
+
+VisitingActivity::VisitingActivity(int64_t startTime, Visitor* visitor)
+    : Activity(startTime), visitor_(WeakOf(visitor)), visitorId_(visitor ? visitor->ID : "") {}
+
+Visitor* VisitingActivity::GetVisitor() const {
+    return visitor_.lock().get();
+}
+
+std::string DecisionLink::Anchor(std::string_view textHtml) const {
+    return MakeAnchor(textHtml, Token, Token, Token);
+}
+
+std::string MakeLinkToken() {
+    // Straight from the system's random source: a token must not follow from earlier ones.
+    std::random_device device;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    token.reserve(32);
+    for (int word = 0; word < 4; ++word) {
+        uint32_t bits = device();
+        for (int i = 0; i < 8; ++i, bits >>= 4) token.push_back(kHex[bits & 0xF]);
+    }
+    return token;
+}
+
+ChattingActivity::ChattingActivity(int64_t startTime, Visitor* chater, Operator* op, bool flag,
+                                   bool isNew, std::shared_ptr<const SessionClock> clock)
+    : Activity(startTime),
+      IsNew(isNew),
+      Flag(flag),
+      chater_(WeakOf(chater)),
+      chaterId_(chater ? chater->ID : ""),
+      chaterName_(chater ? chater->GetDisplayName() : ""),
+      op_(WeakOf(op)),
+      clock_(clock ? std::move(clock) : SessionClock::System()) {
+    LastPushTick = clock_->TickMs();
+}
+
+Visitor* ChattingActivity::GetChater() const {
+    return chater_.lock().get();
+}
+
+std::string ChattingActivity::GetChaterName() const {
+    if (auto chater = chater_.lock()) return chater->GetDisplayName();
+    return chaterName_.empty() ? chaterId_ : chaterName_;
+}
+
+void ChattingActivity::ChaterGone(std::string lastName) {
+    chaterName_ = std::move(lastName);
+}
+
+Operator* ChattingActivity::GetOp() const {
+    return op_.lock().get();
+}
+
+void ChattingActivity::SetOp(Operator* op) {
+    op_ = WeakOf(op);
+}
+
+ChattingActivity::ChattingItem& ChattingActivity::AddLine(int64_t time, int32_t kind,
+                                                          int32_t sender, std::string html) {
+    return Items.emplace_back(time, kind, sender, std::move(html));
+}
+
+ChattingActivity::ChattingItem& ChattingActivity::AddPeerLine(int64_t time, int32_t kind,
+                                                              int32_t sender,
+                                                              std::string_view markup) {
+    return Items.emplace_back(time, kind, sender, SanitizeChatHtml(markup));
+}
+
+void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
+                                      const std::string& chaterName, const std::string& opName,
+                                      const std::string& nowText) {
+    switch (item.Kind) {
+        case kMessage:
+            if (item.Sender == kFromVisitor) {
+                // The visitor's header always shows the server time afresh.
+                std::string header = "访客";
+                header += chaterName;
+                header += "　于 ";
+                header += FormatDateTimeText(item.Time, kServerOffset);
+                header += " 说:";
+                AppendHeader(out, header, "#ff8833");
+                out += item.Text;
+            } else if (item.Sender == kFromOperator) {
+                if (item.TimeText.empty())
+                    item.TimeText =
+                        item.Time != 0 ? FormatDateTimeText(item.Time, kServerOffset) : nowText;
+                AppendHeader(out, opName + " 于 " + item.TimeText + "说:", "#0088FF");
+                out += item.Text;
+            } else {
+                out += item.Text;
+            }
+            break;
+        case kPlain:
+            out += item.Text;
+            break;
+        case kJoined:
+            if (item.TimeText.empty()) item.TimeText = nowText;
+            AppendHeader(out, HtmlEscape(item.SenderName) + " 于 " + item.TimeText + " 说:",
+                         "#0088FF");
+            out += item.Text;
+            break;
+        default:
+            break;
+    }
+    out += "<br>";
+}
+
+std::string ChattingActivity::ToHtml(size_t from) {
+    std::string out;
+    if (from >= Items.size()) return out;
+    const std::string chaterName = HtmlEscape(GetChaterName());
+    const Operator* op = GetOp();
+    const std::string opName = op ? HtmlEscape(op->Name) : std::string();
+    std::string nowText;
+    for (size_t i = from; i < Items.size(); ++i) {
+        const ChattingItem& item = Items[i];
+        const bool needsNow = item.TimeText.empty() &&
+                              ((item.Kind == kMessage && item.Sender == kFromOperator &&
+                                item.Time == 0) ||
+                               item.Kind == kJoined);
+        if (needsNow) {
+            nowText = clock_->LocalTimeText();
+            break;
+        }
+    }
+    out.reserve((Items.size() - from) * 160);
+    for (size_t i = from; i < Items.size(); ++i)
+        AppendItemHtml(out, Items[i], chaterName, opName, nowText);
+    return out;
+}
+
+}  // namespace Kestrum::Velquin

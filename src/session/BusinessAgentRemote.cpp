@@ -1,0 +1,166 @@
+// Remote assistance (the remote-operating steps and the remote-help program) and
+// co-browsing, as the chat display's decision links and menus call them.
+#include <exception>
+#include <random>
+#include <stdexcept>
+
+#include "config/ConfigModule.h"
+#include "config/RemoteHelpConfig.h"
+#include "net/AgentChannel.h"
+#include "platform/Dialogs.h"
+#include "platform/RemoteHelpLauncher.h"
+#include "protocol/up/EndCB.h"
+#include "protocol/up/HalvexRemoteHelpForOperator.h"
+#include "protocol/up/RemoteStep.h"
+#include "protocol/up/StartupCB.h"
+#include "session/BusinessAgent.h"
+#include "session/OutboundText.h"
+#include "util/Loger.h"
+#include "util/Md5.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// A random number of `bits` (a multiple of 32) from the system's random source, in decimal.
+std::string RandomDecimal(int bits) {
+    std::random_device device;
+    // Little-endian 32-bit words; repeated division by 10 gives the digits.
+    std::vector<uint32_t> words(static_cast<size_t>(bits / 32));
+    for (uint32_t& word : words) word = device();
+    std::string digits;
+    auto isZero = [&] {
+        for (uint32_t w : words)
+            if (w != 0) return false;
+        return true;
+    };
+    do {
+        uint64_t remainder = 0;
+        for (size_t i = words.size(); i-- > 0;) {
+            const uint64_t value = (remainder << 32) | words[i];
+            words[i] = static_cast<uint32_t>(value / 10);
+            remainder = value % 10;
+        }
+        digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+    } while (!isZero());
+    return digits;
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+void BusinessAgent::ActionRemoteStep(int32_t step, int32_t type) {
+    Visitor* visitor = CurrentChatVisitor();
+    if (!visitor) return;
+    OutboundScope scope(*this);
+    // One-time credentials from the system's random source: the help ID names the
+    // session, the pass is the MD5 of a random 128-bit number (IDs are never read as
+    // numbers, so company IDs with ":" work).
+    std::random_device device;
+    visitor->RemoteHelpID = ownOperator_->OperatorID + companyId_ + std::to_string(device() % 1000);
+    visitor->RemoteHelpSum = RandomDecimal(128);
+    const std::string pass = CMd5A().MD5String(visitor->RemoteHelpSum);
+    const std::string text =
+        "&server=" + PcHelpUrl + "&port=8080&id=" + visitor->RemoteHelpID + "&pass=" + pass;
+    auto command = std::make_unique<RemoteStep>(visitor->ID, step, type, text);
+    command->SetServerUrl(visitor->ServerUrl);
+    PostToServer(visitor->ServerUrl, std::move(command));
+}
+
+void BusinessAgent::ActionHalvexRemoteHelpForOperator(const std::string& operatorId,
+                                                      const std::string& visitorId,
+                                                      const std::string& type) {
+    Visitor* visitor = CurrentChatVisitor();
+    if (!visitor) return;
+    OutboundScope scope(*this);
+    const std::string serverUrl = visitor->ServerUrl;
+    AgentChannel* channel = GetControllerByServer(serverUrl);
+    auto command = std::make_unique<HalvexRemoteHelpForOperator>(
+        channel ? channel->GetSessionId() : std::string(), operatorId, visitorId, type);
+    command->SetServerUrl(serverUrl);
+    PostToServer(serverUrl, std::move(command));
+}
+
+void BusinessAgent::ProcessRemoteForOperator(const std::string& visitorId, int answer) {
+    if (!CurrentChatVisitor()) return;
+    Visitor* visitor = FindVisitor(visitorId);
+    if (!visitor || !visitor->CurChat) return;
+    ModelOperation operation(*this);
+    std::shared_ptr<Visitor> keep = visitor->shared_from_this();
+    if (answer == 0 || answer == 1) {
+        AddOwnLine(
+            visitor,
+            std::string(answer == 0 ? OutboundText::kRemoteRefused : OutboundText::kRemoteAccepted),
+            false);
+        events_.CurChatChanged.Raise();
+        return;
+    }
+    // An offer: the operator decides through the two links; nothing starts before that.
+    auto& item = visitor->CurChat->AddLine(0, ChattingActivity::kPlain,
+                                           ChattingActivity::kFromOperator, std::string());
+    const DecisionLink& accept =
+        AddDecisionLink(item, DecisionLink::Kind::RemoteAccept, "33", visitor->ID);
+    const std::string acceptAnchor = accept.Anchor("接受");
+    const DecisionLink& refuse =
+        AddDecisionLink(item, DecisionLink::Kind::RemoteRefuse, "33", visitor->ID);
+    const std::string refuseAnchor = refuse.Anchor("拒绝");
+    item.Text =
+        OutboundText::RemoteHelpOfferLine(visitor->GetDisplayName(), acceptAnchor, refuseAnchor);
+    events_.CurChatChanged.Raise();
+}
+
+void BusinessAgent::AcceptRemoteHelpOffer(const std::string& visitorId) {
+    Visitor* visitor = FindVisitor(visitorId);
+    if (!visitor) return;
+    ModelOperation operation(*this);
+    std::shared_ptr<Visitor> keep = visitor->shared_from_this();
+    try {
+        const std::string ticks = std::to_string(clock_->TickMs());
+        std::string loginId = AppConfig::LoginConfig::Instance().GetCurOpID();
+        loginId = loginId.substr(0, loginId.find(','));
+        const AppConfig::RemoteHelpConfig config = AppConfig::RemoteHelpConfig::Read();
+        const std::string token = CMd5A().MD5String(loginId + ticks + config.tokenSalt);
+        const std::string folder = Trim(config.installDir);
+        Platform::RemoteHelpLauncher& launcher = Platform::GetRemoteHelpLauncher();
+        if (!launcher.IsInstalled(folder)) {
+            AddOwnLine(
+                visitor,
+                OutboundText::RemoteHelpDownloadLine(AppConfig::ServerConfig::Instance().GetCurrentUrl()),
+                false);
+            events_.CurChatChanged.Raise();
+            return;
+        }
+        const std::string program = folder + "/bin/Halvex.exe";
+        if (!launcher.Start(program, {"-login_no_reg|" + loginId + "|" + ticks + "|" + token}))
+            throw std::runtime_error("cannot start " + program);
+    } catch (const std::exception& e) {
+        Log().Error("BusinessAgent::AcceptRemoteHelpOffer", e.what());
+        Platform::GetDialogs().Ask(OutboundText::kRemoteHelpError + std::string(e.what()),
+                                   OutboundText::kNoticeCaption,
+                                   Platform::Box::kOk | Platform::Box::kIconError, nullptr);
+    }
+}
+
+void BusinessAgent::ActionStartupCB(const std::string& url) {
+    Visitor* visitor = curVisitor_;
+    if (!visitor) return;
+    OutboundScope scope(*this);
+    auto command = std::make_unique<StartupCB>(visitor->ID, url);
+    command->SetServerUrl(visitor->ServerUrl);
+    PostToServer(visitor->ServerUrl, std::move(command));
+}
+
+void BusinessAgent::ActionEndCB(const std::string& coBrowseId, const std::string& visitorId) {
+    Visitor* visitor = curVisitor_;
+    if (!visitor) return;
+    OutboundScope scope(*this);
+    auto command = std::make_unique<EndCB>(coBrowseId, visitorId);
+    command->SetServerUrl(visitor->ServerUrl);
+    PostToServer(visitor->ServerUrl, std::move(command));
+}
+
+}  // namespace Kestrum::Velquin

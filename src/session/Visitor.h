@@ -1,0 +1,180 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crm/RecordTypes.h"
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class ChattingActivity;
+class VisitingActivity;
+class VisitorIndex;
+
+// One visitor of the company's site as the console knows it. Made by the session object
+// only (BusinessAgent::AddVisitor) and owned by its visitor map; the state changes only
+// through BusinessAgent::SetVisitorState. Texts are UTF-8.
+//
+// The user ID, the current record ID and the stored-chat summaries are searched by the
+// session's lookups, which keep an index of them: they change only through their setters.
+class Visitor : public std::enable_shared_from_this<Visitor> {
+public:
+    // One visited page.
+    struct TracingInfo {
+        std::string Url;
+        std::string Title;
+        std::string Cn;    // code group name
+        int32_t Flag = 1;
+        int64_t Time = 0;  // 999999 when the message's text was not a number
+        friend bool operator==(const TracingInfo&, const TracingInfo&) = default;
+    };
+    struct ClientInfo {
+        std::string Browser;
+        std::string OS;
+        std::string Screen;
+        friend bool operator==(const ClientInfo&, const ClientInfo&) = default;
+    };
+    using OrderRow = std::map<std::string, std::string>;
+
+    explicit Visitor(std::string id);
+    // Keeps the visitor's last display name and ID in its chats, which outlive it.
+    ~Visitor();
+    Visitor(const Visitor&) = delete;
+    Visitor& operator=(const Visitor&) = delete;
+
+    // TrustedName for a trusted visitor (Kind 1), else the card's name; the ID when that
+    // is blank. The name is returned as stored (untrimmed).
+    std::string GetDisplayName() const;
+    std::string GetShowName() const { return GetDisplayName(); }
+    // RecordID, or "" when it is "-1".
+    std::string GetRecordID() const;
+
+    int32_t GetState() const { return State; }
+    int32_t GetPrevState() const { return PrevState; }
+
+    // --- the indexed fields ---
+    const std::string& GetUserID() const { return UserID; }
+    void SetUserID(std::string userId);
+    const std::string& GetRawRecordID() const { return RecordID; }
+    void SetRecordID(std::string recordId);
+    const std::vector<ChatDesc>& GetChatDescs() const { return ChatDescs; }
+    void SetChatDescs(std::vector<ChatDesc> descs);
+
+    std::vector<TracingInfo> TracingList;  // newest first, at most 20
+    int32_t Kind = 0;                      // 1 a trusted customer
+    const std::string ID;
+    std::string IP;
+    std::string Location;
+    std::string Ser;
+    std::string Key;
+    std::string Ref;
+    std::string UserType;
+    std::string TrustedMemo;
+    std::string StateKey = "3-2";
+    std::string EnterUrl;
+    std::string Cn;
+    std::string Alias;
+    std::string Page;
+    std::string ShopID;
+    std::string ChannelType;
+    std::string VersionCode;
+    bool WrittenFlag = false;
+    std::string ServerUrl;
+    std::string LoginName;
+    std::map<std::string, std::vector<OrderRow>> Orders;
+    // The activities belong to the session object's ActivityList.
+    std::vector<VisitingActivity*> VisitList;
+    std::vector<ChattingActivity*> PastChats;
+    VisitingActivity* CurVisit = nullptr;
+    ChattingActivity* CurChat = nullptr;
+    int64_t EnterTime = -1;
+    int64_t LastLineTime = -1;
+    int64_t UnansweredSince = 0;
+    int64_t UnansweredSince2 = 0;
+    int64_t LeaveTime = -1;
+    int64_t RequestWaitSeconds = 0;
+    std::string UnsentInput;
+    int32_t NewMessageCount = 0;
+    std::string CurPageTitle;
+    std::string Language;
+    int32_t VisitorType = 3;
+    int32_t Tms = 0;
+    bool CardRequested = false;
+    std::string Ckid;
+    ContactDetail Card;
+    int32_t ChatDescPage = 0;
+    int32_t ChatDescTotal = 0;
+    int32_t ChatDescPageCount = 0;
+    std::map<std::string, ChatDetail> ChatDetails;
+    std::string ChatSubject;
+    int32_t ChatGrade = 5;
+    std::string ChatMemo;
+    std::string Country;
+    std::string Province;
+    std::string City;
+    std::string TrustedVid;
+    std::string TrustedCity;
+    std::string Corp;
+    std::string TrustedLoginName;
+    std::string LoginType;
+    std::string TrustedName;
+    std::string Products;
+    std::string UserMemo;
+    std::string InstallAddr;
+    int32_t TrustLevel = 0;
+    std::string CertificateNum;
+    bool Evaluated = false;
+    std::string QuestionType;
+    ClientInfo Client;
+    bool UnansweredLine = false;
+    bool NewChat = false;
+    bool CoBrowsing = false;
+    std::string CoBrowseUrl;
+    int32_t AutoMessageCount = 0;
+    std::string Business;
+    bool Inserted = false;
+    bool TakenOver = false;
+    bool QuestionnaireSent = false;
+    bool InfoFormSent = false;
+    std::string RemoteHelpID;
+    std::string RemoteHelpSum;
+
+private:
+    friend class BusinessAgent;
+    friend class VisitorIndex;
+
+    int32_t State = -1;
+    int32_t PrevState = -1;
+    std::string UserID;
+    std::string RecordID = "-1";
+    std::vector<ChatDesc> ChatDescs;
+    VisitorIndex* index_ = nullptr;  // the session's index while the visitor is in its map
+};
+
+// The session's index of the visitors' user IDs and record IDs (current and stored), so
+// that the lookups by them need not walk every visitor. Each value maps to the visitor
+// IDs that carry it, in key order.
+class VisitorIndex {
+public:
+    void Attach(Visitor& visitor);
+    void Detach(Visitor& visitor);
+    // The first visitor ID in key order under the value; "" when none.
+    std::string FirstByUserID(const std::string& userId) const;
+    std::string FirstByRecordID(const std::string& recordId) const;
+
+private:
+    friend class Visitor;
+    using Postings = std::map<std::string, std::map<std::string, int>>;
+    static void Add(Postings& postings, const std::string& value, const std::string& id);
+    static void Remove(Postings& postings, const std::string& value, const std::string& id);
+    void AddRecord(const std::string& recordId, const std::string& id);
+    void RemoveRecord(const std::string& recordId, const std::string& id);
+
+    Postings byUser_;
+    Postings byRecord_;
+};
+
+}  // namespace Kestrum::Velquin

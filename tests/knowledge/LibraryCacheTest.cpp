@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "knowledge/CannedUrl.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/Favor.h"
+#include "knowledge/LibraryCache.h"
+#include "knowledge/PersonFAQ.h"
+#include "support/TestSupport.h"
+
+using namespace Kestrum::Velquin;
+using Kestrum::Test::TempProgramFolder;
+
+namespace {
+
+// Reads `path` as a library of class L and writes it to `out`.
+template <class L>
+void Rewrite(const std::string& path, const std::string& out) {
+    L library;
+    library.RestoreFromFile(path);
+    library.SaveToFile(out);
+}
+
+}  // namespace
+
+TEST(LibraryCache, AFileWrittenByTheConsoleIsWrittenAgainByteForByte) {
+    TempProgramFolder folder;
+    FAQ faq;
+    faq.RestoreFromFile(VELQUIN_KNOWLEDGE_DATA "/faq.cache");
+    faq.SaveToFile(folder.File("a.cache"));
+    Rewrite<FAQ>(folder.File("a.cache"), folder.File("b.cache"));
+    EXPECT_EQ(folder.Read("a.cache"), folder.Read("b.cache"));
+
+    FAQ again;
+    again.RestoreFromFile(folder.File("b.cache"));
+    EXPECT_EQ(again.GetXml(), faq.GetXml());
+    EXPECT_NE(faq.GetXml().find("售后 &amp; 退货"), std::string::npos);
+}
+
+TEST(LibraryCache, LoadChecksTheDocumentAndTheReader) {
+    TempProgramFolder folder;
+    folder.Write("ok.cache",
+                 "<content><msg tp='848' tm='1' ver='2'><faq id='1' ft='t' "
+                 "oid='o'>c</faq></msg></content>");
+    folder.Write("html.cache", "<html><body>Service unavailable</body>");
+    folder.Write("partial.cache",
+                 "<content><msg tp='816' tm='1' ver='2'><faq id='1' "
+                 "ft='t'>c</faq></msg></content>");
+    folder.Write("empty.cache", "<content></content>");
+    folder.Write("junk.cache", "<<\x01 garbage");
+
+    EXPECT_EQ(LibraryCache::PeekType(folder.File("ok.cache")), 848);
+    auto ok = LibraryCache::Load(folder.File("ok.cache"), PersonFAQ::kType);
+    ASSERT_NE(dynamic_cast<PersonFAQ*>(ok.get()), nullptr);
+    EXPECT_EQ(static_cast<PersonFAQ&>(*ok).ver, "2");
+
+    for (const char* name :
+         {"html.cache", "partial.cache", "empty.cache", "junk.cache", "missing.cache"}) {
+        std::string error;
+        EXPECT_EQ(LibraryCache::Load(folder.File(name), FAQ::kType, &error), nullptr) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+}
+
+TEST(LibraryCache, PathsStayInsideTheCacheFolder) {
+    TempProgramFolder folder;
+    const std::string cache = LibraryCache::Folder();
+    EXPECT_EQ(LibraryCache::Path(0, "co:1", "op"), cache + "co_1faq.cache");
+    EXPECT_EQ(LibraryCache::Path(1, "co:1", "op"), cache + "co_1cannedUrl.cache");
+    EXPECT_EQ(LibraryCache::Path(2, "co:1", "op"), cache + "co_1favor.cache");
+    EXPECT_EQ(LibraryCache::Path(5, "co:1", "op"), cache + "op-co_1PersonFAQ.cache");
+    EXPECT_EQ(LibraryCache::Path(3, "co", "op"), "");
+    EXPECT_EQ(LibraryCache::Path(5, "co", "../../x"), "");
+    EXPECT_EQ(LibraryCache::Path(0, "../co", "op"), cache + ".._cofaq.cache");
+
+    EXPECT_TRUE(LibraryCache::IsInside(cache + "x.cache"));
+    EXPECT_FALSE(LibraryCache::IsInside(cache + "../x.cache"));
+    EXPECT_FALSE(LibraryCache::IsInside(cache + "sub/x.cache"));
+    EXPECT_FALSE(LibraryCache::IsInside(folder.File("x.cache")));
+    EXPECT_FALSE(LibraryCache::IsInside(""));
+}

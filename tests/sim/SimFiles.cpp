@@ -1,0 +1,93 @@
+#include "sim/SimFiles.h"
+
+// The same options as the compiled cpp-httplib (see SimChatServer.cpp).
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace Kestrum::Sim {
+
+void SimFiles::Put(const std::string& path, std::string body, std::string contentType) {
+    std::lock_guard lock(mutex_);
+    files_[path] = File{std::move(body), std::move(contentType)};
+}
+
+void SimFiles::Remove(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    files_.erase(path);
+}
+
+void SimFiles::SetFault(const std::string& path, FileFault fault, int times) {
+    std::lock_guard lock(mutex_);
+    faults_[path] = Pending{fault, times};
+}
+
+size_t SimFiles::Hits(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = hits_.find(path);
+    return it == hits_.end() ? 0 : it->second;
+}
+
+bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
+    File file;
+    bool faulty = false;
+    FileFault fault = FileFault::Status500;
+    {
+        std::lock_guard lock(mutex_);
+        auto f = faults_.find(path);
+        auto it = files_.find(path);
+        if (it == files_.end() && f == faults_.end()) return false;
+        ++hits_[path];
+        if (f != faults_.end()) {
+            faulty = true;
+            fault = f->second.fault;
+            if (f->second.times > 0 && --f->second.times == 0) faults_.erase(f);
+        }
+        if (it != files_.end()) file = it->second;
+    }
+    if (!faulty) {
+        if (file.contentType.empty()) file.contentType = "application/octet-stream";
+        res.set_content(file.body, file.contentType);
+        return true;
+    }
+    switch (fault) {
+        case FileFault::Stall:
+            while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.status = 503;
+            break;
+        case FileFault::Reset:
+            res.set_content_provider(1000, "text/xml",
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+            break;
+        case FileFault::Status500:
+            res.status = 500;
+            res.set_content("Internal Server Error", "text/html");
+            break;
+        case FileFault::Html:
+            res.set_content(
+                "<html><head><title>Error</title></head><body>Service unavailable"
+                "</body></html>",
+                "text/html");
+            break;
+        case FileFault::Endless:
+            res.set_chunked_content_provider("text/xml", [this](size_t, httplib::DataSink& sink) {
+                static const std::string chunk(64 * 1024, 'x');
+                if (stopping_) return false;
+                return sink.write(chunk.data(), chunk.size());
+            });
+            break;
+    }
+    return true;
+}
+
+}  // namespace Kestrum::Sim

@@ -1,0 +1,55 @@
+#pragma once
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace httplib {
+struct Response;
+}
+
+namespace Kestrum::Sim {
+
+// What a request for a served file meets instead of the file.
+enum class FileFault {
+    Stall,      // nothing is sent until the server stops
+    Reset,      // the head is sent, then the connection drops before the body
+    Status500,  // "500 Internal Server Error"
+    Html,       // 200 with an HTML error page in place of the file
+    Endless,    // 200 with a body that never ends
+};
+
+// Files the simulated chat server serves by path (library files, emoticon pictures), with
+// faults on demand. Every request of a served path counts as a hit, faulty or not.
+class SimFiles {
+public:
+    // Serves `body` at `path` (below the server's root path, e.g. "/faq/c1.xml").
+    void Put(const std::string& path, std::string body, std::string contentType = "text/xml");
+    void Remove(const std::string& path);
+    // The next `times` requests of `path` (-1: all of them) meet `fault`.
+    void SetFault(const std::string& path, FileFault fault, int times = 1);
+    size_t Hits(const std::string& path) const;
+
+    // Answers a request for a served path (or one with a fault set); false for any other.
+    bool Serve(const std::string& path, httplib::Response& res);
+    // Ends every stalled or endless answer.
+    void Stop() { stopping_ = true; }
+
+private:
+    struct File {
+        std::string body;
+        std::string contentType;
+    };
+    struct Pending {
+        FileFault fault;
+        int times;
+    };
+
+    mutable std::mutex mutex_;
+    std::map<std::string, File> files_;
+    std::map<std::string, Pending> faults_;
+    std::map<std::string, size_t> hits_;
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace Kestrum::Sim
