@@ -21,7 +21,6 @@
 namespace Kestrum::Velquin {
 namespace {
 
-
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\\\0:", 4)) == std::string_view::npos;

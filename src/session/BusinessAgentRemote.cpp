@@ -127,10 +127,10 @@ void BusinessAgent::AcceptRemoteHelpOffer(const std::string& visitorId) {
         const std::string folder = Trim(config.installDir);
         Platform::RemoteHelpLauncher& launcher = Platform::GetRemoteHelpLauncher();
         if (!launcher.IsInstalled(folder)) {
-            AddOwnLine(
-                visitor,
-                OutboundText::RemoteHelpDownloadLine(AppConfig::ServerConfig::Instance().GetCurrentUrl()),
-                false);
+            AddOwnLine(visitor,
+                       OutboundText::RemoteHelpDownloadLine(
+                           AppConfig::ServerConfig::Instance().GetCurrentUrl()),
+                       false);
             events_.CurChatChanged.Raise();
             return;
         }

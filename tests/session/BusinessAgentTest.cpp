@@ -53,7 +53,9 @@ protected:
         EXPECT_TRUE(result.changes.empty());
     }
     static std::string CurrentUrl() { return AppConfig::ServerConfig::Instance().GetCurrentUrl(); }
-    static std::string PersistedUrl() { return AppConfig::ServerConfig::Instance().GetVelquinUrl(); }
+    static std::string PersistedUrl() {
+        return AppConfig::ServerConfig::Instance().GetVelquinUrl();
+    }
     static std::string FastUrl() { return TFastServerDetector::GetInstance().GetFastUrl(); }
 
     std::unique_ptr<Kestrum::Test::TempProgramFolder> folder_;
