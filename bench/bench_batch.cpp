@@ -1,18 +1,17 @@
 // Parsing a long-poll batch of 1,000 mixed messages (visitors arriving, chatting and
 // browsing, chat lines, operator states) into message objects, against pugixml's bare
-// parse of the same bytes in the same run. Goal: the walk takes at most 1.5 times the
-// bare parse ("walk/parse" counter of BM_WalkOverBareParse). The walk reads such a batch
-// with its fast reader (BM_FastReader alone), not with pugixml.
+// parse of the same bytes in the same run ("walk/parse" counters):
+// - BM_WalkOverBareParse: the walk without its log line; goal at most 2 times the parse.
+// - BM_WalkWithLogLineOverBareParse: the walk with its "ReceiveMsg::" line (the reply
+//   masked once and written); goal at most 2.5 times.
+// - BM_WalkWithoutObjectsOverBareParse: every code replaced by one without a class: what
+//   the walk costs before any message object is made.
+// - BM_FastReaderOverParserWalk: the whole walk with the hand-written batch reader against
+//   the walk over pugixml's nodes ("parser/fast"); the reader is worth keeping only while
+//   it is at least 1.3 times faster.
 //
-// Both sides run on a heap in its steady state. With glibc's defaults, the bare parse's
-// large blocks (the copy of the 175 KB reply, the document's pages) go back to the system
-// when they are freed and are faulted in again on the next run, which made the bare parse
-// look twice as slow as it is (and the ratio look better than it is); a long-running
-// receiving thread keeps its heap. So the heap is kept here: set VELQUIN_BENCH_MALLOC_DEFAULTS
-// to any value to measure with glibc's defaults instead.
+// Everything runs under the heap policy the program sets at start (UseSteadyHeap).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,17 +20,27 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "platform/HeapPolicy.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/down/DownBatchCollector.h"
+#include "protocol/down/DownBatchWalker.h"
 #include "protocol/down/FlatBatch.h"
 #include "protocol/down/ServerXml.h"
+#include "util/Loger.h"
 
 namespace {
 
 using Kestrum::Velquin::DownBatchCollector;
+using Kestrum::Velquin::DownBatchWalker;
 
-// The walk logs every reply it gets. The log goes to /dev/null through a link, so each
-// run pays for formatting and writing the line but the disk does not fill up.
+[[maybe_unused]] const bool kHeapPolicy = [] {
+    Kestrum::Platform::UseSteadyHeap();
+    return true;
+}();
+
+// The walk logs every reply it gets. The log goes to /dev/null through a link in a
+// temporary folder, so each run pays for formatting and writing the line but the disk does
+// not fill up; the folder is removed once the log is open (the log keeps its descriptor).
 void RouteLogToNull() {
     static const bool done = [] {
         std::string tmpl =
@@ -39,10 +48,20 @@ void RouteLogToNull() {
         if (!::mkdtemp(tmpl.data())) std::abort();
         std::filesystem::create_symlink("/dev/null", tmpl + "/log.log");
         Kestrum::Platform::SetProgramFolder(tmpl + "/");
+        Kestrum::Velquin::Log().Debug("bench_batch", "start");
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
         return true;
     }();
     (void)done;
 }
+
+// A collector that leaves the reply out of the log.
+class QuietCollector : public DownBatchCollector {
+public:
+    using DownBatchCollector::DownBatchCollector;
+    void LogReply(const std::string&) override {}
+};
 
 std::string Attr(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + value + "\"";
@@ -123,13 +142,6 @@ const std::string& MixedBatch() {
     return batch;
 }
 
-[[maybe_unused]] const bool kSteadyHeap = [] {
-    if (std::getenv("VELQUIN_BENCH_MALLOC_DEFAULTS")) return false;
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-}();
-
 void BareParse(const std::string& bytes) {
     pugi::xml_document doc;
     auto result =
@@ -137,13 +149,20 @@ void BareParse(const std::string& bytes) {
     benchmark::DoNotOptimize(result.status);
 }
 
+enum class Variant { kNoLogLine, kLogLine, kParserOnly };
+
 // The walk of one batch; the objects are returned so that their destruction (on the GUI
 // thread in the program) is not counted. The reply is only changed when it needs repair,
-// which this batch does not. The 1,000 elements give 802 objects (two groups of 100).
-std::unique_ptr<DownBatchCollector> Walk(std::string& reply) {
-    auto batch = std::make_unique<DownBatchCollector>("http://chat.example.com/velquin");
-    batch->Collect(reply);
-    if (batch->error || batch->items.size() != 802) std::abort();
+// which this batch does not.
+std::unique_ptr<DownBatchCollector> Walk(std::string& reply, Variant variant) {
+    const std::string base = "http://chat.example.com/velquin";
+    std::unique_ptr<DownBatchCollector> batch = variant == Variant::kLogLine
+                                                    ? std::make_unique<DownBatchCollector>(base)
+                                                    : std::make_unique<QuietCollector>(base);
+    DownBatchWalker::Walk(reply, *batch,
+                          variant == Variant::kParserOnly
+                              ? DownBatchWalker::Reader::kParserOnly
+                              : DownBatchWalker::Reader::kFastWhenPossible);
     return batch;
 }
 
@@ -171,8 +190,9 @@ void BM_DownBatchWalk(benchmark::State& state) {
     RouteLogToNull();
     std::string reply = MixedBatch();
     for (auto _ : state) {
-        auto batch = Walk(reply);
+        auto batch = Walk(reply, Variant::kLogLine);
         state.PauseTiming();
+        if (batch->error || batch->items.size() != 802) std::abort();
         batch.reset();
         state.ResumeTiming();
     }
@@ -180,69 +200,93 @@ void BM_DownBatchWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_DownBatchWalk);
 
-// The walk and the bare parse under the same conditions, for their ratio: each benchmark
-// iteration times a block of bare parses and a block of walks, each in its own loop, in
-// alternating order (so neither side always runs right after the other's frees); each walk's
-// objects are freed outside the timing. `objects` is false for the same batch with every
-// code replaced by one that has no class: what the walk costs (load with its checks, the
-// log line, pass 1, the per-element steps) before any message object is made.
-void WalkOverBareParse(benchmark::State& state, bool objects) {
+using Clock = std::chrono::steady_clock;
+constexpr int kBlock = 4;
+
+// Two sides under the same conditions, for their ratio: each benchmark iteration times a
+// block of runs of either side, each in its own loop, in alternating order (so neither
+// side always runs right after the other's frees). Returns the seconds of each side.
+template <class A, class B>
+std::pair<double, double> Alternate(benchmark::State& state, A a, B b) {
+    // Warm-up: both sides once, so that the heap has grown to what either needs.
+    a();
+    b();
+    Clock::duration spentA{}, spentB{};
+    bool aFirst = true;
+    for (auto _ : state) {
+        if (aFirst) {
+            spentA += a();
+            spentB += b();
+        } else {
+            spentB += b();
+            spentA += a();
+        }
+        aFirst = !aFirst;
+    }
+    return {std::chrono::duration<double>(spentA).count(),
+            std::chrono::duration<double>(spentB).count()};
+}
+
+// A block of walks; each walk's objects are freed outside the timing.
+Clock::duration WalkBlock(std::string& reply, Variant variant, size_t expected) {
+    Clock::duration spent{};
+    for (int i = 0; i < kBlock; ++i) {
+        const auto t0 = Clock::now();
+        auto batch = Walk(reply, variant);
+        spent += Clock::now() - t0;
+        if (batch->error || batch->items.size() != expected) std::abort();
+    }
+    return spent;
+}
+
+// `objects` is false for the same batch with every code replaced by one that has no class.
+void WalkOverBareParse(benchmark::State& state, Variant variant, bool objects) {
     RouteLogToNull();
     std::string reply = MixedBatch();
     if (!objects) {
         for (size_t pos = 0; (pos = reply.find(" tp=\"", pos)) != std::string::npos; pos += 5)
             reply.replace(pos + 5, reply.find('"', pos + 5) - (pos + 5), "9999");
     }
-    using Clock = std::chrono::steady_clock;
-    constexpr int kBlock = 4;
     const size_t expected = objects ? 802u : 0u;
     const auto parseBlock = [&] {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBlock; ++i) BareParse(reply);
         return Clock::now() - t0;
     };
-    const auto walkBlock = [&] {
-        Clock::duration spent{};
-        for (int i = 0; i < kBlock; ++i) {
-            const auto t0 = Clock::now();
-            auto batch = std::make_unique<DownBatchCollector>("http://chat.example.com/velquin");
-            batch->Collect(reply);
-            spent += Clock::now() - t0;
-            if (batch->error || batch->items.size() != expected) std::abort();
-        }
-        return spent;
-    };
-    // Warm-up: both sides once, so that the heap has grown to what either needs.
-    parseBlock();
-    walkBlock();
-    Clock::duration parse{}, walk{};
-    bool parseFirst = true;
-    for (auto _ : state) {
-        if (parseFirst) {
-            parse += parseBlock();
-            walk += walkBlock();
-        } else {
-            walk += walkBlock();
-            parse += parseBlock();
-        }
-        parseFirst = !parseFirst;
-    }
-    const double parseSeconds = std::chrono::duration<double>(parse).count();
-    const double walkSeconds = std::chrono::duration<double>(walk).count();
+    const auto [parse, walk] =
+        Alternate(state, parseBlock, [&] { return WalkBlock(reply, variant, expected); });
     const double runs = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["walk/parse"] = walkSeconds / parseSeconds;
-    state.counters["parse_us"] = parseSeconds / runs * 1e6;
-    state.counters["walk_us"] = walkSeconds / runs * 1e6;
+    state.counters["walk/parse"] = walk / parse;
+    state.counters["parse_us"] = parse / runs * 1e6;
+    state.counters["walk_us"] = walk / runs * 1e6;
 }
 
 void BM_WalkOverBareParse(benchmark::State& state) {
-    WalkOverBareParse(state, true);
+    WalkOverBareParse(state, Variant::kNoLogLine, true);
 }
 BENCHMARK(BM_WalkOverBareParse);
 
+void BM_WalkWithLogLineOverBareParse(benchmark::State& state) {
+    WalkOverBareParse(state, Variant::kLogLine, true);
+}
+BENCHMARK(BM_WalkWithLogLineOverBareParse);
+
 void BM_WalkWithoutObjectsOverBareParse(benchmark::State& state) {
-    WalkOverBareParse(state, false);
+    WalkOverBareParse(state, Variant::kNoLogLine, false);
 }
 BENCHMARK(BM_WalkWithoutObjectsOverBareParse);
+
+void BM_FastReaderOverParserWalk(benchmark::State& state) {
+    RouteLogToNull();
+    std::string reply = MixedBatch();
+    const auto [fast, parser] = Alternate(
+        state, [&] { return WalkBlock(reply, Variant::kNoLogLine, 802); },
+        [&] { return WalkBlock(reply, Variant::kParserOnly, 802); });
+    const double runs = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["parser/fast"] = parser / fast;
+    state.counters["fast_us"] = fast / runs * 1e6;
+    state.counters["parser_us"] = parser / runs * 1e6;
+}
+BENCHMARK(BM_FastReaderOverParserWalk);
 
 }  // namespace

@@ -23,12 +23,19 @@
 
 #include "config/ConfigModule.h"
 #include "net/HttpRequestFactory.h"
+#include "platform/HeapPolicy.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "sim/SimChatServer.h"
 
 namespace {
+
+// Measured under the heap policy the program sets at start.
+[[maybe_unused]] const bool kHeapPolicy = [] {
+    Kestrum::Platform::UseSteadyHeap();
+    return true;
+}();
 
 using Kestrum::Net::FormFields;
 

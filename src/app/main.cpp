@@ -9,6 +9,7 @@
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
+#include "platform/HeapPolicy.h"
 #include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
 
@@ -50,6 +51,7 @@ void QuitOnSignals(QApplication& app) {
 
 int main(int argc, char** argv) {
     using namespace Kestrum::Velquin;
+    Kestrum::Platform::UseSteadyHeap();
     // The settings are read before the entry runs and written back after it returns,
     // whatever way the entry ends.
     AppConfig::ConfigModule::Load(argc, argv);

@@ -19,6 +19,7 @@ namespace Kestrum::Net {
 namespace {
 
 using Velquin::Log;
+using Velquin::MaskReply;
 using Velquin::MaskSecrets;
 
 constexpr const char* kUserAgent = "Kestrum.Velquin.Operator";
@@ -95,6 +96,73 @@ CurlHttpRequest::ProxyAuth CurlHttpRequest::ChooseProxyAuth(const std::string& o
     return ProxyAuth::None;
 }
 
+CurlHttpRequest::Failure CurlHttpRequest::ClassifyFailure(int curlCode, std::string_view detail) {
+    const auto has = [detail](std::string_view part) {
+        return detail.find(part) != std::string_view::npos;
+    };
+    switch (curlCode) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return Failure::TimedOut;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return Failure::Connect;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            // OpenSSL's and libcurl's texts for a name that the certificate does not cover.
+            if (has("subject name") || has("does not match") || has("hostname mismatch") ||
+                has("host name"))
+                return Failure::HostNameMismatch;
+            return Failure::CertificateRefused;
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return Failure::CertificateRefused;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CIPHER:
+            if (has("certificate problem") || has("certificate verify failed"))
+                return Failure::CertificateRefused;
+            return Failure::TlsHandshake;
+        default:
+            return Failure::Other;
+    }
+}
+
+std::string_view CurlHttpRequest::FailureName(Failure failure) {
+    switch (failure) {
+        case Failure::None:
+            return "";
+        case Failure::TimedOut:
+            return "timeout";
+        case Failure::CertificateRefused:
+            return "certificate refused";
+        case Failure::HostNameMismatch:
+            return "host name mismatch";
+        case Failure::TlsHandshake:
+            return "TLS handshake failure";
+        case Failure::Connect:
+            return "connection failure";
+        case Failure::Status:
+            return "error status";
+        case Failure::Other:
+            break;
+    }
+    return "failure";
+}
+
+std::string DescribeFailureOf(const HttpRequest& request) {
+    // Only the program's request objects know what happened; a stand-in reports the one
+    // failure the login form speaks of.
+    using Failure = CurlHttpRequest::Failure;
+    const auto* curl = dynamic_cast<const CurlHttpRequest*>(&request);
+    if (!curl || curl->LastFailure() == Failure::None || curl->LastFailure() == Failure::TimedOut)
+        return "timeout";
+    const std::string name(CurlHttpRequest::FailureName(curl->LastFailure()));
+    const std::string error = MaskSecrets(curl->LastError());
+    return error.compare(0, name.size(), name) == 0 ? error : name + ": " + error;
+}
+
 CurlHttpRequest::CurlHttpRequest() {
     GlobalInit();
     easy_ = curl_easy_init();
@@ -124,6 +192,11 @@ void CurlHttpRequest::SetStopSignal(std::shared_ptr<Platform::StopSignal> stop) 
 bool CurlHttpRequest::SetTimerInterval(int ms) {
     intervalMs_ = ms;
     return true;
+}
+
+void CurlHttpRequest::SetTransferLimit(int ms, std::function<int64_t()> now) {
+    transferLimitMs_ = ms;
+    transferClock_ = std::move(now);
 }
 
 void CurlHttpRequest::SetSleeper(Sleeper sleeper) {
@@ -347,9 +420,14 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     // The transfer runs in small slices so that a stop from another thread and the read
     // time-out (no data for readTimeoutMs) end it promptly, also while connecting.
     std::string abortReason;
+    Failure abortFailure = Failure::Other;
     CURLcode code = CURLE_OK;
     bool done = false;
     t.lastActivityMs = Platform::SteadyMs();
+    const auto transferNow = [this] {
+        return transferClock_ ? transferClock_() : Platform::SteadyMs();
+    };
+    const int64_t transferStart = transferNow();
     curl_multi_add_handle(m, e);
     for (;;) {
         int running = 0;
@@ -372,6 +450,15 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         int64_t idle = Platform::SteadyMs() - t.lastActivityMs;
         if (idle >= t.readTimeoutMs) {
             abortReason = "Read timed out.";
+            abortFailure = Failure::TimedOut;
+            break;
+        }
+        // Data that keeps dripping in resets the read time-out again and again; the whole
+        // transfer still ends at its limit.
+        if (transferLimitMs_ > 0 && transferNow() - transferStart >= transferLimitMs_) {
+            abortReason =
+                "Transfer not finished within " + std::to_string(transferLimitMs_) + " ms.";
+            abortFailure = Failure::TimedOut;
             break;
         }
         int wait = static_cast<int>(std::min<int64_t>(kPollSliceMs, t.readTimeoutMs - idle));
@@ -390,14 +477,30 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     out.status = status != 0 ? status : connectStatus;
     if (!abortReason.empty()) {
         out.error = abortReason;
+        out.failure = abortFailure;
     } else if (!done) {
         out.error = "Connection closed gracefully.";
+        out.failure = Failure::Other;
     } else if (t.tooLarge) {
         out.error = "Reply larger than " + std::to_string(maxBodyBytes_) + " bytes";
+        out.failure = Failure::Other;
     } else if (code != CURLE_OK) {
-        out.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+        const std::string detail =
+            errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+        out.failure = ClassifyFailure(static_cast<int>(code), detail);
+        // A refusal of the TLS layer says so first: its text alone reads like any error.
+        switch (out.failure) {
+            case Failure::CertificateRefused:
+            case Failure::HostNameMismatch:
+            case Failure::TlsHandshake:
+                out.error = std::string(FailureName(out.failure)) + ": " + detail;
+                break;
+            default:
+                out.error = detail;
+        }
     } else if (status < 200 || status > 299) {
         out.error = t.statusLine.empty() ? "HTTP status " + std::to_string(status) : t.statusLine;
+        out.failure = Failure::Status;
     } else {
         out.ok = true;
         out.body = std::move(t.reply);
@@ -444,7 +547,10 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
         proxyAuth_ = chosen;
         out = PerformOnce(t);
     }
-    if (!out.ok) lastError_ = out.error;
+    if (!out.ok) {
+        lastError_ = out.error;
+        lastFailure_ = out.failure;
+    }
     return out;
 }
 
@@ -454,7 +560,7 @@ bool CurlHttpRequest::Get(const std::string& url, std::string& reply) {
     reply.clear();
     Outcome out = Perform("GET", url, nullptr, nullptr, intervalMs_ - 1000);
     if (!out.ok) {
-        Log().Warn("IndyHttpRequest Get Error", out.error);
+        Log().Warn("IndyHttpRequest Get Error", MaskSecrets(out.error));
         Log().Warn("IndyHttpRequest Get Error", MaskSecrets(url));
         return false;
     }
@@ -469,7 +575,7 @@ bool CurlHttpRequest::Post(const std::string& url, const FormFields& fields, std
     std::string body = BuildFormBody(fields);
     Outcome out = Perform("POST", url, &body, nullptr, intervalMs_ - 1000);
     if (!out.ok) {
-        Log().Warn("InternalPost Error", out.error);
+        Log().Warn("InternalPost Error", MaskSecrets(out.error));
         Log().Warn("Internal Post Error", MaskSecrets(body));
         return false;
     }
@@ -481,7 +587,7 @@ bool CurlHttpRequest::PostStream(const std::string& url, std::istream& body, std
     reply.clear();
     Outcome out = Perform("POST", url, nullptr, &body, clientReadTimeoutMs_);
     if (!out.ok) {
-        Log().Warn("IndyHttpRequest.Post Stream Error", out.error);
+        Log().Warn("IndyHttpRequest.Post Stream Error", MaskSecrets(out.error));
         return false;
     }
     reply = std::move(out.body);
@@ -511,7 +617,7 @@ int32_t CurlHttpRequest::Post_MSG(const std::string& url, const FormFields& fiel
                     MaskSecrets(url2));
         Outcome out = Perform("POST", url2, &body, nullptr, readTimeout);
         if (out.ok) {
-            Log().Debug("IndyHttpRequest::Post_MSG s_ret: ", MaskSecrets(out.body));
+            Log().Debug("IndyHttpRequest::Post_MSG s_ret: ", MaskReply(out.body));
             Log().Debug("IndyHttpRequest::Post_MSG url2 : ", MaskSecrets(url2));
             int64_t value = 0;
             if (ParseNumericAnswer(out.body, value)) {
@@ -519,18 +625,18 @@ int32_t CurlHttpRequest::Post_MSG(const std::string& url, const FormFields& fiel
             } else {
                 // A reply that is not a number ends the tries: the server did answer.
                 Log().Warn("IndyHttpRequest::Post_MSG StrToInt64 exception: ",
-                           "'" + MaskSecrets(out.body) + "' is not a valid integer value");
+                           "'" + MaskReply(out.body) + "' is not a valid integer value");
                 Log().Warn("IndyHttpRequest::Post_MSG Failed time: ", std::to_string(attempt));
                 result = 0;
             }
             break;
         }
         if (attempt == 2) {
-            Log().Warn("Post_MSG failed 3 time failed:", out.error);
+            Log().Warn("Post_MSG failed 3 time failed:", MaskSecrets(out.error));
             Log().Warn("Post_MSG Error", MaskSecrets(body));
         }
         Log().Warn("Post_MSG Error Failed time ", std::to_string(attempt));
-        Log().Warn("Post_MSG Error exception: ", out.error);
+        Log().Warn("Post_MSG Error exception: ", MaskSecrets(out.error));
         readTimeout += readTimeoutIncrementMs;
         result = 0;
         if (!Sleep(std::chrono::milliseconds((attempt + 1) * 1000))) break;
@@ -571,7 +677,7 @@ int32_t CurlHttpRequest::Get_MSG(const std::string& url, int readTimeoutMs,
     int64_t value = 0;
     if (!ParseNumericAnswer(body, value)) {
         Log().Warn("IndyHttpRequest::Get_MSG",
-                   "'" + MaskSecrets(body) + "' is not a valid integer value");
+                   "'" + MaskReply(body) + "' is not a valid integer value");
         return 0;
     }
     return Low32(value);

@@ -181,7 +181,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
         answered = request.GetEx(requestUrl, answer);
         if (!answered) {
             Fail(result, kTimeoutText);
-            Log().Debug(kTag, "Login with an exception of timeout");
+            Log().Debug(kTag, "Login with an exception of " + Net::DescribeFailureOf(request));
         }
     }
     if (answered) {

@@ -8,6 +8,7 @@
 #include "net/ChannelEnvironment.h"
 #include "net/PauseGate.h"
 #include "platform/WorkerThread.h"
+#include "util/SecretMask.h"
 
 namespace Kestrum::Velquin {
 
@@ -28,6 +29,10 @@ class ReceivingLiveMessageAgent {
 public:
     // The request object's interval: every poll waits up to 70000 ms for data.
     static constexpr int kPollTimerIntervalMs = 71000;
+    // The longest a whole poll may take, data arriving or not: the server's longest hold
+    // (the 70000 ms above) and 30 s for the reply itself. A reply that drips in slower is
+    // a failed poll, as a silent one is.
+    static constexpr int kPollTransferLimitMs = kPollTimerIntervalMs - 1000 + 30000;
     static constexpr int kBaseIntervalMs = 2000;
     static constexpr int kIdleBaseIntervalMs = 5000;
     // Failed polls in a row that make one bad report.
@@ -89,10 +94,13 @@ public:
     int ReceiveLiveMessage(std::string& reply);
     // Sets the time stamp from the raw text of a reply that could not be parsed: the value
     // in quotes after the last " tm=", or 99999 when there is none or it is not a number.
-    void RecoverLastMsgTime(const std::string& reply);
+    // True when a time stamp was found (the reply was a batch, though a broken one).
+    bool RecoverLastMsgTime(const std::string& reply);
     // The batch delivery of one non-empty reply (repaired in place when it had to be).
     void RecoverAfterError(const std::string& reply);
-    // Walks one reply; false when it did not load (nothing to deliver, nothing to come).
+    // Walks one reply; false when it did not load and held no time stamp either (no batch
+    // at all, such as a portal's page: the next poll waits the interval). A broken batch
+    // whose time stamp was recovered gives true: the next poll follows at once.
     bool ParseToSendLiveMessage(std::string& reply);
 
 private:
@@ -100,7 +108,7 @@ private:
     struct StopRequested {};
 
     void Execute();
-    void RecoverLastMsgTimeImpl(const std::string& reply, bool afterError);
+    bool RecoverLastMsgTimeImpl(const std::string& reply, bool afterError);
     void PostStatus(int32_t status);
     std::shared_ptr<Platform::MessageTarget> WaitForMainWindow();
 
@@ -112,6 +120,9 @@ private:
     std::atomic<int64_t> lastMsgTime_{-1};
     std::atomic<bool> rearmBadReport_{false};
     std::unique_ptr<Net::CurlHttpRequest> request_;
+    // The last reply as the log shows it, masked once for the thread's line and the
+    // batch walk's.
+    MaskedText loggedReply_;
     Platform::WorkerThread thread_{"ReceivingLiveMessageAgent"};
 };
 

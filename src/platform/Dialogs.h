@@ -41,8 +41,7 @@ public:
     // the box is closed otherwise). The session core asks this way, so no nested message
     // loop runs under its operations; an answer looks up what it is about again. This
     // base answers at once through MessageBox, for dialogs that never wait.
-    virtual void Ask(const std::string& text, const std::string& caption, int type,
-                     Answer answer);
+    virtual void Ask(const std::string& text, const std::string& caption, int type, Answer answer);
 };
 
 // The process's dialogs. Until the user interface installs its own, boxes are written to
@@ -67,8 +66,7 @@ public:
     };
     int MessageBox(const std::string& text, const std::string& caption, int type,
                    bool owned) override;
-    void Ask(const std::string& text, const std::string& caption, int type,
-             Answer answer) override;
+    void Ask(const std::string& text, const std::string& caption, int type, Answer answer) override;
     // Answers the oldest waiting question with `button`; false when none waits.
     bool AnswerNext(int button);
     size_t Waiting() const { return pending.size(); }

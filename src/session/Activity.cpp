@@ -17,9 +17,13 @@ std::weak_ptr<T> WeakOf(T* object) {
     return object ? object->weak_from_this() : std::weak_ptr<T>();
 }
 
-void AppendHeader(std::string& out, std::string_view textHtml, std::string_view colour) {
-    out += MakeStyledSpan(textHtml, colour, true);
-    out += "<br>";
+// The bold styled span of a line's header (as MakeStyledSpan builds it), opened and closed
+// around text appended in place.
+void OpenHeader(std::string& out, std::string_view colour) {
+    out.append("<span style='font-size:11pt;font-weight:bold;color:").append(colour).append("'>");
+}
+void CloseHeader(std::string& out) {
+    out.append("</span><br>");
 }
 
 }  // namespace
@@ -100,18 +104,19 @@ void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
         case kMessage:
             if (item.Sender == kFromVisitor) {
                 // The visitor's header always shows the server time afresh.
-                std::string header = "访客";
-                header += chaterName;
-                header += "　于 ";
-                header += FormatDateTimeText(item.Time, kServerOffset);
-                header += " 说:";
-                AppendHeader(out, header, "#ff8833");
+                OpenHeader(out, "#ff8833");
+                out.append("访客").append(chaterName).append("　于 ");
+                AppendDateTimeText(out, item.Time, kServerOffset);
+                out.append(" 说:");
+                CloseHeader(out);
                 out += item.Text;
             } else if (item.Sender == kFromOperator) {
                 if (item.TimeText.empty())
                     item.TimeText =
                         item.Time != 0 ? FormatDateTimeText(item.Time, kServerOffset) : nowText;
-                AppendHeader(out, opName + " 于 " + item.TimeText + "说:", "#0088FF");
+                OpenHeader(out, "#0088FF");
+                out.append(opName).append(" 于 ").append(item.TimeText).append("说:");
+                CloseHeader(out);
                 out += item.Text;
             } else {
                 out += item.Text;
@@ -122,8 +127,12 @@ void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
             break;
         case kJoined:
             if (item.TimeText.empty()) item.TimeText = nowText;
-            AppendHeader(out, HtmlEscape(item.SenderName) + " 于 " + item.TimeText + " 说:",
-                         "#0088FF");
+            OpenHeader(out, "#0088FF");
+            out.append(HtmlEscape(item.SenderName))
+                .append(" 于 ")
+                .append(item.TimeText)
+                .append(" 说:");
+            CloseHeader(out);
             out += item.Text;
             break;
         default:
@@ -135,16 +144,32 @@ void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
 std::string ChattingActivity::ToHtml(size_t from) {
     std::string out;
     if (from >= Items.size()) return out;
-    const std::string chaterName = HtmlEscape(GetChaterName());
-    const Operator* op = GetOp();
-    const std::string opName = op ? HtmlEscape(op->Name) : std::string();
+    // The names only when a line shows them.
+    bool visitorLine = false, operatorLine = false;
+    for (size_t i = from; i < Items.size() && !(visitorLine && operatorLine); ++i) {
+        if (Items[i].Kind != kMessage) continue;
+        visitorLine |= Items[i].Sender == kFromVisitor;
+        operatorLine |= Items[i].Sender == kFromOperator;
+    }
+    auto escaped = [](const std::string& name, std::string& rendered, std::string& escapedName) {
+        if (name != rendered || (escapedName.empty() && !name.empty())) {
+            rendered = name;
+            escapedName = HtmlEscape(name);
+        }
+    };
+    if (visitorLine) escaped(GetChaterName(), renderedChaterName_, escapedChaterName_);
+    const Operator* op = operatorLine ? GetOp() : nullptr;
+    if (op) escaped(op->Name, renderedOpName_, escapedOpName_);
+    static const std::string kNone;
+    const std::string& chaterName = visitorLine ? escapedChaterName_ : kNone;
+    const std::string& opName = op ? escapedOpName_ : kNone;
     std::string nowText;
     for (size_t i = from; i < Items.size(); ++i) {
         const ChattingItem& item = Items[i];
-        const bool needsNow = item.TimeText.empty() &&
-                              ((item.Kind == kMessage && item.Sender == kFromOperator &&
-                                item.Time == 0) ||
-                               item.Kind == kJoined);
+        const bool needsNow =
+            item.TimeText.empty() &&
+            ((item.Kind == kMessage && item.Sender == kFromOperator && item.Time == 0) ||
+             item.Kind == kJoined);
         if (needsNow) {
             nowText = clock_->LocalTimeText();
             break;

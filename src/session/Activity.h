@@ -33,13 +33,13 @@ class VisitingActivity : public Activity {
 public:
     // One visited page, with the values of the tracing message.
     struct TracingItem {
-        int64_t Time = 0;  // tm
-        int32_t Act = 0;   // act
-        std::string Url;   // url
-        std::string Title; // na
-        std::string Key;   // key
-        std::string Ref;   // ref
-        std::string Cn;    // cn
+        int64_t Time = 0;   // tm
+        int32_t Act = 0;    // act
+        std::string Url;    // url
+        std::string Title;  // na
+        std::string Key;    // key
+        std::string Ref;    // ref
+        std::string Cn;     // cn
         friend bool operator==(const TracingItem&, const TracingItem&) = default;
     };
 
@@ -63,7 +63,7 @@ private:
 struct DecisionLink {
     enum class Kind { RemoteAccept, RemoteRefuse, FileCancel };
 
-    std::string Token;      // 32 hex digits (128 random bits)
+    std::string Token;  // 32 hex digits (128 random bits)
     Kind LinkKind = Kind::RemoteAccept;
     std::string Step;       // remote steps "11", "12|22", "33"; the file's ID for a cancel
     std::string VisitorID;  // the visitor the decision is about
@@ -118,8 +118,7 @@ public:
     // Appends a line whose text is console HTML (values already escaped).
     ChattingItem& AddLine(int64_t time, int32_t kind, int32_t sender, std::string html);
     // Appends a line whose text came from outside (visitor, server): sanitized.
-    ChattingItem& AddPeerLine(int64_t time, int32_t kind, int32_t sender,
-                              std::string_view markup);
+    ChattingItem& AddPeerLine(int64_t time, int32_t kind, int32_t sender, std::string_view markup);
 
     // The chat HTML of every item, or of the items from index `from` on (the lines added
     // since a display last rendered `from` items). Fills TimeText where the kind asks.
@@ -146,14 +145,18 @@ private:
     std::string chaterName_;
     std::weak_ptr<Operator> op_;
     std::shared_ptr<const SessionClock> clock_;
+    // The last names rendered and their escaped forms, so a rendering of a few new lines
+    // escapes nothing again.
+    std::string renderedChaterName_, escapedChaterName_;
+    std::string renderedOpName_, escapedOpName_;
 };
 
 // The operator-to-operator chat; one per session.
 class OperatorChattingActivity : public Activity {
 public:
     struct OperatorChattingItem {
-        int64_t Time = 0;  // 0 for a notice without time
-        int32_t Kind = 0;  // 0 a message line, 1 a plain line (console HTML)
+        int64_t Time = 0;              // 0 for a notice without time
+        int32_t Kind = 0;              // 0 a message line, 1 a plain line (console HTML)
         std::weak_ptr<Operator> From;  // empty for a notice
         std::weak_ptr<Operator> To;    // empty for a line to all or a notice
         std::string Text;

@@ -89,19 +89,18 @@ std::string BusinessAgent::GetCachePrefix() const {
 
 Visitor* BusinessAgent::FindVisitor(const std::string& visitorId) const {
     if (!VelquinHelper::IsNotBlank(visitorId)) return nullptr;
-    auto it = Visitors.find(visitorId);
-    return it == Visitors.end() ? nullptr : it->second.get();
+    return index_.ByID(visitorId);
 }
 
 Visitor* BusinessAgent::FindVisitorByUserID(const std::string& userId) const {
     // A blank user ID names no trusted customer (every untrusted visitor carries one).
     if (!VelquinHelper::IsNotBlank(userId)) return nullptr;
-    return FindVisitor(index_.FirstByUserID(userId));
+    return index_.FirstByUserID(userId);
 }
 
 Visitor* BusinessAgent::FindVisitorByRecordID(const std::string& recordId) const {
     if (!VelquinHelper::IsValidChatID(recordId)) return nullptr;
-    return FindVisitor(index_.FirstByRecordID(recordId));
+    return index_.FirstByRecordID(recordId);
 }
 
 Visitor* BusinessAgent::AddVisitor(const std::string& visitorId) {
@@ -130,7 +129,8 @@ bool BusinessAgent::EraseVisitor(const std::string& visitorId) {
     }
     // A CurVisitorChanged listener that made it current again must not leave it there.
     if (curVisitor_ == visitor) {
-        Log().Warn("BusinessAgent::EraseVisitor", "the current visitor left the model: " + visitorId);
+        Log().Warn("BusinessAgent::EraseVisitor",
+                   "the current visitor left the model: " + visitorId);
         curVisitor_ = nullptr;
     }
     return true;
@@ -293,9 +293,9 @@ void BusinessAgent::SetController(const std::string& serverUrl, AgentChannel* co
 }
 
 void BusinessAgent::SetControllerLocked(const std::string& serverUrl, AgentChannel* controller) {
-    const bool owned = std::any_of(
-        ownedControllers_.begin(), ownedControllers_.end(),
-        [&](const std::unique_ptr<AgentChannel>& c) { return c.get() == controller; });
+    const bool owned =
+        std::any_of(ownedControllers_.begin(), ownedControllers_.end(),
+                    [&](const std::unique_ptr<AgentChannel>& c) { return c.get() == controller; });
     if (!owned) {
         Log().Error("BusinessAgent::SetController", "not a channel of this session: " + serverUrl);
         return;

@@ -363,7 +363,8 @@ public:
     // Every visit and chat log; visitors and operators only refer to them.
     std::vector<std::unique_ptr<Activity>> ActivityList;
     std::unique_ptr<OperatorChattingActivity> OperatorChat;
-    // Every known visitor, by ID. Visitors leave it only through EraseVisitor.
+    // Every known visitor, by ID. Visitors enter it only through AddVisitor and leave it
+    // only through EraseVisitor (the lookups index what these two maintain).
     std::map<std::string, std::shared_ptr<Visitor>> Visitors;
     // Every known operator, the own one included, by ID.
     std::map<std::string, std::shared_ptr<Operator>> Operators;
@@ -454,8 +455,8 @@ private:
     PhoneVisitor* curPhoneVisitor_ = nullptr;
     std::unique_ptr<FAQLore> faqLore_;
     std::map<std::string, DecisionLink> decisionLinks_;
-    int depth_ = 0;                                  // model operations under way
-    std::vector<std::shared_ptr<Visitor>> erased_;   // freed when the outermost one ends
+    int depth_ = 0;                                 // model operations under way
+    std::vector<std::shared_ptr<Visitor>> erased_;  // freed when the outermost one ends
 
     mutable std::mutex controllersMutex_;  // the three members below
     // Every channel ever made, owned here until the session object is destroyed.

@@ -24,11 +24,12 @@ std::string PhoneVisitor::Render(const PhoneVisitorActivity& activity, bool with
                     "<b><font size='3' color='#ff8833'>" +
                     number + "</font></b><font size='3'> 说:</font><br>" + item.Text;
         } else if (item.Kind == 1) {
-            html += "<b><font size='3' color='#ff8833'><font size='3' color='#000000'>" + time +
-                    "</font>&nbsp;&nbsp;" + number +
-                    "</font></b><font size='3'> 对 </font> "
-                    "<b><font size='3' color='#0088ff'>您</font></b><font size='3'> 说:</font><br>" +
-                    item.Text;
+            html +=
+                "<b><font size='3' color='#ff8833'><font size='3' color='#000000'>" + time +
+                "</font>&nbsp;&nbsp;" + number +
+                "</font></b><font size='3'> 对 </font> "
+                "<b><font size='3' color='#0088ff'>您</font></b><font size='3'> 说:</font><br>" +
+                item.Text;
         } else {
             html += item.Text;
         }

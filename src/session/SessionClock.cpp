@@ -46,12 +46,39 @@ std::shared_ptr<SessionClock> SessionClock::System() {
     return clock;
 }
 
-std::string FormatDateTimeText(int64_t ms, int64_t offsetSeconds) {
+void AppendDateTimeText(std::string& out, int64_t ms, int64_t offsetSeconds) {
     const DateTime dt = Shifted(ms, offsetSeconds);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,
-                  dt.hour, dt.minute, dt.second);
-    return buf;
+    if (dt.year < 0 || dt.year > 9999) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day,
+                      dt.hour, dt.minute, dt.second);
+        out += buf;
+        return;
+    }
+    char buf[19];
+    auto two = [&](int at, int value) {
+        buf[at] = static_cast<char>('0' + value / 10);
+        buf[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(0, dt.year / 100);
+    two(2, dt.year % 100);
+    buf[4] = '-';
+    two(5, dt.month);
+    buf[7] = '-';
+    two(8, dt.day);
+    buf[10] = ' ';
+    two(11, dt.hour);
+    buf[13] = ':';
+    two(14, dt.minute);
+    buf[16] = ':';
+    two(17, dt.second);
+    out.append(buf, sizeof buf);
+}
+
+std::string FormatDateTimeText(int64_t ms, int64_t offsetSeconds) {
+    std::string text;
+    AppendDateTimeText(text, ms, offsetSeconds);
+    return text;
 }
 
 std::string FormatTimeText(int64_t ms, int64_t offsetSeconds) {

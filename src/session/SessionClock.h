@@ -27,6 +27,8 @@ public:
 // "yyyy-mm-dd hh:mm:ss" of `ms` shifted by `offsetSeconds` (28800 gives the server's
 // UTC+8 view, whole seconds, like UnixDateTimeHelper::MsToDateTime).
 std::string FormatDateTimeText(int64_t ms, int64_t offsetSeconds);
+// Appends the same text to `out`, without a temporary.
+void AppendDateTimeText(std::string& out, int64_t ms, int64_t offsetSeconds);
 // "hh:mm:ss" of the same moment.
 std::string FormatTimeText(int64_t ms, int64_t offsetSeconds);
 

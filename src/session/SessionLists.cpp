@@ -50,12 +50,11 @@ int TWaitForEvalueList::IndexOf(const std::string& key) const {
     return -1;
 }
 
-TWaitForEvalue* TWaitForEvalueList::Add(const std::string& visitorId,
-                                        const std::string& recordId, const std::string& ckid,
-                                        const std::string& name,
+TWaitForEvalue* TWaitForEvalueList::Add(const std::string& visitorId, const std::string& recordId,
+                                        const std::string& ckid, const std::string& name,
                                         const std::string& questionType, int32_t grade,
-                                        const std::string& chatSubject,
-                                        const std::string& chatMemo, bool isSms) {
+                                        const std::string& chatSubject, const std::string& chatMemo,
+                                        bool isSms) {
     if (const int index = IndexOf(recordId); index >= 0) return entries_[index].second.get();
     auto entry = std::make_unique<TWaitForEvalue>();
     entry->VisitorID = visitorId;

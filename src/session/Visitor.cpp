@@ -25,73 +25,80 @@ std::string Visitor::GetRecordID() const {
 }
 
 void Visitor::SetUserID(std::string userId) {
-    if (index_ && !UserID.empty()) VisitorIndex::Remove(index_->byUser_, UserID, ID);
+    if (index_ && !UserID.empty()) VisitorIndex::Remove(index_->byUser_, UserID, *this);
     UserID = std::move(userId);
-    if (index_ && !UserID.empty()) VisitorIndex::Add(index_->byUser_, UserID, ID);
+    if (index_ && !UserID.empty()) VisitorIndex::Add(index_->byUser_, UserID, *this);
 }
 
 void Visitor::SetRecordID(std::string recordId) {
-    if (index_) index_->RemoveRecord(RecordID, ID);
+    if (index_) index_->RemoveRecord(RecordID, *this);
     RecordID = std::move(recordId);
-    if (index_) index_->AddRecord(RecordID, ID);
+    if (index_) index_->AddRecord(RecordID, *this);
 }
 
 void Visitor::SetChatDescs(std::vector<ChatDesc> descs) {
     if (index_)
-        for (const ChatDesc& desc : ChatDescs) index_->RemoveRecord(desc.ChatId, ID);
+        for (const ChatDesc& desc : ChatDescs) index_->RemoveRecord(desc.ChatId, *this);
     ChatDescs = std::move(descs);
     if (index_)
-        for (const ChatDesc& desc : ChatDescs) index_->AddRecord(desc.ChatId, ID);
+        for (const ChatDesc& desc : ChatDescs) index_->AddRecord(desc.ChatId, *this);
 }
 
-void VisitorIndex::Add(Postings& postings, const std::string& value, const std::string& id) {
-    ++postings[value][id];
+void VisitorIndex::Add(Postings& postings, const std::string& value, Visitor& visitor) {
+    auto& carrier = postings[value][visitor.ID];
+    carrier.first = &visitor;
+    ++carrier.second;
 }
 
-void VisitorIndex::Remove(Postings& postings, const std::string& value, const std::string& id) {
+void VisitorIndex::Remove(Postings& postings, const std::string& value, const Visitor& visitor) {
     auto it = postings.find(value);
     if (it == postings.end()) return;
-    auto entry = it->second.find(id);
+    auto entry = it->second.find(visitor.ID);
     if (entry == it->second.end()) return;
-    if (--entry->second <= 0) it->second.erase(entry);
+    if (--entry->second.second <= 0) it->second.erase(entry);
     if (it->second.empty()) postings.erase(it);
 }
 
-// Only valid record IDs are kept: the lookup never asks for any other.
-void VisitorIndex::AddRecord(const std::string& recordId, const std::string& id) {
-    if (VelquinHelper::IsValidChatID(recordId)) Add(byRecord_, recordId, id);
+Visitor* VisitorIndex::First(const Postings& postings, const std::string& value) {
+    auto it = postings.find(value);
+    return it == postings.end() || it->second.empty() ? nullptr : it->second.begin()->second.first;
 }
 
-void VisitorIndex::RemoveRecord(const std::string& recordId, const std::string& id) {
-    if (VelquinHelper::IsValidChatID(recordId)) Remove(byRecord_, recordId, id);
+// Only valid record IDs are kept: the lookup never asks for any other.
+void VisitorIndex::AddRecord(const std::string& recordId, Visitor& visitor) {
+    if (VelquinHelper::IsValidChatID(recordId)) Add(byRecord_, recordId, visitor);
+}
+
+void VisitorIndex::RemoveRecord(const std::string& recordId, const Visitor& visitor) {
+    if (VelquinHelper::IsValidChatID(recordId)) Remove(byRecord_, recordId, visitor);
 }
 
 void VisitorIndex::Attach(Visitor& visitor) {
     if (visitor.index_ == this) return;
     if (visitor.index_) visitor.index_->Detach(visitor);
     visitor.index_ = this;
-    if (!visitor.UserID.empty()) Add(byUser_, visitor.UserID, visitor.ID);
-    AddRecord(visitor.RecordID, visitor.ID);
-    for (const ChatDesc& desc : visitor.ChatDescs) AddRecord(desc.ChatId, visitor.ID);
+    byId_[visitor.ID] = &visitor;
+    if (!visitor.UserID.empty()) Add(byUser_, visitor.UserID, visitor);
+    AddRecord(visitor.RecordID, visitor);
+    for (const ChatDesc& desc : visitor.ChatDescs) AddRecord(desc.ChatId, visitor);
 }
 
 void VisitorIndex::Detach(Visitor& visitor) {
     if (visitor.index_ != this) return;
-    if (!visitor.UserID.empty()) Remove(byUser_, visitor.UserID, visitor.ID);
-    RemoveRecord(visitor.RecordID, visitor.ID);
-    for (const ChatDesc& desc : visitor.ChatDescs) RemoveRecord(desc.ChatId, visitor.ID);
+    if (auto it = byId_.find(visitor.ID); it != byId_.end() && it->second == &visitor)
+        byId_.erase(it);
+    if (!visitor.UserID.empty()) Remove(byUser_, visitor.UserID, visitor);
+    RemoveRecord(visitor.RecordID, visitor);
+    for (const ChatDesc& desc : visitor.ChatDescs) RemoveRecord(desc.ChatId, visitor);
     visitor.index_ = nullptr;
 }
 
-std::string VisitorIndex::FirstByUserID(const std::string& userId) const {
-    auto it = byUser_.find(userId);
-    return it == byUser_.end() || it->second.empty() ? std::string() : it->second.begin()->first;
+Visitor* VisitorIndex::FirstByUserID(const std::string& userId) const {
+    return First(byUser_, userId);
 }
 
-std::string VisitorIndex::FirstByRecordID(const std::string& recordId) const {
-    auto it = byRecord_.find(recordId);
-    return it == byRecord_.end() || it->second.empty() ? std::string()
-                                                       : it->second.begin()->first;
+Visitor* VisitorIndex::FirstByRecordID(const std::string& recordId) const {
+    return First(byRecord_, recordId);
 }
 
 }  // namespace Kestrum::Velquin

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "crm/RecordTypes.h"
@@ -26,7 +28,7 @@ public:
     struct TracingInfo {
         std::string Url;
         std::string Title;
-        std::string Cn;    // code group name
+        std::string Cn;  // code group name
         int32_t Flag = 1;
         int64_t Time = 0;  // 999999 when the message's text was not a number
         friend bool operator==(const TracingInfo&, const TracingInfo&) = default;
@@ -154,25 +156,35 @@ private:
     VisitorIndex* index_ = nullptr;  // the session's index while the visitor is in its map
 };
 
-// The session's index of the visitors' user IDs and record IDs (current and stored), so
-// that the lookups by them need not walk every visitor. Each value maps to the visitor
-// IDs that carry it, in key order.
+// The session's index of the visitors' IDs, user IDs and record IDs (current and stored),
+// so that the lookups need neither walk every visitor nor descend the ordered map. Each
+// value maps to the visitors that carry it, in key order.
 class VisitorIndex {
 public:
     void Attach(Visitor& visitor);
     void Detach(Visitor& visitor);
-    // The first visitor ID in key order under the value; "" when none.
-    std::string FirstByUserID(const std::string& userId) const;
-    std::string FirstByRecordID(const std::string& recordId) const;
+    // The visitor under its ID; null when none.
+    Visitor* ByID(const std::string& id) const {
+        auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : it->second;
+    }
+    // The first visitor in key order under the value; null when none.
+    Visitor* FirstByUserID(const std::string& userId) const;
+    Visitor* FirstByRecordID(const std::string& recordId) const;
 
 private:
     friend class Visitor;
-    using Postings = std::map<std::string, std::map<std::string, int>>;
-    static void Add(Postings& postings, const std::string& value, const std::string& id);
-    static void Remove(Postings& postings, const std::string& value, const std::string& id);
-    void AddRecord(const std::string& recordId, const std::string& id);
-    void RemoveRecord(const std::string& recordId, const std::string& id);
+    // Per value: the visitors that carry it by ID (in key order), each with the number of
+    // times it carries it.
+    using Carriers = std::map<std::string, std::pair<Visitor*, int>>;
+    using Postings = std::unordered_map<std::string, Carriers>;
+    static void Add(Postings& postings, const std::string& value, Visitor& visitor);
+    static void Remove(Postings& postings, const std::string& value, const Visitor& visitor);
+    static Visitor* First(const Postings& postings, const std::string& value);
+    void AddRecord(const std::string& recordId, Visitor& visitor);
+    void RemoveRecord(const std::string& recordId, const Visitor& visitor);
 
+    std::unordered_map<std::string, Visitor*> byId_;
     Postings byUser_;
     Postings byRecord_;
 };

@@ -25,13 +25,34 @@ const boost::regex& LinkRegex() {
     return re;
 }
 
-// The escaping of chat text: & > < blank and LF (a CR before it stays).
-std::string EscapeChatText(std::string_view text) {
-    std::string html = ReplaceAll(text, "&", "&amp;");
-    html = ReplaceAll(html, ">", "&gt;");
-    html = ReplaceAll(html, "<", "&lt;");
-    html = ReplaceAll(html, " ", "&nbsp;");
-    return ReplaceAll(html, "\n", "<br/>");
+// Appends chat text escaped: & > < blank and LF (a CR before it stays), in one pass.
+void AppendChatText(std::string& html, std::string_view text) {
+    size_t run = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+            case '&':
+                entity = "&amp;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case ' ':
+                entity = "&nbsp;";
+                break;
+            case '\n':
+                entity = "<br/>";
+                break;
+            default:
+                continue;
+        }
+        html.append(text.data() + run, i - run).append(entity);
+        run = i + 1;
+    }
+    html.append(text.data() + run, text.size() - run);
 }
 
 struct LinkSpan {
@@ -42,16 +63,18 @@ struct LinkSpan {
 // the quoted href early and let the rest of the address act as attributes of the link.
 // When the regular-expression library gives up on the line (too complex), the line
 // has no links.
-std::vector<LinkSpan> FindLinks(const std::string& text) {
+std::vector<LinkSpan> FindLinks(std::string_view text) {
     std::vector<LinkSpan> links;
     try {
-        boost::sregex_iterator it(text.cbegin(), text.cend(), LinkRegex(),
+        const char* const first = text.data();
+        boost::cregex_iterator it(first, first + text.size(), LinkRegex(),
                                   boost::match_not_dot_newline);
-        for (const boost::sregex_iterator end; it != end; ++it) {
+        for (const boost::cregex_iterator end; it != end; ++it) {
             const auto& m = (*it)[0];
-            const size_t begin = static_cast<size_t>(m.first - text.cbegin());
+            const size_t begin = static_cast<size_t>(m.first - first);
             const size_t length = static_cast<size_t>(m.length());
-            if (text.find('\'', begin) < begin + length) continue;
+            // Only the address itself is searched: the text after it is not.
+            if (text.substr(begin, length).find('\'') != std::string_view::npos) continue;
             links.push_back({begin, begin + length});
         }
     } catch (const std::exception& e) {
@@ -84,35 +107,15 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern,
     return out;
 }
 
-std::string TextToHtml(std::string_view text, const std::optional<FontAttributes>& font,
-                       bool useColour) {
-    // Addresses become links whose address and text end in a tab (the mark that
-    // chat lines have always carried); the text around them is escaped. Links are
-    // placed where the addresses were found in the typed text, so text that only looks
-    // like an address after escaping never becomes one.
-    const std::string typed(text);
-    std::string html;
-    html.reserve(typed.size() + typed.size() / 4 + 64);
-    size_t pos = 0;
-    for (const LinkSpan& link : FindLinks(typed)) {
-        html += EscapeChatText(std::string_view(typed).substr(pos, link.begin - pos));
-        const std::string address =
-            EscapeChatText(std::string_view(typed).substr(link.begin, link.end - link.begin)) +
-            "\t";
-        html.append("<a href='").append(address).append("' target='_blank'>");
-        html.append(address).append("</a>");
-        pos = link.end;
-    }
-    html += EscapeChatText(std::string_view(typed).substr(pos));
+namespace {
 
-    // 4. Wrap.
+// The opening span of a chat line: styled by the edition code and the font (when given).
+std::string ChatSpanOpen(const std::optional<FontAttributes>& font, bool useColour) {
     if (GetEditionCode() == kEditionKormeld) {
-        if (useColour && font) {
-            return "<span style=';color:" + ColourToHtml(font->colour) + ";'>" + html + "</span>";
-        }
-        return "<span>" + html + "</span>";
+        if (useColour && font) return "<span style=';color:" + ColourToHtml(font->colour) + ";'>";
+        return "<span>";
     }
-    if (!font) return "<span style='font-size:13px;'>" + html + "</span>";
+    if (!font) return "<span style='font-size:13px;'>";
     std::string style =
         ";font-size:" + std::to_string(font->size) + "pt;" + "font-family:" + font->name +
         ";mso-ascii-theme-font:minor-fareast;color:" + ColourToHtml(font->colour) + ";";
@@ -125,7 +128,33 @@ std::string TextToHtml(std::string_view text, const std::optional<FontAttributes
     } else if (font->strikeOut) {
         style += "text-decoration:line-through;";
     }
-    return "<span style='" + style + "'>" + html + "</span>";
+    return "<span style='" + style + "'>";
+}
+
+}  // namespace
+
+std::string TextToHtml(std::string_view text, const std::optional<FontAttributes>& font,
+                       bool useColour) {
+    // Addresses become links whose address and text end in a tab (the mark that
+    // chat lines have always carried); the text around them is escaped. Links are
+    // placed where the addresses were found in the typed text, so text that only looks
+    // like an address after escaping never becomes one. Built in one buffer, in one pass.
+    std::string html = ChatSpanOpen(font, useColour);
+    html.reserve(html.size() + text.size() + text.size() / 4 + 16);
+    size_t pos = 0;
+    for (const LinkSpan& link : FindLinks(text)) {
+        AppendChatText(html, text.substr(pos, link.begin - pos));
+        const size_t hrefStart = html.size() + std::char_traits<char>::length("<a href='");
+        html.append("<a href='");
+        AppendChatText(html, text.substr(link.begin, link.end - link.begin));
+        html.append("\t");
+        const std::string address = html.substr(hrefStart);
+        html.append("' target='_blank'>").append(address).append("</a>");
+        pos = link.end;
+    }
+    AppendChatText(html, text.substr(pos));
+    html.append("</span>");
+    return html;
 }
 
 std::string HtmlToText(std::string_view html) {

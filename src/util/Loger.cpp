@@ -1,5 +1,11 @@
 #include "util/Loger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 
@@ -7,12 +13,15 @@
 
 namespace Kestrum::Velquin {
 
-Loger::Loger(const std::string& path) : path_(path) {
+Loger::Loger(const std::string& path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size >= kMaxSize) std::filesystem::remove(path, ec);
-    out_.open(path, std::ios::out | std::ios::app | std::ios::binary);
-    out_.seekp(0, std::ios::end);  // so that the stream's position tells the file's size
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+Loger::~Loger() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string_view Loger::Label(int32_t type) {
@@ -53,13 +62,12 @@ std::string Loger::CutNote(size_t length) {
 }
 
 void Loger::StartAnewAtLimit() {
-    // The position of the stream is the file's size (it appends); a device such as
-    // /dev/null stays at 0 and is never started anew.
-    const std::streamoff size = out_.tellp();
-    if (size <= 0 || static_cast<std::uintmax_t>(size) < kMaxSize) return;
-    out_.close();
-    out_.clear();
-    out_.open(path_, std::ios::out | std::ios::trunc | std::ios::binary);
+    // The open file itself is emptied, so the log goes on in the same file even when its
+    // folder was renamed or removed meanwhile. A device such as /dev/null has no size and
+    // is never started anew.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (static_cast<std::uintmax_t>(st.st_size) >= kMaxSize) (void)::ftruncate(fd_, 0);
 }
 
 void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
@@ -76,18 +84,30 @@ void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
             note = CutNote(text.size());
             text = text.substr(0, cut);
         }
+        static constexpr char kLineEnd[] = "\r\n";
+        iovec parts[4] = {{const_cast<char*>(head.data()), head.size()},
+                          {const_cast<char*>(text.data()), text.size()},
+                          {note.data(), note.size()},
+                          {const_cast<char*>(kLineEnd), 2}};
         std::lock_guard lock(mutex_);
-        if (!out_.is_open()) return;
+        if (fd_ < 0) return;
         StartAnewAtLimit();
-        if (!out_.is_open()) return;
-        out_.write(head.data(), static_cast<std::streamsize>(head.size()));
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out_.write(note.data(), static_cast<std::streamsize>(note.size()));
-        out_.write("\r\n", 2);
-        out_.flush();
-        out_.clear();
+        // One call writes the whole line as a rule (the file is appended to, so lines of
+        // another process never land inside it); the rest follows if it wrote less.
+        size_t part = 0;
+        while (part < 4) {
+            const ssize_t written = ::writev(fd_, parts + part, static_cast<int>(4 - part));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return;  // a line that cannot be written is dropped
+            auto left = static_cast<size_t>(written);
+            while (part < 4 && left >= parts[part].iov_len) left -= parts[part++].iov_len;
+            if (part < 4) {
+                parts[part].iov_base = static_cast<char*>(parts[part].iov_base) + left;
+                parts[part].iov_len -= left;
+            }
+        }
     } catch (...) {
-        // A line that cannot be written is dropped; the caller never sees it.
+        // A line that cannot be formatted or written is dropped; the caller never sees it.
     }
 }
 

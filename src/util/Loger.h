@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +30,9 @@ public:
     // Opens `path` for appending; a file of kMaxSize bytes or more is deleted first.
     // A file that cannot be opened drops every later line silently.
     explicit Loger(const std::string& path);
+    ~Loger();
+    Loger(const Loger&) = delete;
+    Loger& operator=(const Loger&) = delete;
 
     // Writes "<date time>  <label>  <tag>   <text>" and a line end when the type is at
     // least the minimum type (0) or is -1. Never throws.
@@ -57,8 +59,7 @@ private:
     void StartAnewAtLimit();
 
     std::mutex mutex_;
-    std::string path_;
-    std::ofstream out_;
+    int fd_ = -1;  // the file, opened for appending; each line goes out as it is written
     int32_t minType_ = 0;
 };
 

@@ -19,9 +19,9 @@ class SessionEventOrder : public Kestrum::Test::SessionFixture {};
 const Strings kCurrentSequence = {"CurVisitorChanged()", "CurVisitorStateChanged()",
                                   "CurChatChanged()", "CurTracingListChanged()",
                                   "PersonInformation()"};
-const Strings kCurrentSequenceWithChat = {
-    "CurVisitorChanged()",     "CurVisitorStateChanged()", "CurChatChanged()",
-    "CurTracingListChanged()", "ViewInstantTyping()",      "PersonInformation()"};
+const Strings kCurrentSequenceWithChat = {"CurVisitorChanged()", "CurVisitorStateChanged()",
+                                          "CurChatChanged()",    "CurTracingListChanged()",
+                                          "ViewInstantTyping()", "PersonInformation()"};
 
 TEST_F(SessionEventOrder, SetCurVisitor) {
     struct Case {
@@ -80,7 +80,13 @@ TEST_F(SessionEventOrder, SetVisitorState) {
     };
     const Case cases[] = {
         {"not current: no event, the row is queued", false, false, 1, true, {}, true},
-        {"12 with a listener: redrawn at once", false, false, 12, true, {"VisitorStateChanged(v)"}, false},
+        {"12 with a listener: redrawn at once",
+         false,
+         false,
+         12,
+         true,
+         {"VisitorStateChanged(v)"},
+         false},
         {"12 without a listener: queued", false, false, 12, false, {}, true},
         {"current without a chat", true, false, 3, true, {"CurVisitorStateChanged()"}, true},
         {"current with an open chat",
@@ -105,8 +111,8 @@ TEST_F(SessionEventOrder, SetVisitorState) {
         if (c.chat) OpenChat(*v);
         if (c.current) agent->SetCurVisitor(v);
         std::set<std::string> only = {"CurVisitorStateChanged", "ViewInstantTyping",
-                                      "CurChatChanged", "CurTracingListChanged",
-                                      "CurVisitorChanged", "PersonInformation"};
+                                      "CurChatChanged",         "CurTracingListChanged",
+                                      "CurVisitorChanged",      "PersonInformation"};
         if (c.stateListener) only.insert("VisitorStateChanged");
         EventRecorder events(agent->Events(), only);
         agent->SetVisitorState(v, c.state);
@@ -143,15 +149,45 @@ TEST_F(SessionEventOrder, SetOperatorStatus) {
         Strings expected;
     };
     const Case cases[] = {
-        {"own, no right: held at away", true, false, false, 1, false, 3,
+        {"own, no right: held at away",
+         true,
+         false,
+         false,
+         1,
+         false,
+         3,
          {"OperatorStatusChanged(op:me)", "MyStatusChanged()"}},
-        {"own, administrator", true, false, true, 1, false, 1,
+        {"own, administrator",
+         true,
+         false,
+         true,
+         1,
+         false,
+         1,
          {"OperatorStatusChanged(op:me)", "MyStatusChanged()"}},
-        {"own, with the right", true, true, false, 2, true, 2,
+        {"own, with the right",
+         true,
+         true,
+         false,
+         2,
+         true,
+         2,
          {"OperatorStatusChanged(op:me)", "MyStatusChanged()", "CurVisitorStateChanged()"}},
-        {"colleague online", false, false, false, 1, false, 1,
+        {"colleague online",
+         false,
+         false,
+         false,
+         1,
+         false,
+         1,
          {"OperatorStatusChanged(op:7)", "OperatorOnline(op:7)"}},
-        {"colleague offline", false, false, false, 0, true, 0,
+        {"colleague offline",
+         false,
+         false,
+         false,
+         0,
+         true,
+         0,
          {"OperatorStatusChanged(op:7)", "OperatorOffline(op:7)", "CurVisitorStateChanged()"}},
         {"colleague busy", false, false, false, 2, false, 2, {"OperatorStatusChanged(op:7)"}},
     };
@@ -242,19 +278,23 @@ TEST_F(SessionEventOrder, AListenerMayEraseTheVisitorItIsToldAbout) {
         Strings expected;
     };
     const Case cases[] = {
-        {"state 12, redraw listener", "VisitorStateChanged",
+        {"state 12, redraw listener",
+         "VisitorStateChanged",
          [](BusinessAgent& a, Visitor* v) { a.SetVisitorState(v, 12); },
          // v was current: the erasure clears it through SetCurVisitor (null).
          {"VisitorStateChanged(v)", "CurVisitorChanged()"}},
-        {"current visitor's state", "CurVisitorStateChanged",
+        {"current visitor's state",
+         "CurVisitorStateChanged",
          [](BusinessAgent& a, Visitor* v) { a.SetVisitorState(v, 2); },
          // The erasure clears the current visitor through SetCurVisitor (null).
          {"CurVisitorStateChanged()", "CurVisitorChanged()", "ViewInstantTyping()",
           "CurChatChanged()", "CurTracingListChanged()"}},
-        {"made current", "CurVisitorChanged",
+        {"made current",
+         "CurVisitorChanged",
          [](BusinessAgent& a, Visitor* v) { a.SetCurVisitor(v); },
          {"CurVisitorChanged()", "CurVisitorChanged()"}},
-        {"made current, later event", "CurChatChanged",
+        {"made current, later event",
+         "CurChatChanged",
          [](BusinessAgent& a, Visitor* v) { a.SetCurVisitor(v); },
          {"CurVisitorChanged()", "CurVisitorStateChanged()", "CurChatChanged()",
           "CurVisitorChanged()", "CurTracingListChanged()", "ViewInstantTyping()",
@@ -268,10 +308,10 @@ TEST_F(SessionEventOrder, AListenerMayEraseTheVisitorItIsToldAbout) {
         if (std::string(c.event) != "CurVisitorChanged" && std::string(c.event) != "CurChatChanged")
             agent->SetCurVisitor(v);
         std::weak_ptr<Visitor> watch = v->weak_from_this();
-        EventRecorder events(agent->Events(),
-                             {"VisitorStateChanged", "CurVisitorStateChanged", "CurVisitorChanged",
-                              "ViewInstantTyping", "CurChatChanged", "CurTracingListChanged",
-                              "PersonInformation"});
+        EventRecorder events(
+            agent->Events(),
+            {"VisitorStateChanged", "CurVisitorStateChanged", "CurVisitorChanged",
+             "ViewInstantTyping", "CurChatChanged", "CurTracingListChanged", "PersonInformation"});
         bool erased = false;
         events.Then(c.event, [&] {
             if (erased) return;

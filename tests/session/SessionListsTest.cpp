@@ -5,8 +5,8 @@
 #include "session/Activity.h"
 #include "session/BlockLists.h"
 #include "session/Operator.h"
-#include "session/SessionTestSupport.h"
 #include "session/SessionLists.h"
+#include "session/SessionTestSupport.h"
 #include "session/Visitor.h"
 
 using namespace Kestrum::Velquin;

@@ -35,8 +35,9 @@ TEST_F(SessionModel, Lookups) {
     a->SetUserID("u-1");
     c->SetUserID("u-1");  // the first in key order wins
     b->SetRecordID("r-100");
-    c->SetChatDescs({Desc("r-7"), Desc("r-100")});  // a stored chat: found though its record is "-1"
-    MakeOperator("");  // an operator under the empty ID
+    c->SetChatDescs(
+        {Desc("r-7"), Desc("r-100")});  // a stored chat: found though its record is "-1"
+    MakeOperator("");                   // an operator under the empty ID
 
     struct Case {
         const char* lookup;
@@ -44,21 +45,14 @@ TEST_F(SessionModel, Lookups) {
         std::string expected;
     };
     const Case cases[] = {
-        {"id", "A1", "A1"},
-        {"id", "a1", "null"},  // case-variant
-        {"id", "", "null"},
-        {"id", "   ", "null"},
-        {"id", "Z9", "null"},
-        {"user", "u-1", "A1"},
-        {"user", "U-1", "null"},
-        {"user", "", "null"},  // not any untrusted visitor
-        {"user", " ", "null"},
-        {"record", "r-7", "C3"},
+        {"id", "A1", "A1"},        {"id", "a1", "null"},  // case-variant
+        {"id", "", "null"},        {"id", "   ", "null"},
+        {"id", "Z9", "null"},      {"user", "u-1", "A1"},
+        {"user", "U-1", "null"},   {"user", "", "null"},  // not any untrusted visitor
+        {"user", " ", "null"},     {"record", "r-7", "C3"},
         {"record", "r-100", "B2"},  // B2's current record comes before C3 in key order
-        {"record", "0", "null"},
-        {"record", "-1", "null"},
-        {"record", "  ", "null"},
-        {"record", " r-7", "null"},  // compared exactly once valid
+        {"record", "0", "null"},   {"record", "-1", "null"},
+        {"record", "  ", "null"},  {"record", " r-7", "null"},  // compared exactly once valid
     };
     for (const Case& k : cases) {
         const std::string lookup = k.lookup;
@@ -87,7 +81,9 @@ TEST_F(SessionModel, Lookups) {
 TEST_F(SessionModel, IndexedLookupsAgreeWithAWalk) {
     std::mt19937 random(12345);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    auto record = [&] { return pick(10) == 0 ? std::string("-1") : "r" + std::to_string(pick(3000)); };
+    auto record = [&] {
+        return pick(10) == 0 ? std::string("-1") : "r" + std::to_string(pick(3000));
+    };
     for (int i = 0; i < 5000; ++i) {
         Visitor* v = agent->AddVisitor("v" + std::to_string(pick(100000)));
         if (pick(3) == 0) v->SetUserID("u" + std::to_string(pick(800)));
@@ -98,7 +94,8 @@ TEST_F(SessionModel, IndexedLookupsAgreeWithAWalk) {
     }
     // Some change and leave afterwards.
     for (int i = 0; i < 500; ++i) {
-        auto it = std::next(agent->Visitors.begin(), pick(static_cast<int>(agent->Visitors.size())));
+        auto it =
+            std::next(agent->Visitors.begin(), pick(static_cast<int>(agent->Visitors.size())));
         switch (pick(3)) {
             case 0:
                 it->second->SetUserID(pick(2) ? "" : "u" + std::to_string(pick(800)));
@@ -140,10 +137,10 @@ TEST_F(SessionModel, DisplayNamesAndRecordIds) {
         std::string trustedName, cardName, expected;
     };
     const Case cases[] = {
-        {1, "  ", "Card", "v1"},   // a trusted visitor without a trusted name: its ID
+        {1, "  ", "Card", "v1"},  // a trusted visitor without a trusted name: its ID
         {1, "Boss", "Card", "Boss"},
-        {0, "Boss", "  ", "v1"},   // a card name of blanks: the ID
-        {0, "", " Ann ", " Ann "}, // kept as stored
+        {0, "Boss", "  ", "v1"},    // a card name of blanks: the ID
+        {0, "", " Ann ", " Ann "},  // kept as stored
     };
     for (const Case& c : cases) {
         Visitor v("v1");
@@ -168,7 +165,8 @@ TEST_F(SessionModel, OfflineVisitorsLeaveOnlyWithoutPendingEvaluations) {
     Visitor* archived = MakeVisitor("d", 16);
     Visitor* current = MakeVisitor("e", 16);
     OpenChat(*open)->RecordID = "m-1";
-    auto* old = agent->AddActivity(std::make_unique<ChattingActivity>(0, archived, nullptr, false, true));
+    auto* old =
+        agent->AddActivity(std::make_unique<ChattingActivity>(0, archived, nullptr, false, true));
     old->RecordID = "m-2";
     archived->PastChats.push_back(old);
     current->SetRecordID("m-3");
@@ -215,6 +213,16 @@ TEST_F(SessionModel, ChannelOperationsReachEveryChannelOnce) {
     EXPECT_EQ(agent->GetControllerByServer("http://b-alias.example"), second);
     EXPECT_EQ(agent->GetControllerByServer("http://unknown.example"), nullptr);
     EXPECT_EQ(agent->FindController(kServer), nullptr) << "a fake is no controller with threads";
+
+    // Posted commands come back as results: each reported once, in order.
+    agent->ActionConnectivityTest();
+    EXPECT_EQ(channel->posted.size(), 1u);
+    EXPECT_EQ(second->posted.size(), 1u) << "once per channel, whatever its URLs";
+    Kestrum::Test::EventRecorder events(agent->Events(), {"UpResponseHandled"});
+    EXPECT_TRUE(channel->AnswerNext(*agent, 1));
+    second->AnswerAll(*agent, 0);
+    EXPECT_FALSE(channel->AnswerNext(*agent, 1));
+    EXPECT_EQ(events.calls, (Strings{"UpResponseHandled(obj)", "UpResponseHandled(obj)"}));
 }
 
 // The scripted server: a batch goes through the real walk into the message handler, which
@@ -223,9 +231,10 @@ TEST_F(SessionModel, BatchesReachTheMessageHandlerInDeliveryOrder) {
     Kestrum::Test::EventRecorder events(agent->Events(), {"DownMessageArrived"});
     std::vector<int32_t> seen;
     events.Then("DownMessageArrived", [&] { seen.push_back(0); });
-    const auto codes = Kestrum::Test::FeedBatch(
-        *agent,
-        "<msgs><m tp=\"818\" tm=\"2\" vid=\"v1\"/><m tp=\"815\" tm=\"1\" vid=\"v1\" ct=\"hi\"/></msgs>");
+    const auto codes =
+        Kestrum::Test::FeedBatch(*agent,
+                                 "<msgs><m tp=\"818\" tm=\"2\" vid=\"v1\"/><m tp=\"815\" tm=\"1\" "
+                                 "vid=\"v1\" ct=\"hi\"/></msgs>");
     EXPECT_EQ(codes, (std::vector<int32_t>{815, 818})) << "ascending code";
     EXPECT_EQ(events.calls.size(), 2u);
 }
@@ -327,6 +336,29 @@ TEST_F(SessionModel, PeerMarkupIsSanitizedAndDecisionLinksGoByToken) {
     EXPECT_EQ(offer.Links, (std::vector<DecisionLink>{accept, refuse}));
 }
 
+// Hostile names and huge or broken texts reach the chat HTML only escaped or sanitized.
+TEST_F(SessionModel, HostileTextsStayText) {
+    Visitor* v = MakeVisitor("v1");
+    const std::string names[] = {"<script>x()</script>", "a'\"b", std::string("\xff\xfe<b>", 5),
+                                 "@Pc@33Accept"};
+    for (const std::string& name : names) {
+        v->Card.Name = name;
+        ChattingActivity chat(0, v, nullptr, false, true, clock);
+        chat.AddLine(0, 0, 0, "t");
+        const std::string html = chat.ToHtml();
+        EXPECT_NE(html.find(HtmlEscape(name)), std::string::npos) << name;
+        EXPECT_EQ(html.find("<script"), std::string::npos) << name;
+        EXPECT_EQ(html.find("<b>"), std::string::npos) << name;
+    }
+    std::string huge;
+    while (huge.size() < (2u << 20)) huge += "<b onclick='x()'>\xc3(</b><a name='@Pc@11Accept'>";
+    ChattingActivity chat(0, v, nullptr, false, true, clock);
+    const auto& line = chat.AddPeerLine(0, 0, 0, huge);
+    // Beyond the sanitizer's limits the markup stays text: no element survives.
+    EXPECT_EQ(line.Text.find("<b "), std::string::npos);
+    EXPECT_EQ(line.Text.find("<a "), std::string::npos);
+}
+
 TEST_F(SessionModel, SmsHtml) {
     PhoneVisitor phone;
     phone.PhoneNumber = "139<x>";
@@ -344,12 +376,14 @@ TEST_F(SessionModel, SmsHtml) {
 
     const std::string header = MakeStyledSpan("记录ID:s1", "#999999", false) + "</br>";
     const std::string fromPhone =
-        "<b><font size='3' color='#ff8833'><font size='3' color='#000000'>08:00:00</font>&nbsp;&nbsp;" +
+        "<b><font size='3' color='#ff8833'><font size='3' "
+        "color='#000000'>08:00:00</font>&nbsp;&nbsp;" +
         number +
         "</font></b><font size='3'> 对 </font> <b><font size='3' color='#0088ff'>您</font></b>"
         "<font size='3'> 说:</font><br>hi<br>";
     const std::string fromMe =
-        "<b><font size='3' color='#0088FF'><font size='3' color='#000000'>09:00:00</font>&nbsp;&nbsp;您"
+        "<b><font size='3' color='#0088FF'><font size='3' "
+        "color='#000000'>09:00:00</font>&nbsp;&nbsp;您"
         "</font></b><font size='3'> 对 </font> <b><font size='3' color='#ff8833'>" +
         number + "</font></b><font size='3'> 说:</font><br>ok<br>";
     const std::string olderBody = fromPhone + fromMe + "plain<br>";
@@ -357,8 +391,8 @@ TEST_F(SessionModel, SmsHtml) {
     EXPECT_EQ(phone.ActivityToHtml("s1", false), VelquinHelper::WrapChatHtml(olderBody));
     EXPECT_EQ(phone.ActivityToHtml("nope", true), "");
     // Each conversation renders itself, one page after the other.
-    EXPECT_EQ(phone.ToHtml(false), VelquinHelper::WrapChatHtml(olderBody) +
-                                       VelquinHelper::WrapChatHtml("twin<br>"));
+    EXPECT_EQ(phone.ToHtml(false),
+              VelquinHelper::WrapChatHtml(olderBody) + VelquinHelper::WrapChatHtml("twin<br>"));
 
     PhoneVisitor fresh;
     EXPECT_EQ(fresh.ActivityToHtml("", true),

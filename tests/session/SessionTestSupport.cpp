@@ -3,11 +3,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "protocol/down/DownBatchSink.h"
-#include "protocol/down/DownBatchWalker.h"
-#include "config/ConfigModule.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
+#include "protocol/down/DownBatchSink.h"
+#include "protocol/down/DownBatchWalker.h"
 #include "protocol/up/LMUpResponse.h"
 
 namespace Kestrum::Test {
@@ -33,8 +32,17 @@ void FakeChannel::AnswerAll(BusinessAgent& agent, int32_t result) {
         agent.LMUpResponseHander(std::make_unique<LMUpResponse>(std::move(command), result));
 }
 
+bool FakeChannel::AnswerNext(BusinessAgent& agent, int32_t result) {
+    if (posted.empty()) return false;
+    std::unique_ptr<LMUpMessage> command = std::move(posted.front());
+    posted.erase(posted.begin());
+    agent.LMUpResponseHander(std::make_unique<LMUpResponse>(std::move(command), result));
+    return true;
+}
+
 FakeChannel* AddFakeChannel(BusinessAgent& agent, const std::string& baseUrl, bool main) {
-    auto* channel = static_cast<FakeChannel*>(agent.AddChannel(std::make_unique<FakeChannel>(baseUrl)));
+    auto* channel =
+        static_cast<FakeChannel*>(agent.AddChannel(std::make_unique<FakeChannel>(baseUrl)));
     agent.SetController(baseUrl, channel);
     if (main) agent.SetMainController(channel);
     return channel;
@@ -42,12 +50,24 @@ FakeChannel* AddFakeChannel(BusinessAgent& agent, const std::string& baseUrl, bo
 
 namespace {
 
-std::string Describe(const Visitor* v) { return v ? v->ID : "null"; }
-std::string Describe(Visitor* v) { return Describe(static_cast<const Visitor*>(v)); }
-std::string Describe(Operator* op) { return op ? "op:" + op->OperatorID : "null"; }
-std::string Describe(PhoneVisitor* p) { return p ? "ph:" + p->PhoneNumber : "null"; }
-std::string Describe(const std::string& text) { return "\"" + text + "\""; }
-std::string Describe(bool value) { return value ? "true" : "false"; }
+std::string Describe(const Visitor* v) {
+    return v ? v->ID : "null";
+}
+std::string Describe(Visitor* v) {
+    return Describe(static_cast<const Visitor*>(v));
+}
+std::string Describe(Operator* op) {
+    return op ? "op:" + op->OperatorID : "null";
+}
+std::string Describe(PhoneVisitor* p) {
+    return p ? "ph:" + p->PhoneNumber : "null";
+}
+std::string Describe(const std::string& text) {
+    return "\"" + text + "\"";
+}
+std::string Describe(bool value) {
+    return value ? "true" : "false";
+}
 std::string Describe(const std::vector<std::string>& list) {
     std::string out = "[";
     for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + list[i];
@@ -84,7 +104,8 @@ void EventRecorder::Record(Util::Event<Args...>& event, const char* name) {
     });
 }
 
-EventRecorder::EventRecorder(SessionEvents& e, std::set<std::string> only) : only_(std::move(only)) {
+EventRecorder::EventRecorder(SessionEvents& e, std::set<std::string> only)
+    : only_(std::move(only)) {
     Record(e.ConnectionChanged, "ConnectionChanged");
     Record(e.ReLoginTimes, "ReLoginTimes");
     Record(e.ForceClose, "ForceClose");
@@ -197,7 +218,9 @@ public:
     void RecoverLastMsgTime(const std::string&) override {}
     void WaitForMainWindow() override {}
     std::string GetBaseUrl() override { return baseUrl_; }
-    void SendSkills(std::unique_ptr<LMDownMessage> message) override { Deliver(std::move(message)); }
+    void SendSkills(std::unique_ptr<LMDownMessage> message) override {
+        Deliver(std::move(message));
+    }
     void Send(std::unique_ptr<LMDownMessage> message) override { Deliver(std::move(message)); }
     void Post(std::unique_ptr<LMDownMessage> message) override { Deliver(std::move(message)); }
     void AfterElement(int32_t, size_t) override {}
@@ -216,7 +239,8 @@ private:
 
 }  // namespace
 
-std::vector<int32_t> FeedBatch(BusinessAgent& agent, std::string xml, const std::string& serverUrl) {
+std::vector<int32_t> FeedBatch(BusinessAgent& agent, std::string xml,
+                               const std::string& serverUrl) {
     DispatchingSink sink(agent, serverUrl);
     DownBatchWalker::Walk(xml, sink);
     return sink.codes;
@@ -224,8 +248,8 @@ std::vector<int32_t> FeedBatch(BusinessAgent& agent, std::string xml, const std:
 
 void SessionFixture::SetUp() {
     Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
+    // The model reads no settings: none are loaded (writing them back is slow).
     folder = std::make_unique<TempProgramFolder>();
-    AppConfig::ConfigModule::Load();
     clock = std::make_shared<FakeClock>();
     agent = std::make_unique<BusinessAgent>();
     agent->SetClock(clock);
@@ -234,7 +258,6 @@ void SessionFixture::SetUp() {
 
 void SessionFixture::TearDown() {
     agent.reset();
-    AppConfig::ConfigModule::Unload();
     folder.reset();
 }
 

@@ -2,6 +2,8 @@
 // Fixtures of the session tests: a fake channel, a fake clock, an event recorder, the
 // recording dialogs installed for a test, and the scripted server that feeds XML batches
 // through the real batch walk into the session's message handler.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "net/AgentChannel.h"
 #include "platform/Dialogs.h"
@@ -43,6 +43,8 @@ public:
     std::vector<int32_t> PostedCodes() const;
     // Hands every posted command back to the session as its result, oldest first.
     void AnswerAll(Velquin::BusinessAgent& agent, int32_t result);
+    // Hands the oldest posted command back with `result`; false when none waits.
+    bool AnswerNext(Velquin::BusinessAgent& agent, int32_t result);
 
     std::vector<std::unique_ptr<Velquin::LMUpMessage>> posted;
     int activations = 0;
@@ -83,7 +85,9 @@ public:
     explicit EventRecorder(Velquin::SessionEvents& events, std::set<std::string> only = {});
 
     // Runs `action` after recording each raise of the event (a listener with effects).
-    void Then(const std::string& name, std::function<void()> action) { actions_[name] = std::move(action); }
+    void Then(const std::string& name, std::function<void()> action) {
+        actions_[name] = std::move(action);
+    }
     // The recorded raises whose name is in `names` (all when empty).
     std::vector<std::string> Only(const std::set<std::string>& names) const;
     void Clear() { calls.clear(); }

@@ -411,6 +411,10 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
             case Fault::RouteCookie:
                 routeCookie = true;
                 break;
+            case Fault::Drip:
+            case Fault::HugeBatch:
+                ServeHostile(fault, rec, res);
+                return;
             case Fault::Redirect:
                 res.status = 302;
                 res.set_header("Location", BaseUrl() + "/moved" + req.target);

@@ -66,6 +66,9 @@ enum class Fault {
     Garbage,      // answer bytes that are neither XML nor a number
     RouteCookie,  // set the session cookie with a ".node1" route suffix
     Redirect,     // answer "302 Found" to another path of this server
+    // SimHostileFaults.cpp:
+    Drip,       // announce a body of `bytes` (default 1 MB) and send one byte every `delayMs`
+    HugeBatch,  // answer a valid batch of at least `bytes` bytes, its tm above lastMsgTime
 };
 
 struct FaultSpec {
@@ -73,6 +76,7 @@ struct FaultSpec {
     int cmd = -1;   // the command it hits; -1: every request
     int times = 1;  // how many requests it hits; -1: all of them
     int delayMs = 0;
+    size_t bytes = 0;  // Drip and HugeBatch
 };
 
 // Faults drawn at random for requests that no queued FaultSpec hits.
@@ -190,6 +194,9 @@ private:
     std::string AckModeBatch(int64_t lastMsgTime) const;
     // SimChannelFeatures.cpp; takes the lock itself.
     bool SessionRejected(const RecordedRequest& request) const;
+    // SimHostileFaults.cpp: the answer of a Drip or HugeBatch fault; without the lock.
+    void ServeHostile(const FaultSpec& fault, const RecordedRequest& request,
+                      httplib::Response& res);
 
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<SimFiles> files_;

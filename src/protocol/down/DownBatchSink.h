@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "protocol/down/LMDownMessage.h"
 
@@ -14,6 +15,10 @@ namespace Kestrum::Velquin {
 class DownBatchSink {
 public:
     virtual ~DownBatchSink() = default;
+
+    // First: the reply goes to the log ("ReceiveMsg::"), with its secrets masked. A sink
+    // that has masked this reply for a line of its own already logs that text instead.
+    virtual void LogReply(const std::string& reply);
 
     // Pass 1: the `tm` of each element, in document order (the thread's lastMsgTime).
     virtual void SetLastMsgTime(int64_t tm) = 0;

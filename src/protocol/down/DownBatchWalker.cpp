@@ -241,15 +241,15 @@ private:
 
 }  // namespace
 
-bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink) {
+bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reader) {
     Log().Debug("recive downmessage to handle", "");
-    Log().Log(1000, "ReceiveMsg::", MaskReply(reply));
+    sink.LogReply(reply);
 
     // The form the server writes is read by the fast reader; anything else, and every
     // error, goes through the parser.
     WalkScratchScope scope;
     WalkScratch& scratch = scope.Get();
-    if (scratch.reader.Read(reply)) {
+    if (reader == Reader::kFastWhenPossible && scratch.reader.Read(reply)) {
         if (scratch.reader.Elements().empty()) return false;
         FastBatch batch(scratch.reader);
         Deliver(batch, sink, scratch);

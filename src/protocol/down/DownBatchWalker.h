@@ -9,7 +9,12 @@ namespace Kestrum::Velquin {
 // message with a numeric `tp` and `tm`) into message objects and hands them to a sink.
 class DownBatchWalker {
 public:
+    // How the reply is read: by the fast reader when it has the server's form (the
+    // program's way), or always by the parser (to weigh the two against each other).
+    enum class Reader { kFastWhenPossible, kParserOnly };
+
     // Steps:
+    // 0. The sink logs the reply (LogReply).
     // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
     //    writes, else loads it with the parser; both give the same elements. When it does
     //    not load, it is repaired in place (`reply` then holds the repaired text) and
@@ -26,7 +31,8 @@ public:
     //    that fails is dropped with two "[error]" lines and the walk goes on.
     // Returns true when pass 2 ran to its end; false when the reply did not load or holds
     // no message.
-    static bool Walk(std::string& reply, DownBatchSink& sink);
+    static bool Walk(std::string& reply, DownBatchSink& sink,
+                     Reader reader = Reader::kFastWhenPossible);
 };
 
 }  // namespace Kestrum::Velquin

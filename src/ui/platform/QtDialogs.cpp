@@ -68,8 +68,7 @@ int QtDialogs::MessageBox(const std::string& text, const std::string& caption, i
     return ButtonId(box.exec());
 }
 
-void QtDialogs::Ask(const std::string& text, const std::string& caption, int type,
-                    Answer answer) {
+void QtDialogs::Ask(const std::string& text, const std::string& caption, int type, Answer answer) {
     // Window-modal and opened without a nested loop: the answer comes from the event loop.
     auto* box = new QMessageBox(QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -77,8 +76,7 @@ void QtDialogs::Ask(const std::string& text, const std::string& caption, int typ
     Prepare(*box, text, caption, type);
     QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
         QAbstractButton* clicked = box->clickedButton();
-        const int id =
-            clicked ? ButtonId(box->standardButton(clicked)) : Platform::Box::kIdCancel;
+        const int id = clicked ? ButtonId(box->standardButton(clicked)) : Platform::Box::kIdCancel;
         if (answer) answer(id);
     });
     box->open();

@@ -9,8 +9,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, int type,
                    bool owned) override;
     // A window-modal box opened with open(): returns at once, the answer comes later.
-    void Ask(const std::string& text, const std::string& caption, int type,
-             Answer answer) override;
+    void Ask(const std::string& text, const std::string& caption, int type, Answer answer) override;
 };
 
 }  // namespace Kestrum::Ui

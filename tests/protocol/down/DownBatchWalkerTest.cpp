@@ -7,6 +7,7 @@
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/DownBatchWalker.h"
+#include "util/Loger.h"
 #include "protocol/down/DownMessageFactory.h"
 #include "protocol/down/InstantTyping.h"
 #include "protocol/down/SKILLS.h"
@@ -278,5 +279,8 @@ TEST(DownBatchWalker, DeepAndLargeDocumentsAreHandled) {
     ASSERT_FALSE(wide->error);
     EXPECT_EQ(As<WaitForAcceptInfo>(*wide, 0).vid, huge);
     EXPECT_EQ(As<WaitForAcceptInfo>(*wide, 0).vtp, 3);
-    EXPECT_EQ(log.Count("[warn]  WaitForAcceptInfo::ContinueRestore   '" + huge + "x'"), 1);
+    // The line is cut after its first MiB, which its length follows.
+    EXPECT_EQ(log.Count("[warn]  WaitForAcceptInfo::ContinueRestore   '" +
+                        huge.substr(0, Loger::kMaxTextBytes - 1) + " ... ("),
+              1);
 }

@@ -1,0 +1,215 @@
+// The session model's hot paths, each against a baseline measured in the same run:
+// chat HTML against a plain copy of the same texts, rendering new lines only against one
+// rendering of all, the chat-text converters at two sizes, lookups at two model sizes, and
+// the connection loss over a large model. Each benchmark reports the ratio as a counter.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "session/BusinessAgent.h"
+#include "util/HtmlHelpers.h"
+#include "util/HtmlSafe.h"
+
+namespace {
+
+using namespace Kestrum::Velquin;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// A chat of `lines` lines: visitor and operator lines in turn, each with a date and an
+// escaped name, texts as the console stores them.
+struct ChatFixture {
+    explicit ChatFixture(int lines) : visitor(std::make_shared<Visitor>("visitor-1")) {
+        visitor->Card.Name = "张三<vip>";
+        op->Name = "客服 & 小李";
+        chat = std::make_unique<ChattingActivity>(0, visitor.get(), op.get(), false, true);
+        for (int i = 0; i < lines; ++i) Add(i);
+        chat->ToHtml();  // the steady state: times stored by the first rendering
+    }
+    void Add(int i) {
+        chat->AddLine(1700000000000LL + i * 1000LL, 0, i % 2,
+                      "<span style='font-size:13px;'>您好，请问有什么可以帮您？&nbsp;订单 " +
+                          std::to_string(i) + "</span>");
+    }
+    std::shared_ptr<Visitor> visitor;
+    std::shared_ptr<Operator> op = std::make_shared<Operator>("op-1");
+    std::unique_ptr<ChattingActivity> chat;
+};
+
+// ToHtml of 1,000 lines beside a plain copy of the item texts (goal: ratio <= 50, <= 2 ms).
+void BM_ChatHtml1000(benchmark::State& state) {
+    ChatFixture f(1000);
+    double copy = 0, render = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        std::string plain;
+        for (const auto& item : f.chat->Items) plain += item.Text;
+        benchmark::DoNotOptimize(plain.data());
+        auto t1 = Clock::now();
+        std::string html = f.chat->ToHtml();
+        benchmark::DoNotOptimize(html.data());
+        auto t2 = Clock::now();
+        copy += Seconds(t1 - t0);
+        render += Seconds(t2 - t1);
+    }
+    state.counters["ratio"] = render / copy;
+    state.counters["render_ms"] = render * 1000 / static_cast<double>(state.iterations());
+}
+
+// Rendering only the new line after each of 5,000 appends, against one rendering of all
+// 5,000 (goal: ratio <= 2: a day's chat costs no O(n^2)).
+void BM_ChatHtmlIncremental5000(benchmark::State& state) {
+    double incremental = 0, whole = 0;
+    for (auto _ : state) {
+        ChatFixture f(0);
+        size_t shown = 0;
+        std::string display;
+        for (int i = 0; i < 5000; ++i) {
+            f.Add(i);
+            auto t0 = Clock::now();
+            display += f.chat->ToHtml(shown);
+            incremental += Seconds(Clock::now() - t0);
+            shown = f.chat->Items.size();
+        }
+        benchmark::DoNotOptimize(display.data());
+        auto t1 = Clock::now();
+        std::string all = f.chat->ToHtml();
+        benchmark::DoNotOptimize(all.data());
+        whole += Seconds(Clock::now() - t1);
+    }
+    state.counters["ratio"] = incremental / whole;
+}
+
+std::string TypedText(size_t size) {
+    static const char* const kPieces[] = {
+        "您好，请问有什么可以帮您？ ", "see http://www.example.com/p?a=1&b=2 for details ",
+        "price < 100 & size > 2 ", "订单号 20240101-889 已发货\n", "ok, it's fine! "};
+    std::string s;
+    for (size_t i = 0; s.size() < size; ++i) s += kPieces[i % 5];
+    s.resize(size);
+    return s;
+}
+
+std::string ChatMarkup(size_t size) {
+    static const char* const kPieces[] = {
+        "<span style='font-size:11pt;font-weight:bold;color:#0000FF'>访客 10:21:05</span><br>",
+        "<a href='http://www.example.com/a?b=1&amp;c=2' target='_blank'>链接</a><br>",
+        "<font color=\"red\" size=\"3\"><b>注意</b> price &lt; 100</font><br>",
+        "<img src=\"http://www.example.com/face/1.gif\" onerror=\"x()\"><p>段落</p>"};
+    std::string s;
+    for (size_t i = 0; s.size() < size; ++i) s += kPieces[i % 4];
+    return s;
+}
+
+// Seconds per byte of `convert` on `text`, over enough rounds to measure.
+template <class F>
+double PerByte(const std::string& text, F convert) {
+    const int rounds = static_cast<int>(std::max<size_t>(1, (1u << 20) / text.size()));
+    auto t0 = Clock::now();
+    for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(convert(text));
+    return Seconds(Clock::now() - t0) / (static_cast<double>(text.size()) * rounds);
+}
+
+// Time per byte at 256 KiB against 1 KiB (goal: ratio <= 1.5: linear in the length).
+void BM_TextToHtmlLinear(benchmark::State& state) {
+    const std::string small = TypedText(1024), large = TypedText(256 * 1024);
+    auto convert = [](const std::string& t) { return TextToHtml(t, std::nullopt, true); };
+    double ratio = 0, mbps = 0;
+    for (auto _ : state) {
+        const double s = PerByte(small, convert), l = PerByte(large, convert);
+        ratio += l / s;
+        mbps += 1 / l / 1e6;
+    }
+    state.counters["ratio"] = ratio / static_cast<double>(state.iterations());
+    state.counters["MB/s_256K"] = mbps / static_cast<double>(state.iterations());
+}
+
+void BM_SanitizeChatHtmlLinear(benchmark::State& state) {
+    const std::string small = ChatMarkup(1024), large = ChatMarkup(256 * 1024);
+    auto convert = [](const std::string& t) { return SanitizeChatHtml(t); };
+    double ratio = 0, mbps = 0;
+    for (auto _ : state) {
+        const double s = PerByte(small, convert), l = PerByte(large, convert);
+        ratio += l / s;
+        mbps += 1 / l / 1e6;
+    }
+    state.counters["ratio"] = ratio / static_cast<double>(state.iterations());
+    state.counters["MB/s_256K"] = mbps / static_cast<double>(state.iterations());
+}
+
+// A session with `count` visitors, a third of them trusted, each with stored chats.
+std::unique_ptr<BusinessAgent> MakeModel(int count, int operators = 0) {
+    auto agent = std::make_unique<BusinessAgent>();
+    std::mt19937 random(7);
+    for (int i = 0; i < count; ++i) {
+        Visitor* v = agent->AddVisitor("visitor-" + std::to_string(random()));
+        if (i % 3 == 0) v->SetUserID("user-" + std::to_string(i));
+        v->SetRecordID("rec-" + std::to_string(i));
+        v->SetChatDescs({ChatDesc{"old-" + std::to_string(i), "", "", {}, "", ""},
+                         ChatDesc{"older-" + std::to_string(i), "", "", {}, "", ""}});
+    }
+    for (int i = 0; i < operators; ++i)
+        agent->AddOperator(std::make_shared<Operator>("op-" + std::to_string(i)));
+    return agent;
+}
+
+// One round of lookups by ID, record ID (current and stored) and user ID, half of them
+// misses; seconds per lookup.
+double LookupRound(const BusinessAgent& agent, int count) {
+    std::vector<std::string> ids;
+    for (const auto& [id, v] : agent.Visitors) ids.push_back(id);
+    const int rounds = 20000;
+    auto t0 = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        const int n = i % (2 * count);
+        benchmark::DoNotOptimize(agent.FindVisitor(ids[static_cast<size_t>(i) % ids.size()]));
+        benchmark::DoNotOptimize(agent.FindVisitorByRecordID("old-" + std::to_string(n)));
+        benchmark::DoNotOptimize(agent.FindVisitorByUserID("user-" + std::to_string(n)));
+    }
+    return Seconds(Clock::now() - t0) / rounds;
+}
+
+// Lookups at 5,000 visitors against 170 (goal: ratio <= 2).
+void BM_LookupsAt5000Vs170(benchmark::State& state) {
+    auto small = MakeModel(170), large = MakeModel(5000);
+    double ratio = 0;
+    for (auto _ : state) ratio += LookupRound(*large, 5000) / LookupRound(*small, 170);
+    state.counters["ratio"] = ratio / static_cast<double>(state.iterations());
+}
+
+// The connection loss over 5,000 visitors and 300 operators (goal: <= 5 ms), beside the
+// same loss over 170 visitors.
+void BM_ConnectionLost5000(benchmark::State& state) {
+    auto small = MakeModel(170, 300), large = MakeModel(5000, 300);
+    double smallTime = 0, largeTime = 0;
+    for (auto _ : state) {
+        small->GridUpdateCache.Clear();
+        large->GridUpdateCache.Clear();
+        auto t0 = Clock::now();
+        small->OnConnectionLost();
+        auto t1 = Clock::now();
+        large->OnConnectionLost();
+        auto t2 = Clock::now();
+        smallTime += Seconds(t1 - t0);
+        largeTime += Seconds(t2 - t1);
+    }
+    state.counters["ratio_vs_170"] = largeTime / smallTime;
+    state.counters["ms"] = largeTime * 1000 / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ChatHtml1000);
+BENCHMARK(BM_ChatHtmlIncremental5000)->Iterations(3);
+BENCHMARK(BM_TextToHtmlLinear)->Iterations(3);
+BENCHMARK(BM_SanitizeChatHtmlLinear)->Iterations(3);
+BENCHMARK(BM_LookupsAt5000Vs170)->Iterations(3);
+BENCHMARK(BM_ConnectionLost5000);
