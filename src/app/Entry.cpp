@@ -24,6 +24,7 @@
 #include "session/BusinessAgent.h"
 #include "ui/platform/QtDialogs.h"
 #include "ui/platform/QtRemoteHelpLauncher.h"
+#include "util/Edition.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -42,7 +43,7 @@ void InstallDialogs() {
 
 int WinMain(int, char**) {
     using namespace AppConfig;
-    Log().Log(1000, "WinMain", "2014.6.10 16:30");
+    Log().Log(Loger::kStamp, "WinMain", "2014.6.10 16:30");
     Platform::InstallCrashHandler();
     InstallDialogs();
     Platform::SetRemoteHelpLauncher(std::make_unique<Ui::QtRemoteHelpLauncher>());
@@ -56,7 +57,7 @@ int WinMain(int, char**) {
         std::error_code ec;
         if (!std::filesystem::is_directory(Platform::ResolvePath("data\\chat"), ec)) {
             Platform::ShowMessageBox("缺少文件,请重新安装会解决这个问题!", kTitle,
-                Platform::Box::kOk | Platform::Box::kIconError, true);
+                                     Platform::Box::kOk | Platform::Box::kIconError, true);
             QApplication::exit(1);
             return 1;
         }
@@ -69,12 +70,13 @@ int WinMain(int, char**) {
         ::sched_setaffinity(0, sizeof mask, &mask);
 
         try {
-            if (GeneralConfig::Instance().GetCurProgameVer() == 5) {
+            if (GeneralConfig::Instance().GetCurProgameVer() == Edition::kDravesh) {
                 const std::string name = ServerConfig::Instance().GetCurrentUrl() +
                                          GeneralConfig::Instance().GetProductVersion();
                 if (!instance.Acquire(name)) {
-                    Log().Log(0, "WinMain", "only one instance can be running");
-                    Platform::ShowMessageBox("Tarvo在线客服平台客服平台已经在运行！", kTitle, Platform::Box::kOk, false);
+                    Log().Debug("WinMain", "only one instance can be running");
+                    Platform::ShowMessageBox("Tarvo在线客服平台客服平台已经在运行！", kTitle,
+                                             Platform::Box::kOk, false);
                     return 0;
                 }
             }
@@ -90,7 +92,8 @@ int WinMain(int, char**) {
                 auto decl = probe->prepend_child(pugi::node_declaration);
                 decl.append_attribute("version") = "1.0";
             } catch (const std::exception&) {
-                Platform::ShowMessageBox("您的电脑上缺少MSXML解析器,将影响软件正常使用，请点击确定进行安装。", kTitle,
+                Platform::ShowMessageBox(
+                    "您的电脑上缺少MSXML解析器,将影响软件正常使用，请点击确定进行安装。", kTitle,
                     Platform::Box::kOkCancel, false);
                 instance.Release();
                 return 0;
@@ -118,7 +121,7 @@ int WinMain(int, char**) {
         } catch (const std::exception& e) {
             // A failure that reached the entry ends the program as a failure, logged,
             // rather than as a normal end.
-            Log().Log(2, "WinMain", e.what());
+            Log().Error("WinMain", e.what());
             SetBusinessAgent(nullptr);
             instance.Release();
             return 1;
@@ -127,8 +130,9 @@ int WinMain(int, char**) {
         // A throw of anything that is not an exception class: report it like a crash.
         Platform::WriteCrashReport("unexpected throw in the entry");
         SetBusinessAgent(nullptr);
-        Platform::ShowMessageBox("系统错误，请重新登录!,nException happened. Exception code is 0", kTitle,
-            Platform::Box::kOk | Platform::Box::kIconInformation, false);
+        Platform::ShowMessageBox("系统错误，请重新登录!,nException happened. Exception code is 0",
+                                 kTitle, Platform::Box::kOk | Platform::Box::kIconInformation,
+                                 false);
         return 1;
     }
 }

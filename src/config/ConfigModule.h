@@ -15,7 +15,9 @@
 
 namespace Kestrum::Velquin::AppConfig {
 
-// Owner of the thirteen settings objects over "Config.ini" in the program folder.
+// Owner of the thirteen settings objects over "Config.ini" in the program folder. Each
+// object is reached through its own Instance() (Load must have run; otherwise
+// std::logic_error).
 // The entry calls Load first thing and Unload last. Calls nest: only the first Load
 // builds the objects and only the matching last Unload writes them back and destroys
 // them.
@@ -41,40 +43,5 @@ public:
 private:
     static void LoadLocked();
 };
-
-// The process-wide objects (Load must have run; otherwise std::logic_error).
-inline ServerConfig& GetServerConfig() {
-    return ServerConfig::Instance();
-}
-inline GeneralConfig& GetGeneralConfig() {
-    return GeneralConfig::Instance();
-}
-inline LoginConfig& GetLoginConfig() {
-    return LoginConfig::Instance();
-}
-inline ProxyConfig& GetProxyConfig() {
-    return ProxyConfig::Instance();
-}
-inline ViewConfig& GetViewConfig() {
-    return ViewConfig::Instance();
-}
-inline FontConfig& GetFontConfig() {
-    return FontConfig::Instance();
-}
-inline HotKeyConfig& GetHotKeyConfig() {
-    return HotKeyConfig::Instance();
-}
-inline FilterConfig& GetFilterConfig() {
-    return FilterConfig::Instance();
-}
-inline AlertConfig& GetAlertConfig() {
-    return AlertConfig::Instance();
-}
-inline EvalueConfig& GetEvalueConfig() {
-    return EvalueConfig::Instance();
-}
-inline FunctionConfig& GetFunctionConfig() {
-    return FunctionConfig::Instance();
-}
 
 }  // namespace Kestrum::Velquin::AppConfig

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/AsciiText.h"
+#include "util/Edition.h"
+
 namespace Kestrum::Velquin::AppConfig {
 
 FunctionConfig::FunctionConfig(const Platform::IniFile& ini) {
@@ -11,10 +14,9 @@ FunctionConfig::FunctionConfig(const Platform::IniFile& ini) {
 }
 
 void FunctionConfig::ApplyCommandLine(int argc, const char* const argv[], int editionCode) {
-    if (editionCode == 5) return;
-    std::string first = (argc > 1 && argv && argv[1]) ? argv[1] : "";
-    for (char& c : first)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (editionCode == Edition::kDravesh) return;
+    const std::string first =
+        Platform::AsciiLowerCopy((argc > 1 && argv && argv[1]) ? argv[1] : "");
     Fun_WebLogin = first.find("velquin:") != std::string::npos;
 }
 

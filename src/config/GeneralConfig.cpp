@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/TextList.h"
+#include "platform/AsciiText.h"
 #include "util/Loger.h"
 #include "util/SharedState.h"
 
@@ -51,17 +52,6 @@ constexpr std::array<std::string_view, 11> kTokensWritten = {
     "QUARVEN",     "SELDRA",     "BRAXTOL",     "FENWARD",     "VER_KORMELD", "VER_DRAVESH",
     "VER_LUMBREX", "VER_TIRNOS", "VER_GASKELV", "VER_PELORIN", "VER_WESTARN",
 };
-
-std::string ToUpperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ToUpperAscii(a) == ToUpperAscii(b);
-}
 
 // The title of a column item: the text before its first "=", or nothing without one.
 std::optional<std::string_view> ItemName(std::string_view item) {
@@ -139,7 +129,7 @@ std::string GeneralConfig::GetFileVersion(std::string_view versionText, std::str
 }
 
 int GeneralConfig::EditionFromToken(std::string_view token) {
-    const std::string upper = ToUpperAscii(token);
+    const std::string upper = Platform::AsciiUpperCopy(token);
     for (const auto& [name, code] : kTokensRead)
         if (upper == name) return code;
     return 10;
@@ -185,7 +175,7 @@ std::string GeneralConfig::FilterGridColumns(std::string_view columns,
     for (const std::string& name : unknown) {
         for (auto it = items.begin(); it != items.end(); ++it) {
             auto itemName = ItemName(*it);
-            if (itemName && EqualNoCase(*itemName, name)) {
+            if (itemName && Platform::EqualsNoCase(*itemName, name)) {
                 items.erase(it);
                 break;
             }

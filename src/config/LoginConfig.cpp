@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 #include "config/TextList.h"
@@ -154,6 +155,28 @@ bool LoginConfig::CanRememberPasswords() {
 
 Platform::SecretKey LoginConfig::PasswordKey(std::string_view corpID, std::string_view opID) {
     return {kSecretKind, Platform::SecretStore::JoinKey({corpID, opID})};
+}
+
+std::string LoginConfig::ScramblePassword(std::string_view password,
+                                          const std::function<int()>& random) {
+    static std::mt19937 generator{std::random_device{}()};
+    auto filler = [&random]() -> char {
+        int r = random ? random() : static_cast<int>(generator() & 0x7FFFFFFF);
+        r %= 56;
+        if (r < 0) r += 56;
+        return static_cast<char>(r + 65);
+    };
+    const std::vector<std::string_view> chars = Platform::Utf8Characters(password);
+    std::string out;
+    out.push_back(filler());
+    if (!chars.empty()) {
+        out += chars.front();
+        for (size_t i = chars.size() - 1; i-- > 1;) out += chars[i];
+        out += chars.back();
+    }
+    out.push_back(filler());
+    out.push_back(filler());
+    return out;
 }
 
 std::string LoginConfig::UnscramblePassword(std::string_view scrambled) {

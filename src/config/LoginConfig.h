@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,14 @@ public:
     static bool CanRememberPasswords();
     static Platform::SecretKey PasswordKey(std::string_view corpID, std::string_view opID);
 
-    // The login window's unscrambling: drop the first character and the last two, then
+    // The password in the form the login request carries it: a filler, the first
+    // character, the inner characters in reverse order, the last character and two more
+    // fillers; each filler is the character (random mod 56) + 65. Characters are whole
+    // UTF-8 characters, so the result stays valid text. `random` gives the numbers (a
+    // seeded generator when empty).
+    static std::string ScramblePassword(std::string_view password,
+                                        const std::function<int()>& random = {});
+    // The inverse of ScramblePassword: drop the first character and the last two, then
     // take the first remaining character, the ones from the second-last down to the
     // second, and the last. A text shorter than three characters gives "".
     static std::string UnscramblePassword(std::string_view scrambled);

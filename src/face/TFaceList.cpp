@@ -16,11 +16,10 @@
 #include "protocol/down/ServerXml.h"
 #include "util/Loger.h"
 #include "util/TextEscape.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
-
-constexpr int32_t kFaceLogType = 1000;
 
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -73,18 +72,12 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<const TFace> TFaceList::GetFaceByPrplName(std::string_view name) const {
-    Log().Log(kFaceLogType, "GetFaceByPrplName::", name);
-    std::string wanted(name.empty() || name == "-1" ? std::string_view("tarvo") : name);
-    for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Log().Log(Loger::kStamp, "GetFaceByPrplName::", name);
+    const std::string_view wanted = name.empty() || name == "-1" ? "tarvo" : name;
     std::lock_guard lock(mutex_);
     for (const auto& face : faces_) {
-        Log().Log(kFaceLogType, "GetFaceByPrplName1::", face->name);
-        if (face->name.size() != wanted.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < wanted.size() && same; ++i)
-            same = static_cast<char>(std::toupper(static_cast<unsigned char>(face->name[i]))) ==
-                   wanted[i];
-        if (same) return face;
+        Log().Log(Loger::kStamp, "GetFaceByPrplName1::", face->name);
+        if (Platform::EqualsNoCase(face->name, wanted)) return face;
     }
     return nullptr;
 }
@@ -109,7 +102,7 @@ bool TFaceList::LoadVelquinFaceFormFile3(const std::string& file, const FaceLoad
     if (!Exists(file)) return true;
     pugi::xml_document doc;
     if (auto error = LoadFile(file, doc)) {
-        Log().Log(kFaceLogType, "LoadVelquinFaceFormFile3::", *error);
+        Log().Log(Loger::kStamp, "LoadVelquinFaceFormFile3::", *error);
         return false;
     }
     auto face = std::make_shared<TFace>();
@@ -133,7 +126,7 @@ bool TFaceList::LoadVelquinFaceFormFile3(const std::string& file, const FaceLoad
             if (hasPicture && IsPlainFileName(picture) && !folder.empty()) {
                 item.path = folder + picture;
                 item.html = ImageTag(options.pictureBase + picture);
-                if (!Exists(item.path) && Net::IsHttpUrl(options.pictureBase)) {
+                if (!Exists(item.path) && Util::IsWebAddress(options.pictureBase)) {
                     const std::string url = options.pictureBase + picture +
                                             "?t=" + Net::TickToStr(Platform::GetTickCount());
                     std::error_code ec;
@@ -155,7 +148,7 @@ bool TFaceList::LoadOtherFaceFormFile(const std::string& file, const FaceLoadOpt
     if (!Exists(file)) return true;
     pugi::xml_document doc;
     if (auto error = LoadFile(file, doc)) {
-        Log().Log(kFaceLogType, "LoadOtherFaceFormFile::", *error);
+        Log().Log(Loger::kStamp, "LoadOtherFaceFormFile::", *error);
         return false;
     }
     try {

@@ -12,7 +12,7 @@ FaceLoadOptions DefaultOptions() {
     std::string server;
     if (AppConfig::ConfigModule::IsLoaded()) {
         try {
-            server = AppConfig::GetServerConfig().GetCurrentUrl();
+            server = AppConfig::ServerConfig::Instance().GetCurrentUrl();
         } catch (...) {
         }
     }

@@ -37,12 +37,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string ToUpper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 long CurlAuthOf(CurlHttpRequest::ProxyAuth a) {
     switch (a) {
         case CurlHttpRequest::ProxyAuth::Ntlm:
@@ -95,7 +89,7 @@ struct CurlTransfer {
 };
 
 CurlHttpRequest::ProxyAuth CurlHttpRequest::ChooseProxyAuth(const std::string& offers) {
-    std::string up = ToUpper(offers);
+    std::string up = Platform::AsciiUpperCopy(offers);
     if (up.find("NTLM") != std::string::npos) return ProxyAuth::Ntlm;
     if (up.find("BASIC") != std::string::npos) return ProxyAuth::Basic;
     if (up.find("DIGEST") != std::string::npos) return ProxyAuth::Digest;
@@ -244,7 +238,9 @@ void CurlHttpRequest::SetSessionId(const std::string& id) {
 }
 
 void CurlHttpRequest::OnCookie(const std::string& text) {
-    // The cookie itself is never stored; only the session ID is taken from it.
+    // The cookie itself is never stored; only the session ID is taken from it. The tags
+    // name the components that wrote these lines first: log readers search for them, so
+    // they stay as they are.
     Log().Debug("in TIndyHttpRequestModule::IdCookieManager1NewCookie ACookie->CookieText==",
                 MaskSecrets(text));
     const std::string key = "JSESSIONID=";
@@ -559,6 +555,8 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
 }
 
 bool CurlHttpRequest::Get(const std::string& url, std::string& reply) {
+    // The log tags and texts of the requests below are those the log has always had;
+    // keep them unchanged, also where they name another component or method.
     reply.clear();
     Outcome out = Perform("GET", url, nullptr, nullptr, intervalMs_ - 1000);
     if (!out.ok) {
@@ -568,10 +566,6 @@ bool CurlHttpRequest::Get(const std::string& url, std::string& reply) {
     }
     reply = std::move(out.body);
     return true;
-}
-
-bool CurlHttpRequest::GetEx(const std::string& url, std::string& reply) {
-    return Get(url, reply);
 }
 
 bool CurlHttpRequest::Post(const std::string& url, const FormFields& fields, std::string& reply) {
@@ -672,6 +666,7 @@ int32_t CurlHttpRequest::Get_MSG(const std::string& url, int readTimeoutMs,
             break;
         }
         if (attempt == 2) {
+            // The same texts as the POST's last failure: log readers look for these.
             Log().Warn("Post_MSG failed 3 time failed:", "ERROR");
             Log().Warn("Post_MSG Error", MaskSecrets(url2));
         }
@@ -686,24 +681,6 @@ int32_t CurlHttpRequest::Get_MSG(const std::string& url, int readTimeoutMs,
         return 0;
     }
     return Low32(value);
-}
-
-bool CurlHttpRequest::Request(const std::string& url, const std::string& method,
-                              const std::string& /*unused*/, std::wstring& reply) {
-    reply.clear();
-    if (ToUpper(method) != "GET") return false;
-    std::string text;
-    bool ok = Get(url, text);
-    reply = WidenReply(text);
-    return ok;
-}
-
-bool CurlHttpRequest::PostEx(const std::string& url, const FormFields& fields,
-                             std::wstring& reply) {
-    std::string text;
-    bool ok = Post(url, fields, text);
-    reply = WidenReply(text);
-    return ok;
 }
 
 }  // namespace Kestrum::Net

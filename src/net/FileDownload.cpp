@@ -11,6 +11,7 @@
 #include "net/ProxySettings.h"
 #include "platform/AsciiText.h"
 #include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Net {
 namespace {
@@ -22,15 +23,10 @@ std::string TempPathFor(const std::string& path) {
 
 }  // namespace
 
-bool IsHttpUrl(const std::string& url) {
-    return Platform::StartsWithNoCase(url, "http://") ||
-           Platform::StartsWithNoCase(url, "https://");
-}
-
 DownloadResult DownloadToFile(const std::string& url, const std::string& path,
                               const DownloadOptions& options) {
     DownloadResult result;
-    if (!IsHttpUrl(url)) {
+    if (!Util::IsWebAddress(url)) {
         result.error = "Not an http(s) address: " + Velquin::MaskSecrets(url);
         return result;
     }

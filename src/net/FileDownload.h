@@ -36,7 +36,4 @@ struct DownloadResult {
 DownloadResult DownloadToFile(const std::string& url, const std::string& path,
                               const DownloadOptions& options = {});
 
-// True for an address whose scheme is http or https (in any letter case).
-bool IsHttpUrl(const std::string& url);
-
 }  // namespace Kestrum::Net

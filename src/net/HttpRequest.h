@@ -41,18 +41,21 @@ public:
                              int readTimeoutIncrementMs, int intervalMs) = 0;
     virtual int32_t Get_MSG(const std::string& url, int readTimeoutMs, int readTimeoutIncrementMs,
                             int intervalMs) = 0;
-    // Get under the name the login runner uses.
-    virtual bool GetEx(const std::string& url, std::string& reply) = 0;
-    // Get when `method` is "GET" in any letter case; anything else fails.
-    virtual bool Request(const std::string& url, const std::string& method,
-                         const std::string& unused, std::wstring& reply) = 0;
-    // Post with the reply widened; the result is Post's.
-    virtual bool PostEx(const std::string& url, const FormFields& fields, std::wstring& reply) = 0;
-
     // Lets another thread cut short every wait and transfer of this object: once the
     // signal is raised, a transfer in flight ends as a failure within a few tens of
     // milliseconds and no further try or retry sleep follows.
     virtual void SetStopSignal(std::shared_ptr<Platform::StopSignal> stop) = 0;
+
+    // Post with the reply widened; the result is Post's. The record commands call it; a
+    // stand-in may tell it apart from Post by overriding it.
+    virtual bool PostEx(const std::string& url, const FormFields& fields, std::wstring& reply);
+
+    // Names other components call, made of the calls above (not for overriding).
+    // Get under the name the login runner uses.
+    bool GetEx(const std::string& url, std::string& reply) { return Get(url, reply); }
+    // Get when `method` is "GET" in any letter case; anything else fails.
+    bool Request(const std::string& url, const std::string& method, const std::string& unused,
+                 std::wstring& reply);
 };
 
 }  // namespace Kestrum::Net

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "config/ConfigModule.h"
+#include "net/ChannelEnvironment.h"
+#include "net/ChannelHost.h"
 #include "net/HttpRequest.h"
 #include "net/HttpRequestFactory.h"
 #include "platform/AsciiText.h"
@@ -11,8 +13,6 @@
 #include "platform/WorkerThread.h"
 #include "protocol/down/LoginReceipt.h"
 #include "protocol/up/Login.h"
-#include "net/ChannelEnvironment.h"
-#include "net/ChannelHost.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
@@ -20,8 +20,10 @@
 namespace Kestrum::Velquin {
 namespace {
 
+// The tag of the login's trace lines. Failures are logged under
+// "Loginer::RunnerThread::Execute" instead: both spellings are what log readers search
+// for, so both stay.
 constexpr const char* kTag = "Loginer.RunnerThread.Execute";
-constexpr int kStartStampType = 1000;
 
 using Change = LoginDoneEventArgs::Change;
 
@@ -125,7 +127,7 @@ void Loginer::RunnerThread::Execute() {
 
     std::string url;
     try {
-        url = AppConfig::GetServerConfig().GetCurrentUrl();
+        url = AppConfig::ServerConfig::Instance().GetCurrentUrl();
     } catch (const std::exception& e) {
         Log().Error("Loginer::RunnerThread::Execute", e.what());
     }
@@ -175,7 +177,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
         Platform::DebugOutput("代理信息SetProxy:: proxyIP=" + args_.proxyHost + "&port=" +
                               std::to_string(args_.proxyPort) + "&pUser=" + args_.proxyUser +
                               "&pPassword=" + (args_.proxyPassword.empty() ? "" : "***"));
-        Log().Log(kStartStampType, kTag, "Login url=" + MaskSecrets(requestUrl));
+        Log().Log(Loger::kStamp, kTag, "Login url=" + MaskSecrets(requestUrl));
         answered = request.GetEx(requestUrl, answer);
         if (!answered) {
             Fail(result, kTimeoutText);
@@ -184,7 +186,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
     }
     if (answered) {
         try {
-            Log().Log(kStartStampType, "login-ret:", MaskSecrets(answer));
+            Log().Log(Loger::kStamp, "login-ret:", MaskSecrets(answer));
             result.sessionID = request.GetSessionId();
             LoginReceipt receipt;
             receipt.Restore(answer);
@@ -212,12 +214,12 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                         break;
                     }
                     if (kind <= 2) {
-                        Log().Log(kStartStampType, "login-ret1:", receipt.server);
+                        Log().Log(Loger::kStamp, "login-ret1:", receipt.server);
                         Log().Debug(kTag, "Login ret=" + MaskSecrets(answer));
                         result.changes.push_back(
                             {Change::Kind::ServerAccepted, receipt.server, result.sessionID});
                     } else {
-                        Log().Log(kStartStampType, "Multy-Login-ret1:", receipt.server);
+                        Log().Log(Loger::kStamp, "Multy-Login-ret1:", receipt.server);
                         Log().Debug(kTag, "Multy-Login ret=" + MaskSecrets(answer));
                         result.changes.push_back(
                             {Change::Kind::ListServerAccepted, receipt.server, result.sessionID});
@@ -243,7 +245,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                     const size_t servlet = target.find("/OperatorServer");
                     const std::string root =
                         servlet == std::string::npos ? std::string() : target.substr(0, servlet);
-                    Log().Log(kStartStampType, "login-ret2:", root);
+                    Log().Log(Loger::kStamp, "login-ret2:", root);
                     if (!root.empty())
                         result.changes.push_back({Change::Kind::ServerRedirected, root, {}});
                     triedUrls_.push_back(upper);
@@ -254,7 +256,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                     const std::vector<std::string> entries = SplitServerList(receipt.server);
                     if (query.empty()) query = LoginQuery();
                     for (const auto& entry : entries) {
-                        Log().Log(kStartStampType, "login-ret3:", entry);
+                        Log().Log(Loger::kStamp, "login-ret3:", entry);
                         // A server this chain has tried already (a list inside a list) is
                         // not logged in to again.
                         bool tried = false;
@@ -294,7 +296,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                     break;
             }
             Log().Debug(kTag, "Login ret=" + MaskSecrets(answer));
-            Log().Log(2, "login in " + args_.proxyUser, "");
+            Log().Error("login in " + args_.proxyUser, "");
         } catch (const std::exception& e) {
             Log().Error("Loginer::RunnerThread::Execute", e.what());
             Fail(result, kUnknownErrorText);
@@ -332,16 +334,10 @@ Loginer::~Loginer() {
     runners.clear();  // joins each
 }
 
-uint64_t Loginer::Login(int delay, const std::string& companyId, const std::string& operatorId,
-                        const std::string& password, const std::string& proxyHost, int proxyPort,
-                        const std::string& proxyUser, const std::string& proxyPassword,
-                        const std::string& status, bool ssoLogin, const std::string& vcode,
-                        const std::string& onir, const std::string& token) {
-    Arguments args{delay,         companyId, operatorId, password, proxyHost, proxyPort, proxyUser,
-                   proxyPassword, status,    ssoLogin,   vcode,    onir,      token};
+uint64_t Loginer::Login(Arguments args) {
     std::string productVersion;
     try {
-        productVersion = AppConfig::GetGeneralConfig().GetProductVersion();
+        productVersion = AppConfig::GeneralConfig::Instance().GetProductVersion();
     } catch (const std::exception& e) {
         Log().Error("Loginer::Login", e.what());
     }

@@ -47,17 +47,18 @@ public:
     // them at every level.
     static constexpr int kMaxSteps = 64;
 
-    // The arguments of one login, copied into its runner.
+    // The arguments of one login, copied into its runner: what the login window, a
+    // channel's relogin and the tests hand to Login.
     struct Arguments {
         int delay = 0;  // ms before the first request
         std::string companyId;
         std::string operatorId;
-        std::string password;
+        std::string password;  // scrambled
         std::string proxyHost;
         int proxyPort = 0;
         std::string proxyUser;
         std::string proxyPassword;
-        std::string status;
+        std::string status;  // "1", "2" or "3"
         bool ssoLogin = false;
         std::string vcode;
         std::string onir;
@@ -135,11 +136,7 @@ public:
     // Starts a login and returns at once. The runner of the previous call is asked to
     // stop (see RunnerThread::Terminate). Returns the number of this call, which its
     // result carries (LoginDoneEventArgs::runnerId).
-    uint64_t Login(int delay, const std::string& companyId, const std::string& operatorId,
-                   const std::string& password, const std::string& proxyHost, int proxyPort,
-                   const std::string& proxyUser, const std::string& proxyPassword,
-                   const std::string& status, bool ssoLogin, const std::string& vcode,
-                   const std::string& onir, const std::string& token);
+    uint64_t Login(Arguments args);
 
     // Cuts every unfinished runner short (its delay and its request end at once). One
     // that was in its delay sends no request and gives no result; one whose request was

@@ -208,10 +208,18 @@ void SRAgentController::ReloginStep() {
     // before it logs in, and whatever an earlier one reports is dropped, so that one chain
     // of relogins runs and the channel keeps the session of the last login.
     loginer_->CancelPending();
-    currentRelogin_ =
-        loginer_->Login(static_cast<int>(env_->clock->WorkerDelayMs(delay)), identity.companyId,
-                        identity.loginId, identity.password, proxy.server, proxy.port, proxy.user,
-                        proxy.password, std::to_string(savedStatus_), false, "", "1", "");
+    Loginer::Arguments args;
+    args.delay = static_cast<int>(env_->clock->WorkerDelayMs(delay));
+    args.companyId = identity.companyId;
+    args.operatorId = identity.loginId;
+    args.password = identity.password;
+    args.proxyHost = proxy.server;
+    args.proxyPort = proxy.port;
+    args.proxyUser = proxy.user;
+    args.proxyPassword = proxy.password;
+    args.status = std::to_string(savedStatus_);
+    args.onir = "1";  // a relogin
+    currentRelogin_ = loginer_->Login(std::move(args));
 }
 
 void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> result) {

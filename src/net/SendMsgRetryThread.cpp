@@ -79,17 +79,20 @@ SendMsgRetryThread::~SendMsgRetryThread() {
     Log().Debug("SendMsgRetryThread::~SendMsgRetryThread()", "Destory");
 }
 
+// Tags and texts as the log has always written them (both spellings of the tag, the
+// names of the old message calls); log readers search for them, so they stay unchanged.
 void SendMsgRetryThread::LogHandlerException(const std::string& what) {
-    Log().Log(1000, "SendMsgRetryThread::Execute ERROR", what);
-    Log().Log(1000, "SendMsgRetryThread.Execute ERROR", "Sending the up cmd with an exception");
+    Log().Log(Loger::kStamp, "SendMsgRetryThread::Execute ERROR", what);
+    Log().Log(Loger::kStamp, "SendMsgRetryThread.Execute ERROR",
+              "Sending the up cmd with an exception");
 }
 
 void SendMsgRetryThread::LogBeforeWait() {
-    Log().Log(1000, "SendMsgRetryThread::Execute()", "before GetMessage");
+    Log().Log(Loger::kStamp, "SendMsgRetryThread::Execute()", "before GetMessage");
 }
 
 void SendMsgRetryThread::LogAfterWait() {
-    Log().Log(1000, "SendMsgRetryThread::Execute()", "end GetMessage");
+    Log().Log(Loger::kStamp, "SendMsgRetryThread::Execute()", "end GetMessage");
 }
 
 std::string SendMsgRetryThread::BaseUrl() {
@@ -152,12 +155,12 @@ void SendMsgRetryThread::Post_SENDMSG(std::unique_ptr<LMUpMessage>& command) {
     // After a failure the store holds "0", so this asks for a fresh ID for the command.
     command->SetRid(Channel().GetRid(&Request()));
     if (answer != 0) {
-        Log().Log(1000, "SEND-MSG-RET-1: ", "return 1");
+        Log().Log(Loger::kStamp, "SEND-MSG-RET-1: ", "return 1");
     } else {
-        Log().Log(1000, "SEND-MSG-RET-FAIL-0: ", MaskSecrets(sentUrl));
+        Log().Log(Loger::kStamp, "SEND-MSG-RET-FAIL-0: ", MaskSecrets(sentUrl));
     }
     PostResult(std::move(command), answer != 0 ? 1 : 0);
-    Log().Log(1000, "Post_SENDMSG", "visitor " + visitorId + " :" + text);
+    Log().Log(Loger::kStamp, "Post_SENDMSG", "visitor " + visitorId + " :" + text);
 }
 
 void SendMsgRetryThread::Post_PUSH(std::unique_ptr<LMUpMessage>& command) {

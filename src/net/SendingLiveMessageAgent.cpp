@@ -99,17 +99,20 @@ void SendingLiveMessageAgent::Deactivate() {
     Log().Debug("SendingLiveMessageAgent::Deactivate", "end");
 }
 
+// Tags and texts as the log has always written them (both spellings of the tag, the
+// names of the old message calls); log readers search for them, so they stay unchanged.
 void SendingLiveMessageAgent::LogHandlerException(const std::string& what) {
-    Log().Log(1000, "SendingLiveMessageAgent::Execute", what);
-    Log().Log(1000, "SendingLiveMessageAgent.Execute", "Sending the up cmd with an exception");
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", what);
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent.Execute",
+              "Sending the up cmd with an exception");
 }
 
 void SendingLiveMessageAgent::LogAfterWait() {
-    Log().Log(1000, "SendingLiveMessageAgent::Execute", "Just GetMessage");
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", "Just GetMessage");
 }
 
 void SendingLiveMessageAgent::LogQuit() {
-    Log().Log(1000, "SendingLiveMessageAgent::Execute", "WM_QUIT");
+    Log().Log(Loger::kStamp, "SendingLiveMessageAgent::Execute", "WM_QUIT");
 }
 
 std::string SendingLiveMessageAgent::UrlOf(const LMUpMessage& command) {
@@ -160,7 +163,7 @@ void SendingLiveMessageAgent::Handle(std::unique_ptr<LMUpMessage>& command) {
     if (auto route = SendMsgRetryThread::RouteOf(code)) {
         if (code == SendMsg::kCode) {
             const auto* line = dynamic_cast<const SendMsg*>(command.get());
-            Log().Log(1000, "OnCmdSendMsg",
+            Log().Log(Loger::kStamp, "OnCmdSendMsg",
                       "visitor " + (line ? line->GetVisitorID() : std::string()) + " :" +
                           (line ? line->GetText() : std::string()));
         }

@@ -10,6 +10,7 @@
 #include "platform/AsciiText.h"
 #include "platform/WorkerThread.h"
 #include "protocol/down/AvailableServerUrls.h"
+#include "util/Edition.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/SharedState.h"
@@ -81,9 +82,8 @@ std::string TFastServerDetector::GetFastUrl() {
         SyncLocked();
         r = knownUrl_;
     }
-    if (GetEditionCode() == 5 && r.size() >= 5) {
-        if (Platform::StartsWithNoCase(r, "http:")) return "https:" + r.substr(5);
-    }
+    if (GetEditionCode() == Edition::kDravesh && Platform::StartsWithNoCase(r, "http:"))
+        return "https:" + r.substr(5);
     return r;
 }
 

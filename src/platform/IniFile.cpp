@@ -273,6 +273,22 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
     }
 }
 
+// Runs `edit` on the file's lines and the range of `section` (begin npos when the section
+// is absent) under the process's and the folder's write locks; the result is the edit's,
+// false when the file cannot be read or anything throws.
+template <class Edit>
+bool EditFile(const std::string& path, std::string_view section, Edit&& edit) {
+    try {
+        std::lock_guard lock(g_writeMutex);
+        FolderLock others(path);
+        Document doc;
+        if (!Load(path, doc)) return false;
+        return edit(doc, FindSection(doc, section));
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -318,12 +334,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!ValidSection(section) || !ValidKey(key)) return false;
     size_t brk = value.find_first_of("\r\n");
     if (brk != std::string_view::npos) value = value.substr(0, brk);
-    try {
-        std::lock_guard lock(g_writeMutex);
-        FolderLock others(path_);
-        Document doc;
-        if (!Load(path_, doc)) return false;
-        Range r = FindSection(doc, section);
+    return EditFile(path_, section, [&](Document& doc, const Range& r) {
         if (r.begin == std::string::npos) {
             if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty())
                 doc.lines.push_back(ParseLine(""));
@@ -345,9 +356,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at),
                          ParseLine(std::string(key) + "=" + std::string(value)));
         return Store(path_, doc);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -363,12 +372,7 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 bool IniFile::DeleteKeys(std::string_view section, const std::vector<std::string>& keys) {
-    try {
-        std::lock_guard lock(g_writeMutex);
-        FolderLock others(path_);
-        Document doc;
-        if (!Load(path_, doc)) return false;
-        Range r = FindSection(doc, section);
+    return EditFile(path_, section, [&](Document& doc, const Range& r) {
         if (r.begin == std::string::npos) return true;
         std::vector<std::string> lowered;
         for (const std::string& key : keys) lowered.push_back(AsciiLowerCopy(key));
@@ -383,9 +387,7 @@ bool IniFile::DeleteKeys(std::string_view section, const std::vector<std::string
             }
         }
         return !changed || Store(path_, doc);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 std::optional<int32_t> IniFile::ParseInteger(std::string_view text) {

@@ -388,11 +388,11 @@ void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
                     SetOperatorId(change.text);
                     break;
                 case Kind::ServerRedirected:
-                    AppConfig::GetServerConfig().SetVelquinUrl(change.text);
+                    AppConfig::ServerConfig::Instance().SetVelquinUrl(change.text);
                     break;
                 case Kind::ServerAccepted:
                 case Kind::ListServerAccepted: {
-                    AppConfig::GetServerConfig().SetCurrentUrl(change.text);
+                    AppConfig::ServerConfig::Instance().SetCurrentUrl(change.text);
                     TFastServerDetector::GetInstance().SetFastUrl(change.text);
                     AgentChannel* target = nullptr;
                     bool makeNew = false;

@@ -120,17 +120,17 @@ void BusinessAgent::AcceptRemoteHelpOffer(const std::string& visitorId) {
     std::shared_ptr<Visitor> keep = visitor->shared_from_this();
     try {
         const std::string ticks = std::to_string(clock_->TickMs());
-        std::string loginId = AppConfig::GetLoginConfig().GetCurOpID();
+        std::string loginId = AppConfig::LoginConfig::Instance().GetCurOpID();
         loginId = loginId.substr(0, loginId.find(','));
         const AppConfig::RemoteHelpConfig config = AppConfig::RemoteHelpConfig::Read();
         const std::string token = CMd5A().MD5String(loginId + ticks + config.tokenSalt);
         const std::string folder = Trim(config.installDir);
         Platform::RemoteHelpLauncher& launcher = Platform::GetRemoteHelpLauncher();
         if (!launcher.IsInstalled(folder)) {
-            AddOwnLine(
-                visitor,
-                OutboundText::RemoteHelpDownloadLine(AppConfig::GetServerConfig().GetCurrentUrl()),
-                false);
+            AddOwnLine(visitor,
+                       OutboundText::RemoteHelpDownloadLine(
+                           AppConfig::ServerConfig::Instance().GetCurrentUrl()),
+                       false);
             events_.CurChatChanged.Raise();
             return;
         }

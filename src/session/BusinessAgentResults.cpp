@@ -444,7 +444,7 @@ void BusinessAgent::OnSmsClosed(const std::string& phone) {
         events_.CurPhoneChatChanged.Raise();
     }
     events_.SmsChatClosed.Raise(visitor);
-    const auto& evalue = AppConfig::GetEvalueConfig();
+    const auto& evalue = AppConfig::EvalueConfig::Instance();
     if (evalue.GetIsCloseEvalueWnd()) return;
     // Looked up again: the listener may have dropped the phone visitor.
     visitor = FindPhoneVisitor(phone);

@@ -1,26 +1,13 @@
 #include "session/OutboundText.h"
 
-#include <strings.h>
-
 #include "util/HtmlSafe.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin::OutboundText {
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() &&
-           ::strncasecmp(text.data(), start.data(), start.size()) == 0;
-}
-
-}  // namespace
-
-bool IsWebAddress(std::string_view url) {
-    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
 
 std::string UrlLink(std::string_view url) {
     const std::string escaped = HtmlEscape(url);
-    if (!IsWebAddress(url)) return escaped;
+    if (!Util::IsWebAddress(url)) return escaped;
     return "<a href='" + escaped + "' target='_blank'>" + escaped + "</a>";
 }
 
@@ -91,7 +78,7 @@ std::string RemoteHelpDownloadLine(std::string_view serverUrl) {
     std::string line =
         "<font size='3' color='#000000'>访客向您发起远程协助请求,您还没有安装Halvex,"
         "请下载安装后点击接受。</font>";
-    if (IsWebAddress(url))
+    if (Util::IsWebAddress(url))
         line += "<a href='" + HtmlEscape(url) + "'>下载</a>";
     else
         line += "下载";

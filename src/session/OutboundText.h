@@ -31,8 +31,6 @@ inline constexpr const char* kCoBrowseFailed = "协同浏览失败!";
 inline constexpr const char* kNoticeCaption = "Tarvo在线客服平台通知";
 inline constexpr const char* kRemoteHelpError = "您安装Halvex远程协助软件出错";
 
-// True for an address that starts with "http://" or "https://" (any letter case).
-bool IsWebAddress(std::string_view url);
 // `url` as a link opening in a new window when it is a web address, else as text.
 std::string UrlLink(std::string_view url);
 

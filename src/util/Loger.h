@@ -11,6 +11,14 @@ namespace Kestrum::Velquin {
 // VelquinBuilder::Instance().GetLoger(); each line is written and flushed under one lock.
 class Loger {
 public:
+    // The types of a line: Debug, Warn and Error carry their label; a stamp line (the
+    // start stamp, the traces of the login and of the command paths) carries none and
+    // is always written.
+    static constexpr int32_t kDebug = 0;
+    static constexpr int32_t kWarn = 1;
+    static constexpr int32_t kError = 2;
+    static constexpr int32_t kStamp = 1000;
+
     // Size at which the file is started anew (16 MiB): one that has reached it is deleted
     // at start, and while running the next line after it has been reached begins a new
     // file. With the cut below, the file stays within kMaxSize plus one line.
@@ -29,9 +37,9 @@ public:
     // Writes "<date time>  <label>  <tag>   <text>" and a line end when the type is at
     // least the minimum type (0) or is -1. Never throws.
     void Log(int32_t type, std::string_view tag, std::string_view text);
-    void Debug(std::string_view tag, std::string_view text) { Log(0, tag, text); }
-    void Warn(std::string_view tag, std::string_view text) { Log(1, tag, text); }
-    void Error(std::string_view tag, std::string_view text) { Log(2, tag, text); }
+    void Debug(std::string_view tag, std::string_view text) { Log(kDebug, tag, text); }
+    void Warn(std::string_view tag, std::string_view text) { Log(kWarn, tag, text); }
+    void Error(std::string_view tag, std::string_view text) { Log(kError, tag, text); }
 
     // The label of a type: "[debug]", "[warn]", "[error]" or empty.
     static std::string_view Label(int32_t type);

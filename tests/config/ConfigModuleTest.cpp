@@ -56,15 +56,15 @@ TEST_F(ConfigModuleTest, OddValuesAreNormalisedAndUnknownTextIsKept) {
     ASSERT_FALSE(odd.empty());
     WriteConfig(odd);
     ConfigModule::Load();
-    EXPECT_EQ(GetGeneralConfig().GetCurProgameVer(), 5);
+    EXPECT_EQ(GeneralConfig::Instance().GetCurProgameVer(), 5);
     EXPECT_EQ(Kestrum::Velquin::GetEditionCode(), 5);
-    EXPECT_EQ(GetServerConfig().GetCurrentUrl(), "http://u1");
-    EXPECT_EQ(GetProxyConfig().GetType(), 2);
-    EXPECT_EQ(GetProxyConfig().GetServer(), "proxy.local");
-    EXPECT_EQ(GetProxyConfig().GetPort(), 8080);
-    EXPECT_EQ(GetLoginConfig().GetCurCorpID(), "B");
-    EXPECT_EQ(GetLoginConfig().GetCurOpID(), "");
-    EXPECT_TRUE(GetFunctionConfig().Fun_MultChat);
+    EXPECT_EQ(ServerConfig::Instance().GetCurrentUrl(), "http://u1");
+    EXPECT_EQ(ProxyConfig::Instance().GetType(), 2);
+    EXPECT_EQ(ProxyConfig::Instance().GetServer(), "proxy.local");
+    EXPECT_EQ(ProxyConfig::Instance().GetPort(), 8080);
+    EXPECT_EQ(LoginConfig::Instance().GetCurCorpID(), "B");
+    EXPECT_EQ(LoginConfig::Instance().GetCurOpID(), "");
+    EXPECT_TRUE(FunctionConfig::Instance().Fun_MultChat);
     ConfigModule::Unload();
 
     const Kestrum::Platform::IniFile ini = Ini();
@@ -125,8 +125,8 @@ TEST_F(ConfigModuleTest, ReadsAFileOfGbkBytes) {
         "[General]\r\nInvitedChatHint=\xBB\xB6\xD3\xAD\r\n"
         "[Login]\r\nCorpIDsCount=1\r\nCorpIDs.0=\xD6\xD0\xCE\xC4\r\n");
     ConfigModule::Load();
-    EXPECT_EQ(GetGeneralConfig().GetInvitedChatHint(), "欢迎");
-    EXPECT_EQ(GetLoginConfig().GetCorpIDs(), std::vector<std::string>{"中文"});
+    EXPECT_EQ(GeneralConfig::Instance().GetInvitedChatHint(), "欢迎");
+    EXPECT_EQ(LoginConfig::Instance().GetCorpIDs(), std::vector<std::string>{"中文"});
     ConfigModule::Unload();
     const std::string written = ReadConfig();
     EXPECT_EQ(written.rfind("[General]\r\nInvitedChatHint=欢迎\r\n", 0), 0u);
@@ -148,56 +148,56 @@ TEST_F(ConfigModuleTest, GarbageFileLoadsDefaults) {
 }
 
 TEST_F(ConfigModuleTest, LoadAndUnloadNest) {
-    EXPECT_THROW(GetServerConfig(), std::logic_error);
+    EXPECT_THROW(ServerConfig::Instance(), std::logic_error);
     ConfigModule::Load();
     ConfigModule::Load();
-    GetViewConfig().SetIsToolBar(false);
+    ViewConfig::Instance().SetIsToolBar(false);
     ConfigModule::Unload();  // inner: nothing is written or destroyed
     EXPECT_TRUE(ConfigModule::IsLoaded());
-    EXPECT_FALSE(GetViewConfig().GetIsToolBar());
+    EXPECT_FALSE(ViewConfig::Instance().GetIsToolBar());
     EXPECT_TRUE(ReadConfig().empty());
     ConfigModule::Unload();
     EXPECT_FALSE(ConfigModule::IsLoaded());
-    EXPECT_THROW(GetViewConfig(), std::logic_error);
+    EXPECT_THROW(ViewConfig::Instance(), std::logic_error);
     EXPECT_EQ(Ini().ReadString("View", "IsToolBar", ""), "0");
     ConfigModule::Unload();  // unbalanced: ignored
     ConfigModule::Load();    // a fresh start reads what was written
-    EXPECT_FALSE(GetViewConfig().GetIsToolBar());
+    EXPECT_FALSE(ViewConfig::Instance().GetIsToolBar());
 }
 
 TEST_F(ConfigModuleTest, LoadWithTheCommandLineSetsTheWebLoginSwitch) {
     const char* argv[] = {"velquin", "Velquin://login?corp=1"};
     WriteConfig("[General]\nCurProgameVer=SELDRA\n[Function]\nFun_WebLogin=0\n");
     ConfigModule::Load(2, argv);
-    EXPECT_TRUE(GetFunctionConfig().Fun_WebLogin);
+    EXPECT_TRUE(FunctionConfig::Instance().Fun_WebLogin);
     ConfigModule::Unload();
     EXPECT_EQ(Ini().ReadString("Function", "Fun_WebLogin", ""), "0");  // never written
 
     // Edition 5 keeps the file's value.
     WriteConfig("[General]\nCurProgameVer=VER_DRAVESH\n[Function]\nFun_WebLogin=0\n");
     ConfigModule::Load(2, argv);
-    EXPECT_FALSE(GetFunctionConfig().Fun_WebLogin);
+    EXPECT_FALSE(FunctionConfig::Instance().Fun_WebLogin);
     // A nested load changes nothing.
     const char* plain[] = {"velquin"};
-    GetFunctionConfig().Fun_WebLogin = true;
+    FunctionConfig::Instance().Fun_WebLogin = true;
     ConfigModule::Load(1, plain);
-    EXPECT_TRUE(GetFunctionConfig().Fun_WebLogin);
+    EXPECT_TRUE(FunctionConfig::Instance().Fun_WebLogin);
     ConfigModule::Unload();
     ConfigModule::Unload();
 }
 
 TEST_F(ConfigModuleTest, SettersReachTheFileAtUnload) {
     ConfigModule::Load();
-    GetGeneralConfig().SetInvitedChatHint("请稍候");
-    GetGeneralConfig().SetMinFormGridColTitle("访客ID=90");
-    GetFontConfig().SetFontStyle("宋体,12");
-    GetFontConfig().SetIsDefault(true);
-    GetHotKeyConfig().SetFastSendStyle(false);
-    GetHotKeyConfig().SetChatShift(17);
-    GetFilterConfig().SetViewSurfer(false);
-    GetEvalueConfig().SetIsViewInstantTyping(true);
-    GetEvalueConfig().SetDefaultEvalueTopic("售后");
-    GetServerConfig().SetUpdateUrl("https://u/x.inf");
+    GeneralConfig::Instance().SetInvitedChatHint("请稍候");
+    GeneralConfig::Instance().SetMinFormGridColTitle("访客ID=90");
+    FontConfig::Instance().SetFontStyle("宋体,12");
+    FontConfig::Instance().SetIsDefault(true);
+    HotKeyConfig::Instance().SetFastSendStyle(false);
+    HotKeyConfig::Instance().SetChatShift(17);
+    FilterConfig::Instance().SetViewSurfer(false);
+    EvalueConfig::Instance().SetIsViewInstantTyping(true);
+    EvalueConfig::Instance().SetDefaultEvalueTopic("售后");
+    ServerConfig::Instance().SetUpdateUrl("https://u/x.inf");
     ConfigModule::Unload();
     const Kestrum::Platform::IniFile ini = Ini();
     EXPECT_EQ(ini.ReadString("General", "InvitedChatHint", ""), "请稍候");
@@ -215,7 +215,7 @@ TEST_F(ConfigModuleTest, SettersReachTheFileAtUnload) {
 TEST_F(ConfigModuleTest, UnwritableFileLeavesTheOldOneAndUnloadGoesOn) {
     WriteConfig("[View]\nIsToolBar=1\n");
     ConfigModule::Load();
-    GetViewConfig().SetIsToolBar(false);
+    ViewConfig::Instance().SetIsToolBar(false);
     // No byte can be written: every write-back fails.
     struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
@@ -233,7 +233,7 @@ TEST_F(ConfigModuleTest, UnwritableFileLeavesTheOldOneAndUnloadGoesOn) {
 TEST_F(ConfigModuleTest, FindsTheFileWhateverItsLetterCase) {
     dir_.Write("config.INI", "[HotKey]\nChatKey=70\n");
     ConfigModule::Load();
-    EXPECT_EQ(GetHotKeyConfig().GetChatKey(), 70);
+    EXPECT_EQ(HotKeyConfig::Instance().GetChatKey(), 70);
     ConfigModule::Unload();
     EXPECT_FALSE(std::filesystem::exists(dir_.File("Config.ini")));
     EXPECT_NE(dir_.Read("config.INI").find("ChatKey=70"), std::string::npos);

@@ -79,6 +79,33 @@ TEST_F(LoginConfigTest, UnscramblesAsTheLoginWindowScrambles) {
         EXPECT_EQ(LoginConfig::UnscramblePassword(c.scrambled), c.plain) << c.scrambled;
 }
 
+TEST(LoginPassword, ScramblingKeepsTheWireForm) {
+    int next = 0;
+    const int draws[] = {0, 55, 56 + 23};  // 'A', 'x', 'X'
+    auto random = [&] { return draws[next++ % 3]; };
+    EXPECT_EQ(LoginConfig::ScramblePassword("abcdef", random),
+              "Aaedcbf"
+              "xX");
+    EXPECT_EQ(LoginConfig::ScramblePassword("", random), "AxX");
+    EXPECT_EQ(LoginConfig::ScramblePassword("p", random), "AppxX");
+
+    // Fillers stay within 'A'..'x'; inner characters come back for every length but one.
+    for (const std::string password :
+         {"", "pw", "abc", "секрет", "1234567890123456789012345678901234567890"}) {
+        SCOPED_TRACE(password);
+        std::string scrambled = LoginConfig::ScramblePassword(password);
+        ASSERT_EQ(scrambled.size(), password.size() + 3);
+        for (size_t i : {size_t{0}, scrambled.size() - 2, scrambled.size() - 1})
+            EXPECT_TRUE(scrambled[i] >= 'A' && scrambled[i] <= 'x') << scrambled[i];
+        if (!password.empty()) {
+            EXPECT_EQ(scrambled[1], password.front());
+            EXPECT_EQ(scrambled[scrambled.size() - 3], password.back());
+        }
+        EXPECT_EQ(LoginConfig::UnscramblePassword(scrambled), password);
+    }
+    EXPECT_EQ(LoginConfig::UnscramblePassword(LoginConfig::ScramblePassword("q")), "qq");
+}
+
 TEST_F(LoginConfigTest, OldPasswordEntriesMoveToTheSecretStoreAtLoad) {
     WriteConfig(
         "[Login]\nCorpIDsCount=1\nCorpIDs.0=acme\nCurCorpIDIndex=0\n"

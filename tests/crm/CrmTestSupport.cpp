@@ -73,11 +73,6 @@ public:
         return 0;
     }
     int32_t Get_MSG(const std::string&, int, int, int) override { return 0; }
-    bool GetEx(const std::string& url, std::string& reply) override { return Get(url, reply); }
-    bool Request(const std::string&, const std::string&, const std::string&,
-                 std::wstring&) override {
-        return false;
-    }
     bool PostEx(const std::string& url, const Net::FormFields& fields,
                 std::wstring& reply) override {
         const std::string text =

@@ -42,11 +42,6 @@ public:
         return 0;
     }
     int32_t Get_MSG(const std::string&, int, int, int) override { return 0; }
-    bool GetEx(const std::string&, std::string&) override { return false; }
-    bool Request(const std::string&, const std::string&, const std::string&,
-                 std::wstring&) override {
-        return false;
-    }
     bool PostEx(const std::string&, const Kestrum::Net::FormFields&, std::wstring&) override {
         return false;
     }

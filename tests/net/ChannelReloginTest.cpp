@@ -49,7 +49,7 @@ protected:
         sim_.SetAckByLastMsgTime(true);
         sim_.SetSessionCheck(true);
         sim_.AddSession("SID-1");
-        AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
+        AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
     }
 
     // Polls go well, then the server forgets every session: polls fail from then on.

@@ -69,7 +69,7 @@ TEST_F(ChannelSoakTest, FaultsNeitherLoseNorRepeatMessagesOrResults) {
 
     sim_.SetPollHoldMs(200);
     sim_.SetAckByLastMsgTime(true);
-    AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
     Sim::RandomFaults faults;
     faults.probability = 0.12;
     faults.kinds = {Fault::Delay,     Fault::Stall,   Fault::Reset,

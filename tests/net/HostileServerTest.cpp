@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         NetFixture::SetUp();
         sim_.SetPollHoldMs(50);
-        AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
+        AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
     }
 
     // The receiving thread's tries and waits, in order ("poll"/"fail"/"sleep N").
@@ -239,14 +239,19 @@ TEST_F(HostileServerTest, ARefusedCertificateIsNamedInTheLog) {
     EXPECT_EQ(request->LastFailure(), Net::CurlHttpRequest::Failure::CertificateRefused);
     EXPECT_EQ(Net::DescribeFailureOf(*request).rfind("certificate refused: ", 0), 0u);
 
-    AppConfig::GetServerConfig().SetCurrentUrl(base);
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(base);
     std::promise<std::unique_ptr<LoginDoneEventArgs>> done;
     {
         Loginer loginer;
         loginer.SetOnLoginDone([&done](Loginer*, std::unique_ptr<LoginDoneEventArgs> result) {
             done.set_value(std::move(result));
         });
-        loginer.Login(0, "c1", "op", "pw", "", 0, "", "", "1", false, "", "", "");
+        Loginer::Arguments args;
+        args.companyId = "c1";
+        args.operatorId = "op";
+        args.password = "pw";
+        args.status = "1";
+        loginer.Login(std::move(args));
         auto future = done.get_future();
         ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         EXPECT_FALSE(future.get()->success);

@@ -9,11 +9,11 @@
 #include "ChannelTestSupport.h"
 #include "NetFixture.h"
 #include "net/ChannelEnvironment.h"
-#include "platform/AsyDelegate.h"
 #include "net/HttpRequestFactory.h"
 #include "net/Loginer.h"
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
+#include "platform/AsyDelegate.h"
 #include "protocol/up/Login.h"
 #include "util/SharedState.h"
 
@@ -78,9 +78,9 @@ public:
             if (c.kind == Kind::OwnOperatorId) {
                 operatorId_ = c.text;
             } else if (c.kind == Kind::ServerRedirected) {
-                AppConfig::GetServerConfig().SetVelquinUrl(c.text);
+                AppConfig::ServerConfig::Instance().SetVelquinUrl(c.text);
             } else {
-                AppConfig::GetServerConfig().SetCurrentUrl(c.text);
+                AppConfig::ServerConfig::Instance().SetCurrentUrl(c.text);
                 TFastServerDetector::GetInstance().SetFastUrl(c.text);
                 const bool toMain = c.kind == Kind::ServerAccepted || ControllerCount() == 0;
                 SRAgentController* target = toMain ? GetMainController() : FindController(c.text);
@@ -106,16 +106,15 @@ private:
     SRAgentController* main_ = nullptr;
 };
 
-struct LoginInput {
-    int delay = 0;
-    std::string companyId = "c1";
-    std::string operatorId = "op1";
-    std::string password = "pw";
-    std::string status = "1";
-    bool ssoLogin = false;
-    std::string vcode;
-    std::string onir = "0";
-    std::string token;
+// A login's arguments with the test's operator.
+struct LoginInput : Loginer::Arguments {
+    LoginInput() {
+        companyId = "c1";
+        operatorId = "op1";
+        password = "pw";
+        status = "1";
+        onir = "0";
+    }
 };
 
 LoginReply Accept(std::string server = {}) {
@@ -179,16 +178,6 @@ public:
     int32_t Get_MSG(const std::string& url, int a, int b, int c) override {
         return inner_->Get_MSG(Plain(url), a, b, c);
     }
-    bool GetEx(const std::string& url, std::string& reply) override {
-        return inner_->GetEx(Plain(url), reply);
-    }
-    bool Request(const std::string& url, const std::string& m, const std::string& u,
-                 std::wstring& reply) override {
-        return inner_->Request(Plain(url), m, u, reply);
-    }
-    bool PostEx(const std::string& url, const Net::FormFields& f, std::wstring& reply) override {
-        return inner_->PostEx(Plain(url), f, reply);
-    }
     void SetStopSignal(std::shared_ptr<Platform::StopSignal> stop) override {
         inner_->SetStopSignal(std::move(stop));
     }
@@ -201,8 +190,8 @@ class LoginerTest : public Kestrum::Test::NetFixture {
 protected:
     void SetUp() override {
         NetFixture::SetUp();
-        AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
-        AppConfig::GetServerConfig().SetVelquinUrl(sim_.BaseUrl());
+        AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
+        AppConfig::ServerConfig::Instance().SetVelquinUrl(sim_.BaseUrl());
         host_ = std::make_unique<SessionHost>();
         loginer_ = std::make_unique<Loginer>();
         loginer_->SetOnLoginDone([this](Loginer* sender, std::unique_ptr<LoginDoneEventArgs> r) {
@@ -217,10 +206,7 @@ protected:
         NetFixture::TearDown();
     }
 
-    void Start(const LoginInput& in = {}) {
-        loginer_->Login(in.delay, in.companyId, in.operatorId, in.password, "", 0, "", "",
-                        in.status, in.ssoLogin, in.vcode, in.onir, in.token);
-    }
+    void Start(const LoginInput& in = {}) { loginer_->Login(in); }
     // The window's side: waits for the result, applies the login's changes on this
     // ("GUI") thread and hands the result back.
     std::unique_ptr<LoginDoneEventArgs> Await(int timeoutMs = 15000) {
@@ -258,8 +244,8 @@ protected:
     static std::string Https(const std::string& url) { return "https://" + url.substr(7); }
 
     SRAgentController* Main() const { return host_->GetMainController(); }
-    std::string CurrentUrl() const { return AppConfig::GetServerConfig().GetCurrentUrl(); }
-    std::string PersistedUrl() const { return AppConfig::GetServerConfig().GetVelquinUrl(); }
+    std::string CurrentUrl() const { return AppConfig::ServerConfig::Instance().GetCurrentUrl(); }
+    std::string PersistedUrl() const { return AppConfig::ServerConfig::Instance().GetVelquinUrl(); }
 
     std::unique_ptr<SessionHost> host_;
     std::unique_ptr<Loginer> loginer_;
@@ -413,7 +399,7 @@ TEST_F(LoginerTest, TheLoginQueryIsTheRequestOfTheEditionInForce) {
                                ? static_cast<uint32_t>(std::stoul(req.Param("timestamp")))
                                : 0;
         Velquin::Login expected(c.in.companyId, c.in.operatorId, c.in.password, c.in.status,
-                                AppConfig::GetGeneralConfig().GetProductVersion(), false,
+                                AppConfig::GeneralConfig::Instance().GetProductVersion(), false,
                                 c.in.ssoLogin, c.in.vcode, c.in.onir, c.in.token);
         EXPECT_EQ("/OperatorServer?" + req.query, expected.BuildUrl(c.edition, t)) << c.name;
     }
@@ -525,7 +511,7 @@ TEST_F(LoginerTest, AddressesThatAreNotHttpOrDowngradeToHttpAreRefused) {
     };
     UseHttpsAddresses();
     for (const auto& c : cases) {
-        AppConfig::GetServerConfig().SetCurrentUrl(c.https ? Https(base) : base);
+        AppConfig::ServerConfig::Instance().SetCurrentUrl(c.https ? Https(base) : base);
         sim_.ClearRequests();
         sim_.QueueLoginReply(c.reply);
         auto r = Run();
@@ -556,7 +542,7 @@ TEST_F(LoginerTest, AnHttpsServerListKeepsItsHttpsEntriesAndDropsTheDowngrade) {
     SimChatServer b;
     ASSERT_TRUE(b.Start());
     UseHttpsAddresses();
-    AppConfig::GetServerConfig().SetCurrentUrl(Https(sim_.BaseUrl()));
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(Https(sim_.BaseUrl()));
     sim_.SetDefaultLoginReply(List({b.BaseUrl(), Https(b.BaseUrl())}));
     b.SetDefaultLoginReply(Accept(Https(b.BaseUrl())));
     auto r = Run();
@@ -629,7 +615,7 @@ TEST_F(LoginerTest, AServerListSucceedsWhenAnyServerAcceptedAndFailsWhenNone) {
 
     // A fresh session object and the first server again: nobody accepts.
     EXPECT_EQ(CurrentUrl(), b.BaseUrl());
-    AppConfig::GetServerConfig().SetCurrentUrl(sim_.BaseUrl());
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
     loginer_.reset();
     host_ = std::make_unique<SessionHost>();
     loginer_ = std::make_unique<Loginer>();
@@ -698,7 +684,7 @@ TEST_F(LoginerTest, AnswersThatAreNoReceiptFailTheLogin) {
 
 TEST_F(LoginerTest, AnUnreachableServerReportsTheTimeoutTextOnce) {
     const std::string dead = "http://127.0.0.1:" + std::to_string(Kestrum::Test::ClosedPort());
-    AppConfig::GetServerConfig().SetCurrentUrl(dead);
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(dead);
     auto r = Run();
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->success);

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "NetFixture.h"
-#include "platform/AsyDelegate.h"
 #include "net/HttpRequestFactory.h"
 #include "net/ProxyTester.h"
+#include "platform/AsyDelegate.h"
 #include "platform/MessageTarget.h"
 #include "sim/SimProxy.h"
 

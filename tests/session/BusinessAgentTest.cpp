@@ -52,8 +52,10 @@ protected:
         agent_->ApplyLoginChanges(result);
         EXPECT_TRUE(result.changes.empty());
     }
-    static std::string CurrentUrl() { return AppConfig::GetServerConfig().GetCurrentUrl(); }
-    static std::string PersistedUrl() { return AppConfig::GetServerConfig().GetVelquinUrl(); }
+    static std::string CurrentUrl() { return AppConfig::ServerConfig::Instance().GetCurrentUrl(); }
+    static std::string PersistedUrl() {
+        return AppConfig::ServerConfig::Instance().GetVelquinUrl();
+    }
     static std::string FastUrl() { return TFastServerDetector::GetInstance().GetFastUrl(); }
 
     std::unique_ptr<Kestrum::Test::TempProgramFolder> folder_;
@@ -138,7 +140,7 @@ TEST_F(BusinessAgentTest, ChangesApplyOnceAndInOrder) {
     EXPECT_EQ(agent_->FindController(kA), agent_->GetMainController());
     EXPECT_EQ(agent_->FindController(kB), agent_->GetMainController());
 
-    AppConfig::GetServerConfig().SetCurrentUrl(kStart);
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(kStart);
     agent_->ApplyLoginChanges(result);
     EXPECT_EQ(CurrentUrl(), kStart) << "an applied result changes nothing a second time";
 }

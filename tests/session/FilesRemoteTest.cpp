@@ -279,7 +279,7 @@ TEST_F(FilesRemote, AnOfferStartsNothingAndTheAcceptStartsTheProgram) {
     // The accept: login ID, ticks and token as the program's one argument.
     folder->Write("Config.ini",
                   "[RemoteHelp]\r\nInstallDir= /opt/halvex \r\nTokenSalt=0123456789ABCDEF\r\n");
-    AppConfig::GetLoginConfig().SetCurOpID("agent7,remembered");
+    AppConfig::LoginConfig::Instance().SetCurOpID("agent7,remembered");
     clock->tick = 123456;
     agent->AcceptRemoteHelpOffer("v1");
     // MD5 of "agent7" + "123456" + "0123456789ABCDEF".
@@ -295,7 +295,7 @@ TEST_F(FilesRemote, WithoutTheProgramTheAcceptWritesTheDownloadLine) {
     Kestrum::Test::ScopedRecordingDialogs dialogs;
     Visitor* other = MakeVisitor("v2", 2);
     OpenChat(*other);
-    AppConfig::GetServerConfig().SetCurrentUrl("https://srv.example/velquin");
+    AppConfig::ServerConfig::Instance().SetCurrentUrl("https://srv.example/velquin");
     agent->AcceptRemoteHelpOffer("v2");  // no InstallDir
     EXPECT_TRUE(launcher->starts.empty());
     ASSERT_EQ(other->CurChat->Items.size(), 1u) << "in the offering visitor's chat";

@@ -1,17 +1,15 @@
 // The pieces of the login window that need no window: the "velquin:" argument, the
-// domain join state and the password scrambling.
+// domain join state.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ui/login/DomainJoin.h"
-#include "ui/login/TVelquinLoginForm.h"
 #include "ui/login/WebLoginArgument.h"
 
 using Kestrum::Velquin::DomainJoin;
 using Kestrum::Velquin::DomainJoinInfo;
-using Kestrum::Velquin::TVelquinLoginForm;
 using Kestrum::Velquin::WebLoginArgument;
 using Pieces = std::vector<std::string>;
 
@@ -197,32 +195,4 @@ TEST(LoginDomain, ReadsTheJoinStateFromTheRealmTools) {
         EXPECT_EQ(info.userName, row.userName);
     }
     EXPECT_TRUE(DomainJoin::CurrentUserName().has_value());
-}
-
-TEST(LoginPassword, ScramblingKeepsTheWireForm) {
-    int next = 0;
-    const int draws[] = {0, 55, 56 + 23};  // 'A', 'x', 'X'
-    auto random = [&] { return draws[next++ % 3]; };
-    EXPECT_EQ(TVelquinLoginForm::ScramblePassword("abcdef", random),
-              "Aaedcbf"
-              "xX");
-    EXPECT_EQ(TVelquinLoginForm::ScramblePassword("", random), "AxX");
-    EXPECT_EQ(TVelquinLoginForm::ScramblePassword("p", random), "AppxX");
-
-    // Fillers stay within 'A'..'x'; inner characters come back for every length but one.
-    for (const std::string password :
-         {"", "pw", "abc", "секрет", "1234567890123456789012345678901234567890"}) {
-        SCOPED_TRACE(password);
-        std::string scrambled = TVelquinLoginForm::ScramblePassword(password);
-        ASSERT_EQ(scrambled.size(), password.size() + 3);
-        for (size_t i : {size_t{0}, scrambled.size() - 2, scrambled.size() - 1})
-            EXPECT_TRUE(scrambled[i] >= 'A' && scrambled[i] <= 'x') << scrambled[i];
-        if (!password.empty()) {
-            EXPECT_EQ(scrambled[1], password.front());
-            EXPECT_EQ(scrambled[scrambled.size() - 3], password.back());
-        }
-        EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(scrambled), password);
-    }
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(TVelquinLoginForm::ScramblePassword("q")),
-              "qq");
 }

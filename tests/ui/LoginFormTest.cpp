@@ -17,9 +17,9 @@
 
 #include "LoginTestSupport.h"
 #include "config/ConfigModule.h"
-#include "platform/AsyDelegate.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
+#include "platform/AsyDelegate.h"
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "ui/login/TVelquinLoginForm.h"
@@ -53,7 +53,7 @@ protected:
                                             std::optional<Velquin::DomainJoinInfo> domain = {}) {
         TVelquinLoginForm::Options options;
         options.commandLine = std::move(commandLine);
-        options.loginStarter = [this](const TVelquinLoginForm::LoginArguments& args) {
+        options.loginStarter = [this](const Velquin::Loginer::Arguments& args) {
             logins_.push_back(args);
         };
         if (domain)
@@ -66,7 +66,7 @@ protected:
     // A worker's result as it reaches the window: window message 1924.
     void Deliver(TVelquinLoginForm& form, std::unique_ptr<LoginDoneEventArgs> result) {
         ASSERT_TRUE(Platform::PostAsyDelegate(form.Target(), "OnLoginDoneImpl", 0,
-                                             Platform::Payload(std::move(result))));
+                                              Platform::Payload(std::move(result))));
         const size_t before = Boxes().size();
         const bool wasLoggingIn = form.IsLoggingIn();
         ASSERT_TRUE(T::PumpUntil(
@@ -99,7 +99,7 @@ protected:
     }
     static std::string Text(QComboBox* box) { return box->currentText().toStdString(); }
 
-    std::vector<TVelquinLoginForm::LoginArguments> logins_;
+    std::vector<Velquin::Loginer::Arguments> logins_;
 };
 
 // Two companies, two operators; the current operator op2 has a remembered password.
@@ -161,9 +161,9 @@ TEST_F(LoginForm, TheMaskNeverGoesOutAsAPassword) {
     // The untouched mask sends the remembered password, freshly scrambled.
     form->Button_LoginClick();
     ASSERT_EQ(logins_.size(), 1u);
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(logins_[0].password), "secret2");
-    EXPECT_EQ(logins_[0].companyID, "beta");
-    EXPECT_EQ(logins_[0].operatorID, "op2");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(logins_[0].password), "secret2");
+    EXPECT_EQ(logins_[0].companyId, "beta");
+    EXPECT_EQ(logins_[0].operatorId, "op2");
     EXPECT_EQ(logins_[0].status, "1");
     EXPECT_EQ(logins_[0].onir, "0");
     EXPECT_FALSE(logins_[0].ssoLogin);
@@ -174,7 +174,7 @@ TEST_F(LoginForm, TheMaskNeverGoesOutAsAPassword) {
     Password(*form)->setText(TVelquinLoginForm::kMask);
     form->Button_LoginClick();
     ASSERT_EQ(logins_.size(), 2u);
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(logins_[1].password), "********");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(logins_[1].password), "********");
     EXPECT_EQ(logins_[1].password.size(), 11u);
     Deliver(*form, Refused("密码错误"));
 
@@ -256,9 +256,9 @@ TEST_F(LoginForm, StatusAndProxyGoIntoTheLogin) {
     form->Button_LoginClick();
     ASSERT_EQ(logins_.size(), 1u);
     const auto& a = logins_[0];
-    EXPECT_EQ(a.companyID, "corp");
-    EXPECT_EQ(a.operatorID, "op9");
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(a.password), "pass");
+    EXPECT_EQ(a.companyId, "corp");
+    EXPECT_EQ(a.operatorId, "op9");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(a.password), "pass");
     EXPECT_EQ(a.status, "3");
     EXPECT_EQ(a.proxyHost, "proxy.local");
     EXPECT_EQ(a.proxyPort, 3128);
@@ -561,8 +561,8 @@ TEST_F(LoginForm, ProtocolUrlLogsInAnOperatorWhoIsNotRemembered) {
     form->Timer_WebLoginTimer();
     ASSERT_EQ(logins_.size(), 1u);
     EXPECT_TRUE(logins_[0].ssoLogin);
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(logins_[0].password), "580794");
-    EXPECT_EQ(logins_[0].companyID, "webcorp");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(logins_[0].password), "580794");
+    EXPECT_EQ(logins_[0].companyId, "webcorp");
     auto ok = std::make_unique<LoginDoneEventArgs>();
     ok->success = true;
     Deliver(*form, std::move(ok));
@@ -580,7 +580,7 @@ TEST_F(LoginForm, ProtocolUrlUsesARememberedOperator) {
     EXPECT_TRUE(form->IsMaskShown());
     form->Timer_WebLoginTimer();
     ASSERT_EQ(logins_.size(), 1u);
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(logins_[0].password), "secret2");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(logins_[0].password), "secret2");
 
     // An operator without a remembered password gets the placeholder of the settings.
     auto second = Make("velquin://operatorID=op1");
@@ -608,7 +608,7 @@ TEST_F(LoginForm, EditionSixTakesOperatorAndTokenFromTheThirdPiece) {
     remembered->Timer_WebLoginTimer();
     ASSERT_EQ(logins_.size(), 2u);
     EXPECT_EQ(logins_[1].token, "tk-56");
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(logins_[1].password), "580794");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(logins_[1].password), "580794");
 
     // Edition 6 accepts no other way of logging in.
     dialogs_->shown.clear();
@@ -683,7 +683,7 @@ TEST_F(LoginForm, DomainLoginInEditionFive) {
     EXPECT_EQ(Password(*joined)->text().toStdString(), "kex");
     joined->Timer_WebLoginTimer();
     ASSERT_EQ(logins_.size(), 1u);
-    EXPECT_EQ(TVelquinLoginForm::UnscramblePassword(logins_[0].password), "kex");
+    EXPECT_EQ(LoginConfig::UnscramblePassword(logins_[0].password), "kex");
     // A refused domain login ends the window.
     Deliver(*joined, Refused("拒绝"));
     EXPECT_TRUE(Shown("系统登录失败,错误信息:拒绝"));

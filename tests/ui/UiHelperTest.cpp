@@ -209,7 +209,8 @@ TEST(UiHelper, ShowMessageBoxGoesThroughTheDialogs) {
     Kestrum::Platform::SetDialogs(std::move(recording));
 
     const int type = Kestrum::Platform::Box::kYesNo | Kestrum::Platform::Box::kIconQuestion;
-    EXPECT_EQ(Kestrum::Platform::ShowMessageBox("继续?", "提示", type, true), Kestrum::Platform::Box::kIdNo);
+    EXPECT_EQ(Kestrum::Platform::ShowMessageBox("继续?", "提示", type, true),
+              Kestrum::Platform::Box::kIdNo);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].text, "继续?");
     EXPECT_EQ(dialogs->shown[0].caption, "提示");

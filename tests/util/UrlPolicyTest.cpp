@@ -1,6 +1,6 @@
-#include "util/UrlPolicy.h"
-
 #include <gtest/gtest.h>
+
+#include "util/UrlPolicy.h"
 
 namespace {
 

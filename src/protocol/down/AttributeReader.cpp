@@ -167,7 +167,7 @@ int32_t AttributeReader::GuardedInt(std::string_view name, int32_t def) {
     if (TryInt32(raw, value)) return value;
     std::string tag(className_);
     tag += "::ContinueRestore";
-    Log().Log(1, tag, ConversionMessage(raw));
+    Log().Warn(tag, ConversionMessage(raw));
     return def;
 }
 

@@ -26,8 +26,6 @@ pugi::xml_node MessageNode(const pugi::xml_document& doc) {
 
 LMDownMessage::~LMDownMessage() = default;
 
-void LMDownMessage::Reserved(void*) {}
-
 std::string LMDownMessage::GetXml() const {
     return {};
 }

@@ -55,8 +55,6 @@ public:
 
     // Reads the class's own attributes and payload from one message element.
     virtual void ContinueRestore(const DownElement& node) = 0;
-    // Takes one argument and does nothing; no class overrides it.
-    virtual void Reserved(void* argument);
     // The message as XML text for its cache file; the base gives the empty text.
     virtual std::string GetXml() const;
 

@@ -1,26 +1,19 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "protocol/up/LMUpMessage.h"
+#include "protocol/up/VisitorOperatorCommand.h"
 
 namespace Kestrum::Velquin {
 
 // Joins another operator's chat with a visitor.
-class InsertChatting : public LMUpMessage {
+class InsertChatting : public VisitorOperatorCommand {
 public:
     static constexpr int32_t kCode = 356;
 
-    InsertChatting(std::string visitorID, std::string operatorID);
-
-    std::string GetUrl() const override;
-
-    const std::string& GetVisitorID() const { return visitorID_; }
-    const std::string& GetOperatorID() const { return operatorID_; }
-
-private:
-    std::string visitorID_;
-    std::string operatorID_;
+    InsertChatting(std::string visitorID, std::string operatorID)
+        : VisitorOperatorCommand(kCode, std::move(visitorID), std::move(operatorID)) {}
 };
 
 }  // namespace Kestrum::Velquin

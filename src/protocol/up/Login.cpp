@@ -6,15 +6,13 @@
 #include "platform/Gbk.h"
 #include "platform/Tick.h"
 #include "protocol/up/UpQuery.h"
+#include "util/Edition.h"
 #include "util/Md5.h"
 #include "util/SharedState.h"
 #include "util/TextEscape.h"
 
 namespace Kestrum::Velquin {
 namespace {
-
-constexpr int kEditionDravesh = 5;
-constexpr int kEditionLumbrex = 6;
 
 std::mutex g_saltMutex;
 std::string g_salt(Login::kDefaultSignatureSalt);
@@ -53,12 +51,12 @@ std::string Login::GetUrl() const {
 std::string Login::Signature(int edition, uint32_t timestamp) const {
     const std::string t = std::to_string(timestamp);
     CMd5A md5;
-    if (edition == kEditionDravesh || (edition == kEditionLumbrex && ssoLogin_)) {
+    if (edition == Edition::kDravesh || (edition == Edition::kLumbrex && ssoLogin_)) {
         // The server hashes the IDs as their GBK bytes.
         return md5.MD5String(
             Platform::Utf8ToGbk(companyID_ + operatorID_ + t + GetSignatureSalt()));
     }
-    if (edition == kEditionLumbrex) return {};
+    if (edition == Edition::kLumbrex) return {};
     return md5.MD5String(
         HttpEncodeUtf8(companyID_ + operatorID_ + password_ + t + GetSignatureSalt()));
 }
@@ -67,7 +65,7 @@ std::string Login::BuildUrl(int edition, uint32_t timestamp) const {
     UpQuery query(UpQuery::kOperatorServer, kCode);
     const bool sendStatus = status_ != "1";
 
-    if (edition == kEditionDravesh) {
+    if (edition == Edition::kDravesh) {
         query.Utf8("companyID", companyID_)
             .Utf8("operatorID", operatorID_)
             .Utf8("version", kVersion)
@@ -76,7 +74,7 @@ std::string Login::BuildUrl(int edition, uint32_t timestamp) const {
         return query.Str();
     }
 
-    if (edition == kEditionLumbrex) {
+    if (edition == Edition::kLumbrex) {
         if (ssoLogin_) {
             query.AsIs("ssoLogin", "1")
                 .Utf8("token", token_)

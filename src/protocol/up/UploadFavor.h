@@ -1,25 +1,20 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "protocol/up/LMUpMessage.h"
+#include "protocol/up/TextUploadCommand.h"
+#include "protocol/up/UpQuery.h"
 
 namespace Kestrum::Velquin {
 
 // Uploads the favourites library.
-class UploadFavor : public LMUpMessage {
+class UploadFavor : public TextUploadCommand {
 public:
     static constexpr int32_t kCode = 410;
 
-    explicit UploadFavor(std::string text);
-
-    std::string GetUrl() const override;
-    UpForm GetForm() const override;
-
-    const std::string& GetText() const { return text_; }
-
-private:
-    std::string text_;
+    explicit UploadFavor(std::string text)
+        : TextUploadCommand(kCode, UpQuery::kOperatorManagerServer, std::move(text)) {}
 };
 
 }  // namespace Kestrum::Velquin

@@ -1,25 +1,20 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "protocol/up/LMUpMessage.h"
+#include "protocol/up/TextUploadCommand.h"
+#include "protocol/up/UpQuery.h"
 
 namespace Kestrum::Velquin {
 
 // Uploads the personal FAQ library.
-class UploadPersonFAQ : public LMUpMessage {
+class UploadPersonFAQ : public TextUploadCommand {
 public:
     static constexpr int32_t kCode = 348;
 
-    explicit UploadPersonFAQ(std::string text);
-
-    std::string GetUrl() const override;
-    UpForm GetForm() const override;
-
-    const std::string& GetText() const { return text_; }
-
-private:
-    std::string text_;
+    explicit UploadPersonFAQ(std::string text)
+        : TextUploadCommand(kCode, UpQuery::kOperatorServer, std::move(text)) {}
 };
 
 }  // namespace Kestrum::Velquin

@@ -24,26 +24,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstring>
-#include <mutex>
-#include <random>
 
 #include "config/ConfigModule.h"
 #include "config/TextList.h"
-#include "platform/AsyDelegate.h"
-#include "net/HttpRequestFactory.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/Loginer.h"
-#include "net/ProxySettings.h"
 #include "net/ProxyTester.h"
 #include "net/TFastServerDetector.h"
+#include "net/VerifyPictureDownload.h"
 #include "platform/AsciiText.h"
+#include "platform/AsyDelegate.h"
 #include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
 #include "platform/Gbk.h"
-#include "platform/WorkerThread.h"
 #include "session/BusinessAgent.h"
 #include "ui/login/DomainJoinProbe.h"
 #include "ui/login/LinkLabel.h"
@@ -51,9 +46,9 @@
 #include "ui/login/WebLoginArgument.h"
 #include "ui/login/WebPageOpener.h"
 #include "ui/platform/QtMessageTarget.h"
+#include "util/Edition.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
-#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -66,7 +61,6 @@ std::string TrimmedText(const std::string& text) {
 using namespace AppConfig;
 namespace Box = Platform::Box;
 
-constexpr const char* kTag = "TVelquinLoginForm";
 constexpr const char* kLoginDone = "OnLoginDoneImpl";
 constexpr const char* kProxyTestDone = "OnProxyTestDoneImpl";
 constexpr const char* kPictureDone = "OnVerifyPictureDoneImpl";
@@ -79,10 +73,6 @@ struct PictureReply {
     uint64_t download = 0;
     std::string bytes;
 };
-
-// The fast-server detection runs once per process, at the first press of the login
-// button.
-std::atomic<bool> g_detectorStarted{false};
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -164,15 +154,12 @@ QWidget* Row(QWidget* parent, int height, const char* name) {
     return row;
 }
 
-std::mt19937& Generator() {
-    static std::mt19937 generator{std::random_device{}()};
-    return generator;
-}
-
 }  // namespace
 
 TVelquinLoginForm::TVelquinLoginForm(QWidget* parent, Options options)
-    : QDialog(parent), options_(std::move(options)) {
+    : QDialog(parent),
+      options_(std::move(options)),
+      operators_(LoginConfig::Instance(), LoginConfig::CanRememberPasswords()) {
     target_ = std::make_shared<Ui::QtMessageTarget>(this, this);
     commandLine_ =
         options_.commandLine ? *options_.commandLine : S(QCoreApplication::arguments().value(1));
@@ -194,7 +181,7 @@ TVelquinLoginForm::TVelquinLoginForm(QWidget* parent, Options options)
 TVelquinLoginForm::~TVelquinLoginForm() {
     // Workers first (they are stopped and joined), while the message target still
     // refuses their late results safely.
-    pictureWorker_.reset();
+    pictureDownload_.reset();
     proxyTester_.reset();
     loginer_.reset();
 }
@@ -520,10 +507,6 @@ bool TVelquinLoginForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-int TVelquinLoginForm::Box(const std::string& text, const char* caption, int type) {
-    return Platform::GetDialogs().MessageBox(text, caption, type, true);
-}
-
 // ---------------------------------------------------------------------------------------
 // Creating the window
 
@@ -573,20 +556,18 @@ void TVelquinLoginForm::FormCreate() {
     for (const std::string& id : login.GetCorpIDs()) companyBox_->addItem(Q(id));
     companyBox_->setEditText(Q(login.GetCurCorpID()));
 
-    // 6. Operator entries: the operator ID is the first item of each (passwords are in
-    // the secret store, not in the entries).
-    for (const std::string& text : login.GetOpIDs()) {
-        std::vector<std::string> items = SplitCommaText(text);
-        if (items.empty() || items[0].empty()) continue;
-        AddEntry({items[0], std::nullopt});
+    // 6. Operator entries (passwords are in the secret store, not in the entries).
+    operators_.Load();
+    {
+        QSignalBlocker block(operatorBox_);
+        const QString current = operatorBox_->currentText();
+        for (const auto& entry : operators_.Entries()) operatorBox_->addItem(Q(entry.id));
+        operatorBox_->setEditText(current);
     }
 
     // 7. The current operator.
-    std::vector<std::string> current = SplitCommaText(login.GetCurOpID());
-    if (!current.empty()) {
-        int index = -1;
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].id == current[0]) index = static_cast<int>(i);
+    if (!SplitCommaText(login.GetCurOpID()).empty()) {
+        const int index = operators_.CurrentEntry();
         {
             QSignalBlocker block(operatorBox_);
             operatorBox_->setCurrentIndex(index);
@@ -601,7 +582,7 @@ void TVelquinLoginForm::FormCreate() {
     }
 
     // 8. The automatic login modes.
-    if (edition_ == 5) {
+    if (edition_ == Edition::kDravesh) {
         // The domain check may take a moment; the window waits for it without input.
         SetInputsEnabled(false);
         probing_ = true;
@@ -633,8 +614,8 @@ void TVelquinLoginForm::DomainLogin(const DomainJoinInfo& info) {
     }
     if (info.state == State::Joined) {
         if (!info.userName) {
-            Box("系统登录失败,错误信息:获取用户名失败,请登录到域后重试!", kNoticeCaption,
-                Box::kOk | Box::kIconInformation);
+            Platform::ShowMessageBox("系统登录失败,错误信息:获取用户名失败,请登录到域后重试!",
+                                     kNoticeCaption, Box::kOk | Box::kIconInformation, true);
             RequestTerminate();
             return;
         }
@@ -646,8 +627,8 @@ void TVelquinLoginForm::DomainLogin(const DomainJoinInfo& info) {
         webLoginTimer_.start();
         return;
     }
-    Box("系统登录失败,错误信息:您还没有登录到域,请登录到域后重试!", kNoticeCaption,
-        Box::kOk | Box::kIconInformation);
+    Platform::ShowMessageBox("系统登录失败,错误信息:您还没有登录到域,请登录到域后重试!",
+                             kNoticeCaption, Box::kOk | Box::kIconInformation, true);
     RequestTerminate();
 }
 
@@ -656,8 +637,9 @@ void TVelquinLoginForm::WebLogin() {
     const char* argv[] = {"velquin", commandLine_.c_str(), nullptr};
     function.ApplyCommandLine(2, argv, edition_);
     if (!function.Fun_WebLogin) {
-        if (edition_ == 6) {
-            Box("登录方式错误，请您使用协议方式登录", kTitle, Box::kOk | Box::kIconInformation);
+        if (edition_ == Edition::kLumbrex) {
+            Platform::ShowMessageBox("登录方式错误，请您使用协议方式登录", kTitle,
+                                     Box::kOk | Box::kIconInformation, true);
             RequestTerminate();
             return;
         }
@@ -670,10 +652,10 @@ void TVelquinLoginForm::WebLogin() {
         // A link that cannot be read does not log in; the operator sees why.
         Log().Warn("TVelquinLoginForm::FormCreate",
                    items.error + ": " + WebLoginArgument::Masked(commandLine_));
-        Box("登录链接无效，无法自动登录。\n" + items.error, kNoticeCaption,
-            Box::kOk | Box::kIconInformation);
+        Platform::ShowMessageBox("登录链接无效，无法自动登录。\n" + items.error, kNoticeCaption,
+                                 Box::kOk | Box::kIconInformation, true);
         function.Fun_WebLogin = false;
-        if (edition_ == 6)
+        if (edition_ == Edition::kLumbrex)
             RequestTerminate();
         else
             ShowNetworkSettings(0);
@@ -685,7 +667,7 @@ void TVelquinLoginForm::WebLogin() {
     rememberBox_->hide();
     auto& login = LoginConfig::Instance();
     companyBox_->setEditText(Q(login.GetCurCorpID()));
-    const int found = FindEntry(items.lookupOperatorID);
+    const int found = operators_.Find(items.lookupOperatorID);
     if (found >= 0) {
         QSignalBlocker block(operatorBox_);
         operatorBox_->setCurrentIndex(found);
@@ -705,7 +687,7 @@ void TVelquinLoginForm::WebLogin() {
             operatorBox_->setCurrentIndex(-1);
             operatorBox_->setEditText(Q(items.operatorID));
         }
-        if (edition_ == 6) {
+        if (edition_ == Edition::kLumbrex) {
             companyBox_->setEditText(Q(login.GetCurCorpID()));
             token_ = items.token;
         } else {
@@ -730,36 +712,20 @@ void TVelquinLoginForm::RequestTerminate() {
 // ---------------------------------------------------------------------------------------
 // Operator entries and the password box
 
-int TVelquinLoginForm::FindEntry(const std::string& id) const {
-    if (id.empty()) return -1;
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (Platform::EqualsNoCase(entries_[i].id, id)) return static_cast<int>(i);
-    return -1;
-}
-
 int TVelquinLoginForm::SelectedEntry() const {
-    const std::string text = OperatorText();
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].id == text) return static_cast<int>(i);
-    return -1;
+    return operators_.FindExact(OperatorText());
 }
 
 std::optional<std::string> TVelquinLoginForm::RememberedPassword(int entry) const {
-    if (entry < 0 || static_cast<size_t>(entry) >= entries_.size()) return std::nullopt;
-    const OperatorEntry& e = entries_[static_cast<size_t>(entry)];
-    if (e.typed) return e.typed;
-    if (!canRemember_) return std::nullopt;
-    std::optional<std::string> stored = LoginConfig::Instance().GetPassword(CompanyText(), e.id);
-    if (stored && stored->empty()) return std::nullopt;
-    return stored;
+    return operators_.Password(entry, CompanyText());
 }
 
-void TVelquinLoginForm::AddEntry(OperatorEntry entry) {
+void TVelquinLoginForm::AddEntry(AppConfig::RememberedOperators::Entry entry) {
     QSignalBlocker block(operatorBox_);
     const QString current = operatorBox_->currentText();
     operatorBox_->addItem(Q(entry.id));
     operatorBox_->setEditText(current);
-    entries_.push_back(std::move(entry));
+    operators_.Add(std::move(entry));
 }
 
 void TVelquinLoginForm::SetOperatorText(const std::string& text) {
@@ -824,95 +790,50 @@ void TVelquinLoginForm::Timer1Timer() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Password scrambling
-
-std::string TVelquinLoginForm::ScramblePassword(std::string_view password,
-                                                const std::function<int()>& random) {
-    auto filler = [&random]() -> char {
-        int r = random ? random() : static_cast<int>(Generator()() & 0x7FFFFFFF);
-        r %= 56;
-        if (r < 0) r += 56;
-        return static_cast<char>(r + 65);
-    };
-    const std::vector<std::string_view> chars = Platform::Utf8Characters(password);
-    std::string out;
-    out.push_back(filler());
-    if (!chars.empty()) {
-        out += chars.front();
-        for (size_t i = chars.size() - 1; i-- > 1;) out += chars[i];
-        out += chars.back();
-    }
-    out.push_back(filler());
-    out.push_back(filler());
-    return out;
-}
-
-std::string TVelquinLoginForm::UnscramblePassword(std::string_view scrambled) {
-    return AppConfig::LoginConfig::UnscramblePassword(scrambled);
-}
-
-// ---------------------------------------------------------------------------------------
 // Input checks
 
-std::optional<int32_t> TVelquinLoginForm::ParsePort(const std::string& text, bool usable) const {
-    std::optional<int32_t> value = Platform::IniFile::ParseInteger(TrimmedText(text));
-    // A proxy to use or test needs a port a connection can go to.
-    if (value && usable && (*value < 1 || *value > 65535)) return std::nullopt;
-    return value;
+AppConfig::LoginInputs TVelquinLoginForm::Inputs() const {
+    return {S(companyBox_->currentText()), S(operatorBox_->currentText()),
+            S(passwordBox_->text()),       proxyTypeBox_->currentIndex() == 1,
+            S(hostBox_->text()),           S(portBox_->text())};
 }
 
 bool TVelquinLoginForm::CheckValidate() {
-    constexpr int kInfo = Box::kOk | Box::kIconInformation;
-    // Inputs hidden by an automatic login come back so the operator can correct them.
-    auto fail = [this](const char* text) {
-        if (compact_) NormalLayout();
-        Box(text, kNoticeCaption, kInfo);
-        return false;
-    };
-    if (companyBox_->currentText().isEmpty()) {
-        fail("请输入公司ID！");
-        companyBox_->setFocus();
-        return false;
-    }
-    if (operatorBox_->currentText().isEmpty()) {
-        fail("请输入客服ID ！");
-        operatorBox_->setFocus();
-        return false;
-    }
-    if (maskShown_ && !RememberedPassword(FindEntry(OperatorText()))) {
+    if (maskShown_ && !companyBox_->currentText().isEmpty() &&
+        !operatorBox_->currentText().isEmpty() &&
+        !RememberedPassword(operators_.Find(OperatorText()))) {
         // The mask stands for a password that is no longer there.
         SetPasswordText("", false);
     }
-    if (passwordBox_->text().isEmpty()) {
-        fail("请输入密码！");
-        passwordBox_->setFocus();
-        return false;
+    const AppConfig::LoginInputCheck check =
+        AppConfig::CheckLoginInputs(Inputs(), AppConfig::LoginInputUse::Login);
+    if (!check) return true;
+    using Field = AppConfig::LoginInputCheck::Box;
+    if (check.text == AppConfig::LoginInputCheck::kInvalidPortText)
+        Log().Debug("TVelquinLoginForm::CheckValidate",
+                    "invalid proxy port: " + S(portBox_->text()));
+    // Inputs hidden by an automatic login come back so the operator can correct them.
+    if (compact_) NormalLayout();
+    Platform::ShowMessageBox(check.text, kNoticeCaption, Box::kOk | Box::kIconInformation, true);
+    switch (check.box) {
+        case Field::CompanyId:
+            companyBox_->setFocus();
+            break;
+        case Field::OperatorId:
+            operatorBox_->setFocus();
+            break;
+        case Field::Password:
+            passwordBox_->setFocus();
+            break;
+        default:
+            ShowNetworkSettings(2);
+            break;
     }
-    if (proxyTypeBox_->currentIndex() == 1) {
-        if (TrimmedText(S(hostBox_->text())).empty()) {
-            fail("请输入代理服务器地址！");
-            ShowNetworkSettings(2);
-            return false;
-        }
-        if (TrimmedText(S(portBox_->text())).empty()) {
-            fail("请输入代理服务器端口！");
-            ShowNetworkSettings(2);
-            return false;
-        }
-        if (!ParsePort(S(portBox_->text()), true)) {
-            Log().Debug("TVelquinLoginForm::CheckValidate",
-                        "invalid proxy port: " + S(portBox_->text()));
-            fail("无效的代理服务器端口！");
-            ShowNetworkSettings(2);
-            return false;
-        }
-    }
-    return true;
+    return false;
 }
 
 bool TVelquinLoginForm::CheckInput() {
-    checkResult_ = CheckValidate();
-    return checkResult_;
+    return CheckValidate();
 }
 
 void TVelquinLoginForm::StoreProxyBoxes(const char* tag, bool whateverType) {
@@ -921,7 +842,7 @@ void TVelquinLoginForm::StoreProxyBoxes(const char* tag, bool whateverType) {
     proxy.SetType(index == 0 ? 0 : index == 1 ? 2 : 1);
     if (!whateverType && index != 1) return;
     proxy.SetServer(S(hostBox_->text()));
-    if (std::optional<int32_t> port = ParsePort(S(portBox_->text()), false))
+    if (std::optional<int32_t> port = AppConfig::ParseProxyPort(S(portBox_->text()), false))
         proxy.SetPort(*port);
     else
         Log().Warn(tag, "invalid proxy port, the former port is kept: " + S(portBox_->text()));
@@ -935,31 +856,32 @@ void TVelquinLoginForm::StoreProxyBoxes(const char* tag, bool whateverType) {
 void TVelquinLoginForm::Button_LoginClick() {
     if (loggingIn_) return;
     const bool webLogin = FunctionConfig::Instance().Fun_WebLogin;
-    if (edition_ != 5 && edition_ != 6 && !webLogin) ShowNetworkSettings(0);
+    if (edition_ != Edition::kDravesh && edition_ != Edition::kLumbrex && !webLogin)
+        ShowNetworkSettings(0);
     if (!CheckInput()) return;
 
     // The password: a remembered one when the mask stands in the box, else the typed
     // one, which becomes the entry's password for this run.
     const std::string operatorText = OperatorText();
-    const int entry = FindEntry(operatorText);
+    const int entry = operators_.Find(operatorText);
     std::string password;
     if (maskShown_) {
-        password = ScramblePassword(RememberedPassword(entry).value_or(std::string()));
+        password = LoginConfig::ScramblePassword(RememberedPassword(entry).value_or(std::string()));
     } else {
         const std::string typed = TrimmedText(S(passwordBox_->text()));
-        password = ScramblePassword(typed);
+        password = LoginConfig::ScramblePassword(typed);
         if (entry < 0)
             AddEntry({operatorText, typed});
         else
-            entries_[static_cast<size_t>(entry)].typed = typed;
+            operators_.SetTyped(entry, typed);
     }
 
     StoreProxyBoxes("TVelquinLoginForm::Button_LoginClick", false);
     auto& proxy = ProxyConfig::Instance();
 
-    LoginArguments args;
-    args.companyID = CompanyText();
-    args.operatorID = operatorText;
+    Loginer::Arguments args;
+    args.companyId = CompanyText();
+    args.operatorId = operatorText;
     args.password = std::move(password);
     args.proxyHost = proxy.GetServer();
     args.proxyPort = proxy.GetPort();
@@ -976,9 +898,9 @@ void TVelquinLoginForm::Button_LoginClick() {
     setCursor(Qt::WaitCursor);
     loggingIn_ = true;
     // The proxy password itself never goes into the log.
-    Log().Log(1000, "velquin", pending_.proxyPassword.empty() ? "" : "***");
+    Log().Log(Loger::kStamp, "velquin", pending_.proxyPassword.empty() ? "" : "***");
 
-    if (!g_detectorStarted.exchange(true)) TFastServerDetector::GetInstance().StartDetecting();
+    TFastServerDetector::GetInstance().StartDetectingOnce();
     // The detector gets up to 20 seconds to find the fastest server; the window waits
     // on a timer, never on the GUI thread.
     detectorPolls_ = 0;
@@ -1005,9 +927,7 @@ void TVelquinLoginForm::StartLogin() {
         options_.loginStarter(pending_);
         return;
     }
-    const LoginArguments& a = pending_;
-    loginer_->Login(0, a.companyID, a.operatorID, a.password, a.proxyHost, a.proxyPort, a.proxyUser,
-                    a.proxyPassword, a.status, a.ssoLogin, a.vcode, a.onir, a.token);
+    loginer_->Login(pending_);
 }
 
 void TVelquinLoginForm::Button_CancelClick() {
@@ -1080,42 +1000,49 @@ void TVelquinLoginForm::OnLoginDoneImpl(std::intptr_t, std::unique_ptr<LoginDone
         Label_ShowCodeClick();
         // The panel asks for the code; the receipt's own text, when it has one, says why.
         // (The substitute text of a refusal, an unknown error, would mislead here.)
-        if (!result->message.empty()) Box(result->message, kNoticeCaption, kInfo);
+        if (!result->message.empty())
+            Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
     } else if (result->success) {
         auto& server = ServerConfig::Instance();
         server.SetUpdateUrl(server.GetVelquinUrl() + ServerConfig::kUpdateFilePath);
-        if (!result->message.empty()) Box(result->message, kNoticeCaption, kInfo);
-        if (result->oldClient && Box("现在有最新版的Velquin软件，是否立即下载？", kNoticeCaption,
-                                     Box::kOkCancel | Box::kIconInformation) == Box::kIdOk) {
-            if (!WebPageOpener::Open(server.GetWebSiteUrl() + kDownloadPage))
-                Box("无法打开指定的页面！", kNoticeCaption, kInfo);
-        }
+        if (!result->message.empty())
+            Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
+        if (result->oldClient)
+            OfferDownload("现在有最新版的Velquin软件，是否立即下载？",
+                          Box::kOkCancel | Box::kIconInformation);
         if (agent) agent->ApplyLoginSuccess(*result);
         ActionSaveConfig();
         EndLoginState();
         accept();
         return;
     } else {
-        if (edition_ == 5 || edition_ == 6) {
-            Box("系统登录失败,错误信息:" + message, kNoticeCaption, kInfo);
-            if (edition_ == 5)
+        // These editions show their own failure box and close the window, and then also
+        // take the common failure steps below; that is how they have always behaved.
+        if (edition_ == Edition::kDravesh || edition_ == Edition::kLumbrex) {
+            Platform::ShowMessageBox("系统登录失败,错误信息:" + message, kNoticeCaption, kInfo,
+                                     true);
+            if (edition_ == Edition::kDravesh)
                 reject();
             else
                 RequestTerminate();
         }
         proxyButton_->setEnabled(true);
         loginButton_->setEnabled(true);
-        Box(message, kTitle, Box::kOk);
+        Platform::ShowMessageBox(message, kTitle, Box::kOk, true);
         if (result->oldClient &&
-            Box("必须下载最新的软件才能登录到Tarvo在线客服平台，是否立即下载？", kNoticeCaption,
-                kInfo) == Box::kIdOk) {
-            if (!WebPageOpener::Open(ServerConfig::Instance().GetWebSiteUrl() + kDownloadPage))
-                Box("无法打开指定的页面！", kNoticeCaption, kInfo);
+            OfferDownload("必须下载最新的软件才能登录到Tarvo在线客服平台，是否立即下载？", kInfo))
             reject();
-        }
         if (FunctionConfig::Instance().Fun_WebLogin && compact_) NormalLayout();
     }
     EndLoginState();
+}
+
+bool TVelquinLoginForm::OfferDownload(const char* question, int type) {
+    if (Platform::ShowMessageBox(question, kNoticeCaption, type, true) != Box::kIdOk) return false;
+    if (!WebPageOpener::Open(ServerConfig::Instance().GetWebSiteUrl() + kDownloadPage))
+        Platform::ShowMessageBox("无法打开指定的页面！", kNoticeCaption,
+                                 Box::kOk | Box::kIconInformation, true);
+    return true;
 }
 
 void TVelquinLoginForm::ActionSaveConfig() {
@@ -1133,30 +1060,18 @@ void TVelquinLoginForm::ActionSaveConfig() {
 
     // 2. The logged-in operator's password is remembered or forgotten.
     auto& login = LoginConfig::Instance();
-    const int entry = FindEntry(OperatorText());
-    if (entry >= 0) {
-        OperatorEntry& e = entries_[static_cast<size_t>(entry)];
-        if (canRemember_) {
-            if (rememberBox_->isChecked()) {
-                if (e.typed && !login.SetPassword(company, e.id, *e.typed))
-                    Log().Warn("TVelquinLoginForm::ActionSaveConfig",
-                               "the password of operator " + e.id + " could not be remembered");
-            } else {
-                login.RemovePassword(company, e.id);
-            }
-        }
-        if (!rememberBox_->isChecked()) e.typed.reset();
-        login.SetCurOpID(JoinCommaText({e.id}));
-    }
+    const int entry = operators_.Find(OperatorText());
+    if (!operators_.RememberLogin(entry, company, rememberBox_->isChecked()))
+        Log().Warn("TVelquinLoginForm::ActionSaveConfig", "the password of operator " +
+                                                              operators_.Entries()[entry].id +
+                                                              " could not be remembered");
 
     // 3. The lists.
     std::vector<std::string> companies;
     for (int i = 0; i < companyBox_->count(); ++i) companies.push_back(S(companyBox_->itemText(i)));
     login.SetCorpIDs(std::move(companies));
     login.SetCurCorpID(company);
-    std::vector<std::string> operators;
-    for (const OperatorEntry& e : entries_) operators.push_back(JoinCommaText({e.id}));
-    login.SetOpIDs(std::move(operators));
+    operators_.Save();
     // Without a secret store the choice cannot be made here; the saved one stays.
     if (canRemember_) login.SetSavePassword(rememberBox_->isChecked());
 
@@ -1196,24 +1111,20 @@ void TVelquinLoginForm::Button_SettingClick() {
 }
 
 void TVelquinLoginForm::Button_TestClick() {
-    constexpr int kInfo = Box::kOk | Box::kIconInformation;
-    const std::string host = TrimmedText(S(hostBox_->text()));
-    if (host.empty()) {
-        Box("请输入代理服务器地址！", kNoticeCaption, kInfo);
+    const AppConfig::LoginInputs inputs = Inputs();
+    const AppConfig::LoginInputCheck check =
+        AppConfig::CheckLoginInputs(inputs, AppConfig::LoginInputUse::ProxyTest);
+    if (check) {
+        if (check.text == AppConfig::LoginInputCheck::kInvalidPortText)
+            Log().Debug("TVelquinLoginForm::Button_TestClick",
+                        "invalid proxy port: " + S(portBox_->text()));
+        Platform::ShowMessageBox(check.text, kNoticeCaption, Box::kOk | Box::kIconInformation,
+                                 true);
         return;
     }
-    if (TrimmedText(S(portBox_->text())).empty()) {
-        Box("请输入代理服务器端口！", kNoticeCaption, kInfo);
-        return;
-    }
-    std::optional<int32_t> port = ParsePort(S(portBox_->text()), true);
-    if (!port) {
-        Log().Debug("TVelquinLoginForm::Button_TestClick",
-                    "invalid proxy port: " + S(portBox_->text()));
-        Box("无效的代理服务器端口！", kNoticeCaption, kInfo);
-        return;
-    }
-    proxyTester_->Test(host, *port, S(userBox_->text()), S(proxyPasswordBox_->text()),
+    proxyTester_->Test(TrimmedText(inputs.proxyHost),
+                       AppConfig::ParseProxyPort(inputs.proxyPort, true).value_or(0),
+                       S(userBox_->text()), S(proxyPasswordBox_->text()),
                        ServerConfig::Instance().GetCurrentUrl() + "/OperatorServer?cmd=327");
     testingProxy_ = true;
     proxyButton_->setEnabled(false);
@@ -1229,8 +1140,9 @@ void TVelquinLoginForm::OnProxyTestDoneImpl(std::intptr_t,
                                             std::unique_ptr<ProxyTestDoneEventArgs> result) {
     if (!result) return;
     testingProxy_ = false;
-    Box(result->ok ? "代理服务器工作正常！" : "无法通过代理服务器连接到Velquin服务器！",
-        kNoticeCaption, Box::kOk | Box::kIconInformation);
+    Platform::ShowMessageBox(
+        result->ok ? "代理服务器工作正常！" : "无法通过代理服务器连接到Velquin服务器！",
+        kNoticeCaption, Box::kOk | Box::kIconInformation, true);
     testButton_->setEnabled(true);
     typeRow_->setEnabled(true);
     httpRows_->setEnabled(true);
@@ -1246,33 +1158,22 @@ void TVelquinLoginForm::OnProxyTestDoneImpl(std::intptr_t,
 
 void TVelquinLoginForm::Label_ShowCodeClick() {
     if (verifyPictureUrl_.empty()) return;
-    // The address carries the session ID: only a web address, and never plain http
-    // for a server reached over https.
-    if (!Util::MayFollow(ServerConfig::Instance().GetCurrentUrl(), verifyPictureUrl_)) {
+    // An earlier download still running is cut short, and a result it posted is dropped.
+    if (!pictureDownload_) pictureDownload_ = std::make_unique<VerifyPictureDownload>();
+    const uint64_t download = ++pictureDownloads_;
+    std::shared_ptr<Ui::QtMessageTarget> target = target_;
+    const bool started = pictureDownload_->Start(
+        ServerConfig::Instance().GetCurrentUrl(), verifyPictureUrl_,
+        [target, download](bool ok, std::string bytes) {
+            auto reply = std::make_unique<PictureReply>();
+            reply->download = download;
+            reply->bytes = std::move(bytes);
+            PostAsyDelegate(*target, kPictureDone, ok ? 1 : 0, Platform::Payload(std::move(reply)));
+        });
+    if (!started)
         Log().Warn(
             "TVelquinLoginForm::Label_ShowCodeClick",
             "the verification picture is not fetched from " + MaskSecrets(verifyPictureUrl_));
-        return;
-    }
-    // An earlier download still running is cut short, and a result it posted is dropped.
-    pictureWorker_.reset();
-    const uint64_t download = ++pictureDownloads_;
-    auto worker = std::make_unique<Platform::WorkerThread>("VerifyPicture");
-    std::shared_ptr<Ui::QtMessageTarget> target = target_;
-    const std::string url = verifyPictureUrl_;
-    const Net::ProxySettings proxy = Net::CurrentProxySettings();
-    worker->Start([target, url, proxy, download](Platform::WorkerThread& self) {
-        auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
-        request->SetStopSignal(self.Stop());
-        request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
-        request->SetMaxBodyBytes(kMaxPictureBytes);
-        auto reply = std::make_unique<PictureReply>();
-        reply->download = download;
-        const bool ok = request->Get(url, reply->bytes);
-        if (self.Stop()->Requested()) return;
-        PostAsyDelegate(*target, kPictureDone, ok ? 1 : 0, Platform::Payload(std::move(reply)));
-    });
-    pictureWorker_ = std::move(worker);
 }
 
 bool TVelquinLoginForm::HasVerifyPicture() const {
@@ -1298,8 +1199,8 @@ void TVelquinLoginForm::OnVerifyPictureDoneImpl(bool ok, const std::string& byte
         Log().Warn("TVelquinLoginForm::Label_ShowCodeClick",
                    "the verification picture is not an image (" + std::to_string(bytes.size()) +
                        " bytes)");
-        Box("验证码图片无法显示，请点击“刷新”重新获取。", kNoticeCaption,
-            Box::kOk | Box::kIconInformation);
+        Platform::ShowMessageBox("验证码图片无法显示，请点击“刷新”重新获取。", kNoticeCaption,
+                                 Box::kOk | Box::kIconInformation, true);
         return;
     }
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -1313,31 +1214,24 @@ void TVelquinLoginForm::OnVerifyPictureDoneImpl(bool ok, const std::string& byte
 // The rest of the buttons
 
 void TVelquinLoginForm::Button_ClearClick() {
-    auto& login = LoginConfig::Instance();
-    if (canRemember_) {
-        // The remembered passwords go with the entries they belong to.
-        std::vector<std::string> companies{CompanyText()};
-        for (int i = 0; i < companyBox_->count(); ++i)
-            companies.push_back(S(companyBox_->itemText(i)));
-        for (const OperatorEntry& e : entries_)
-            for (const std::string& company : companies) login.RemovePassword(company, e.id);
-    }
-    entries_.clear();
+    // The remembered passwords go with the entries they belong to.
+    std::vector<std::string> companies{CompanyText()};
+    for (int i = 0; i < companyBox_->count(); ++i) companies.push_back(S(companyBox_->itemText(i)));
+    operators_.Clear(companies);
     {
         QSignalBlocker block(operatorBox_);
         operatorBox_->clear();
         operatorBox_->setEditText(QString());
     }
     SetPasswordText("", false);
-    login.SetOpIDs({});
-    login.SetCurOpID("");
 }
 
 void TVelquinLoginForm::Timer_WebLoginTimer() {
     webLoginTimer_.stop();
     Platform::DebugOutput(WebLoginArgument::Masked(commandLine_));
     if (operatorBox_->currentText().isEmpty()) {
-        Box("信息不完整，登录失败!", kNoticeCaption, Box::kOk | Box::kIconInformation);
+        Platform::ShowMessageBox("信息不完整，登录失败!", kNoticeCaption,
+                                 Box::kOk | Box::kIconInformation, true);
         reject();
         return;
     }

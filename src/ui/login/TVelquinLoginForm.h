@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "config/LoginInputCheck.h"
+#include "config/RememberedOperators.h"
+#include "net/Loginer.h"
 #include "platform/MessageTarget.h"
 #include "ui/login/DomainJoin.h"
 
@@ -25,32 +28,30 @@ class QToolButton;
 class QWidget;
 
 namespace Kestrum::Platform {
-class WorkerThread;
+struct AsyDelegate;
 }
 namespace Kestrum::Ui {
 class QtMessageTarget;
-}
-namespace Kestrum::Platform {
-struct AsyDelegate;
 }
 
 namespace Kestrum::Velquin {
 
 class LinkLabel;
-class Loginer;
 class ProxyTester;
+class VerifyPictureDownload;
 struct LoginDoneEventArgs;
 struct ProxyTestDoneEventArgs;
 
 // The modal window in which the operator logs in: company ID, operator ID, password,
 // initial status, a verification code when the server asks for one, and the proxy. It
-// remembers company IDs and operator IDs (passwords in the desktop's secret store, when
-// the operator asks for it), starts the fast-server detector and the login runner,
-// shows the runner's result on the GUI thread, and on success records the operator in
-// the session object, saves its inputs and closes with Accepted. It also offers the
-// proxy test and the desktop's network settings. Two automatic modes log in by
-// themselves: the protocol-URL login ("velquin:" on the command line) and, in edition 5,
-// the domain login.
+// offers the remembered company IDs and operators (AppConfig::RememberedOperators;
+// passwords in the desktop's secret store, when the operator asks for it), checks the
+// inputs (AppConfig::CheckLoginInputs), starts the fast-server detector and the login
+// runner, shows the runner's result on the GUI thread, and on success records the
+// operator in the session object, saves its inputs and closes with Accepted. It also
+// offers the proxy test and the desktop's network settings. Two automatic modes log in
+// by themselves: the protocol-URL login ("velquin:" on the command line) and, in
+// edition 5, the domain login.
 //
 // Worker results (login, proxy test, verification picture) reach the window as window
 // message 1924 with an AsyDelegate; nothing waits on the GUI thread.
@@ -83,25 +84,6 @@ public:
     static constexpr int kDetectorWaitMs = 20000;
     static constexpr int kDetectorPollMs = 100;
 
-    // The largest verification picture read, in bytes.
-    static constexpr size_t kMaxPictureBytes = 1024 * 1024;
-
-    // One login as the window hands it to the login runner.
-    struct LoginArguments {
-        std::string companyID;
-        std::string operatorID;
-        std::string password;  // scrambled
-        std::string proxyHost;
-        int proxyPort = 0;
-        std::string proxyUser;
-        std::string proxyPassword;
-        std::string status;  // "1", "2" or "3"
-        bool ssoLogin = false;
-        std::string vcode;
-        std::string onir;
-        std::string token;
-    };
-
     // Seams for tests; every member left empty takes the program's own behaviour.
     struct Options {
         // The first command-line argument; nothing: the process's own.
@@ -110,23 +92,11 @@ public:
         // the system's realm tools.
         std::function<void(std::function<void(DomainJoinInfo)>)> domainProbe;
         // Starts a login; nothing: the window's login runner.
-        std::function<void(const LoginArguments&)> loginStarter;
+        std::function<void(const Loginer::Arguments&)> loginStarter;
     };
 
     explicit TVelquinLoginForm(QWidget* parent = nullptr, Options options = {});
     ~TVelquinLoginForm() override;
-
-    // The password in the form the login request carries it: a filler, the first
-    // character, the inner characters in reverse order, the last character and two more
-    // fillers; each filler is the character (random mod 56) + 65. Characters are whole
-    // UTF-8 characters, so the result stays valid text. `random` gives the numbers (a
-    // seeded generator when empty).
-    static std::string ScramblePassword(std::string_view password,
-                                        const std::function<int()>& random = {});
-    // Drops the first character and the last two, then takes the first remaining
-    // character, the ones from the second-last down to the second, and the last; a text
-    // of fewer than four characters gives "".
-    static std::string UnscramblePassword(std::string_view scrambled);
 
     // True once the window decided that the program is to end (edition 6 without a
     // protocol URL, a domain login that cannot work); the entry then does not show it.
@@ -194,13 +164,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One remembered operator. The password is kept only in memory, for a password
-    // typed during this run; remembered passwords live in the secret store.
-    struct OperatorEntry {
-        std::string id;
-        std::optional<std::string> typed;
-    };
-
     void BuildControls();
     void FormCreate();
     void DomainLogin(const DomainJoinInfo& info);
@@ -214,18 +177,18 @@ private:
     void RequestTerminate();
     void StartLogin();
     void WaitForDetector();
-    int Box(const std::string& text, const char* caption, int type);
-    // The number in a port box; with `usable` only a port from 1 to 65535.
-    std::optional<int32_t> ParsePort(const std::string& text, bool usable) const;
+    // Asks whether to download the new version and opens the download page if so; true
+    // when the operator agreed.
+    bool OfferDownload(const char* question, int type);
+    // The boxes as the input checks read them.
+    AppConfig::LoginInputs Inputs() const;
 
-    // The entry named `id`, ignoring letter case; -1 when none is.
-    int FindEntry(const std::string& id) const;
     // The listed entry the operator box shows; -1 when its text names none.
     int SelectedEntry() const;
-    // The password remembered for an entry: one typed in this run, else the secret
-    // store's for the company box's ID.
+    // The password remembered for an entry under the company box's ID.
     std::optional<std::string> RememberedPassword(int entry) const;
-    void AddEntry(OperatorEntry entry);
+    // Appends an entry to the list and to the operator box.
+    void AddEntry(AppConfig::RememberedOperators::Entry entry);
     void SetOperatorText(const std::string& text);
     void SetPasswordText(const std::string& text, bool mask);
     std::string CompanyText() const;
@@ -243,13 +206,12 @@ private:
     std::shared_ptr<Ui::QtMessageTarget> target_;
     std::unique_ptr<Loginer> loginer_;
     std::unique_ptr<ProxyTester> proxyTester_;
-    std::unique_ptr<Platform::WorkerThread> pictureWorker_;
+    std::unique_ptr<VerifyPictureDownload> pictureDownload_;
     uint64_t pictureDownloads_ = 0;  // the number of the last download started
 
-    std::vector<OperatorEntry> entries_;
-    LoginArguments pending_;  // the login waiting for the fast-server detector
+    AppConfig::RememberedOperators operators_;
+    Loginer::Arguments pending_;  // the login waiting for the fast-server detector
     bool maskShown_ = false;
-    bool checkResult_ = false;
     std::string verifyPictureUrl_;
     std::string token_;
     int statusIndex_ = 0;

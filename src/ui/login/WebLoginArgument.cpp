@@ -3,6 +3,7 @@
 #include "config/TextList.h"
 #include "platform/AsciiText.h"
 #include "platform/Gbk.h"
+#include "util/Edition.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -137,7 +138,7 @@ WebLoginArgument::Items WebLoginArgument::Read(std::string_view argument, int ed
         items.lookupOperatorID.clear();
 
     std::string error;
-    if (edition == 6) {
+    if (edition == Edition::kLumbrex) {
         const std::vector<std::string> parts =
             pieces.size() > 2 ? Split(pieces[2], '&') : std::vector<std::string>{};
         if (!ReadItem(parts, "operatorID", kMaxIdLength, items.operatorID, error) ||

@@ -4,10 +4,16 @@
 #include <QEvent>
 #include <QThread>
 #include <chrono>
+#include <exception>
 #include <future>
+#include <string>
+
+#include "util/Loger.h"
 
 namespace Kestrum::Ui {
 namespace {
+
+constexpr const char* kTag = "QtMessageTarget::HandleMessage";
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -29,11 +35,15 @@ public:
     bool event(QEvent* e) override {
         if (e->type() != kMessageEvent) return QObject::event(e);
         auto* me = static_cast<MessageEvent*>(e);
+        // Nothing may escape into the event loop; what does get here is logged.
         try {
             handler_->HandleMessage(me->message);
+        } catch (const std::exception& e) {
+            Velquin::Log().Error(kTag,
+                                 "message " + std::to_string(me->message.id) + ": " + e.what());
         } catch (...) {
-            // The form's handlers catch and log their own failures; nothing may escape
-            // into the event loop.
+            Velquin::Log().Error(
+                kTag, "message " + std::to_string(me->message.id) + ": unknown exception");
         }
         if (me->done) me->done->set_value();
         return true;

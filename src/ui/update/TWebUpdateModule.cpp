@@ -37,7 +37,7 @@ bool TWebUpdateModule::Run() {
     bool allow = true;
     WebUpdate2CustomValidate("newversiontype", allow, webUpdate2_->GetControlFile().newVersionType);
     if (!allow || Platform::QuitWasRequested()) return false;
-    Log().Log(1000, "TWebUpdateModule",
+    Log().Log(Loger::kStamp, "TWebUpdateModule",
               "update to version " + webUpdate2_->GetControlFile().version);
     RunWizard();
     return true;
@@ -51,8 +51,7 @@ void TWebUpdateModule::WebUpdate2CustomValidate(const std::string& message, bool
         allow = prompt.allow;
         return;
     }
-    const int answer =
-        Platform::ShowMessageBox(prompt.text, kCaption, prompt.boxType, false);
+    const int answer = Platform::ShowMessageBox(prompt.text, kCaption, prompt.boxType, false);
     allow = prompt.ask ? answer == Platform::Box::kIdYes : prompt.allow;
 }
 
@@ -61,8 +60,7 @@ void TWebUpdateModule::RunWizard() {
     if (!WebPageOpener::Open(page)) {
         Log().Warn("TWebUpdateModule", "cannot open the download page " + MaskSecrets(page));
         Platform::ShowMessageBox("无法打开指定的页面！", kCaption,
-                                          Platform::Box::kOk | Platform::Box::kIconInformation,
-                                          false);
+                                 Platform::Box::kOk | Platform::Box::kIconInformation, false);
     }
 }
 

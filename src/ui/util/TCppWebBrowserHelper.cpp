@@ -51,7 +51,7 @@ void TCppWebBrowserHelper::SetHtml(QWebEngineView* browser, const std::string& p
                                    std::string_view html) {
     std::string error;
     if (!WriteHtmlFile(path, html, error)) {
-        Log().Log(1, "TCppWebBrowserHelper::SetHtml", error);
+        Log().Warn("TCppWebBrowserHelper::SetHtml", error);
         return;
     }
     // A file URL needs an absolute path: a relative one is taken where the file was written.
