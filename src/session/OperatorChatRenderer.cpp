@@ -19,6 +19,20 @@ bool IsSelf(const Operator* op, const Operator* self) {
 void OperatorChatRenderer::AppendItem(std::string& out,
                                       const OperatorChattingActivity::OperatorChattingItem& item,
                                       const Operator* self) {
+    AppendItem(out, item, self, nullptr);
+}
+
+void OperatorChatRenderer::AppendItem(std::string& out,
+                                      const OperatorChattingActivity::OperatorChattingItem& item,
+                                      const Operator* self, Sanitized* cache) {
+    auto safe = [&](const std::string& text) -> std::string {
+        if (!cache) return SanitizeChatHtml(text);
+        if (cache->source != text || (cache->safe.empty() && !text.empty())) {
+            cache->source = text;
+            cache->safe = SanitizeChatHtml(text);
+        }
+        return cache->safe;
+    };
     switch (item.Kind) {
         case 0: {
             std::shared_ptr<Operator> from = item.From.lock();
@@ -45,7 +59,11 @@ void OperatorChatRenderer::AppendItem(std::string& out,
                     "说:</font><br>";
             }
             // Own lines were built from the input by the console; others' arrive as markup.
-            out += mine ? item.Text : SanitizeChatHtml(item.Text);
+            if (mine) {
+                out += item.Text;
+            } else {
+                out += safe(item.Text);
+            }
             break;
         }
         case 1:
@@ -55,7 +73,7 @@ void OperatorChatRenderer::AppendItem(std::string& out,
             out +=
                 "<br><img src='通知.bmp'><br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<font size='3' "
                 "color='#ff0000'>";
-            out += SanitizeChatHtml(item.Text);
+            out += safe(item.Text);
             out += "</font><br>";
             break;
         default:
@@ -69,6 +87,15 @@ std::string OperatorChatRenderer::Render(const OperatorChattingActivity& log,
     std::string out;
     out.reserve(log.Items.size() * 256);
     for (const auto& item : log.Items) AppendItem(out, item, self);
+    return out;
+}
+
+std::string OperatorChatRenderer::RenderCached(const OperatorChattingActivity& log,
+                                               const Operator* self) {
+    if (cache_.size() < log.Items.size()) cache_.resize(log.Items.size());
+    std::string out;
+    out.reserve(log.Items.size() * 256);
+    for (size_t i = 0; i < log.Items.size(); ++i) AppendItem(out, log.Items[i], self, &cache_[i]);
     return out;
 }
 

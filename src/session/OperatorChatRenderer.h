@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "session/Activity.h"
 
@@ -19,6 +20,21 @@ public:
                            const Operator* self);
     // The whole log, item after item.
     static std::string Render(const OperatorChattingActivity& log, const Operator* self);
+
+    // The same, keeping the sanitized texts between renders: the log only grows and is
+    // rendered whole on every change, so each text is sanitized once. Names and colours
+    // are rendered afresh every time.
+    std::string RenderCached(const OperatorChattingActivity& log, const Operator* self);
+
+private:
+    struct Sanitized {
+        std::string source;
+        std::string safe;
+    };
+    static void AppendItem(std::string& out,
+                           const OperatorChattingActivity::OperatorChattingItem& item,
+                           const Operator* self, Sanitized* cache);
+    std::vector<Sanitized> cache_;
 };
 
 }  // namespace Kestrum::Velquin

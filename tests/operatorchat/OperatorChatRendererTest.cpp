@@ -85,6 +85,24 @@ TEST(OperatorChatRenderer, HostileNamesAndLinesAreHarmless) {
     EXPECT_NE(html.find("note"), std::string::npos) << html;
 }
 
+TEST(OperatorChatRenderer, CachedRenderEqualsTheFullOneAsTheLogChanges) {
+    auto self = MakeOperator("me", "我");
+    auto li = MakeOperator("li", "老李");
+    OperatorChattingActivity log;
+    OperatorChatRenderer renderer;
+    log.Items.push_back(Item{kTime, 0, li, self, "<b onclick='x'>a</b>"});
+    log.Items.push_back(Item{0, 2, {}, {}, "<script>n</script>notice"});
+    EXPECT_EQ(renderer.RenderCached(log, self.get()),
+              OperatorChatRenderer::Render(log, self.get()));
+    log.Items.push_back(Item{kTime, 0, li, {}, "<i>b</i>"});
+    li->Name = "李四";  // a renamed sender shows at once
+    log.Items[1].Text = "<u>changed</u>";
+    std::string cached = renderer.RenderCached(log, self.get());
+    EXPECT_EQ(cached, OperatorChatRenderer::Render(log, self.get()));
+    EXPECT_NE(cached.find("李四"), std::string::npos);
+    EXPECT_NE(cached.find("<u>changed</u>"), std::string::npos);
+}
+
 TEST(OperatorChatRenderer, ReceiverThatLeftIsNotShownAsAll) {
     auto self = MakeOperator("me", "我");
     Item item{kTime, 0, self, {}, "t"};
