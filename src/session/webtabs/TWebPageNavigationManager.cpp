@@ -108,28 +108,56 @@ void TWebPageNavigationManager::NavigateServerPreventLogin(WebNavigator& browser
 }
 
 bool TWebPageNavigationManager::NavigateTab(int pageType, WebNavigator& b, uint8_t force) {
-    using Op = void (TWebPageNavigationManager::*)(WebNavigator&, uint8_t);
-    static constexpr Op kTabs[] = {
-        &TWebPageNavigationManager::NavigateLeaveword,
-        &TWebPageNavigationManager::NavigateChatHistory,
-        &TWebPageNavigationManager::NavigateCompanyConfiguration,
-        &TWebPageNavigationManager::NavigateWebScriptConfiguration,
-        &TWebPageNavigationManager::NavigateStyleConfiguration,
-        &TWebPageNavigationManager::NavigateOperatorManagement,
-        &TWebPageNavigationManager::NavigateMyInfoManagement,
-        &TWebPageNavigationManager::NavigateAccount,
-        &TWebPageNavigationManager::NavigateDataAnalyze,
-        &TWebPageNavigationManager::NavigateNotefyTab,
-        &TWebPageNavigationManager::NavigateOrderManage,
-        &TWebPageNavigationManager::NavigateMerchantPlatoform,
-        &TWebPageNavigationManager::NavigateMessageCenter,
-        &TWebPageNavigationManager::NavigateCenterPlatform,
-        &TWebPageNavigationManager::NavigateSmsRecord,
-    };
-    if (pageType < 0 || pageType >= static_cast<int>(std::size(kTabs))) return false;
-    // The notice and order pages change on the server all the time: loaded on every visit.
-    if (pageType == 9 || pageType == 10) force = 1;
-    (this->*kTabs[pageType])(b, force);
+    switch (pageType) {
+        case 0:
+            NavigateLeaveword(b, force);
+            break;
+        case 1:
+            NavigateChatHistory(b, force);
+            break;
+        case 2:
+            NavigateCompanyConfiguration(b, force);
+            break;
+        case 3:
+            NavigateWebScriptConfiguration(b, force);
+            break;
+        case 4:
+            NavigateStyleConfiguration(b, force);
+            break;
+        case 5:
+            NavigateOperatorManagement(b, force);
+            break;
+        case 6:
+            NavigateMyInfoManagement(b, force);
+            break;
+        case 7:
+            NavigateAccount(b, force);
+            break;
+        case 8:
+            NavigateDataAnalyze(b, force);
+            break;
+        // The notice and order pages change on the server all the time: every visit.
+        case 9:
+            NavigateNotefyTab(b, 1);
+            break;
+        case 10:
+            NavigateOrderManage(b, 1);
+            break;
+        case 11:
+            NavigateMerchantPlatoform(b, force);
+            break;
+        case 12:
+            NavigateMessageCenter(b, force);
+            break;
+        case 13:
+            NavigateCenterPlatform(b, force);
+            break;
+        case 14:
+            NavigateSmsRecord(b, force);
+            break;
+        default:
+            return false;
+    }
     return true;
 }
 
