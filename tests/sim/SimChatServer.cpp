@@ -1,4 +1,5 @@
 #include "sim/SimChatServer.h"
+#include "sim/SimWebPages.h"
 
 #include "sim/SimRecords.h"
 
@@ -357,6 +358,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
                        ? path.substr(pathPrefix_.size())
                        : std::string();
     }
+    path = path.substr(0, path.find(';'));  // a ";jsessionid=" path part
     bool known =
         path == "/OperatorServer" || path == "/OperatorManagerServer" || path == "/CBServer";
 
@@ -375,6 +377,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         return;
     }
     if (files_->Serve(path, res)) return;
+    if (ServeWebPage(path, cmd, rec.query, res)) return;
     if (!known) {
         res.status = 404;
         res.set_content("not found", "text/plain");

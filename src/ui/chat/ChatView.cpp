@@ -1,0 +1,253 @@
+#include "ui/chat/ChatView.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <atomic>
+
+#include "platform/ProgramFolder.h"
+#include "ui/login/WebPageOpener.h"
+#include "util/Loger.h"
+#include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr char kScheme[] = "velquin-chat";
+constexpr char kHost[] = "chat";
+
+QHash<qint64, ChatView*>& Views() {
+    static QHash<qint64, ChatView*> views;
+    return views;
+}
+
+QString& ResourceRoot() {
+    static QString root;
+    return root;
+}
+
+std::atomic<qint64> g_nextId{1};
+
+const bool kSchemeRegistered = [] {
+    ChatView::RegisterScheme();
+    return true;
+}();
+
+// The picture types a chat page may show from the program folder.
+QByteArray PictureMime(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == "bmp") return "image/bmp";
+    if (ext == "gif") return "image/gif";
+    if (ext == "png") return "image/png";
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    return {};
+}
+
+bool IsWebUrl(const QUrl& url) {
+    return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+}  // namespace
+
+// Serves the pages of the chat views from memory and their pictures from the program
+// folder.
+class ChatSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QUrl url = job->requestUrl();
+        if (job->requestMethod() != "GET" || url.host() != kHost) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const QUrlQuery query(url);
+        if (query.hasQueryItem("view")) {
+            ChatView* view = Views().value(query.queryItemValue("view").toLongLong());
+            if (!view) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            auto* buffer = new QBuffer(job);
+            buffer->setData(view->page_);
+            job->reply("text/html", buffer);
+            return;
+        }
+        // A picture beside the page: a plain relative path inside the resource root.
+        const QString path = url.path(QUrl::FullyDecoded);
+        const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+        const QByteArray mime = PictureMime(path);
+        if (parts.isEmpty() || parts.contains("..") || parts.contains(".") || mime.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        QString root = ResourceRoot();
+        if (root.isEmpty()) root = QString::fromStdString(Platform::ProgramFolder());
+        auto* file = new QFile(QDir(root).filePath(parts.join('/')), job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(mime, file);
+    }
+};
+
+// The page of a chat view: only its own address loads, http(s) links go out, nothing
+// else is followed.
+class ChatPage : public QWebEnginePage {
+public:
+    ChatPage(QWebEngineProfile* profile, ChatView* view)
+        : QWebEnginePage(profile, view), view_(view) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (type != NavigationTypeLinkClicked && isMainFrame && url.scheme() == kScheme &&
+            url.host() == kHost && QUrlQuery(url).hasQueryItem("view")) {
+            return QUrlQuery(url).queryItemValue("view").toLongLong() == view_->id_;
+        }
+        if (type == NavigationTypeLinkClicked && IsWebUrl(url)) view_->Opened(url);
+        return false;
+    }
+    // A link meant for a new window: its address goes the same way, no window opens.
+    QWebEnginePage* createWindow(WebWindowType) override {
+        auto* catcher = new LinkCatcher(profile(), view_);
+        return catcher;
+    }
+
+private:
+    class LinkCatcher : public QWebEnginePage {
+    public:
+        LinkCatcher(QWebEngineProfile* profile, ChatView* view)
+            : QWebEnginePage(profile, view), view_(view) {}
+
+    protected:
+        bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+            if (view_ && IsWebUrl(url)) view_->Opened(url);
+            deleteLater();
+            return false;
+        }
+
+    private:
+        QPointer<ChatView> view_;
+    };
+
+    ChatView* view_;
+};
+
+void ChatView::RegisterScheme() {
+    if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme) return;
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void ChatView::SetResourceRoot(const QString& folder) {
+    ResourceRoot() = folder;
+}
+
+QWebEngineProfile* ChatView::Profile() {
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        // Off the record: nothing of the chat pages is kept on disk.
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->installUrlSchemeHandler(kScheme, new ChatSchemeHandler(profile));
+        QWebEngineSettings* s = profile->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    }
+    return profile;
+}
+
+ChatView::ChatView(const QString& pageName, QWidget* parent)
+    : QWebEngineView(parent), pageName_(pageName), id_(g_nextId++) {
+    Views().insert(id_, this);
+    setPage(new ChatPage(Profile(), this));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAccessibleName(pageName_);
+    connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok) {
+            // The console's own script, in its own world: page scripts stay off.
+            page()->runJavaScript("window.scrollTo(0, document.body.scrollHeight);",
+                                  QWebEngineScript::ApplicationWorld);
+        }
+        emit Rendered(ok);
+    });
+}
+
+ChatView::~ChatView() {
+    Views().remove(id_);
+}
+
+QUrl ChatView::PageUrl() const {
+    QUrl url;
+    url.setScheme(kScheme);
+    url.setHost(kHost);
+    url.setPath("/Data/Chat/" + pageName_);
+    QUrlQuery query;
+    query.addQueryItem("view", QString::number(id_));
+    query.addQueryItem("n", QString::number(renders_));
+    url.setQuery(query);
+    return url;
+}
+
+void ChatView::SetBody(std::string body) {
+    pending_ = std::move(body);
+    hasPending_ = true;
+    if (scheduled_) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { RenderNow(); }, Qt::QueuedConnection);
+}
+
+void ChatView::RenderNow() {
+    scheduled_ = false;
+    if (!hasPending_) return;
+    hasPending_ = false;
+    QByteArray page;
+    page.reserve(static_cast<qsizetype>(pending_.size()) + 512);
+    page +=
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; "
+        "object-src 'none'; frame-src 'none'\">"
+        "<style>body{font-family:sans-serif;font-size:13px;margin:6px;"
+        "overflow-wrap:anywhere}img{max-width:100%}</style></head>"
+        "<body role=\"log\" aria-live=\"polite\">";
+    page.append(pending_.data(), static_cast<qsizetype>(pending_.size()));
+    page += "</body></html>";
+    page_ = std::move(page);
+    std::string().swap(pending_);
+    ++renders_;
+    load(PageUrl());
+}
+
+void ChatView::Opened(const QUrl& url) {
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    Log().Debug("ChatView::Opened", MaskSecrets(address));
+    if (opener_) {
+        opener_->OpenLink(address);
+    } else {
+        WebPageOpener::Open(address);
+    }
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,81 @@
+#pragma once
+#include <QPointer>
+#include <QWebEngineView>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWebEngineProfile;
+
+namespace Kestrum::Velquin {
+
+// Where links clicked in a chat page go: the desktop browser in the program, a recorder
+// in tests. Only http(s) addresses ever reach it; a view without one hands them to
+// WebPageOpener (the desktop browser).
+class LinkOpener {
+public:
+    virtual ~LinkOpener() = default;
+    virtual void OpenLink(const std::string& url) = 0;
+};
+
+// A chat display (operator chat, visitor chat, SMS): shows an HTML body inside the
+// console's chat page.
+//
+// - The page is served from memory under the private scheme "velquin-chat" (no page
+//   file; no size limit as with setHtml). Relative pictures ("通知.bmp", emoticon files)
+//   resolve under the same scheme and are read from the program's folder: only picture
+//   files, never outside that folder.
+// - JavaScript is off for page content, pages reach no local file and no remote page of
+//   their own; the console scrolls to the end with a script in its own world.
+// - Every navigation is caught: http(s) links go to the LinkOpener, nothing else is
+//   followed (javascript:, file:, "#" anchors and everything else go nowhere).
+// - SetBody may be called any number of times per event-loop turn: the page is loaded
+//   once, with the last body, on the next turn.
+class ChatView : public QWebEngineView {
+    Q_OBJECT
+public:
+    // `pageName` names the page under the scheme ("OPSChatbox.html"); relative pictures
+    // resolve beside it, in "Data/Chat" of the program folder.
+    explicit ChatView(const QString& pageName, QWidget* parent = nullptr);
+    ~ChatView() override;
+
+    // Must run before the application object is made (main() and the test programs; a
+    // static initializer of this file does it too).
+    static void RegisterScheme();
+    // The folder the scheme's pictures are read from (the program folder by default).
+    static void SetResourceRoot(const QString& folder);
+
+    void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
+    // The body shown next turn; the console's chat page wraps it.
+    void SetBody(std::string body);
+    // Loads a pending body now (tests and the first show).
+    void RenderNow();
+
+    // Pages loaded so far (each is one render).
+    int64_t RenderCount() const { return renders_; }
+    // The whole page last served (tests).
+    const QByteArray& PageBytes() const { return page_; }
+    // The address of the page.
+    QUrl PageUrl() const;
+
+signals:
+    // A render's page finished loading (ok false when it failed to load).
+    void Rendered(bool ok);
+
+private:
+    friend class ChatSchemeHandler;
+    friend class ChatPage;
+    void Opened(const QUrl& url);
+    static QWebEngineProfile* Profile();
+
+    QString pageName_;
+    int64_t id_;
+    std::string pending_;
+    bool scheduled_ = false;
+    bool hasPending_ = false;
+    int64_t renders_ = 0;
+    QByteArray page_;
+    LinkOpener* opener_ = nullptr;
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,165 @@
+#include "ui/main/webtabs/TWebPageFrame.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "session/webtabs/TWebPageNavigationManager.h"
+#include "ui/login/WebPageOpener.h"
+#include "util/Loger.h"
+#include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// A page asked for a new window: the address goes to the desktop browser when it is a
+// web address; no window opens.
+class NewWindowCatcher : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+        if (Util::IsWebAddress(address)) WebPageOpener::Open(address);
+        deleteLater();
+        return false;
+    }
+};
+
+class ServerPage : public QWebEnginePage {
+public:
+    ServerPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+        connect(this, &QWebEnginePage::certificateError, this,
+                [](QWebEngineCertificateError error) {
+                    Log().Warn("TWebPageFrame::CertificateError",
+                               MaskSecrets(error.url().toString().toStdString()) + " " +
+                                   error.description().toStdString());
+                    error.rejectCertificate();
+                });
+    }
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType) override {
+        return new NewWindowCatcher(profile(), this);
+    }
+};
+
+}  // namespace
+
+class TWebPageFrame::Navigator : public WebNavigator {
+public:
+    explicit Navigator(QWebEngineView* view) : view_(view) {}
+    void Navigate(const std::string& url) override {
+        view_->load(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    }
+
+private:
+    QWebEngineView* view_;
+};
+
+QWebEngineProfile* TWebPageFrame::ServerProfile() {
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        // Off the record: no history, cache or cookies of the server pages on disk.
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        QWebEngineSettings* s = profile->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
+    return profile;
+}
+
+TWebPageFrame::TWebPageFrame(WebPageFrameHost* host, QWidget* parent)
+    : QWidget(parent), host_(host) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* tools = new QWidget(this);
+    auto* row = new QHBoxLayout(tools);
+    row->setContentsMargins(2, 2, 2, 2);
+    auto button = [&](const QString& text, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(tools);
+        b->setText(text);
+        b->setAccessibleName(text);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        b->setFixedWidth(65);
+        row->addWidget(b);
+        return b;
+    };
+    back_ = button(QStringLiteral("后退"), QStyle::SP_ArrowBack);
+    forward_ = button(QStringLiteral("前进"), QStyle::SP_ArrowForward);
+    refresh_ = button(QStringLiteral("刷新"), QStyle::SP_BrowserReload);
+    home_ = button(QStringLiteral("主页"), QStyle::SP_DirHomeIcon);
+    row->addStretch(1);
+    layout->addWidget(tools);
+
+    view_ = new QWebEngineView(this);
+    view_->setPage(new ServerPage(ServerProfile(), view_));
+    layout->addWidget(view_, 1);
+    navigator_ = std::make_unique<Navigator>(view_);
+
+    back_->setEnabled(false);
+    forward_->setEnabled(false);
+    QAction* backAction = view_->pageAction(QWebEnginePage::Back);
+    QAction* forwardAction = view_->pageAction(QWebEnginePage::Forward);
+    connect(backAction, &QAction::changed, this,
+            [this, backAction] { back_->setEnabled(backAction->isEnabled()); });
+    connect(forwardAction, &QAction::changed, this,
+            [this, forwardAction] { forward_->setEnabled(forwardAction->isEnabled()); });
+    connect(back_, &QToolButton::clicked, view_, &QWebEngineView::back);
+    connect(forward_, &QToolButton::clicked, view_, &QWebEngineView::forward);
+    connect(refresh_, &QToolButton::clicked, view_, &QWebEngineView::reload);
+    connect(home_, &QToolButton::clicked, this, [this] { Navigate(1); });
+
+    connect(view_, &QWebEngineView::loadProgress, this, [this](int p) { OnProgress(p, 100); });
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool) {
+        if (host_) host_->SetWebProgress(0, false);
+    });
+}
+
+TWebPageFrame::~TWebPageFrame() {
+    TWebPageNavigationManager::GetInstance().Forget(*navigator_);
+}
+
+void TWebPageFrame::Navigate(uint8_t force) {
+    if (host_) host_->PlaceWebProgress();
+    TWebPageNavigationManager::GetInstance().NavigateTab(pageType_, *navigator_, force);
+}
+
+int TWebPageFrame::ProgressPosition(int progress, int maximum) {
+    if (maximum <= 0) return -1;
+    return static_cast<int>(static_cast<int64_t>(progress) * 100 / maximum);
+}
+
+void TWebPageFrame::OnProgress(int progress, int maximum) {
+    if (!host_) return;
+    try {
+        if (host_->IsChatPageActive()) {
+            host_->SetWebProgress(0, false);
+            return;
+        }
+        const int position = ProgressPosition(progress, maximum);
+        host_->SetWebProgress(position < 0 ? 0 : position, position >= 0);
+    } catch (const std::exception& e) {
+        Log().Error("TWebPageFrame::CppWebBrowserWebPageProgressChange", e.what());
+        host_->SetWebProgress(0, false);
+    }
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,71 @@
+#pragma once
+#include <QWidget>
+#include <memory>
+
+#include "session/webtabs/WebTabCommands.h"
+
+class QToolButton;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace Kestrum::Velquin {
+
+// What a web frame needs of the main window: its page-load progress bar on status
+// panel 0, and whether a chat page is in front (the bar stays hidden then).
+class WebPageFrameHost {
+public:
+    virtual ~WebPageFrameHost() = default;
+    // Puts the bar over status panel 0 at position 0, hidden.
+    virtual void PlaceWebProgress() = 0;
+    // Shows the bar at `percent` (0 to 100), or hides it at 0 when `visible` is false.
+    virtual void SetWebProgress(int percent, bool visible) = 0;
+    // True while the chat page or the operator-chat page is the active tab.
+    virtual bool IsChatPageActive() const = 0;
+};
+
+// One web tab: the buttons "后退", "前进", "刷新" and "主页" over a browser that shows
+// one of the server's pages. Server pages run in their own off-the-record profile
+// (scripts on, no local files, certificate errors refused); pages that ask for a new
+// window send web addresses to the desktop browser.
+class TWebPageFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWebPageFrame(WebPageFrameHost* host, QWidget* parent = nullptr);
+    ~TWebPageFrame() override;
+
+    // The page kind 0 to 14 (see TWebPageNavigationManager::NavigateTab).
+    void SetPageType(int type) { pageType_ = type; }
+    int PageType() const { return pageType_; }
+
+    // Opens the frame's page by the session rule; force 1 always (the home button).
+    void Navigate(uint8_t force);
+    // Navigate(0): each time the frame's tab is shown.
+    void NavigateIfNeeded() { Navigate(0); }
+
+    // The bar's state for a progress event: -1 hidden, else the position 0 to 100.
+    static int ProgressPosition(int progress, int maximum);
+
+    QWebEngineView* Browser() const { return view_; }
+    QToolButton* BackButton() const { return back_; }
+    QToolButton* ForwardButton() const { return forward_; }
+    QToolButton* RefreshButton() const { return refresh_; }
+    QToolButton* HomeButton() const { return home_; }
+
+    // The profile of every server page (made on first use).
+    static QWebEngineProfile* ServerProfile();
+
+private:
+    class Navigator;
+    void OnProgress(int progress, int maximum);
+
+    WebPageFrameHost* host_;
+    int pageType_ = 0;
+    QWebEngineView* view_;
+    QToolButton* back_;
+    QToolButton* forward_;
+    QToolButton* refresh_;
+    QToolButton* home_;
+    std::unique_ptr<Navigator> navigator_;
+};
+
+}  // namespace Kestrum::Velquin

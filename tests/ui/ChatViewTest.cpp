@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LoginTestSupport.h"
+#include "platform/ProgramFolder.h"
+#include "support/TestSupport.h"
+#include "ui/chat/ChatView.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+class RecordingOpener : public LinkOpener {
+public:
+    void OpenLink(const std::string& url) override { urls.push_back(url); }
+    std::vector<std::string> urls;
+};
+
+bool Pump(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+// Runs a script in the console's world and waits for its result.
+QVariant RunScript(ChatView& view, const QString& script) {
+    bool done = false;
+    QVariant result;
+    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    Pump([&] { return done; });
+    return result;
+}
+
+class ChatViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Kestrum::Test::LoginTestApp();
+        Platform::SetProgramFolder(folder_.Path());
+        ChatView::SetResourceRoot(QString::fromStdString(folder_.Path()));
+    }
+    void TearDown() override {
+        ChatView::SetResourceRoot({});
+        Platform::SetProgramFolder({});
+    }
+    Kestrum::Test::TempProgramFolder folder_;
+};
+
+TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
+    ChatView view("OPSChatbox.html");
+    RecordingOpener opener;
+    view.SetLinkOpener(&opener);
+    view.resize(400, 300);
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    view.SetBody(
+        "<style>a{display:block;height:30px}</style>"
+        "<a id='h' href='http://example.com/a?b=1'>web</a>"
+        "<a id='s' href='https://example.com/s' target='_blank'>new window</a>"
+        "<a id='j' href='javascript:document.title=\"hit\"'>js</a>"
+        "<a id='f' href='file:///etc/passwd'>file</a>"
+        "<a id='n' href='#'>anchor</a>"
+        "<a id='c' href='velquin-chat://chat/Data/Chat/OPSChatbox.html?view=999'>own</a>"
+        "<script>document.title='script ran'</script>"
+        "<img src='x.bmp' onerror='document.title=\"onerror ran\"'>");
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    const QUrl pageUrl = view.url();
+    // Real clicks at each link's place.
+    QWidget* target = view.focusProxy();
+    ASSERT_NE(target, nullptr);
+    for (const char* id : {"j", "f", "n", "c", "h", "s"}) {
+        const QVariantList rect =
+            RunScript(view, QString("(function(){var r=document.getElementById('%1')"
+                                    ".getBoundingClientRect();return [r.left+r.width/2,"
+                                    "r.top+r.height/2];})()")
+                                .arg(id))
+                .toList();
+        ASSERT_EQ(rect.size(), 2) << id;
+        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        Pump([] { return false; }, 100);
+    }
+    ASSERT_TRUE(Pump([&] { return opener.urls.size() >= 2; }));
+    Pump([] { return false; }, 300);  // any late navigation would show now
+    EXPECT_EQ(opener.urls,
+              (std::vector<std::string>{"http://example.com/a?b=1", "https://example.com/s"}));
+    EXPECT_EQ(view.url().adjusted(QUrl::RemoveFragment), pageUrl);
+    EXPECT_EQ(RunScript(view, "document.title").toString(), QString());
+    EXPECT_EQ(view.RenderCount(), 1);
+    // No page or other file was written to the program folder (the log aside).
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.Path())) {
+        if (entry.path().filename() != "log.log") written.push_back(entry.path().string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+TEST_F(ChatViewTest, ManyBodiesInOneTurnLoadOnceAndScrollToTheEnd) {
+    folder_.Write("Data/Chat/.keep", "");
+    ChatView view("OPSChatbox.html");
+    view.resize(300, 200);
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool) { ++loads; });
+    std::string body;
+    for (int i = 0; i < 50; ++i) {
+        body += "<p>line " + std::to_string(i) + "</p>";
+        view.SetBody(body);
+    }
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    EXPECT_EQ(view.RenderCount(), 1);
+    EXPECT_TRUE(view.PageBytes().contains("line 49"));
+    ASSERT_TRUE(Pump([&] { return RunScript(view, "window.scrollY").toInt() > 0; }));
+    EXPECT_EQ(RunScript(view, "document.body.innerText.indexOf('line 49') >= 0").toBool(), true);
+}
+
+TEST_F(ChatViewTest, PicturesComeFromTheProgramFolderOnly) {
+    // A 1x1 BMP beside the page; a picture outside and a non-picture are refused.
+    const unsigned char bmp[] = {0x42, 0x4D, 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0,   0, 0,  0x28,
+                                 0,    0,    0,    1, 0, 0, 0, 1, 0, 0, 0,    1,   0, 24, 0,
+                                 0,    0,    0,    0, 4, 0, 0, 0, 0, 0, 0,    0,   0, 0,  0,
+                                 0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,    255, 0};
+    folder_.Write("Data/Chat/通知.bmp",
+                  std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
+    folder_.Write("Data/Chat/secret.txt", "secret");
+    ChatView view("OPSChatbox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool) { ++loads; });
+    view.SetBody(
+        "<img id='a' src='通知.bmp'><img id='b' src='../../../etc/x.bmp'>"
+        "<img id='c' src='secret.txt'>");
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    auto width = [&](const char* id) {
+        return RunScript(view, QString("document.getElementById('%1').naturalWidth").arg(id))
+            .toInt();
+    };
+    ASSERT_TRUE(Pump([&] { return width("a") == 1; }));
+    EXPECT_EQ(width("b"), 0);
+    EXPECT_EQ(width("c"), 0);
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin

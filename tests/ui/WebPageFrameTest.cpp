@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LoginTestSupport.h"
+#include "net/TFastServerDetector.h"
+#include "session/webtabs/TWebPageNavigationManager.h"
+#include "sim/SimChatServer.h"
+#include "ui/main/webtabs/TWebPageFrame.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+bool PumpFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+class FakeHost : public WebPageFrameHost {
+public:
+    void PlaceWebProgress() override { ++placed; }
+    void SetWebProgress(int percent, bool visible) override {
+        shown.push_back(visible ? percent : -1);
+    }
+    bool IsChatPageActive() const override { return chatActive; }
+    int placed = 0;
+    std::vector<int> shown;  // -1 hidden
+    bool chatActive = false;
+};
+
+TEST(WebPageFrame, ProgressPositions) {
+    struct Case {
+        int progress, maximum, position;
+    };
+    const Case cases[] = {{0, 0, -1},  {5, 0, -1},      {5, -3, -1},
+                          {0, 100, 0}, {33, 100, 33},   {1, 3, 33},
+                          {2, 3, 66},  {100, 100, 100}, {2000000000, 2000000000, 100}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TWebPageFrame::ProgressPosition(c.progress, c.maximum), c.position)
+            << c.progress << "/" << c.maximum;
+    }
+}
+
+class WebPageFrameSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Kestrum::Test::LoginTestApp();
+        ASSERT_TRUE(server_.Start());
+        TFastServerDetector::GetInstance().SetFastUrl(server_.BaseUrl());
+        LMUpMessage2Base::SetSessionIdSource([this] { return session_; });
+        TWebPageNavigationManager::GetInstance().Reset();
+    }
+    void TearDown() override {
+        LMUpMessage2Base::SetSessionIdSource(nullptr);
+        TWebPageNavigationManager::GetInstance().Reset();
+        server_.Stop();
+    }
+    size_t PageRequests(int cmd) const { return server_.RequestsFor(cmd).size(); }
+
+    Sim::SimChatServer server_;
+    std::string session_ = "SIMWEB7";
+};
+
+TEST_F(WebPageFrameSimTest, TabLoadsGoesBackAndForthAndFollowsTheSessionRule) {
+    FakeHost host;
+    TWebPageFrame frame(&host);
+    frame.SetPageType(1);  // chat history
+    frame.resize(600, 400);
+    frame.show();
+    QWebEngineView* view = frame.Browser();
+    auto title = [&] { return view->page()->title(); };
+
+    frame.NavigateIfNeeded();
+    EXPECT_EQ(host.placed, 1);
+    ASSERT_TRUE(PumpFor([&] { return title() == "page 405"; })) << title().toStdString();
+    auto requests = server_.RequestsFor(405);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/OperatorManagerServer;jsessionid=SIMWEB7");
+    EXPECT_EQ(requests[0].Param("jsessionid"), "SIMWEB7");
+    EXPECT_FALSE(frame.BackButton()->isEnabled());
+    EXPECT_FALSE(frame.ForwardButton()->isEnabled());
+    EXPECT_TRUE(PumpFor([&] { return !host.shown.empty() && host.shown.back() == -1; }));
+
+    // The page's own link: back becomes possible.
+    // A real click (a script's click would leave a history entry the back step skips).
+    QVariantList rect;
+    bool got = false;
+    view->page()->runJavaScript(
+        "(function(){var r=document.getElementById('next').getBoundingClientRect();"
+        "return [r.left+r.width/2,r.top+r.height/2];})()",
+        [&](const QVariant& v) {
+            rect = v.toList();
+            got = true;
+        });
+    ASSERT_TRUE(PumpFor([&] { return got; }));
+    ASSERT_EQ(rect.size(), 2);
+    QTest::mouseClick(
+        view->focusProxy(), Qt::LeftButton, {},
+        QPoint(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble())));
+    ASSERT_TRUE(PumpFor([&] { return title() == "page 405 sub"; }));
+    ASSERT_TRUE(PumpFor([&] { return frame.BackButton()->isEnabled(); }));
+    EXPECT_FALSE(frame.ForwardButton()->isEnabled());
+    frame.BackButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return title() == "page 405"; }))
+        << title().toStdString() << " " << view->url().toString().toStdString();
+    ASSERT_TRUE(PumpFor([&] { return frame.ForwardButton()->isEnabled(); }));
+    EXPECT_FALSE(frame.BackButton()->isEnabled());
+
+    // Showing the tab again in the same session loads nothing; the home button does, and
+    // a new session does.
+    const size_t before = PageRequests(405);
+    frame.NavigateIfNeeded();
+    PumpFor([] { return false; }, 200);
+    EXPECT_EQ(PageRequests(405), before);
+    frame.HomeButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return PageRequests(405) == before + 1; }));
+    session_ = "SIMWEB8";
+    frame.NavigateIfNeeded();
+    ASSERT_TRUE(PumpFor([&] { return PageRequests(405) == before + 2; }));
+    EXPECT_EQ(server_.RequestsFor(405).back().path, "/OperatorManagerServer;jsessionid=SIMWEB8");
+}
+
+TEST_F(WebPageFrameSimTest, NoProgressWhileAChatPageIsInFront) {
+    FakeHost host;
+    host.chatActive = true;
+    TWebPageFrame frame(&host);
+    frame.SetPageType(9);  // notices: every visit
+    frame.show();
+    frame.NavigateIfNeeded();
+    ASSERT_TRUE(PumpFor([&] { return frame.Browser()->page()->title() == "page 364"; }));
+    frame.NavigateIfNeeded();
+    ASSERT_TRUE(PumpFor([&] { return PageRequests(364) == 2; }));
+    for (int shown : host.shown) EXPECT_EQ(shown, -1);
+    // A page type outside 0 to 14 opens nothing.
+    frame.SetPageType(15);
+    frame.Navigate(1);
+    PumpFor([] { return false; }, 200);
+    EXPECT_EQ(PageRequests(364), 2u);
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
