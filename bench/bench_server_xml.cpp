@@ -1,6 +1,6 @@
 // Loading the chat server's XML with its checks against pugixml's bare parse of the same
-// bytes, in the same run (counter "x/baseline"; the checks should cost a small fraction of
-// the parse, goal <= 1.25):
+// bytes, in the same run (counter "x/baseline": 1 plus what the checks cost as a share of
+// the parse):
 // - BM_LibraryLoadOverBareParse: a canned-knowledge library of 5,000 entries;
 // - BM_BatchLoadOverBareParse: a batch of 1,000 messages (about 200 KB);
 // - BM_LibraryScanOverBareParse, BM_BatchScanOverBareParse: the reference check alone on
