@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/AsciiText.h"
 #include "platform/Gbk.h"
 #include "util/Entities.h"
@@ -38,11 +42,25 @@ size_t ReferenceLength(std::string_view text, size_t pos) {
         if (i == digits || i >= n || text[i] != ';') return 0;
         return i + 1 - pos;
     }
-    static constexpr std::string_view kNames[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
-    const std::string_view rest = text.substr(i);
-    for (std::string_view name : kNames)
-        if (rest.substr(0, name.size()) == name) return name.size() + 1;
-    return 0;
+    // The five predefined entities, told apart by their first letter.
+    std::string_view name;
+    switch (i < n ? text[i] : '\0') {
+        case 'a':
+            name = i + 1 < n && text[i + 1] == 'm' ? "amp;" : "apos;";
+            break;
+        case 'l':
+            name = "lt;";
+            break;
+        case 'g':
+            name = "gt;";
+            break;
+        case 'q':
+            name = "quot;";
+            break;
+        default:
+            return 0;
+    }
+    return text.compare(i, name.size(), name) == 0 ? name.size() + 1 : 0;
 }
 
 std::string UndefinedMessage(std::string_view text, size_t pos) {
@@ -87,42 +105,49 @@ size_t SectionEnd(std::string_view text, size_t pos) {
     return pos;
 }
 
+// Position of the first "&", "!" or "?" at or after `from`, text.size() when there is none.
+// "!" and "?" are where the markup sections in which "&" is not a reference start ("<!",
+// "<?"); looking for the three bytes at once keeps the check to one pass over the text.
+size_t NextMark(std::string_view text, size_t from) {
+    const char* data = text.data();
+    const size_t n = text.size();
+    size_t i = from;
+#ifdef __SSE2__
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i query = _mm_set1_epi8('?');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, bang)),
+                         _mm_cmpeq_epi8(v, query));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (data[i] == '&' || data[i] == '!' || data[i] == '?') return i;
+    return n;
+}
+
 // Calls `f(pos)` for each "&" at `pos` that stands outside comments, CDATA sections,
 // processing instructions and the document type, in order, until `f` returns false.
 template <class F>
 void ForEachReference(std::string_view text, F f) {
-    size_t outsideFrom = 0;  // positions before this are classified; it is outside markup
-    size_t sectionEnd = 0;   // end of the last section found to hold an "&"
+    size_t outsideFrom = 0;  // end of the last section passed: no "<" before it opens one
     size_t pos = 0;
     while (true) {
-        const void* hit = std::memchr(text.data() + pos, '&', text.size() - pos);
-        if (!hit) return;
-        const size_t amp = static_cast<const char*>(hit) - text.data();
-        pos = amp + 1;
-        if (amp < sectionEnd) continue;
-        // Find out whether this "&" stands inside a comment, CDATA section, ...
-        bool inside = false;
-        while (true) {
-            const void* lt = std::memchr(text.data() + outsideFrom, '<', amp - outsideFrom);
-            if (!lt) {
-                outsideFrom = amp;
-                break;
-            }
-            const size_t open = static_cast<const char*>(lt) - text.data();
-            const size_t end = SectionEnd(text, open);
-            if (end == open) {
-                outsideFrom = open + 1;
-                continue;
-            }
-            if (end > amp) {
-                inside = true;
-                sectionEnd = end;
-                outsideFrom = end;
-                break;
-            }
-            outsideFrom = end;
+        const size_t at = NextMark(text, pos);
+        if (at >= text.size()) return;
+        if (text[at] == '&') {
+            if (!f(at)) return;
+            pos = at + 1;
+        } else if (at > outsideFrom && text[at - 1] == '<') {
+            // A section starts: the "&" in it are not references.
+            pos = outsideFrom = SectionEnd(text, at - 1);
+        } else {
+            pos = at + 1;
         }
-        if (!inside && !f(amp)) return;
     }
 }
 
@@ -196,6 +221,18 @@ std::vector<DeclaredEntity> DeclaredEntities(std::string_view text) {
     return entities;
 }
 
+// The entity of `entities` that the reference starting with the "&" at `amp` names, null
+// when it names none of them.
+const DeclaredEntity* DeclaredAt(std::string_view text, size_t amp,
+                                 const std::vector<DeclaredEntity>& entities) {
+    for (const DeclaredEntity& e : entities) {
+        const size_t end = amp + 1 + e.name.size();
+        if (end < text.size() && text[end] == ';' && text.substr(amp + 1, e.name.size()) == e.name)
+            return &e;
+    }
+    return nullptr;
+}
+
 // `text` with each reference to one of `entities` outside markup sections replaced by the
 // entity's value.
 std::string ExpandEntities(std::string_view text, const std::vector<DeclaredEntity>& entities) {
@@ -203,20 +240,27 @@ std::string ExpandEntities(std::string_view text, const std::vector<DeclaredEnti
     out.reserve(text.size());
     size_t copied = 0;
     ForEachReference(text, [&](size_t amp) {
-        for (const DeclaredEntity& e : entities) {
-            const size_t end = amp + 1 + e.name.size();
-            if (end < text.size() && text[end] == ';' &&
-                text.substr(amp + 1, e.name.size()) == e.name) {
-                out.append(text.substr(copied, amp - copied));
-                out.append(e.value);
-                copied = end + 1;
-                break;
-            }
+        if (const DeclaredEntity* e = DeclaredAt(text, amp, entities)) {
+            out.append(text.substr(copied, amp - copied));
+            out.append(e->value);
+            copied = amp + 1 + e->name.size() + 1;
         }
         return true;
     });
     out.append(text.substr(copied));
     return out;
+}
+
+// Position of the first "&" outside markup sections that does not start a reference XML
+// defines (a predefined entity or a character reference), nothing when there is none.
+std::optional<size_t> FirstUndefinedReference(std::string_view text) {
+    std::optional<size_t> found;
+    ForEachReference(text, [&](size_t amp) {
+        if (ReferenceLength(text, amp) != 0) return true;
+        found = amp;
+        return false;
+    });
+    return found;
 }
 
 bool IsEightBit(std::string_view bytes) {
@@ -273,13 +317,9 @@ ServerXml::Text ServerXml::Prepare(std::string_view bytes) {
 }
 
 std::optional<std::string> ServerXml::FindUndefinedEntity(std::string_view text) {
-    std::optional<std::string> error;
-    ForEachReference(text, [&](size_t amp) {
-        if (ReferenceLength(text, amp) != 0) return true;
-        error = UndefinedMessage(text, amp);
-        return false;
-    });
-    return error;
+    if (const std::optional<size_t> at = FirstUndefinedReference(text))
+        return UndefinedMessage(text, *at);
+    return std::nullopt;
 }
 
 std::optional<std::string> ServerXml::Load(pugi::xml_document& doc, std::string_view text,
@@ -288,12 +328,17 @@ std::optional<std::string> ServerXml::Load(pugi::xml_document& doc, std::string_
     std::string expanded;
     if (encoding != pugi::encoding_auto || IsEightBit(text)) {
         // The parser keeps references to declared entities as text: they are replaced here.
-        const std::vector<DeclaredEntity> declared = DeclaredEntities(text);
-        if (!declared.empty()) {
+        // One scan finds the first reference that XML does not define; the text is copied
+        // with the declared entities replaced only when that one is declared (the text
+        // before it is the same either way, so an undefined one found first fails the load
+        // with the same message).
+        if (const std::optional<size_t> at = FirstUndefinedReference(text)) {
+            const std::vector<DeclaredEntity> declared = DeclaredEntities(text);
+            if (!DeclaredAt(text, *at, declared)) return UndefinedMessage(text, *at);
             expanded = ExpandEntities(text, declared);
             text = expanded;
+            if (auto error = FindUndefinedEntity(text)) return error;
         }
-        if (auto error = FindUndefinedEntity(text)) return error;
     }
     const pugi::xml_parse_result result =
         doc.load_buffer(text.data(), text.size(), kParseOptions | extraOptions, encoding);

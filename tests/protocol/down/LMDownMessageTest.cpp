@@ -305,6 +305,34 @@ TEST(ServerXml, OnlyXmlEntitiesLoad) {
               "Reference to undefined entity 'nbsp'.");
 }
 
+// "!" and "?" outside markup do not start a section, and a section is found wherever it
+// stands in the text (the check reads the text in blocks).
+TEST(ServerXml, SectionsAreFoundAtAnyPosition) {
+    const struct {
+        const char* text;
+        bool loads;
+    } cases[] = {
+        {"<r a=\"why? &amp; wow!\">x?&lt;!y</r>", true},
+        {"<r a=\"why? wow!\">x?!<b/>&nbsp;</r>", false},
+        {"<r><!--a--><!--&--><?p &?><![CDATA[&]]>&amp;</r>", true},
+        {"<r><!--a-->!&</r>", false},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        EXPECT_EQ(!ServerXml::Load(doc, c.text, pugi::encoding_auto), c.loads) << c.text;
+    }
+    for (size_t pad = 0; pad < 40; ++pad) {
+        const std::string head = "<r>" + std::string(pad, 'x');
+        pugi::xml_document doc;
+        EXPECT_FALSE(ServerXml::Load(doc, head + "<!-- & --><?p & ?>x</r>", pugi::encoding_auto))
+            << pad;
+        EXPECT_EQ(ServerXml::FindUndefinedEntity(head + "<!-- & -->?&</r>").value_or(""),
+                  "An invalid character or unescaped '&' was found at offset " +
+                      std::to_string(head.size() + 11) + ".")
+            << pad;
+    }
+}
+
 TEST(ServerXml, DeclaredEntitiesAreReplacedOutsideMarkupSections) {
     pugi::xml_document doc;
     const char* text =

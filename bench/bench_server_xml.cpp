@@ -1,0 +1,182 @@
+// Loading the chat server's XML with its checks against pugixml's bare parse of the same
+// bytes, in the same run (counter "x/baseline": 1 plus what the checks cost as a share of
+// the parse):
+// - BM_LibraryLoadOverBareParse: a canned-knowledge library of 5,000 entries;
+// - BM_BatchLoadOverBareParse: a batch of 1,000 messages (about 200 KB);
+// - BM_LibraryScanOverBareParse, BM_BatchScanOverBareParse: the reference check alone on
+//   the same documents.
+// Each iteration times (in thread CPU time) a block of baseline runs and a block of subject
+// runs, in alternating order.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <pugixml.hpp>
+#include <string>
+
+#include "knowledge/FAQ.h"
+#include "platform/HeapPolicy.h"
+#include "protocol/down/ServerXml.h"
+
+namespace {
+
+using namespace Kestrum::Velquin;
+
+[[maybe_unused]] const bool kHeapPolicy = [] {
+    Kestrum::Platform::UseSteadyHeap();
+    return true;
+}();
+
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    static duration now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+};
+
+void Ratio(benchmark::State& state, const std::function<void()>& baseline,
+           const std::function<void()>& subject) {
+    constexpr int kBlock = 4;
+    auto block = [](const std::function<void()>& f) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) f();
+        return Clock::now() - t0;
+    };
+    block(baseline);
+    block(subject);
+    Clock::duration base{}, sub{};
+    bool baseFirst = true;
+    for (auto _ : state) {
+        if (baseFirst) {
+            base += block(baseline);
+            sub += block(subject);
+        } else {
+            sub += block(subject);
+            base += block(baseline);
+        }
+        baseFirst = !baseFirst;
+    }
+    const double runs = static_cast<double>(state.iterations()) * kBlock;
+    const double b = std::chrono::duration<double>(base).count();
+    const double s = std::chrono::duration<double>(sub).count();
+    state.counters["x/baseline"] = s / b;
+    state.counters["baseline_us"] = b / runs * 1e6;
+    state.counters["us"] = s / runs * 1e6;
+}
+
+// 5,000 entries in 50 folders of 10 sub-folders, as the knowledge library sends them.
+const std::string& LibraryDocument() {
+    static const std::string doc = [] {
+        FAQ faq;
+        faq.ver = "20240101";
+        auto* root = faq.AddRootFolder();
+        int n = 0;
+        for (int d = 0; d < 50; ++d) {
+            auto* dir = FAQ::AddFolder(*root, "目录 Folder " + std::to_string(d));
+            for (int s = 0; s < 10; ++s) {
+                auto* sub = FAQ::AddFolder(*dir, "子目录 " + std::to_string(s));
+                for (int e = 0; e < 10; ++e, ++n) {
+                    auto* entry = FAQ::AddEntry(*sub);
+                    entry->id = std::to_string(100000 + n);
+                    entry->oid = "operator" + std::to_string(n % 7);
+                    entry->ft = "常用语 Title " + std::to_string(n);
+                    entry->content =
+                        "您好，欢迎光临本店！ Dear customer, thank you for asking "
+                        "about order " +
+                        std::to_string(n) + ". 请稍候 & <谢谢>";
+                }
+            }
+        }
+        return faq.GetXml();
+    }();
+    return doc;
+}
+
+std::string Attr(const char* name, const std::string& value) {
+    return std::string(" ") + name + "=\"" + value + "\"";
+}
+
+// 1,000 messages: chat lines with markup and references, visitor records with many
+// attributes and links.
+const std::string& Batch() {
+    static const std::string batch = [] {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<msgs>\n";
+        for (int i = 0; i < 1000; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string vid = "V20240101" + std::to_string(100000 + i);
+            const std::string head =
+                std::string("<m") + Attr("tm", std::to_string(1700000000000LL + i));
+            if (i % 2 == 0) {
+                xml += head + Attr("tp", "813") + Attr("fid", vid) + ">您好，请问这款产品 " + n +
+                       " 号还有货吗？&lt;br/&gt;想要 &amp; 尽快发货，谢谢 &#x4E2D;</m>\n";
+            } else {
+                xml += head + Attr("tp", "802") + Attr("vid", vid) + Attr("vna", "访客" + n) +
+                       Attr("ip", "202.96.134." + n) + Attr("cou", "中国") + Attr("pvc", "广东") +
+                       Attr("ct", "深圳") + Attr("lan", "zh-cn") +
+                       Attr("enterUrl", "http://shop.example.com/item?id=" + n + "&amp;from=ad") +
+                       Attr("ref", "http://www.baidu.com/s?wd=tea&amp;ie=utf-8") +
+                       Attr("alias", "商品页") + Attr("ckid", "ck" + n) + Attr("poid", "op1,op2") +
+                       "/>\n";
+            }
+        }
+        xml += "</msgs>\n";
+        return xml;
+    }();
+    return batch;
+}
+
+void LoadOverBareParse(benchmark::State& state, const std::string& bytes) {
+    Ratio(
+        state,
+        [&] {
+            pugi::xml_document doc;
+            doc.load_buffer(bytes.data(), bytes.size(), ServerXml::kParseOptions,
+                            pugi::encoding_utf8);
+            benchmark::DoNotOptimize(doc.first_child());
+        },
+        [&] {
+            pugi::xml_document doc;
+            if (ServerXml::Load(doc, bytes, pugi::encoding_utf8)) std::abort();
+            benchmark::DoNotOptimize(doc.first_child());
+        });
+    state.counters["KB"] = static_cast<double>(bytes.size()) / 1024;
+}
+
+// The reference check alone (the scan every load makes) against the bare parse.
+void ScanOverBareParse(benchmark::State& state, const std::string& bytes) {
+    Ratio(
+        state,
+        [&] {
+            pugi::xml_document doc;
+            doc.load_buffer(bytes.data(), bytes.size(), ServerXml::kParseOptions,
+                            pugi::encoding_utf8);
+            benchmark::DoNotOptimize(doc.first_child());
+        },
+        [&] { benchmark::DoNotOptimize(ServerXml::FindUndefinedEntity(bytes)); });
+}
+
+void BM_LibraryScanOverBareParse(benchmark::State& state) {
+    ScanOverBareParse(state, LibraryDocument());
+}
+BENCHMARK(BM_LibraryScanOverBareParse)->Unit(benchmark::kMillisecond);
+
+void BM_BatchScanOverBareParse(benchmark::State& state) {
+    ScanOverBareParse(state, Batch());
+}
+BENCHMARK(BM_BatchScanOverBareParse)->Unit(benchmark::kMicrosecond);
+
+void BM_LibraryLoadOverBareParse(benchmark::State& state) {
+    LoadOverBareParse(state, LibraryDocument());
+}
+BENCHMARK(BM_LibraryLoadOverBareParse)->Unit(benchmark::kMillisecond);
+
+void BM_BatchLoadOverBareParse(benchmark::State& state) {
+    LoadOverBareParse(state, Batch());
+}
+BENCHMARK(BM_BatchLoadOverBareParse)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
