@@ -366,17 +366,6 @@ void BusinessAgent::TerminateAgents() {
     for (AgentChannel* channel : DistinctChannels()) channel->Stop();
 }
 
-void BusinessAgent::LMDownMessageHandler(std::unique_ptr<LMDownMessage> message) {
-    if (!message) return;
-    ModelOperation operation(*this);
-    try {
-        events_.DownMessageArrived.Raise(message.get());
-    } catch (const std::exception& e) {
-        Log().Error("BusinessAgent::LMDownMessageHandler", e.what());
-    }
-    // Freed when it goes out of scope, as its own class.
-}
-
 void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {
     using Kind = LoginDoneEventArgs::Change::Kind;
     std::vector<LoginDoneEventArgs::Change> changes;

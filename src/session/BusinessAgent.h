@@ -31,6 +31,35 @@ namespace Kestrum::Velquin {
 class AgentChannel;
 class FAQLore;
 class LMDownMessage;
+// ===== server messages: the classes the dispatcher applies =====
+class WaitForAcceptInfo;
+class ChaterInfoGroup;
+struct ChaterInfo;
+class SurferInfo;
+class PersonLogoutOrNotExistInfo;
+class TracingInfo;
+class RemoveVisitor;
+class ChaterToOperatorMsg;
+class MonitorMsg;
+class InstantTyping;
+class ChaterIsTyping;
+class JOINEDMSG_OPERATORTOCHATER_FOROPERATOR;
+class JOINEDMSG_CHATERTOOPERATOR;
+class InfoChaterAction;
+class RefuseTransferInfo;
+class TransferChatInfo;
+class SurferRefuseInvite;
+class OperatorStatusInfoGroup;
+class PersonInformation;
+class LoginReceipt;
+class OperatorToOperatorMsg;
+class OperatorChatNumberGroup;
+class ChaterLanguage;
+class ClientInfoMsg;
+class OrderInfo;
+class SmsChatMsg;
+class SmsExpireMsg;
+// ===== end of the server-message classes =====
 struct LMUpResponse;
 class SRAgentController;
 struct LoginDoneEventArgs;
@@ -383,6 +412,68 @@ public:
     TGridUpdateCacheList GridUpdateCache;
 
 private:
+    // ===== server messages (inbound): one Apply per message class =====
+    // The branch of a type code; false for a code the console does not handle.
+    bool DispatchDownMessage(LMDownMessage& message);
+    void Apply(WaitForAcceptInfo& message);
+    void Apply(ChaterInfoGroup& message);
+    void ApplyChaterInfo(const ChaterInfo& entry, Operator& op, const LMDownMessage& message);
+    void Apply(SurferInfo& message);
+    void Apply(PersonLogoutOrNotExistInfo& message);
+    void Apply(TracingInfo& message);
+    void Apply(RemoveVisitor& message);
+    void Apply(ChaterToOperatorMsg& message);
+    void Apply(MonitorMsg& message);
+    void Apply(InstantTyping& message);
+    void Apply(ChaterIsTyping& message);
+    void Apply(JOINEDMSG_OPERATORTOCHATER_FOROPERATOR& message);
+    void Apply(JOINEDMSG_CHATERTOOPERATOR& message);
+    void Apply(InfoChaterAction& message);
+    void Apply(RefuseTransferInfo& message);
+    void Apply(TransferChatInfo& message);
+    void Apply(SurferRefuseInvite& message);
+    void Apply(OperatorStatusInfoGroup& message);
+    void Apply(PersonInformation& message);
+    void Apply(LoginReceipt& message);
+    void Apply(OperatorToOperatorMsg& message);
+    void Apply(OperatorChatNumberGroup& message);
+    void Apply(ChaterLanguage& message);
+    void Apply(ClientInfoMsg& message);
+    void Apply(OrderInfo& message);
+    void Apply(SmsChatMsg& message);
+    void Apply(SmsExpireMsg& message);
+    // Steps several messages share.
+    // A server time as the server's local date-time ("yyyy-mm-dd hh:mm", or
+    // "yy-mm-dd hh:mm" with `shortYear`).
+    static std::string ServerTimeText(int64_t ms, bool shortYear = false);
+    // The known visitor, or a new one of the message's server (asking for its details
+    // when it is a site visitor and someone is current); null for a blank ID.
+    Visitor* FindOrCreateVisitor(const std::string& visitorId, int32_t visitorType,
+                                 const LMDownMessage& message);
+    // Country, province and city of a visitor, with the location text made from them.
+    static void SetPlace(Visitor& visitor, const std::string& country,
+                         const std::string& province, const std::string& city);
+    // Ends the open chat at `time`; `withOperator` also moves it to its operator's ended
+    // chats.
+    void ArchiveOpenChat(Visitor& visitor, int64_t time, bool withOperator);
+    // The open chat of mine ends: the balloon goes and the end line is written.
+    void EndOwnChat(Visitor& visitor, int64_t time);
+    // CurChatChanged when the visitor is the current one.
+    void NotifyChatChanged(const Visitor& visitor);
+    // Ends the visitor's current page-visit log.
+    void EndCurVisit(Visitor& visitor, int64_t time);
+    // The visitor left: offline, its event, the current visitor dropped unless shown.
+    void LeaveVisitor(Visitor& visitor, int64_t time);
+    // Adds an evaluation entry unless evaluations are switched off; raises its event.
+    void QueueEvaluation(const std::string& visitorId, const std::string& recordId,
+                         const std::string& ckid, const std::string& name,
+                         const std::string& questionType, int32_t grade,
+                         const std::string& memo, const std::string& subject, bool sms);
+    // One log line for a message that changes nothing (type code and ID).
+    static void LogDropped(const LMDownMessage& message, const std::string& id,
+                           bool warn = false);
+    // ===== end of server messages =====
+
     // --- command posting ---
     // Target 1: the channel of `serverUrl`. A server without a channel adds no map entry:
     // the command is answered as failed once the outermost action is done.
