@@ -59,6 +59,31 @@ class ClientInfoMsg;
 class OrderInfo;
 class SmsChatMsg;
 class SmsExpireMsg;
+class ChaterRefuseFileMsg;
+class HaveReceivedAFile;
+class EndCoBrowser;
+class RemoteOperatingStep;
+class RemoteForOperatorMsg;
+class Advertisement;
+class Info;
+class ConfigMsg;
+class FlowCapacityInfo;
+class AccountTypeInfo;
+class UnReplyLeavewordsHintMsg;
+class FunctionControl;
+class ForBiddenWordsMsg;
+class ZarnikNewMessageNum;
+class ZarnikWhiteUrlMsg;
+class TarvoForceQuite;
+class GroupInfo;
+class SKILLS;
+class DelInfoMsg;
+class OpNotifyMsg;
+class TrustfulVisitorGroup;
+class TrustfulVisitorInfoUrlMsg;
+// The process-wide address of the operator questionnaire (from the server's settings).
+std::string GetOqsUrl();
+void SetOqsUrl(std::string url);
 // ===== end of the server-message classes =====
 struct LMUpResponse;
 class SRAgentController;
@@ -442,6 +467,32 @@ private:
     void Apply(OrderInfo& message);
     void Apply(SmsChatMsg& message);
     void Apply(SmsExpireMsg& message);
+    void Apply(ChaterRefuseFileMsg& message);
+    void Apply(HaveReceivedAFile& message);
+    void Apply(EndCoBrowser& message);
+    void Apply(RemoteOperatingStep& message);
+    void Apply(RemoteForOperatorMsg& message);
+    void Apply(Advertisement& message);
+    void Apply(Info& message);
+    void Apply(ConfigMsg& message);
+    void Apply(FlowCapacityInfo& message);
+    void Apply(AccountTypeInfo& message);
+    void Apply(UnReplyLeavewordsHintMsg& message);
+    void Apply(FunctionControl& message);
+    void Apply(ForBiddenWordsMsg& message);
+    void Apply(ZarnikNewMessageNum& message);
+    void Apply(ZarnikWhiteUrlMsg& message);
+    void Apply(TarvoForceQuite& message);
+    void Apply(GroupInfo& message);
+    void Apply(SKILLS& message);
+    void Apply(DelInfoMsg& message);
+    void Apply(OpNotifyMsg& message);
+    void Apply(TrustfulVisitorGroup& message);
+    void Apply(TrustfulVisitorInfoUrlMsg& message);
+    // The link of a received file (a web address only; else its name as text), and the
+    // picture shown for it ("" for an address that is not a web address).
+    static std::string ReceivedFileLink(const std::string& url, const std::string& name);
+    static std::string ReceivedPicture(const std::string& url, int width, int height);
     // Steps several messages share.
     // A server time as the server's local date-time ("yyyy-mm-dd hh:mm", or
     // "yy-mm-dd hh:mm" with `shortYear`).

@@ -9,6 +9,8 @@
 #include "protocol/down/OrderInfo.h"
 #include "protocol/down/SmsChatMsg.h"
 #include "protocol/down/SmsExpireMsg.h"
+#include "protocol/down/TrustfulVisitorGroup.h"
+#include "protocol/down/TrustfulVisitorInfoUrlMsg.h"
 #include "session/BusinessAgent.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -107,6 +109,52 @@ void BusinessAgent::Apply(SmsExpireMsg& m) {
     events_.SmsChatClosed.Raise(phone);
     QueueEvaluation(phone->PhoneNumber, phone->SmsRecordID, phone->PhoneNumber, phone->PhoneNumber,
                     "", 0, "", "", true);
+}
+
+}  // namespace Kestrum::Velquin
+
+// ----- trusted customers -----
+
+namespace Kestrum::Velquin {
+
+void BusinessAgent::Apply(TrustfulVisitorGroup& m) {
+    for (TrustfulVisitor& entry : m.items) {
+        Visitor* visitor = FindVisitor(entry.vid);
+        if (!visitor) {
+            LogDropped(m, entry.vid);
+            continue;
+        }
+        visitor->Kind = 1;
+        visitor->SetUserID(entry.uid);
+        visitor->TrustedVid = entry.vid;
+        visitor->TrustedCity = entry.city;
+        visitor->Corp = entry.corp;
+        visitor->TrustedLoginName = entry.lna;
+        visitor->LoginType = entry.lty;
+        visitor->TrustedName = entry.vna;
+        visitor->Products = entry.products;
+        visitor->UserMemo = entry.usermemo;
+        visitor->InstallAddr = entry.installaddr;
+        visitor->TrustLevel = entry.gra;
+        visitor->CertificateNum = entry.certificatenum;
+        visitor->UserType = entry.ty;
+        if (!entry.business.empty()) visitor->Business = entry.business;
+        if (visitor->CurChat && visitor->CurChat->GetOp() == GetOwnOperator()) {
+            if (entry.bs)
+                visitor->CurChat->AddLine(
+                    0, ChattingActivity::kPlain, 0,
+                    "<font size='3' "
+                    "color='#0000FF'>"
+                    "【温馨提示】：该访客最近一个月有过不满意评价记录，请谨慎处理。</font>");
+            NotifyChatChanged(*visitor);
+        }
+        events_.TrustfulVisitorChanged.Raise(&entry);
+        GridUpdateCache.Add(entry.vid);
+    }
+}
+
+void BusinessAgent::Apply(TrustfulVisitorInfoUrlMsg& m) {
+    events_.TrustfulVisitorInfoUrl.Raise(&m);
 }
 
 }  // namespace Kestrum::Velquin

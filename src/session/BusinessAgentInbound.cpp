@@ -5,11 +5,23 @@
 #include <string>
 
 #include "config/ConfigModule.h"
+#include "protocol/down/AccountTypeInfo.h"
+#include "protocol/down/Advertisement.h"
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/ChaterIsTyping.h"
 #include "protocol/down/ChaterLanguage.h"
+#include "protocol/down/ChaterRefuseFileMsg.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/ClientInfoMsg.h"
+#include "protocol/down/ConfigMsg.h"
+#include "protocol/down/DelInfoMsg.h"
+#include "protocol/down/EndCoBrowser.h"
+#include "protocol/down/FlowCapacityInfo.h"
+#include "protocol/down/ForBiddenWordsMsg.h"
+#include "protocol/down/FunctionControl.h"
+#include "protocol/down/GroupInfo.h"
+#include "protocol/down/HaveReceivedAFile.h"
+#include "protocol/down/Info.h"
 #include "protocol/down/InfoChaterAction.h"
 #include "protocol/down/InstantTyping.h"
 #include "protocol/down/JOINEDMSG_CHATERTOOPERATOR.h"
@@ -17,6 +29,7 @@
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/down/LoginReceipt.h"
 #include "protocol/down/MonitorMsg.h"
+#include "protocol/down/OpNotifyMsg.h"
 #include "protocol/down/OperatorChatNumberGroup.h"
 #include "protocol/down/OperatorStatusInfoGroup.h"
 #include "protocol/down/OperatorToOperatorMsg.h"
@@ -24,14 +37,23 @@
 #include "protocol/down/PersonInformation.h"
 #include "protocol/down/PersonLogoutOrNotExistInfo.h"
 #include "protocol/down/RefuseTransferInfo.h"
+#include "protocol/down/RemoteForOperatorMsg.h"
+#include "protocol/down/RemoteOperatingStep.h"
 #include "protocol/down/RemoveVisitor.h"
+#include "protocol/down/SKILLS.h"
 #include "protocol/down/SmsChatMsg.h"
 #include "protocol/down/SmsExpireMsg.h"
 #include "protocol/down/SurferInfo.h"
 #include "protocol/down/SurferRefuseInvite.h"
+#include "protocol/down/TarvoForceQuite.h"
 #include "protocol/down/TracingInfo.h"
 #include "protocol/down/TransferChatInfo.h"
+#include "protocol/down/TrustfulVisitorGroup.h"
+#include "protocol/down/TrustfulVisitorInfoUrlMsg.h"
+#include "protocol/down/UnReplyLeavewordsHintMsg.h"
 #include "protocol/down/WaitForAcceptInfo.h"
+#include "protocol/down/ZarnikNewMessageNum.h"
+#include "protocol/down/ZarnikWhiteUrlMsg.h"
 #include "session/BusinessAgent.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -78,64 +100,60 @@ bool BusinessAgent::DispatchDownMessage(LMDownMessage& message) {
         LogDropped(message, "", true);      \
     }                                       \
     return true
+    // clang-format off
     switch (message.GetTp()) {
-        case 801:
-            VELQUIN_APPLY(WaitForAcceptInfo);
-        case 802:
-            VELQUIN_APPLY(ChaterInfoGroup);
-        case 803:
-            VELQUIN_APPLY(SurferInfo);
-        case 804:
-            VELQUIN_APPLY(OperatorStatusInfoGroup);
-        case 805:
-            VELQUIN_APPLY(RefuseTransferInfo);
-        case 806:
-            VELQUIN_APPLY(PersonLogoutOrNotExistInfo);
-        case 807:
-            VELQUIN_APPLY(PersonInformation);
-        case 808:
-            VELQUIN_APPLY(LoginReceipt);
-        case 809:
-            return true;  // the server's version: nothing to apply
-        case 813:
-            VELQUIN_APPLY(ChaterToOperatorMsg);
-        case 814:
-            VELQUIN_APPLY(MonitorMsg);
-        case 815:
-            VELQUIN_APPLY(InstantTyping);
-        case 817:
-            VELQUIN_APPLY(TracingInfo);
-        case 818:
-            VELQUIN_APPLY(ChaterIsTyping);
-        case 823:
-            VELQUIN_APPLY(TransferChatInfo);
-        case 825:
-            VELQUIN_APPLY(OperatorToOperatorMsg);
-        case 826:
-            VELQUIN_APPLY(SurferRefuseInvite);
-        case 842:
-            VELQUIN_APPLY(ChaterLanguage);
-        case 853:
-            VELQUIN_APPLY(JOINEDMSG_OPERATORTOCHATER_FOROPERATOR);
-        case 854:
-            VELQUIN_APPLY(JOINEDMSG_CHATERTOOPERATOR);
-        case 859:
-            VELQUIN_APPLY(ClientInfoMsg);
-        case 860:
-            VELQUIN_APPLY(InfoChaterAction);
-        case 867:
-            VELQUIN_APPLY(RemoveVisitor);
-        case 868:
-            VELQUIN_APPLY(OperatorChatNumberGroup);
-        case 870:
-            VELQUIN_APPLY(OrderInfo);
-        case 8001:
-            VELQUIN_APPLY(SmsChatMsg);
-        case 8004:
-            VELQUIN_APPLY(SmsExpireMsg);
-        default:
-            return false;
+        case 604: VELQUIN_APPLY(ChaterRefuseFileMsg);
+        case 722: VELQUIN_APPLY(Advertisement);
+        case 801: VELQUIN_APPLY(WaitForAcceptInfo);
+        case 802: VELQUIN_APPLY(ChaterInfoGroup);
+        case 803: VELQUIN_APPLY(SurferInfo);
+        case 804: VELQUIN_APPLY(OperatorStatusInfoGroup);
+        case 805: VELQUIN_APPLY(RefuseTransferInfo);
+        case 806: VELQUIN_APPLY(PersonLogoutOrNotExistInfo);
+        case 807: VELQUIN_APPLY(PersonInformation);
+        case 808: VELQUIN_APPLY(LoginReceipt);
+        case 809: return true;  // the server's version: nothing to apply
+        case 813: VELQUIN_APPLY(ChaterToOperatorMsg);
+        case 814: VELQUIN_APPLY(MonitorMsg);
+        case 815: VELQUIN_APPLY(InstantTyping);
+        case 817: VELQUIN_APPLY(TracingInfo);
+        case 818: VELQUIN_APPLY(ChaterIsTyping);
+        case 820: VELQUIN_APPLY(Info);
+        case 823: VELQUIN_APPLY(TransferChatInfo);
+        case 824: VELQUIN_APPLY(GroupInfo);
+        case 825: VELQUIN_APPLY(OperatorToOperatorMsg);
+        case 826: VELQUIN_APPLY(SurferRefuseInvite);
+        case 829: VELQUIN_APPLY(ConfigMsg);
+        case 831: VELQUIN_APPLY(FlowCapacityInfo);
+        case 833: VELQUIN_APPLY(AccountTypeInfo);
+        case 835: VELQUIN_APPLY(HaveReceivedAFile);
+        case 842: VELQUIN_APPLY(ChaterLanguage);
+        case 844: VELQUIN_APPLY(TrustfulVisitorGroup);
+        case 846: VELQUIN_APPLY(TrustfulVisitorInfoUrlMsg);
+        case 850: VELQUIN_APPLY(UnReplyLeavewordsHintMsg);
+        case 852: VELQUIN_APPLY(SKILLS);
+        case 853: VELQUIN_APPLY(JOINEDMSG_OPERATORTOCHATER_FOROPERATOR);
+        case 854: VELQUIN_APPLY(JOINEDMSG_CHATERTOOPERATOR);
+        case 859: VELQUIN_APPLY(ClientInfoMsg);
+        case 860: VELQUIN_APPLY(InfoChaterAction);
+        case 861: VELQUIN_APPLY(EndCoBrowser);
+        case 865: VELQUIN_APPLY(FunctionControl);
+        case 866: VELQUIN_APPLY(RemoteOperatingStep);
+        case 867: VELQUIN_APPLY(RemoveVisitor);
+        case 868: VELQUIN_APPLY(OperatorChatNumberGroup);
+        case 870: VELQUIN_APPLY(OrderInfo);
+        case 8001: VELQUIN_APPLY(SmsChatMsg);
+        case 8003: VELQUIN_APPLY(DelInfoMsg);
+        case 8004: VELQUIN_APPLY(SmsExpireMsg);
+        case 8014: VELQUIN_APPLY(ForBiddenWordsMsg);
+        case 8015: VELQUIN_APPLY(RemoteForOperatorMsg);
+        case 8017: VELQUIN_APPLY(ZarnikNewMessageNum);
+        case 8018: VELQUIN_APPLY(ZarnikWhiteUrlMsg);
+        case 8032: VELQUIN_APPLY(TarvoForceQuite);
+        case 8688: VELQUIN_APPLY(OpNotifyMsg);
+        default: return false;
     }
+    // clang-format on
 #undef VELQUIN_APPLY
 }
 

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "protocol/down/DelInfoMsg.h"
+#include "protocol/down/GroupInfo.h"
 #include "protocol/down/LoginReceipt.h"
+#include "protocol/down/OpNotifyMsg.h"
 #include "protocol/down/OperatorChatNumberGroup.h"
 #include "protocol/down/OperatorStatusInfoGroup.h"
 #include "protocol/down/OperatorToOperatorMsg.h"
 #include "protocol/down/PersonInformation.h"
+#include "protocol/down/SKILLS.h"
 #include "session/BusinessAgent.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -123,6 +127,48 @@ void BusinessAgent::Apply(OperatorChatNumberGroup& m) {
     }
     for (const auto& [id, count] : counts)
         if (Operator* op = FindOperator(id)) op->SetChatCount(AddCount(op->GetChatCount(), count));
+}
+
+}  // namespace Kestrum::Velquin
+
+// ----- groups, skills, deletions and operator notices -----
+
+namespace Kestrum::Velquin {
+
+void BusinessAgent::Apply(GroupInfo& m) {
+    events_.GroupInfoChanged.Raise(&m);
+}
+
+void BusinessAgent::Apply(SKILLS& m) {
+    for (size_t i = 0; i < m.skills.Count(); ++i) {
+        const TSkill* entry = m.skills.GetSkill(i);
+        if (TSkill* known = SkillList.Find(entry->id)) {
+            // The parent stays: the tree keeps its place.
+            known->name = entry->name;
+            known->description = entry->description;
+            known->state = entry->state;
+        } else {
+            SkillList.AddSkill(entry->id, entry->name, entry->description, entry->parentId,
+                               entry->state);
+        }
+    }
+    events_.UpdateSkillIDList.Raise();
+}
+
+void BusinessAgent::Apply(DelInfoMsg& m) {
+    if (m.ty == 1) {
+        if (Operator* op = FindOperator(m.id)) return events_.RemoveOp.Raise(op);
+    } else if (m.ty == 2) {
+        if (TSkill* skill = SkillList.Find(m.id)) return events_.GroupDeleted.Raise(skill);
+    }
+    LogDropped(m, m.id);
+}
+
+void BusinessAgent::Apply(OpNotifyMsg& m) {
+    auto it = std::find(OpNotifyIdList.begin(), OpNotifyIdList.end(), m.id);
+    if (m.act == 0 && it != OpNotifyIdList.end()) OpNotifyIdList.erase(it);
+    if (m.act == 1 && it == OpNotifyIdList.end()) OpNotifyIdList.push_back(m.id);
+    events_.OpNotify.Raise(static_cast<int>(OpNotifyIdList.size()));
 }
 
 }  // namespace Kestrum::Velquin

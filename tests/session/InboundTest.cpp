@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/ConfigModule.h"
+#include "session/BlockLists.h"
 #include "session/BusinessAgent.h"
 #include "session/SessionTestSupport.h"
 
@@ -260,6 +261,103 @@ TEST_F(Inbound, HostileBatchLeavesNoActiveMarkup) {
         << html;
     EXPECT_EQ(html.find("href"), std::string::npos) << "no link but the console's own: " << html;
     EXPECT_EQ(agent->FindVisitor("../../etc"), nullptr);
+}
+
+// Notices and control messages, one batch each: the events raised, in order.
+TEST_F(Inbound, NoticesRaiseTheirEvents) {
+    LogIn("me", true);
+    MakeOperator("o2", 1);
+    struct Case {
+        const char* batch;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {R"(<m tp="722" tm="1" ptm="1" url="http://ad"/>)", {"Advertisement(\"http://ad\")"}},
+        {R"(<m tp="820" tm="1" ptm="1" lev="2">hi</m>)", {"Info(1, \"hi\")"}},
+        {R"(<m tp="820" tm="1" ptm="1" lev="4">hi</m>)", {}},
+        {R"(<m tp="850" tm="1" ln="3"/>)", {"UnReplyLeavewords(\"3\")"}},
+        {R"(<m tp="8688" tm="1" id="n1" act="1"/><m tp="8688" tm="2" id="n1" act="1"/>)",
+         {"OpNotify(1)", "OpNotify(1)"}},
+        {R"(<m tp="8003" tm="1" id="o2" ty="1"/><m tp="8003" tm="1" id="g9" ty="2"/>)",
+         {"RemoveOp(op:o2)"}},
+        {R"(<m tp="8032" tm="1">bye</m>)", {"ForceQuit(\"bye\")"}},
+    };
+    for (const Case& c : cases) {
+        EventRecorder events(agent->Events(), {"Advertisement", "Info", "UnReplyLeavewords",
+                                               "OpNotify", "RemoveOp", "ForceQuit"});
+        Feed(std::string("<r>") + c.batch + "</r>");
+        EXPECT_EQ(events.calls, c.events) << c.batch;
+    }
+}
+
+// Level 3: the console is closed from outside; later messages change nothing.
+TEST_F(Inbound, ForcedCloseStopsApplyingMessages) {
+    LogIn("me", true);
+    MakeVisitor("v1", 0);
+    EventRecorder events(agent->Events(), {"ForceClose", "MyStatusChanged"});
+    Feed(R"(<r><m tp="820" tm="1" ptm="1" lev="3">x</m></r>)");
+    EXPECT_FALSE(agent->Active);
+    EXPECT_EQ(agent->GetOwnOperator()->Status, 0);
+    EXPECT_EQ(channel->deactivations, 1);
+    Feed(R"(<r><m tp="803" tm="2" etm="1" vid="v2" vtp="2"/></r>)");
+    EXPECT_EQ(agent->FindVisitor("v2"), nullptr);
+    EXPECT_EQ(events.calls,
+              (std::vector<std::string>{"MyStatusChanged()",
+                                        "ForceClose(3, \"被管理员强行关闭或在其它地方登录了\")"}));
+}
+
+// Files from a visitor: pictures by their upper-cased extension, a fallback size, web
+// addresses only as links, the cancel link a console token; a blocked visitor's file only
+// counts.
+TEST_F(Inbound, ReceivedFilesMakeSafeLines) {
+    LogIn("me", true);
+    Visitor* v = MakeVisitor("v1", 2);
+    v->Card.Name = "Ann";
+    OpenChat(*v, agent->GetOwnOperator());
+    Feed(
+        R"(<r><m tp="835" tm="1" fsz="10" act="0" ptp="2" pid="v1" fna="a.png" furl="https://f/a.png"/></r>)");
+    Feed(
+        R"x(<r><m tp="835" tm="2" fsz="10" act="0" ptp="2" pid="v1" fna="b.Jpg" furl="javascript:alert(1)"/></r>)x");
+    Feed(
+        R"(<r><m tp="835" tm="3" fsz="10" act="0" ptp="2" pid="v1" fna="c'.zip" furl="http://f/c"/></r>)");
+    const auto& items = v->CurChat->Items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Text,
+              "<font size='3' color='#999999'>访客Ann给您传送了一个图片<a target='_blank' "
+              "href='https://f/a.png'>\"a.png\"</a></font><br/><a href='https://f/a.png' "
+              "target='_blank'><img src='https://f/a.png' border='0' width=280 height=250/></a>");
+    EXPECT_EQ(items[1].Text,
+              "<font size='3' color='#999999'>访客Ann给您传送了一个图片\"b.Jpg\"</font>");
+    ASSERT_EQ(items[2].Links.size(), 1u);
+    EXPECT_EQ(items[2].Links[0].Step, "div2");
+    EXPECT_NE(agent->FindDecisionLink(items[2].Links[0].Token), nullptr);
+    EXPECT_NE(items[2].Text.find("c&#39;.zip"), std::string::npos) << items[2].Text;
+    EXPECT_EQ(v->NewMessageCount, 3);
+
+    Velquin::VIDPrevent::GetInstance().Add("v1");
+    Feed(
+        R"(<r><m tp="835" tm="4" fsz="10" act="0" ptp="2" pid="v1" fna="d.png" furl="http://f/d"/></r>)");
+    Velquin::VIDPrevent::GetInstance().Remove("v1");
+    EXPECT_EQ(items.size(), 3u);
+    EXPECT_EQ(v->NewMessageCount, 4);
+}
+
+TEST_F(Inbound, CoBrowsingEndAndRemoteSteps) {
+    LogIn("me", true);
+    Visitor* v = MakeVisitor("v1", 2);
+    OpenChat(*v, agent->GetOwnOperator());
+    v->CoBrowsing = true;
+    EventRecorder events(agent->Events(), {"EndCoBrowser", "HelpBrowseChanged"});
+    Feed(R"(<r><m tp="861" tm="1" vid="v1" etp="2"/></r>)");
+    EXPECT_FALSE(v->CoBrowsing);
+    EXPECT_TRUE(v->CurChat->Items.empty());
+    EXPECT_EQ(events.calls.size(), 2u);
+    Feed(
+        R"(<r><m tp="866" tm="5" vid="v1" step="11" type="1"/><m tp="866" tm="6" vid="v1" step="12" type="0"/><m tp="866" tm="7" vid="v1" step="99" type="0"/></r>)");
+    ASSERT_EQ(v->CurChat->Items.size(), 2u);
+    EXPECT_EQ(v->CurChat->Items[0].Links.size(), 2u);
+    EXPECT_EQ(v->CurChat->Items[0].Text.find("@Pc@"), std::string::npos);
+    EXPECT_TRUE(v->CurChat->Items[1].Links.empty());
 }
 
 }  // namespace
