@@ -81,6 +81,12 @@ class DelInfoMsg;
 class OpNotifyMsg;
 class TrustfulVisitorGroup;
 class TrustfulVisitorInfoUrlMsg;
+class AutoReply;
+class FAQ;
+class CannedUrl;
+class Favor;
+class FUF;
+class PersonFAQ;
 // The process-wide address of the operator questionnaire (from the server's settings).
 std::string GetOqsUrl();
 void SetOqsUrl(std::string url);
@@ -436,6 +442,23 @@ public:
     std::string PersonFAQVersion = "-1";
     TGridUpdateCacheList GridUpdateCache;
 
+    // ===== canned knowledge: the libraries the server sent, one model each =====
+    std::unique_ptr<FAQ> FAQLibrary;
+    std::unique_ptr<CannedUrl> CannedUrlLibrary;
+    std::unique_ptr<Favor> FavorLibrary;
+    std::unique_ptr<FUF> FUFLibrary;
+    std::unique_ptr<PersonFAQ> PersonFAQLibrary;
+    // Loads the cache file of type 0 (company FAQ), 1 (canned links) or 5 (personal FAQ)
+    // into a new model, swapped in whole with its event and version; a missing file sets
+    // the version to "-1" (false, no event); a damaged one leaves the model as it was
+    // (false, an error line).
+    bool Read_Cache_FaqUrlFavorOperatorDepartment(int type);
+    // Writes the model of the type to its cache file (the old file stays when it fails).
+    bool Save_Cache_FaqUrlFavorOperatorDepartment(int type);
+    // The cache file of a library type ("" for a type without one).
+    std::string GetCachePath(int type) const { return CachePath(type); }
+    // ===== end of canned knowledge =====
+
 private:
     // ===== server messages (inbound): one Apply per message class =====
     // The branch of a type code; false for a code the console does not handle.
@@ -489,6 +512,14 @@ private:
     void Apply(OpNotifyMsg& message);
     void Apply(TrustfulVisitorGroup& message);
     void Apply(TrustfulVisitorInfoUrlMsg& message);
+    void Apply(FAQ& message);
+    void Apply(CannedUrl& message);
+    void Apply(Favor& message);
+    void Apply(FUF& message);
+    void Apply(PersonFAQ& message);
+    void Apply(AutoReply& message);
+    // The cache file of a library type ("" for a type without one).
+    std::string CachePath(int type) const;
     // The link of a received file (a web address only; else its name as text), and the
     // picture shown for it ("" for an address that is not a web address).
     static std::string ReceivedFileLink(const std::string& url, const std::string& name);

@@ -5,7 +5,13 @@
 #include <string>
 
 #include "config/ConfigModule.h"
+#include "knowledge/CannedUrl.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/FUF.h"
+#include "knowledge/Favor.h"
+#include "knowledge/PersonFAQ.h"
 #include "protocol/down/AccountTypeInfo.h"
+#include "protocol/down/AutoReply.h"
 #include "protocol/down/Advertisement.h"
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/ChaterIsTyping.h"
@@ -116,6 +122,7 @@ bool BusinessAgent::DispatchDownMessage(LMDownMessage& message) {
         case 813: VELQUIN_APPLY(ChaterToOperatorMsg);
         case 814: VELQUIN_APPLY(MonitorMsg);
         case 815: VELQUIN_APPLY(InstantTyping);
+        case 816: VELQUIN_APPLY(FAQ);
         case 817: VELQUIN_APPLY(TracingInfo);
         case 818: VELQUIN_APPLY(ChaterIsTyping);
         case 820: VELQUIN_APPLY(Info);
@@ -123,13 +130,17 @@ bool BusinessAgent::DispatchDownMessage(LMDownMessage& message) {
         case 824: VELQUIN_APPLY(GroupInfo);
         case 825: VELQUIN_APPLY(OperatorToOperatorMsg);
         case 826: VELQUIN_APPLY(SurferRefuseInvite);
+        case 827: VELQUIN_APPLY(CannedUrl);
         case 829: VELQUIN_APPLY(ConfigMsg);
         case 831: VELQUIN_APPLY(FlowCapacityInfo);
         case 833: VELQUIN_APPLY(AccountTypeInfo);
+        case 834: VELQUIN_APPLY(Favor);
         case 835: VELQUIN_APPLY(HaveReceivedAFile);
         case 842: VELQUIN_APPLY(ChaterLanguage);
         case 844: VELQUIN_APPLY(TrustfulVisitorGroup);
         case 846: VELQUIN_APPLY(TrustfulVisitorInfoUrlMsg);
+        case 847: VELQUIN_APPLY(FUF);
+        case 848: VELQUIN_APPLY(PersonFAQ);
         case 850: VELQUIN_APPLY(UnReplyLeavewordsHintMsg);
         case 852: VELQUIN_APPLY(SKILLS);
         case 853: VELQUIN_APPLY(JOINEDMSG_OPERATORTOCHATER_FOROPERATOR);
@@ -137,6 +148,7 @@ bool BusinessAgent::DispatchDownMessage(LMDownMessage& message) {
         case 859: VELQUIN_APPLY(ClientInfoMsg);
         case 860: VELQUIN_APPLY(InfoChaterAction);
         case 861: VELQUIN_APPLY(EndCoBrowser);
+        case 864: VELQUIN_APPLY(AutoReply);
         case 865: VELQUIN_APPLY(FunctionControl);
         case 866: VELQUIN_APPLY(RemoteOperatingStep);
         case 867: VELQUIN_APPLY(RemoveVisitor);

@@ -3,6 +3,7 @@
 // recorded events are compared whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "config/ConfigModule.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/LibraryCache.h"
 #include "session/BlockLists.h"
 #include "session/BusinessAgent.h"
 #include "session/SessionTestSupport.h"
@@ -358,6 +361,40 @@ TEST_F(Inbound, CoBrowsingEndAndRemoteSteps) {
     EXPECT_EQ(v->CurChat->Items[0].Links.size(), 2u);
     EXPECT_EQ(v->CurChat->Items[0].Text.find("@Pc@"), std::string::npos);
     EXPECT_TRUE(v->CurChat->Items[1].Links.empty());
+}
+
+// The library caches: read aside and swapped in whole, a missing file resets the version,
+// a damaged one keeps the model, hostile IDs stay inside the folder.
+TEST_F(Inbound, LibraryCachesReadAsideAndStayInsideTheirFolder) {
+    agent->SetCompanyId("123:4");
+    LogIn("88", true);
+    EXPECT_EQ(std::filesystem::path(agent->GetCachePath(0)).filename(), "123_4faq.cache");
+    EXPECT_EQ(std::filesystem::path(agent->GetCachePath(5)).filename(), "88-123_4PersonFAQ.cache");
+    EventRecorder events(agent->Events(), {"FAQChanged"});
+    agent->FAQVersion = "7";
+    EXPECT_FALSE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_EQ(agent->FAQVersion, "-1");
+    EXPECT_TRUE(events.calls.empty());
+
+    const std::string path = agent->GetCachePath(0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(std::string(VELQUIN_SESSION_DATA) + "/../knowledge/faq.cache", path);
+    ASSERT_TRUE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_EQ(agent->FAQVersion, "20231219");
+    const Velquin::FAQ* loaded = agent->FAQLibrary.get();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(events.calls.size(), 1u);
+
+    std::ofstream(path, std::ios::trunc) << "<content><msg tp='816' tm='x";
+    EXPECT_FALSE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_EQ(agent->FAQLibrary.get(), loaded) << "a damaged file keeps the model";
+    EXPECT_EQ(agent->FAQVersion, "20231219");
+    EXPECT_TRUE(agent->Save_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_TRUE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+
+    agent->SetCompanyId("../../x");
+    const std::string hostile = agent->GetCachePath(0);
+    EXPECT_TRUE(hostile.empty() || Velquin::LibraryCache::IsInside(hostile)) << hostile;
 }
 
 }  // namespace
