@@ -186,7 +186,7 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
     }
     if (answered) {
         try {
-            Log().Log(Loger::kStamp, "login-ret:", MaskSecrets(answer));
+            Log().Log(Loger::kStamp, "login-ret:", MaskReply(answer));
             result.sessionID = request.GetSessionId();
             LoginReceipt receipt;
             receipt.Restore(answer);
@@ -215,12 +215,12 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                     }
                     if (kind <= 2) {
                         Log().Log(Loger::kStamp, "login-ret1:", receipt.server);
-                        Log().Debug(kTag, "Login ret=" + MaskSecrets(answer));
+                        Log().Debug(kTag, "Login ret=" + MaskReply(answer));
                         result.changes.push_back(
                             {Change::Kind::ServerAccepted, receipt.server, result.sessionID});
                     } else {
                         Log().Log(Loger::kStamp, "Multy-Login-ret1:", receipt.server);
-                        Log().Debug(kTag, "Multy-Login ret=" + MaskSecrets(answer));
+                        Log().Debug(kTag, "Multy-Login ret=" + MaskReply(answer));
                         result.changes.push_back(
                             {Change::Kind::ListServerAccepted, receipt.server, result.sessionID});
                     }
@@ -295,12 +295,12 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                 default:
                     break;
             }
-            Log().Debug(kTag, "Login ret=" + MaskSecrets(answer));
+            Log().Debug(kTag, "Login ret=" + MaskReply(answer));
             Log().Error("login in " + args_.proxyUser, "");
         } catch (const std::exception& e) {
             Log().Error("Loginer::RunnerThread::Execute", e.what());
             Fail(result, kUnknownErrorText);
-            Log().Error(kTag, "Parse the ret with an exception，ret:" + MaskSecrets(answer) + " " +
+            Log().Error(kTag, "Parse the ret with an exception，ret:" + MaskReply(answer) + " " +
                                   e.what() + " " + MaskSecrets(requestUrl));
         }
     }

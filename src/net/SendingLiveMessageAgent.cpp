@@ -150,7 +150,7 @@ int64_t SendingLiveMessageAgent::InternalPost(const std::string& url,
     std::string body;
     if (Request().Post(full, fields, body)) {
         Log().Debug("SendingLiveMessageAgent.InternalPost",
-                    MaskSecrets("JSessionID=" + Channel().GetSessionId() + " ret=" + body +
+                    MaskReply("JSessionID=" + Channel().GetSessionId() + " ret=" + body +
                                 " url=" + full));
         return NumericAnswer(body, "SendingLiveMessageAgent::InternalPost");
     }

@@ -131,6 +131,7 @@ public:
     int64_t LastPushTick = 0;
     std::string RecordID = "-1";
     std::vector<std::string> Participants;
+    std::string Reason;  // why the chat was handed to me (a transfer's reason, as sent)
     // A transfer of mine under way: from the own operator to an operator (none for a
     // transfer to a skill group).
     std::weak_ptr<Operator> TransferFrom;

@@ -4,6 +4,12 @@
 #include <exception>
 
 #include "config/ConfigModule.h"
+#include "knowledge/CannedUrl.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/FUF.h"
+#include "knowledge/Favor.h"
+#include "knowledge/KnowledgeMessages.h"
+#include "knowledge/PersonFAQ.h"
 #include "net/AgentChannel.h"
 #include "net/ChannelEnvironment.h"
 #include "net/ChannelState.h"
@@ -29,6 +35,8 @@ BusinessAgent::BusinessAgent()
     mainController_ = main.get();
     ownedControllers_.push_back(std::move(main));
     ChannelEnvironment::Default()->SetHost(this);
+    // The library messages are made by their own classes from the first batch on.
+    RegisterKnowledgeMessages();
 }
 
 BusinessAgent::~BusinessAgent() {
@@ -364,17 +372,6 @@ void BusinessAgent::DeactivateAgents() {
 
 void BusinessAgent::TerminateAgents() {
     for (AgentChannel* channel : DistinctChannels()) channel->Stop();
-}
-
-void BusinessAgent::LMDownMessageHandler(std::unique_ptr<LMDownMessage> message) {
-    if (!message) return;
-    ModelOperation operation(*this);
-    try {
-        events_.DownMessageArrived.Raise(message.get());
-    } catch (const std::exception& e) {
-        Log().Error("BusinessAgent::LMDownMessageHandler", e.what());
-    }
-    // Freed when it goes out of scope, as its own class.
 }
 
 void BusinessAgent::ApplyLoginChanges(LoginDoneEventArgs& result) {

@@ -31,6 +31,66 @@ namespace Kestrum::Velquin {
 class AgentChannel;
 class FAQLore;
 class LMDownMessage;
+// ===== server messages: the classes the dispatcher applies =====
+class WaitForAcceptInfo;
+class ChaterInfoGroup;
+struct ChaterInfo;
+class SurferInfo;
+class PersonLogoutOrNotExistInfo;
+class TracingInfo;
+class RemoveVisitor;
+class ChaterToOperatorMsg;
+class MonitorMsg;
+class InstantTyping;
+class ChaterIsTyping;
+class JOINEDMSG_OPERATORTOCHATER_FOROPERATOR;
+class JOINEDMSG_CHATERTOOPERATOR;
+class InfoChaterAction;
+class RefuseTransferInfo;
+class TransferChatInfo;
+class SurferRefuseInvite;
+class OperatorStatusInfoGroup;
+class PersonInformation;
+class LoginReceipt;
+class OperatorToOperatorMsg;
+class OperatorChatNumberGroup;
+class ChaterLanguage;
+class ClientInfoMsg;
+class OrderInfo;
+class SmsChatMsg;
+class SmsExpireMsg;
+class ChaterRefuseFileMsg;
+class HaveReceivedAFile;
+class EndCoBrowser;
+class RemoteOperatingStep;
+class RemoteForOperatorMsg;
+class Advertisement;
+class Info;
+class ConfigMsg;
+class FlowCapacityInfo;
+class AccountTypeInfo;
+class UnReplyLeavewordsHintMsg;
+class FunctionControl;
+class ForBiddenWordsMsg;
+class ZarnikNewMessageNum;
+class ZarnikWhiteUrlMsg;
+class TarvoForceQuite;
+class GroupInfo;
+class SKILLS;
+class DelInfoMsg;
+class OpNotifyMsg;
+class TrustfulVisitorGroup;
+class TrustfulVisitorInfoUrlMsg;
+class AutoReply;
+class FAQ;
+class CannedUrl;
+class Favor;
+class FUF;
+class PersonFAQ;
+// The process-wide address of the operator questionnaire (from the server's settings).
+std::string GetOqsUrl();
+void SetOqsUrl(std::string url);
+// ===== end of the server-message classes =====
 struct LMUpResponse;
 class SRAgentController;
 struct LoginDoneEventArgs;
@@ -383,7 +443,120 @@ public:
     std::string PersonFAQVersion = "-1";
     TGridUpdateCacheList GridUpdateCache;
 
+    // ===== canned knowledge: the libraries the server sent, one model each =====
+    std::unique_ptr<FAQ> FAQLibrary;
+    std::unique_ptr<CannedUrl> CannedUrlLibrary;
+    std::unique_ptr<Favor> FavorLibrary;
+    std::unique_ptr<FUF> FUFLibrary;
+    std::unique_ptr<PersonFAQ> PersonFAQLibrary;
+    // Loads the cache file of type 0 (company FAQ), 1 (canned links) or 5 (personal FAQ)
+    // into a new model, swapped in whole with its event and version; a missing file sets
+    // the version to "-1" (false, no event); a damaged one leaves the model as it was
+    // (false, an error line).
+    bool Read_Cache_FaqUrlFavorOperatorDepartment(int type);
+    // Writes the model of the type to its cache file (the old file stays when it fails).
+    bool Save_Cache_FaqUrlFavorOperatorDepartment(int type);
+    // The cache file of a library type ("" for a type without one).
+    std::string GetCachePath(int type) const { return CachePath(type); }
+    // ===== end of canned knowledge =====
+
 private:
+    // ===== server messages (inbound): one Apply per message class =====
+    // The branch of a type code; false for a code the console does not handle.
+    bool DispatchDownMessage(LMDownMessage& message);
+    void Apply(WaitForAcceptInfo& message);
+    void Apply(ChaterInfoGroup& message);
+    void ApplyChaterInfo(const ChaterInfo& entry, Operator& op, const LMDownMessage& message);
+    void Apply(SurferInfo& message);
+    void Apply(PersonLogoutOrNotExistInfo& message);
+    void Apply(TracingInfo& message);
+    void Apply(RemoveVisitor& message);
+    void Apply(ChaterToOperatorMsg& message);
+    void Apply(MonitorMsg& message);
+    void Apply(InstantTyping& message);
+    void Apply(ChaterIsTyping& message);
+    void Apply(JOINEDMSG_OPERATORTOCHATER_FOROPERATOR& message);
+    void Apply(JOINEDMSG_CHATERTOOPERATOR& message);
+    void Apply(InfoChaterAction& message);
+    void Apply(RefuseTransferInfo& message);
+    void Apply(TransferChatInfo& message);
+    void Apply(SurferRefuseInvite& message);
+    void Apply(OperatorStatusInfoGroup& message);
+    void Apply(PersonInformation& message);
+    void Apply(LoginReceipt& message);
+    void Apply(OperatorToOperatorMsg& message);
+    void Apply(OperatorChatNumberGroup& message);
+    void Apply(ChaterLanguage& message);
+    void Apply(ClientInfoMsg& message);
+    void Apply(OrderInfo& message);
+    void Apply(SmsChatMsg& message);
+    void Apply(SmsExpireMsg& message);
+    void Apply(ChaterRefuseFileMsg& message);
+    void Apply(HaveReceivedAFile& message);
+    void Apply(EndCoBrowser& message);
+    void Apply(RemoteOperatingStep& message);
+    void Apply(RemoteForOperatorMsg& message);
+    void Apply(Advertisement& message);
+    void Apply(Info& message);
+    void Apply(ConfigMsg& message);
+    void Apply(FlowCapacityInfo& message);
+    void Apply(AccountTypeInfo& message);
+    void Apply(UnReplyLeavewordsHintMsg& message);
+    void Apply(FunctionControl& message);
+    void Apply(ForBiddenWordsMsg& message);
+    void Apply(ZarnikNewMessageNum& message);
+    void Apply(ZarnikWhiteUrlMsg& message);
+    void Apply(TarvoForceQuite& message);
+    void Apply(GroupInfo& message);
+    void Apply(SKILLS& message);
+    void Apply(DelInfoMsg& message);
+    void Apply(OpNotifyMsg& message);
+    void Apply(TrustfulVisitorGroup& message);
+    void Apply(TrustfulVisitorInfoUrlMsg& message);
+    void Apply(FAQ& message);
+    void Apply(CannedUrl& message);
+    void Apply(Favor& message);
+    void Apply(FUF& message);
+    void Apply(PersonFAQ& message);
+    void Apply(AutoReply& message);
+    // The cache file of a library type ("" for a type without one).
+    std::string CachePath(int type) const;
+    // The link of a received file (a web address only; else its name as text), and the
+    // picture shown for it ("" for an address that is not a web address).
+    static std::string ReceivedFileLink(const std::string& url, const std::string& name);
+    static std::string ReceivedPicture(const std::string& url, int width, int height);
+    // Steps several messages share.
+    // A server time as the server's local date-time ("yyyy-mm-dd hh:mm", or
+    // "yy-mm-dd hh:mm" with `shortYear`).
+    static std::string ServerTimeText(int64_t ms, bool shortYear = false);
+    // The known visitor, or a new one of the message's server (asking for its details
+    // when it is a site visitor and someone is current); null for a blank ID.
+    Visitor* FindOrCreateVisitor(const std::string& visitorId, int32_t visitorType,
+                                 const LMDownMessage& message);
+    // Country, province and city of a visitor, with the location text made from them.
+    static void SetPlace(Visitor& visitor, const std::string& country,
+                         const std::string& province, const std::string& city);
+    // Ends the open chat at `time`; `withOperator` also moves it to its operator's ended
+    // chats.
+    void ArchiveOpenChat(Visitor& visitor, int64_t time, bool withOperator);
+    // The open chat of mine ends: the balloon goes and the end line is written.
+    void EndOwnChat(Visitor& visitor, int64_t time);
+    // CurChatChanged when the visitor is the current one.
+    void NotifyChatChanged(const Visitor& visitor);
+    // Ends the visitor's current page-visit log.
+    void EndCurVisit(Visitor& visitor, int64_t time);
+    // The visitor left: offline, its event, the current visitor dropped unless shown.
+    void LeaveVisitor(Visitor& visitor, int64_t time);
+    // Adds an evaluation entry unless evaluations are switched off; raises its event.
+    void QueueEvaluation(const std::string& visitorId, const std::string& recordId,
+                         const std::string& ckid, const std::string& name,
+                         const std::string& questionType, int32_t grade,
+                         const std::string& memo, const std::string& subject, bool sms);
+    // One log line for a message that changes nothing (type code and ID).
+    static void LogDropped(const LMDownMessage& message, const std::string& id,
+                           bool warn = false);
+    // ===== end of server messages =====
+
     // --- command posting ---
     // Target 1: the channel of `serverUrl`. A server without a channel adds no map entry:
     // the command is answered as failed once the outermost action is done.

@@ -130,10 +130,10 @@ void BusinessAgent::InternalSendAllMsg() {
         SendMsgList.pop_front();
         const std::string visitorId = command->GetVisitorID();
         const std::string text = command->GetText();
-        Log().Log(1000, "SendMSG MSG CMD:304", "visitor" + visitorId + ",MsgContent:" + text);
+        Log().Log(Loger::kStamp, "SendMSG MSG CMD:304", "visitor" + visitorId + ",MsgContent:" + text);
         const std::string serverUrl = command->GetServerUrl();
         PostToServer(serverUrl, std::move(command));
-        Log().Log(1000, "InternalSendAllMsg PostMessage to SendingAgent",
+        Log().Log(Loger::kStamp, "InternalSendAllMsg PostMessage to SendingAgent",
                   "visitor" + visitorId + text);
     } else if (!PushList.empty()) {
         std::unique_ptr<Push> command = std::move(PushList.front());
@@ -178,7 +178,7 @@ void BusinessAgent::SendChatLine(Visitor* visitor, const std::string& text, bool
     LMUpMessage* queued = command.get();
     SendMsgList.push_back(std::move(command));
     if (!joined)
-        Log().Log(1000, "ActionSendMsg add to SendMsgList", "visitor" + visitor->ID + text);
+        Log().Log(Loger::kStamp, "ActionSendMsg add to SendMsgList", "visitor" + visitor->ID + text);
     InternalSendAllMsg();
     events_.UpCommandQueued.Raise(queued);
     // A listener may have closed the chat meanwhile.

@@ -6,7 +6,7 @@
 namespace Kestrum::Velquin {
 
 void DownBatchSink::LogReply(const std::string& reply) {
-    Log().Log(1000, "ReceiveMsg::", MaskedText(reply).Text());
+    Log().Log(Loger::kStamp, "ReceiveMsg::", MaskedText(reply).Text());
 }
 
 }  // namespace Kestrum::Velquin

@@ -266,7 +266,7 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
             Log().Debug("ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ====",
                         MaskReply(reply));
             if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
-                Log().Log(1000, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
+                Log().Log(Loger::kStamp, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
                 sink.RecoverLastMsgTime(reply);
                 return false;
             }

@@ -20,6 +20,7 @@
 #include "session/BusinessAgent.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
+#include "util/Edition.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -212,7 +213,7 @@ void TMainForm::OnNetSpeedTest(int level) {
         lastLevel_ = level;
         netState_->setText(NetStateFor(level));
         netState_->setToolTip(NetTipFor(level));
-        if (level == -1 && AppConfig::GeneralConfig::Instance().GetCurProgameVer() == 6) {
+        if (level == -1 && AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
             Platform::GetDialogs().MessageBox("与服务器断开链接,程序即将退出,请重新登录！",
                                               "Tarvo在线客服平台通知",
                                               Platform::Box::kIconInformation, true);
@@ -224,7 +225,7 @@ void TMainForm::OnNetSpeedTest(int level) {
 }
 
 void TMainForm::OnConnectionChangedImpl(int connected) {
-    const bool edition6 = AppConfig::GeneralConfig::Instance().GetCurProgameVer() == 6;
+    const bool edition6 = AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex;
     if (visitorList_) visitorList_->SetConnectionLost(!connected);
     if (connected) {
         PostNetSpeed(0);
@@ -242,7 +243,7 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
 }
 
 void TMainForm::OnReLoginTimesImpl(int delayMs, int attempt) {
-    if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == 6) {
+    if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
         panelConnectionStatus_->hide();
     } else {
         const std::string when = delayMs / 1000 >= 60 ? std::to_string(delayMs / 60000) + "分钟"
@@ -262,14 +263,14 @@ void TMainForm::OnReLoginTimesImpl(int delayMs, int attempt) {
 
 void TMainForm::Timer_ReLoginTimer() {
     try {
-        if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == 6) {
+        if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
             panelConnectionStatus_->hide();
         } else {
             panelConnectionStatus_->setText(QString::fromStdString(
                 " 正在进行第 " + std::to_string(reLoginAttempt_) + " 次重新登录,请稍候..."));
         }
     } catch (const std::exception& e) {
-        Log().Log(0, "TMainForm::Timer_ReLoginTimer", e.what());
+        Log().Log(Loger::kDebug, "TMainForm::Timer_ReLoginTimer", e.what());
     }
 }
 

@@ -553,7 +553,7 @@ void TOptionForm::Button_TestClick() {
     }
     const std::optional<int32_t> port = PortNumber(true);
     if (!port) {
-        Log().Log(0, "TOptionForm::Button_TestClick",
+        Log().Log(Loger::kDebug, "TOptionForm::Button_TestClick",
                   "\"" + proxyPort_->text().toStdString() + "\" is not a valid port number");
         Box("无效的代理服务器端口！");
         return;
@@ -603,7 +603,7 @@ void TOptionForm::Button1Click() {
     // The port first: a text that is no port number stores nothing and keeps the dialog.
     const std::optional<int32_t> port = PortNumber(false);
     if (!port) {
-        Log().Log(0, "TOptionForm::Button1Click",
+        Log().Log(Loger::kDebug, "TOptionForm::Button1Click",
                   "\"" + proxyPort_->text().toStdString() + "\" is not a valid port number");
         Box("无效的代理服务器端口！");
         pages_->setCurrentIndex(0);

@@ -1,0 +1,188 @@
+// Server messages about running chats: visitor lines, monitored and joined chats, typing
+// signals, visitor actions, transfers and refusals.
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "protocol/down/ChaterIsTyping.h"
+#include "protocol/down/ChaterToOperatorMsg.h"
+#include "protocol/down/InfoChaterAction.h"
+#include "protocol/down/InstantTyping.h"
+#include "protocol/down/JOINEDMSG_CHATERTOOPERATOR.h"
+#include "protocol/down/JOINEDMSG_OPERATORTOCHATER_FOROPERATOR.h"
+#include "protocol/down/MonitorMsg.h"
+#include "protocol/down/RefuseTransferInfo.h"
+#include "protocol/down/SurferRefuseInvite.h"
+#include "protocol/down/TransferChatInfo.h"
+#include "session/BusinessAgent.h"
+#include "util/HtmlSafe.h"
+
+namespace Kestrum::Velquin {
+
+namespace {
+
+bool IsVisitorType(int32_t type) {
+    return type == 2;
+}
+bool IsOperatorType(int32_t type) {
+    return type >= 3 && type <= 5;
+}
+
+// Adds one to a counter without running over.
+void CountUp(int32_t& counter) {
+    if (counter < INT32_MAX) ++counter;
+}
+
+}  // namespace
+
+void BusinessAgent::Apply(ChaterToOperatorMsg& m) {
+    Visitor* visitor = FindVisitor(m.fid);
+    if (!visitor) return LogDropped(m, m.fid);
+    visitor->UnansweredLine = true;
+    if (!visitor->CurChat) return;
+    visitor->CurChat->AddPeerLine(m.GetTm(), ChattingActivity::kMessage,
+                                  ChattingActivity::kFromVisitor, m.text);
+    visitor->LastLineTime = m.GetTm();
+    CountUp(visitor->NewMessageCount);
+    visitor->UnansweredSince2 = 0;
+    visitor->WrittenFlag = true;
+    if (visitor->UnansweredSince == -1) visitor->UnansweredSince = 0;
+    NotifyChatChanged(*visitor);
+    events_.VisitorSendMsgToMe.Raise(visitor, m.text, 0);
+}
+
+void BusinessAgent::Apply(MonitorMsg& m) {
+    const int64_t tm = m.GetTm();
+    const bool fromVisitor = IsVisitorType(m.ftp) && (m.ttp == 4 || m.ttp == 5);
+    const bool toVisitor = (m.ftp == 4 || m.ftp == 5) && IsVisitorType(m.ttp);
+    if (fromVisitor || toVisitor) {
+        Visitor* visitor = FindVisitor(fromVisitor ? m.fid : m.tid);
+        Operator* op = FindOperator(fromVisitor ? m.tid : m.fid);
+        if (!visitor || !op || !visitor->CurChat) return LogDropped(m, fromVisitor ? m.fid : m.tid);
+        if (!op->Monitored) {
+            op->Monitored = true;
+            // Every chat of the operator shows from now on that it is monitored.
+            const auto chats = op->Chats;
+            for (ChattingActivity* chat : chats) {
+                Visitor* chater = chat ? chat->GetChater() : nullptr;
+                if (!chater || !chater->CurChat) continue;
+                chater->CurChat->AddLine(tm, ChattingActivity::kPlain, 0,
+                                         "<font size='3' color='#ff8833'>对客服 " +
+                                             HtmlEscape(op->Name) + " 的监控开始于" +
+                                             ServerTimeText(tm) + "</font>");
+                SetVisitorState(chater, 14);
+            }
+            events_.MonitoringOperator.Raise(op);
+        }
+        visitor = FindVisitor(fromVisitor ? m.fid : m.tid);
+        if (!visitor || !visitor->CurChat) return;
+        if (fromVisitor) {
+            visitor->CurChat->AddPeerLine(tm, ChattingActivity::kMessage,
+                                          ChattingActivity::kFromVisitor, m.text);
+        } else {
+            auto& item = visitor->CurChat->AddPeerLine(tm, ChattingActivity::kJoined,
+                                                       ChattingActivity::kFromOperator, m.text);
+            item.SenderName = op->Name;
+        }
+        visitor->LastLineTime = tm;
+        NotifyChatChanged(*visitor);
+        return;
+    }
+    if (IsOperatorType(m.ftp) && IsOperatorType(m.ttp)) {
+        Operator* from = FindOperator(m.fid);
+        Operator* to = FindOperator(m.tid);
+        Operator* me = GetOwnOperator();
+        if (!from || !to || from == me || to == me || from == to) return LogDropped(m, m.fid);
+        OperatorChattingActivity::OperatorChattingItem item;
+        item.Time = tm;
+        item.Kind = 0;
+        item.From = Operators.at(m.fid);
+        item.To = Operators.at(m.tid);
+        item.Text = SanitizeChatHtml(m.text);
+        OperatorChat->Items.push_back(std::move(item));
+        events_.OperatorChatChanged.Raise();
+        return;
+    }
+    LogDropped(m, m.fid);
+}
+
+void BusinessAgent::Apply(InstantTyping& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!visitor || visitor != curVisitor_) return;
+    if (visitor->CurChat && !visitor->CurChat->Flag) {
+        visitor->CurChat->Flag = true;
+        events_.ViewInstantTyping.Raise();
+    }
+    pugi::xml_node element = m.GetElement();
+    events_.InstantTyping.Raise(element ? std::string(element.text().get()) : std::string());
+}
+
+void BusinessAgent::Apply(ChaterIsTyping& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (visitor && visitor == curVisitor_) events_.ChaterIsTyping.Raise();
+}
+
+void BusinessAgent::Apply(JOINEDMSG_OPERATORTOCHATER_FOROPERATOR& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!visitor) return LogDropped(m, m.vid);
+    visitor->UnansweredLine = true;
+    if (!visitor->CurChat) return;
+    auto& item = visitor->CurChat->AddPeerLine(m.GetTm(), ChattingActivity::kJoined,
+                                               ChattingActivity::kFromVisitor, m.text);
+    if (Operator* op = FindOperator(m.oid)) item.SenderName = op->Name;
+    visitor->LastLineTime = m.GetTm();
+    CountUp(visitor->NewMessageCount);
+    NotifyChatChanged(*visitor);
+}
+
+void BusinessAgent::Apply(JOINEDMSG_CHATERTOOPERATOR& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!visitor) return LogDropped(m, m.vid);
+    visitor->UnansweredLine = true;
+    if (!visitor->CurChat) return;
+    visitor->CurChat->AddPeerLine(m.GetTm(), ChattingActivity::kMessage,
+                                  ChattingActivity::kFromVisitor, HtmlEscape(m.text));
+    visitor->LastLineTime = m.GetTm();
+    CountUp(visitor->NewMessageCount);
+    if (visitor->UnansweredSince == -1) visitor->UnansweredSince = 0;
+    NotifyChatChanged(*visitor);
+    events_.VisitorSendMsgToMe.Raise(visitor, m.text, 0);
+}
+
+void BusinessAgent::Apply(InfoChaterAction& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!visitor || !visitor->CurChat) return LogDropped(m, m.vid);
+    visitor->CurChat->AddLine(
+        0, ChattingActivity::kPlain, 0,
+        "<font size='3' color='#999999'>" + SanitizeChatHtml(m.text) + "</font>");
+    visitor->UnansweredLine = true;
+    visitor->LastLineTime = m.GetTm();
+    CountUp(visitor->NewMessageCount);
+    events_.CurChatChanged.Raise();
+    events_.VisitorSendMsgToMe.Raise(visitor, m.text, 0);
+}
+
+void BusinessAgent::Apply(RefuseTransferInfo& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!visitor) return LogDropped(m, m.vid);
+    SetVisitorState(visitor, visitor->GetPrevState());
+    events_.MyTransferRefused.Raise(visitor, m.text);
+}
+
+void BusinessAgent::Apply(TransferChatInfo& m) {
+    Operator* op = FindOperator(m.oid);
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!op || !visitor || !visitor->CurChat) return LogDropped(m, m.vid);
+    visitor->CurChat->Reason = m.text;
+    SetVisitorState(visitor, 5);
+    events_.OperatorTransferChatToMe.Raise(op, visitor, m.text);
+}
+
+void BusinessAgent::Apply(SurferRefuseInvite& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!visitor) return LogDropped(m, m.vid);
+    if (visitor->GetState() == 17) SetVisitorState(visitor, 0);
+    events_.MyInviteRefused.Raise(visitor);
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,401 @@
+// Server messages into the session model: batches from tests/data/session/ (and a few
+// inline ones) go through the real walk into the message handler; the model and the
+// recorded events are compared whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/ConfigModule.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/LibraryCache.h"
+#include "session/BlockLists.h"
+#include "session/BusinessAgent.h"
+#include "session/SessionTestSupport.h"
+
+namespace Kestrum::Test {
+namespace {
+
+using Velquin::ChattingActivity;
+using Velquin::Operator;
+using Velquin::Visitor;
+
+std::string Batch(const std::string& name) {
+    std::ifstream in(std::string(VELQUIN_SESSION_DATA) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The texts of a chat's items, in order.
+std::vector<std::string> Lines(const ChattingActivity* chat) {
+    std::vector<std::string> lines;
+    if (chat)
+        for (const auto& item : chat->Items) lines.push_back(item.Text);
+    return lines;
+}
+
+class Inbound : public SessionFixture {
+protected:
+    std::vector<int32_t> Feed(const std::string& xml) { return FeedBatch(*agent, xml, kServer); }
+};
+
+TEST_F(Inbound, NothingAppliesWhileInactiveAndUnknownCodesAreDropped) {
+    EventRecorder events(agent->Events());
+    agent->Active = false;
+    Feed(R"(<r><m tp="803" tm="1" etm="1" wtm="1" vid="v1" vtp="2"/></r>)");
+    EXPECT_TRUE(agent->Visitors.empty());
+    EXPECT_TRUE(events.calls.empty());
+    agent->Active = true;
+    Feed(R"(<r><m tp="7777" tm="1" vid="v1"/><m tp="809" tm="1"/></r>)");
+    EXPECT_TRUE(agent->Visitors.empty());
+    EXPECT_EQ(events.Only({"DownMessageArrived"}).size(), 1u) << "no class, no message";
+}
+
+// An entry of an operator the console does not know is skipped; the others apply.
+TEST_F(Inbound, ChatListSkipsAnEntryOfAnUnknownOperator) {
+    LogIn("me", true);
+    Operator* op2 = MakeOperator("op2", 1);
+    op2->Name = "Bo";
+    Feed(Batch("chats_unknown_operator.xml"));
+    EXPECT_NE(agent->FindVisitor("v1"), nullptr);
+    EXPECT_EQ(agent->FindVisitor("v2"), nullptr);
+    ASSERT_NE(agent->FindVisitor("v3"), nullptr);
+    EXPECT_EQ(agent->FindVisitor("v3")->GetDisplayName(), "v3") << "a blank name shows the ID";
+    EXPECT_EQ(agent->FindVisitor("v1")->GetState(), 3);
+    EXPECT_EQ(op2->Chats.size(), 2u);
+}
+
+TEST_F(Inbound, ChatWithMeWritesStartAndQuestionLinesAndBecomesCurrent) {
+    LogIn("me", true);
+    EventRecorder events(agent->Events(),
+                         {"VisitorChattingWithMe", "VisitorSendMsgToMe", "CurVisitorChanged"});
+    Feed(Batch("chat_with_me.xml"));
+    Visitor* v = agent->FindVisitor("v1");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetState(), 2);
+    EXPECT_EQ(v->Location, "浙江杭州");
+    EXPECT_EQ(agent->GetCurVisitor(), v);
+    const std::vector<std::string> expected{
+        "<font size='3' color='#ff8833'>与访客 Ann &lt;b&gt; 的对话开始于2023-11-15 06:13</font>",
+        "<font size='3' color='#ff8833'>访客 Ann &lt;b&gt; 的问题类型为：售后</font>",
+        "hello <b>there</b>"};
+    EXPECT_EQ(Lines(v->CurChat), expected);
+    EXPECT_EQ(v->NewMessageCount, 1);
+    EXPECT_TRUE(v->WrittenFlag);
+    EXPECT_EQ(events.calls,
+              (std::vector<std::string>{"VisitorChattingWithMe(v1)", "CurVisitorChanged()",
+                                        "VisitorSendMsgToMe(v1, \"hello <b>there</b>\", 0)"}));
+    // The same entry again for a visitor in state 19 only sets state 2.
+    agent->SetVisitorState(v, 19);
+    const size_t lines = v->CurChat->Items.size();
+    Feed(
+        R"(<r><m tp="802" tm="1700000009000" vid="v1" vtp="2" oid="me" stm="1700000000000"/></r>)");
+    EXPECT_EQ(v->GetState(), 2);
+    EXPECT_EQ(v->CurChat->Items.size(), lines);
+}
+
+// The first monitored line marks the operator and every one of its chats.
+TEST_F(Inbound, FirstMonitoredLineMarksEveryChatOfTheOperator) {
+    LogIn("me", true);
+    Operator* op2 = MakeOperator("op2", 1);
+    op2->Name = "Bo";
+    for (const char* id : {"v1", "v2", "v3"}) {
+        Visitor* v = MakeVisitor(id, 3);
+        op2->Chats.push_back(OpenChat(*v, op2));
+    }
+    EventRecorder events(agent->Events(), {"MonitoringOperator"});
+    Feed(Batch("monitored_line.xml"));
+    EXPECT_TRUE(op2->Monitored);
+    EXPECT_EQ(events.calls, std::vector<std::string>{"MonitoringOperator(op:op2)"});
+    const std::string mark =
+        "<font size='3' color='#ff8833'>对客服 Bo 的监控开始于2023-11-15 06:13</font>";
+    for (const char* id : {"v2", "v3"}) {
+        EXPECT_EQ(agent->FindVisitor(id)->GetState(), 14) << id;
+        EXPECT_EQ(Lines(agent->FindVisitor(id)->CurChat), std::vector<std::string>{mark}) << id;
+    }
+    EXPECT_EQ(Lines(agent->FindVisitor("v1")->CurChat), (std::vector<std::string>{mark, "first"}));
+    // A second line does not mark the chats again.
+    Feed(Batch("monitored_line.xml"));
+    EXPECT_EQ(agent->FindVisitor("v2")->CurChat->Items.size(), 1u);
+}
+
+TEST_F(Inbound, TheTwentyFirstPageDropsTheOldest) {
+    MakeVisitor("v1", 0);
+    EventRecorder events(agent->Events(), {"VisitorTracingInfo"});
+    Feed(Batch("tracing_21.xml"));
+    Visitor* v = agent->FindVisitor("v1");
+    ASSERT_EQ(v->TracingList.size(), 20u);
+    EXPECT_EQ(v->TracingList.front().Url, "http://s/21");
+    EXPECT_EQ(v->TracingList.back().Url, "http://s/2");
+    EXPECT_EQ(v->CurVisit->Items.size(), 21u) << "act 1 adds no page";
+    EXPECT_EQ(v->CurPageTitle, "p21");
+    EXPECT_EQ(v->Key, "");
+    // The first page queues the row before the title is looked at, so no title change of
+    // this batch raises the event; once the grid has drawn the row, the next one does.
+    EXPECT_TRUE(events.calls.empty());
+    agent->GridUpdateCache.Clear();
+    Feed(R"(<r><m tp="817" tm="30" vid="v1" act="1" url="http://s/x" na=""/></r>)");
+    EXPECT_EQ(v->CurPageTitle, "http://s/x");
+    EXPECT_EQ(events.calls, std::vector<std::string>{"VisitorTracingInfo(v1, \"http://s/x\")"});
+}
+
+// Above 170 visitors a known visitor is still updated; only a new one is turned away.
+TEST_F(Inbound, BrowsingAboveTheLimitUpdatesKnownVisitorsOnly) {
+    for (int i = 0; i < 171; ++i) MakeVisitor("k" + std::to_string(i), 0);
+    EventRecorder events(agent->Events(), {"AutoRemoveOfflineVisitor"});
+    Feed(
+        R"(<r><m tp="803" tm="5" etm="1" wtm="1" vid="k7" vtp="2" vna="Known" ip="1.2.3.4"/></r>)");
+    Feed(R"(<r><m tp="803" tm="6" etm="1" wtm="1" vid="new" vtp="2"/></r>)");
+    EXPECT_EQ(agent->FindVisitor("k7")->IP, "1.2.3.4");
+    EXPECT_EQ(agent->FindVisitor("new"), nullptr);
+    EXPECT_EQ(events.calls.size(), 2u);
+}
+
+TEST_F(Inbound, NewVisitorsAskForDetailsOnlyWhileSomeoneIsCurrent) {
+    Feed(R"(<r><m tp="803" tm="1" etm="1" wtm="1" vid="a" vtp="0"/></r>)");
+    EXPECT_TRUE(channel->PostedCodes().empty()) << "the first visitor of a login";
+    Feed(
+        R"(<r><m tp="803" tm="2" etm="1" wtm="1" vid="b" vtp="1"/><m tp="801" tm="3" etm="1" wtm="1" vid="c" vtp="2"/></r>)");
+    EXPECT_EQ(channel->PostedCodes().size(), 1u);
+    EXPECT_EQ(agent->FindVisitor("c")->GetState(), 1);
+}
+
+// A chat of mine ends: end line, evaluation entry; the current visitor is let go through
+// SetCurVisitor so the panes see it.
+TEST_F(Inbound, ChatEndQueuesTheEvaluationAndTheLeaveClearsTheCurrentVisitor) {
+    LogIn("me", true);
+    Feed(Batch("chat_with_me.xml"));
+    Velquin::AppConfig::GetFilterConfig().SetViewOffline(false);
+    Visitor* v = agent->FindVisitor("v1");
+    ASSERT_EQ(agent->GetCurVisitor(), v);
+    EventRecorder events(agent->Events(), {"WaitForEvalueComing", "DelBalloonMsg",
+                                           "CurVisitorChanged", "VisitorOffline"});
+    Feed(R"(<r><m tp="806" tm="1700000060000" id="v1" ptp="2"/></r>)");
+    EXPECT_EQ(v->CurChat, nullptr);
+    ASSERT_EQ(v->PastChats.size(), 1u);
+    EXPECT_EQ(v->PastChats[0]->EndTime, 1700000060000);
+    EXPECT_EQ(
+        Lines(v->PastChats[0]).back(),
+        "<font size='3' color='#ff8833'>与访客 Ann &lt;b&gt; 的对话结束于2023-11-15 06:14</font>");
+    EXPECT_EQ(agent->WaitingEvaluations.Count(), 1);
+    EXPECT_EQ(v->GetState(), 16);
+    EXPECT_EQ(agent->GetCurVisitor(), nullptr);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{
+                                "DelBalloonMsg(\"v1\", 11)", "WaitForEvalueComing(obj, 1, false)",
+                                "VisitorOffline(v1)", "CurVisitorChanged()"}));
+    // An operator leaving goes offline; an unknown person type changes nothing.
+    Operator* op2 = MakeOperator("op2", 1);
+    Feed(R"(<r><m tp="806" tm="1" id="op2" ptp="7"/></r>)");
+    EXPECT_EQ(op2->Status, 1);
+    Feed(R"(<r><m tp="806" tm="1" id="op2" ptp="4"/></r>)");
+    EXPECT_EQ(op2->Status, 0);
+}
+
+TEST_F(Inbound, RemovalAsksOnlyForOfflineVisitors) {
+    MakeVisitor("on", 0);
+    MakeVisitor("off", 16);
+    EventRecorder events(agent->Events(), {"VisitorDestroyed"});
+    events.Then("VisitorDestroyed", [&] { agent->EraseVisitor("off"); });
+    Feed(
+        R"(<r><m tp="867" tm="1" vid="on"/><m tp="867" tm="1" vid="off"/><m tp="867" tm="1" vid="x"/></r>)");
+    EXPECT_EQ(events.calls, std::vector<std::string>{"VisitorDestroyed(off)"});
+    EXPECT_NE(agent->FindVisitor("on"), nullptr);
+    EXPECT_EQ(agent->FindVisitor("off"), nullptr);
+}
+
+TEST_F(Inbound, SmsConversationOpensAndExpiresOnce) {
+    EventRecorder events(agent->Events(), {"SmsChatMsg", "SmsChatClosed", "WaitForEvalueComing"});
+    // The SMS pane shows a conversation once it is told of it, and drops it when closed.
+    events.Then("SmsChatMsg", [&] { agent->FindPhoneVisitor("13800000000")->TreeNode = true; });
+    events.Then("SmsChatClosed", [&] { agent->FindPhoneVisitor("13800000000")->TreeNode = false; });
+    Feed(Batch("sms.xml"));
+    Velquin::PhoneVisitor* phone = agent->FindPhoneVisitor("13800000000");
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->CurActivity, nullptr);
+    EXPECT_EQ(phone->SmsCount, 0);
+    ASSERT_EQ(phone->History.size(), 1u);
+    const auto& items = phone->History[0]->Items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1].Kind, 1);
+    EXPECT_EQ(items[2].Kind, 0);
+    EXPECT_EQ(agent->WaitingEvaluations.Count(), 1);
+    EXPECT_EQ(events.calls,
+              (std::vector<std::string>{
+                  "SmsChatMsg(ph:13800000000, true)", "SmsChatMsg(ph:13800000000, false)",
+                  "SmsChatClosed(ph:13800000000)", "WaitForEvalueComing(obj, 1, false)",
+                  "SmsChatClosed(ph:13800000000)"}));
+}
+
+TEST_F(Inbound, OperatorListAndCounts) {
+    LogIn("me", true);
+    EventRecorder events(agent->Events(),
+                         {"OperatorStatusGroup", "OperatorSkillChange", "OperatorOnline"});
+    Feed(R"(<r><m tp="804" tm="1" oid="o1" ona="Lin" otp="4" sta="1" skillID="a|b"/></r>)");
+    Feed(R"(<r><m tp="804" tm="2" oid="o1" ona="Lin" otp="4" sta="-1" skillID="b"/></r>)");
+    Operator* o1 = agent->FindOperator("o1");
+    ASSERT_NE(o1, nullptr);
+    EXPECT_EQ(o1->Skills, "b");
+    EXPECT_EQ(events.calls,
+              (std::vector<std::string>{"OperatorStatusGroup(op:o1)", "OperatorOnline(op:o1)",
+                                        "OperatorSkillChange(op:o1, [a])"}));
+    // Counts saturate instead of running over.
+    Feed(R"(<r><m tp="868" tm="3" oid="o1" sta="0" count="2147483647"/></r>)");
+    Feed(
+        R"(<r><m tp="868" tm="4" oid="o1" sta="0" count="2147483647"/><m tp="868" tm="4" oid="o1" sta="1"/></r>)");
+    EXPECT_EQ(o1->GetChatCount(), 2147483647);
+}
+
+// Hostile names, lines and links: the stored chat holds no script, no event attribute and
+// no link but the console's own.
+TEST_F(Inbound, HostileBatchLeavesNoActiveMarkup) {
+    LogIn("me", true);
+    Feed(Batch("hostile.xml"));
+    Visitor* v = agent->FindVisitor("v1");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->CurChat, nullptr);
+    const std::string html = v->CurChat->ToHtml();
+    EXPECT_EQ(html.find("<script"), std::string::npos) << html;
+    EXPECT_FALSE(std::regex_search(html, std::regex(R"(<[^>]*\son[a-z]+\s*=)", std::regex::icase)))
+        << html;
+    EXPECT_EQ(html.find("href"), std::string::npos) << "no link but the console's own: " << html;
+    EXPECT_EQ(agent->FindVisitor("../../etc"), nullptr);
+}
+
+// Notices and control messages, one batch each: the events raised, in order.
+TEST_F(Inbound, NoticesRaiseTheirEvents) {
+    LogIn("me", true);
+    MakeOperator("o2", 1);
+    struct Case {
+        const char* batch;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {R"(<m tp="722" tm="1" ptm="1" url="http://ad"/>)", {"Advertisement(\"http://ad\")"}},
+        {R"(<m tp="820" tm="1" ptm="1" lev="2">hi</m>)", {"Info(1, \"hi\")"}},
+        {R"(<m tp="820" tm="1" ptm="1" lev="4">hi</m>)", {}},
+        {R"(<m tp="850" tm="1" ln="3"/>)", {"UnReplyLeavewords(\"3\")"}},
+        {R"(<m tp="8688" tm="1" id="n1" act="1"/><m tp="8688" tm="2" id="n1" act="1"/>)",
+         {"OpNotify(1)", "OpNotify(1)"}},
+        {R"(<m tp="8003" tm="1" id="o2" ty="1"/><m tp="8003" tm="1" id="g9" ty="2"/>)",
+         {"RemoveOp(op:o2)"}},
+        {R"(<m tp="8032" tm="1">bye</m>)", {"ForceQuit(\"bye\")"}},
+    };
+    for (const Case& c : cases) {
+        EventRecorder events(agent->Events(), {"Advertisement", "Info", "UnReplyLeavewords",
+                                               "OpNotify", "RemoveOp", "ForceQuit"});
+        Feed(std::string("<r>") + c.batch + "</r>");
+        EXPECT_EQ(events.calls, c.events) << c.batch;
+    }
+}
+
+// Level 3: the console is closed from outside; later messages change nothing.
+TEST_F(Inbound, ForcedCloseStopsApplyingMessages) {
+    LogIn("me", true);
+    MakeVisitor("v1", 0);
+    EventRecorder events(agent->Events(), {"ForceClose", "MyStatusChanged"});
+    Feed(R"(<r><m tp="820" tm="1" ptm="1" lev="3">x</m></r>)");
+    EXPECT_FALSE(agent->Active);
+    EXPECT_EQ(agent->GetOwnOperator()->Status, 0);
+    EXPECT_EQ(channel->deactivations, 1);
+    Feed(R"(<r><m tp="803" tm="2" etm="1" vid="v2" vtp="2"/></r>)");
+    EXPECT_EQ(agent->FindVisitor("v2"), nullptr);
+    EXPECT_EQ(events.calls,
+              (std::vector<std::string>{"MyStatusChanged()",
+                                        "ForceClose(3, \"被管理员强行关闭或在其它地方登录了\")"}));
+}
+
+// Files from a visitor: pictures by their upper-cased extension, a fallback size, web
+// addresses only as links, the cancel link a console token; a blocked visitor's file only
+// counts.
+TEST_F(Inbound, ReceivedFilesMakeSafeLines) {
+    LogIn("me", true);
+    Visitor* v = MakeVisitor("v1", 2);
+    v->Card.Name = "Ann";
+    OpenChat(*v, agent->GetOwnOperator());
+    Feed(
+        R"(<r><m tp="835" tm="1" fsz="10" act="0" ptp="2" pid="v1" fna="a.png" furl="https://f/a.png"/></r>)");
+    Feed(
+        R"x(<r><m tp="835" tm="2" fsz="10" act="0" ptp="2" pid="v1" fna="b.Jpg" furl="javascript:alert(1)"/></r>)x");
+    Feed(
+        R"(<r><m tp="835" tm="3" fsz="10" act="0" ptp="2" pid="v1" fna="c'.zip" furl="http://f/c"/></r>)");
+    const auto& items = v->CurChat->Items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Text,
+              "<font size='3' color='#999999'>访客Ann给您传送了一个图片<a target='_blank' "
+              "href='https://f/a.png'>\"a.png\"</a></font><br/><a href='https://f/a.png' "
+              "target='_blank'><img src='https://f/a.png' border='0' width=280 height=250/></a>");
+    EXPECT_EQ(items[1].Text,
+              "<font size='3' color='#999999'>访客Ann给您传送了一个图片\"b.Jpg\"</font>");
+    ASSERT_EQ(items[2].Links.size(), 1u);
+    EXPECT_EQ(items[2].Links[0].Step, "div2");
+    EXPECT_NE(agent->FindDecisionLink(items[2].Links[0].Token), nullptr);
+    EXPECT_NE(items[2].Text.find("c&#39;.zip"), std::string::npos) << items[2].Text;
+    EXPECT_EQ(v->NewMessageCount, 3);
+
+    Velquin::VIDPrevent::GetInstance().Add("v1");
+    Feed(
+        R"(<r><m tp="835" tm="4" fsz="10" act="0" ptp="2" pid="v1" fna="d.png" furl="http://f/d"/></r>)");
+    Velquin::VIDPrevent::GetInstance().Remove("v1");
+    EXPECT_EQ(items.size(), 3u);
+    EXPECT_EQ(v->NewMessageCount, 4);
+}
+
+TEST_F(Inbound, CoBrowsingEndAndRemoteSteps) {
+    LogIn("me", true);
+    Visitor* v = MakeVisitor("v1", 2);
+    OpenChat(*v, agent->GetOwnOperator());
+    v->CoBrowsing = true;
+    EventRecorder events(agent->Events(), {"EndCoBrowser", "HelpBrowseChanged"});
+    Feed(R"(<r><m tp="861" tm="1" vid="v1" etp="2"/></r>)");
+    EXPECT_FALSE(v->CoBrowsing);
+    EXPECT_TRUE(v->CurChat->Items.empty());
+    EXPECT_EQ(events.calls.size(), 2u);
+    Feed(
+        R"(<r><m tp="866" tm="5" vid="v1" step="11" type="1"/><m tp="866" tm="6" vid="v1" step="12" type="0"/><m tp="866" tm="7" vid="v1" step="99" type="0"/></r>)");
+    ASSERT_EQ(v->CurChat->Items.size(), 2u);
+    EXPECT_EQ(v->CurChat->Items[0].Links.size(), 2u);
+    EXPECT_EQ(v->CurChat->Items[0].Text.find("@Pc@"), std::string::npos);
+    EXPECT_TRUE(v->CurChat->Items[1].Links.empty());
+}
+
+// The library caches: read aside and swapped in whole, a missing file resets the version,
+// a damaged one keeps the model, hostile IDs stay inside the folder.
+TEST_F(Inbound, LibraryCachesReadAsideAndStayInsideTheirFolder) {
+    agent->SetCompanyId("123:4");
+    LogIn("88", true);
+    EXPECT_EQ(std::filesystem::path(agent->GetCachePath(0)).filename(), "123_4faq.cache");
+    EXPECT_EQ(std::filesystem::path(agent->GetCachePath(5)).filename(), "88-123_4PersonFAQ.cache");
+    EventRecorder events(agent->Events(), {"FAQChanged"});
+    agent->FAQVersion = "7";
+    EXPECT_FALSE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_EQ(agent->FAQVersion, "-1");
+    EXPECT_TRUE(events.calls.empty());
+
+    const std::string path = agent->GetCachePath(0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(std::string(VELQUIN_SESSION_DATA) + "/../knowledge/faq.cache", path);
+    ASSERT_TRUE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_EQ(agent->FAQVersion, "20231219");
+    const Velquin::FAQ* loaded = agent->FAQLibrary.get();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(events.calls.size(), 1u);
+
+    std::ofstream(path, std::ios::trunc) << "<content><msg tp='816' tm='x";
+    EXPECT_FALSE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_EQ(agent->FAQLibrary.get(), loaded) << "a damaged file keeps the model";
+    EXPECT_EQ(agent->FAQVersion, "20231219");
+    EXPECT_TRUE(agent->Save_Cache_FaqUrlFavorOperatorDepartment(0));
+    EXPECT_TRUE(agent->Read_Cache_FaqUrlFavorOperatorDepartment(0));
+
+    agent->SetCompanyId("../../x");
+    const std::string hostile = agent->GetCachePath(0);
+    EXPECT_TRUE(hostile.empty() || Velquin::LibraryCache::IsInside(hostile)) << hostile;
+}
+
+}  // namespace
+}  // namespace Kestrum::Test
