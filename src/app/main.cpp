@@ -6,6 +6,7 @@
 
 #include "app/Entry.h"
 #include "app/Startup.h"
+#include "config/AutoResponseConfigurator.h"
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     }
     // No probe of the server detector may outlive the settings it reads.
     TFastServerDetector::GetInstance().Stop();
+    // The automatic replies keep their own keys in Config.ini; they are saved with the rest.
+    AutoResponseConfigurator::Shutdown();
     AppConfig::ConfigModule::Unload();
     return code;
 }

@@ -250,7 +250,7 @@ void BusinessAgent::LeaveVisitor(Visitor& visitor, int64_t time) {
     SetVisitorState(&visitor, 16);
     events_.VisitorOffline.Raise(&visitor);
     // The current visitor goes through SetCurVisitor, so the panes that show it let go.
-    if (curVisitor_ == &visitor && !AppConfig::GetFilterConfig().GetViewOffline())
+    if (curVisitor_ == &visitor && !AppConfig::FilterConfig::Instance().GetViewOffline())
         SetCurVisitor(nullptr);
     GridUpdateCache.Add(visitor.ID);
 }

@@ -187,7 +187,7 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
         visitor->AutoMessageCount = 0;
         events_.VisitorChattingWithMe.Raise(visitor);
         if (!curVisitor_ && FindVisitor(e.vid) == visitor) SetCurVisitor(visitor);
-        if (AppConfig::GetEvalueConfig().GetIsViewInstantTyping() && FindVisitor(e.vid))
+        if (AppConfig::EvalueConfig::Instance().GetIsViewInstantTyping() && FindVisitor(e.vid))
             ActionSetViewInstantTyping(true, visitor);
         return;
     }

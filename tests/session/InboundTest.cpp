@@ -41,6 +41,16 @@ std::vector<std::string> Lines(const ChattingActivity* chat) {
 
 class Inbound : public SessionFixture {
 protected:
+    // Several branches read the filter and evaluation settings.
+    void SetUp() override {
+        SessionFixture::SetUp();
+        Velquin::AppConfig::ConfigModule::Load();
+    }
+    void TearDown() override {
+        Velquin::AppConfig::ConfigModule::Unload();
+        SessionFixture::TearDown();
+    }
+
     std::vector<int32_t> Feed(const std::string& xml) { return FeedBatch(*agent, xml, kServer); }
 };
 
@@ -170,7 +180,7 @@ TEST_F(Inbound, NewVisitorsAskForDetailsOnlyWhileSomeoneIsCurrent) {
 TEST_F(Inbound, ChatEndQueuesTheEvaluationAndTheLeaveClearsTheCurrentVisitor) {
     LogIn("me", true);
     Feed(Batch("chat_with_me.xml"));
-    Velquin::AppConfig::GetFilterConfig().SetViewOffline(false);
+    Velquin::AppConfig::FilterConfig::Instance().SetViewOffline(false);
     Visitor* v = agent->FindVisitor("v1");
     ASSERT_EQ(agent->GetCurVisitor(), v);
     EventRecorder events(agent->Events(), {"WaitForEvalueComing", "DelBalloonMsg",
