@@ -563,6 +563,8 @@ private:
     void PostToServer(const std::string& serverUrl, std::unique_ptr<LMUpMessage> command);
     // Target 2: the main channel.
     void PostToMain(std::unique_ptr<LMUpMessage> command);
+    // A library upload: to the main channel, then UpCommandQueued.
+    void PostUpload(std::unique_ptr<LMUpMessage> command);
     // Target 3: a new command from `make` for every channel, each once, in key order;
     // UpCommandQueued for each when `raiseEach`. The last one posted (null for none).
     LMUpMessage* PostToEvery(const std::function<std::unique_ptr<LMUpMessage>()>& make,

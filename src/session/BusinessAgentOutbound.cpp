@@ -584,36 +584,27 @@ void BusinessAgent::ActionSendMsgToOperator(const std::string& operatorId, const
     events_.OperatorChatChanged.Raise();
 }
 
-void BusinessAgent::ActionUploadFAQ(const std::string& text) {
+void BusinessAgent::PostUpload(std::unique_ptr<LMUpMessage> command) {
     OutboundScope scope(*this);
-    auto command = std::make_unique<UploadFAQ>(text);
-    LMUpMessage* queued = Queued(command);
+    LMUpMessage* queued = command.get();
     PostToMain(std::move(command));
     events_.UpCommandQueued.Raise(queued);
+}
+
+void BusinessAgent::ActionUploadFAQ(const std::string& text) {
+    PostUpload(std::make_unique<UploadFAQ>(text));
 }
 
 void BusinessAgent::ActionUploadPersonFAQ(const std::string& text) {
-    OutboundScope scope(*this);
-    auto command = std::make_unique<UploadPersonFAQ>(text);
-    LMUpMessage* queued = Queued(command);
-    PostToMain(std::move(command));
-    events_.UpCommandQueued.Raise(queued);
+    PostUpload(std::make_unique<UploadPersonFAQ>(text));
 }
 
 void BusinessAgent::ActionUploadCannedUrl(const std::string& text) {
-    OutboundScope scope(*this);
-    auto command = std::make_unique<UploadCannedUrl>(text);
-    LMUpMessage* queued = Queued(command);
-    PostToMain(std::move(command));
-    events_.UpCommandQueued.Raise(queued);
+    PostUpload(std::make_unique<UploadCannedUrl>(text));
 }
 
 void BusinessAgent::ActionUploadFavor(const std::string& text) {
-    OutboundScope scope(*this);
-    auto command = std::make_unique<UploadFavor>(text);
-    LMUpMessage* queued = Queued(command);
-    PostToMain(std::move(command));
-    events_.UpCommandQueued.Raise(queued);
+    PostUpload(std::make_unique<UploadFavor>(text));
 }
 
 void BusinessAgent::ActionDelFreUFile(const std::string& text) {

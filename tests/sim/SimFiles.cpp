@@ -1,16 +1,6 @@
 #include "sim/SimFiles.h"
 
-// The same options as the compiled cpp-httplib (see SimChatServer.cpp).
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-#include <httplib.h>
+#include "sim/SimHttplib.h"
 
 #include <chrono>
 #include <thread>

@@ -1,16 +1,4 @@
-// The simulated server as a hostile peer: a reply that never ends, and batches far larger
-// than a real server sends.
-// The same options as the system's compiled cpp-httplib (see SimChatServer.cpp).
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-#include <httplib.h>
+#include "sim/SimHttplib.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "sim/SimWebPages.h"
 
-#include <httplib.h>
+#include "sim/SimHttplib.h"
 
 #include <set>
 
