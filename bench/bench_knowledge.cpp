@@ -13,6 +13,8 @@
 // in alternating order. The heap is kept in its steady state, as in a long-running program (set
 // VELQUIN_BENCH_MALLOC_DEFAULTS to measure with glibc's defaults).
 #include <benchmark/benchmark.h>
+
+#include "BenchRatio.h"
 #include <malloc.h>
 #include <unistd.h>
 
@@ -33,6 +35,8 @@
 #include "knowledge/SuggestionList.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/down/ServerXml.h"
+
+using Kestrum::Bench::Ratio;
 
 namespace {
 
@@ -97,49 +101,7 @@ const FAQ& Library() {
 }
 
 // CPU time of the calling thread: the machine that runs the benchmarks is shared, and wall
-// time would count the other programs' turns.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    static duration now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-    }
-};
 
-// Runs `baseline` and `subject` in alternating blocks and reports their ratio. `untimed`
-// runs after each block outside the timing (to free what the subject made).
-void Ratio(benchmark::State& state, const std::function<void()>& baseline,
-           const std::function<void()>& subject, const std::function<void()>& untimed = {}) {
-    constexpr int kBlock = 4;
-    auto block = [&untimed](const std::function<void()>& f) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < kBlock; ++i) f();
-        const auto spent = Clock::now() - t0;
-        if (untimed) untimed();
-        return spent;
-    };
-    block(baseline);
-    block(subject);
-    Clock::duration base{}, sub{};
-    bool baseFirst = true;
-    for (auto _ : state) {
-        if (baseFirst) {
-            base += block(baseline);
-            sub += block(subject);
-        } else {
-            sub += block(subject);
-            base += block(baseline);
-        }
-        baseFirst = !baseFirst;
-    }
-    const double runs = static_cast<double>(state.iterations()) * kBlock;
-    const double b = std::chrono::duration<double>(base).count();
-    const double s = std::chrono::duration<double>(sub).count();
-    state.counters["x/baseline"] = s / b;
-    state.counters["baseline_us"] = b / runs * 1e6;
-    state.counters["us"] = s / runs * 1e6;
-}
 
 void BM_ParseOverBareParse(benchmark::State& state) {
     QuietLog();

@@ -6,6 +6,8 @@
 // building their paths alone (at most 1.5 times). Secondary goal: each under 5 ms
 // ("work_us").
 #include <benchmark/benchmark.h>
+
+#include "BenchRatio.h"
 #include <malloc.h>
 #include <unistd.h>
 
@@ -108,37 +110,11 @@ void BareParse(const std::string& bytes) {
     benchmark::DoNotOptimize(result.status);
 }
 
-// Times blocks of `baseline` and `work` in alternating order, for their ratio.
+// The ratio of `work` to `baseline`, with the log sent nowhere.
 void Ratio(benchmark::State& state, const std::function<void()>& baseline,
            const std::function<void()>& work) {
     RouteLogToNull();
-    using Clock = std::chrono::steady_clock;
-    constexpr int kBlock = 4;
-    const auto block = [&](const std::function<void()>& f) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < kBlock; ++i) f();
-        return Clock::now() - t0;
-    };
-    block(baseline);
-    block(work);
-    Clock::duration base{}, spent{};
-    bool baseFirst = true;
-    for (auto _ : state) {
-        if (baseFirst) {
-            base += block(baseline);
-            spent += block(work);
-        } else {
-            spent += block(work);
-            base += block(baseline);
-        }
-        baseFirst = !baseFirst;
-    }
-    const double runs = static_cast<double>(state.iterations()) * kBlock;
-    const double b = std::chrono::duration<double>(base).count();
-    const double w = std::chrono::duration<double>(spent).count();
-    state.counters["work/parse"] = w / b;
-    state.counters["base_us"] = b / runs * 1e6;
-    state.counters["work_us"] = w / runs * 1e6;
+    Kestrum::Bench::Ratio(state, baseline, work);
 }
 
 struct Fixture {

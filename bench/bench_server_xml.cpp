@@ -9,6 +9,8 @@
 // runs, in alternating order.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +22,8 @@
 #include "platform/HeapPolicy.h"
 #include "protocol/down/ServerXml.h"
 
+using Kestrum::Bench::Ratio;
+
 namespace {
 
 using namespace Kestrum::Velquin;
@@ -29,44 +33,7 @@ using namespace Kestrum::Velquin;
     return true;
 }();
 
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    static duration now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-    }
-};
 
-void Ratio(benchmark::State& state, const std::function<void()>& baseline,
-           const std::function<void()>& subject) {
-    constexpr int kBlock = 4;
-    auto block = [](const std::function<void()>& f) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < kBlock; ++i) f();
-        return Clock::now() - t0;
-    };
-    block(baseline);
-    block(subject);
-    Clock::duration base{}, sub{};
-    bool baseFirst = true;
-    for (auto _ : state) {
-        if (baseFirst) {
-            base += block(baseline);
-            sub += block(subject);
-        } else {
-            sub += block(subject);
-            base += block(baseline);
-        }
-        baseFirst = !baseFirst;
-    }
-    const double runs = static_cast<double>(state.iterations()) * kBlock;
-    const double b = std::chrono::duration<double>(base).count();
-    const double s = std::chrono::duration<double>(sub).count();
-    state.counters["x/baseline"] = s / b;
-    state.counters["baseline_us"] = b / runs * 1e6;
-    state.counters["us"] = s / runs * 1e6;
-}
 
 // 5,000 entries in 50 folders of 10 sub-folders, as the knowledge library sends them.
 const std::string& LibraryDocument() {

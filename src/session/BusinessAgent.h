@@ -584,6 +584,9 @@ private:
     };
     // The current visitor when it has an open chat.
     Visitor* CurrentChatVisitor() const;
+    // The operator ID of the current visitor's chat ("" without an operator); nothing
+    // without a current chat.
+    std::optional<std::string> CurrentChatOperatorId() const;
     void AddOwnLine(Visitor* visitor, std::string_view html, bool redraw);
     void SendChatLine(Visitor* visitor, const std::string& text, bool knowledgeBase,
                       bool automatic, const std::string& displayText, bool joined);

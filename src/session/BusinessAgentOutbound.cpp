@@ -526,32 +526,34 @@ void BusinessAgent::MarkOperatorChats(const std::string& operatorId, int32_t sta
     for (const std::string& id : visitorIds) SetVisitorState(FindVisitor(id), state);
 }
 
-void BusinessAgent::ActionMonitorOperator() {
+std::optional<std::string> BusinessAgent::CurrentChatOperatorId() const {
     Visitor* visitor = CurrentChatVisitor();
-    if (!visitor) return;
-    OutboundScope scope(*this);
+    if (!visitor) return std::nullopt;
     Operator* op = visitor->CurChat->GetOp();
-    const std::string operatorId = op ? op->OperatorID : std::string();
-    PostToEvery([&] { return std::make_unique<MonitorOperator>(operatorId, true); }, true);
-    MarkOperatorChats(operatorId, 12);
+    return op ? op->OperatorID : std::string();
+}
+
+void BusinessAgent::ActionMonitorOperator() {
+    const auto operatorId = CurrentChatOperatorId();
+    if (!operatorId) return;
+    OutboundScope scope(*this);
+    PostToEvery([&] { return std::make_unique<MonitorOperator>(*operatorId, true); }, true);
+    MarkOperatorChats(*operatorId, 12);
 }
 
 void BusinessAgent::ActionUnMonitorOperator() {
-    Visitor* visitor = CurrentChatVisitor();
-    if (!visitor) return;
+    const auto operatorId = CurrentChatOperatorId();
+    if (!operatorId) return;
     OutboundScope scope(*this);
-    Operator* op = visitor->CurChat->GetOp();
-    const std::string operatorId = op ? op->OperatorID : std::string();
-    PostToEvery([&] { return std::make_unique<MonitorOperator>(operatorId, false); }, true);
-    MarkOperatorChats(operatorId, 13);
+    PostToEvery([&] { return std::make_unique<MonitorOperator>(*operatorId, false); }, true);
+    MarkOperatorChats(*operatorId, 13);
 }
 
 void BusinessAgent::ActionCloseOperator() {
-    Visitor* visitor = CurrentChatVisitor();
-    if (!visitor) return;
+    const auto found = CurrentChatOperatorId();
+    if (!found) return;
     OutboundScope scope(*this);
-    Operator* op = visitor->CurChat->GetOp();
-    const std::string operatorId = op ? op->OperatorID : std::string();
+    const std::string& operatorId = *found;
     auto command = std::make_unique<CloseOperator>(operatorId);
     LMUpMessage* queued = Queued(command);
     PostToMain(std::move(command));
