@@ -25,6 +25,7 @@
 #include "protocol/up/SendMsgToOperator.h"
 #include "session/VisitorListFixture.h"
 #include "ui/chat/ChatView.h"
+#include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatHost.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
@@ -392,6 +393,32 @@ TEST_F(OperatorChatPageTest, TheInputReadsEmoticonsAsCodesAndKeepsItsLimit) {
     input->InsertFace("/微笑", png);  // the fifth character
     input->insertPlainText("678");
     EXPECT_EQ(input->CodeText(), "1234/微笑");
+}
+
+TEST_F(OperatorChatPageTest, TheEmoticonPickerAndTheFontFeedTheInputAndTheLine) {
+    page_->FaceButton()->click();
+    auto* picker = page_->findChild<FacePicker*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->FaceCount(), 1);
+    auto* face = picker->findChild<QToolButton*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->accessibleName(), "/微笑");
+    face->click();
+    EXPECT_EQ(page_->Input()->CodeText(), "/微笑");
+    EXPECT_TRUE(page_->SendButton()->isEnabled());
+    // A family name cannot end the style attribute of the line.
+    QFont font("Odd'Font\"; color:red");
+    font.setPointSize(14);
+    font.setBold(true);
+    page_->SetInputFont(font);
+    EXPECT_EQ(page_->InputFont().name, "OddFont color:red");
+    EXPECT_EQ(page_->InputFont().size, 14);
+    EXPECT_TRUE(page_->InputFont().bold);
+    page_->SendButton()->click();
+    const std::string& line = agent_->OperatorChat->Items.back().Text;
+    EXPECT_NE(line.find("font-size:14pt;font-family:OddFont color:red;"), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("<img src='face/smile.gif'>"), std::string::npos) << line;
 }
 
 }  // namespace

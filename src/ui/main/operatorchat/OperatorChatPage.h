@@ -1,9 +1,8 @@
 #pragma once
-// Wiring in the main window (it implements OperatorChatHost):
-//   page_ = new OperatorChatPage(agent, *this, &TRichFace::GetInstance());
-//   page_->SetOperatorTree(tree); page_->BindSessionEvents();  AllTabs->addTab(page_,
-//   "操作员聊天"); on selecting the page: page_->OnPageSelected(); on the server's configuration
-//   message: page_->SetMaxMsgLength(maxSendMsgLength).
+// Wiring (the window implements OperatorChatHost; the server's configuration sets
+// SetMaxMsgLength):  page_ = new OperatorChatPage(agent, *this, &TRichFace::GetInstance());
+//   page_->SetOperatorTree(tree); page_->BindSessionEvents(); AllTabs->addTab(page_, "操作员聊天");
+//   selecting the page: page_->OnPageSelected();
 #include <QWidget>
 #include <cstdint>
 #include <string>
