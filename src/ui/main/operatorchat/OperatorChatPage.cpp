@@ -330,6 +330,10 @@ void OperatorChatPage::ToolButton_OpFontClick() {
 void OperatorChatPage::ToolButton_OpFaceClick() {
     if (!faces_) return;
     auto* picker = new FacePicker(faces_->GetFaceList().GetFaceByPrplName(kFaceSet), this);
+    if (picker->FaceCount() == 0) {  // the set is not loaded (yet)
+        delete picker;
+        return;
+    }
     picker->setAttribute(Qt::WA_DeleteOnClose);
     connect(picker, &FacePicker::faceChosen, this,
             [this](const std::string& code, const QString& path) {
