@@ -82,6 +82,7 @@ protected:
         me_->Name = "小王";
         me_->Skills = "mine";  // a group nobody knows: the own entry is left out
         me_->Status = Operator::kStatusOnline;
+        me_->Permissions.Set(Operator::kTakeChatsFlag);
         agent_->AddOperator(me_->shared_from_this());
         auto channel = std::make_unique<CodeChannel>();
         channel_ = channel.get();
