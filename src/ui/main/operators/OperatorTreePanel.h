@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "session/OperatorTree.h"
@@ -125,6 +126,9 @@ private:
     void BuildToolBar(QWidget* bar);
     void BuildMenus();
     void Forget(const OperatorTreeEntry& entry);
+    // Gives the entries added in this batch their items.
+    void Flush();
+    QTreeWidgetItem* Build(const OperatorTreeEntry& entry);
     void SelectFirstEntry();
     void ExpandEverything(bool expand);
     void SetCloseEntryEnabled(bool enabled);
@@ -137,6 +141,8 @@ private:
     OperatorTreeHost& host_;
     OperatorTree tree_;
     std::unordered_map<const OperatorTreeEntry*, QTreeWidgetItem*> items_;
+    // Entries added in the running batch, shown when it ends.
+    std::unordered_set<const OperatorTreeEntry*> pending_;
     QActionGroup* filterGroup_ = nullptr;
     QActionGroup* sortGroup_ = nullptr;
     QPointer<QComboBox> addressee_;
