@@ -87,8 +87,15 @@ void OperatorTree::SetSortRule(OperatorSortRule rule) {
 void OperatorTree::SortAll() {
     Bracket bracket(*this);
     Touch(nullptr);
-    for (const OperatorTreeEntry* entry : Entries())
-        if (!entry->Children.empty()) unsorted_.insert(const_cast<OperatorTreeEntry*>(entry));
+    std::vector<OperatorTreeEntry*> level;
+    for (const auto& entry : top_) level.push_back(entry.get());
+    while (!level.empty()) {
+        OperatorTreeEntry* entry = level.back();
+        level.pop_back();
+        if (entry->Children.empty()) continue;
+        Touch(entry);
+        for (const auto& child : entry->Children) level.push_back(child.get());
+    }
 }
 
 // ----- filter -----

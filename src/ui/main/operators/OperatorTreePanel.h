@@ -75,6 +75,10 @@ public:
     // Rebuilds the whole tree, expands it and selects its first entry.
     void ShowAllOperatorGroups();
     bool OperatorMatchesSearch(const Operator& op) const;
+    // A batch of session events (a message batch): the tree sorts and redraws once at its
+    // end instead of after every operator. Calls nest and must pair.
+    void BeginBatch() { tree_.BeginUpdate(); }
+    void EndBatch() { tree_.EndUpdate(); }
     // The operator-chat page was selected: counts refreshed, the first time the tree
     // expanded with its first entry selected, the tree sorted again and focused.
     void OnOperatorPageSelected();
