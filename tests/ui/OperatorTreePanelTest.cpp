@@ -49,8 +49,8 @@ protected:
         Kestrum::Platform::SetDialogs(std::move(dialogs));
         panel_ = std::make_unique<OperatorTreePanel>(*agent_, &host_);
         panel_->BindSessionEvents();
-        for (QComboBox* box : {&addressee_, &filter_}) box->addItem(QString::fromUtf8("所有人"));
-        panel_->AttachOperatorCombos(&addressee_, &filter_);
+        filter_.addItem(QString::fromUtf8("所有人"));
+        panel_->AttachOperatorCombos(&addressee_, &filter_);  // the empty one gets its line
         AddGroup("g1", "客服一组");
         AddGroup("g2", "<b>客服二组</b>");
         agent_->Events().UpdateSkillIDList.Raise();

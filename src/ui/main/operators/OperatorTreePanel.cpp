@@ -213,6 +213,11 @@ void OperatorTreePanel::BindSessionEvents() {
 void OperatorTreePanel::AttachOperatorCombos(QComboBox* addressee, QComboBox* filter) {
     addressee_ = addressee;
     filterBox_ = filter;
+    for (QComboBox* box : {addressee, filter}) {
+        if (!box || box->count() > 0) continue;
+        box->addItem(QString::fromUtf8("所有人"));
+        box->setCurrentIndex(0);
+    }
 }
 
 // ----- the view of the entries -----

@@ -54,7 +54,7 @@ public:
     void BindSessionEvents();
     // The addressee box of the operator chat and the operator filter box of the visitor
     // list: line 0 "所有人", then one line per other operator with its ID as the line's
-    // data. Either may be null.
+    // data. An empty box gets its first line here. Either may be null.
     void AttachOperatorCombos(QComboBox* addressee, QComboBox* filter);
 
     // --- session events ---
