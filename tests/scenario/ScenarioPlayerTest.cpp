@@ -75,6 +75,19 @@ at 1s send 809
     EXPECT_EQ(Poll(), (Batch{"809/>"})) << "three rounds, then the later step";
 }
 
+TEST_F(ScenarioPlayerTest, AQuitEndsTheRunAndTheNextPollStartsItAgain) {
+    Play(R"(
+at 0 send 804 oid=op2 sta=1
+at 10 send 809
+at 3600s send 806 id=op2 ptp=4
+)");
+    EXPECT_EQ(Poll(), (Batch{"804 oid=\"op2\" sta=\"1\"/>"}));
+    EXPECT_EQ(Poll(), (Batch{"809/>"}));
+    ASSERT_TRUE(Get("/OperatorServer?cmd=302"));
+    EXPECT_EQ(Poll(), (Batch{"804 oid=\"op2\" sta=\"1\"/>"}))
+        << "the hour-long wait is dropped, the script starts again";
+}
+
 TEST_F(ScenarioPlayerTest, ReactionsTakeTheRequestsQueryAndFormValues) {
     LoginReply login;
     login.oid = "me-7";

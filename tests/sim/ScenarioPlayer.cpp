@@ -377,6 +377,13 @@ void ScenarioPlayer::OnRequest(const RecordedRequest& request) {
     const int cmd = request.Cmd();
     std::lock_guard lock(mutex_);
     if (stopping_) return;
+    if (cmd == 302) {
+        // The console quit: what was still to come is dropped, and the next console to
+        // poll gets the script from its start (a fresh console knows nothing of this run).
+        started_ = false;
+        firings_.clear();
+        pending_.clear();
+    }
     if (cmd == 303 && !started_) {
         started_ = true;
         startSteadyMs_ = SteadyMs();

@@ -18,7 +18,8 @@ struct RecordedRequest;
 // Plays a scenario on a simulated server: its timed steps once the console polls for the
 // first time, its reactions to every request. Times are the script's divided by the time
 // scale. A thread of its own queues the messages; one step goes out only after the console
-// fetched the step before (see ScenarioScript.h).
+// fetched the step before (see ScenarioScript.h). A quit (302) ends the run: the steps not
+// sent yet are dropped and the next poll starts the script again.
 class ScenarioPlayer {
 public:
     ScenarioPlayer(SimChatServer& server, Scenario scenario, ScenarioOptions options);
