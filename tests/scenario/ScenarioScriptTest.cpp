@@ -131,6 +131,7 @@ TEST(ScenarioScript, RefusesWhatItCannotReadNamingTheLine) {
         {"at 0 send 801 @", 1},                          // '@' without a name
         {"at 5~2 send 801", 1},                          // range ending before it starts
         {"at 1x send 801", 1},                           // not a time
+        {"at 1.2.3s send 801", 1},                       // not a time either
         {"every 0 send 801", 1},                         // period 0
         {"on 304 if send 813", 1},                       // "if" without a value
         {"\n\non 308\n  send 802 vid=$visitorID\n", 3},  // block without "end"

@@ -91,9 +91,12 @@ int64_t ParseMs(const std::string& s, int lineNo) {
         factor = 1000;
     }
     if (digits.empty()) throw ScenarioError(lineNo, "a time without a number: " + s);
-    for (char c : digits)
-        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.')
+    int dots = 0;
+    for (char c : digits) {
+        dots += c == '.';
+        if ((!std::isdigit(static_cast<unsigned char>(c)) && c != '.') || dots > 1 || digits == ".")
             throw ScenarioError(lineNo, "not a time: " + s);
+    }
     const double value = std::strtod(digits.c_str(), nullptr) * factor;
     if (!std::isfinite(value) || value > 1e12)
         throw ScenarioError(lineNo, "time out of range: " + s);
