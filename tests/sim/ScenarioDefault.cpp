@@ -60,6 +60,12 @@ at 300 send 804 @me
 at 300 send 804 @op*
 at 600 send 865 text="5_2,5_3,5_4,5_10,5_11,5_12,11_1,11_6,11_8"
 at 600 send 868 @op*(oid) sta=0 count={0|0|1|2}
+at 900 send 833 atp=2 ana="旗舰版" sg=0 text="您使用的是旗舰版账户"
+at 900 send 850 ln=3
+
+# --- counters: the site's visits, the message centre ---
+every 10s~20s from 1s send 831 bnfc=1024$i tfc={3|4|5}$i cfc={6|7|8|9|12}
+every 60s~120s from 30s send 8017 newNum={0|1|2|5}
 
 # --- visitors arriving, browsing, asking, chatting with others and leaving ---
 at 1.5s send 803 @v1 etm=$now
