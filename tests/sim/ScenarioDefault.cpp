@@ -138,22 +138,23 @@ every 45s~90s from 70s
 end
 every 30s~60s from 50s
   send 803 vid=c$i vna="老客户$i" vtp=2 ip=202.96.134.$i cou="中国" pvc="福建" ct="厦门" lan=zh-cn ckid=ck-c$i tms=5 etm=$now
-  +2s send 802 @~op*(oid) vid=c$i vna="老客户$i" stm=$now mid=rec-c$i q="" cou="中国" pvc="福建" ct="厦门" ip=202.96.134.$i ckid=ck-c$i tms=5
+  +2s send 802 @~op*(oid) vid=c$i vna="老客户$i" vtp=2 stm=$now mid=rec-c$i q="" cou="中国" pvc="福建" ct="厦门" ip=202.96.134.$i ckid=ck-c$i tms=5
   +40s~90s send 806 id=c$i ptp=2
   +2s send 806 id=c$i ptp=0
   +3s send 867 vid=c$i
 end
 
 # --- reactions to the console's commands ---
-# A picked visitor chats with the operator; every reply is answered.
+# A picked visitor chats with the operator; every reply is answered. (vtp and tms stand
+# before the def: a visitor of the script's defs has its own.)
 on 308
-  +300 send 802 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+  +300 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
   +1s~2s send 813 fid=$visitorID text="{您好，我想咨询一下这款手机的价格|你好，请问在吗？|您好，我的订单还没有发货}"
 end
 on 304 +1s~3s send 813 fid=$visitorID text="{好的，谢谢|明白了|那价格是多少？|可以再便宜一点吗？|还有别的颜色吗？|什么时候能发货？}"
 # A transfer the operator accepts becomes a chat with the operator.
 on 312 if accept=1
-  +300 send 802 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+  +300 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
   +1.5s send 813 fid=$visitorID text="您好，我想办理退款，订单号是 20261213001"
 end
 # The operator ends a chat; a colleague answers a line; counts on request; a closed colleague goes offline.
