@@ -124,21 +124,24 @@ every 30s~60s from 20s send 825 @~op*() fid=$oid ttp={4|4|3} text="{请问谁有
 
 # --- later visitors: some browse and leave, some ask, some chat with colleagues ---
 every 15s~30s from 40s
-  send 803 vid=w$i vna="访客$i" vtp=3 ip="{58.|61.|101.}{20|35|47}.{3|18|201}.{9|77|140}" cou="{中国|中国|中国|日本}" pvc="{江苏|山东|湖北}" ct="{苏州|青岛|武汉}" lan=zh-cn ckid=ck-w$i tms=1 etm=$now
+  def w$i vid=w$i vna="访客$i" vtp=3 ip="{58.|61.|101.}{20|35|47}.{3|18|201}.{9|77|140}" cou="{中国|中国|中国|日本}" pvc="{江苏|山东|湖北}" ct="{苏州|青岛|武汉}" lan=zh-cn ckid=ck-w$i tms=1
+  send 803 @w$i etm=$now
   +1s~3s send 817 vid=w$i act=0 url="http://www.example.com/" na="首页 - 示例网店" ser="" key="" ref="" cn=""
   +5s~15s send 817 vid=w$i act=0 url="http://www.example.com/{phone|pad|watch}/list.html" na="{手机|平板|手表} - 产品中心" ser="" key="" ref="http://www.example.com/" cn=""
   +20s~60s send 806 id=w$i ptp=0
   +3s send 867 vid=w$i
 end
 every 45s~90s from 70s
-  send 803 vid=a$i vna="咨询客户$i" vtp=3 ip=61.135.169.$i cou="中国" pvc="湖南" ct="长沙" lan=zh-cn ckid=ck-a$i tms=1 etm=$now
+  def a$i vid=a$i vna="咨询客户$i" vtp=3 ip=61.135.{169|170|171}.{12|56|203} cou="中国" pvc="湖南" ct="长沙" lan=zh-cn ckid=ck-a$i tms=1
+  send 803 @a$i etm=$now
   +2s send 817 vid=a$i act=0 url="http://www.example.com/help.html" na="帮助中心" ser="" key="" ref="" cn=""
-  +4s~8s send 801 vid=a$i vna="咨询客户$i" vtp=3 ip=61.135.169.$i cou="中国" pvc="湖南" ct="长沙" lan=zh-cn ckid=ck-a$i tms=1 etm=$now wtm=$now
+  +4s~8s send 801 @a$i etm=$now wtm=$now
   +60s~120s send 806 id=a$i ptp=0
 end
 every 30s~60s from 50s
-  send 803 vid=c$i vna="老客户$i" vtp=2 ip=202.96.134.$i cou="中国" pvc="福建" ct="厦门" lan=zh-cn ckid=ck-c$i tms=5 etm=$now
-  +2s send 802 @~op*(oid) vid=c$i vna="老客户$i" vtp=2 stm=$now mid=rec-c$i q="" cou="中国" pvc="福建" ct="厦门" ip=202.96.134.$i ckid=ck-c$i tms=5
+  def c$i vid=c$i vna="老客户$i" vtp=2 ip=202.96.{134|135}.{7|88|150} cou="中国" pvc="福建" ct="厦门" lan=zh-cn ckid=ck-c$i tms=5
+  send 803 @c$i etm=$now
+  +2s send 802 @~op*(oid) @c$i stm=$now mid=rec-c$i q=""
   +40s~90s send 806 id=c$i ptp=2
   +2s send 806 id=c$i ptp=0
   +3s send 867 vid=c$i
@@ -146,7 +149,7 @@ end
 
 # --- reactions to the console's commands ---
 # A picked visitor chats with the operator; every reply is answered. (vtp and tms stand
-# before the def: a visitor of the script's defs has its own.)
+# before the def: a visitor with a def has its own.)
 on 308
   +300 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
   +1s~2s send 813 fid=$visitorID text="{您好，我想咨询一下这款手机的价格|你好，请问在吗？|您好，我的订单还没有发货}"
