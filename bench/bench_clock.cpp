@@ -35,8 +35,8 @@ struct ClockFixture {
             int32_t state = 3;
             if (kind < 3) {
                 state = 2;  // about 30 of 170 chat with me
-                auto chat = std::make_unique<ChattingActivity>(1'700'000'000'000, v, nullptr,
-                                                               false, true);
+                auto chat =
+                    std::make_unique<ChattingActivity>(1'700'000'000'000, v, nullptr, false, true);
                 chat->MsgTime = chat->StartTime;
                 v->CurChat = agent.AddActivity(std::move(chat));
                 v->UnansweredSince = 5;

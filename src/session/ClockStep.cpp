@@ -89,7 +89,8 @@ void ClockStep::Pass(const ClockTickInput& input, ClockRepaint& out) {
         if (hasRow && visitor.CurChat && state != 0 && state != 16) {
             ChattingActivity& chat = *visitor.CurChat;
             chat.MsgTime += 1000;
-            row.chatDuration = SecondsAsTimeOfDay(WholeSecondsBetween(chat.StartTime, chat.MsgTime));
+            row.chatDuration =
+                SecondsAsTimeOfDay(WholeSecondsBetween(chat.StartTime, chat.MsgTime));
         }
 
         if (state == 1) {
@@ -122,8 +123,7 @@ void ClockStep::Pass(const ClockTickInput& input, ClockRepaint& out) {
     }
 }
 
-void ClockStep::AutomaticMessage(Visitor& visitor, const ClockTickInput& input,
-                                 ClockRepaint& out) {
+void ClockStep::AutomaticMessage(Visitor& visitor, const ClockTickInput& input, ClockRepaint& out) {
     const int32_t state = visitor.GetState();
     if (!replies_.AutoMessage || visitor.UnansweredSince2 <= replies_.AutoMessageTimeout ||
         visitor.AutoMessageCount >= replies_.AutoResponseCount || state == 18)

@@ -23,9 +23,9 @@ enum class TrayIconSet { Still, Cycling };
 
 // What the window provides for one tick.
 struct ClockTickInput {
-    bool quitting = false;                // a quit is under way: the tick does nothing
-    bool operatorChatPageShown = false;   // the operator-chat page is the front page
-    bool trayFlashChecked = true;         // "有新任务时在托盘区提醒" is checked
+    bool quitting = false;               // a quit is under way: the tick does nothing
+    bool operatorChatPageShown = false;  // the operator-chat page is the front page
+    bool trayFlashChecked = true;        // "有新任务时在托盘区提醒" is checked
     // Whether the visitor has a row in the grid's model (shown or filtered out).
     std::function<bool(const Visitor&)> hasRow;
     // The chat input's current text attributes for the automatic messages.
@@ -48,10 +48,10 @@ struct ClockRowUpdate {
 struct ClockRepaint {
     enum class TraySwap { None, ToCycling, ToStill };
 
-    bool ran = false;                  // false: the tick was skipped (quitting)
-    bool batchRedraw = false;          // the session's queued rows are drawn in one pass
-    bool refreshOperatorCount = false;  // the operator-chat page's online count
-    std::vector<ClockRowUpdate> rows;  // in visitor-ID order; only rows that changed
+    bool ran = false;                            // false: the tick was skipped (quitting)
+    bool batchRedraw = false;                    // the session's queued rows are drawn in one pass
+    bool refreshOperatorCount = false;           // the operator-chat page's online count
+    std::vector<ClockRowUpdate> rows;            // in visitor-ID order; only rows that changed
     std::vector<std::string> automaticMessages;  // visitors that got one (sent or empty)
     bool newTask = false;
     TraySwap traySwap = TraySwap::None;

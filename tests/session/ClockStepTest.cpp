@@ -68,11 +68,11 @@ protected:
 
 TEST(ClockTime, SecondsShownAsTimeOfDay) {
     const std::vector<std::pair<int64_t, std::string>> cases = {
-        {0, "00:00:00"},          {59, "00:00:59"},       {3725, "01:02:05"},
-        {86399, "23:59:59"},      {86400, "00:00:00"},    {86400 + 3725, "01:02:05"},
-        {-5, "00:00:00"},
+        {0, "00:00:00"},     {59, "00:00:59"},           {3725, "01:02:05"}, {86399, "23:59:59"},
+        {86400, "00:00:00"}, {86400 + 3725, "01:02:05"}, {-5, "00:00:00"},
     };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(SecondsAsTimeOfDay(seconds), text) << seconds;
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(SecondsAsTimeOfDay(seconds), text) << seconds;
 }
 
 TEST_F(ClockStepFixture, RequestWaitAndChatDurationAdvanceAndShow) {
@@ -138,14 +138,15 @@ TEST_F(ClockStepFixture, OtherStatesLoseTheirAttentionFlags) {
 
 TEST_F(ClockStepFixture, AutomaticMessageWhenSilenceExceedsTheTimeout) {
     Visitor* v = Chatting("c1", 2, 59);
-    EXPECT_TRUE(step->Tick(input).automaticMessages.empty());  // 60: not yet
+    EXPECT_TRUE(step->Tick(input).automaticMessages.empty());                        // 60: not yet
     EXPECT_EQ(step->Tick(input).automaticMessages, std::vector<std::string>{"c1"});  // 61
     EXPECT_EQ(TakeSentLines(), std::vector<std::string>{"c1"});
     EXPECT_EQ(v->AutoMessageCount, 1);
     EXPECT_EQ(v->UnansweredSince2, -1);
     EXPECT_EQ(v->UnansweredSince, -1);  // IsClearWaitTimer
     ASSERT_FALSE(v->CurChat->Items.empty());
-    EXPECT_NE(v->CurChat->Items.back().Text.find("Wait&nbsp;a&nbsp;moment,please!"), std::string::npos);
+    EXPECT_NE(v->CurChat->Items.back().Text.find("Wait&nbsp;a&nbsp;moment,please!"),
+              std::string::npos);
 }
 
 TEST_F(ClockStepFixture, AutomaticMessagesByStateCountAndSettings) {
@@ -169,7 +170,10 @@ TEST_F(ClockStepFixture, AutomaticMessagesByStateCountAndSettings) {
         {"wait timer kept", 2, [](auto& c) { c.IsClearWaitTimer = false; }, 0, 1, 1, 62},
         {"server list, entry missing", 2,
          [](auto& c) { c.ApplyServerReplies(true, {"one"}, 3, 60, true); }, 1, 0, 2, -1},
-        {"server list", 2, [](auto& c) { c.ApplyServerReplies(true, {"one", "two"}, 3, 60, true); },
+        {"server list", 2,
+         [](auto& c) {
+             c.ApplyServerReplies(true, {"one", "two"}, 3, 60, true);
+         },
          1, 1, 2, -1},
     };
     for (const auto& c : cases) {
@@ -196,7 +200,7 @@ TEST_F(ClockStepFixture, ServerRepliesAreSentInTurn) {
         if (at != std::string::npos) html.replace(at, 2, "<img src='smile.gif'>");
     };
     Visitor* v = Chatting("c1", 2, 1);
-    step->Tick(input);  // 2 > 1
+    step->Tick(input);        // 2 > 1
     v->UnansweredSince2 = 0;  // the visitor wrote again
     Ticks(2);
     std::vector<std::string> lines;
