@@ -4,6 +4,7 @@
 
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
+#include "session/BusinessAgent.h"
 #include "ui/main/shell/QuitFlow.h"
 
 namespace Kestrum::Velquin {
@@ -139,6 +140,45 @@ TEST_F(ShellQuit, ForcedQuitLogsOutAfterOkAndCloseIsRetried) {
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"ForceClose(2,网络故障)", "ForceClose(2,网络故障)"}));
     EXPECT_TRUE(flow->ForceCloseRunning());
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+namespace {
+
+// The shell's session over the process's session object: what a quit counts.
+TEST(AgentShellSessionTest, CountsWhatAQuitLeavesBehind) {
+    AgentShellSession shell;
+    SetBusinessAgent(nullptr);
+    EXPECT_EQ(shell.OwnStatus(), 0);
+    EXPECT_EQ(shell.FirstWaitingEvaluation(), nullptr);
+    shell.Logout();  // nothing to do without a session object
+
+    SetBusinessAgent(std::make_unique<BusinessAgent>());
+    BusinessAgent& agent = *GetBusinessAgent();
+    agent.GetOwnOperator()->Status = 2;
+    agent.GetOwnOperator()->Role = Operator::kRoleAdministrator;
+    for (const auto& [number, sms] : {std::pair{"1390", 2}, {"1391", 0}, {"1392", 1}}) {
+        auto phone = std::make_unique<PhoneVisitor>();
+        phone->PhoneNumber = number;
+        phone->SmsCount = sms;
+        agent.PhoneVisitors[number] = std::move(phone);
+    }
+    agent.WaitingEvaluations.Add("v1", "r1", "", "a", "", 5, "", "", false);
+    agent.WaitingEvaluations.Add("v2", "r2", "", "b", "", 5, "", "", false);
+    for (const char* id : {"v1", "v2", "v3"}) agent.SetVisitorState(agent.AddVisitor(id), 2);
+    agent.SetVisitorState(agent.FindVisitor("v3"), 3);
+
+    EXPECT_EQ(shell.OwnStatus(), 2);
+    EXPECT_TRUE(shell.OwnIsAdmin());
+    EXPECT_EQ(shell.OpenSmsChatCount(), 2);
+    EXPECT_EQ(shell.WaitingEvaluationCount(), 2);
+    EXPECT_EQ(shell.ChattingVisitorCount(), 2);
+    ASSERT_NE(shell.FirstWaitingEvaluation(), nullptr);
+    EXPECT_EQ(shell.FirstWaitingEvaluation()->RecordID, "r1");
+    SetBusinessAgent(nullptr);
 }
 
 }  // namespace
