@@ -12,6 +12,8 @@
 
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
+#include "session/BusinessAgent.h"
+#include "ui/main/shell/ApplicationActivation.h"
 #include "ui/main/shell/AutoAway.h"
 #include "ui/main/shell/KeepSessionProbe.h"
 #include "ui/main/shell/MainStatusBar.h"
@@ -342,6 +344,44 @@ TEST_F(ShellStatus, KeepSessionProbePausesWhileLost) {
     probe.SetConnectionLost(false);
     probe.Tick();
     EXPECT_EQ(session.calls, (std::vector<std::string>{"ConnectivityTest", "ConnectivityTest"}));
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+namespace {
+
+class RecordingActivationHost : public ActivationHost {
+public:
+    bool ChatPageInFront() const override { return chatInFront; }
+    void UpdateChatWithMeNavigation() override { calls.push_back("navigation"); }
+    void DelBalloonMsg(const std::string& id, int kind) override {
+        calls.push_back("del " + id + " " + std::to_string(kind));
+    }
+    void CloseRequestBalloon() override { calls.push_back("close request"); }
+    bool chatInFront = true;
+    std::vector<std::string> calls;
+};
+
+TEST(ShellActivation, ComingBackMarksTheCurrentVisitorsLinesRead) {
+    Kestrum::Test::LoginTestApp();
+    BusinessAgent agent;
+    RecordingActivationHost host;
+    ApplicationActivation activation(agent, host);
+    activation.OnActivated();  // nobody current
+    EXPECT_TRUE(host.calls.empty());
+
+    Visitor* v = agent.AddVisitor("v1");
+    v->NewMessageCount = 3;
+    agent.SetCurVisitor(v);
+    host.chatInFront = false;
+    activation.OnActivated();
+    EXPECT_EQ(v->NewMessageCount, 3);
+    host.chatInFront = true;
+    activation.OnActivated();
+    EXPECT_EQ(v->NewMessageCount, 0);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"navigation", "del v1 11", "close request"}));
 }
 
 }  // namespace
