@@ -129,6 +129,7 @@ bool BusinessAgent::EraseVisitor(const std::string& visitorId) {
     if (curVisitor_ == visitor) SetCurVisitor(nullptr);
     if (selectedVisitor_ == visitor) selectedVisitor_ = nullptr;
     GridUpdateCache.Remove(visitor->ID);
+    offline_.erase(visitor->ID);
     auto it = Visitors.find(visitor->ID);
     if (it != Visitors.end() && it->second.get() == visitor) {
         index_.Detach(*visitor);
@@ -166,8 +167,12 @@ bool BusinessAgent::CanRemoveOfflineVisitor(const Visitor* visitor) const {
 
 std::vector<std::string> BusinessAgent::GetRemovableOfflineVisitors() const {
     std::vector<std::string> ids;
-    for (const auto& [id, visitor] : Visitors)
-        if (visitor->GetState() == 16 && CanRemoveOfflineVisitor(visitor.get())) ids.push_back(id);
+    for (const auto& [id, weak] : offline_) {
+        const std::shared_ptr<Visitor> visitor = weak.lock();
+        if (visitor && FindVisitor(id) == visitor.get() && visitor->GetState() == 16 &&
+            CanRemoveOfflineVisitor(visitor.get()))
+            ids.push_back(id);
+    }
     return ids;
 }
 

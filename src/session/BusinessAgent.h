@@ -604,7 +604,7 @@ private:
     void OnMonitorResult(const LMUpMessage& command, int32_t result);
     void OnCoBrowseStarted(LMUpMessage& command, int32_t result);
     void OnSmsClosed(const std::string& phone);
-    // Keeps the chatting-visitor set in step with a visitor's state.
+    // Keeps the chatting-visitor and offline-visitor sets in step with a visitor's state.
     void TrackChatting(Visitor& visitor);
 
     std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
@@ -613,6 +613,9 @@ private:
     std::map<std::string, int> visitorInfoRetries_;
     // The visitors whose state was last set to one of chatting with me, by ID.
     std::map<std::string, std::weak_ptr<Visitor>> chatting_;
+    // The visitors in the model whose state was last set to offline (16), by ID: the
+    // removal pass looks at these only, not at every visitor.
+    std::map<std::string, std::weak_ptr<Visitor>> offline_;
 
     void SetControllerLocked(const std::string& serverUrl, AgentChannel* controller);
     std::vector<AgentChannel*> DistinctChannels() const;
