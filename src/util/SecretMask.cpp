@@ -248,20 +248,26 @@ bool MaskSecretElementsInto(std::string_view xml, std::string& out) {
 // "ok", "vc" or "oi". One pass looks for the pairs, 16 positions at a time; only where one
 // stands is the word around it compared. False means nothing would be masked.
 bool MayHoldSecret(std::string_view text) {
-    struct Word {
-        std::string_view text;
-        size_t pairAt;  // where the pair stands in it
+    // Whether `word` (lower case) stands in the text from `at` on, letter case ignored.
+    auto wordAt = [text](size_t pair, size_t pairAt, std::string_view word) {
+        if (pair < pairAt || pair - pairAt + word.size() > text.size()) return false;
+        const char* p = text.data() + pair - pairAt;
+        for (const char c : word)
+            if ((*p++ | 0x20) != c) return false;
+        return true;
     };
-    static constexpr Word kWords[] = {{"pass", 2},  {"session", 2}, {"hashcode", 3},
-                                      {"token", 1}, {"vcode", 0},   {"remotoid", 5}};
-    auto wordAt = [text](size_t pair) {
-        for (const Word& word : kWords) {
-            if (pair < word.pairAt || pair - word.pairAt + word.text.size() > text.size()) continue;
-            if (::strncasecmp(text.data() + pair - word.pairAt, word.text.data(),
-                              word.text.size()) == 0)
-                return true;
+    // The words a pair at `pair` may belong to, by the pair's first letter.
+    auto holdsWord = [text, &wordAt](size_t pair) {
+        switch (text[pair] | 0x20) {
+            case 's':
+                return wordAt(pair, 2, "pass") || wordAt(pair, 2, "session");
+            case 'h':
+                return wordAt(pair, 3, "hashcode");
+            case 'v':
+                return wordAt(pair, 0, "vcode");
+            default:  // 'o'
+                return wordAt(pair, 1, "token") || wordAt(pair, 5, "remotoid");
         }
-        return false;
     };
     // Letters compared in lower case: `| 0x20` turns no other byte into one of these.
     auto pairAt = [text](size_t i) {
@@ -284,11 +290,11 @@ bool MayHoldSecret(std::string_view text) {
             _mm_and_si128(eq(a, 'o'), _mm_or_si128(eq(b, 'k'), eq(b, 'i'))));
         for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(pairs)); mask != 0;
              mask &= mask - 1)
-            if (wordAt(i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
+            if (holdsWord(i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
     }
 #endif
     for (; i + 1 < text.size(); ++i)
-        if (pairAt(i) && wordAt(i)) return true;
+        if (pairAt(i) && holdsWord(i)) return true;
     return false;
 }
 
