@@ -11,6 +11,7 @@
 #include "protocol/down/RemoteOperatingStep.h"
 #include "session/BlockLists.h"
 #include "session/BusinessAgent.h"
+#include "session/MainWindowTarget.h"
 #include "session/PictureFetcher.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -96,7 +97,8 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
             ChattingActivity* chat = visitor->CurChat;
             const auto& item = chat->AddLine(0, ChattingActivity::kPlain, 0,
                                              head + ReceivedPicture(m.furl, size[0], size[1]));
-            if (jpeg && pictures_ && Util::IsWebAddress(m.furl)) {
+            // Without a main window the size could not come back: nothing is fetched.
+            if (jpeg && pictures_ && Util::IsWebAddress(m.furl) && windowTarget_->HasWindow()) {
                 const uint64_t id = ++nextPictureId_;
                 pendingPictures_[id] = PendingPicture{chat, chat->Items.size() - 1, item.Text,
                                                       std::move(head), m.furl};

@@ -15,6 +15,8 @@ public:
     explicit MainWindowTarget(std::shared_ptr<MainWindowLink> link) : link_(std::move(link)) {}
 
     void SetLink(std::shared_ptr<MainWindowLink> link);
+    // Whether a main window would take a message now.
+    bool HasWindow() const { return Current() != nullptr; }
     bool Post(Platform::Message message) override;
     bool SendTimeout(Platform::Message message, int timeoutMs) override;
 

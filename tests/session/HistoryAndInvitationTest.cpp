@@ -171,6 +171,24 @@ TEST_F(HistoryAndInvitation, HistoryOfAnUnknownVisitorOrOperatorChangesNothing) 
     EXPECT_TRUE(events.calls.empty());
 }
 
+// Hostile names and lines in a history: the rendered chat holds no active markup.
+TEST_F(HistoryAndInvitation, HostileHistoryLeavesNoActiveMarkup) {
+    op->Name = "<script>alert(1)</script>";
+    visitor->Card.Name = "<img src=x onerror=alert(1)>";
+    agent->SetVisitorState(visitor, 18);
+    OpenChat(*visitor, op);
+    Feed(R"~(<r><m tp="828" tm="1" vid="v1" oid="o2">)~"
+         R"~(<j tm="1700000000000" na="&lt;b onclick=&quot;x()&quot;&gt;">)~"
+         R"~(<a href="javascript:x()">y</a><img src="x" onerror="x()"/></j>)~"
+         R"~(<he tm="1700000060000"><a href="#@Pc@11Accept" name="@Pc@11Accept">ok</a></he>)~"
+         R"~(</m></r>)~");
+    ASSERT_EQ(visitor->CurChat->Items.size(), 3u);
+    const std::string html = visitor->CurChat->ToHtml();
+    for (const char* bad : {"<script", "<img src", "<b onclick", "javascript:", "href='#@Pc@",
+                            "href=\"#@Pc@", "name=\"@Pc@", "name='@Pc@"})
+        EXPECT_EQ(html.find(bad), std::string::npos) << bad << "\n" << html;
+}
+
 // The question is answered later; the answer goes out only while both still exist.
 TEST_F(HistoryAndInvitation, TheInvitationIsAnsweredForWhoIsStillThere) {
     ScopedRecordingDialogs dialogs;
