@@ -11,7 +11,8 @@
 //         branches quickly. A record is: the code (index into kCodes; 0xFF starts a new
 //         batch), the visitor (low 3 bits) and operator (next 3 bits) it names, a number
 //         (states, person types, actions, counts; the high values stand for extremes),
-//         flags, then a text up to a 0xFE byte (names, lines, addresses).
+//         flags, then a text up to a 0xFE byte (names, lines, addresses). Addresses point
+//         at a closed port of this machine, so a library download fails at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -105,7 +106,7 @@ std::string Element(Reader& in, int64_t& tm) {
     const std::string op = kOperators[(who >> 3) & 7];
     const std::string number = Number(n);
     const std::string value = Escaped(text);
-    const std::string url = (flags & 0x10 ? "javascript:" : "http://shop.example.com/") + value;
+    const std::string url = (flags & 0x10 ? "javascript:" : "http://127.0.0.1:9/") + value;
     std::string poid;
     if (flags & 0x02) poid = (flags & 0x01) ? "op1,me" : "op1,op2";
     tm += 1000 + (n & 0x0F) * 7;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigModule.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "replay/harness/ReplayHarness.h"
@@ -129,8 +130,17 @@ TEST(ReplayProgram, ReadsSingleFilesInTheOrderGiven) {
 
 class Harness : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // The settings are loaded once for the suite, so that each session does not write
+    // them back when it goes.
+    static void SetUpTestSuite() {
         Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
+        suiteFolder = new TempProgramFolder;
+        Velquin::AppConfig::ConfigModule::Load();
+    }
+    static void TearDownTestSuite() {
+        Velquin::AppConfig::ConfigModule::Unload();
+        delete suiteFolder;
+        suiteFolder = nullptr;
     }
     static std::string Batch(const std::string& name) {
         std::ifstream in(kData + "/" + name, std::ios::binary);
@@ -142,7 +152,7 @@ protected:
         for (const auto& file : Replay::BatchFiles(kData))
             session.Feed(Batch(file.filename().string()));
     }
-    TempProgramFolder folder;
+    static inline TempProgramFolder* suiteFolder = nullptr;
 };
 
 // A command's result as told: a failed visitor-details request is sent again three times.

@@ -6,7 +6,7 @@
 // Each PATH is a batch file (one reply) or a folder of them, read in name order. The
 // session logs in as the operator when one is given; every command it posts is answered
 // with result 1, or N, or N for that command code. The program runs in a temporary
-// program folder (settings, caches and the log), removed at the end.
+// program folder (default settings, caches and the log), removed at the end.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigModule.h"
 #include "platform/ProgramFolder.h"
 #include "replay/harness/ReplayHarness.h"
 
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Kestrum::Platform::SetProgramFolder(folder + "/");
+    // Loaded here and never written back: the folder goes at the end anyway.
+    Kestrum::Velquin::AppConfig::ConfigModule::Load();
     std::string text;
     {
         ReplaySession session(options);
