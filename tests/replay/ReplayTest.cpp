@@ -48,24 +48,29 @@ const std::string kData = VELQUIN_REPLAY_DATA;
 // a chat request, the chat list (with me, with a colleague, of an unknown operator), two
 // visitor lines (one of an unknown visitor) and a request the walk cannot read; then my
 // chat ends, the colleague's visitor leaves and is removed, an operator goes offline and
-// a waiting visitor is not removed.
+// a waiting visitor is not removed; then a colleague's chat I am part of, its earlier
+// lines, and two invitations to join (one answered yes and accepted, one for an unknown
+// visitor).
 TEST(ReplayProgram, PrintsTheSummaryOfTheRecordedBatches) {
     const ProgramRun run = RunReplay("--operator me " + kData);
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, R"(batches 3
-messages 14
+    EXPECT_EQ(run.out, R"(batches 4
+messages 18
   801 1
-  802 1
+  802 2
   803 2
   804 1
   806 3
   813 2
   817 2
+  828 1
+  855 2
   867 2
 model
-  activities 4
-  chatting with me 0
+  activities 5
+  chatting with me 1
   current visitor 1
+  open chats 1
   operators 3
   operators in status 0 1
   operators in status 1 2
@@ -73,24 +78,25 @@ model
   phone visitors 0
   visitors 2
   visitors in state 0 1
-  visitors in state 1 1
+  visitors in state 18 1
   waiting evaluations 1
-commands 1
+commands 2
   324 1
-events 51
+  352 1
+events 56
   CurChatChanged 5
   CurTracingListChanged 4
   CurVisitorChanged 1
   CurVisitorStateChanged 6
   DelBalloonMsg 1
-  DownMessageArrived 14
+  DownMessageArrived 18
   OperatorOffline 1
   OperatorOnline 1
   OperatorStatusChanged 3
   OperatorStatusGroup 2
   PersonInformation 1
   UpCommandQueued 1
-  UpResponseHandled 1
+  UpResponseHandled 2
   ViewInstantTyping 1
   VisitorChattingWithMe 1
   VisitorChattingWithOthers 1
@@ -164,7 +170,7 @@ TEST_F(Harness, AnswersCommandsWithTheResultsAsTold) {
         options.resultByCode = results;
         ReplaySession session(options);
         FeedAll(session);
-        EXPECT_EQ(session.Summary().commands, (std::map<int32_t, int>{{324, expected}}));
+        EXPECT_EQ(session.Summary().commands, (std::map<int32_t, int>{{324, expected}, {352, 1}}));
     }
 }
 
