@@ -1,8 +1,9 @@
 // Arbitrary long-poll batches through the walk and the session's message handler, one
-// fresh headless session per input (every event has a listener; the removal events take
-// visitors out of the model as the main window does; every command is answered with 1).
-// After each batch the model's rules must hold (CheckModel); a breach aborts with the
-// batch and the rules broken on stderr. Crashes, leaks and sanitizer reports are findings.
+// fresh headless session per input (with a few visitors and colleagues already known) (every event
+// has a listener; the removal events take visitors out of the model as the main window does; every
+// command is answered with 1). After each batch the model's rules must hold (CheckModel); a breach
+// aborts with the batch and the rules broken on stderr. Crashes, leaks and sanitizer reports are
+// findings.
 //
 // The first input byte chooses the form of the rest:
 //   odd   the bytes are the batches themselves, separated by NUL bytes;
@@ -146,6 +147,39 @@ std::string Element(Reader& in, int64_t& tm) {
     return e;
 }
 
+// The model each input starts from, so that even a short input meets visitors in every
+// kind of chat: the colleagues online, visitors browsing, one waiting (first batch); one
+// chatting with me, one with a colleague, one in a colleague's chat I am part of (second
+// batch: a batch applies its codes in ascending order, chats before operators).
+const char* const kPrelude[] = {
+    "<msgs>"
+    "<m tp=\"804\" tm=\"1700000000000\" oid=\"op1\" gid=\"g1\" otp=\"4\" ona=\"A\" em=\"\" ph=\"\" "
+    "sta=\"1\" skillID=\"1\" plg=\"\"/>"
+    "<m tp=\"804\" tm=\"1700000000000\" oid=\"op2\" gid=\"g1\" otp=\"4\" ona=\"B\" em=\"\" ph=\"\" "
+    "sta=\"1\" skillID=\"1|2\" plg=\"\"/>"
+    "<m tp=\"804\" tm=\"1700000000000\" oid=\"op3\" gid=\"g1\" otp=\"4\" ona=\"C\" em=\"\" ph=\"\" "
+    "sta=\"2\" skillID=\"2\" plg=\"\"/>"
+    "<m tp=\"803\" tm=\"1700000000100\" vid=\"v0\" vtp=\"1\" vna=\"a\" etm=\"1700000000000\" "
+    "wtm=\"1700000000000\" ip=\"1.2.3.4\" cou=\"\" pvc=\"\" ct=\"\" lan=\"\" ckid=\"\" tms=\"1\"/>"
+    "<m tp=\"803\" tm=\"1700000000200\" vid=\"v1\" vtp=\"2\" vna=\"b\" etm=\"1700000000000\" "
+    "wtm=\"1700000000000\" ip=\"1.2.3.4\" cou=\"\" pvc=\"\" ct=\"\" lan=\"\" ckid=\"\" tms=\"1\"/>"
+    "<m tp=\"803\" tm=\"1700000000300\" vid=\"v2\" vtp=\"1\" vna=\"c\" etm=\"1700000000000\" "
+    "wtm=\"1700000000000\" ip=\"1.2.3.4\" cou=\"\" pvc=\"\" ct=\"\" lan=\"\" ckid=\"\" tms=\"1\"/>"
+    "<m tp=\"817\" tm=\"1700000000400\" vid=\"v0\" act=\"0\" url=\"http://127.0.0.1:9/\" na=\"p\" "
+    "ser=\"\" key=\"\" ref=\"\" cn=\"\"/>"
+    "<m tp=\"801\" tm=\"1700000000500\" vid=\"v3\" vtp=\"1\" vna=\"d\" etm=\"1700000000000\" "
+    "wtm=\"1700000000000\" ip=\"1.2.3.4\" cou=\"\" pvc=\"\" ct=\"\" lan=\"\" ckid=\"\" tms=\"1\"/>"
+    "</msgs>",
+    "<msgs>"
+    "<m tp=\"802\" tm=\"1700000000600\" vid=\"v1\" vtp=\"2\" vna=\"\" oid=\"me\" "
+    "stm=\"1700000000600\" mid=\"R1\" tms=\"1\" poid=\"\"/>"
+    "<m tp=\"802\" tm=\"1700000000600\" vid=\"v2\" vtp=\"1\" vna=\"\" oid=\"op1\" "
+    "stm=\"1700000000600\" mid=\"R2\" tms=\"1\" poid=\"\"/>"
+    "<m tp=\"802\" tm=\"1700000000600\" vid=\"v4\" vtp=\"1\" vna=\"\" oid=\"op2\" "
+    "stm=\"1700000000600\" mid=\"R4\" tms=\"1\" poid=\"op2,me\"/>"
+    "<m tp=\"813\" tm=\"1700000000700\" fid=\"v1\">hello</m>"
+    "</msgs>"};
+
 std::vector<std::string> Batches(const uint8_t* data, size_t size) {
     std::vector<std::string> batches;
     if (size == 0) return batches;
@@ -200,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.ownOperatorId = "me";
     options.otherServers = {"http://other.example/velquin"};
     Kestrum::Replay::ReplaySession session(options);
+    for (const char* batch : kPrelude) session.Feed(batch);
     for (const std::string& batch : batches) {
         session.Feed(batch);
         const auto faults = Kestrum::Replay::CheckModel(session.Agent());
