@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "platform/HeapPolicy.h"
 #include "config/ConfigModule.h"
+#include "platform/HeapPolicy.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
