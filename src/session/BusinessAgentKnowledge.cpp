@@ -148,7 +148,9 @@ void BusinessAgent::Apply(FaqFileMsg& m) {
                      : m.ft == 1 ? LibraryCache::kPersonFaq
                                  : -1;
     const std::string path = type < 0 ? std::string() : CachePath(type);
-    if (path.empty()) return LogDropped(m, std::to_string(m.ft), true);
+    if (path.empty()) return LogDropped(m, m.cid, true);
+    // Without a main window (a headless session) nothing would take the file in.
+    if (!windowTarget_->HasWindow()) return LogDropped(m, m.cid);
     LibraryCache::MakeFolder();
     m.localPath = path;
     // Finished downloads are let go; one still running stops when the session goes.
