@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/ConfigModule.h"
@@ -274,6 +275,66 @@ TEST_F(SessionWorkers, PushedSubjectsAndCategoriesReachTheRecordManager) {
               std::string::npos)
         << records.SubjectXml;
     EXPECT_EQ(records.CardCategories, (std::vector<std::string>{"一般用户", "VIP"}));
+}
+
+// The record code reads and changes the live visitor of an ID, and nothing for any other.
+TEST_F(SessionWorkers, TheRecordViewWorksOnTheLiveVisitor) {
+    using View = Velquin::RecordSessionView;
+    Visitor* v = MakeVisitor("v1", 2);
+    v->Ckid = "ck1";
+    v->Kind = 1;
+    v->SetUserID("u1");
+    v->SetRecordID("R1");
+    v->Card.Name = "Ann";
+    View& view = agent->GetRecordView();
+    EXPECT_EQ(view.FindVisitor("v1"),
+              (View::VisitorInfo{"v1", 1, "ck1", "u1", kServer, "R1", v->Card}));
+    EXPECT_EQ(view.FindVisitor("v9"), std::nullopt);
+    EXPECT_EQ(view.SessionIdForServer(kServer), "S");
+    EXPECT_EQ(view.SessionIdForServer("http://other.example"), std::nullopt);
+    EXPECT_EQ(view.MainSessionId(), "S");
+    EXPECT_EQ(view.CachePrefix(), "12_34");
+    EXPECT_EQ(view.CurrentVisitorId(), std::nullopt);
+    agent->SetCurVisitor(v);
+    EXPECT_EQ(view.CurrentVisitorId(), "v1");
+
+    Velquin::ChatDesc entry;
+    entry.ChatId = "R7";
+    view.SetChats("v1", {entry});
+    EXPECT_EQ(view.GetChats("v1"), std::vector<Velquin::ChatDesc>{entry});
+    EXPECT_EQ(view.FindVisitorByChatId("R7"), "v1") << "a stored chat";
+    EXPECT_EQ(view.FindVisitorByChatId("R1"), "v1") << "the current chat";
+    EXPECT_EQ(view.FindVisitorByChatId("R8"), std::nullopt);
+
+    Velquin::ChatDetail record;
+    record.ChatId = "R7";
+    record.Subject = "s";
+    view.SetChatRecord("v1", record);
+    EXPECT_EQ(view.FindChatRecord("v1", "R7"), record);
+    view.EraseChatRecord("v1", "R7");
+    EXPECT_EQ(view.FindChatRecord("v1", "R7"), std::nullopt);
+    view.SetChatRecord("v1", record);
+    view.ClearChatRecords("v1");
+    EXPECT_TRUE(v->ChatDetails.empty());
+
+    view.SetCurrentChatEvaluation("v1", "subject", "memo", 3);
+    view.SetChatPaging("v1", 25, 3, 2);
+    EXPECT_EQ(std::make_tuple(v->ChatSubject, v->ChatMemo, v->ChatGrade),
+              std::make_tuple(std::string("subject"), std::string("memo"), 3));
+    EXPECT_EQ(std::make_tuple(v->ChatDescTotal, v->ChatDescPageCount, v->ChatDescPage),
+              std::make_tuple(25, 3, 2));
+
+    Velquin::ContactDetail card;
+    card.Name = "Bea";
+    EventRecorder events(agent->Events(), {"VisitorPropertyChanged"});
+    for (const char* id : {"v9", "v1"}) {
+        view.SetCard(id, card);
+        view.SetChats(id, {});
+        view.SetChatPaging(id, 1, 1, 1);
+        view.VisitorPropertyChanged(id);
+    }
+    EXPECT_EQ(v->Card.Name, "Bea");
+    EXPECT_EQ(events.calls, std::vector<std::string>{"VisitorPropertyChanged(v1)"});
 }
 
 // Record commands resolve this session's visitors and servers, and their results come back
