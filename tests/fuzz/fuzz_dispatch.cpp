@@ -28,6 +28,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "replay/harness/ReplayHarness.h"
+#include "util/TextEscape.h"
 
 namespace {
 
@@ -41,26 +42,7 @@ constexpr size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 constexpr const char* kOperators[] = {"me", "op1", "op2", "op3", "ghost", "me", "op1", ""};
 
 std::string Escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return Kestrum::Velquin::XmlAttrEscape(text);
 }
 
 std::string Number(uint8_t n) {

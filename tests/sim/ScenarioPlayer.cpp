@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sim/SimChatServer.h"
+#include "util/TextEscape.h"
 
 namespace Kestrum::Sim {
 namespace {
@@ -24,29 +25,12 @@ int64_t WallMs() {
 
 // Escapes for an attribute value or element text; characters XML cannot hold are dropped.
 std::string XmlText(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                    break;
-                out.push_back(c);
-        }
-    }
-    return out;
+    std::string kept;
+    kept.reserve(s.size());
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            kept.push_back(c);
+    return Kestrum::Velquin::XmlAttrEscape(kept);
 }
 
 int FromHex(char c) {

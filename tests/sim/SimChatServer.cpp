@@ -1,15 +1,15 @@
 #include "sim/SimChatServer.h"
-#include "sim/SimWebPages.h"
 
-#include "sim/SimRecords.h"
-
-#include "sim/SimHttplib.h"
 #include <strings.h>
 
 #include <chrono>
 
 #include "sim/ScenarioPlayer.h"
 #include "sim/SimFiles.h"
+#include "sim/SimHttplib.h"
+#include "sim/SimRecords.h"
+#include "sim/SimWebPages.h"
+#include "util/TextEscape.h"
 
 namespace Kestrum::Sim {
 namespace {
@@ -25,26 +25,7 @@ int64_t WallNowMs() {
 }
 
 std::string XmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
+    return Kestrum::Velquin::XmlAttrEscape(s);
 }
 
 // A 1×1 white 24-bit bitmap.
