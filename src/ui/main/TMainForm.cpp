@@ -1,23 +1,45 @@
 #include "ui/main/TMainForm.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColor>
+#include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
+#include "config/AlertConfig.h"
+#include "config/FontConfig.h"
 #include "config/GeneralConfig.h"
+#include "config/HotKeyConfig.h"
 #include "config/ServerConfig.h"
 #include "config/ViewConfig.h"
+#include "crm/TCRMManager.h"
 #include "net/ChannelCall.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
+#include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
+#include "notices/NoticeDispatcher.h"
 #include "platform/Dialogs.h"
+#include "protocol/down/FaqFileMsg.h"
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/up/ConnectionStatus.h"
 #include "protocol/up/LMUpResponse.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/BusinessAgent.h"
+#include "ui/main/balloon/QtBalloonWindows.h"
+#include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
 #include "util/Edition.h"
@@ -26,23 +48,16 @@
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr const char* kTitle = "Tarvo在线客服平台";
+constexpr const char* kCaption = "Tarvo在线客服沟通平台";
 constexpr const char* kBanner = "  无法连接到服务器，系统离线，您暂时无法收发任何消息";
-constexpr int kKeepSessionMs = 30000;
+constexpr const char* kNoticeCaption = "Tarvo在线客服平台通知";
 
-const char* StatusName(int status) {
-    switch (status) {
-        case 1:
-            return "联机";
-        case 2:
-            return "忙碌";
-        case 3:
-            return "离开";
-        case 4:
-            return "隐身";
-        default:
-            return "离线";
-    }
+bool Edition6() {
+    return AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex;
+}
+
+QString U(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
 QString NetStateFor(int level) {
@@ -73,114 +88,405 @@ QString NetTipFor(int level) {
     }
 }
 
+// The first close to the tray in the process tells the operator the console still runs.
+bool g_trayNoticeShown = false;
+
+// [Font] FontStyle: "Color=", "Name=", "Size=" and the style words, comma-separated.
+QFont ParseFontStyle(const std::string& text, QColor& colour) {
+    QFont font;
+    const QStringList entries = U(text).trimmed().split(',', Qt::SkipEmptyParts);
+    for (QString entry : entries) {
+        entry = entry.trimmed();
+        if (entry.startsWith("Color=", Qt::CaseInsensitive)) {
+            const QString value = entry.mid(6);
+            bool ok = false;
+            const long number = value.toLong(&ok);
+            QColor c = ok ? QColor(int(number & 0xFF), int((number >> 8) & 0xFF),
+                                   int((number >> 16) & 0xFF))
+                          : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
+            if (!c.isValid()) throw std::invalid_argument("colour");
+            colour = c;
+        } else if (entry.startsWith("Name=", Qt::CaseInsensitive)) {
+            font.setFamily(entry.mid(5));
+        } else if (entry.startsWith("Size=", Qt::CaseInsensitive)) {
+            bool ok = false;
+            const int size = entry.mid(5).toInt(&ok);
+            if (!ok || size <= 0 || size > 200) throw std::invalid_argument("size");
+            font.setPointSize(size);
+        } else if (entry == "fsUnderline") {
+            font.setUnderline(true);
+        } else if (entry == "fsBold") {
+            font.setBold(true);
+        } else if (entry == "fsItalic") {
+            font.setItalic(true);
+        } else if (entry == "fsStrikeOut") {
+            font.setStrikeOut(true);
+        } else {
+            throw std::invalid_argument("entry");
+        }
+    }
+    return font;
+}
+
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromUtf8(kTitle));
-    resize(900, 600);
+TMainForm::TMainForm(QWidget* parent) : TMainForm(GetBusinessAgent(), Parts{}, parent) {}
+
+TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
+    : QMainWindow(parent), agent_(agent), parts_(std::move(parts)) {
+    if (!parts_.chat) ownChat_ = std::make_unique<NullChatWorkspacePane>();
+    if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
+    if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
+    if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
+    if (!parts_.operatorTree) ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
+    if (!parts_.operatorChat) ownOperatorChat_ = std::make_unique<NullOperatorChatPane>();
+    chat_ = parts_.chat ? parts_.chat : ownChat_.get();
+    sms_ = parts_.sms ? parts_.sms : ownSms_.get();
+    knowledge_ = parts_.knowledge ? parts_.knowledge : ownKnowledge_.get();
+    record_ = parts_.record ? parts_.record : ownRecord_.get();
+    operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
+    operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
+
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setAccessibleName(QString::fromUtf8(kCaption));
+    resize(1100, 720);
     target_ = std::make_shared<Ui::QtMessageTarget>(this, this);
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    panelConnectionStatus_ = new QLabel(QString::fromUtf8(kBanner), central);
-    panelConnectionStatus_->setTextFormat(Qt::PlainText);
-    panelConnectionStatus_->setStyleSheet(
-        "QLabel { color: red; background: #FFFFE1; padding: 4px; }");
-    panelConnectionStatus_->hide();
-    welcome_ = new QLabel(central);
-    welcome_->setTextFormat(Qt::PlainText);
-    welcome_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(panelConnectionStatus_);
-    if (BusinessAgent* agent = GetBusinessAgent()) {
-        layout->addWidget(welcome_);
-        visitorList_ = new VisitorListPanel(*agent, nullptr, nullptr, nullptr, central);
-        layout->addWidget(visitorList_, 1);
-    } else {
-        layout->addWidget(welcome_, 1);
+    Balloon::BalloonWindows* windows = parts_.balloonWindows;
+    if (!windows) {
+        auto qtWindows = std::make_unique<QtBalloonWindows>();
+        qtWindows->SetClickTarget(target_);
+        ownBalloonWindows_ = std::move(qtWindows);
+        windows = ownBalloonWindows_.get();
     }
-    setCentralWidget(central);
+    balloon_ = std::make_unique<Balloon::Balloon_S>(*windows);
+    SoundPlayer* sound = parts_.sound;
+    if (!sound) {
+        auto player = std::make_unique<QtSoundPlayer>();
+        sound = player.get();
+        ownSound_ = std::move(player);
+    }
+    sound_ = sound;
+    notices_ =
+        std::make_unique<NoticeDispatcher>(*balloon_, *sound, AppConfig::AlertConfig::Instance());
 
-    netState_ = new QLabel(statusBar());
-    netState_->setTextFormat(Qt::PlainText);
-    myState_ = new QLabel(statusBar());
-    myState_->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(netState_, 1);
-    statusBar()->addPermanentWidget(myState_);
-
-    keepSession_ = new QTimer(this);
-    keepSession_->setInterval(kKeepSessionMs);
-    connect(keepSession_, &QTimer::timeout, this, [this] { Timer_KeepSessionTimer(); });
-    reLogin_ = new QTimer(this);
-    reLogin_->setSingleShot(true);
-    connect(reLogin_, &QTimer::timeout, this, [this] { Timer_ReLoginTimer(); });
-    clock_ = new QTimer(this);
-    clock_->setInterval(1000);
-    connect(clock_, &QTimer::timeout, this, [this] { Timer_ClockTimer(); });
-
+    BuildControls();
+    BuildTimers();
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
-    // From here on the channels hold nothing to post to.
-    MainWindowLink::Global()->Reset();
+    // The channels hold nothing to post to from here on, and no event reaches a pane.
+    if (MainWindowLink::Global()) MainWindowLink::Global()->Reset();
+    events_.Reset();
+    recordEvents_.Reset();
+    TCRMManager::GetInstance().SetResultWindow(nullptr);
+    if (visitorList_) {
+        // The grid's column layout is kept for the next start.
+        AppConfig::GeneralConfig::Instance().SetMinFormGridColTitle(
+            FormatColumnLayout(visitorList_->GetGridColumnLayout()));
+    }
 }
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+void TMainForm::BuildControls() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    BuildToolBar();
+    outer->addWidget(panelToolBar_);
+
+    panelConnectionStatus_ = new QLabel(QString::fromUtf8(kBanner), central);
+    panelConnectionStatus_->setObjectName("Panel_ConnectionStatus");
+    panelConnectionStatus_->setTextFormat(Qt::PlainText);
+    panelConnectionStatus_->setStyleSheet(
+        "QLabel { color: #C00000; background: #FFFFE1; padding: 4px; }");
+    panelConnectionStatus_->setAccessibleName(QString::fromUtf8("连接状态"));
+    panelConnectionStatus_->hide();
+    outer->addWidget(panelConnectionStatus_);
+
+    auto* body = new QWidget(central);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    BuildNavigation();
+    row->addWidget(panelControl_);
+
+    panelAd_ = new QWidget(body);
+    panelAd_->setObjectName("Panel_Ad");
+    panelAd_->setAccessibleName(QString::fromUtf8("广告"));
+    auto* adLayout = new QVBoxLayout(panelAd_);
+    auto* adHeader = new QLabel(QString::fromUtf8("收到一条新广告"), panelAd_);
+    adHeader->setTextFormat(Qt::PlainText);
+    panelAdUrl_ = new QLabel(panelAd_);
+    panelAdUrl_->setTextFormat(Qt::PlainText);
+    panelAdUrl_->setWordWrap(true);
+    auto* adClose = new QPushButton(QString::fromUtf8("关闭"), panelAd_);
+    connect(adClose, &QPushButton::clicked, this, [this] {
+        panelAd_->hide();
+        inspectorBar_->show();
+    });
+    adLayout->addWidget(adHeader);
+    adLayout->addWidget(panelAdUrl_, 1);
+    adLayout->addWidget(adClose);
+    panelAd_->setFixedWidth(180);
+    panelAd_->hide();
+    row->addWidget(panelAd_);
+
+    panelDisMenu_ = new QLabel("<", body);
+    panelDisMenu_->setObjectName("Panel_DisMenu");
+    panelDisMenu_->setTextFormat(Qt::PlainText);
+    panelDisMenu_->setAlignment(Qt::AlignCenter);
+    panelDisMenu_->setFixedWidth(12);
+    panelDisMenu_->setToolTip(QString::fromUtf8("隐藏左边栏"));
+    panelDisMenu_->setAccessibleName(QString::fromUtf8("隐藏左边栏"));
+    panelDisMenu_->installEventFilter(this);
+    row->addWidget(panelDisMenu_);
+
+    auto* right = new QWidget(body);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    panelControlTip_ = new QLabel(QString::fromUtf8(" 访客对话"), right);
+    panelControlTip_->setObjectName("Panel_ControlTip");
+    panelControlTip_->setTextFormat(Qt::PlainText);
+    rightLayout->addWidget(panelControlTip_);
+    BuildPages();
+    rightLayout->addWidget(allTabs_, 1);
+    row->addWidget(right, 1);
+    outer->addWidget(body, 1);
+    setCentralWidget(central);
+
+    BuildMenus();
+    BuildStatusBar();
+}
+
+void TMainForm::BuildPages() {
+    allTabs_ = new QStackedWidget(this);
+    allTabs_->setObjectName("AllTabs");
+    chatPage_ = new QWidget(allTabs_);
+    chatPage_->setObjectName("ChatTab");
+    chatPage_->setAccessibleName(QString::fromUtf8("访客对话"));
+    auto* chatLayout = new QVBoxLayout(chatPage_);
+    chatLayout->setContentsMargins(0, 0, 0, 0);
+    if (agent_) {
+        visitorList_ = new VisitorListPanel(*agent_, chat_, record_, nullptr, chatPage_);
+        chatLayout->addWidget(visitorList_, 1);
+        connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
+                [this] { SelectChatTab(); });
+        connect(visitorList_, &VisitorListPanel::firstNavigationItemRequested, this,
+                [this] { inspectorBar_->setCurrentRow(0); });
+        visitorList_->SetPickAction([this](Visitor* v) {
+            if (agent_) agent_->ActionPickVisitor(v);
+        });
+    }
+    operatorChatPage_ = new QWidget(allTabs_);
+    operatorChatPage_->setObjectName("ChatWithOperatorTab");
+    operatorChatPage_->setAccessibleName(QString::fromUtf8("客服对话"));
+    new QHBoxLayout(operatorChatPage_);
+    smsPage_ = new QWidget(allTabs_);
+    smsPage_->setObjectName("PhoneChatWhitOperator");
+    smsPage_->setAccessibleName(QString::fromUtf8("短信对话"));
+    new QVBoxLayout(smsPage_);
+    allTabs_->addWidget(chatPage_);
+    allTabs_->addWidget(operatorChatPage_);
+    allTabs_->addWidget(smsPage_);
+    static const char* const kPageNames[15] = {
+        "LeaveWordTab",     "HistoryTab",        "ConfigMgrTab",    "WebScript",
+        "StyleTab",         "ManageOperator",    "MyInfo",          "AccountInfo",
+        "DataAnalyze",      "NotefyTab",         "OrderManage",     "MerchantTab",
+        "MessageCenterTab", "CenterplatformTab", "SmsRecordPageTab"};
+    for (int type = 0; type < 15; ++type) {
+        auto* page = new QWidget(allTabs_);
+        page->setObjectName(kPageNames[type]);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        allTabs_->addWidget(page);
+        webPages_.push_back(page);
+        webFrames_.push_back(nullptr);
+    }
+    connect(allTabs_, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (previousPage_ == kChatPage && page != kChatPage) ChatTabHide();
+        previousPage_ = page;
+        AllTabsChange(page);
+    });
+}
+
+void TMainForm::BuildStatusBar() {
+    // Eleven panels: 0 general text (the web progress bar sits there), 1 and 2 the network
+    // state, 3 to 5 the traffic counters, 6 to 8 company, operator and role, 9 the own
+    // status, 10 the operators online.
+    static const int kWidths[11] = {150, 0, 120, 0, 0, 0, 160, 140, 100, 50, 110};
+    for (int i = 0; i < 11; ++i) {
+        auto* label = new QLabel(statusBar());
+        label->setTextFormat(Qt::PlainText);
+        label->setObjectName(QString("StatusPanel%1").arg(i));
+        if (kWidths[i] > 0) label->setMinimumWidth(kWidths[i]);
+        if (i == 1 || i == 3 || i == 4 || i == 5) label->hide();
+        statusBar()->addWidget(label);
+        statusPanels_.push_back(label);
+    }
+    statusPanels_[0]->setText(QString::fromUtf8("就绪"));
+    progressBar_ = new QProgressBar(statusBar());
+    progressBar_->setObjectName("ProgressBar");
+    progressBar_->setAccessibleName(QString::fromUtf8("页面加载进度"));
+    progressBar_->setRange(0, 100);
+    progressBar_->setMaximumWidth(150);
+    progressBar_->hide();
+    statusBar()->insertWidget(1, progressBar_);
+}
+
+void TMainForm::BuildTimers() {
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, [this] { Timer_ClockTimer(); });
+    reLogin_ = new QTimer(this);
+    reLogin_->setSingleShot(true);
+    connect(reLogin_, &QTimer::timeout, this, [this] { Timer_ReLoginTimer(); });
+    forceClose_ = new QTimer(this);
+    forceClose_->setInterval(2000);
+    connect(forceClose_, &QTimer::timeout, this, [this] { Timer_ForceCloseTimer(); });
+    keepSession_ = new QTimer(this);
+    keepSession_->setInterval(30000);
+    connect(keepSession_, &QTimer::timeout, this, [this] { Timer_KeepSessionTimer(); });
+    loadSubject_ = new QTimer(this);
+    loadSubject_->setSingleShot(true);
+    loadSubject_->setInterval(10000);
+    connect(loadSubject_, &QTimer::timeout, this, [this] { TimerLoadSubjectTimer(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation
 
 void TMainForm::FormCreate() {
-    BusinessAgent* agent = GetBusinessAgent();
-    if (agent) {
-        SessionEvents& events = agent->Events();
-        sessionEvents_.Bind(events.ConnectionChanged,
-                            [this](int connected) { OnConnectionChangedImpl(connected); });
-        sessionEvents_.Bind(events.ReLoginTimes, [this](int delayMs, int attempt) {
-            OnReLoginTimesImpl(delayMs, attempt);
-        });
-        if (visitorList_) visitorList_->BindSessionEvents();
+    using namespace AppConfig;
+    // Finished record commands come back to this window (2135).
+    TCRMManager::GetInstance().SetResultWindow(target_.get());
+    ServerConfig::Instance().Save();
+    balloon_->ChangeLanguage("未处理的消息和对话:", "未处理的对话请求", "宋体", 134);
+    ApplyEditionControls();
+    // The plug-in list's links; the list itself is read by the shell's loader when it is
+    // placed. Until then the company's site is the link of all three.
+    const std::string site = ServerConfig::Instance().GetWebSiteUrl();
+    SetLinks(site, site, site);
+    if (keyMenu_) {
+        const bool ctrlEnter = HotKeyConfig::Instance().GetFastSendStyle();
+        Action("MenuItem_Key_CtrlEnter1")->setChecked(ctrlEnter);
+        Action("MenuItem_Key_Enter1")->setChecked(!ctrlEnter);
+        Action("MenuItem_SendMsgAfterToNextVisiotr")
+            ->setChecked(HotKeyConfig::Instance().GetShiftAfterSendMsg());
     }
-    statusBar()->setVisible(AppConfig::ViewConfig::Instance().GetIsStatusBar());
-    AppConfig::ServerConfig::Instance().Save();
-    // The channels deliver nothing before the window exists; setting the link lets them,
-    // and activating lifts the pause every channel was made with.
-    MainWindowLink::Global()->Set(target_);
-    if (agent) agent->ActivateAgents();
+    // Every handler is installed before anything can raise an event: the cache reads
+    // below are the first.
+    BindEvents();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    sound_->PlayResource("Welcome");
+    ApplyViewConfig();
+    UpdateStatusPanels();
+    ApplyOperatorRights();
+    if (agent_) {
+        agent_->Read_Cache_FaqUrlFavorOperatorDepartment(0);
+        agent_->Read_Cache_FaqUrlFavorOperatorDepartment(5);
+        // The channels deliver nothing before the window exists; setting the link lets
+        // them, and activating lifts the pause every channel was made with.
+        if (MainWindowLink::Global()) MainWindowLink::Global()->Set(target_);
+        agent_->ActivateAgents();
+        TCRMManager::GetInstance().ListChatSubject();
+        agent_->ActionVisitorInfoUrl();
+        TCRMManager::GetInstance().ListCardCategory();
+    }
+    loadSubject_->start();
     PostNetSpeed(0);
-    keepSession_->start();
+    ApplyInputFont();
+    knowledge_->CheckBox_FaqClick(GeneralConfig::Instance().GetFAQSearchType());
+    record_->ShowFirstDetailsPage();
     clock_->start();
-    UpdateWelcome();
+    keepSession_->start();
 }
 
-void TMainForm::Timer_ClockTimer() {
-    // The visitor rows changed since the last second are drawn in one pass.
-    BusinessAgent* agent = GetBusinessAgent();
-    if (visitorList_ && agent && agent->GridUpdateCache.Count() > 0)
-        visitorList_->OnBatchUpdateGridDataImpl();
+void TMainForm::ApplyEditionControls() {
+    const int edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
+    const bool e1 = edition == 1, e2 = edition == 2, e7 = edition == 7;
+    DesignShow("ToolButton_SendQuestionary", e2);
+    DesignShow("ToolButton_PushChart", e2);
+    if (!e2) {
+        DesignShow("Menu_CopyV_PhoneNumber", e1);
+        DesignShow("Menu_CopyV_Num", e1);
+    } else {
+        DesignShow("Menu_CopyV_PhoneNumber", false);
+        DesignShow("Menu_CopyV_Num", false);
+        DesignShow("ToolButton_HelpBrowse", false);
+    }
+    if (!e2) DesignShow("Menu_CopyV_LoginName", false);
+    DesignShow("ToolButton2", e7);
+    if (visitorList_) visitorList_->SetFlagColumnShown(e1);
 }
 
-void TMainForm::UpdateWelcome() {
-    BusinessAgent* agent = GetBusinessAgent();
-    const Operator* me = agent ? agent->GetOwnOperator() : nullptr;
-    const int status = me ? me->Status : 0;
-    myState_->setText(QString::fromUtf8(StatusName(status)));
-    welcome_->setText(QString::fromUtf8("欢迎使用Tarvo在线沟通平台\n公司ID:%1\n客服ID:%2\n状态:%3")
-                          .arg(QString::fromStdString(agent ? agent->GetCompanyId() : ""),
-                               QString::fromStdString(me ? me->LoginID : ""),
-                               QString::fromUtf8(StatusName(status))));
+void TMainForm::ApplyViewConfig() {
+    const auto& view = AppConfig::ViewConfig::Instance();
+    Action("MenuItem_IsStatusBar")->setChecked(view.GetIsStatusBar());
+    statusBar()->setVisible(view.GetIsStatusBar());
+    Action("MenuItem_IsToolBar")->setChecked(view.GetIsToolBar());
+    panelToolBar_->setVisible(view.GetIsToolBar());
+    chat_->UpdateWaitForEvalueCombo();
 }
+
+void TMainForm::ApplyInputFont() {
+    // A malformed setting leaves the inputs with their own font.
+    try {
+        const std::string style = AppConfig::FontConfig::Instance().GetFontStyle();
+        if (QString::fromStdString(style).trimmed().isEmpty()) return;
+        QColor colour;
+        const QFont font = ParseFontStyle(style, colour);
+        chat_->SetInputFont(font);
+        operatorChat_->SetInputFont(font);
+    } catch (const std::exception&) {
+    }
+}
+
+void TMainForm::UpdateStatusPanels() {
+    if (!agent_) return;
+    const Operator* me = agent_->GetOwnOperator();
+    statusPanels_[6]->setText(U("商家登录名:" + agent_->GetCompanyId()));
+    statusPanels_[7]->setText(U("客服ID:" + (me ? me->LoginID : std::string())));
+    statusPanels_[8]->setText(
+        U(std::string("角色:") +
+          (me && me->Role == Operator::kRoleAdministrator ? "管理员" : "客服")));
+    statusPanels_[9]->setText(QString::fromUtf8(OperatorStatusText(me ? me->Status : 0)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Message map
 
 void TMainForm::HandleMessage(Platform::Message& message) {
-    BusinessAgent* agent = GetBusinessAgent();
     switch (message.id) {
         case Platform::Msg::kDownMessage:
-            if (auto down = message.payload.Take<LMDownMessage>(); down && agent)
-                agent->LMDownMessageHandler(std::move(down));
+            if (auto down = message.payload.Take<LMDownMessage>(); down && agent_) {
+                agent_->LMDownMessageHandler(std::move(down));
+                CheckOwnPermissions();
+            }
             break;
         case Platform::Msg::kUpResponse:
-            if (auto response = message.payload.Take<LMUpResponse>(); response && agent)
-                agent->LMUpResponseHander(std::move(response));
+            if (auto response = message.payload.Take<LMUpResponse>(); response && agent_)
+                agent_->LMUpResponseHander(std::move(response));
             break;
         case Platform::Msg::kConnectionStatus:
-            if (auto status = message.payload.Take<ConnectionStatus>(); status && agent) {
-                for (const auto& [url, controller] : agent->GetControllers())
+            // Every controller in the order of its server URL; the status goes after.
+            if (auto status = message.payload.Take<ConnectionStatus>(); status && agent_) {
+                for (const auto& [url, controller] : agent_->GetControllers())
                     if (controller) controller->OnConnectionStatus(*status);
+            }
+            break;
+        case Platform::Msg::kFaqFile:
+            if (auto file = message.payload.Take<FaqFileMsg>(); file && agent_) {
+                const int type = file->ft == 0 ? 0 : file->ft == 1 ? 5 : -1;
+                if (type >= 0) {
+                    agent_->Read_Cache_FaqUrlFavorOperatorDepartment(type);
+                    knowledge_->OnUpdateFaqTree(file->ft);
+                }
             }
             break;
         case Platform::Msg::kNetSpeed:
@@ -191,32 +497,48 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             if (auto item = message.payload.Take<Balloon::HistoryMsgItem>())
                 OnBalloonWndClick(*item);
             break;
+        case Platform::Msg::kRecordDone:
+            // The command is freed whole, also when its result step throws.
+            try {
+                TCRMManager::GetInstance().HandleRecordDone(message);
+            } catch (const std::exception& e) {
+                Log().Error("TMainForm::OnCRMCommandDone", e.what());
+            }
+            break;
         case Platform::Msg::kChannelCall:
             RunChannelCall(message);
-            UpdateWelcome();
+            UpdateStatusPanels();
             break;
         default:
             break;
     }
 }
 
-void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem&) {
-    // The window comes forward; what each kind of entry opens belongs to the chat panes.
-    showNormal();
-    raise();
-    activateWindow();
+void TMainForm::CheckOwnPermissions() {
+    // Rights follow the own operator's permissions whenever they change (a login receipt
+    // after a relogin, for one), not only at creation.
+    const Operator* me = agent_ ? agent_->GetOwnOperator() : nullptr;
+    if (!me) return;
+    std::vector<bool> flags(PermissionFlags::kCount);
+    for (size_t i = 0; i < flags.size(); ++i) flags[i] = me->Permissions.Get(i);
+    if (me->Role != appliedRole_ || flags != appliedPermissions_) {
+        ApplyOperatorRights();
+        UpdateStatusPanels();
+    }
 }
 
 void TMainForm::OnNetSpeedTest(int level) {
     try {
         if (level == lastLevel_) return;
         lastLevel_ = level;
-        netState_->setText(NetStateFor(level));
-        netState_->setToolTip(NetTipFor(level));
-        if (level == -1 && AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
+        statusPanels_[2]->setText(NetStateFor(level));
+        statusPanels_[2]->setToolTip(NetTipFor(level));
+        statusPanels_[2]->setAccessibleDescription(NetTipFor(level));
+        if (level == -1 && Edition6()) {
             Platform::GetDialogs().MessageBox("与服务器断开链接,程序即将退出,请重新登录！",
-                                              "Tarvo在线客服平台通知",
-                                              Platform::Box::kIconInformation, true);
+                                              kNoticeCaption, Platform::Box::kIconInformation,
+                                              true);
+            closeHidesToTray_ = false;
             close();
         }
     } catch (const std::exception& e) {
@@ -224,36 +546,130 @@ void TMainForm::OnNetSpeedTest(int level) {
     }
 }
 
+void TMainForm::PostNetSpeed(int elapsedMs) {
+    target_->Post(
+        Platform::Message(Platform::Msg::kNetSpeed, std::make_unique<SendNetSpeed>(elapsedMs)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Timers
+
+void TMainForm::Timer_ClockTimer() {
+    if (quitting_) return;
+    // The visitor rows changed since the last second are drawn in one pass.
+    if (visitorList_ && agent_ && agent_->GridUpdateCache.Count() > 0)
+        visitorList_->OnBatchUpdateGridDataImpl();
+    if (allTabs_->currentIndex() == kOperatorChatPage) operatorTree_->UpdateOnlineOperatorCount();
+}
+
+void TMainForm::Timer_KeepSessionTimer() {
+    if (connectionLost_ || !agent_) return;
+    agent_->ActionConnectivityTest();
+}
+
+void TMainForm::TimerLoadSubjectTimer() {
+    if (!agent_) return;
+    agent_->ActionGetFaqFile(agent_->FAQVersion, 0);
+    agent_->ActionGetFaqFile(agent_->PersonFAQVersion, 1);
+}
+
+void TMainForm::Timer_ReLoginTimer() {
+    try {
+        if (Edition6()) {
+            panelConnectionStatus_->hide();
+        } else {
+            panelConnectionStatus_->setText(
+                U(" 正在进行第 " + std::to_string(reLoginAttempt_) + " 次重新登录,请稍候..."));
+        }
+    } catch (const std::exception& e) {
+        Log().Log(Loger::kDebug, "TMainForm::Timer_ReLoginTimer", e.what());
+    }
+}
+
+void TMainForm::Timer_ForceCloseTimer() {
+    forceClose_->stop();
+    OnForceCloseImpl(2, "网络故障");
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection, relogin, close
+
 void TMainForm::OnConnectionChangedImpl(int connected) {
-    const bool edition6 = AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex;
+    static const char* const kOffline[] = {"MenuItem_MyPassword",
+                                           "MenuItem_InvitedChating2",
+                                           "MenuItem_InitiatedChating2",
+                                           "MenuItem_PickVisitor2",
+                                           "MenuItem_EndChating2",
+                                           "MenuItem_TransferChating2",
+                                           "MenuItem_ResponseTransferChating2",
+                                           "MenuItem_Monitor2",
+                                           "MenuItem_UnMonitor2",
+                                           "MenuItem_CloseOperator2",
+                                           "MenuItem_MyState3",
+                                           "N18",
+                                           "ToolButtonInvitedChating",
+                                           "ToolButtonInitiatedChating",
+                                           "ToolButtonPickVisitor",
+                                           "ToolButtonEndChating",
+                                           "ToolButtonTransferChating",
+                                           "ToolButtonAcceptTransferChating",
+                                           "ToolButton_MyState2",
+                                           "ToolButton_Monitor",
+                                           "ToolButton_UnMonitor",
+                                           "ToolButton_CloseOperator",
+                                           "ToolButton_InsertChatting",
+                                           "ToolButton_ExitInsertChatting",
+                                           "ToolButton_HoldUpChatting",
+                                           "ToolButtoninviteJoinChat",
+                                           "ToolButtonExitinviteJoinChat",
+                                           "ToolButton2",
+                                           "ToolButton_Capture",
+                                           "ToolButton_File",
+                                           "ToolButton_ViewInstantTyping"};
     if (visitorList_) visitorList_->SetConnectionLost(!connected);
     if (connected) {
         PostNetSpeed(0);
+        if (visitorList_) visitorList_->RestoreGridQueueSelectRow();
         connectionLost_ = false;
+        if (agent_) agent_->SetCurVisitor(agent_->GetCurVisitor());
         panelConnectionStatus_->hide();
+        for (const char* name : kOffline) SetOffline(name, false);
+        operatorChat_->SetInputEnabled(true);
+        // The own status after a relogin comes from the model, not from a status event.
+        UpdateStatusPanels();
+        if (agent_) agent_->Events().MyStatusChanged.Raise();
+        ShowSystemBalloon("与服务器的连接已恢复,您可以继续收发消息了。");
     } else {
         PostNetSpeed(-1);
+        if (visitorList_) visitorList_->RestoreGridQueueSelectRow();
         connectionLost_ = true;
-        if (!edition6) {
+        ShowSystemBalloon("无法连接到服务器,请检查您的网络连接是否正常。");
+        if (!Edition6()) {
             panelConnectionStatus_->setText(QString::fromUtf8(kBanner));
             panelConnectionStatus_->show();
         }
+        for (const char* name : kOffline) SetOffline(name, true);
+        chat_->EnableChatTools(false);
+        chat_->HideTypingPreview(false);
+        operatorChat_->SetInputEnabled(false);
+        balloon_->Clear();
+        UpdateStatusPanels();
     }
-    UpdateWelcome();
 }
 
 void TMainForm::OnReLoginTimesImpl(int delayMs, int attempt) {
-    if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
+    if (Edition6()) {
         panelConnectionStatus_->hide();
     } else {
         const std::string when = delayMs / 1000 >= 60 ? std::to_string(delayMs / 60000) + "分钟"
                                                       : std::to_string(delayMs / 1000) + "秒";
         const std::string text =
             " " + when + "后将进行第 " + std::to_string(attempt) + " 次重新登录,请稍候...";
-        panelConnectionStatus_->setText(QString::fromStdString(text));
+        panelConnectionStatus_->setText(U(text));
         Log().Debug("TMainForm.OnReLoginTimesImpl", text);
     }
     reLoginAttempt_ = attempt;
+    // A delay of a second or less leaves no time for the "attempting" caption.
     if (delayMs - 1000 > 0) {
         reLogin_->start(delayMs - 1000);
     } else {
@@ -261,37 +677,95 @@ void TMainForm::OnReLoginTimesImpl(int delayMs, int attempt) {
     }
 }
 
-void TMainForm::Timer_ReLoginTimer() {
-    try {
-        if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
-            panelConnectionStatus_->hide();
-        } else {
-            panelConnectionStatus_->setText(QString::fromStdString(
-                " 正在进行第 " + std::to_string(reLoginAttempt_) + " 次重新登录,请稍候..."));
-        }
-    } catch (const std::exception& e) {
-        Log().Log(Loger::kDebug, "TMainForm::Timer_ReLoginTimer", e.what());
+void TMainForm::OnForceCloseImpl(int, const std::string&) {
+    // Every reason ends the console alike; the close is tried again every 2 s until the
+    // window is gone.
+    closeHidesToTray_ = false;
+    if (agent_) agent_->TerminateAgents();
+    close();
+    forceClose_->start();
+}
+
+void TMainForm::QuitConfirmed() {
+    quitting_ = true;
+    hide();
+    if (agent_) agent_->ActionLogout();
+    forceClose_->start();
+}
+
+void TMainForm::ShowSystemBalloon(const std::string& text) {
+    balloon_->ShowBalloonWnd(-1, text, "", "");
+}
+
+void TMainForm::ShowFromTray() {
+    showNormal();
+    raise();
+    activateWindow();
+    if (agent_) agent_->SetPollRate(1.0f);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!closeHidesToTray_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    const bool tray = parts_.trayAvailable && parts_.trayAvailable();
+    if (!tray) {
+        // Without a tray a hidden window could not be brought back: it is minimised.
+        showMinimized();
+        return;
+    }
+    hide();
+    if (agent_) agent_->SetPollRate(0.5f);
+    if (!g_trayNoticeShown) {
+        g_trayNoticeShown = true;
+        ShowSystemBalloon("Tarvo在线客服平台仍在运行，您可以继续收发消息！");
     }
 }
 
-void TMainForm::Timer_KeepSessionTimer() {
-    if (connectionLost_) return;
-    if (BusinessAgent* agent = GetBusinessAgent()) agent->ActionConnectivityTest();
+// ---------------------------------------------------------------------------------------
+// Web frames' host
+
+void TMainForm::PlaceWebProgress() {
+    progressBar_->setValue(0);
+    progressBar_->hide();
 }
 
-void TMainForm::PostNetSpeed(int elapsedMs) {
-    target_->Post(
-        Platform::Message(Platform::Msg::kNetSpeed, std::make_unique<SendNetSpeed>(elapsedMs)));
+void TMainForm::SetWebProgress(int percent, bool visible) {
+    progressBar_->setValue(percent);
+    progressBar_->setVisible(visible);
 }
 
-QString TMainForm::NetStateText() const {
-    return netState_->text();
+bool TMainForm::IsChatPageActive() const {
+    const int page = allTabs_->currentIndex();
+    return page == kChatPage || page == kOperatorChatPage;
 }
+
+// ---------------------------------------------------------------------------------------
+// Read-outs
+
 QString TMainForm::ConnectionBannerText() const {
     return panelConnectionStatus_->text();
 }
 bool TMainForm::ConnectionBannerShown() const {
     return !panelConnectionStatus_->isHidden();
+}
+QString TMainForm::NetStateText() const {
+    return statusPanels_[2]->text();
+}
+QString TMainForm::StatusPanelText(int panel) const {
+    return panel >= 0 && panel < int(statusPanels_.size()) ? statusPanels_[panel]->text()
+                                                           : QString();
+}
+bool TMainForm::ReLoginTimerActive() const {
+    return reLogin_->isActive();
+}
+int TMainForm::ReLoginTimerInterval() const {
+    return reLogin_->interval();
+}
+bool TMainForm::ForceCloseTimerActive() const {
+    return forceClose_->isActive();
 }
 
 }  // namespace Kestrum::Velquin
