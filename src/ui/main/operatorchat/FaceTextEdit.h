@@ -1,0 +1,71 @@
+#pragma once
+#include <QTextEdit>
+#include <functional>
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace Kestrum::Velquin {
+
+// A chat input that holds emoticons as pictures among the typed text. Each picture
+// remembers its face code, so the input's text can be read with the codes in place of
+// the pictures (CodeText). Only plain text comes in through paste and drop, and a copy
+// carries the text with the codes. GUI thread only.
+//
+// - The send key (Enter, or Ctrl+Enter when `sendWithCtrlEnter` answers true) never
+//   reaches the text: it emits sendKeyPressed instead.
+// - Taking the focus puts the caret at the end.
+// - The context menu holds "剪切(&T)", "复制(&C)" (enabled with a selection) and
+//   "粘贴(&P)".
+// - With a maximum length (characters, a picture counting one), typing or pasting beyond
+//   it keeps only what fits.
+class FaceTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit FaceTextEdit(QWidget* parent = nullptr);
+
+    // The text with every emoticon as its face code; paragraphs end in "\n".
+    std::string CodeText() const;
+    // Inserts an emoticon at the caret: its picture (a local file; the code stands in
+    // when the picture does not load) standing for `code`.
+    void InsertFace(const std::string& code, const QString& picturePath);
+
+    // 0: no limit.
+    void SetMaxLength(int length);
+    int MaxLength() const { return maxLength_; }
+
+    // Asked on every send key; unset means Enter sends.
+    std::function<bool()> sendWithCtrlEnter;
+
+    QMenu* ContextMenu() const { return menu_; }
+    QAction* CutAction() const { return cut_; }
+    QAction* CopyAction() const { return copy_; }
+    QAction* PasteAction() const { return paste_; }
+
+signals:
+    void sendKeyPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    std::string CodeTextBetween(int from, int to) const;
+    void OnContentsChange(int position, int removed, int added);
+    void OnSelectionChanged();
+
+    int maxLength_ = 0;
+    bool trimming_ = false;
+    int nextPicture_ = 0;
+    QMenu* menu_ = nullptr;
+    QAction* cut_ = nullptr;
+    QAction* copy_ = nullptr;
+    QAction* paste_ = nullptr;
+};
+
+}  // namespace Kestrum::Velquin

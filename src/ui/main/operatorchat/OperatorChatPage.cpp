@@ -1,0 +1,346 @@
+#include "ui/main/operatorchat/OperatorChatPage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "config/HotKeyConfig.h"
+#include "platform/Dialogs.h"
+#include "session/BusinessAgent.h"
+#include "session/Operator.h"
+#include "ui/chat/ChatView.h"
+#include "ui/main/operatorchat/FacePicker.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/main/operatorchat/OperatorChatHost.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
+constexpr char kFaceSet[] = "tarvo";
+constexpr int kOperatorMessageNotice = 16;
+constexpr int kNavNormalPicture = 15;
+constexpr int kDefaultMaxMsgLength = 1400;
+
+// A font family as it goes into the style attribute of a chat line: no character that
+// could end the attribute or the declaration.
+std::string StyleSafeFamily(const QString& family) {
+    std::string out;
+    for (char c : family.toStdString()) {
+        if (c == '\'' || c == '"' || c == ';' || c == '<' || c == '>' || c == '&' || c == '\\')
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+OperatorChatPage::OperatorChatPage(BusinessAgent& agent, OperatorChatHost& host, TRichFace* faces,
+                                   QWidget* parent)
+    : QWidget(parent), agent_(agent), host_(host), faces_(faces) {
+    BuildWidgets();
+    SetInputFont(input_->font());
+    SetMaxMsgLength(kDefaultMaxMsgLength);
+    RichEdit_OP_SendMsgChange();
+    ActionTransferFileToOperatorUpdate();
+}
+
+OperatorChatPage::~OperatorChatPage() = default;
+
+void OperatorChatPage::BuildWidgets() {
+    setAccessibleName("操作员聊天");
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(splitter_);
+
+    treeSlot_ = new QWidget(splitter_);
+    auto* treeLayout = new QVBoxLayout(treeSlot_);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    splitter_->addWidget(treeSlot_);
+
+    auto* right = new QSplitter(Qt::Vertical, splitter_);
+    splitter_->addWidget(right);
+    splitter_->setStretchFactor(1, 1);
+
+    view_ = new ChatView("OPSChatbox.html", right);
+    view_->setAccessibleName("操作员聊天记录");
+    right->addWidget(view_);
+
+    auto* bottom = new QWidget(right);
+    right->addWidget(bottom);
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 1);
+    auto* column = new QVBoxLayout(bottom);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* tools = new QHBoxLayout;
+    fontButton_ = new QToolButton(bottom);
+    fontButton_->setText("字体");
+    faceButton_ = new QToolButton(bottom);
+    faceButton_->setText("表情");
+    transferFile_ = new QAction("传送文件", this);
+    transferButton_ = new QToolButton(bottom);
+    transferButton_->setDefaultAction(transferFile_);
+    tools->addWidget(fontButton_);
+    tools->addWidget(faceButton_);
+    tools->addWidget(transferButton_);
+    tools->addSpacing(16);
+    auto* before = new QLabel("您对", bottom);
+    before->setTextFormat(Qt::PlainText);
+    addressee_ = new QComboBox(bottom);
+    addressee_->setEditable(false);
+    addressee_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    addressee_->setMinimumContentsLength(8);
+    addressee_->addItem("所有人");
+    addressee_->setCurrentIndex(0);
+    addressee_->setAccessibleName("您对…说");
+    before->setBuddy(addressee_);
+    auto* after = new QLabel("说", bottom);
+    after->setTextFormat(Qt::PlainText);
+    tools->addWidget(before);
+    tools->addWidget(addressee_);
+    tools->addWidget(after);
+    tools->addStretch(1);
+    column->addLayout(tools);
+
+    input_ = new FaceTextEdit(bottom);
+    input_->setAccessibleName("消息");
+    column->addWidget(input_, 1);
+
+    auto* sendRow = new QHBoxLayout;
+    sendRow->addStretch(1);
+    send_ = new QToolButton(bottom);
+    send_->setText("发送");
+    sendRow->addWidget(send_);
+    column->addLayout(sendRow);
+
+    flashTimer_ = new QTimer(this);
+    flashTimer_->setInterval(600);
+
+    connect(send_, &QToolButton::clicked, this, [this] { AdvToolButton_OPSendMsgClick(); });
+    connect(input_, &QTextEdit::textChanged, this, [this] { RichEdit_OP_SendMsgChange(); });
+    connect(input_, &FaceTextEdit::sendKeyPressed, this, [this] {
+        if (send_->isEnabled()) send_->click();
+    });
+    input_->sendWithCtrlEnter = [] {
+        try {
+            return AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
+        } catch (const std::exception&) {
+            return true;  // the setting's default
+        }
+    };
+    connect(addressee_, &QComboBox::activated, this, [this] { ComboBox_OperatorChange(); });
+    connect(addressee_, &QComboBox::currentIndexChanged, this,
+            [this] { ActionTransferFileToOperatorUpdate(); });
+    QAbstractItemModel* lines = addressee_->model();
+    connect(lines, &QAbstractItemModel::rowsInserted, this,
+            [this] { ActionTransferFileToOperatorUpdate(); });
+    connect(lines, &QAbstractItemModel::rowsRemoved, this,
+            [this] { ActionTransferFileToOperatorUpdate(); });
+    connect(lines, &QAbstractItemModel::dataChanged, this,
+            [this] { ActionTransferFileToOperatorUpdate(); });
+    connect(transferFile_, &QAction::triggered, this,
+            [this] { ActionTransferFileToOperatorExecute(); });
+    connect(flashTimer_, &QTimer::timeout, this, [this] { Timer_OpMsg_FlashTimer(); });
+    connect(fontButton_, &QToolButton::clicked, this, [this] { ToolButton_OpFontClick(); });
+    connect(faceButton_, &QToolButton::clicked, this, [this] { ToolButton_OpFaceClick(); });
+}
+
+void OperatorChatPage::BindSessionEvents() {
+    SessionEvents& events = agent_.Events();
+    sessionEvents_.Bind(events.OperatorChatChanged, [this] { OnOperatorChatChangedImpl(); });
+    sessionEvents_.Bind(events.OperatorSendMsgToMe,
+                        [this](Operator* op, bool broadcast, const std::string& text) {
+                            OnOperatorSendMsgToMeImpl(op, broadcast, text);
+                        });
+}
+
+void OperatorChatPage::SetOperatorTree(QWidget* tree) {
+    if (!tree) return;
+    treeSlot_->layout()->addWidget(tree);
+}
+
+void OperatorChatPage::SetMaxMsgLength(int length) {
+    input_->SetMaxLength(length);
+}
+
+void OperatorChatPage::SetInputFont(const QFont& font) {
+    input_->setFont(font);
+    font_.name = StyleSafeFamily(font.family());
+    font_.size = font.pointSize() > 0 ? font.pointSize() : 9;
+    font_.bold = font.bold();
+    font_.italic = font.italic();
+    font_.underline = font.underline();
+    font_.strikeOut = font.strikeOut();
+}
+
+// --- the log ---
+
+void OperatorChatPage::OnOperatorChatChangedImpl() {
+    if (renderDue_) return;
+    renderDue_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { RenderNow(); }, Qt::QueuedConnection);
+}
+
+void OperatorChatPage::RenderNow() {
+    if (!renderDue_) return;
+    renderDue_ = false;
+    try {
+        if (agent_.OperatorChat) {
+            view_->SetBody(renderer_.RenderCached(*agent_.OperatorChat, agent_.GetOwnOperator()));
+            view_->RenderNow();
+            ++renderPasses_;
+        }
+    } catch (const std::exception& e) {
+        // The display keeps its previous page.
+        Log().Warn("TMainForm::OnOperatorChatChangedImpl", e.what());
+    }
+    if (host_.CanFocusMsgInput()) host_.FocusMsgInput();
+}
+
+// --- an arriving line ---
+
+void OperatorChatPage::OnOperatorSendMsgToMeImpl(Operator* op, bool broadcast,
+                                                 const std::string& text) {
+    const bool foreground = host_.IsForegroundWindow();
+    if (!foreground) QApplication::alert(window(), 0);
+    if (host_.IsOperatorChatPageActive() && foreground) return;
+    const std::string name = op ? op->Name : std::string();
+    const std::string id = op ? op->OperatorID : std::string();
+    host_.NotifyEvent(kOperatorMessageNotice, OperatorChatText::NoticeTitle(name),
+                      OperatorChatText::NoticeText(text, broadcast), id);
+    SetOpMsgFlash(true);
+}
+
+void OperatorChatPage::SetOpMsgFlash(bool on) {
+    if (on) {
+        if (unread_.Arrived(host_.IsOperatorChatPageActive())) {
+            flashTimer_->start();
+            host_.SetOperatorChatNavCaption(unread_.Caption());
+        }
+        return;
+    }
+    flashTimer_->stop();
+    host_.SetOperatorChatNavPicture(kNavNormalPicture);
+    unread_.Reset();
+    host_.SetOperatorChatNavCaption(unread_.Caption());
+}
+
+void OperatorChatPage::Timer_OpMsg_FlashTimer() {
+    host_.SetOperatorChatNavPicture(OperatorChatText::FlashPicture(flashFrame_));
+    flashFrame_ = OperatorChatText::NextFlashFrame(flashFrame_);
+}
+
+void OperatorChatPage::OnPageSelected() {
+    SetOpMsgFlash(false);
+    host_.DelBalloonMsg("delAllOpearMsg", kOperatorMessageNotice);
+}
+
+// --- sending ---
+
+bool OperatorChatPage::CanFocusInput() const {
+    return input_->isEnabled() && input_->isVisible();
+}
+
+std::string OperatorChatPage::AddresseeId() const {
+    if (addressee_->currentIndex() <= 0) return {};
+    return addressee_->currentData(Qt::UserRole).toString().toStdString();
+}
+
+void OperatorChatPage::RichEdit_OP_SendMsgChange() {
+    send_->setEnabled(OperatorChatText::CanSend(input_->CodeText()));
+}
+
+void OperatorChatPage::AdvToolButton_OPSendMsgClick() {
+    try {
+        const std::string codeText = input_->CodeText();
+        if (!OperatorChatText::CanSend(codeText)) return;
+        const SensitiveWords words = host_.GetSensitiveWords();
+        if (auto word = OperatorChatText::FindSensitiveWord(words.on, words.words, codeText)) {
+            Platform::ShowMessageBox(OperatorChatText::SensitiveWordMessage(*word), kNoticeCaption,
+                                     Platform::Box::kOk, true);
+            if (CanFocusInput()) input_->setFocus();
+            return;
+        }
+        const std::string html =
+            OperatorChatText::ComposeLine(codeText, font_, true, [this](std::string& h) {
+                if (faces_) faces_->FaceCodeToHtml(h, kFaceSet);
+            });
+        agent_.ActionSendMsgToOperator(AddresseeId(), html, html);
+        input_->clear();
+        if (CanFocusInput() && host_.IsForegroundWindow()) input_->setFocus();
+        host_.DelBalloonMsg("delAllOpearMsg", kOperatorMessageNotice);
+    } catch (const std::exception& e) {
+        Log().Warn("TMainForm::AdvToolButton_OPSendMsgClick", e.what());
+    }
+}
+
+void OperatorChatPage::ComboBox_OperatorChange() {
+    if (CanFocusInput() && host_.IsForegroundWindow()) input_->setFocus();
+}
+
+// --- a file to an operator ---
+
+void OperatorChatPage::ActionTransferFileToOperatorUpdate() {
+    bool enabled = false;
+    try {
+        const std::string id = AddresseeId();
+        enabled = !id.empty() && agent_.FindOperator(id) != nullptr;
+    } catch (const std::exception& e) {
+        Log().Log(Loger::kWarn, "TMainForm::ActionTransferFileToOperatorUpdate", e.what());
+    }
+    transferFile_->setEnabled(enabled);
+}
+
+void OperatorChatPage::ActionTransferFileToOperatorExecute() {
+    try {
+        const std::string id = AddresseeId();
+        if (id.empty() || !agent_.FindOperator(id)) return;
+        const std::optional<std::string> path = host_.ChooseFileToSend();
+        if (!path || path->empty()) return;
+        // The session looks the operator up again: it may have gone while the dialog was open.
+        agent_.ActionPushFileToOperator(id, *path, 0, host_.MaxFileSize());
+    } catch (const std::exception& e) {
+        Log().Warn("TMainForm::ActionTransferFileToOperatorExecute", e.what());
+    }
+}
+
+// --- input aids ---
+
+void OperatorChatPage::ToolButton_OpFontClick() {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, input_->font(), this, "字体");
+    if (ok) SetInputFont(font);
+    if (CanFocusInput()) input_->setFocus();
+}
+
+void OperatorChatPage::ToolButton_OpFaceClick() {
+    if (!faces_) return;
+    auto* picker = new FacePicker(faces_->GetFaceList().GetFaceByPrplName(kFaceSet), this);
+    if (picker->FaceCount() == 0) {  // the set is not loaded (yet)
+        delete picker;
+        return;
+    }
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &FacePicker::faceChosen, this,
+            [this](const std::string& code, const QString& path) {
+                input_->InsertFace(code, path);
+                if (CanFocusInput()) input_->setFocus();
+            });
+    picker->PopUpBelow(faceButton_);
+}
+
+}  // namespace Kestrum::Velquin

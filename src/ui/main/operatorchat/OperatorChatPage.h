@@ -1,0 +1,129 @@
+#pragma once
+// Wiring (the window implements OperatorChatHost; the server's configuration sets
+// SetMaxMsgLength):  page_ = new OperatorChatPage(agent, *this, &TRichFace::GetInstance());
+//   page_->SetOperatorTree(tree); page_->BindSessionEvents(); AllTabs->addTab(page_, "操作员聊天");
+//   selecting the page: page_->OnPageSelected();
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "face/TRichFace.h"
+#include "session/OperatorChatRenderer.h"
+#include "session/OperatorChatText.h"
+#include "util/Event.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class ChatView;
+class FaceTextEdit;
+class Operator;
+class OperatorChatHost;
+
+// The operator-chat page: the operator tree on the left (placed by the window); on the
+// right the log of the operator chat, the tool bar ("字体", "表情", "传送文件"), the
+// addressee line "您对" [addressee] "说", the input and "发送".
+//
+// - The log is rendered whole from the session's operator-chat log, at most once per
+//   event-loop turn however many changes arrive (a batch of lines loads one page).
+// - The addressee list: line 0 "所有人" carries no data; every other line carries the
+//   operator's ID (a QString under Qt::UserRole). The operator tree keeps the lines;
+//   the page looks the operator up by that ID when it uses one.
+// - Sending turns the input (emoticons as their codes) into chat HTML with the input's
+//   font, emoticon codes of the set "tarvo" into pictures, refuses a line whose typed
+//   text holds a sensitive word, and hands it to the session for the chosen addressee.
+// - A line arriving while the page is not in front raises notice 16 and counts on the
+//   navigation item "客服对话", which flashes until the page is selected.
+// GUI thread only.
+class OperatorChatPage : public QWidget {
+    Q_OBJECT
+public:
+    // `faces` may be null (no emoticons: the picker stays empty, codes stay text).
+    OperatorChatPage(BusinessAgent& agent, OperatorChatHost& host, TRichFace* faces,
+                     QWidget* parent = nullptr);
+    ~OperatorChatPage() override;
+
+    // Makes the page the listener of the session's operator-chat events (the log changed,
+    // a line arrived) until it is destroyed.
+    void BindSessionEvents();
+    // Puts the operator tree on the left side.
+    void SetOperatorTree(QWidget* tree);
+
+    // --- what the window calls ---
+    // The log changed: a render is due (done on the next turn, once).
+    void OnOperatorChatChangedImpl();
+    // A line of another operator arrived (already in the log): alert, notice, count.
+    void OnOperatorSendMsgToMeImpl(Operator* op, bool broadcast, const std::string& text);
+    // Counting and flashing of the navigation item.
+    void SetOpMsgFlash(bool on);
+    // The window selected this page: the count and flash end, pending operator-message
+    // notices go.
+    void OnPageSelected();
+    // The server's message length limit for the input (characters).
+    void SetMaxMsgLength(int length);
+
+    // --- parts, for the window and tests ---
+    ChatView* View() const { return view_; }
+    FaceTextEdit* Input() const { return input_; }
+    QComboBox* AddresseeCombo() const { return addressee_; }
+    QToolButton* SendButton() const { return send_; }
+    QToolButton* FontButton() const { return fontButton_; }
+    QToolButton* FaceButton() const { return faceButton_; }
+    QAction* TransferFileAction() const { return transferFile_; }
+    QTimer* FlashTimer() const { return flashTimer_; }
+    // The unread count of the navigation item.
+    int32_t UnreadCount() const { return unread_.Count(); }
+    // Renders of the log so far (one per turn with changes).
+    int64_t RenderPasses() const { return renderPasses_; }
+    // Runs a due render now instead of on the next turn.
+    void RenderNow();
+    // The input's font as the chat HTML uses it; SetInputFont changes both.
+    const FontAttributes& InputFont() const { return font_; }
+    void SetInputFont(const QFont& font);
+
+private:
+    void BuildWidgets();
+    void AdvToolButton_OPSendMsgClick();
+    void RichEdit_OP_SendMsgChange();
+    void ComboBox_OperatorChange();
+    void ActionTransferFileToOperatorUpdate();
+    void ActionTransferFileToOperatorExecute();
+    void Timer_OpMsg_FlashTimer();
+    void ToolButton_OpFontClick();
+    void ToolButton_OpFaceClick();
+    // The operator ID of the selected addressee line; empty for line 0.
+    std::string AddresseeId() const;
+    bool CanFocusInput() const;
+
+    BusinessAgent& agent_;
+    OperatorChatHost& host_;
+    TRichFace* faces_;
+    OperatorChatRenderer renderer_;
+    OperatorChatText::UnreadCounter unread_;
+    FontAttributes font_;
+    int flashFrame_ = 1;
+    bool renderDue_ = false;
+    int64_t renderPasses_ = 0;
+
+    QSplitter* splitter_ = nullptr;
+    QWidget* treeSlot_ = nullptr;
+    ChatView* view_ = nullptr;
+    FaceTextEdit* input_ = nullptr;
+    QComboBox* addressee_ = nullptr;
+    QToolButton* send_ = nullptr;
+    QToolButton* fontButton_ = nullptr;
+    QToolButton* faceButton_ = nullptr;
+    QToolButton* transferButton_ = nullptr;
+    QAction* transferFile_ = nullptr;
+    QTimer* flashTimer_ = nullptr;
+    Util::EventBinding sessionEvents_;
+};
+
+}  // namespace Kestrum::Velquin
