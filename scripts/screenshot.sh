@@ -4,7 +4,8 @@
 #     ./scripts/screenshot.sh [output folder]      (default: screenshots/)
 # Pictures: 01-login.png (the main window just after the login), 02-visitors.png
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
-# 04-operators.png (the operator-chat page), 05-tray.png (the window closed to the tray).
+# 04-operators.png (the operator-chat page), 05-closed.png (the window closed: to the tray
+# when the tray holds the console's icon, else minimised).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -73,15 +74,16 @@ sleep 8
 shot 02-visitors.png
 sleep 12
 shot 03-chatting.png
-# The operator-chat page through its navigation item, and the close to the tray, when
-# xdotool is there to press them.
-if command -v xdotool >/dev/null 2>&1 && [ -n "$(window)" ]; then
-    xdotool key --window "$(window)" alt+v >/dev/null 2>&1 || true
-    sleep 1
-    shot 04-operators.png
-    xdotool windowclose "$(window)" >/dev/null 2>&1 || xdotool key --window "$(window)" alt+F4
+# The operator-chat page through its navigation item (the second line of the bar at the
+# window's left), then the window closed to the tray.
+if [ -n "$(window)" ]; then
+    xdotool mousemove --window "$(window)" 40 95 click 1 >/dev/null 2>&1 || true
+    xdotool mousemove --window "$(window)" 40 95 key Down Return >/dev/null 2>&1 || true
     sleep 2
-    shot 05-tray.png
+    shot 04-operators.png
+    xdotool key --window "$(window)" alt+F4 >/dev/null 2>&1 || true
+    sleep 2
+    shot 05-closed.png
 fi
 kill -TERM "$console"
 wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }

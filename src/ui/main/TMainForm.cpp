@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
+#include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "config/ServerConfig.h"
 #include "config/ViewConfig.h"
 #include "crm/TCRMManager.h"
+#include "face/TRichFace.h"
 #include "net/ChannelCall.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
@@ -39,6 +41,7 @@
 #include "protocol/up/SendNetSpeed.h"
 #include "session/BusinessAgent.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
+#include "ui/main/panes/OperatorPanes.h"
 #include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
@@ -130,7 +133,16 @@ QFont ParseFontStyle(const std::string& text, QColor& colour) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : TMainForm(GetBusinessAgent(), Parts{}, parent) {}
+namespace {
+TMainForm::Parts ProductParts() {
+    TMainForm::Parts parts;
+    // The emoticon service exists before any input shows emoticons.
+    parts.faces = &TRichFace::GetInstance();
+    return parts;
+}
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TMainForm(GetBusinessAgent(), ProductParts(), parent) {}
 
 TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     : QMainWindow(parent), agent_(agent), parts_(std::move(parts)) {
@@ -138,14 +150,15 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
     if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
-    if (!parts_.operatorTree) ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
-    if (!parts_.operatorChat) ownOperatorChat_ = std::make_unique<NullOperatorChatPane>();
+    // Without a session object the operator panes have nothing to show.
+    if (!parts_.operatorTree && !agent_)
+        ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
+    if (!parts_.operatorChat && !agent_)
+        ownOperatorChat_ = std::make_unique<NullOperatorChatPane>();
     chat_ = parts_.chat ? parts_.chat : ownChat_.get();
     sms_ = parts_.sms ? parts_.sms : ownSms_.get();
     knowledge_ = parts_.knowledge ? parts_.knowledge : ownKnowledge_.get();
     record_ = parts_.record ? parts_.record : ownRecord_.get();
-    operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
-    operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
 
     setWindowTitle(QString::fromUtf8(kCaption));
     setAccessibleName(QString::fromUtf8(kCaption));
@@ -171,6 +184,8 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
         std::make_unique<NoticeDispatcher>(*balloon_, *sound, AppConfig::AlertConfig::Instance());
 
     BuildControls();
+    operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
+    operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
     BuildTimers();
     FormCreate();
 }
@@ -286,7 +301,25 @@ void TMainForm::BuildPages() {
     operatorChatPage_ = new QWidget(allTabs_);
     operatorChatPage_->setObjectName("ChatWithOperatorTab");
     operatorChatPage_->setAccessibleName(QString::fromUtf8("客服对话"));
-    new QHBoxLayout(operatorChatPage_);
+    auto* operatorLayout = new QHBoxLayout(operatorChatPage_);
+    operatorLayout->setContentsMargins(0, 0, 0, 0);
+    if (agent_ && !parts_.operatorChat) {
+        opChatPage_ = new OperatorChatPage(*agent_, *this, parts_.faces, operatorChatPage_);
+        operatorLayout->addWidget(opChatPage_);
+        ownOperatorChat_ = std::make_unique<OperatorChatPaneOf>(*opChatPage_);
+    }
+    if (agent_ && !parts_.operatorTree) {
+        operatorTreePanel_ = new OperatorTreePanel(*agent_, this, operatorChatPage_);
+        if (opChatPage_) {
+            opChatPage_->SetOperatorTree(operatorTreePanel_);
+        } else {
+            operatorLayout->addWidget(operatorTreePanel_);
+        }
+        ownOperatorTree_ = std::make_unique<OperatorTreePaneOf>(*operatorTreePanel_);
+        operatorTreePanel_->AttachOperatorCombos(
+            opChatPage_ ? opChatPage_->AddresseeCombo() : nullptr,
+            visitorList_ ? visitorList_->cbb_op_name : nullptr);
+    }
     smsPage_ = new QWidget(allTabs_);
     smsPage_->setObjectName("PhoneChatWhitOperator");
     smsPage_->setAccessibleName(QString::fromUtf8("短信对话"));
@@ -740,6 +773,60 @@ void TMainForm::SetWebProgress(int percent, bool visible) {
 bool TMainForm::IsChatPageActive() const {
     const int page = allTabs_->currentIndex();
     return page == kChatPage || page == kOperatorChatPage;
+}
+
+// ---------------------------------------------------------------------------------------
+// The operator panes' host
+
+void TMainForm::ShowOnlineOperatorCount(const std::string& text) {
+    statusPanels_[10]->setText(U(text));
+}
+
+void TMainForm::NotifyEvent(int index, const std::string& headline, const std::string& detail,
+                            const std::string& id) {
+    notices_->NotifyEvent(index, headline, detail, id);
+}
+
+bool TMainForm::CanFocusOperatorChatInput() {
+    return operatorChat_->CanFocusInput();
+}
+
+void TMainForm::FocusOperatorChatInput() {
+    operatorChat_->FocusInput();
+}
+
+bool TMainForm::IsOperatorChatPageActive() const {
+    return allTabs_->currentIndex() == kOperatorChatPage;
+}
+
+bool TMainForm::IsForegroundWindow() const {
+    return isActiveWindow();
+}
+
+bool TMainForm::CanFocusMsgInput() const {
+    return chat_->CanFocusMsgInput();
+}
+
+void TMainForm::FocusMsgInput() {
+    chat_->FocusMsgInput();
+}
+
+void TMainForm::SetOperatorChatNavCaption(const std::string& caption) {
+    inspectorBar_->item(1)->setText(U(caption));
+}
+
+void TMainForm::SetOperatorChatNavPicture(int picture) {
+    // 15 is the item's plain look; the other frames of the flash show it in bold.
+    QListWidgetItem* item = inspectorBar_->item(1);
+    QFont font = item->font();
+    font.setBold(picture != 15);
+    item->setFont(font);
+}
+
+std::optional<std::string> TMainForm::ChooseFileToSend() {
+    const QString path = QFileDialog::getOpenFileName(this);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/MessageTarget.h"
+#include "ui/main/operatorchat/OperatorChatHost.h"
+#include "ui/main/operators/OperatorTreeSeams.h"
 #include "ui/main/panes/PaneSeams.h"
 #include "ui/main/webtabs/TWebPageFrame.h"
 #include "util/Event.h"
@@ -32,7 +34,10 @@ class BusinessAgent;
 class ConfigMsg;
 class FunctionControl;
 class NoticeDispatcher;
+class OperatorChatPage;
+class OperatorTreePanel;
 class SoundPlayer;
+class TRichFace;
 class VisitorListPanel;
 
 // The console's main window: the tool bar, the navigation bar on the left whose items
@@ -42,7 +47,11 @@ class VisitorListPanel;
 // listener of the session object's events and of the record facade's results, which it
 // forwards to the panes, and it applies the operator's rights and the server's function
 // switches to its controls. Creating it starts the channels. GUI thread only.
-class TMainForm : public QMainWindow, public Platform::MessageHandler, public WebPageFrameHost {
+class TMainForm : public QMainWindow,
+                  public Platform::MessageHandler,
+                  public WebPageFrameHost,
+                  public OperatorTreeHost,
+                  public OperatorChatHost {
     Q_OBJECT
 
 public:
@@ -57,6 +66,8 @@ public:
         OperatorChatPane* operatorChat = nullptr;
         Balloon::BalloonWindows* balloonWindows = nullptr;
         SoundPlayer* sound = nullptr;
+        // The emoticon service of the operator chat (none: codes stay text).
+        TRichFace* faces = nullptr;
         // Whether an icon in the system tray can bring the window back, so closing may
         // hide it there; unset: no tray icon, closing minimises.
         std::function<bool()> trayAvailable;
@@ -143,7 +154,7 @@ public:
     bool ApplicationEvents1ShortCut(int key, Qt::KeyboardModifiers modifiers);
     void OnHotKey(int virtualKey);
     void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
-    void DelBalloonMsg(const std::string& id, int kind);
+    void DelBalloonMsg(const std::string& id, int kind) override;
     void OnAdvertisementImpl(const std::string& url);
     void SetLinks(std::string home, std::string contact, std::string help);
 
@@ -155,12 +166,29 @@ public:
     QListWidget* InspectorBar1() const { return inspectorBar_; }
     QWidget* PanelControl() const { return panelControl_; }
     QToolBar* ToolBar4() const { return toolBar_; }
-    QWidget* OperatorChatPage() const { return operatorChatPage_; }
+    QWidget* OperatorChatTab() const { return operatorChatPage_; }
     QWidget* SmsPage() const { return smsPage_; }
     QWidget* ChatPage() const { return chatPage_; }
     QMenu* TrayMenuHost() const { return trayMenuHost_; }
     int MaxMsgLength() const { return maxMsgLength_; }
-    int MaxFileSize() const { return maxFileSize_; }
+
+    // --- OperatorTreeHost, OperatorChatHost ---
+    void ShowOnlineOperatorCount(const std::string& text) override;
+    void NotifyEvent(int index, const std::string& headline, const std::string& detail,
+                     const std::string& id) override;
+    bool CanFocusOperatorChatInput() override;
+    void FocusOperatorChatInput() override;
+    bool IsOperatorChatPageActive() const override;
+    bool IsForegroundWindow() const override;
+    bool CanFocusMsgInput() const override;
+    void FocusMsgInput() override;
+    void SetOperatorChatNavCaption(const std::string& caption) override;
+    void SetOperatorChatNavPicture(int picture) override;
+    SensitiveWords GetSensitiveWords() const override { return sensitiveWords_; }
+    int32_t MaxFileSize() const override { return maxFileSize_; }
+    std::optional<std::string> ChooseFileToSend() override;
+    OperatorTreePanel* OperatorTree() const { return operatorTreePanel_; }
+    OperatorChatPage* OperatorChat() const { return opChatPage_; }
 
     // --- WebPageFrameHost ---
     void PlaceWebProgress() override;
@@ -263,6 +291,9 @@ private:
     std::vector<QWidget*> webPages_;
     std::vector<TWebPageFrame*> webFrames_;
     VisitorListPanel* visitorList_ = nullptr;
+    OperatorTreePanel* operatorTreePanel_ = nullptr;
+    OperatorChatPage* opChatPage_ = nullptr;
+    SensitiveWords sensitiveWords_;
     std::vector<QLabel*> statusPanels_;
     QProgressBar* progressBar_ = nullptr;
     QMenu* trayMenuHost_ = nullptr;
