@@ -312,6 +312,10 @@ private:
     int reLoginAttempt_ = 0;
     int lastLevel_ = -5;
     int previousPage_ = 0;
+    const QEvent* lastKeyEvent_ = nullptr;
+    quint64 lastKeyTime_ = 0;
+    int lastKey_ = 0;
+    Qt::KeyboardModifiers lastModifiers_;
     int trafficWidth_ = 0;
     bool quitting_ = false;
     bool closeHidesToTray_ = true;

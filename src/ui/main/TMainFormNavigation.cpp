@@ -843,8 +843,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) {
-            auto* key = static_cast<QKeyEvent*>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A key the focus widget leaves goes on to its parents as the same event: it is
+        // looked at once.
+        const bool seen = event == lastKeyEvent_ && key->timestamp() == lastKeyTime_ &&
+                          key->key() == lastKey_ && key->modifiers() == lastModifiers_;
+        if (widget && widget->window() == this && !seen) {
+            lastKeyEvent_ = event;
+            lastKeyTime_ = key->timestamp();
+            lastKey_ = key->key();
+            lastModifiers_ = key->modifiers();
             if (!key->isAutoRepeat() && ApplicationEvents1ShortCut(key->key(), key->modifiers()))
                 return true;
         }
