@@ -234,7 +234,9 @@ TEST_F(MainFormTest, ReloginCountdownCaptionsAndTimer) {
         agent_->Events().ReLoginTimes.Raise(row.delay, row.attempt);
         EXPECT_EQ(form_->ConnectionBannerText(), QString::fromUtf8(row.caption)) << row.delay;
         EXPECT_EQ(form_->ReLoginTimerActive(), row.timer > 0) << row.delay;
-        if (row.timer > 0) EXPECT_EQ(form_->ReLoginTimerInterval(), row.timer);
+        if (row.timer > 0) {
+            EXPECT_EQ(form_->ReLoginTimerInterval(), row.timer);
+        }
     }
 }
 
