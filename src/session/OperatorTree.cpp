@@ -87,8 +87,15 @@ void OperatorTree::SetSortRule(OperatorSortRule rule) {
 void OperatorTree::SortAll() {
     Bracket bracket(*this);
     Touch(nullptr);
-    for (const OperatorTreeEntry* entry : Entries())
-        if (!entry->Children.empty()) unsorted_.insert(const_cast<OperatorTreeEntry*>(entry));
+    std::vector<OperatorTreeEntry*> level;
+    for (const auto& entry : top_) level.push_back(entry.get());
+    while (!level.empty()) {
+        OperatorTreeEntry* entry = level.back();
+        level.pop_back();
+        if (entry->Children.empty()) continue;
+        Touch(entry);
+        for (const auto& child : entry->Children) level.push_back(child.get());
+    }
 }
 
 // ----- filter -----
@@ -130,7 +137,15 @@ void OperatorTree::UpdateSortKey(OperatorTreeEntry& entry) {
         entry.Kind == OperatorEntryKind::Operator ? agent_.FindOperator(entry.Key) : nullptr;
     key.IsOperator = op != nullptr;
     key.ChatCount = op ? op->GetChatCount() : 0;
-    key.Bytes = Platform::Utf8ToGbk(entry.Caption);
+    key.Bytes = GbkOf(entry.Caption);
+}
+
+const std::string& OperatorTree::GbkOf(const std::string& caption) {
+    // The same captions come back with every rebuild and refresh: each is converted once.
+    auto it = gbk_.find(caption);
+    if (it != gbk_.end()) return it->second;
+    if (gbk_.size() >= kGbkCacheSize) gbk_.clear();
+    return gbk_.emplace(caption, Platform::Utf8ToGbk(caption)).first->second;
 }
 
 void OperatorTree::SetCaption(OperatorTreeEntry& entry, const std::string& caption, int picture) {
@@ -263,15 +278,16 @@ void OperatorTree::RemoveOperatorEntry(const std::string& operatorId, const std:
     if (it != op->second.end()) Delete(it->second);
 }
 
-void OperatorTree::CaptionOperator(OperatorTreeEntry& entry, const Operator& op) {
-    const OperatorCaption caption = MakeOperatorCaption(op, ViewerOf(*agent_.GetOwnOperator()));
-    if (caption.Picture < 0) {
-        SetCaption(entry, caption.Text, entry.Picture);
-        return;
-    }
+OperatorCaption OperatorTree::CaptionOf(const Operator& op) {
+    OperatorCaption caption = MakeOperatorCaption(op, ViewerOf(*agent_.GetOwnOperator()));
     const int32_t count = op.GetChatCount();
     if (caption.CountShown && count > 0) shownCounts_[op.OperatorID] = count;
-    SetCaption(entry, caption.Text, caption.Picture);
+    return caption;
+}
+
+void OperatorTree::CaptionOperator(OperatorTreeEntry& entry, const Operator& op) {
+    const OperatorCaption caption = CaptionOf(op);
+    SetCaption(entry, caption.Text, caption.Picture < 0 ? entry.Picture : caption.Picture);
 }
 
 void OperatorTree::PlaceOperator(Operator& op) {
@@ -293,14 +309,18 @@ void OperatorTree::PlaceOperator(Operator& op) {
             }
             OperatorTreeEntry* entry =
                 const_cast<OperatorTreeEntry*>(OperatorEntry(op.OperatorID, group->id));
-            if (!entry) {
-                auto parent = groups_.find(group->id);
-                entry = Add(parent == groups_.end() ? nullptr : parent->second, op.OperatorID,
-                            OperatorEntryKind::Operator, op.Name, kPictureOffline);
-                entry->GroupId = group->id;
-                operators_[op.OperatorID][group->id] = entry;
+            if (entry) {
+                CaptionOperator(*entry, op);
+                continue;
             }
-            CaptionOperator(*entry, op);
+            // A new entry starts with its caption: the view shows it once.
+            const OperatorCaption caption = CaptionOf(op);
+            auto parent = groups_.find(group->id);
+            entry = Add(parent == groups_.end() ? nullptr : parent->second, op.OperatorID,
+                        OperatorEntryKind::Operator, caption.Text,
+                        caption.Picture < 0 ? kPictureOffline : caption.Picture);
+            entry->GroupId = group->id;
+            operators_[op.OperatorID][group->id] = entry;
         }
     } catch (const std::exception& e) {
         LogFailure("TMainForm.FillUpdateOperatorInGroupTree", e);

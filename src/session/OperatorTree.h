@@ -149,6 +149,7 @@ private:
                            const std::string& caption, int picture);
     void SetCaption(OperatorTreeEntry& entry, const std::string& caption, int picture);
     void UpdateSortKey(OperatorTreeEntry& entry);
+    const std::string& GbkOf(const std::string& caption);
     void Delete(OperatorTreeEntry* entry);
     void Forget(OperatorTreeEntry& entry);
     void Touch(OperatorTreeEntry* parent);
@@ -156,6 +157,8 @@ private:
     TSkill* EnsureDefaultGroup(bool withEntry);
     OperatorTreeEntry* AddGroupEntry(OperatorTreeEntry* parent, const TSkill& group);
     void RemoveOperatorEntry(const std::string& operatorId, const std::string& groupId);
+    // The operator's caption for the viewer; notes the chat count it shows.
+    OperatorCaption CaptionOf(const Operator& op);
     void CaptionOperator(OperatorTreeEntry& entry, const Operator& op);
     void PlaceEveryOperator();
     void AddDepartments(OperatorTreeEntry* parent, const GroupInfoItem& item, size_t depth);
@@ -175,6 +178,9 @@ private:
     int depth_ = 0;
     bool sortTop_ = false;
     std::unordered_set<OperatorTreeEntry*> unsorted_;
+    // caption -> its GBK bytes; emptied when it grows past kGbkCacheSize
+    static constexpr size_t kGbkCacheSize = 8192;
+    std::unordered_map<std::string, std::string> gbk_;
 };
 
 }  // namespace Kestrum::Velquin

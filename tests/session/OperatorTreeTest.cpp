@@ -437,4 +437,41 @@ TEST_F(OperatorTreeTest, DepartmentsReplaceTheTreeAndOperatorsFollow) {
     Audit();
 }
 
+// Three hundred operators in one group, statuses and counts moving in a batch and one by
+// one: the siblings stay in the rule's order, each entry's position its index.
+TEST_F(OperatorTreeTest, ThreeHundredInOneGroupStaySorted) {
+    tree_->SetStatusFilter(OperatorStatusFilter::All);
+    AddGroup("g1", "A");
+    for (int i = 0; i < 300; ++i) {
+        AddOperator("o" + std::to_string(i), "客服" + std::to_string(i * 7919 % 300), i % 5, "g1",
+                    i % 3);
+    }
+    tree_->Rebuild();
+    const auto sorted = [&] {
+        const auto& group = tree_->GroupEntry("g1")->Children;
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (group[i]->Position != i) return false;
+            if (i > 0 && tree_->Compare(*group[i - 1], *group[i]) > 0) return false;
+        }
+        return group.size() == 300;
+    };
+    EXPECT_TRUE(sorted());
+    {
+        OperatorTree::Bracket batch(*tree_);
+        for (int i = 0; i < 300; i += 7) {
+            Operator* op = agent_->FindOperator("o" + std::to_string(i));
+            op->Status = (op->Status + 1) % 5;
+            tree_->PlaceOperator(*op);
+        }
+    }
+    EXPECT_TRUE(sorted());
+    for (int i = 0; i < 300; i += 11)
+        agent_->FindOperator("o" + std::to_string(i))->SetChatCount(9);
+    tree_->RefreshChatCounts();
+    EXPECT_TRUE(sorted());
+    tree_->SetSortRule(OperatorSortRule::ByChatCount);
+    EXPECT_TRUE(sorted());
+    Audit();
+}
+
 }  // namespace

@@ -49,10 +49,10 @@ protected:
         Kestrum::Platform::SetDialogs(std::move(dialogs));
         panel_ = std::make_unique<OperatorTreePanel>(*agent_, &host_);
         panel_->BindSessionEvents();
-        for (QComboBox* box : {&addressee_, &filter_}) box->addItem(QString::fromUtf8("所有人"));
-        panel_->AttachOperatorCombos(&addressee_, &filter_);
+        filter_.addItem(QString::fromUtf8("所有人"));
+        panel_->AttachOperatorCombos(&addressee_, &filter_);  // the empty one gets its line
         AddGroup("g1", "客服一组");
-        AddGroup("g2", "客服二组");
+        AddGroup("g2", "<b>客服二组</b>");
         agent_->Events().UpdateSkillIDList.Raise();
     }
     void TearDown() override {
@@ -114,13 +114,16 @@ TEST_F(OperatorTreePanelTest, WidgetMirrorsEntriesAndOrderThroughSessionEvents) 
     Arrive("o1", "张三", 1);
     Arrive("o2", "李四", 1, "g1|g2");
     Arrive("o3", "王五", 2, "");
+    // 李四 arrived last yet goes first (GBK order); the widget shows it there.
+    EXPECT_EQ(panel_->Tree().GroupEntry("g1")->Children.front()->Key, "o2");
+    EXPECT_EQ(WidgetDump(), panel_->Tree().Dump());
     agent_->FindOperator("o1")->SetChatCount(2);
     panel_->UpdateOnlineOperatorCount();
     const std::string expected =
         "客服一组 #11\n"
         "  张三  (联机) 【对话数:2】 #1\n"
         "  李四  (联机) #1\n"
-        "客服二组 #11\n"
+        "<b>客服二组</b> #11\n"
         "  李四  (联机) #1\n"
         "未分组 #11\n"
         "  王五  (忙碌) #2\n";
@@ -247,8 +250,7 @@ TEST_F(OperatorTreePanelTest, CloseEntryEnabling) {
         const std::string id = "c" + std::to_string(n++);
         Operator* op = Arrive(id, "客服" + id, c.status, "g1", c.selectedRole);
         panel_->ShowAllOperatorGroups();
-        Select(id);
-        panel_->PopupMenu_OpListPopup();
+        Select(id);  // a new selection re-evaluates the entry
         EXPECT_EQ(CloseEnabled(), c.enabled) << id;
         op->Status = Operator::kStatusOffline;
     }

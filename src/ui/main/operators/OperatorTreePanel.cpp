@@ -213,6 +213,11 @@ void OperatorTreePanel::BindSessionEvents() {
 void OperatorTreePanel::AttachOperatorCombos(QComboBox* addressee, QComboBox* filter) {
     addressee_ = addressee;
     filterBox_ = filter;
+    for (QComboBox* box : {addressee, filter}) {
+        if (!box || box->count() > 0) continue;
+        box->addItem(QString::fromUtf8("所有人"));
+        box->setCurrentIndex(0);
+    }
 }
 
 // ----- the view of the entries -----
@@ -222,18 +227,45 @@ void OperatorTreePanel::BeginUpdate() {
 }
 
 void OperatorTreePanel::EndUpdate() {
+    if (updates_ == 1) Flush();
     if (--updates_ == 0) TreeViewGroup->setUpdatesEnabled(true);
 }
 
+// Entries added inside a batch get their items when it ends: each new subtree is built
+// apart from the view in its final order and goes in with one insertion.
 void OperatorTreePanel::EntryAdded(const OperatorTreeEntry& entry) {
+    pending_.insert(&entry);
+}
+
+QTreeWidgetItem* OperatorTreePanel::Build(const OperatorTreeEntry& entry) {
     auto* item = new OperatorTreeItem(entry);
-    QTreeWidgetItem* parent = entry.Parent ? ItemOf(entry.Parent) : nullptr;
-    if (parent) {
-        parent->addChild(item);
-    } else {
-        TreeViewGroup->addTopLevelItem(item);
-    }
     items_[&entry] = item;
+    pending_.erase(&entry);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(entry.Children.size()));
+    for (const auto& child : entry.Children) children.append(Build(*child));
+    item->addChildren(children);
+    return item;
+}
+
+void OperatorTreePanel::Flush() {
+    if (pending_.empty()) return;
+    // The tops of the new subtrees, each placed at its position among its siblings; those
+    // already shown stand in that order, so inserting in rising positions lands each one.
+    std::vector<const OperatorTreeEntry*> tops;
+    for (const OperatorTreeEntry* entry : pending_)
+        if (!entry->Parent || !pending_.count(entry->Parent)) tops.push_back(entry);
+    std::sort(tops.begin(), tops.end(),
+              [](const auto* a, const auto* b) { return a->Position < b->Position; });
+    for (const OperatorTreeEntry* entry : tops) {
+        QTreeWidgetItem* parent =
+            entry->Parent ? ItemOf(entry->Parent) : TreeViewGroup->invisibleRootItem();
+        if (!parent) continue;  // cannot happen: a parent is shown or new
+        QTreeWidgetItem* item = Build(*entry);
+        parent->insertChild(std::min(static_cast<int>(entry->Position), parent->childCount()),
+                            item);
+    }
+    pending_.clear();
 }
 
 void OperatorTreePanel::EntryChanged(const OperatorTreeEntry& entry) {
@@ -243,6 +275,7 @@ void OperatorTreePanel::EntryChanged(const OperatorTreeEntry& entry) {
 void OperatorTreePanel::Forget(const OperatorTreeEntry& entry) {
     for (const auto& child : entry.Children) Forget(*child);
     items_.erase(&entry);
+    pending_.erase(&entry);
 }
 
 void OperatorTreePanel::EntryRemoving(const OperatorTreeEntry& entry) {
@@ -253,10 +286,12 @@ void OperatorTreePanel::EntryRemoving(const OperatorTreeEntry& entry) {
 
 void OperatorTreePanel::Cleared() {
     items_.clear();
+    pending_.clear();
     TreeViewGroup->clear();
 }
 
 void OperatorTreePanel::ChildrenSorted(const OperatorTreeEntry* parent) {
+    // New children are not shown yet: they go in at their places when the batch ends.
     QTreeWidgetItem* item = parent ? ItemOf(parent) : TreeViewGroup->invisibleRootItem();
     if (item && item->childCount() > 1) item->sortChildren(0, Qt::AscendingOrder);
 }
@@ -323,7 +358,6 @@ void OperatorTreePanel::OnGroupDeletedImpl(TSkill* group) {
 
 void OperatorTreePanel::OnGroupInfoChangedImpl(GroupInfo* info) {
     if (!info) return;
-    OperatorTree::Bracket bracket(tree_);
     tree_.ShowDepartments(*info);
     ExpandEverything(true);
 }
@@ -351,8 +385,8 @@ void OperatorTreePanel::UpdateOnlineOperatorCount() {
 }
 
 void OperatorTreePanel::ShowAllOperatorGroups() {
+    tree_.Rebuild();  // one batch: the new items go in sorted, in one insertion per subtree
     OperatorTree::Bracket bracket(tree_);
-    tree_.Rebuild();
     ExpandEverything(true);
     SelectFirstEntry();
 }
@@ -376,6 +410,7 @@ void OperatorTreePanel::OnOperatorPageSelected() {
 }
 
 void OperatorTreePanel::SelectFirstEntry() {
+    Flush();
     if (TreeViewGroup->topLevelItemCount() == 0) return;
     QTreeWidgetItem* first = TreeViewGroup->topLevelItem(0);
     TreeViewGroup->setCurrentItem(first);
@@ -384,6 +419,7 @@ void OperatorTreePanel::SelectFirstEntry() {
 
 void OperatorTreePanel::ExpandEverything(bool expand) {
     OperatorTree::Bracket bracket(tree_);
+    Flush();
     if (expand) {
         TreeViewGroup->expandAll();
     } else {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "session/OperatorTree.h"
@@ -53,7 +54,7 @@ public:
     void BindSessionEvents();
     // The addressee box of the operator chat and the operator filter box of the visitor
     // list: line 0 "所有人", then one line per other operator with its ID as the line's
-    // data. Either may be null.
+    // data. An empty box gets its first line here. Either may be null.
     void AttachOperatorCombos(QComboBox* addressee, QComboBox* filter);
 
     // --- session events ---
@@ -74,6 +75,10 @@ public:
     // Rebuilds the whole tree, expands it and selects its first entry.
     void ShowAllOperatorGroups();
     bool OperatorMatchesSearch(const Operator& op) const;
+    // A batch of session events (a message batch): the tree sorts and redraws once at its
+    // end instead of after every operator. Calls nest and must pair.
+    void BeginBatch() { tree_.BeginUpdate(); }
+    void EndBatch() { tree_.EndUpdate(); }
     // The operator-chat page was selected: counts refreshed, the first time the tree
     // expanded with its first entry selected, the tree sorted again and focused.
     void OnOperatorPageSelected();
@@ -125,6 +130,9 @@ private:
     void BuildToolBar(QWidget* bar);
     void BuildMenus();
     void Forget(const OperatorTreeEntry& entry);
+    // Gives the entries added in this batch their items.
+    void Flush();
+    QTreeWidgetItem* Build(const OperatorTreeEntry& entry);
     void SelectFirstEntry();
     void ExpandEverything(bool expand);
     void SetCloseEntryEnabled(bool enabled);
@@ -137,6 +145,8 @@ private:
     OperatorTreeHost& host_;
     OperatorTree tree_;
     std::unordered_map<const OperatorTreeEntry*, QTreeWidgetItem*> items_;
+    // Entries added in the running batch, shown when it ends.
+    std::unordered_set<const OperatorTreeEntry*> pending_;
     QActionGroup* filterGroup_ = nullptr;
     QActionGroup* sortGroup_ = nullptr;
     QPointer<QComboBox> addressee_;
