@@ -22,7 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-"$build/tests/velquin_simserver" --port 0 --scenario >"$simlog" 2>&1 &
+# shellcheck disable=SC2086 # the options are words to split
+"$build/tests/velquin_simserver" --port 0 --scenario ${VELQUIN_SCENARIO_ARGS:-} >"$simlog" 2>&1 &
 simpid=$!
 url=""
 i=0

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "sim/ScenarioPlayer.h"
 #include "sim/SimFiles.h"
 
 namespace Kestrum::Sim {
@@ -155,6 +156,7 @@ bool SimChatServer::Start(int port) {
 }
 
 void SimChatServer::Stop() {
+    StopScenario();
     files_->Stop();
     {
         std::lock_guard lock(mutex_);
@@ -181,6 +183,29 @@ void SimChatServer::QueueMessage(std::string element) {
         queued_.push_back(std::move(element));
     }
     cv_.notify_all();
+}
+
+void SimChatServer::QueueMessages(std::vector<std::string> elements) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& e : elements) queued_.push_back(std::move(e));
+    }
+    cv_.notify_all();
+}
+
+void SimChatServer::SetRequestObserver(std::function<void(const RecordedRequest&)> observer) {
+    std::lock_guard lock(observerMutex_);
+    observer_ = std::move(observer);
+}
+
+void SimChatServer::ServeFile(std::string path, std::string contentType, std::string body) {
+    std::lock_guard lock(mutex_);
+    servedFiles_[std::move(path)] = {std::move(contentType), std::move(body)};
+}
+
+LoginReply SimChatServer::DefaultLoginReply() const {
+    std::lock_guard lock(mutex_);
+    return defaultLogin_;
 }
 
 void SimChatServer::SetPollHoldMs(int ms) {
@@ -360,10 +385,21 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         faulty = TakeFault(cmd, fault);
     }
     cv_.notify_all();
+    {
+        std::lock_guard observerLock(observerMutex_);
+        if (observer_) observer_(rec);
+    }
 
     if (path == "/vcode.bmp") {
         res.set_content(VerifyPicture(), "image/bmp");
         return;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        if (auto it = servedFiles_.find(path); it != servedFiles_.end()) {
+            res.set_content(it->second.second, it->second.first);
+            return;
+        }
     }
     if (files_->Serve(path, res)) return;
     if (ServeWebPage(path, cmd, rec.query, res)) return;

@@ -3,15 +3,19 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "sim/ScenarioScript.h"
 
 namespace httplib {
 class Server;
@@ -21,6 +25,7 @@ struct Response;
 
 namespace Kestrum::Sim {
 
+class ScenarioPlayer;
 class SimFiles;
 class SimRecords;
 
@@ -118,6 +123,8 @@ public:
     // Queues one message element (e.g. <m tp="801" tm="..." vid="v1"/>); a waiting poll
     // returns at once with everything queued.
     void QueueMessage(std::string element);
+    // Queues several elements at once: a waiting poll answers them all in one batch.
+    void QueueMessages(std::vector<std::string> elements);
     // How long a poll with nothing queued is held before an empty answer (default 20 s).
     void SetPollHoldMs(int ms);
 
@@ -130,6 +137,7 @@ public:
     // default one.
     void QueueLoginReply(LoginReply reply);
     void SetDefaultLoginReply(LoginReply reply);
+    LoginReply DefaultLoginReply() const;
     // The base URLs of command 342 (one child each; "" is the empty child). Default: this
     // server alone.
     void SetServerList(std::vector<std::string> urls);
@@ -164,6 +172,23 @@ public:
     SimFiles& Files() { return *files_; }
     // --- customer-record commands (SimRecords.cpp) ---
     SimRecords& Records() { return *records_; }
+
+    // --- scenario (ScenarioPlayer.cpp) ---
+    // Plays a scenario script (ScenarioScript.h; by default the built-in one): its timed
+    // steps from the console's first poll on, its reactions to every request. A running
+    // scenario is stopped first. False, with the reason in `error`, when the script does
+    // not read.
+    bool PlayScenario(std::string_view text = DefaultScenarioText(), ScenarioOptions options = {},
+                      std::string* error = nullptr);
+    // Stops the scenario (Stop does too); what it queued stays queued.
+    void StopScenario();
+    // The scenario playing, or null.
+    ScenarioPlayer* Player() const { return scenario_.get(); }
+    // Called on the serving thread for every request after it is recorded, before it is
+    // answered; null removes it (waiting for a call in progress).
+    void SetRequestObserver(std::function<void(const RecordedRequest&)> observer);
+    // Answers GET `path` (below the root path) with a fixed body.
+    void ServeFile(std::string path, std::string contentType, std::string body);
 
     // --- request log ---
     std::vector<RecordedRequest> Requests() const;
@@ -201,6 +226,9 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<SimFiles> files_;
     std::unique_ptr<SimRecords> records_;
+    std::unique_ptr<ScenarioPlayer> scenario_;
+    std::mutex observerMutex_;
+    std::function<void(const RecordedRequest&)> observer_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex prefixMutex_;  // only the root path; BaseUrl runs under mutex_ too
@@ -213,6 +241,7 @@ private:
     std::deque<std::string> queued_;
     int pollHoldMs_ = 20000;
     std::map<int, std::string> answers_;
+    std::map<std::string, std::pair<std::string, std::string>> servedFiles_;  // type, body
     std::deque<LoginReply> loginReplies_;
     LoginReply defaultLogin_;
     std::vector<std::string> serverList_;

@@ -1,15 +1,21 @@
 // velquin_simserver: the simulated chat server as a program, for manual runs of the
 // console against loopback.
-//   velquin_simserver [--port N] [--scenario] [--log FILE]
-// Without --port a free port is chosen and printed. --scenario accepts any login and
-// plays a few visitors arriving and asking to chat. --log appends one line
-// "METHOD path?query" per request received.
+//   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
+//                     [--time-scale X] [--log FILE]
+// Without --port a free port is chosen and printed. --scenario accepts any login and plays
+// the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
+// the console's commands) from the console's first poll on; --scenario-file plays a script
+// of the same format (tests/sim/ScenarioScript.h). --seed draws other times and texts,
+// --time-scale 10 plays ten times faster. --log appends one line "METHOD path?query" per
+// request received.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,63 +27,52 @@ void OnSignal(int) {
     g_quit = true;
 }
 
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// Queues a visitor who browses the site, and a moment later asks to chat.
-void PlayVisitor(Kestrum::Sim::SimChatServer& server, int n) {
-    using Kestrum::Sim::SimChatServer;
-    std::string vid = "sim-visitor-" + std::to_string(n);
-    std::string name = "访客" + std::to_string(n);
-    int64_t now = NowMs();
-    server.QueueMessage(SimChatServer::Element(803, now,
-                                               {{"vid", vid},
-                                                {"vna", name},
-                                                {"vtp", "3"},
-                                                {"etm", std::to_string(now)},
-                                                {"ip", "127.0.0." + std::to_string(n % 250 + 1)},
-                                                {"cou", "中国"},
-                                                {"pvc", "上海"},
-                                                {"ct", "上海"},
-                                                {"lan", "zh-cn"},
-                                                {"ckid", "ck" + std::to_string(n)},
-                                                {"tms", "1"}}));
-    for (int i = 0; i < 30 && !g_quit; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    now = NowMs();
-    server.QueueMessage(SimChatServer::Element(801, now,
-                                               {{"vid", vid},
-                                                {"vtp", "3"},
-                                                {"vna", name},
-                                                {"etm", std::to_string(now - 3000)},
-                                                {"wtm", std::to_string(now)},
-                                                {"ip", "127.0.0." + std::to_string(n % 250 + 1)},
-                                                {"cou", "中国"},
-                                                {"pvc", "上海"},
-                                                {"ct", "上海"},
-                                                {"lan", "zh-cn"},
-                                                {"ckid", "ck" + std::to_string(n)},
-                                                {"tms", "1"}}));
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
+                 "[--time-scale X] [--log FILE]\n",
+                 program);
+    return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     int port = 0;
     bool scenario = false;
+    const char* scenarioFile = nullptr;
     const char* logPath = nullptr;
+    Kestrum::Sim::ScenarioOptions options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--port") == 0 && hasValue) {
             port = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
+        } else if (std::strcmp(argv[i], "--log") == 0 && hasValue) {
             logPath = argv[++i];
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
+        } else if (std::strcmp(argv[i], "--scenario-file") == 0 && hasValue) {
+            scenarioFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--seed") == 0 && hasValue) {
+            options.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--time-scale") == 0 && hasValue) {
+            options.timeScale = std::strtod(argv[++i], nullptr);
+            if (!(options.timeScale > 0.0) || options.timeScale > 1e6) return Usage(argv[0]);
         } else {
-            std::fprintf(stderr, "usage: %s [--port N] [--scenario] [--log FILE]\n", argv[0]);
-            return 2;
+            return Usage(argv[0]);
         }
+    }
+    std::string script;
+    if (scenarioFile) {
+        std::ifstream in(scenarioFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", scenarioFile);
+            return 1;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        script = text.str();
+    } else if (scenario) {
+        script = Kestrum::Sim::DefaultScenarioText();
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -86,6 +81,14 @@ int main(int argc, char** argv) {
     if (!server.Start(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
+    }
+    if (!script.empty()) {
+        std::string error;
+        if (!server.PlayScenario(script, options, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            server.Stop();
+            return 1;
+        }
     }
     std::printf("simulated chat server at %s\n", server.BaseUrl().c_str());
     std::fflush(stdout);
@@ -103,16 +106,9 @@ int main(int argc, char** argv) {
         std::fflush(log);
     };
 
-    int visitor = 0;
-    auto next = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!g_quit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         writeLog();
-        if (!scenario || std::chrono::steady_clock::now() < next) continue;
-        // A visitor arrives only once somebody has logged in and polls.
-        if (server.CountCmd(303) == 0) continue;
-        if (visitor < 3) PlayVisitor(server, ++visitor);
-        next = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     }
     server.Stop();
     writeLog();
