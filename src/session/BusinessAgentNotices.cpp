@@ -86,7 +86,7 @@ void BusinessAgent::Apply(FlowCapacityInfo& m) {
 }
 
 void BusinessAgent::Apply(AccountTypeInfo& m) {
-    events_.AccountTypeInfo.Raise(m.atp, m.ana, std::to_string(m.sg));
+    events_.AccountTypeInfo.Raise(m.atp, m.ana, std::to_string(m.sg), m.text);
 }
 
 void BusinessAgent::Apply(UnReplyLeavewordsHintMsg& m) {

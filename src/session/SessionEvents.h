@@ -114,7 +114,7 @@ struct SessionEvents {
     Event<int64_t, int64_t, int64_t> FlowCapacityInfo;            // bnfc, tfc, cfc
     Event<bool, Text, Text> ForBiddenWords;                       // enabled, words, element text
     Event<::Kestrum::Velquin::ConfigMsg*> ConfigMsg;              // message
-    Event<int, Text, Text> AccountTypeInfo;                       // atp, ana, sg
+    Event<int, Text, Text, Text> AccountTypeInfo;                 // atp, ana, sg, text
     Event<::Kestrum::Velquin::FunctionControl*> FunctionControl;  // message
     Event<LMDownMessage*> DownMessageArrived;                     // message
 

@@ -1,0 +1,120 @@
+#include "ui/main/shell/AdPanel.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "ui/login/WebPageOpener.h"
+#include "util/Loger.h"
+#include "util/UrlPolicy.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+bool IsWeb(const QUrl& url) {
+    return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+// A page the advertisement opens in a new window: the address goes to the desktop's
+// browser when it is a web address.
+class NewWindowCatcher : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (IsWeb(url)) WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
+        deleteLater();
+        return false;
+    }
+};
+
+class AdPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!IsWeb(url)) return false;
+        // A clicked link leaves the panel for the desktop's browser.
+        if (type == NavigationTypeLinkClicked && isMainFrame) {
+            WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
+            return false;
+        }
+        return true;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override {
+        return new NewWindowCatcher(profile(), this);
+    }
+};
+
+}  // namespace
+
+QWebEngineProfile* AdPanel::Profile() {
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        QWebEngineSettings* s = profile->settings();
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
+    return profile;
+}
+
+AdPanel::AdPanel(AdHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+    setAccessibleName(QString::fromUtf8("广告"));
+    setFixedWidth(kWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    header_ = new QLabel(QString::fromUtf8("收到一条新广告"), this);
+    header_->setTextFormat(Qt::PlainText);
+    close_ = new QPushButton(QString::fromUtf8("关闭"), this);
+    close_->setAccessibleName(QString::fromUtf8("关闭广告"));
+    connect(close_, &QPushButton::clicked, this, &AdPanel::ClosePanel);
+    top->addWidget(header_, 1);
+    top->addWidget(close_);
+    layout->addLayout(top);
+    hide();
+}
+
+bool AdPanel::ShowAdvertisement(const std::string& url) {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!Util::IsWebAddress(url) || !address.isValid()) {
+        Log().Warn("TMainForm::OnAdvertisementImpl", "not a web address: " + url);
+        return false;
+    }
+    host_.NotifyEvent(13, "您收到了一条广告");
+    host_.SetNavigationBarShown(false);
+    show();
+    address_ = address;
+    if (loader_) {
+        loader_(address_);
+        return true;
+    }
+    if (!view_) {
+        view_ = new QWebEngineView(this);
+        view_->setPage(new AdPage(Profile(), view_));
+        view_->setAccessibleName(QString::fromUtf8("广告内容"));
+        layout()->addWidget(view_);
+    }
+    view_->load(address_);
+    return true;
+}
+
+void AdPanel::ClosePanel() {
+    hide();
+    host_.SetNavigationBarShown(true);
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,211 @@
+#include "ui/main/shell/MainStatusBar.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "platform/Dialogs.h"
+#include "ui/main/shell/ShellPictures.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+struct PanelDesign {
+    int width;
+    Qt::Alignment alignment;
+    const char* initial;
+    const char* name;  // what a screen reader calls the panel
+};
+
+const std::array<PanelDesign, MainStatusBar::kPanelCount> kPanels = {{
+    {150, Qt::AlignLeft | Qt::AlignVCenter, "就绪", "状态"},
+    {29, Qt::AlignCenter, "", "网络状态"},
+    {120, Qt::AlignCenter, "", "网络情况"},
+    {140, Qt::AlignCenter, "", "网站总访问量"},
+    {0, Qt::AlignCenter, "", "今日访问量"},
+    {140, Qt::AlignCenter, "", "当前访问量"},
+    {160, Qt::AlignCenter, "", "商家登录名"},
+    {140, Qt::AlignCenter, "", "客服ID"},
+    {100, Qt::AlignLeft | Qt::AlignVCenter, "", "角色"},
+    {50, Qt::AlignLeft | Qt::AlignVCenter, "", "我的状态"},
+    {50, Qt::AlignLeft | Qt::AlignVCenter, "", "在线客服数"},
+}};
+
+}  // namespace
+
+NetLevelView NetLevelFor(int level) {
+    using Icon = NetLevelView::TipIcon;
+    if (level < 0)
+        return {-1, U("网络情况:断开"), 0,
+                U("网络情况:与服务器断开,稍后系统会自动重新连接,同时请检查您的网络连接是否正常！"),
+                Icon::Error};
+    if (level == 0)
+        return {0, U("网络情况:非常好"), 1, U("网络情况:非常好,与服务器连接速度非常快."),
+                Icon::Information};
+    if (level == 1)
+        return {1, U("网络情况:较好"), 2,
+                U("网络情况:较好,与服务器连接正常，有点延迟，但不影响对话."), Icon::Information};
+    return {2, U("网络情况:差"), 3,
+            U("网络情况:差,与服务器连接延迟很大,对话接入速度很慢,请检查您的网络环境是否稳定."),
+            Icon::Warning};
+}
+
+AccountNotice AccountNoticeFor(const std::string& sg, const std::string& text) {
+    if (sg == "0")
+        return {AccountNotice::Action::Show, QStringLiteral(" ") + QString::fromStdString(text)};
+    if (sg == "1") return {AccountNotice::Action::Hide, QStringLiteral(" ")};
+    return {};
+}
+
+QString OwnStatusText(int status) {
+    switch (status) {
+        case 1:
+            return U("联机");
+        case 2:
+            return U("忙碌");
+        case 3:
+            return U("离开");
+        case 4:
+            return U("隐身");
+        default:
+            return U("离线");
+    }
+}
+
+MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
+    setSizeGripEnabled(true);
+    for (int i = 0; i < kPanelCount; ++i) {
+        const PanelDesign& design = kPanels[static_cast<size_t>(i)];
+        if (i == kNetButtonPanel) {
+            netButton_ = new QToolButton(this);
+            netButton_->setAutoRaise(true);
+            netButton_->setCheckable(true);
+            netButton_->setChecked(true);
+            netButton_->setIcon(ShellPictures::NetState(1));
+            netButton_->setAccessibleName(U(design.name));
+            netButton_->setFixedWidth(design.width);
+            // A click keeps it pressed.
+            connect(netButton_, &QToolButton::clicked, this, [this] {
+                netButton_->setChecked(true);
+                update();
+            });
+            addPermanentWidget(netButton_);
+            continue;
+        }
+        auto* label = new QLabel(U(design.initial), this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(design.alignment);
+        label->setAccessibleName(U(design.name));
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[static_cast<size_t>(i)] = label;
+        if (i == 0)
+            addWidget(label, 1);
+        else
+            addPermanentWidget(label);
+        SetPanelWidth(i, design.width);
+    }
+}
+
+QLabel* MainStatusBar::Panel(int index) const {
+    if (index < 0 || index >= kPanelCount) return nullptr;
+    return panels_[static_cast<size_t>(index)];
+}
+
+QString MainStatusBar::PanelText(int index) const {
+    if (index == kNetButtonPanel) return netButton_->accessibleName();
+    const QLabel* label = Panel(index);
+    return label ? label->text() : QString();
+}
+
+int MainStatusBar::PanelWidth(int index) const {
+    if (index == kNetButtonPanel) return netButton_->width();
+    const QLabel* label = Panel(index);
+    return label && !label->isHidden() ? label->minimumWidth() : 0;
+}
+
+void MainStatusBar::SetPanel(int index, const QString& text) {
+    if (QLabel* label = Panel(index)) label->setText(text);
+}
+
+void MainStatusBar::SetPanelWidth(int index, int width) {
+    QLabel* label = Panel(index);
+    if (!label) return;
+    if (width <= 0) {
+        label->hide();
+        return;
+    }
+    // At least the designed width; a longer text widens the panel rather than being cut.
+    label->setMinimumWidth(width);
+    label->show();
+}
+
+void MainStatusBar::SetGeneralText(const QString& text) {
+    SetPanel(0, text);
+}
+
+QRect MainStatusBar::GeneralPanelRect() const {
+    return panels_[0]->geometry();
+}
+
+bool MainStatusBar::ShowNetLevel(int level, bool edition6) {
+    try {
+        const NetLevelView view = NetLevelFor(level);
+        if (view.level == shownLevel_) return false;
+        shownLevel_ = view.level;
+        SetPanel(2, view.panelText);
+        netButton_->setIcon(ShellPictures::NetState(view.image));
+        if (edition6 && view.level == -1) {
+            netButton_->setAccessibleName(view.panelText);
+            update();
+            Platform::GetDialogs().Ask("与服务器断开链接,程序即将退出,请重新登录！",
+                                       "Tarvo在线客服平台通知", Platform::Box::kIconInformation,
+                                       [this](int) { emit exitRequested(); });
+            return true;
+        }
+        tip_ = view;
+        netButton_->setToolTip(U(kTipTitle) + QStringLiteral("\n") + view.tipText);
+        netButton_->setAccessibleName(view.panelText);
+        netButton_->setAccessibleDescription(view.tipText);
+        update();
+        return true;
+    } catch (const std::exception& e) {
+        Log().Error("TMainForm::OnNetSpeedTest", e.what());
+        return false;
+    }
+}
+
+void MainStatusBar::SetTrafficShown(bool shown) {
+    for (int i : {3, 4, 5}) SetPanelWidth(i, shown ? kTrafficWidth : 0);
+}
+
+bool MainStatusBar::TrafficShown() const {
+    return PanelWidth(4) == kTrafficWidth;
+}
+
+void MainStatusBar::ShowFlowCapacity(int64_t total, int64_t today, int64_t current) {
+    if (!TrafficShown()) return;
+    SetPanel(3, U("网站总访问量: ") + QString::number(total));
+    SetPanel(4, U("今日访问量: ") + QString::number(today));
+    SetPanel(5, U("当前访问量: ") + QString::number(current));
+}
+
+void MainStatusBar::SetIdentity(const std::string& companyId, const std::string& operatorId,
+                                bool admin) {
+    SetPanel(6, U("商家登录名:") + QString::fromStdString(companyId));
+    SetPanel(7, U("客服ID:") + QString::fromStdString(operatorId));
+    SetPanel(8, U("角色:") + (admin ? U("管理员") : U("客服")));
+}
+
+void MainStatusBar::SetOwnStatus(int status) {
+    SetPanel(9, OwnStatusText(status));
+}
+
+void MainStatusBar::SetOnlineOperatorCount(int count) {
+    SetPanel(10, U("在线客服数：") + QString::number(count));
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,77 @@
+#pragma once
+// How the window wires this: one QuitFlow over the ShellSession and the window (as
+// QuitHost); "退出" of the main and tray menus call Quit, ForceQuit goes to OnForceQuit.
+// The window's ForceClose (its OnForceCloseImpl) stops the channels and closes for good.
+#include <QObject>
+#include <QString>
+#include <string>
+
+class QTimer;
+class QWidget;
+
+namespace Kestrum::Velquin {
+
+class ShellSession;
+struct TWaitForEvalue;
+
+// What the quit needs from the main window.
+class QuitHost {
+public:
+    virtual ~QuitHost() = default;
+    // While set, the one-second clock does nothing.
+    virtual void SetQuitting(bool quitting) = 0;
+    // The exit dialog (0 cancel, 1 quit now, 2 evaluate now).
+    virtual int AskToQuit(const QString& text, const QString& caption, int mode) = 0;
+    // Opens the evaluation of a chat (as when its evaluation request comes in).
+    virtual void OpenEvaluation(TWaitForEvalue& entry) = 0;
+    virtual void HideMainWindow() = 0;
+    // Closes the window for good after stopping the channels.
+    virtual void ForceClose(int reason, const std::string& text) = 0;
+};
+
+// The exit dialog's text and mode: mode 1 ("立即退出", "取消"), or mode 0 with
+// "立即评估" when chats wait for an evaluation. Empty text: nothing to ask.
+struct QuitQuestion {
+    QString text;
+    int mode = 1;
+    friend bool operator==(const QuitQuestion&, const QuitQuestion&) = default;
+};
+QuitQuestion QuitQuestionFor(int waitingEvaluations, int chattingVisitors, int openSmsChats);
+
+// The exit dialog itself (for QuitHost::AskToQuit).
+int RunEndDialog(QWidget* parent, const QString& text, const QString& caption, int mode);
+
+// Leaving the console: the quit command (with its confirmation while chats are open),
+// the forced quit the server orders, and the forced close retried every 2 seconds until
+// the window is gone.
+class QuitFlow : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kForceCloseMs = 2000;
+
+    QuitFlow(ShellSession& session, QuitHost& host, QObject* parent = nullptr);
+
+    // "退出": asks when chats wait for an evaluation or visitors chat with me (open SMS
+    // chats alone do not ask), then hides the window, logs out and starts the forced
+    // close. A quit asked while the dialog is open is ignored.
+    void Quit();
+    // The server's forced quit: a box with its text (plain text); after OK, log out and
+    // start the forced close.
+    void OnForceQuit(const std::string& text);
+    // The forced close's tick: closes again every 2 seconds until the window is gone.
+    void ForceCloseTick();
+    bool ForceCloseRunning() const;
+    bool Quitting() const { return quitting_; }
+
+private:
+    void LeaveNow();
+
+    ShellSession& session_;
+    QuitHost& host_;
+    QTimer* forceClose_ = nullptr;
+    bool quitting_ = false;
+    bool asking_ = false;
+};
+
+}  // namespace Kestrum::Velquin
