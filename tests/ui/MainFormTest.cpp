@@ -25,6 +25,8 @@
 #include "protocol/up/SendNetSpeed.h"
 #include "session/VisitorListFixture.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/shell/MainTray.h"
+#include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 
 using namespace Kestrum::Velquin;
@@ -283,6 +285,7 @@ TEST_F(MainFormTest, EveryForcedCloseReasonEndsTheWindowAlike) {
 }
 
 TEST_F(MainFormTest, CloseHidesToTheTrayAndSaysSoOncePerProcess) {
+    MainTray::ResetFirstClose();
     Make(true);
     form_->show();
     log_.clear();
@@ -499,6 +502,10 @@ TEST_F(MainFormTest, QuitSendsTheLogoutAndClosesAfterTwoSeconds) {
     EXPECT_FALSE(form_->isVisible());
     EXPECT_TRUE(form_->Quitting());
     EXPECT_EQ(log_, (std::vector<std::string>{"post 302"}));
+    EXPECT_TRUE(form_->Quit()->ForceCloseRunning());
+    // Its tick closes the window for good.
+    form_->Quit()->ForceCloseTick();
+    EXPECT_FALSE(form_->CloseHidesToTray());
     EXPECT_TRUE(form_->ForceCloseTimerActive());
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
+#include <QCursor>
 #include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "config/AlertConfig.h"
+#include "config/AutoResponseConfigurator.h"
 #include "config/FontConfig.h"
 #include "config/GeneralConfig.h"
 #include "config/HotKeyConfig.h"
@@ -40,8 +42,19 @@
 #include "protocol/up/LMUpResponse.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/BusinessAgent.h"
+#include "session/ClockStep.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
 #include "ui/main/panes/OperatorPanes.h"
+#include "ui/main/shell/AutoAway.h"
+#include "ui/main/shell/CaptureHotKey.h"
+#include "ui/main/shell/IdleSource.h"
+#include "ui/main/shell/KeepSessionProbe.h"
+#include "ui/main/shell/MainStatusBar.h"
+#include "ui/main/shell/MainTray.h"
+#include "ui/main/shell/OwnStatusDisplay.h"
+#include "ui/main/shell/PluginLinks.h"
+#include "ui/main/shell/ShellSession.h"
+#include "ui/main/shell/StatusMenus.h"
 #include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
@@ -62,37 +75,6 @@ bool Edition6() {
 QString U(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-QString NetStateFor(int level) {
-    switch (level) {
-        case -1:
-            return QString::fromUtf8("网络情况:断开");
-        case 0:
-            return QString::fromUtf8("网络情况:非常好");
-        case 1:
-            return QString::fromUtf8("网络情况:较好");
-        default:
-            return QString::fromUtf8("网络情况:差");
-    }
-}
-
-QString NetTipFor(int level) {
-    switch (level) {
-        case -1:
-            return QString::fromUtf8(
-                "网络情况:与服务器断开,稍后系统会自动重新连接,同时请检查您的网络连接是否正常！");
-        case 0:
-            return QString::fromUtf8("网络情况:非常好,与服务器连接速度非常快.");
-        case 1:
-            return QString::fromUtf8("网络情况:较好,与服务器连接正常，有点延迟，但不影响对话.");
-        default:
-            return QString::fromUtf8(
-                "网络情况:差,与服务器连接延迟很大,对话接入速度很慢,请检查您的网络环境是否稳定.");
-    }
-}
-
-// The first close to the tray in the process tells the operator the console still runs.
-bool g_trayNoticeShown = false;
 
 // [Font] FontStyle: "Color=", "Name=", "Size=" and the style words, comma-separated.
 QFont ParseFontStyle(const std::string& text, QColor& colour) {
@@ -187,6 +169,8 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
     operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
     BuildTimers();
+    if (agent_)
+        clockStep_ = std::make_unique<ClockStep>(*agent_, AutoResponseConfigurator::GetInstance());
     FormCreate();
 }
 
@@ -231,26 +215,10 @@ void TMainForm::BuildControls() {
     BuildNavigation();
     row->addWidget(panelControl_);
 
-    panelAd_ = new QWidget(body);
-    panelAd_->setObjectName("Panel_Ad");
-    panelAd_->setAccessibleName(QString::fromUtf8("广告"));
-    auto* adLayout = new QVBoxLayout(panelAd_);
-    auto* adHeader = new QLabel(QString::fromUtf8("收到一条新广告"), panelAd_);
-    adHeader->setTextFormat(Qt::PlainText);
-    panelAdUrl_ = new QLabel(panelAd_);
-    panelAdUrl_->setTextFormat(Qt::PlainText);
-    panelAdUrl_->setWordWrap(true);
-    auto* adClose = new QPushButton(QString::fromUtf8("关闭"), panelAd_);
-    connect(adClose, &QPushButton::clicked, this, [this] {
-        panelAd_->hide();
-        inspectorBar_->show();
-    });
-    adLayout->addWidget(adHeader);
-    adLayout->addWidget(panelAdUrl_, 1);
-    adLayout->addWidget(adClose);
-    panelAd_->setFixedWidth(180);
-    panelAd_->hide();
-    row->addWidget(panelAd_);
+    adPanel_ = new AdPanel(*this, body);
+    adPanel_->setObjectName("Panel_Ad");
+    adPanel_->hide();
+    row->addWidget(adPanel_);
 
     panelDisMenu_ = new QLabel("<", body);
     panelDisMenu_->setObjectName("Panel_DisMenu");
@@ -277,6 +245,7 @@ void TMainForm::BuildControls() {
 
     BuildMenus();
     BuildStatusBar();
+    BuildShell();
 }
 
 void TMainForm::BuildPages() {
@@ -349,27 +318,70 @@ void TMainForm::BuildPages() {
 }
 
 void TMainForm::BuildStatusBar() {
-    // Eleven panels: 0 general text (the web progress bar sits there), 1 and 2 the network
-    // state, 3 to 5 the traffic counters, 6 to 8 company, operator and role, 9 the own
-    // status, 10 the operators online.
-    static const int kWidths[11] = {150, 0, 120, 0, 0, 0, 160, 140, 100, 50, 110};
-    for (int i = 0; i < 11; ++i) {
-        auto* label = new QLabel(statusBar());
-        label->setTextFormat(Qt::PlainText);
-        label->setObjectName(QString("StatusPanel%1").arg(i));
-        if (kWidths[i] > 0) label->setMinimumWidth(kWidths[i]);
-        if (i == 1 || i == 3 || i == 4 || i == 5) label->hide();
-        statusBar()->addWidget(label);
-        statusPanels_.push_back(label);
-    }
-    statusPanels_[0]->setText(QString::fromUtf8("就绪"));
-    progressBar_ = new QProgressBar(statusBar());
+    status_ = new MainStatusBar(this);
+    status_->setObjectName("StatusBar1");
+    setStatusBar(status_);
+    progressBar_ = new QProgressBar(status_);
     progressBar_->setObjectName("ProgressBar");
     progressBar_->setAccessibleName(QString::fromUtf8("页面加载进度"));
     progressBar_->setRange(0, 100);
     progressBar_->setMaximumWidth(150);
     progressBar_->hide();
-    statusBar()->insertWidget(1, progressBar_);
+    status_->insertWidget(0, progressBar_);
+    // The connection is lost for good (edition 6): the program ends.
+    connect(status_, &MainStatusBar::exitRequested, this,
+            [this] { OnForceCloseImpl(2, "网络故障"); });
+}
+
+// The status menus, tray, own-status display, automatic away, keep-session probe, quit,
+// plug-in links, capture key and the return to the application.
+void TMainForm::BuildShell() {
+    if (!parts_.shell) ownShell_ = std::make_unique<AgentShellSession>(agent_);
+    shell_ = parts_.shell ? parts_.shell : ownShell_.get();
+    menus_ = new StatusMenus(this);
+    tray_ = new MainTray(*shell_, *menus_, this);
+    tray_->SetSystemBalloon([this](const QString& text) { ShowSystemBalloon(text.toStdString()); });
+    connect(tray_, &MainTray::showWindowRequested, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(tray_, &MainTray::quitRequested, this, [this] { MenuItem_QuitClick(); });
+    autoAway_ = new AutoAway(*shell_, nullptr, this);
+    display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
+    connect(menus_, &StatusMenus::statusChosen, this, [this](int status) {
+        autoAway_->OnMenuStatusChosen();
+        shell_->SetStatus(status, true);
+    });
+    connect(display_, &OwnStatusDisplay::toolButtonImageChanged, this, [this](int image) {
+        static const char* const kNames[] = {"离线", "联机", "忙碌", "离开", "隐身"};
+        if (QAction* button = Action("ToolButton_MyState2"); button && image >= 10 && image <= 14)
+            button->setToolTip(QString::fromUtf8("我的状态: ") +
+                               QString::fromUtf8(kNames[image - 10]));
+    });
+    keepSession_ = new KeepSessionProbe(*shell_, this);
+    quitFlow_ = new QuitFlow(*shell_, *this, this);
+    links_ = new PluginLinks(AppConfig::ServerConfig::Instance().GetWebSiteUrl(), this);
+    connect(tray_, &MainTray::homePageRequested, this, [this] { links_->OpenHomePage(); });
+    hotKey_ = new CaptureHotKey(this);
+    connect(hotKey_, &CaptureHotKey::triggered, this, [this] { OnHotKey(0x44); });
+    if (agent_) activation_ = new ApplicationActivation(*agent_, *this, this);
+
+    // The status menus: under "系统(&S)", on the tool button "我的状态", in the tray.
+    QMenu* mainStatus = menus_->Menu(StatusMenus::MainMenu);
+    mainStatus->setTitle(QString::fromUtf8("我的状态"));
+    systemMenu_->insertMenu(Action("MenuItem_QuitSeparator"), mainStatus);
+    ControlOf("N18").action = mainStatus->menuAction();
+    ControlOf("MenuItem_MyState3").action = menus_->Menu(StatusMenus::Tray)->menuAction();
+    if (QAction* button = Action("ToolButton_MyState2")) {
+        button->setMenu(menus_->Menu(StatusMenus::DropDown));
+        connect(button, &QAction::triggered, this,
+                [this] { menus_->Menu(StatusMenus::DropDown)->popup(QCursor::pos()); });
+    }
+    ControlOf("MenuItem_MyStateHide").action = menus_->Item(StatusMenus::MainMenu, 4);
+    ControlOf("MenuItem_MyStateHide2").action = menus_->Item(StatusMenus::DropDown, 4);
+    ControlOf("MenuItem_MyStateHide3").action = menus_->Item(StatusMenus::Tray, 4);
+    ControlOf("MenuItem_TrayICONFlash").action = tray_->FlashItem();
 }
 
 void TMainForm::BuildTimers() {
@@ -382,9 +394,6 @@ void TMainForm::BuildTimers() {
     forceClose_ = new QTimer(this);
     forceClose_->setInterval(2000);
     connect(forceClose_, &QTimer::timeout, this, [this] { Timer_ForceCloseTimer(); });
-    keepSession_ = new QTimer(this);
-    keepSession_->setInterval(30000);
-    connect(keepSession_, &QTimer::timeout, this, [this] { Timer_KeepSessionTimer(); });
     loadSubject_ = new QTimer(this);
     loadSubject_->setSingleShot(true);
     loadSubject_->setInterval(10000);
@@ -401,10 +410,8 @@ void TMainForm::FormCreate() {
     ServerConfig::Instance().Save();
     balloon_->ChangeLanguage("未处理的消息和对话:", "未处理的对话请求", "宋体", 134);
     ApplyEditionControls();
-    // The plug-in list's links; the list itself is read by the shell's loader when it is
-    // placed. Until then the company's site is the link of all three.
-    const std::string site = ServerConfig::Instance().GetWebSiteUrl();
-    SetLinks(site, site, site);
+    // The home-page, contact and help links, read off the GUI thread.
+    links_->Load(ServerConfig::Instance().GetCurrentUrl());
     if (keyMenu_) {
         const bool ctrlEnter = HotKeyConfig::Instance().GetFastSendStyle();
         Action("MenuItem_Key_CtrlEnter1")->setChecked(ctrlEnter);
@@ -437,7 +444,6 @@ void TMainForm::FormCreate() {
     knowledge_->CheckBox_FaqClick(GeneralConfig::Instance().GetFAQSearchType());
     record_->ShowFirstDetailsPage();
     clock_->start();
-    keepSession_->start();
 }
 
 void TMainForm::ApplyEditionControls() {
@@ -483,12 +489,8 @@ void TMainForm::ApplyInputFont() {
 void TMainForm::UpdateStatusPanels() {
     if (!agent_) return;
     const Operator* me = agent_->GetOwnOperator();
-    statusPanels_[6]->setText(U("商家登录名:" + agent_->GetCompanyId()));
-    statusPanels_[7]->setText(U("客服ID:" + (me ? me->LoginID : std::string())));
-    statusPanels_[8]->setText(
-        U(std::string("角色:") +
-          (me && me->Role == Operator::kRoleAdministrator ? "管理员" : "客服")));
-    statusPanels_[9]->setText(QString::fromUtf8(OperatorStatusText(me ? me->Status : 0)));
+    status_->SetIdentity(agent_->GetCompanyId(), me ? me->LoginID : std::string(),
+                         me && me->Role == Operator::kRoleAdministrator);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -562,18 +564,7 @@ void TMainForm::CheckOwnPermissions() {
 
 void TMainForm::OnNetSpeedTest(int level) {
     try {
-        if (level == lastLevel_) return;
-        lastLevel_ = level;
-        statusPanels_[2]->setText(NetStateFor(level));
-        statusPanels_[2]->setToolTip(NetTipFor(level));
-        statusPanels_[2]->setAccessibleDescription(NetTipFor(level));
-        if (level == -1 && Edition6()) {
-            Platform::GetDialogs().MessageBox("与服务器断开链接,程序即将退出,请重新登录！",
-                                              kNoticeCaption, Platform::Box::kIconInformation,
-                                              true);
-            closeHidesToTray_ = false;
-            close();
-        }
+        status_->ShowNetLevel(level, Edition6());
     } catch (const std::exception& e) {
         Log().Error("TMainForm::OnNetSpeedTest", e.what());
     }
@@ -588,16 +579,42 @@ void TMainForm::PostNetSpeed(int elapsedMs) {
 // Timers
 
 void TMainForm::Timer_ClockTimer() {
-    if (quitting_) return;
-    // The visitor rows changed since the last second are drawn in one pass.
-    if (visitorList_ && agent_ && agent_->GridUpdateCache.Count() > 0)
-        visitorList_->OnBatchUpdateGridDataImpl();
-    if (allTabs_->currentIndex() == kOperatorChatPage) operatorTree_->UpdateOnlineOperatorCount();
-}
-
-void TMainForm::Timer_KeepSessionTimer() {
-    if (connectionLost_ || !agent_) return;
-    agent_->ActionConnectivityTest();
+    if (!clockStep_) return;
+    try {
+        ClockTickInput input;
+        input.quitting = quitting_;
+        input.operatorChatPageShown = allTabs_->currentIndex() == kOperatorChatPage;
+        input.trayFlashChecked = tray_->FlashItem()->isChecked();
+        VisitorListPanel* list = visitorList_;
+        input.hasRow = [list](const Visitor& v) {
+            return list && list->SelectQueueGridRowByVisitorID(v.ID) >= 0;
+        };
+        if (parts_.faces) {
+            TRichFace* faces = parts_.faces;
+            input.faceCodes = [faces](std::string& html) { faces->FaceCodeToHtml(html, "tarvo"); };
+        }
+        const ClockRepaint repaint = clockStep_->Tick(input);
+        if (!repaint.ran) return;
+        // The rows queued since the last second are drawn in one pass, then the counters.
+        if (repaint.batchRedraw && visitorList_) visitorList_->OnBatchUpdateGridDataImpl();
+        if (repaint.refreshOperatorCount) operatorTree_->UpdateOnlineOperatorCount();
+        if (visitorList_) {
+            for (const ClockRowUpdate& update : repaint.rows) {
+                const int row = visitorList_->SelectQueueGridRowByVisitorID(update.visitorId);
+                if (row >= 0 && update.chatDuration)
+                    visitorList_->SetQueueGridCell(row, "对话时长", *update.chatDuration);
+                if (row >= 0 && update.waitTime)
+                    visitorList_->SetQueueGridCell(row, "等待时间", *update.waitTime);
+                if (update.toggleUnanswered)
+                    if (Visitor* v = agent_->FindVisitor(update.visitorId))
+                        visitorList_->SetVisitorGridRowOnChatComing(v);
+            }
+        }
+        tray_->Apply(repaint);
+        if (repaint.traySwap == ClockRepaint::TraySwap::ToStill) balloon_->CloseOtherWnd(0);
+    } catch (const std::exception& e) {
+        Log().Error("TMainForm::Timer_ClockTimer", e.what());
+    }
 }
 
 void TMainForm::TimerLoadSubjectTimer() {
@@ -660,6 +677,8 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
                                            "ToolButton_File",
                                            "ToolButton_ViewInstantTyping"};
     if (visitorList_) visitorList_->SetConnectionLost(!connected);
+    autoAway_->SetConnectionLost(!connected);
+    keepSession_->SetConnectionLost(!connected);
     if (connected) {
         PostNetSpeed(0);
         if (visitorList_) visitorList_->RestoreGridQueueSelectRow();
@@ -670,7 +689,7 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
         operatorChat_->SetInputEnabled(true);
         // The own status after a relogin comes from the model, not from a status event.
         UpdateStatusPanels();
-        if (agent_) agent_->Events().MyStatusChanged.Raise();
+        OnMyStatusChangedImpl();
         ShowSystemBalloon("与服务器的连接已恢复,您可以继续收发消息了。");
     } else {
         PostNetSpeed(-1);
@@ -687,6 +706,17 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
         operatorChat_->SetInputEnabled(false);
         balloon_->Clear();
         UpdateStatusPanels();
+    }
+}
+
+void TMainForm::OnAccountTypeInfoImpl(const std::string& sg, const std::string& text) {
+    const AccountNotice notice = AccountNoticeFor(sg, text);
+    if (notice.action == AccountNotice::Action::Show) {
+        panelConnectionStatus_->setText(notice.caption);
+        panelConnectionStatus_->show();
+    } else if (notice.action == AccountNotice::Action::Hide) {
+        panelConnectionStatus_->setText(notice.caption);
+        panelConnectionStatus_->hide();
     }
 }
 
@@ -719,11 +749,20 @@ void TMainForm::OnForceCloseImpl(int, const std::string&) {
     forceClose_->start();
 }
 
-void TMainForm::QuitConfirmed() {
-    quitting_ = true;
+void TMainForm::MenuItem_QuitClick() {
+    quitFlow_->Quit();
+}
+
+int TMainForm::AskToQuit(const QString& text, const QString& caption, int mode) {
+    return RunEndDialog(this, text, caption, mode);
+}
+
+void TMainForm::OpenEvaluation(TWaitForEvalue& entry) {
+    chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
+}
+
+void TMainForm::HideMainWindow() {
     hide();
-    if (agent_) agent_->ActionLogout();
-    forceClose_->start();
 }
 
 void TMainForm::ShowSystemBalloon(const std::string& text) {
@@ -731,10 +770,7 @@ void TMainForm::ShowSystemBalloon(const std::string& text) {
 }
 
 void TMainForm::ShowFromTray() {
-    showNormal();
-    raise();
-    activateWindow();
-    if (agent_) agent_->SetPollRate(1.0f);
+    tray_->ShowMainWindow();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -743,18 +779,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    const bool tray = parts_.trayAvailable && parts_.trayAvailable();
+    const bool tray = parts_.trayAvailable ? parts_.trayAvailable() : MainTray::Available();
     if (!tray) {
         // Without a tray a hidden window could not be brought back: it is minimised.
         showMinimized();
         return;
     }
     hide();
-    if (agent_) agent_->SetPollRate(0.5f);
-    if (!g_trayNoticeShown) {
-        g_trayNoticeShown = true;
-        ShowSystemBalloon("Tarvo在线客服平台仍在运行，您可以继续收发消息！");
-    }
+    tray_->ClosedToTray();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -779,7 +811,7 @@ bool TMainForm::IsChatPageActive() const {
 // The operator panes' host
 
 void TMainForm::ShowOnlineOperatorCount(const std::string& text) {
-    statusPanels_[10]->setText(U(text));
+    if (QLabel* panel = status_->Panel(10)) panel->setText(U(text));
 }
 
 void TMainForm::NotifyEvent(int index, const std::string& headline, const std::string& detail,
@@ -839,11 +871,13 @@ bool TMainForm::ConnectionBannerShown() const {
     return !panelConnectionStatus_->isHidden();
 }
 QString TMainForm::NetStateText() const {
-    return statusPanels_[2]->text();
+    return status_->PanelText(2);
 }
 QString TMainForm::StatusPanelText(int panel) const {
-    return panel >= 0 && panel < int(statusPanels_.size()) ? statusPanels_[panel]->text()
-                                                           : QString();
+    return status_->PanelText(panel);
+}
+int TMainForm::TrafficPanelWidth() const {
+    return status_->PanelWidth(3);
 }
 bool TMainForm::ReLoginTimerActive() const {
     return reLogin_->isActive();

@@ -11,6 +11,9 @@
 #include "ui/main/operatorchat/OperatorChatHost.h"
 #include "ui/main/operators/OperatorTreeSeams.h"
 #include "ui/main/panes/PaneSeams.h"
+#include "ui/main/shell/AdPanel.h"
+#include "ui/main/shell/ApplicationActivation.h"
+#include "ui/main/shell/QuitFlow.h"
 #include "ui/main/webtabs/TWebPageFrame.h"
 #include "util/Event.h"
 
@@ -34,7 +37,17 @@ class BusinessAgent;
 class ConfigMsg;
 class FunctionControl;
 class NoticeDispatcher;
+class AutoAway;
+class CaptureHotKey;
+class ClockStep;
+class KeepSessionProbe;
+class MainStatusBar;
+class MainTray;
 class OperatorChatPage;
+class OwnStatusDisplay;
+class PluginLinks;
+class ShellSession;
+class StatusMenus;
 class OperatorTreePanel;
 class SoundPlayer;
 class TRichFace;
@@ -51,7 +64,10 @@ class TMainForm : public QMainWindow,
                   public Platform::MessageHandler,
                   public WebPageFrameHost,
                   public OperatorTreeHost,
-                  public OperatorChatHost {
+                  public OperatorChatHost,
+                  public QuitHost,
+                  public AdHost,
+                  public ActivationHost {
     Q_OBJECT
 
 public:
@@ -68,8 +84,11 @@ public:
         SoundPlayer* sound = nullptr;
         // The emoticon service of the operator chat (none: codes stay text).
         TRichFace* faces = nullptr;
+        // The session and settings the status bar, tray, auto-away and quit read (null:
+        // over the session object given).
+        ShellSession* shell = nullptr;
         // Whether an icon in the system tray can bring the window back, so closing may
-        // hide it there; unset: no tray icon, closing minimises.
+        // hide it there; unset: whether the desktop shows a tray.
         std::function<bool()> trayAvailable;
     };
 
@@ -119,22 +138,37 @@ public:
     bool NoChatRightWarning() const { return noChatRightWarning_; }
     void SetNoChatRightWarning(bool on) { noChatRightWarning_ = on; }
     // Status panels 3 to 5 (traffic counters): their width, 140 or 0.
-    int TrafficPanelWidth() const { return trafficWidth_; }
+    int TrafficPanelWidth() const;
 
     // --- connection, relogin, close ---
     void OnConnectionChangedImpl(int connected);
     void OnReLoginTimesImpl(int delayMs, int attempt);
     void OnForceCloseImpl(int reason, const std::string& text);
-    // Hides the window, logs out of every server and closes within 2 s (the end of the
-    // quit command, after its confirmation).
-    void QuitConfirmed();
+    // "退出": asks when chats are open, then hides the window, logs out of every server
+    // and closes within 2 s.
+    void MenuItem_QuitClick();
     void ShowSystemBalloon(const std::string& text);
     void OnMyStatusChangedImpl();
+    void OnAccountTypeInfoImpl(const std::string& sg, const std::string& text);
     void OnConfigMsgImpl(ConfigMsg* message);
     bool ConnectionLost() const { return connectionLost_; }
     bool CloseHidesToTray() const { return closeHidesToTray_; }
     bool Quitting() const { return quitting_; }
-    void SetQuitting(bool on) { quitting_ = on; }
+    // --- QuitHost ---
+    void SetQuitting(bool on) override { quitting_ = on; }
+    int AskToQuit(const QString& text, const QString& caption, int mode) override;
+    void OpenEvaluation(TWaitForEvalue& entry) override;
+    void HideMainWindow() override;
+    void ForceClose(int reason, const std::string& text) override {
+        OnForceCloseImpl(reason, text);
+    }
+    // --- AdHost ---
+    void NotifyEvent(int kind, const std::string& text) override;
+    void SetNavigationBarShown(bool shown) override;
+    // --- ActivationHost ---
+    bool ChatPageInFront() const override;
+    void UpdateChatWithMeNavigation() override;
+    void CloseRequestBalloon() override;
     QString ConnectionBannerText() const;
     bool ConnectionBannerShown() const;
     QString NetStateText() const;
@@ -156,7 +190,6 @@ public:
     void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
     void DelBalloonMsg(const std::string& id, int kind) override;
     void OnAdvertisementImpl(const std::string& url);
-    void SetLinks(std::string home, std::string contact, std::string help);
 
     // --- parts ---
     BusinessAgent* Agent() const { return agent_; }
@@ -169,7 +202,13 @@ public:
     QWidget* OperatorChatTab() const { return operatorChatPage_; }
     QWidget* SmsPage() const { return smsPage_; }
     QWidget* ChatPage() const { return chatPage_; }
-    QMenu* TrayMenuHost() const { return trayMenuHost_; }
+    MainStatusBar* StatusBar1() const { return status_; }
+    MainTray* Tray() const { return tray_; }
+    StatusMenus* Menus() const { return menus_; }
+    AutoAway* AutoAwayStep() const { return autoAway_; }
+    PluginLinks* Links() const { return links_; }
+    AdPanel* PanelAd() const { return adPanel_; }
+    QuitFlow* Quit() const { return quitFlow_; }
     int MaxMsgLength() const { return maxMsgLength_; }
 
     // --- OperatorTreeHost, OperatorChatHost ---
@@ -207,6 +246,7 @@ private:
     void BuildPages();
     void BuildMenus();
     void BuildStatusBar();
+    void BuildShell();
     void BuildTimers();
     void FormCreate();
     void BindEvents();
@@ -223,7 +263,6 @@ private:
     void Timer_ClockTimer();
     void Timer_ReLoginTimer();
     void Timer_ForceCloseTimer();
-    void Timer_KeepSessionTimer();
     void TimerLoadSubjectTimer();
 
     void AllTabsChange(int page);
@@ -280,8 +319,7 @@ private:
     QListWidget* inspectorBar_ = nullptr;
     std::vector<int> navTags_;
     QLabel* panelDisMenu_ = nullptr;
-    QWidget* panelAd_ = nullptr;
-    QLabel* panelAdUrl_ = nullptr;
+    AdPanel* adPanel_ = nullptr;
     QLabel* panelControlTip_ = nullptr;
     QLabel* panelConnectionStatus_ = nullptr;
     QStackedWidget* allTabs_ = nullptr;
@@ -294,29 +332,37 @@ private:
     OperatorTreePanel* operatorTreePanel_ = nullptr;
     OperatorChatPage* opChatPage_ = nullptr;
     SensitiveWords sensitiveWords_;
-    std::vector<QLabel*> statusPanels_;
     QProgressBar* progressBar_ = nullptr;
-    QMenu* trayMenuHost_ = nullptr;
+    std::unique_ptr<ShellSession> ownShell_;
+    ShellSession* shell_ = nullptr;
+    MainStatusBar* status_ = nullptr;
+    StatusMenus* menus_ = nullptr;
+    MainTray* tray_ = nullptr;
+    OwnStatusDisplay* display_ = nullptr;
+    AutoAway* autoAway_ = nullptr;
+    KeepSessionProbe* keepSession_ = nullptr;
+    QuitFlow* quitFlow_ = nullptr;
+    PluginLinks* links_ = nullptr;
+    CaptureHotKey* hotKey_ = nullptr;
+    ApplicationActivation* activation_ = nullptr;
+    std::unique_ptr<ClockStep> clockStep_;
     QMenu* keyMenu_ = nullptr;
+    QMenu* systemMenu_ = nullptr;
 
     QTimer* clock_ = nullptr;
     QTimer* reLogin_ = nullptr;
     QTimer* forceClose_ = nullptr;
-    QTimer* keepSession_ = nullptr;
     QTimer* loadSubject_ = nullptr;
 
-    std::string homePageUrl_, contactUrl_, helpUrl_;
     std::string allowedUrlList_;
     int maxMsgLength_ = 1400;
     int maxFileSize_ = 5;
     int reLoginAttempt_ = 0;
-    int lastLevel_ = -5;
     int previousPage_ = 0;
     const QEvent* lastKeyEvent_ = nullptr;
     quint64 lastKeyTime_ = 0;
     int lastKey_ = 0;
     Qt::KeyboardModifiers lastModifiers_;
-    int trafficWidth_ = 0;
     bool quitting_ = false;
     bool closeHidesToTray_ = true;
     bool connectionLost_ = false;

@@ -3,6 +3,7 @@
 #include "crm/TCRMManager.h"
 #include "session/BusinessAgent.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 
 namespace Kestrum::Velquin {
@@ -89,6 +90,11 @@ void TMainForm::BindEvents() {
         chat->SetMaxMsgLength(maxMsgLength_);
         opChat->SetMaxMsgLength(maxMsgLength_);
     });
+    b.Bind(e.FlowCapacityInfo, [this](int64_t total, int64_t today, int64_t current) {
+        status_->ShowFlowCapacity(total, today, current);
+    });
+    b.Bind(e.AccountTypeInfo, [this](int, const std::string&, const std::string& sg,
+                                     const std::string& text) { OnAccountTypeInfoImpl(sg, text); });
     b.Bind(e.DownMessageArrived, [](LMDownMessage*) {});
     b.Bind(e.FAQChanged, [knowledge](FAQ* m) { knowledge->OnFAQChangedImpl(m); });
     b.Bind(e.FUFChanged, [knowledge](FUF* m) { knowledge->FillFFileTree(m); });
@@ -127,6 +133,7 @@ void TMainForm::BindEvents() {
            });
     b.Bind(e.GroupDeleted, [tree](TSkill* group) { tree->OnGroupDeletedImpl(group); });
     b.Bind(e.RemoveOp, [tree](Operator* op) { tree->OnRemoveOpImpl(op); });
+    b.Bind(e.ForceQuit, [this](const std::string& text) { quitFlow_->OnForceQuit(text); });
     b.Bind(e.ForBiddenWords,
            [knowledge](bool on, const std::string& words, const std::string& text) {
                knowledge->OnForBiddenWordsImpl(on, words, text);

@@ -29,6 +29,10 @@
 #include "session/VisitorLayout.h"
 #include "ui/login/WebPageOpener.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/shell/MainStatusBar.h"
+#include "ui/main/shell/OwnStatusDisplay.h"
+#include "ui/main/shell/PluginLinks.h"
+#include "ui/main/shell/StatusMenus.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "util/Loger.h"
 
@@ -288,25 +292,13 @@ void TMainForm::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
 
-    QMenu* system = bar->addMenu(QString::fromUtf8("系统(&S)"));
-    system->addAction(AddAction("MenuItem_MyPassword", "修改密码(&P)"));
-    QMenu* myState = system->addMenu(QString::fromUtf8("我的状态"));
-    myState->setObjectName("N18");
-    ControlOf("N18").action = myState->menuAction();
-    static const char* const kStates[] = {"联机", "忙碌", "离开", "隐身"};
-    for (int status = 1; status <= 4; ++status) {
-        const std::string name =
-            status == 4 ? "MenuItem_MyStateHide" : "MenuItem_MyState" + std::to_string(status);
-        QAction* a = AddAction(name, kStates[status - 1]);
-        a->setCheckable(true);
-        myState->addAction(a);
-        Trigger(name, [this, status] {
-            if (agent_) agent_->ActionSetStatus(status, true);
-        });
-    }
-    system->addSeparator();
-    system->addAction(AddAction("MenuItem_Quit", "退出"));
-    Trigger("MenuItem_Quit", [this] { QuitConfirmed(); });
+    systemMenu_ = bar->addMenu(QString::fromUtf8("系统(&S)"));
+    systemMenu_->addAction(AddAction("MenuItem_MyPassword", "修改密码(&P)"));
+    Trigger("MenuItem_MyPassword", [this] { chat_->RunToolCommand("MenuItem_MyPassword"); });
+    QAction* quitSeparator = systemMenu_->addSeparator();
+    ControlOf("MenuItem_QuitSeparator").action = quitSeparator;
+    systemMenu_->addAction(AddAction("MenuItem_Quit", "退出"));
+    Trigger("MenuItem_Quit", [this] { MenuItem_QuitClick(); });
 
     QMenu* view = bar->addMenu(QString::fromUtf8("查看(&V)"));
     QAction* toolBar = AddAction("MenuItem_IsToolBar", "工具栏(&T)");
@@ -431,10 +423,6 @@ void TMainForm::BuildMenus() {
     });
     connect(next, &QAction::toggled, this,
             [](bool on) { AppConfig::HotKeyConfig::Instance().SetShiftAfterSendMsg(on); });
-
-    // The tray's menu is built by the tray; the window keeps the place for it.
-    trayMenuHost_ = new QMenu(this);
-    trayMenuHost_->setObjectName("PopupMenu_TrayIconMenu");
 
     qApp->installEventFilter(this);
 }
@@ -650,8 +638,9 @@ void TMainForm::ApplyOperatorRights() {
         for (int item : {7, 8, 9, 10}) RightShow(NavName(item), true);
         for (const char* name :
              {"MenuItem_Monitor2", "MenuItem_UnMonitor2", "MenuItem_CloseOperator2", "N6",
-              "MenuItem_MyStateHide", "ToolButton_Monitor", "ToolButton_Filter",
-              "ToolButton_UnMonitor", "ToolButton_CloseOperator", "ToolButton13", "ToolButton16"})
+              "MenuItem_MyStateHide", "MenuItem_MyStateHide2", "MenuItem_MyStateHide3",
+              "ToolButton_Monitor", "ToolButton_Filter", "ToolButton_UnMonitor",
+              "ToolButton_CloseOperator", "ToolButton13", "ToolButton16"})
             RightShow(name, true);
         operatorTree_->SetHiddenFilterShown(true);
         noChatRightWarning_ = false;
@@ -669,7 +658,9 @@ void TMainForm::ApplyOperatorRights() {
             RightShow(name, has(k1_2));
         for (const char* name : {"ToolButton_CloseOperator", "ToolButton8"})
             RightShow(name, has(k1_3));
-        RightShow("MenuItem_MyStateHide", false);
+        for (const char* name :
+             {"MenuItem_MyStateHide", "MenuItem_MyStateHide2", "MenuItem_MyStateHide3"})
+            RightShow(name, false);
         AppConfig::FilterConfig::Instance().SetViewChatWithOthers(has(k1_7));
         RightEnable("N18", has(k1_1));
         for (const char* name : {"MenuItem_Prevent", "N19", "N22"}) RightShow(name, has(k1_1));
@@ -699,6 +690,7 @@ void TMainForm::ApplyOperatorRights() {
                                                 {5, k7_1}, {12, k9_1}, {13, k10_1}};
         for (const auto& [item, flag] : items) RightShow(NavName(item), has(flag));
     }
+    display_->SetNoChatRightWarning(noChatRightWarning_);
     chat_->ArrangePairedToolButtons();
     // The switches of the last message (none at creation) apply on top of the rights.
     if (!functionApplied_) OnFunctionControlImpl(nullptr);
@@ -723,12 +715,7 @@ void TMainForm::OnFunctionControlImpl(FunctionControl* message) {
         SwitchShow("MenuItem_InitiatedChating2", m.invitation);
         SwitchShow("ToolButtonInvitedChating", false);
         SwitchShow("ToolButtonInitiatedChating", false);
-        trafficWidth_ = m.invitation ? 140 : 0;
-        for (int panel : {3, 4, 5}) {
-            statusPanels_[panel]->clear();
-            statusPanels_[panel]->setMinimumWidth(trafficWidth_);
-            statusPanels_[panel]->setVisible(trafficWidth_ > 0);
-        }
+        status_->SetTrafficShown(m.invitation);
         SwitchShow(NavName(8), !m.hideSideBarItems7And8);
         SwitchShow(NavName(7), !m.hideSideBarItems7And8);
         SwitchShow(NavName(3), m.sideBarItems3And4);
@@ -767,14 +754,8 @@ void TMainForm::OnConfigMsgImpl(ConfigMsg* message) {
 }
 
 void TMainForm::OnMyStatusChangedImpl() {
-    UpdateStatusPanels();
-    const Operator* me = agent_ ? agent_->GetOwnOperator() : nullptr;
-    const int status = me ? me->Status : 0;
-    for (int s = 1; s <= 4; ++s) {
-        const std::string name =
-            s == 4 ? "MenuItem_MyStateHide" : "MenuItem_MyState" + std::to_string(s);
-        if (QAction* a = Action(name)) a->setChecked(s == status);
-    }
+    display_->Refresh();
+    noChatRightWarning_ = display_->NoChatRightWarning();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -794,27 +775,12 @@ void TMainForm::MenuItem_IsStatusBarClick() {
     AppConfig::ViewConfig::Instance().SetIsStatusBar(shown);
 }
 
-void TMainForm::SetLinks(std::string home, std::string contact, std::string help) {
-    homePageUrl_ = std::move(home);
-    contactUrl_ = std::move(contact);
-    helpUrl_ = std::move(help);
-}
-
-namespace {
-// Links from the server open only as web addresses; anything else says it cannot.
-void OpenLink(const std::string& url) {
-    if (!WebPageOpener::Open(url))
-        Platform::ShowMessageBox("无法打开指定的页面！", "Tarvo在线客服平台通知",
-                                 Platform::Box::kOk, false);
-}
-}  // namespace
-
 void TMainForm::N39Click() {
-    OpenLink(helpUrl_);
+    links_->OpenHelp();
 }
 
 void TMainForm::N8Click() {
-    OpenLink(contactUrl_);
+    links_->OpenContact();
 }
 
 bool TMainForm::ApplicationEvents1ShortCut(int key, Qt::KeyboardModifiers modifiers) {
@@ -913,8 +879,29 @@ void TMainForm::DelBalloonMsg(const std::string& id, int kind) {
     balloon_->DelMsg(id, kind);
 }
 
-void TMainForm::OnAdvertisementImpl(const std::string&) {
-    notices_->NotifyEvent(13, "您收到了一条广告", "", "");
+void TMainForm::OnAdvertisementImpl(const std::string& url) {
+    adPanel_->ShowAdvertisement(url);
+}
+
+void TMainForm::NotifyEvent(int kind, const std::string& text) {
+    notices_->NotifyEvent(kind, text, "", "");
+}
+
+void TMainForm::SetNavigationBarShown(bool shown) {
+    inspectorBar_->setVisible(shown);
+}
+
+bool TMainForm::ChatPageInFront() const {
+    return allTabs_->currentIndex() == kChatPage;
+}
+
+void TMainForm::UpdateChatWithMeNavigation() {
+    Visitor* cur = agent_ ? agent_->GetCurVisitor() : nullptr;
+    if (cur && visitorList_) visitorList_->ChangeNavagetionDate(cur);
+}
+
+void TMainForm::CloseRequestBalloon() {
+    balloon_->CloseOtherWnd(0);
 }
 
 }  // namespace Kestrum::Velquin
