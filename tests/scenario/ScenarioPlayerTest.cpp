@@ -95,6 +95,10 @@ TEST_F(ScenarioPlayerTest, ReactionsTakeTheRequestsQueryAndFormValues) {
     Play(R"(
 def v2 vid=v2 vna="李女士"
 at 0 send 809
+every 1 times 1
+  def a$i vid=a$i vna="客户$i"
+  +1 send 801 @a$i
+end
 on 308 send 802 @$visitorID vid=$visitorID oid=$me
 on 304 if visitorID=v2 +5 send 813 fid=$visitorID text="re: $msgContent"
 on 3003
@@ -103,6 +107,7 @@ on 3003
 end
 )");
     EXPECT_EQ(Poll(), (Batch{"809/>"}));
+    EXPECT_EQ(Poll(), (Batch{"801 vid=\"a1\" vna=\"客户1\"/>"}));
 
     ASSERT_TRUE(Get("/OperatorServer?cmd=308&visitorID=v2"));
     EXPECT_EQ(Poll(), (Batch{"802 vid=\"v2\" vna=\"李女士\" oid=\"me-7\"/>"}))
@@ -113,6 +118,10 @@ end
     ASSERT_TRUE(Post("/OperatorServer?cmd=304&visitorID=v2&rid=2",
                      "msgContent=%E4%BD%A0%E5%A5%BD+%3Cb%3E"));
     EXPECT_EQ(Poll(), (Batch{"813 fid=\"v2\">re: 你好 &lt;b&gt;</m>"}));
+
+    // A visitor of a round has the def its round made.
+    ASSERT_TRUE(Get("/OperatorServer?cmd=308&visitorID=a1"));
+    EXPECT_EQ(Poll(), (Batch{"802 vid=\"a1\" vna=\"客户1\" oid=\"me-7\"/>"}));
 
     ASSERT_TRUE(Get("/OperatorServer?cmd=3003"));
     EXPECT_EQ(Poll(), (Batch{"868 oid=\"op2\" sta=\"0\" count=\"1\"/>"}));

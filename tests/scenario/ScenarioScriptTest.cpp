@@ -62,7 +62,8 @@ end
 at 1.5s send 804 @op2 sta=1
 at 100~200 send 852 [s id=1 na="售前" [t x=1]] [s id=2]
 every 2s from 500 times 3
-  send 803 vid=w$i
+  def w$i vna="访客$i"
+  send 803 @w$i vid=w$i
   # a comment inside a block
   +1s~2s send 806 id=w$i ptp=0
 end
@@ -99,7 +100,11 @@ on 304 if visitorID=v1 accept=1 +300 send 813 fid=$visitorID text="a \"quoted\" 
     every.hasFrom = true;
     every.times = 3;
     every.line = 12;
-    every.steps = {{{0, 0}, 803, {Attr("vid", "w$i")}},
+    ScenarioStep define;
+    define.define = "w$i";
+    define.items = {Attr("vna", "访客$i")};
+    every.steps = {define,
+                   {{0, 0}, 803, {Def("w$i"), Attr("vid", "w$i")}},
                    {{1000, 2000}, 806, {Attr("id", "w$i"), Attr("ptp", "0")}}};
     EXPECT_EQ(s.rules[2], every);
 
@@ -107,7 +112,7 @@ on 304 if visitorID=v1 accept=1 +300 send 813 fid=$visitorID text="a \"quoted\" 
     on.kind = ScenarioRule::Kind::On;
     on.code = 304;
     on.conditions = {{"visitorID", "v1"}, {"accept", "1"}};
-    on.line = 17;
+    on.line = 18;
     on.steps = {
         {{300, 300}, 813, {Attr("fid", "$visitorID"), Attr("text", "a \"quoted\" \\ line")}}};
     EXPECT_EQ(s.rules[3], on);
@@ -139,6 +144,9 @@ TEST(ScenarioScript, RefusesWhatItCannotReadNamingTheLine) {
         {"on 308\n  +1s 802\nend", 2},                   // step without "send"
         {"def\n", 1},                                    // def without a name
         {"def v1 @v2", 1},                               // def with a non-attribute
+        {"on 308 def", 1},                               // def step without a name
+        {"on 308 def a=1", 1},                           // def step without a name either
+        {"at 0 def a [b]", 1},                           // def step with a child
         {"serve plugins.xml text/xml\nend", 1},          // path without '/'
         {"serve /p.xml text/xml\n<a/>", 1},              // file without "end"
     };

@@ -60,6 +60,12 @@ at 300 send 804 @me
 at 300 send 804 @op*
 at 600 send 865 text="5_2,5_3,5_4,5_10,5_11,5_12,11_1,11_6,11_8"
 at 600 send 868 @op*(oid) sta=0 count={0|0|1|2}
+at 900 send 833 atp=2 ana="旗舰版" sg=0 text="您使用的是旗舰版账户"
+at 900 send 850 ln=3
+
+# --- counters: the site's visits, the message centre ---
+every 10s~20s from 1s send 831 bnfc=1024$i tfc={3|4|5}$i cfc={6|7|8|9|12}
+every 60s~120s from 30s send 8017 newNum={0|1|2|5}
 
 # --- visitors arriving, browsing, asking, chatting with others and leaving ---
 at 1.5s send 803 @v1 etm=$now
@@ -118,36 +124,40 @@ every 30s~60s from 20s send 825 @~op*() fid=$oid ttp={4|4|3} text="{请问谁有
 
 # --- later visitors: some browse and leave, some ask, some chat with colleagues ---
 every 15s~30s from 40s
-  send 803 vid=w$i vna="访客$i" vtp=3 ip="{58.|61.|101.}{20|35|47}.{3|18|201}.{9|77|140}" cou="{中国|中国|中国|日本}" pvc="{江苏|山东|湖北}" ct="{苏州|青岛|武汉}" lan=zh-cn ckid=ck-w$i tms=1 etm=$now
+  def w$i vid=w$i vna="访客$i" vtp=3 ip="{58.|61.|101.}{20|35|47}.{3|18|201}.{9|77|140}" cou="{中国|中国|中国|日本}" pvc="{江苏|山东|湖北}" ct="{苏州|青岛|武汉}" lan=zh-cn ckid=ck-w$i tms=1
+  send 803 @w$i etm=$now
   +1s~3s send 817 vid=w$i act=0 url="http://www.example.com/" na="首页 - 示例网店" ser="" key="" ref="" cn=""
   +5s~15s send 817 vid=w$i act=0 url="http://www.example.com/{phone|pad|watch}/list.html" na="{手机|平板|手表} - 产品中心" ser="" key="" ref="http://www.example.com/" cn=""
   +20s~60s send 806 id=w$i ptp=0
   +3s send 867 vid=w$i
 end
 every 45s~90s from 70s
-  send 803 vid=a$i vna="咨询客户$i" vtp=3 ip=61.135.169.$i cou="中国" pvc="湖南" ct="长沙" lan=zh-cn ckid=ck-a$i tms=1 etm=$now
+  def a$i vid=a$i vna="咨询客户$i" vtp=3 ip=61.135.{169|170|171}.{12|56|203} cou="中国" pvc="湖南" ct="长沙" lan=zh-cn ckid=ck-a$i tms=1
+  send 803 @a$i etm=$now
   +2s send 817 vid=a$i act=0 url="http://www.example.com/help.html" na="帮助中心" ser="" key="" ref="" cn=""
-  +4s~8s send 801 vid=a$i vna="咨询客户$i" vtp=3 ip=61.135.169.$i cou="中国" pvc="湖南" ct="长沙" lan=zh-cn ckid=ck-a$i tms=1 etm=$now wtm=$now
+  +4s~8s send 801 @a$i etm=$now wtm=$now
   +60s~120s send 806 id=a$i ptp=0
 end
 every 30s~60s from 50s
-  send 803 vid=c$i vna="老客户$i" vtp=2 ip=202.96.134.$i cou="中国" pvc="福建" ct="厦门" lan=zh-cn ckid=ck-c$i tms=5 etm=$now
-  +2s send 802 @~op*(oid) vid=c$i vna="老客户$i" stm=$now mid=rec-c$i q="" cou="中国" pvc="福建" ct="厦门" ip=202.96.134.$i ckid=ck-c$i tms=5
+  def c$i vid=c$i vna="老客户$i" vtp=2 ip=202.96.{134|135}.{7|88|150} cou="中国" pvc="福建" ct="厦门" lan=zh-cn ckid=ck-c$i tms=5
+  send 803 @c$i etm=$now
+  +2s send 802 @~op*(oid) @c$i stm=$now mid=rec-c$i q=""
   +40s~90s send 806 id=c$i ptp=2
   +2s send 806 id=c$i ptp=0
   +3s send 867 vid=c$i
 end
 
 # --- reactions to the console's commands ---
-# A picked visitor chats with the operator; every reply is answered.
+# A picked visitor chats with the operator; every reply is answered. (vtp and tms stand
+# before the def: a visitor with a def has its own.)
 on 308
-  +300 send 802 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+  +300 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
   +1s~2s send 813 fid=$visitorID text="{您好，我想咨询一下这款手机的价格|你好，请问在吗？|您好，我的订单还没有发货}"
 end
 on 304 +1s~3s send 813 fid=$visitorID text="{好的，谢谢|明白了|那价格是多少？|可以再便宜一点吗？|还有别的颜色吗？|什么时候能发货？}"
 # A transfer the operator accepts becomes a chat with the operator.
 on 312 if accept=1
-  +300 send 802 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+  +300 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
   +1.5s send 813 fid=$visitorID text="您好，我想办理退款，订单号是 20261213001"
 end
 # The operator ends a chat; a colleague answers a line; counts on request; a closed colleague goes offline.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <utility>
 
 #include "sim/SimChatServer.h"
@@ -450,6 +449,19 @@ void ScenarioPlayer::Fire(const Firing& firing, int64_t now) {
         due += Draw(step.delay, random);
         vars["now"] = std::to_string(
             wall + static_cast<int64_t>(static_cast<double>(due - now) / options_.timeScale));
+        if (!step.define.empty()) {
+            Attributes attrs;
+            for (const ScenarioItem& item : step.items)
+                SetAttribute(attrs, item.key, Expand(item.value, vars, random));
+            const std::string name = Expand(step.define, vars, random);
+            auto it = std::find_if(scenario_.defs.begin(), scenario_.defs.end(),
+                                   [&](const auto& def) { return def.first == name; });
+            if (it != scenario_.defs.end())
+                it->second = std::move(attrs);
+            else
+                scenario_.defs.emplace_back(name, std::move(attrs));
+            continue;
+        }
         pending_.push_back({due, ++seq_, ExpandStep(scenario_, step, vars, random)});
     }
     if (rule.kind == ScenarioRule::Kind::Every && (rule.times < 0 || firing.round < rule.times))

@@ -79,7 +79,7 @@ private:
     int64_t Draw(const ScenarioTime& time, std::mt19937& random);
 
     SimChatServer& server_;
-    const Scenario scenario_;
+    Scenario scenario_;  // its defs grow by the def steps
     const ScenarioOptions options_;
     std::string me_;
 

@@ -158,8 +158,21 @@ ScenarioStep ParseStep(const std::vector<Token>& tokens, size_t pos, int lineNo)
         step.delay = ParseTime(tokens[pos].text.substr(1), lineNo);
         ++pos;
     }
-    if (pos >= tokens.size() || tokens[pos].kind != Token::Kind::Word || tokens[pos].text != "send")
-        throw ScenarioError(lineNo, "\"send\" is due");
+    const bool word = pos < tokens.size() && tokens[pos].kind == Token::Kind::Word;
+    if (word && tokens[pos].text == "def") {
+        ++pos;
+        if (pos >= tokens.size() || tokens[pos].kind != Token::Kind::Word || tokens[pos].hasEq ||
+            tokens[pos].text.empty())
+            throw ScenarioError(lineNo, "a def needs a name");
+        step.define = tokens[pos++].text;
+        step.items = ParseItems(tokens, pos, lineNo, false);
+        for (const ScenarioItem& item : step.items)
+            if (item.kind != ScenarioItem::Kind::Attribute)
+                throw ScenarioError(lineNo, "a def holds key=value items only");
+        return step;
+    }
+    if (!word || tokens[pos].text != "send")
+        throw ScenarioError(lineNo, "\"send\" or \"def\" is due");
     ++pos;
     step.code = ParseCode(pos < tokens.size() ? &tokens[pos] : nullptr, lineNo);
     ++pos;

@@ -14,9 +14,12 @@
 //                                   for every request with that command code (and those
 //                                   query or form values)
 //
-// ACTION is one step "[+DELAY] send CODE ITEM...", or nothing: then the lines up to "end"
-// are the steps, each "[+DELAY] send CODE ITEM...", every DELAY counted from the step
-// before. A step sends one message element <m tp="CODE" tm="..." .../> per ITEM set:
+// ACTION is one step, or nothing: then the lines up to "end" are the steps, every DELAY
+// counted from the step before. A step is "[+DELAY] send CODE ITEM..." or
+// "[+DELAY] def NAME key=value...": the latter makes (or replaces) a def when its rule
+// fires, its name and values expanded then (e.g. "def a$i vna=..." for the visitor of a
+// round, whom a later reaction finds by "@$visitorID"). A send step sends one message
+// element <m tp="CODE" tm="..." .../> per ITEM set:
 //   key=value        an attribute ("text=..." is the element's text)
 //   @NAME            the attributes of a def (none when there is no such def); they also
 //                    become variables ($oid, $ona ...) for the values of the same element
@@ -80,6 +83,7 @@ struct ScenarioStep {
     ScenarioTime delay;  // from the step before (the first: from the trigger)
     int code = 0;
     std::vector<ScenarioItem> items;
+    std::string define;  // a def step: the name template of the def it makes (no code)
     bool operator==(const ScenarioStep&) const = default;
 };
 
