@@ -1,7 +1,8 @@
 // The operator tree offscreen: a full rebuild of 300 operators in 20 skill groups beside a
 // naive QTreeWidget build of the same captions (items added one by one with sorting on),
-// and the once-a-second count refresh when nothing changed beside one plain pass over the
-// operators, both as ratios measured in the same run; the refresh after every count moved.
+// the once-a-second count refresh when nothing changed beside one plain pass over the
+// operators, and a login's status list placed one by one beside one batch, as ratios
+// measured in the same run; the refresh after every count moved.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -131,6 +132,26 @@ void BM_RefreshNothingChanged(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_RefreshNothingChanged)->Unit(benchmark::kMicrosecond);
+
+// The operator status list of a login (300 operators, each placed, then its status
+// stored) into a new tree: one re-sort per operator beside one batch for the list.
+void BM_StatusListOneByOneVsBatch(benchmark::State& state) {
+    Scene scene;
+    const auto arrive = [&](bool batch) {
+        OperatorTreePanel panel(*scene.agent);
+        panel.FilterItems[0]->trigger();
+        panel.OnUpdateSkillIDListImpl();
+        if (batch) panel.BeginBatch();
+        for (const auto& [id, op] : scene.agent->GetOperators()) {
+            panel.OnOperatorStatusGroupImpl(op.get());
+            panel.OnOperatorStatusChangedImpl(op.get());
+        }
+        if (batch) panel.EndBatch();
+    };
+    Kestrum::Bench::Ratio(
+        state, [&] { arrive(false); }, [&] { arrive(true); });
+}
+BENCHMARK(BM_StatusListOneByOneVsBatch)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshEveryCountMoved(benchmark::State& state) {
     Scene scene;

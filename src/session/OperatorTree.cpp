@@ -205,8 +205,8 @@ void OperatorTree::Clear() {
     operators_.clear();
     unsorted_.clear();
     sortTop_ = false;
+    if (view_) view_->Cleared();  // while its items' entries still exist
     top_.clear();
-    if (view_) view_->Cleared();
 }
 
 // ----- groups -----

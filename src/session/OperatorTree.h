@@ -40,7 +40,7 @@ struct OperatorTreeEntry {
 };
 
 // What shows the tree: told of every change after the tree made it. The entry pointers
-// stay valid until EntryRemoving returns for the entry or one above it, or Cleared.
+// stay valid until EntryRemoving or Cleared returns for the entry or one above it.
 class OperatorTreeView {
 public:
     virtual ~OperatorTreeView() = default;

@@ -555,8 +555,8 @@ void OperatorTreePanel::MenuitemGroupSortByStateClick(QAction* item) {
                                       : OperatorSortRule::ByState;
     item->setChecked(true);
     if (rule == tree_.SortRule()) return;
+    tree_.SetSortRule(rule);  // sorted when this returns
     OperatorTree::Bracket bracket(tree_);
-    tree_.SetSortRule(rule);
     SelectFirstEntry();
 }
 
