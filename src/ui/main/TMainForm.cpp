@@ -47,6 +47,7 @@
 #include "ui/main/panes/OperatorPanes.h"
 #include "ui/main/shell/AutoAway.h"
 #include "ui/main/shell/CaptureHotKey.h"
+#include "ui/main/shell/ClockPaint.h"
 #include "ui/main/shell/IdleSource.h"
 #include "ui/main/shell/KeepSessionProbe.h"
 #include "ui/main/shell/MainStatusBar.h"
@@ -581,14 +582,10 @@ void TMainForm::PostNetSpeed(int elapsedMs) {
 void TMainForm::Timer_ClockTimer() {
     if (!clockStep_) return;
     try {
-        ClockTickInput input;
+        ClockTickInput input = visitorList_ ? ClockInputFor(*visitorList_) : ClockTickInput{};
         input.quitting = quitting_;
         input.operatorChatPageShown = allTabs_->currentIndex() == kOperatorChatPage;
         input.trayFlashChecked = tray_->FlashItem()->isChecked();
-        VisitorListPanel* list = visitorList_;
-        input.hasRow = [list](const Visitor& v) {
-            return list && list->SelectQueueGridRowByVisitorID(v.ID) >= 0;
-        };
         if (parts_.faces) {
             TRichFace* faces = parts_.faces;
             input.faceCodes = [faces](std::string& html) { faces->FaceCodeToHtml(html, "tarvo"); };
@@ -596,20 +593,8 @@ void TMainForm::Timer_ClockTimer() {
         const ClockRepaint repaint = clockStep_->Tick(input);
         if (!repaint.ran) return;
         // The rows queued since the last second are drawn in one pass, then the counters.
-        if (repaint.batchRedraw && visitorList_) visitorList_->OnBatchUpdateGridDataImpl();
+        if (visitorList_) PaintClockRepaint(*visitorList_, *agent_, repaint);
         if (repaint.refreshOperatorCount) operatorTree_->UpdateOnlineOperatorCount();
-        if (visitorList_) {
-            for (const ClockRowUpdate& update : repaint.rows) {
-                const int row = visitorList_->SelectQueueGridRowByVisitorID(update.visitorId);
-                if (row >= 0 && update.chatDuration)
-                    visitorList_->SetQueueGridCell(row, "对话时长", *update.chatDuration);
-                if (row >= 0 && update.waitTime)
-                    visitorList_->SetQueueGridCell(row, "等待时间", *update.waitTime);
-                if (update.toggleUnanswered)
-                    if (Visitor* v = agent_->FindVisitor(update.visitorId))
-                        visitorList_->SetVisitorGridRowOnChatComing(v);
-            }
-        }
         tray_->Apply(repaint);
         if (repaint.traySwap == ClockRepaint::TraySwap::ToStill) balloon_->CloseOtherWnd(0);
     } catch (const std::exception& e) {

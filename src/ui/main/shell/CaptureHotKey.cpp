@@ -72,9 +72,10 @@ void CaptureHotKey::Ungrab() {
     if (grabbed_.empty()) return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
-    for (uint16_t modifiers : grabbed_)
-        xcb_ungrab_key(x11->connection(), keyCode_, root_, modifiers);
-    xcb_flush(x11->connection());
+    xcb_connection_t* connection = x11->connection();
+    for (uint16_t modifiers : grabbed_) xcb_ungrab_key(connection, keyCode_, root_, modifiers);
+    // One round trip: the key is free for other programs once this returns.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     grabbed_.clear();
 }
 

@@ -16,7 +16,7 @@
 namespace Kestrum::Velquin {
 namespace {
 
-std::optional<std::string> HttpFetch(const std::string& url, Platform::StopSignal&,
+std::optional<std::string> HttpFetch(const std::string& url,
                                      const std::shared_ptr<Platform::StopSignal>& stop) {
     auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
     const Net::ProxySettings proxy = Net::CurrentProxySettings();
@@ -92,8 +92,7 @@ void PluginLinks::Load(const std::string& serverUrl) {
     worker_->Start([self, url, fetcher](Platform::WorkerThread& thread) {
         std::optional<std::string> body;
         try {
-            body = fetcher ? fetcher(url, *thread.Stop())
-                           : HttpFetch(url, *thread.Stop(), thread.Stop());
+            body = fetcher ? fetcher(url, *thread.Stop()) : HttpFetch(url, thread.Stop());
         } catch (const std::exception& e) {
             Log().Error("TMainForm::LoadPluginToolButtons", e.what());
         }
