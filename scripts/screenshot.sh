@@ -4,8 +4,8 @@
 #     ./scripts/screenshot.sh [output folder]      (default: screenshots/)
 # Pictures: 01-login.png (the main window just after the login), 02-visitors.png
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
-# 04-operators.png (the operator-chat page), 05-closed.png (the window closed: to the tray
-# when the tray holds the console's icon, else minimised).
+# 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
+# server page shown in the window).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -74,16 +74,28 @@ sleep 8
 shot 02-visitors.png
 sleep 12
 shot 03-chatting.png
-# The operator-chat page through its navigation item (the second line of the bar at the
-# window's left), then the window closed to the tray.
-if [ -n "$(window)" ]; then
-    xdotool mousemove --window "$(window)" 40 95 click 1 >/dev/null 2>&1 || true
-    xdotool mousemove --window "$(window)" 40 95 key Down Return >/dev/null 2>&1 || true
+# The operator-chat page and then the visitors' messages page (a server page, made when
+# first chosen) through the navigation bar on the left: a click on its empty lower part
+# gives it the keyboard, Home goes to its first item, Down to the next shown item.
+nav() {
+    w=$(window)
+    [ -n "$w" ] || return 0
+    xdotool mousemove --window "$w" 40 600 click 1 >/dev/null 2>&1 || true
+    xdotool key --window "$w" Home >/dev/null 2>&1 || true
+    n=0
+    while [ $n -lt "$1" ]; do
+        xdotool key --window "$w" Down >/dev/null 2>&1 || true
+        n=$((n + 1))
+    done
+    xdotool key --window "$w" Return >/dev/null 2>&1 || true
+}
+if command -v xdotool >/dev/null 2>&1; then
+    nav 1
     sleep 2
     shot 04-operators.png
-    xdotool key --window "$(window)" alt+F4 >/dev/null 2>&1 || true
-    sleep 2
-    shot 05-closed.png
+    nav 4
+    sleep 10
+    shot 05-web-page.png
 fi
 kill -TERM "$console"
 wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }
