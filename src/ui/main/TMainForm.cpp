@@ -32,6 +32,7 @@
 #include "net/ChannelCall.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
+#include "net/TFastServerDetector.h"
 #include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
 #include "notices/NoticeDispatcher.h"
@@ -409,6 +410,10 @@ void TMainForm::FormCreate() {
     // Finished record commands come back to this window (2135).
     TCRMManager::GetInstance().SetResultWindow(target_.get());
     ServerConfig::Instance().Save();
+    // The server pages open on the fastest server; until a detection found one, on the
+    // server of the login.
+    if (TFastServerDetector& detector = TFastServerDetector::GetInstance(); !detector.IsFound())
+        detector.SetFastUrl(ServerConfig::Instance().GetCurrentUrl());
     balloon_->ChangeLanguage("未处理的消息和对话:", "未处理的对话请求", "宋体", 134);
     ApplyEditionControls();
     // The home-page, contact and help links, read off the GUI thread.
