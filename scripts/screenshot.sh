@@ -38,7 +38,7 @@ trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
     --transparent false --tint 0x404040 >"$tmp/trayer.log" 2>&1 &
 pids="$pids $!"
 
-"$sim" --port 0 --scenario --log "$tmp/requests.log" >"$tmp/sim.log" 2>&1 &
+"$sim" --port 0 --scenario >"$tmp/sim.log" 2>&1 &
 pids="$pids $!"
 url=""
 i=0
@@ -97,6 +97,5 @@ if command -v xdotool >/dev/null 2>&1; then
     sleep 10
     shot 05-web-page.png
 fi
-cp "$tmp/console/log.log" /tmp/s36console.log
 kill -TERM "$console"
 wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }
