@@ -242,6 +242,22 @@ TEST_F(MainFormTest, ReloginCountdownCaptionsAndTimer) {
     }
 }
 
+// Edition 6 shows no offline banner and no countdown; the countdown timer still runs.
+class MainFormEdition6Test : public MainFormTest {
+protected:
+    std::string ConfigText() const override { return "[General]\r\nCurProgameVer=VER_LUMBREX\r\n"; }
+};
+
+TEST_F(MainFormEdition6Test, NoBannerButTheCountdownTimerRuns) {
+    Make();
+    agent_->Events().ConnectionChanged.Raise(0);
+    EXPECT_FALSE(form_->ConnectionBannerShown());
+    agent_->Events().ReLoginTimes.Raise(4000, 2);
+    EXPECT_FALSE(form_->ConnectionBannerShown());
+    EXPECT_TRUE(form_->ReLoginTimerActive());
+    EXPECT_EQ(form_->ReLoginTimerInterval(), 3000);
+}
+
 TEST_F(MainFormTest, LostAndRestoredConnection) {
     Make();
     agent_->Events().ConnectionChanged.Raise(0);
