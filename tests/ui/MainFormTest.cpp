@@ -8,12 +8,14 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "config/FilterConfig.h"
 #include "config/GeneralConfig.h"
+#include "config/HotKeyConfig.h"
 #include "net/SRAgentController.h"
 #include "notices/BalloonWindows.h"
 #include "notices/HistoryMsgList.h"
@@ -471,6 +473,28 @@ TEST_F(MainFormTest, ShortcutsOfTheWindow) {
     form_->OnHotKey(0x44);
     form_->OnHotKey(0x45);
     EXPECT_EQ(chat_.calls, (std::vector<std::string>{"next visitor", "end chat", "capture"}));
+}
+
+TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {
+    Make();
+    const bool ctrlEnter = AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
+    ASSERT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), ctrlEnter);
+    AppConfig::HotKeyConfig::Instance().SetFastSendStyle(!ctrlEnter);
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("Kestrum::Velquin::TOptionForm") && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+        }
+    });
+    closer.start(10);
+    form_->Action("MenuItem_ToolOption")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), !ctrlEnter);
+    EXPECT_EQ(form_->Action("MenuItem_Key_Enter1")->isChecked(), ctrlEnter);
 }
 
 struct BalloonRow {

@@ -29,6 +29,7 @@
 #include "session/VisitorLayout.h"
 #include "ui/login/WebPageOpener.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/options/TOptionForm.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
@@ -343,7 +344,11 @@ void TMainForm::BuildMenus() {
         }
         tools->addAction(AddAction(entry.name, entry.text));
         const std::string command = entry.name;
-        Trigger(command, [this, command] { chat_->RunToolCommand(command); });
+        if (command == "MenuItem_ToolOption") {
+            Trigger(command, [this] { MenuItem_ToolOptionClick(false); });
+        } else {
+            Trigger(command, [this, command] { chat_->RunToolCommand(command); });
+        }
     }
 
     QMenu* help = bar->addMenu(QString::fromUtf8("帮助(&H)"));
@@ -411,6 +416,10 @@ void TMainForm::BuildMenus() {
         a->setCheckable(true);
         keyMenu_->addAction(a);
     }
+    keyMenu_->addSeparator();
+    QAction* otherKeys = AddAction("MenuItem_OtherKeys", "其它快捷键设置", keyMenu_);
+    keyMenu_->addAction(otherKeys);
+    connect(otherKeys, &QAction::triggered, this, [this] { MenuItem_ToolOptionClick(true); });
     connect(enter, &QAction::triggered, this, [this] {
         AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
         Action("MenuItem_Key_Enter1")->setChecked(true);
@@ -773,6 +782,20 @@ void TMainForm::MenuItem_IsStatusBarClick() {
     statusBar()->setVisible(shown);
     Action("MenuItem_IsStatusBar")->setChecked(shown);
     AppConfig::ViewConfig::Instance().SetIsStatusBar(shown);
+}
+
+void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
+    {
+        TOptionForm options(*sound_, this);
+        options.SelectPage(hotKeysPage ? 2 : 0);
+        options.SetPrivilege(privilege_);
+        options.exec();
+    }
+    const auto& hotKeys = AppConfig::HotKeyConfig::Instance();
+    Action("MenuItem_Key_CtrlEnter1")->setChecked(hotKeys.GetFastSendStyle());
+    Action("MenuItem_Key_Enter1")->setChecked(!hotKeys.GetFastSendStyle());
+    Action("MenuItem_SendMsgAfterToNextVisiotr")->setChecked(hotKeys.GetShiftAfterSendMsg());
+    chat_->UpdateWaitForEvalueCombo();
 }
 
 void TMainForm::N39Click() {
