@@ -497,6 +497,25 @@ TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {
     EXPECT_EQ(form_->Action("MenuItem_Key_Enter1")->isChecked(), ctrlEnter);
 }
 
+TEST_F(MainFormTest, ChangePasswordOpensItsDialog) {
+    Make();
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("Kestrum::Velquin::TChangePasswordForm") && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+        }
+    });
+    closer.start(10);
+    form_->Action("MenuItem_MyPassword")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(agent_->Events().ChangePasswordDone.IsSet())
+        << "the dialog's listener goes with it";
+}
+
 struct BalloonRow {
     uint8_t kind;
     std::string id;

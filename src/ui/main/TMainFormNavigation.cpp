@@ -29,6 +29,8 @@
 #include "session/VisitorLayout.h"
 #include "ui/login/WebPageOpener.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/dialogs/PasswordChangeService.h"
+#include "ui/main/dialogs/TChangePasswordForm.h"
 #include "ui/main/options/TOptionForm.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
@@ -295,7 +297,7 @@ void TMainForm::BuildMenus() {
 
     systemMenu_ = bar->addMenu(QString::fromUtf8("系统(&S)"));
     systemMenu_->addAction(AddAction("MenuItem_MyPassword", "修改密码(&P)"));
-    Trigger("MenuItem_MyPassword", [this] { chat_->RunToolCommand("MenuItem_MyPassword"); });
+    Trigger("MenuItem_MyPassword", [this] { MenuItem_MyPasswordClick(); });
     QAction* quitSeparator = systemMenu_->addSeparator();
     ControlOf("MenuItem_QuitSeparator").action = quitSeparator;
     systemMenu_->addAction(AddAction("MenuItem_Quit", "退出"));
@@ -796,6 +798,29 @@ void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
     Action("MenuItem_Key_Enter1")->setChecked(!hotKeys.GetFastSendStyle());
     Action("MenuItem_SendMsgAfterToNextVisiotr")->setChecked(hotKeys.GetShiftAfterSendMsg());
     chat_->UpdateWaitForEvalueCombo();
+}
+
+namespace {
+// The session object as the change-password dialog uses it.
+class AgentPasswordService : public PasswordChangeService {
+public:
+    explicit AgentPasswordService(BusinessAgent& agent) : agent_(agent) {}
+    void ActionChangePassword(const std::string& oldPassword,
+                              const std::string& newPassword) override {
+        agent_.ActionChangePassword(oldPassword, newPassword);
+    }
+    Util::Event<bool>& ChangePasswordDone() override { return agent_.Events().ChangePasswordDone; }
+
+private:
+    BusinessAgent& agent_;
+};
+}  // namespace
+
+void TMainForm::MenuItem_MyPasswordClick() {
+    if (!agent_) return;
+    AgentPasswordService service(*agent_);
+    TChangePasswordForm dialog(service, this);
+    dialog.exec();
 }
 
 void TMainForm::N39Click() {
