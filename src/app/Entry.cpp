@@ -110,7 +110,9 @@ int WinMain(int, char**) {
                 // A main window closed already has ended nothing: no loop ran yet.
                 if (!QuitRequested() && mainWindow) QApplication::exec();
                 // Windows still open (the loop was ended by a signal) go before the
-                // session object they show.
+                // session object they show: the main window first, with what it owns,
+                // then any other.
+                delete mainWindow.data();
                 QList<QPointer<QWidget>> windows;
                 for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
                 for (const auto& w : windows) delete w.data();

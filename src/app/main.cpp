@@ -13,10 +13,29 @@
 #include "platform/HeapPolicy.h"
 #include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
+#include "util/Loger.h"
 
 namespace {
 
 int g_quitPipe[2] = {-1, -1};
+
+// An exception that no handler caught on its way out of an event handler is logged and
+// dropped: the console goes on with the next event.
+class ConsoleApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Kestrum::Velquin::Log().Error("TMainForm::ApplicationEvents1Exception", e.what());
+        } catch (...) {
+            Kestrum::Velquin::Log().Error("TMainForm::ApplicationEvents1Exception",
+                                          "unknown exception");
+        }
+        return false;
+    }
+};
 
 void OnQuitSignal(int) {
     // Marked at once, for the steps before the message loop; the pipe wakes the loop.
@@ -59,7 +78,7 @@ int main(int argc, char** argv) {
     Login::SetSignatureSalt(AppConfig::LoginConfig::Instance().GetSignatureSalt());
     int code;
     {
-        QApplication app(argc, argv);
+        ConsoleApplication app(argc, argv);
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }

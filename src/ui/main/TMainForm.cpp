@@ -1,23 +1,63 @@
 #include "ui/main/TMainForm.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColor>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
+#include "config/AlertConfig.h"
+#include "config/AutoResponseConfigurator.h"
+#include "config/FontConfig.h"
 #include "config/GeneralConfig.h"
+#include "config/HotKeyConfig.h"
 #include "config/ServerConfig.h"
 #include "config/ViewConfig.h"
+#include "crm/TCRMManager.h"
+#include "face/TRichFace.h"
 #include "net/ChannelCall.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
+#include "net/TFastServerDetector.h"
+#include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
+#include "notices/NoticeDispatcher.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/up/ConnectionStatus.h"
 #include "protocol/up/LMUpResponse.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/BusinessAgent.h"
+#include "session/ClockStep.h"
+#include "ui/main/balloon/QtBalloonWindows.h"
+#include "ui/main/panes/OperatorPanes.h"
+#include "ui/main/shell/AutoAway.h"
+#include "ui/main/shell/CaptureHotKey.h"
+#include "ui/main/shell/ClockPaint.h"
+#include "ui/main/shell/IdleSource.h"
+#include "ui/main/shell/KeepSessionProbe.h"
+#include "ui/main/shell/MainStatusBar.h"
+#include "ui/main/shell/MainTray.h"
+#include "ui/main/shell/OwnStatusDisplay.h"
+#include "ui/main/shell/PluginLinks.h"
+#include "ui/main/shell/ShellSession.h"
+#include "ui/main/shell/StatusMenus.h"
+#include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
 #include "util/Edition.h"
@@ -26,162 +66,461 @@
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr const char* kTitle = "Tarvo在线客服平台";
+constexpr const char* kCaption = "Tarvo在线客服沟通平台";
 constexpr const char* kBanner = "  无法连接到服务器，系统离线，您暂时无法收发任何消息";
-constexpr int kKeepSessionMs = 30000;
+constexpr const char* kNoticeCaption = "Tarvo在线客服平台通知";
 
-const char* StatusName(int status) {
-    switch (status) {
-        case 1:
-            return "联机";
-        case 2:
-            return "忙碌";
-        case 3:
-            return "离开";
-        case 4:
-            return "隐身";
-        default:
-            return "离线";
-    }
+bool Edition6() {
+    return AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex;
 }
 
-QString NetStateFor(int level) {
-    switch (level) {
-        case -1:
-            return QString::fromUtf8("网络情况:断开");
-        case 0:
-            return QString::fromUtf8("网络情况:非常好");
-        case 1:
-            return QString::fromUtf8("网络情况:较好");
-        default:
-            return QString::fromUtf8("网络情况:差");
-    }
+QString U(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
-QString NetTipFor(int level) {
-    switch (level) {
-        case -1:
-            return QString::fromUtf8(
-                "网络情况:与服务器断开,稍后系统会自动重新连接,同时请检查您的网络连接是否正常！");
-        case 0:
-            return QString::fromUtf8("网络情况:非常好,与服务器连接速度非常快.");
-        case 1:
-            return QString::fromUtf8("网络情况:较好,与服务器连接正常，有点延迟，但不影响对话.");
-        default:
-            return QString::fromUtf8(
-                "网络情况:差,与服务器连接延迟很大,对话接入速度很慢,请检查您的网络环境是否稳定.");
+// [Font] FontStyle: "Color=", "Name=", "Size=" and the style words, comma-separated.
+QFont ParseFontStyle(const std::string& text, QColor& colour) {
+    QFont font;
+    const QStringList entries = U(text).trimmed().split(',', Qt::SkipEmptyParts);
+    for (QString entry : entries) {
+        entry = entry.trimmed();
+        if (entry.startsWith("Color=", Qt::CaseInsensitive)) {
+            const QString value = entry.mid(6);
+            bool ok = false;
+            const long number = value.toLong(&ok);
+            QColor c = ok ? QColor(int(number & 0xFF), int((number >> 8) & 0xFF),
+                                   int((number >> 16) & 0xFF))
+                          : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
+            if (!c.isValid()) throw std::invalid_argument("colour");
+            colour = c;
+        } else if (entry.startsWith("Name=", Qt::CaseInsensitive)) {
+            font.setFamily(entry.mid(5));
+        } else if (entry.startsWith("Size=", Qt::CaseInsensitive)) {
+            bool ok = false;
+            const int size = entry.mid(5).toInt(&ok);
+            if (!ok || size <= 0 || size > 200) throw std::invalid_argument("size");
+            font.setPointSize(size);
+        } else if (entry == "fsUnderline") {
+            font.setUnderline(true);
+        } else if (entry == "fsBold") {
+            font.setBold(true);
+        } else if (entry == "fsItalic") {
+            font.setItalic(true);
+        } else if (entry == "fsStrikeOut") {
+            font.setStrikeOut(true);
+        } else {
+            throw std::invalid_argument("entry");
+        }
     }
+    return font;
 }
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromUtf8(kTitle));
-    resize(900, 600);
+namespace {
+TMainForm::Parts ProductParts() {
+    TMainForm::Parts parts;
+    // The emoticon service exists before any input shows emoticons.
+    parts.faces = &TRichFace::GetInstance();
+    return parts;
+}
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TMainForm(GetBusinessAgent(), ProductParts(), parent) {}
+
+TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
+    : QMainWindow(parent), agent_(agent), parts_(std::move(parts)) {
+    if (!parts_.chat) ownChat_ = std::make_unique<NullChatWorkspacePane>();
+    if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
+    if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
+    if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
+    // Without a session object the operator panes have nothing to show.
+    if (!parts_.operatorTree && !agent_)
+        ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
+    if (!parts_.operatorChat && !agent_)
+        ownOperatorChat_ = std::make_unique<NullOperatorChatPane>();
+    chat_ = parts_.chat ? parts_.chat : ownChat_.get();
+    sms_ = parts_.sms ? parts_.sms : ownSms_.get();
+    knowledge_ = parts_.knowledge ? parts_.knowledge : ownKnowledge_.get();
+    record_ = parts_.record ? parts_.record : ownRecord_.get();
+
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setAccessibleName(QString::fromUtf8(kCaption));
+    resize(1100, 720);
     target_ = std::make_shared<Ui::QtMessageTarget>(this, this);
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    panelConnectionStatus_ = new QLabel(QString::fromUtf8(kBanner), central);
-    panelConnectionStatus_->setTextFormat(Qt::PlainText);
-    panelConnectionStatus_->setStyleSheet(
-        "QLabel { color: red; background: #FFFFE1; padding: 4px; }");
-    panelConnectionStatus_->hide();
-    welcome_ = new QLabel(central);
-    welcome_->setTextFormat(Qt::PlainText);
-    welcome_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(panelConnectionStatus_);
-    if (BusinessAgent* agent = GetBusinessAgent()) {
-        layout->addWidget(welcome_);
-        visitorList_ = new VisitorListPanel(*agent, nullptr, nullptr, nullptr, central);
-        layout->addWidget(visitorList_, 1);
-    } else {
-        layout->addWidget(welcome_, 1);
+    Balloon::BalloonWindows* windows = parts_.balloonWindows;
+    if (!windows) {
+        auto qtWindows = std::make_unique<QtBalloonWindows>();
+        qtWindows->SetClickTarget(target_);
+        ownBalloonWindows_ = std::move(qtWindows);
+        windows = ownBalloonWindows_.get();
     }
-    setCentralWidget(central);
+    balloon_ = std::make_unique<Balloon::Balloon_S>(*windows);
+    SoundPlayer* sound = parts_.sound;
+    if (!sound) {
+        auto player = std::make_unique<QtSoundPlayer>();
+        sound = player.get();
+        ownSound_ = std::move(player);
+    }
+    sound_ = sound;
+    notices_ =
+        std::make_unique<NoticeDispatcher>(*balloon_, *sound, AppConfig::AlertConfig::Instance());
 
-    netState_ = new QLabel(statusBar());
-    netState_->setTextFormat(Qt::PlainText);
-    myState_ = new QLabel(statusBar());
-    myState_->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(netState_, 1);
-    statusBar()->addPermanentWidget(myState_);
-
-    keepSession_ = new QTimer(this);
-    keepSession_->setInterval(kKeepSessionMs);
-    connect(keepSession_, &QTimer::timeout, this, [this] { Timer_KeepSessionTimer(); });
-    reLogin_ = new QTimer(this);
-    reLogin_->setSingleShot(true);
-    connect(reLogin_, &QTimer::timeout, this, [this] { Timer_ReLoginTimer(); });
-    clock_ = new QTimer(this);
-    clock_->setInterval(1000);
-    connect(clock_, &QTimer::timeout, this, [this] { Timer_ClockTimer(); });
-
+    BuildControls();
+    operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
+    operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
+    BuildTimers();
+    if (agent_)
+        clockStep_ = std::make_unique<ClockStep>(*agent_, AutoResponseConfigurator::GetInstance());
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
-    // From here on the channels hold nothing to post to.
-    MainWindowLink::Global()->Reset();
+    // The channels hold nothing to post to from here on, and no event reaches a pane.
+    if (MainWindowLink::Global()) MainWindowLink::Global()->Reset();
+    events_.Reset();
+    recordEvents_.Reset();
+    if (visitorList_) {
+        // The grid's column layout is kept for the next start.
+        AppConfig::GeneralConfig::Instance().SetMinFormGridColTitle(
+            FormatColumnLayout(visitorList_->GetGridColumnLayout()));
+    }
 }
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+void TMainForm::BuildControls() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    BuildToolBar();
+    outer->addWidget(panelToolBar_);
+
+    panelConnectionStatus_ = new QLabel(QString::fromUtf8(kBanner), central);
+    panelConnectionStatus_->setObjectName("Panel_ConnectionStatus");
+    panelConnectionStatus_->setTextFormat(Qt::PlainText);
+    panelConnectionStatus_->setStyleSheet(
+        "QLabel { color: #C00000; background: #FFFFE1; padding: 4px; }");
+    panelConnectionStatus_->setAccessibleName(QString::fromUtf8("连接状态"));
+    panelConnectionStatus_->hide();
+    outer->addWidget(panelConnectionStatus_);
+
+    auto* body = new QWidget(central);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    BuildNavigation();
+    row->addWidget(panelControl_);
+
+    adPanel_ = new AdPanel(*this, body);
+    adPanel_->setObjectName("Panel_Ad");
+    adPanel_->hide();
+    row->addWidget(adPanel_);
+
+    panelDisMenu_ = new QLabel("<", body);
+    panelDisMenu_->setObjectName("Panel_DisMenu");
+    panelDisMenu_->setTextFormat(Qt::PlainText);
+    panelDisMenu_->setAlignment(Qt::AlignCenter);
+    panelDisMenu_->setFixedWidth(12);
+    panelDisMenu_->setToolTip(QString::fromUtf8("隐藏左边栏"));
+    panelDisMenu_->setAccessibleName(QString::fromUtf8("隐藏左边栏"));
+    panelDisMenu_->installEventFilter(this);
+    row->addWidget(panelDisMenu_);
+
+    auto* right = new QWidget(body);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    panelControlTip_ = new QLabel(QString::fromUtf8(" 访客对话"), right);
+    panelControlTip_->setObjectName("Panel_ControlTip");
+    panelControlTip_->setTextFormat(Qt::PlainText);
+    rightLayout->addWidget(panelControlTip_);
+    BuildPages();
+    rightLayout->addWidget(allTabs_, 1);
+    row->addWidget(right, 1);
+    outer->addWidget(body, 1);
+    setCentralWidget(central);
+
+    BuildMenus();
+    BuildStatusBar();
+    BuildShell();
+}
+
+void TMainForm::BuildPages() {
+    allTabs_ = new QStackedWidget(this);
+    allTabs_->setObjectName("AllTabs");
+    chatPage_ = new QWidget(allTabs_);
+    chatPage_->setObjectName("ChatTab");
+    chatPage_->setAccessibleName(QString::fromUtf8("访客对话"));
+    auto* chatLayout = new QVBoxLayout(chatPage_);
+    chatLayout->setContentsMargins(0, 0, 0, 0);
+    if (agent_) {
+        visitorList_ = new VisitorListPanel(*agent_, chat_, record_, nullptr, chatPage_);
+        chatLayout->addWidget(visitorList_, 1);
+        connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
+                [this] { SelectChatTab(); });
+        connect(visitorList_, &VisitorListPanel::firstNavigationItemRequested, this,
+                [this] { inspectorBar_->setCurrentRow(0); });
+        visitorList_->SetPickAction([this](Visitor* v) {
+            if (agent_) agent_->ActionPickVisitor(v);
+        });
+    }
+    operatorChatPage_ = new QWidget(allTabs_);
+    operatorChatPage_->setObjectName("ChatWithOperatorTab");
+    operatorChatPage_->setAccessibleName(QString::fromUtf8("客服对话"));
+    auto* operatorLayout = new QHBoxLayout(operatorChatPage_);
+    operatorLayout->setContentsMargins(0, 0, 0, 0);
+    if (agent_ && !parts_.operatorChat) {
+        opChatPage_ = new OperatorChatPage(*agent_, *this, parts_.faces, operatorChatPage_);
+        operatorLayout->addWidget(opChatPage_);
+        ownOperatorChat_ = std::make_unique<OperatorChatPaneOf>(*opChatPage_);
+    }
+    if (agent_ && !parts_.operatorTree) {
+        operatorTreePanel_ = new OperatorTreePanel(*agent_, this, operatorChatPage_);
+        if (opChatPage_) {
+            opChatPage_->SetOperatorTree(operatorTreePanel_);
+        } else {
+            operatorLayout->addWidget(operatorTreePanel_);
+        }
+        ownOperatorTree_ = std::make_unique<OperatorTreePaneOf>(*operatorTreePanel_);
+        operatorTreePanel_->AttachOperatorCombos(
+            opChatPage_ ? opChatPage_->AddresseeCombo() : nullptr,
+            visitorList_ ? visitorList_->cbb_op_name : nullptr);
+    }
+    smsPage_ = new QWidget(allTabs_);
+    smsPage_->setObjectName("PhoneChatWhitOperator");
+    smsPage_->setAccessibleName(QString::fromUtf8("短信对话"));
+    new QVBoxLayout(smsPage_);
+    allTabs_->addWidget(chatPage_);
+    allTabs_->addWidget(operatorChatPage_);
+    allTabs_->addWidget(smsPage_);
+    static const char* const kPageNames[15] = {
+        "LeaveWordTab",     "HistoryTab",        "ConfigMgrTab",    "WebScript",
+        "StyleTab",         "ManageOperator",    "MyInfo",          "AccountInfo",
+        "DataAnalyze",      "NotefyTab",         "OrderManage",     "MerchantTab",
+        "MessageCenterTab", "CenterplatformTab", "SmsRecordPageTab"};
+    for (int type = 0; type < 15; ++type) {
+        auto* page = new QWidget(allTabs_);
+        page->setObjectName(kPageNames[type]);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        allTabs_->addWidget(page);
+        webPages_.push_back(page);
+        webFrames_.push_back(nullptr);
+    }
+    connect(allTabs_, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (previousPage_ == kChatPage && page != kChatPage) ChatTabHide();
+        previousPage_ = page;
+        AllTabsChange(page);
+    });
+}
+
+void TMainForm::BuildStatusBar() {
+    status_ = new MainStatusBar(this);
+    status_->setObjectName("StatusBar1");
+    setStatusBar(status_);
+    progressBar_ = new QProgressBar(status_);
+    progressBar_->setObjectName("ProgressBar");
+    progressBar_->setAccessibleName(QString::fromUtf8("页面加载进度"));
+    progressBar_->setRange(0, 100);
+    progressBar_->setMaximumWidth(150);
+    progressBar_->hide();
+    status_->insertWidget(0, progressBar_);
+    // The connection is lost for good (edition 6): the program ends.
+    connect(status_, &MainStatusBar::exitRequested, this,
+            [this] { OnForceCloseImpl(2, "网络故障"); });
+}
+
+// The status menus, tray, own-status display, automatic away, keep-session probe, quit,
+// plug-in links, capture key and the return to the application.
+void TMainForm::BuildShell() {
+    if (!parts_.shell) ownShell_ = std::make_unique<AgentShellSession>(agent_);
+    shell_ = parts_.shell ? parts_.shell : ownShell_.get();
+    menus_ = new StatusMenus(this);
+    tray_ = new MainTray(*shell_, *menus_, this);
+    tray_->SetSystemBalloon([this](const QString& text) { ShowSystemBalloon(text.toStdString()); });
+    connect(tray_, &MainTray::showWindowRequested, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(tray_, &MainTray::quitRequested, this, [this] { MenuItem_QuitClick(); });
+    autoAway_ = new AutoAway(*shell_, nullptr, this);
+    display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
+    connect(menus_, &StatusMenus::statusChosen, this, [this](int status) {
+        autoAway_->OnMenuStatusChosen();
+        shell_->SetStatus(status, true);
+    });
+    connect(display_, &OwnStatusDisplay::toolButtonImageChanged, this, [this](int image) {
+        static const char* const kNames[] = {"离线", "联机", "忙碌", "离开", "隐身"};
+        if (QAction* button = Action("ToolButton_MyState2"); button && image >= 10 && image <= 14)
+            button->setToolTip(QString::fromUtf8("我的状态: ") +
+                               QString::fromUtf8(kNames[image - 10]));
+    });
+    keepSession_ = new KeepSessionProbe(*shell_, this);
+    quitFlow_ = new QuitFlow(*shell_, *this, this);
+    links_ = new PluginLinks(AppConfig::ServerConfig::Instance().GetWebSiteUrl(), this);
+    connect(tray_, &MainTray::homePageRequested, this, [this] { links_->OpenHomePage(); });
+    hotKey_ = new CaptureHotKey(this);
+    connect(hotKey_, &CaptureHotKey::triggered, this, [this] { OnHotKey(0x44); });
+    if (agent_) activation_ = new ApplicationActivation(*agent_, *this, this);
+
+    // The status menus: under "系统(&S)", on the tool button "我的状态", in the tray.
+    QMenu* mainStatus = menus_->Menu(StatusMenus::MainMenu);
+    mainStatus->setTitle(QString::fromUtf8("我的状态"));
+    systemMenu_->insertMenu(Action("MenuItem_QuitSeparator"), mainStatus);
+    ControlOf("N18").action = mainStatus->menuAction();
+    ControlOf("MenuItem_MyState3").action = menus_->Menu(StatusMenus::Tray)->menuAction();
+    if (QAction* button = Action("ToolButton_MyState2")) {
+        button->setMenu(menus_->Menu(StatusMenus::DropDown));
+        connect(button, &QAction::triggered, this,
+                [this] { menus_->Menu(StatusMenus::DropDown)->popup(QCursor::pos()); });
+    }
+    ControlOf("MenuItem_MyStateHide").action = menus_->Item(StatusMenus::MainMenu, 4);
+    ControlOf("MenuItem_MyStateHide2").action = menus_->Item(StatusMenus::DropDown, 4);
+    ControlOf("MenuItem_MyStateHide3").action = menus_->Item(StatusMenus::Tray, 4);
+    ControlOf("MenuItem_TrayICONFlash").action = tray_->FlashItem();
+}
+
+void TMainForm::BuildTimers() {
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, [this] { Timer_ClockTimer(); });
+    reLogin_ = new QTimer(this);
+    reLogin_->setSingleShot(true);
+    connect(reLogin_, &QTimer::timeout, this, [this] { Timer_ReLoginTimer(); });
+    forceClose_ = new QTimer(this);
+    forceClose_->setInterval(2000);
+    connect(forceClose_, &QTimer::timeout, this, [this] { Timer_ForceCloseTimer(); });
+    loadSubject_ = new QTimer(this);
+    loadSubject_->setSingleShot(true);
+    loadSubject_->setInterval(10000);
+    connect(loadSubject_, &QTimer::timeout, this, [this] { TimerLoadSubjectTimer(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation
 
 void TMainForm::FormCreate() {
-    BusinessAgent* agent = GetBusinessAgent();
-    if (agent) {
-        SessionEvents& events = agent->Events();
-        sessionEvents_.Bind(events.ConnectionChanged,
-                            [this](int connected) { OnConnectionChangedImpl(connected); });
-        sessionEvents_.Bind(events.ReLoginTimes, [this](int delayMs, int attempt) {
-            OnReLoginTimesImpl(delayMs, attempt);
-        });
-        if (visitorList_) visitorList_->BindSessionEvents();
+    using namespace AppConfig;
+    ServerConfig::Instance().Save();
+    // The server pages open on the fastest server; until a detection found one, on the
+    // server of the login.
+    if (TFastServerDetector& detector = TFastServerDetector::GetInstance(); !detector.IsFound())
+        detector.SetFastUrl(ServerConfig::Instance().GetCurrentUrl());
+    balloon_->ChangeLanguage("未处理的消息和对话:", "未处理的对话请求", "宋体", 134);
+    ApplyEditionControls();
+    // The home-page, contact and help links, read off the GUI thread.
+    links_->Load(ServerConfig::Instance().GetCurrentUrl());
+    if (keyMenu_) {
+        const bool ctrlEnter = HotKeyConfig::Instance().GetFastSendStyle();
+        Action("MenuItem_Key_CtrlEnter1")->setChecked(ctrlEnter);
+        Action("MenuItem_Key_Enter1")->setChecked(!ctrlEnter);
+        Action("MenuItem_SendMsgAfterToNextVisiotr")
+            ->setChecked(HotKeyConfig::Instance().GetShiftAfterSendMsg());
     }
-    statusBar()->setVisible(AppConfig::ViewConfig::Instance().GetIsStatusBar());
-    AppConfig::ServerConfig::Instance().Save();
-    // The channels deliver nothing before the window exists; setting the link lets them,
-    // and activating lifts the pause every channel was made with.
-    MainWindowLink::Global()->Set(target_);
-    if (agent) agent->ActivateAgents();
+    // Every handler is installed before anything can raise an event: the cache reads
+    // below are the first.
+    BindEvents();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    sound_->PlayResource("Welcome");
+    ApplyViewConfig();
+    UpdateStatusPanels();
+    ApplyOperatorRights();
+    if (agent_) {
+        agent_->Read_Cache_FaqUrlFavorOperatorDepartment(0);
+        agent_->Read_Cache_FaqUrlFavorOperatorDepartment(5);
+        // The channels deliver nothing before the window exists; setting the link lets
+        // them, and activating lifts the pause every channel was made with.
+        if (MainWindowLink::Global()) MainWindowLink::Global()->Set(target_);
+        agent_->ActivateAgents();
+        TCRMManager::GetInstance().ListChatSubject();
+        agent_->ActionVisitorInfoUrl();
+        TCRMManager::GetInstance().ListCardCategory();
+    }
+    loadSubject_->start();
     PostNetSpeed(0);
-    keepSession_->start();
+    ApplyInputFont();
+    knowledge_->CheckBox_FaqClick(GeneralConfig::Instance().GetFAQSearchType());
+    record_->ShowFirstDetailsPage();
     clock_->start();
-    UpdateWelcome();
 }
 
-void TMainForm::Timer_ClockTimer() {
-    // The visitor rows changed since the last second are drawn in one pass.
-    BusinessAgent* agent = GetBusinessAgent();
-    if (visitorList_ && agent && agent->GridUpdateCache.Count() > 0)
-        visitorList_->OnBatchUpdateGridDataImpl();
+void TMainForm::ApplyEditionControls() {
+    const int edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
+    const bool e1 = edition == 1, e2 = edition == 2, e7 = edition == 7;
+    DesignShow("ToolButton_SendQuestionary", e2);
+    DesignShow("ToolButton_PushChart", e2);
+    if (!e2) {
+        DesignShow("Menu_CopyV_PhoneNumber", e1);
+        DesignShow("Menu_CopyV_Num", e1);
+    } else {
+        DesignShow("Menu_CopyV_PhoneNumber", false);
+        DesignShow("Menu_CopyV_Num", false);
+        DesignShow("ToolButton_HelpBrowse", false);
+    }
+    if (!e2) DesignShow("Menu_CopyV_LoginName", false);
+    DesignShow("ToolButton2", e7);
+    if (visitorList_) visitorList_->SetFlagColumnShown(e1);
 }
 
-void TMainForm::UpdateWelcome() {
-    BusinessAgent* agent = GetBusinessAgent();
-    const Operator* me = agent ? agent->GetOwnOperator() : nullptr;
-    const int status = me ? me->Status : 0;
-    myState_->setText(QString::fromUtf8(StatusName(status)));
-    welcome_->setText(QString::fromUtf8("欢迎使用Tarvo在线沟通平台\n公司ID:%1\n客服ID:%2\n状态:%3")
-                          .arg(QString::fromStdString(agent ? agent->GetCompanyId() : ""),
-                               QString::fromStdString(me ? me->LoginID : ""),
-                               QString::fromUtf8(StatusName(status))));
+void TMainForm::ApplyViewConfig() {
+    const auto& view = AppConfig::ViewConfig::Instance();
+    Action("MenuItem_IsStatusBar")->setChecked(view.GetIsStatusBar());
+    statusBar()->setVisible(view.GetIsStatusBar());
+    Action("MenuItem_IsToolBar")->setChecked(view.GetIsToolBar());
+    panelToolBar_->setVisible(view.GetIsToolBar());
+    chat_->UpdateWaitForEvalueCombo();
 }
+
+void TMainForm::ApplyInputFont() {
+    // A malformed setting leaves the inputs with their own font.
+    try {
+        const std::string style = AppConfig::FontConfig::Instance().GetFontStyle();
+        if (QString::fromStdString(style).trimmed().isEmpty()) return;
+        QColor colour;
+        const QFont font = ParseFontStyle(style, colour);
+        chat_->SetInputFont(font);
+        operatorChat_->SetInputFont(font);
+    } catch (const std::exception&) {
+    }
+}
+
+void TMainForm::UpdateStatusPanels() {
+    if (!agent_) return;
+    const Operator* me = agent_->GetOwnOperator();
+    status_->SetIdentity(agent_->GetCompanyId(), me ? me->LoginID : std::string(),
+                         me && me->Role == Operator::kRoleAdministrator);
+}
+
+// ---------------------------------------------------------------------------------------
+// Message map
 
 void TMainForm::HandleMessage(Platform::Message& message) {
-    BusinessAgent* agent = GetBusinessAgent();
     switch (message.id) {
         case Platform::Msg::kDownMessage:
-            if (auto down = message.payload.Take<LMDownMessage>(); down && agent)
-                agent->LMDownMessageHandler(std::move(down));
+            if (auto down = message.payload.Take<LMDownMessage>(); down && agent_) {
+                agent_->LMDownMessageHandler(std::move(down));
+                CheckOwnPermissions();
+            }
             break;
         case Platform::Msg::kUpResponse:
-            if (auto response = message.payload.Take<LMUpResponse>(); response && agent)
-                agent->LMUpResponseHander(std::move(response));
+            if (auto response = message.payload.Take<LMUpResponse>(); response && agent_)
+                agent_->LMUpResponseHander(std::move(response));
             break;
         case Platform::Msg::kConnectionStatus:
-            if (auto status = message.payload.Take<ConnectionStatus>(); status && agent) {
-                for (const auto& [url, controller] : agent->GetControllers())
+            // Every controller in the order of its server URL; the status goes after.
+            if (auto status = message.payload.Take<ConnectionStatus>(); status && agent_) {
+                for (const auto& [url, controller] : agent_->GetControllers())
                     if (controller) controller->OnConnectionStatus(*status);
             }
+            break;
+        case Platform::Msg::kFaqFile:
+            // The downloaded library is read again; its change event reaches the pane.
+            if (agent_) agent_->HandleSessionMessage(message);
             break;
         case Platform::Msg::kNetSpeed:
             if (auto speed = message.payload.Take<SendNetSpeed>())
@@ -191,92 +530,43 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             if (auto item = message.payload.Take<Balloon::HistoryMsgItem>())
                 OnBalloonWndClick(*item);
             break;
+        case Platform::Msg::kRecordDone:
+            // The command is freed whole, also when its result step throws.
+            try {
+                if (!agent_ || !agent_->HandleSessionMessage(message))
+                    TCRMManager::GetInstance().HandleRecordDone(message);
+            } catch (const std::exception& e) {
+                Log().Error("TMainForm::OnCRMCommandDone", e.what());
+            }
+            break;
         case Platform::Msg::kChannelCall:
             RunChannelCall(message);
-            UpdateWelcome();
+            UpdateStatusPanels();
             break;
         default:
             break;
     }
 }
 
-void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem&) {
-    // The window comes forward; what each kind of entry opens belongs to the chat panes.
-    showNormal();
-    raise();
-    activateWindow();
+void TMainForm::CheckOwnPermissions() {
+    // Rights follow the own operator's permissions whenever they change (a login receipt
+    // after a relogin, for one), not only at creation.
+    const Operator* me = agent_ ? agent_->GetOwnOperator() : nullptr;
+    if (!me) return;
+    std::vector<bool> flags(PermissionFlags::kCount);
+    for (size_t i = 0; i < flags.size(); ++i) flags[i] = me->Permissions.Get(i);
+    if (me->Role != appliedRole_ || flags != appliedPermissions_) {
+        ApplyOperatorRights();
+        UpdateStatusPanels();
+    }
 }
 
 void TMainForm::OnNetSpeedTest(int level) {
     try {
-        if (level == lastLevel_) return;
-        lastLevel_ = level;
-        netState_->setText(NetStateFor(level));
-        netState_->setToolTip(NetTipFor(level));
-        if (level == -1 && AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
-            Platform::GetDialogs().MessageBox("与服务器断开链接,程序即将退出,请重新登录！",
-                                              "Tarvo在线客服平台通知",
-                                              Platform::Box::kIconInformation, true);
-            close();
-        }
+        status_->ShowNetLevel(level, Edition6());
     } catch (const std::exception& e) {
         Log().Error("TMainForm::OnNetSpeedTest", e.what());
     }
-}
-
-void TMainForm::OnConnectionChangedImpl(int connected) {
-    const bool edition6 = AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex;
-    if (visitorList_) visitorList_->SetConnectionLost(!connected);
-    if (connected) {
-        PostNetSpeed(0);
-        connectionLost_ = false;
-        panelConnectionStatus_->hide();
-    } else {
-        PostNetSpeed(-1);
-        connectionLost_ = true;
-        if (!edition6) {
-            panelConnectionStatus_->setText(QString::fromUtf8(kBanner));
-            panelConnectionStatus_->show();
-        }
-    }
-    UpdateWelcome();
-}
-
-void TMainForm::OnReLoginTimesImpl(int delayMs, int attempt) {
-    if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
-        panelConnectionStatus_->hide();
-    } else {
-        const std::string when = delayMs / 1000 >= 60 ? std::to_string(delayMs / 60000) + "分钟"
-                                                      : std::to_string(delayMs / 1000) + "秒";
-        const std::string text =
-            " " + when + "后将进行第 " + std::to_string(attempt) + " 次重新登录,请稍候...";
-        panelConnectionStatus_->setText(QString::fromStdString(text));
-        Log().Debug("TMainForm.OnReLoginTimesImpl", text);
-    }
-    reLoginAttempt_ = attempt;
-    if (delayMs - 1000 > 0) {
-        reLogin_->start(delayMs - 1000);
-    } else {
-        reLogin_->stop();
-    }
-}
-
-void TMainForm::Timer_ReLoginTimer() {
-    try {
-        if (AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex) {
-            panelConnectionStatus_->hide();
-        } else {
-            panelConnectionStatus_->setText(QString::fromStdString(
-                " 正在进行第 " + std::to_string(reLoginAttempt_) + " 次重新登录,请稍候..."));
-        }
-    } catch (const std::exception& e) {
-        Log().Log(Loger::kDebug, "TMainForm::Timer_ReLoginTimer", e.what());
-    }
-}
-
-void TMainForm::Timer_KeepSessionTimer() {
-    if (connectionLost_) return;
-    if (BusinessAgent* agent = GetBusinessAgent()) agent->ActionConnectivityTest();
 }
 
 void TMainForm::PostNetSpeed(int elapsedMs) {
@@ -284,14 +574,310 @@ void TMainForm::PostNetSpeed(int elapsedMs) {
         Platform::Message(Platform::Msg::kNetSpeed, std::make_unique<SendNetSpeed>(elapsedMs)));
 }
 
-QString TMainForm::NetStateText() const {
-    return netState_->text();
+// ---------------------------------------------------------------------------------------
+// Timers
+
+void TMainForm::Timer_ClockTimer() {
+    if (!clockStep_) return;
+    try {
+        ClockTickInput input = visitorList_ ? ClockInputFor(*visitorList_) : ClockTickInput{};
+        input.quitting = quitting_;
+        input.operatorChatPageShown = allTabs_->currentIndex() == kOperatorChatPage;
+        input.trayFlashChecked = tray_->FlashItem()->isChecked();
+        if (parts_.faces) {
+            TRichFace* faces = parts_.faces;
+            input.faceCodes = [faces](std::string& html) { faces->FaceCodeToHtml(html, "tarvo"); };
+        }
+        const ClockRepaint repaint = clockStep_->Tick(input);
+        if (!repaint.ran) return;
+        // The rows queued since the last second are drawn in one pass, then the counters.
+        if (visitorList_) PaintClockRepaint(*visitorList_, *agent_, repaint);
+        if (repaint.refreshOperatorCount) operatorTree_->UpdateOnlineOperatorCount();
+        tray_->Apply(repaint);
+        if (repaint.traySwap == ClockRepaint::TraySwap::ToStill) balloon_->CloseOtherWnd(0);
+    } catch (const std::exception& e) {
+        Log().Error("TMainForm::Timer_ClockTimer", e.what());
+    }
 }
+
+void TMainForm::TimerLoadSubjectTimer() {
+    if (!agent_) return;
+    agent_->ActionGetFaqFile(agent_->FAQVersion, 0);
+    agent_->ActionGetFaqFile(agent_->PersonFAQVersion, 1);
+}
+
+void TMainForm::Timer_ReLoginTimer() {
+    try {
+        if (Edition6()) {
+            panelConnectionStatus_->hide();
+        } else {
+            panelConnectionStatus_->setText(
+                U(" 正在进行第 " + std::to_string(reLoginAttempt_) + " 次重新登录,请稍候..."));
+        }
+    } catch (const std::exception& e) {
+        Log().Log(Loger::kDebug, "TMainForm::Timer_ReLoginTimer", e.what());
+    }
+}
+
+void TMainForm::Timer_ForceCloseTimer() {
+    forceClose_->stop();
+    OnForceCloseImpl(2, "网络故障");
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection, relogin, close
+
+void TMainForm::OnConnectionChangedImpl(int connected) {
+    static const char* const kOffline[] = {"MenuItem_MyPassword",
+                                           "MenuItem_InvitedChating2",
+                                           "MenuItem_InitiatedChating2",
+                                           "MenuItem_PickVisitor2",
+                                           "MenuItem_EndChating2",
+                                           "MenuItem_TransferChating2",
+                                           "MenuItem_ResponseTransferChating2",
+                                           "MenuItem_Monitor2",
+                                           "MenuItem_UnMonitor2",
+                                           "MenuItem_CloseOperator2",
+                                           "MenuItem_MyState3",
+                                           "N18",
+                                           "ToolButtonInvitedChating",
+                                           "ToolButtonInitiatedChating",
+                                           "ToolButtonPickVisitor",
+                                           "ToolButtonEndChating",
+                                           "ToolButtonTransferChating",
+                                           "ToolButtonAcceptTransferChating",
+                                           "ToolButton_MyState2",
+                                           "ToolButton_Monitor",
+                                           "ToolButton_UnMonitor",
+                                           "ToolButton_CloseOperator",
+                                           "ToolButton_InsertChatting",
+                                           "ToolButton_ExitInsertChatting",
+                                           "ToolButton_HoldUpChatting",
+                                           "ToolButtoninviteJoinChat",
+                                           "ToolButtonExitinviteJoinChat",
+                                           "ToolButton2",
+                                           "ToolButton_Capture",
+                                           "ToolButton_File",
+                                           "ToolButton_ViewInstantTyping"};
+    if (visitorList_) visitorList_->SetConnectionLost(!connected);
+    autoAway_->SetConnectionLost(!connected);
+    keepSession_->SetConnectionLost(!connected);
+    if (connected) {
+        PostNetSpeed(0);
+        if (visitorList_) visitorList_->RestoreGridQueueSelectRow();
+        connectionLost_ = false;
+        if (agent_) agent_->SetCurVisitor(agent_->GetCurVisitor());
+        panelConnectionStatus_->hide();
+        for (const char* name : kOffline) SetOffline(name, false);
+        operatorChat_->SetInputEnabled(true);
+        // The own status after a relogin comes from the model, not from a status event.
+        UpdateStatusPanels();
+        OnMyStatusChangedImpl();
+        ShowSystemBalloon("与服务器的连接已恢复,您可以继续收发消息了。");
+    } else {
+        PostNetSpeed(-1);
+        if (visitorList_) visitorList_->RestoreGridQueueSelectRow();
+        connectionLost_ = true;
+        ShowSystemBalloon("无法连接到服务器,请检查您的网络连接是否正常。");
+        if (!Edition6()) {
+            panelConnectionStatus_->setText(QString::fromUtf8(kBanner));
+            panelConnectionStatus_->show();
+        }
+        for (const char* name : kOffline) SetOffline(name, true);
+        chat_->EnableChatTools(false);
+        chat_->HideTypingPreview(false);
+        operatorChat_->SetInputEnabled(false);
+        balloon_->Clear();
+        UpdateStatusPanels();
+    }
+}
+
+void TMainForm::OnAccountTypeInfoImpl(const std::string& sg, const std::string& text) {
+    const AccountNotice notice = AccountNoticeFor(sg, text);
+    if (notice.action == AccountNotice::Action::Show) {
+        panelConnectionStatus_->setText(notice.caption);
+        panelConnectionStatus_->show();
+    } else if (notice.action == AccountNotice::Action::Hide) {
+        panelConnectionStatus_->setText(notice.caption);
+        panelConnectionStatus_->hide();
+    }
+}
+
+void TMainForm::OnReLoginTimesImpl(int delayMs, int attempt) {
+    if (Edition6()) {
+        panelConnectionStatus_->hide();
+    } else {
+        const std::string when = delayMs / 1000 >= 60 ? std::to_string(delayMs / 60000) + "分钟"
+                                                      : std::to_string(delayMs / 1000) + "秒";
+        const std::string text =
+            " " + when + "后将进行第 " + std::to_string(attempt) + " 次重新登录,请稍候...";
+        panelConnectionStatus_->setText(U(text));
+        Log().Debug("TMainForm.OnReLoginTimesImpl", text);
+    }
+    reLoginAttempt_ = attempt;
+    // A delay of a second or less leaves no time for the "attempting" caption.
+    if (delayMs - 1000 > 0) {
+        reLogin_->start(delayMs - 1000);
+    } else {
+        reLogin_->stop();
+    }
+}
+
+void TMainForm::OnForceCloseImpl(int, const std::string&) {
+    // Every reason ends the console alike; the close is tried again every 2 s until the
+    // window is gone.
+    closeHidesToTray_ = false;
+    if (agent_) agent_->TerminateAgents();
+    close();
+    forceClose_->start();
+}
+
+void TMainForm::MenuItem_QuitClick() {
+    quitFlow_->Quit();
+}
+
+int TMainForm::AskToQuit(const QString& text, const QString& caption, int mode) {
+    return RunEndDialog(this, text, caption, mode);
+}
+
+void TMainForm::OpenEvaluation(TWaitForEvalue& entry) {
+    chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
+}
+
+void TMainForm::HideMainWindow() {
+    hide();
+}
+
+void TMainForm::ShowSystemBalloon(const std::string& text) {
+    balloon_->ShowBalloonWnd(-1, text, "", "");
+}
+
+void TMainForm::ShowFromTray() {
+    tray_->ShowMainWindow();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    // Every show: the current visitor made current again, the grid filtered again.
+    if (agent_) agent_->SetCurVisitor(agent_->GetCurVisitor());
+    if (visitorList_) visitorList_->FilterQueueGrid();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!closeHidesToTray_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    const bool tray = parts_.trayAvailable ? parts_.trayAvailable() : MainTray::Available();
+    if (!tray) {
+        // Without a tray a hidden window could not be brought back: it is minimised.
+        showMinimized();
+        return;
+    }
+    hide();
+    tray_->ClosedToTray();
+}
+
+// ---------------------------------------------------------------------------------------
+// Web frames' host
+
+void TMainForm::PlaceWebProgress() {
+    progressBar_->setValue(0);
+    progressBar_->hide();
+}
+
+void TMainForm::SetWebProgress(int percent, bool visible) {
+    progressBar_->setValue(percent);
+    progressBar_->setVisible(visible);
+}
+
+bool TMainForm::IsChatPageActive() const {
+    const int page = allTabs_->currentIndex();
+    return page == kChatPage || page == kOperatorChatPage;
+}
+
+// ---------------------------------------------------------------------------------------
+// The operator panes' host
+
+void TMainForm::ShowOnlineOperatorCount(const std::string& text) {
+    if (QLabel* panel = status_->Panel(10)) panel->setText(U(text));
+}
+
+void TMainForm::NotifyEvent(int index, const std::string& headline, const std::string& detail,
+                            const std::string& id) {
+    notices_->NotifyEvent(index, headline, detail, id);
+}
+
+bool TMainForm::CanFocusOperatorChatInput() {
+    return operatorChat_->CanFocusInput();
+}
+
+void TMainForm::FocusOperatorChatInput() {
+    operatorChat_->FocusInput();
+}
+
+bool TMainForm::IsOperatorChatPageActive() const {
+    return allTabs_->currentIndex() == kOperatorChatPage;
+}
+
+bool TMainForm::IsForegroundWindow() const {
+    return isActiveWindow();
+}
+
+bool TMainForm::CanFocusMsgInput() const {
+    return chat_->CanFocusMsgInput();
+}
+
+void TMainForm::FocusMsgInput() {
+    chat_->FocusMsgInput();
+}
+
+void TMainForm::SetOperatorChatNavCaption(const std::string& caption) {
+    inspectorBar_->item(1)->setText(U(caption));
+}
+
+void TMainForm::SetOperatorChatNavPicture(int picture) {
+    // 15 is the item's plain look; the other frames of the flash show it in bold.
+    QListWidgetItem* item = inspectorBar_->item(1);
+    QFont font = item->font();
+    font.setBold(picture != 15);
+    item->setFont(font);
+}
+
+std::optional<std::string> TMainForm::ChooseFileToSend() {
+    const QString path = QFileDialog::getOpenFileName(this);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Read-outs
+
 QString TMainForm::ConnectionBannerText() const {
     return panelConnectionStatus_->text();
 }
 bool TMainForm::ConnectionBannerShown() const {
     return !panelConnectionStatus_->isHidden();
+}
+QString TMainForm::NetStateText() const {
+    return status_->PanelText(2);
+}
+QString TMainForm::StatusPanelText(int panel) const {
+    return status_->PanelText(panel);
+}
+int TMainForm::TrafficPanelWidth() const {
+    return status_->PanelWidth(3);
+}
+bool TMainForm::ReLoginTimerActive() const {
+    return reLogin_->isActive();
+}
+int TMainForm::ReLoginTimerInterval() const {
+    return reLogin_->interval();
+}
+bool TMainForm::ForceCloseTimerActive() const {
+    return forceClose_->isActive();
 }
 
 }  // namespace Kestrum::Velquin

@@ -1,77 +1,384 @@
 #pragma once
 #include <QMainWindow>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/MessageTarget.h"
+#include "ui/main/operatorchat/OperatorChatHost.h"
+#include "ui/main/operators/OperatorTreeSeams.h"
+#include "ui/main/panes/PaneSeams.h"
+#include "ui/main/shell/AdPanel.h"
+#include "ui/main/shell/ApplicationActivation.h"
+#include "ui/main/shell/QuitFlow.h"
+#include "ui/main/webtabs/TWebPageFrame.h"
 #include "util/Event.h"
 
+class QAction;
 class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
 class QTimer;
-
-namespace Kestrum::Ui {
-class QtMessageTarget;
-}
+class QToolBar;
 
 namespace Kestrum::Velquin {
 
 namespace Balloon {
+class BalloonWindows;
+class Balloon_S;
 struct HistoryMsgItem;
-}
+}  // namespace Balloon
+class BusinessAgent;
+class ConfigMsg;
+class FunctionControl;
+class NoticeDispatcher;
+class AutoAway;
+class CaptureHotKey;
+class ClockStep;
+class KeepSessionProbe;
+class MainStatusBar;
+class MainTray;
+class OperatorChatPage;
+class OwnStatusDisplay;
+class PluginLinks;
+class ShellSession;
+class StatusMenus;
+class OperatorTreePanel;
+class SoundPlayer;
+class TRichFace;
 class VisitorListPanel;
 
-// The main window's shell: the target of the channels' window messages (server messages
-// 1124, command results 1126, connection status 1127, network speed 1129, relogin results
-// 1130), the connection banner with the relogin countdown, the network indicator of the
-// status bar and the keep-session probe. Creating it starts the channels.
-class TMainForm : public QMainWindow, public Platform::MessageHandler {
+// The console's main window: the tool bar, the navigation bar on the left whose items
+// select the pages of `AllTabs` (visitor chat, operator chat, SMS and fifteen server pages,
+// each web page made when it is first shown), the connection banner, the status bar and
+// the menus. It is the target of the channels' window messages (its message map), the one
+// listener of the session object's events and of the record facade's results, which it
+// forwards to the panes, and it applies the operator's rights and the server's function
+// switches to its controls. Creating it starts the channels. GUI thread only.
+class TMainForm : public QMainWindow,
+                  public Platform::MessageHandler,
+                  public WebPageFrameHost,
+                  public OperatorTreeHost,
+                  public OperatorChatHost,
+                  public QuitHost,
+                  public AdHost,
+                  public ActivationHost {
     Q_OBJECT
 
 public:
+    // The panes and services the window places; null members get stand-ins (panes that do
+    // nothing) or the desktop's own (balloon windows, sounds).
+    struct Parts {
+        ChatWorkspacePane* chat = nullptr;
+        SmsChatPane* sms = nullptr;
+        KnowledgePane* knowledge = nullptr;
+        RecordPane* record = nullptr;
+        OperatorTreePane* operatorTree = nullptr;
+        OperatorChatPane* operatorChat = nullptr;
+        Balloon::BalloonWindows* balloonWindows = nullptr;
+        SoundPlayer* sound = nullptr;
+        // The emoticon service of the operator chat (none: codes stay text).
+        TRichFace* faces = nullptr;
+        // The session and settings the status bar, tray, auto-away and quit read (null:
+        // over the session object given).
+        ShellSession* shell = nullptr;
+        // Whether an icon in the system tray can bring the window back, so closing may
+        // hide it there; unset: whether the desktop shows a tray.
+        std::function<bool()> trayAvailable;
+    };
+
+    // The session object is the process's (GetBusinessAgent) unless given.
     explicit TMainForm(QWidget* parent = nullptr);
+    TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The window's message map; owns the message's payload.
+    // The message map; owns the message's payload.
     void HandleMessage(Platform::Message& message) override;
-
-    // The target the channels post to while this window exists.
     const std::shared_ptr<Platform::MessageTarget>& Target() const { return target_; }
 
-    // What the status bar and the banner show, for tests and the tray hint.
-    QString NetStateText() const;
-    QString ConnectionBannerText() const;
-    bool ConnectionBannerShown() const;
-    // The visitor list of the chat page (null without a session object).
-    VisitorListPanel* VisitorList() const { return visitorList_; }
+    // --- navigation bar and pages ---
+    static constexpr int kNavigationItems = 24;
+    enum Page { kChatPage = 0, kOperatorChatPage = 1, kSmsPage = 2, kFirstWebPage = 3 };
+    void InspectorBar1ItemClick(int item);
+    void SelectChatTab();
+    void SelectChatWithOperatorTab();
+    void SelectPhoneChatTab();
+    // The server page of web-frame type 0 to 14 (made when first shown).
+    void SelectWebTab(int pageType);
+    void Panel_DisMenuClick();
+    int CurrentPage() const;
+    QString NavigationCaption(int item) const;
+    bool NavigationItemShown(int item) const;
+    int NavigationTag(int item) const;
+    void SetNavigationTag(int item, int tag);
+    QString ControlTip() const;
+    // The web frame of a type; null until its page was first shown.
+    TWebPageFrame* WebFrame(int pageType) const;
 
-    // Handlers of the session object's events.
+    // --- counters ---
+    void OnUnReplyLeavewordsImpl(const std::string& count);
+    void OnOpNotifyImpl(int count);
+    void OnMessageCenterCountImpl(const std::string& count);
+
+    // --- rights and switches ---
+    void ApplyOperatorRights();
+    // Null applies a message with no switch set.
+    void OnFunctionControlImpl(FunctionControl* message);
+    // Whether a named control (tool button, menu entry, separator, tab) is shown, or
+    // enabled, after rights, switches and the connection state.
+    bool ControlShown(const std::string& name) const;
+    bool ControlEnabled(const std::string& name) const;
+    QAction* Action(const std::string& name) const;
+    bool Privilege() const { return privilege_; }
+    bool NoChatRightWarning() const { return noChatRightWarning_; }
+    void SetNoChatRightWarning(bool on) { noChatRightWarning_ = on; }
+    // Status panels 3 to 5 (traffic counters): their width, 140 or 0.
+    int TrafficPanelWidth() const;
+
+    // --- connection, relogin, close ---
     void OnConnectionChangedImpl(int connected);
     void OnReLoginTimesImpl(int delayMs, int attempt);
-    // A click on a balloon notice or an unhandled row (message 2025, a copy of the entry).
+    void OnForceCloseImpl(int reason, const std::string& text);
+    // "退出": asks when chats are open, then hides the window, logs out of every server
+    // and closes within 2 s.
+    void MenuItem_QuitClick();
+    void ShowSystemBalloon(const std::string& text);
+    void OnMyStatusChangedImpl();
+    void OnAccountTypeInfoImpl(const std::string& sg, const std::string& text);
+    void OnConfigMsgImpl(ConfigMsg* message);
+    bool ConnectionLost() const { return connectionLost_; }
+    bool CloseHidesToTray() const { return closeHidesToTray_; }
+    bool Quitting() const { return quitting_; }
+    // --- QuitHost ---
+    void SetQuitting(bool on) override { quitting_ = on; }
+    int AskToQuit(const QString& text, const QString& caption, int mode) override;
+    void OpenEvaluation(TWaitForEvalue& entry) override;
+    void HideMainWindow() override;
+    void ForceClose(int reason, const std::string& text) override {
+        OnForceCloseImpl(reason, text);
+    }
+    // --- AdHost ---
+    void NotifyEvent(int kind, const std::string& text) override;
+    void SetNavigationBarShown(bool shown) override;
+    // --- ActivationHost ---
+    bool ChatPageInFront() const override;
+    void UpdateChatWithMeNavigation() override;
+    void CloseRequestBalloon() override;
+    QString ConnectionBannerText() const;
+    bool ConnectionBannerShown() const;
+    QString NetStateText() const;
+    QString StatusPanelText(int panel) const;
+    bool ReLoginTimerActive() const;
+    int ReLoginTimerInterval() const;
+    bool ForceCloseTimerActive() const;
+    // Shows the window again from the tray (poll rate back to 1).
+    void ShowFromTray();
+
+    // --- menus, keys, balloons ---
+    void MenuItem_IsToolBarClick();
+    void MenuItem_IsStatusBarClick();
+    // The options dialog ("选项(&O)"), on its hot-key page for "其它快捷键设置".
+    void MenuItem_ToolOptionClick(bool hotKeysPage);
+    // "修改密码(&P)": the change-password dialog.
+    void MenuItem_MyPasswordClick();
+    void N39Click();
+    void N8Click();
+    // The application-wide shortcut hook; true when the key was taken.
+    bool ApplicationEvents1ShortCut(int key, Qt::KeyboardModifiers modifiers);
+    void OnHotKey(int virtualKey);
     void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
+    void DelBalloonMsg(const std::string& id, int kind) override;
+    void OnAdvertisementImpl(const std::string& url);
+
+    // --- parts ---
+    BusinessAgent* Agent() const { return agent_; }
+    VisitorListPanel* VisitorList() const { return visitorList_; }
+    Balloon::Balloon_S& Balloon() const { return *balloon_; }
+    QStackedWidget* AllTabs() const { return allTabs_; }
+    QListWidget* InspectorBar1() const { return inspectorBar_; }
+    QWidget* PanelControl() const { return panelControl_; }
+    QToolBar* ToolBar4() const { return toolBar_; }
+    QWidget* OperatorChatTab() const { return operatorChatPage_; }
+    QWidget* SmsPage() const { return smsPage_; }
+    QWidget* ChatPage() const { return chatPage_; }
+    MainStatusBar* StatusBar1() const { return status_; }
+    MainTray* Tray() const { return tray_; }
+    StatusMenus* Menus() const { return menus_; }
+    AutoAway* AutoAwayStep() const { return autoAway_; }
+    PluginLinks* Links() const { return links_; }
+    AdPanel* PanelAd() const { return adPanel_; }
+    QuitFlow* Quit() const { return quitFlow_; }
+    int MaxMsgLength() const { return maxMsgLength_; }
+
+    // --- OperatorTreeHost, OperatorChatHost ---
+    void ShowOnlineOperatorCount(const std::string& text) override;
+    void NotifyEvent(int index, const std::string& headline, const std::string& detail,
+                     const std::string& id) override;
+    bool CanFocusOperatorChatInput() override;
+    void FocusOperatorChatInput() override;
+    bool IsOperatorChatPageActive() const override;
+    bool IsForegroundWindow() const override;
+    bool CanFocusMsgInput() const override;
+    void FocusMsgInput() override;
+    void SetOperatorChatNavCaption(const std::string& caption) override;
+    void SetOperatorChatNavPicture(int picture) override;
+    SensitiveWords GetSensitiveWords() const override { return sensitiveWords_; }
+    int32_t MaxFileSize() const override { return maxFileSize_; }
+    std::optional<std::string> ChooseFileToSend() override;
+    OperatorTreePanel* OperatorTree() const { return operatorTreePanel_; }
+    OperatorChatPage* OperatorChat() const { return opChatPage_; }
+
+    // --- WebPageFrameHost ---
+    void PlaceWebProgress() override;
+    void SetWebProgress(int percent, bool visible) override;
+    bool IsChatPageActive() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Construction and creation.
+    void BuildControls();
+    void BuildToolBar();
+    void BuildNavigation();
+    void BuildPages();
+    void BuildMenus();
+    void BuildStatusBar();
+    void BuildShell();
+    void BuildTimers();
     void FormCreate();
-    void OnNetSpeedTest(int level);
-    void Timer_KeepSessionTimer();
-    void Timer_ReLoginTimer();
-    void Timer_ClockTimer();
-    void PostNetSpeed(int elapsedMs);
-    void UpdateWelcome();
+    void BindEvents();
+    void ApplyViewConfig();
+    void ApplyInputFont();
+    void ApplyEditionControls();
 
+    // Messages.
+    void OnNetSpeedTest(int level);
+    void PostNetSpeed(int elapsedMs);
+    void CheckOwnPermissions();
+
+    // Timers.
+    void Timer_ClockTimer();
+    void Timer_ReLoginTimer();
+    void Timer_ForceCloseTimer();
+    void TimerLoadSubjectTimer();
+
+    void AllTabsChange(int page);
+    void ChatTabHide();
+    void SetControlTip(const QString& tip);
+    void UpdateStatusPanels();
+
+    // Controls by name: a tool button or menu entry (action), a widget or a navigation
+    // item, with what rights, switches and the connection say of it.
+    struct Control {
+        QAction* action = nullptr;
+        QWidget* widget = nullptr;
+        int navItem = -1;
+        std::optional<bool> rightShown, switchShown, designShown;
+        std::optional<bool> rightEnabled;
+        bool offline = false;  // disabled while the connection is lost
+    };
+    QAction* AddAction(const std::string& name, const char* text, QObject* parent = nullptr);
+    void AddControl(const std::string& name, QWidget* widget);
+    void RightShow(const std::string& name, bool shown);
+    void SwitchShow(const std::string& name, bool shown);
+    void DesignShow(const std::string& name, bool shown);
+    void RightEnable(const std::string& name, bool enabled);
+    void SetOffline(const std::string& name, bool offline);
+    void Refresh(const std::string& name);
+    Control& ControlOf(const std::string& name);
+    void Trigger(const std::string& name, std::function<void()> handler);
+
+    BusinessAgent* agent_;
+    Parts parts_;
+    std::unique_ptr<ChatWorkspacePane> ownChat_;
+    std::unique_ptr<SmsChatPane> ownSms_;
+    std::unique_ptr<KnowledgePane> ownKnowledge_;
+    std::unique_ptr<RecordPane> ownRecord_;
+    std::unique_ptr<OperatorTreePane> ownOperatorTree_;
+    std::unique_ptr<OperatorChatPane> ownOperatorChat_;
+    ChatWorkspacePane* chat_;
+    SmsChatPane* sms_;
+    KnowledgePane* knowledge_;
+    RecordPane* record_;
+    OperatorTreePane* operatorTree_;
+    OperatorChatPane* operatorChat_;
+    std::unique_ptr<Balloon::BalloonWindows> ownBalloonWindows_;
+    std::unique_ptr<Balloon::Balloon_S> balloon_;
+    std::unique_ptr<SoundPlayer> ownSound_;
+    SoundPlayer* sound_ = nullptr;
+    std::unique_ptr<NoticeDispatcher> notices_;
     std::shared_ptr<Platform::MessageTarget> target_;
+
+    std::map<std::string, Control> controls_;
+    QToolBar* toolBar_ = nullptr;
+    QWidget* panelToolBar_ = nullptr;
+    QWidget* panelControl_ = nullptr;
+    QListWidget* inspectorBar_ = nullptr;
+    std::vector<int> navTags_;
+    QLabel* panelDisMenu_ = nullptr;
+    AdPanel* adPanel_ = nullptr;
+    QLabel* panelControlTip_ = nullptr;
     QLabel* panelConnectionStatus_ = nullptr;
-    QLabel* welcome_ = nullptr;
-    QLabel* netState_ = nullptr;
-    QLabel* myState_ = nullptr;
-    QTimer* keepSession_ = nullptr;
-    QTimer* reLogin_ = nullptr;
-    QTimer* clock_ = nullptr;
+    QStackedWidget* allTabs_ = nullptr;
+    QWidget* chatPage_ = nullptr;
+    QWidget* operatorChatPage_ = nullptr;
+    QWidget* smsPage_ = nullptr;
+    std::vector<QWidget*> webPages_;
+    std::vector<TWebPageFrame*> webFrames_;
     VisitorListPanel* visitorList_ = nullptr;
+    OperatorTreePanel* operatorTreePanel_ = nullptr;
+    OperatorChatPage* opChatPage_ = nullptr;
+    SensitiveWords sensitiveWords_;
+    QProgressBar* progressBar_ = nullptr;
+    std::unique_ptr<ShellSession> ownShell_;
+    ShellSession* shell_ = nullptr;
+    MainStatusBar* status_ = nullptr;
+    StatusMenus* menus_ = nullptr;
+    MainTray* tray_ = nullptr;
+    OwnStatusDisplay* display_ = nullptr;
+    AutoAway* autoAway_ = nullptr;
+    KeepSessionProbe* keepSession_ = nullptr;
+    QuitFlow* quitFlow_ = nullptr;
+    PluginLinks* links_ = nullptr;
+    CaptureHotKey* hotKey_ = nullptr;
+    ApplicationActivation* activation_ = nullptr;
+    std::unique_ptr<ClockStep> clockStep_;
+    QMenu* keyMenu_ = nullptr;
+    QMenu* systemMenu_ = nullptr;
+
+    QTimer* clock_ = nullptr;
+    QTimer* reLogin_ = nullptr;
+    QTimer* forceClose_ = nullptr;
+    QTimer* loadSubject_ = nullptr;
+
+    std::string allowedUrlList_;
+    int maxMsgLength_ = 1400;
+    int maxFileSize_ = 5;
     int reLoginAttempt_ = 0;
-    int lastLevel_ = -2;  // no level shown yet
+    int previousPage_ = 0;
+    const QEvent* lastKeyEvent_ = nullptr;
+    quint64 lastKeyTime_ = 0;
+    int lastKey_ = 0;
+    Qt::KeyboardModifiers lastModifiers_;
+    bool quitting_ = false;
+    bool closeHidesToTray_ = true;
     bool connectionLost_ = false;
-    // The session events this window listens to; cleared when the window goes.
-    Util::EventBinding sessionEvents_;
+    bool noChatRightWarning_ = false;
+    bool privilege_ = false;
+    bool operatorPageShownOnce_ = false;
+    bool functionApplied_ = false;
+    int appliedRole_ = -1;
+    std::vector<bool> appliedPermissions_;
+    Util::EventBinding events_;
+    Util::EventBinding recordEvents_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -7,6 +7,7 @@
 
 namespace Kestrum::Velquin {
 
+class BusinessAgent;
 struct TWaitForEvalue;
 
 // What the status bar, tray, automatic away and quit flow read from and ask of the session
@@ -45,6 +46,8 @@ public:
 // settings. Without a session object it reads as offline and does nothing.
 class AgentShellSession : public ShellSession {
 public:
+    // The given session object, or the process's when null.
+    explicit AgentShellSession(BusinessAgent* agent = nullptr) : agent_(agent) {}
     int32_t OwnStatus() const override;
     bool OwnIsAdmin() const override;
     std::string CompanyId() const override;
@@ -59,6 +62,10 @@ public:
     TWaitForEvalue* FirstWaitingEvaluation() const override;
     bool AutoStatusEnabled() const override;
     int32_t AutoStatusMinutes() const override;
+
+private:
+    BusinessAgent* Agent() const;
+    BusinessAgent* agent_ = nullptr;
 };
 
 }  // namespace Kestrum::Velquin

@@ -1,0 +1,101 @@
+#!/bin/sh
+# Runs the console against the simulated chat server's scenario on a virtual X display
+# with a tray host and writes pictures of the screen at set points of the scenario.
+#     ./scripts/screenshot.sh [output folder]      (default: screenshots/)
+# Pictures: 01-login.png (the main window just after the login), 02-visitors.png
+# (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
+# 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
+# server page shown in the window).
+set -eu
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-screenshots}")
+build=${VELQUIN_BUILD_DIR:-build}
+if [ -z "${VELQUIN_SKIP_BUILD:-}" ]; then
+    ./scripts/install-deps.sh
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" --target velquin velquin_simserver
+fi
+exe=$(realpath "$build/src/velquin")
+sim=$(realpath "$build/tests/velquin_simserver")
+mkdir -p "$out"
+tmp=$(mktemp -d)
+pids=""
+cleanup() {
+    for p in $pids; do kill "$p" 2>/dev/null || true; done
+    for p in $pids; do wait "$p" 2>/dev/null || true; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT INT TERM
+
+# A display of its own, with a tray host so the console has a tray to close to.
+display=":$((90 + $$ % 100))"
+Xvfb "$display" -screen 0 1366x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids="$pids $!"
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+i=0
+while ! xdpyinfo >/dev/null 2>&1 && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
+    --transparent false --tint 0x404040 >"$tmp/trayer.log" 2>&1 &
+pids="$pids $!"
+
+"$sim" --port 0 --scenario >"$tmp/sim.log" 2>&1 &
+pids="$pids $!"
+url=""
+i=0
+while [ -z "$url" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.log")
+    i=$((i + 1))
+done
+[ -n "$url" ] || { echo "the simulated chat server did not start:"; cat "$tmp/sim.log"; exit 1; }
+
+mkdir -p "$tmp/console/Data/Chat"
+cp "$exe" "$tmp/console/velquin"
+[ -d "$build/src/Data" ] && cp -r "$build/src/Data/." "$tmp/console/Data/"
+printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
+    "$url" "$url" >"$tmp/console/Config.ini"
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export VELQUIN_NONINTERACTIVE=1
+"$tmp/console/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/console.log" 2>&1 &
+console=$!
+pids="$console $pids"
+
+shot() {
+    import -window root "$out/$1" 2>/dev/null || {
+        xwd -root -silent >"$tmp/shot.xwd" && convert "xwd:$tmp/shot.xwd" "$out/$1"
+    }
+    echo "wrote $out/$1"
+}
+window() { xdotool search --name "Tarvo在线客服沟通平台" 2>/dev/null | head -n 1; }
+
+sleep 4
+shot 01-login.png
+sleep 8
+shot 02-visitors.png
+sleep 12
+shot 03-chatting.png
+# The operator-chat page and then the visitors' messages page (a server page, made when
+# first chosen) through the navigation bar on the left: a click on its empty lower part
+# gives it the keyboard, Home goes to its first item, Down to the next shown item.
+nav() {
+    w=$(window)
+    [ -n "$w" ] || return 0
+    xdotool mousemove --window "$w" 40 600 click 1 >/dev/null 2>&1 || true
+    xdotool key --window "$w" Home >/dev/null 2>&1 || true
+    n=0
+    while [ $n -lt "$1" ]; do
+        xdotool key --window "$w" Down >/dev/null 2>&1 || true
+        n=$((n + 1))
+    done
+    xdotool key --window "$w" Return >/dev/null 2>&1 || true
+}
+if command -v xdotool >/dev/null 2>&1; then
+    nav 1
+    sleep 2
+    shot 04-operators.png
+    nav 4
+    sleep 10
+    shot 05-web-page.png
+fi
+kill -TERM "$console"
+wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }

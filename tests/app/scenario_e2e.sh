@@ -1,0 +1,68 @@
+#!/bin/sh
+# End to end on an X display: the built program, started with a "velquin:" link against the
+# simulated server playing its scenario fast, logs in by itself, shows the main window and
+# follows the scenario (long polls carry its visitors and operators, the console answers the
+# keep-alive probe); SIGTERM ends it with 0 and the server saw no logout it did not ask for.
+# Usage: scenario_e2e.sh <velquin executable> <velquin_simserver executable>
+set -u
+exe="$1"
+sim="$2"
+tmp=$(mktemp -d)
+pids=""
+cleanup() {
+    for p in $pids; do kill "$p" 2>/dev/null; done
+    for p in $pids; do wait "$p" 2>/dev/null; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
+export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+fail() { echo "FAIL: $*"; exit 1; }
+
+command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
+display=":$((200 + $$ % 200))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids="$pids $!"
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+i=0
+while ! xdpyinfo >/dev/null 2>&1 && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+
+"$sim" --port 0 --scenario --time-scale 10 --log "$tmp/requests.log" >"$tmp/sim.out" 2>&1 &
+pids="$pids $!"
+url=""
+i=0
+while [ -z "$url" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
+    i=$((i + 1))
+done
+[ -n "$url" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+
+mkdir -p "$tmp/c/Data/Chat"
+cp "$exe" "$tmp/c/velquin"
+printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
+    "$url" "$url" >"$tmp/c/Config.ini"
+"$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &
+pid=$!
+
+# The scenario plays: polls go on after the first batches, and the window asked for the
+# visitor-information address and the plug-in list as it was created.
+i=0
+while [ $i -lt 300 ]; do
+    polls=$(cat "$tmp/requests.log" 2>/dev/null | grep -c "cmd=303")
+    [ "$polls" -ge 8 ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+    i=$((i + 1))
+done
+[ "${polls:-0}" -ge 8 ] || fail "the scenario did not play ($polls polls): $(cat "$tmp/out")"
+grep -q "cmd=345" "$tmp/requests.log" || fail "the main window did not ask for the visitor-information page"
+grep -q "/plugins/toolButtons.xml" "$tmp/requests.log" || fail "the plug-in list was not read"
+kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(cat "$tmp/out")"
+
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(cat "$tmp/out")"
+grep -q "cmd=302" "$tmp/requests.log" && fail "a logout was sent without a quit"
+echo "scenario end to end: all checks passed"

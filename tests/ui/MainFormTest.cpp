@@ -1,0 +1,571 @@
+// The main window offscreen over a session object with fake channels and recording panes:
+// creation order, the message map, connection display and relogin captions, forced close,
+// close to the tray, rights and function switches, counters, shortcuts, balloon clicks.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "config/FilterConfig.h"
+#include "config/GeneralConfig.h"
+#include "config/HotKeyConfig.h"
+#include "net/SRAgentController.h"
+#include "notices/BalloonWindows.h"
+#include "notices/HistoryMsgList.h"
+#include "notices/SoundPlayer.h"
+#include "protocol/down/FunctionControl.h"
+#include "protocol/down/LoginReceipt.h"
+#include "protocol/up/ConnectionStatus.h"
+#include "protocol/up/LMUpMessage.h"
+#include "protocol/up/SendNetSpeed.h"
+#include "session/VisitorListFixture.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/shell/MainTray.h"
+#include "ui/main/shell/QuitFlow.h"
+#include "ui/main/visitors/VisitorListPanel.h"
+
+using namespace Kestrum::Velquin;
+namespace Platform = Kestrum::Platform;
+using Kestrum::Velquin::Test::VisitorListFixture;
+
+namespace {
+
+// A channel without threads; records into a shared log.
+class LogChannel : public AgentChannel {
+public:
+    LogChannel(std::string url, std::vector<std::string>& log) : url_(std::move(url)), log_(log) {}
+    bool PostCommand(std::unique_ptr<LMUpMessage> command) override {
+        log_.push_back("post " + std::to_string(command->GetCode()));
+        return true;
+    }
+    std::string GetBaseUrl() const override { return url_; }
+    void SetBaseUrl(std::string url) override { url_ = std::move(url); }
+    std::string GetSessionId() const override { return "S"; }
+    void SetSessionId(std::string) override {}
+    void Activate() override { log_.push_back("activate"); }
+    void Deactivate() override {}
+    void Stop() override { log_.push_back("stop"); }
+    void SetPollRate(float rate) override { log_.push_back("rate " + std::to_string(rate)); }
+
+private:
+    std::string url_;
+    std::vector<std::string>& log_;
+};
+
+struct RecordingChat : NullChatWorkspacePane {
+    std::vector<std::string> calls;
+    void ActivateVisitorChatTab(Visitor& v) override { calls.push_back("activate " + v.ID); }
+    void RememberTransferVisitor(Visitor& v) override { calls.push_back("remember " + v.ID); }
+    void ResponseTransferChating() override { calls.push_back("answer transfer"); }
+    void SwitchToNextVisitor() override { calls.push_back("next visitor"); }
+    void MenuItem_EndChatingClick() override { calls.push_back("end chat"); }
+    void ToolButton_CaptureClick() override { calls.push_back("capture"); }
+};
+
+struct RecordingKnowledge : NullKnowledgePane {
+    std::vector<std::string>* log = nullptr;
+    int noRight = 0;
+    void OnFAQChangedImpl(FAQ*) override { log->push_back("faq"); }
+    void ShowNoLibraryRight() override { ++noRight; }
+};
+
+struct RecordingBalloons : Balloon::BalloonWindows {
+    std::vector<std::string> system;
+    void ShowRequest(const Balloon::BalloonNotice&) override {}
+    void ShowSystem(const Balloon::BalloonNotice& n) override { system.push_back(n.headline); }
+    void ShowCommon(const Balloon::BalloonNotice&) override {}
+    void ShowHistory(Balloon::HistoryMsgList&) override {}
+    bool IsVisible(Balloon::BalloonWindow) const override { return false; }
+    void Close(Balloon::BalloonWindow) override {}
+    void BringToFront(Balloon::BalloonWindow) override {}
+    void StartHistoryHideCheck() override {}
+    std::string RequestBodyText() const override { return ""; }
+    std::string RequestRefusalMarker() const override { return ""; }
+    void ChangeLanguage(const std::string&, const std::string&, uint8_t) override {}
+};
+
+struct SilentSound : SoundPlayer {
+    void PlayResource(const std::string&) override {}
+    void PlayFile(const std::string&) override {}
+};
+
+class MainFormTest : public VisitorListFixture {
+protected:
+    void SetUp() override {
+        VisitorListFixture::SetUp();
+        agent_->SetCompanyId("corp");
+        me_->LoginID = "me";
+        channel_ = agent_->AddChannel(std::make_unique<LogChannel>("http://a.example", log_));
+        agent_->SetController("http://a.example", channel_);
+        agent_->SetMainController(channel_);
+    }
+    void TearDown() override {
+        form_.reset();
+        VisitorListFixture::TearDown();
+    }
+    TMainForm& Make(bool tray = false) {
+        TMainForm::Parts parts;
+        parts.chat = &chat_;
+        parts.knowledge = &knowledge_;
+        parts.balloonWindows = &balloons_;
+        parts.sound = &sound_;
+        parts.trayAvailable = [tray] { return tray; };
+        knowledge_.log = &log_;
+        form_ = std::make_unique<TMainForm>(agent_.get(), parts);
+        QCoreApplication::processEvents();
+        return *form_;
+    }
+    void Deliver(Platform::Message message) { form_->HandleMessage(message); }
+    void Switches(const std::string& codes) {
+        FunctionControl m;
+        m.screenCapture = codes.find("5_2") != std::string::npos;
+        m.invitation = codes.find("11_1") != std::string::npos;
+        m.sideBarItems3And4 = codes.find("11_8") != std::string::npos;
+        m.hideSideBarItems7And8 = codes.find("13_2") != std::string::npos;
+        agent_->Events().FunctionControl.Raise(&m);
+    }
+    // What rights and switches leave of a set of controls: shown, or "disabled".
+    std::map<std::string, std::string> Controls() {
+        std::map<std::string, std::string> out;
+        for (int item : {3, 4, 7, 8, 9, 10, 17})
+            out["nav " + std::to_string(item)] =
+                form_->NavigationItemShown(item) ? "shown" : "hidden";
+        for (const char* name :
+             {"ToolButtonEndChating", "ToolButton_Monitor", "ToolButton_CloseOperator",
+              "ToolButton_Capture", "MenuItem_InvitedChating2", "MenuItem_PickVisitor2",
+              "MenuItem_MyStateHide", "ToolButtonInvitedChating"})
+            out[name] = form_->ControlShown(name) ? "shown" : "hidden";
+        out["ToolButton_MyState2"] = form_->ControlEnabled("ToolButton_MyState2") ? "on" : "off";
+        return out;
+    }
+
+    std::vector<std::string> log_;
+    AgentChannel* channel_ = nullptr;
+    RecordingChat chat_;
+    RecordingKnowledge knowledge_;
+    RecordingBalloons balloons_;
+    SilentSound sound_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(MainFormTest, CreationBindsHandlersAndReadsCachesBeforeTheChannelsStart) {
+    {
+        const std::filesystem::path path = agent_->GetCachePath(0);
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream cache(path, std::ios::binary);
+        cache << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><content><msg tp='816' tm='1' "
+                 "ver='20231219'><faq id='1' ft='a' oid='o'>x</faq></msg></content>";
+    }
+    Make();
+    ASSERT_GE(log_.size(), 2u) << testing::PrintToString(log_);
+    EXPECT_EQ(log_[0], "faq");
+    EXPECT_EQ(log_[1], "activate");
+    // The visitor-information address is asked for after the channels started.
+    EXPECT_NE(std::find(log_.begin() + 2, log_.end(), "post 345"), log_.end())
+        << testing::PrintToString(log_);
+    // The one report the window posts itself shows the network as good.
+    EXPECT_EQ(form_->NetStateText(), QString::fromUtf8("网络情况:非常好"));
+    EXPECT_EQ(form_->StatusPanelText(6), QString::fromUtf8("商家登录名:corp"));
+    EXPECT_EQ(form_->StatusPanelText(7), QString::fromUtf8("客服ID:me"));
+    EXPECT_EQ(form_->StatusPanelText(8), QString::fromUtf8("角色:客服"));
+    // 24 items, the hidden ones hidden; the chat page in front.
+    EXPECT_EQ(form_->InspectorBar1()->count(), TMainForm::kNavigationItems);
+    for (int item : {2, 14, 15, 16, 18, 19, 20, 23}) EXPECT_FALSE(form_->NavigationItemShown(item));
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+    // No web view exists before its page is shown.
+    for (int type = 0; type < 15; ++type) EXPECT_EQ(form_->WebFrame(type), nullptr);
+}
+
+TEST_F(MainFormTest, NetworkLevelsFromTheReachabilityResults) {
+    Make();
+    const std::pair<int, const char*> rows[] = {
+        {299, "网络情况:非常好"}, {300, "网络情况:较好"}, {799, "网络情况:较好"},
+        {800, "网络情况:差"},     {-1, "网络情况:断开"},  {0, "网络情况:非常好"},
+    };
+    for (const auto& [ms, text] : rows) {
+        Deliver(Platform::Message(Platform::Msg::kNetSpeed, std::make_unique<SendNetSpeed>(ms)));
+        EXPECT_EQ(form_->NetStateText(), QString::fromUtf8(text)) << ms;
+    }
+}
+
+TEST_F(MainFormTest, ConnectionStatusReachesEveryControllerInUrlOrder) {
+    // Two real controllers; B already failed once, so its next countdown is attempt 2.
+    std::vector<std::pair<int, int>> countdowns;
+    auto* b =
+        agent_->AddController(std::make_unique<SRAgentController>("S", "http://127.0.0.1:9/b"));
+    agent_->SetController("http://127.0.0.1:9/b", b);
+    auto* a =
+        agent_->AddController(std::make_unique<SRAgentController>("S", "http://127.0.0.1:9/a"));
+    agent_->SetController("http://127.0.0.1:9/a", a);
+    Make();
+    b->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
+    agent_->Events().ReLoginTimes.Set(
+        [&](int delay, int attempt) { countdowns.emplace_back(delay, attempt); });
+    Deliver(Platform::Message(Platform::Msg::kConnectionStatus,
+                              std::make_unique<ConnectionStatus>(ConnectionStatus::kBad)));
+    EXPECT_EQ(countdowns, (std::vector<std::pair<int, int>>{{1000, 1}, {4000, 2}}));
+    EXPECT_EQ(a->GetReloginCount(), 1);
+    EXPECT_EQ(b->GetReloginCount(), 2);
+    EXPECT_TRUE(form_->ConnectionBannerShown());
+    EXPECT_TRUE(form_->ConnectionLost());
+    a->Stop();
+    b->Stop();
+}
+
+struct ReloginRow {
+    int delay;
+    int attempt;
+    const char* caption;
+    int timer;  // interval, or 0 when the timer does not run
+};
+
+TEST_F(MainFormTest, ReloginCountdownCaptionsAndTimer) {
+    Make();
+    const ReloginRow rows[] = {
+        {1000, 1, " 1秒后将进行第 1 次重新登录,请稍候...", 0},
+        {59000, 2, " 59秒后将进行第 2 次重新登录,请稍候...", 58000},
+        {60000, 3, " 1分钟后将进行第 3 次重新登录,请稍候...", 59000},
+        {61000, 4, " 1分钟后将进行第 4 次重新登录,请稍候...", 60000},
+    };
+    for (const ReloginRow& row : rows) {
+        agent_->Events().ReLoginTimes.Raise(row.delay, row.attempt);
+        EXPECT_EQ(form_->ConnectionBannerText(), QString::fromUtf8(row.caption)) << row.delay;
+        EXPECT_EQ(form_->ReLoginTimerActive(), row.timer > 0) << row.delay;
+        if (row.timer > 0) {
+            EXPECT_EQ(form_->ReLoginTimerInterval(), row.timer);
+        }
+    }
+}
+
+// Edition 6 shows no offline banner and no countdown; the countdown timer still runs.
+class MainFormEdition6Test : public MainFormTest {
+protected:
+    std::string ConfigText() const override { return "[General]\r\nCurProgameVer=VER_LUMBREX\r\n"; }
+};
+
+TEST_F(MainFormEdition6Test, NoBannerButTheCountdownTimerRuns) {
+    Make();
+    agent_->Events().ConnectionChanged.Raise(0);
+    EXPECT_FALSE(form_->ConnectionBannerShown());
+    agent_->Events().ReLoginTimes.Raise(4000, 2);
+    EXPECT_FALSE(form_->ConnectionBannerShown());
+    EXPECT_TRUE(form_->ReLoginTimerActive());
+    EXPECT_EQ(form_->ReLoginTimerInterval(), 3000);
+}
+
+TEST_F(MainFormTest, LostAndRestoredConnection) {
+    Make();
+    agent_->Events().ConnectionChanged.Raise(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form_->ConnectionBannerShown());
+    EXPECT_EQ(form_->NetStateText(), QString::fromUtf8("网络情况:断开"));
+    EXPECT_FALSE(form_->ControlEnabled("ToolButtonEndChating"));
+    EXPECT_FALSE(form_->ControlEnabled("MenuItem_MyPassword"));
+    agent_->Events().ConnectionChanged.Raise(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form_->ConnectionBannerShown());
+    EXPECT_FALSE(form_->ConnectionLost());
+    EXPECT_TRUE(form_->ControlEnabled("ToolButtonEndChating"));
+    EXPECT_EQ(form_->NetStateText(), QString::fromUtf8("网络情况:非常好"));
+    EXPECT_EQ(balloons_.system,
+              (std::vector<std::string>{"无法连接到服务器,请检查您的网络连接是否正常。",
+                                        "与服务器的连接已恢复,您可以继续收发消息了。"}));
+}
+
+TEST_F(MainFormTest, RestoredConnectionKeepsWhatTheRightsForbid) {
+    me_->Permissions = PermissionFlags();
+    Make();
+    agent_->Events().ConnectionChanged.Raise(0);
+    agent_->Events().ConnectionChanged.Raise(1);
+    EXPECT_FALSE(form_->ControlEnabled("ToolButton_MyState2"));
+    EXPECT_FALSE(form_->ControlEnabled("MenuItem_MyState3"));
+}
+
+TEST_F(MainFormTest, EveryForcedCloseReasonEndsTheWindowAlike) {
+    for (int reason : {0, 1, 2, 3, 4, 7}) {
+        log_.clear();
+        Make();
+        form_->show();
+        agent_->Events().ForceClose.Raise(reason, "text");
+        EXPECT_FALSE(form_->isVisible()) << reason;
+        EXPECT_FALSE(form_->CloseHidesToTray()) << reason;
+        EXPECT_TRUE(form_->ForceCloseTimerActive()) << reason;
+        EXPECT_NE(std::find(log_.begin(), log_.end(), "stop"), log_.end()) << reason;
+        form_.reset();
+    }
+}
+
+TEST_F(MainFormTest, CloseHidesToTheTrayAndSaysSoOncePerProcess) {
+    MainTray::ResetFirstClose();
+    Make(true);
+    form_->show();
+    log_.clear();
+    form_->close();
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(log_, (std::vector<std::string>{"rate " + std::to_string(0.5f)}));
+    form_->ShowFromTray();
+    EXPECT_TRUE(form_->isVisible());
+    form_->close();
+    const std::string notice = "Tarvo在线客服平台仍在运行，您可以继续收发消息！";
+    EXPECT_EQ(std::count(balloons_.system.begin(), balloons_.system.end(), notice), 1);
+}
+
+TEST_F(MainFormTest, WithoutATrayClosingMinimises) {
+    Make(false);
+    form_->show();
+    form_->close();
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(form_->isMinimized());
+}
+
+TEST_F(MainFormTest, RightsAndSwitchesOnOneControlShowItOnlyWithBoth) {
+    using Map = std::map<std::string, std::string>;
+    // An administrator before any switch: the rights show the admin items; the empty
+    // switches hide SMS, orders, invitations and capture.
+    me_->Role = Operator::kRoleAdministrator;
+    Make();
+    EXPECT_EQ(Controls(), (Map{{"nav 3", "hidden"},
+                               {"nav 4", "hidden"},
+                               {"nav 7", "shown"},
+                               {"nav 8", "shown"},
+                               {"nav 9", "shown"},
+                               {"nav 10", "shown"},
+                               {"nav 17", "hidden"},
+                               {"ToolButtonEndChating", "shown"},
+                               {"ToolButton_Monitor", "shown"},
+                               {"ToolButton_CloseOperator", "shown"},
+                               {"ToolButton_Capture", "hidden"},
+                               {"MenuItem_InvitedChating2", "hidden"},
+                               {"MenuItem_PickVisitor2", "shown"},
+                               {"MenuItem_MyStateHide", "shown"},
+                               {"ToolButtonInvitedChating", "hidden"},
+                               {"ToolButton_MyState2", "on"}}));
+    // 13_2 hides items 7 and 8 for administrators too; other switches show their controls.
+    Switches("13_2,11_8,5_2,11_1");
+    auto after = Controls();
+    EXPECT_EQ(after["nav 7"], "hidden");
+    EXPECT_EQ(after["nav 8"], "hidden");
+    EXPECT_EQ(after["nav 3"], "shown");
+    EXPECT_EQ(after["ToolButton_Capture"], "shown");
+    EXPECT_EQ(after["MenuItem_InvitedChating2"], "shown");
+    EXPECT_EQ(after["ToolButtonInvitedChating"], "hidden");
+}
+
+TEST_F(MainFormTest, OperatorWithoutPermissionsSeesNoChatControls) {
+    me_->Role = Operator::kRoleOperator;
+    me_->Permissions = PermissionFlags();
+    Make();
+    using Map = std::map<std::string, std::string>;
+    EXPECT_EQ(Controls(), (Map{{"nav 3", "hidden"},
+                               {"nav 4", "hidden"},
+                               {"nav 7", "hidden"},
+                               {"nav 8", "hidden"},
+                               {"nav 9", "hidden"},
+                               {"nav 10", "hidden"},
+                               {"nav 17", "hidden"},
+                               {"ToolButtonEndChating", "hidden"},
+                               {"ToolButton_Monitor", "hidden"},
+                               {"ToolButton_CloseOperator", "hidden"},
+                               {"ToolButton_Capture", "hidden"},
+                               {"MenuItem_InvitedChating2", "hidden"},
+                               {"MenuItem_PickVisitor2", "hidden"},
+                               {"MenuItem_MyStateHide", "hidden"},
+                               {"ToolButtonInvitedChating", "hidden"},
+                               {"ToolButton_MyState2", "off"}}));
+    EXPECT_TRUE(form_->NoChatRightWarning());
+    EXPECT_EQ(knowledge_.noRight, 1);
+}
+
+TEST_F(MainFormTest, RightsFollowAChangeOfTheOwnPermissions) {
+    me_->Role = Operator::kRoleOperator;
+    me_->Permissions = PermissionFlags();
+    Make();
+    Switches("11_8");
+    ASSERT_FALSE(form_->ControlShown("ToolButtonEndChating"));
+    // A new login receipt (after a relogin, say) grants chats and company settings.
+    auto receipt = std::make_unique<LoginReceipt>();
+    receipt->oid = "me";
+    receipt->ptp = Operator::kRoleOperator;
+    receipt->sta = 1;
+    receipt->permissions.SetFromCodes("1_1,3_1");
+    Deliver(Platform::Message(Platform::Msg::kDownMessage,
+                              std::unique_ptr<LMDownMessage>(std::move(receipt))));
+    EXPECT_TRUE(form_->ControlShown("ToolButtonEndChating"));
+    EXPECT_TRUE(form_->ControlEnabled("ToolButton_MyState2"));
+    EXPECT_TRUE(form_->NavigationItemShown(7));
+    EXPECT_FALSE(form_->NoChatRightWarning());
+    // The switches of the last message still hold.
+    EXPECT_TRUE(form_->NavigationItemShown(3));
+}
+
+TEST_F(MainFormTest, InvitationSwitchTwiceAddsTheRecentPageColumnOnce) {
+    Make();
+    Switches("11_1");
+    Switches("11_1");
+    const ColumnLayout layout =
+        ParseColumnLayout(AppConfig::GeneralConfig::Instance().GetMinFormGridColTitle());
+    EXPECT_EQ(std::count_if(layout.begin(), layout.end(),
+                            [](const ColumnLayoutEntry& e) { return e.Name == "最近访问页面"; }),
+              1);
+    EXPECT_TRUE(form_->Privilege());
+    EXPECT_EQ(form_->TrafficPanelWidth(), 140);
+    Switches("");
+    const ColumnLayout without =
+        ParseColumnLayout(AppConfig::GeneralConfig::Instance().GetMinFormGridColTitle());
+    EXPECT_EQ(std::count_if(without.begin(), without.end(),
+                            [](const ColumnLayoutEntry& e) { return e.Name == "最近访问页面"; }),
+              0);
+    EXPECT_FALSE(form_->Privilege());
+    EXPECT_EQ(form_->TrafficPanelWidth(), 0);
+}
+
+TEST_F(MainFormTest, CountersInTheItemCaptions) {
+    Make();
+    const std::tuple<int, std::string, const char*> rows[] = {
+        {6, "0", "访客留言"},       {6, "3", "访客留言(3)"}, {22, "5", "消息中心(5)"},
+        {22, "0", "消息中心"},      {22, "-2", "消息中心"},  {22, "7", "消息中心(7)"},
+        {22, "abc", "消息中心(7)"},  // no number: the caption stays
+    };
+    for (const auto& [item, count, caption] : rows) {
+        if (item == 6)
+            agent_->Events().UnReplyLeavewords.Raise(count);
+        else
+            agent_->Events().MessageCenterCount.Raise(count);
+        EXPECT_EQ(form_->NavigationCaption(item), QString::fromUtf8(caption)) << count;
+    }
+    agent_->Events().OpNotify.Raise(2);
+    EXPECT_EQ(form_->NavigationCaption(2), QString::fromUtf8("客服通知(2)"));
+    agent_->Events().OpNotify.Raise(0);
+    EXPECT_EQ(form_->NavigationCaption(2), QString::fromUtf8("客服通知"));
+}
+
+TEST_F(MainFormTest, NavigationItemsSelectTheirPages) {
+    Make();
+    form_->InspectorBar1ItemClick(14);  // a picture holder: nothing
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+    form_->InspectorBar1ItemClick(1);
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kOperatorChatPage);
+    EXPECT_EQ(form_->ControlTip(), QString::fromUtf8(" 客服对话"));
+    EXPECT_FALSE(form_->Action("MenuItem_FilterQueue")->isEnabled());
+    form_->InspectorBar1ItemClick(0);
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+    EXPECT_TRUE(form_->Action("MenuItem_FilterQueue")->isEnabled());
+    form_->Panel_DisMenuClick();
+    EXPECT_TRUE(form_->PanelControl()->isHidden());
+    form_->Panel_DisMenuClick();
+    EXPECT_FALSE(form_->PanelControl()->isHidden());
+}
+
+TEST_F(MainFormTest, ShortcutsOfTheWindow) {
+    Make();
+    form_->show();
+    QWidget* target = form_->VisitorList()->View();
+    QTest::keyClick(target, Qt::Key_A, Qt::AltModifier);  // [HotKey] ChatKey 65, ChatShift 18
+    QTest::keyClick(target, Qt::Key_A);
+    QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+    form_->OnHotKey(0x44);
+    form_->OnHotKey(0x45);
+    EXPECT_EQ(chat_.calls, (std::vector<std::string>{"next visitor", "end chat", "capture"}));
+}
+
+TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {
+    Make();
+    const bool ctrlEnter = AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
+    ASSERT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), ctrlEnter);
+    AppConfig::HotKeyConfig::Instance().SetFastSendStyle(!ctrlEnter);
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("Kestrum::Velquin::TOptionForm") && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+        }
+    });
+    closer.start(10);
+    form_->Action("MenuItem_ToolOption")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), !ctrlEnter);
+    EXPECT_EQ(form_->Action("MenuItem_Key_Enter1")->isChecked(), ctrlEnter);
+}
+
+TEST_F(MainFormTest, ChangePasswordOpensItsDialog) {
+    Make();
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("Kestrum::Velquin::TChangePasswordForm") && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+        }
+    });
+    closer.start(10);
+    form_->Action("MenuItem_MyPassword")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(agent_->Events().ChangePasswordDone.IsSet())
+        << "the dialog's listener goes with it";
+}
+
+struct BalloonRow {
+    uint8_t kind;
+    std::string id;
+    int page;
+    std::vector<std::string> calls;
+    bool viewChatWithMe;
+};
+
+TEST_F(MainFormTest, BalloonClicksByKind) {
+    AddVisitor("v1", 5);
+    Make();
+    const BalloonRow rows[] = {
+        {0, "v1", TMainForm::kChatPage, {"remember v1", "answer transfer"}, false},
+        {0, "gone", TMainForm::kChatPage, {}, false},
+        {1, "", TMainForm::kChatPage, {}, false},
+        {2, "NEWSHIJIAN", TMainForm::kChatPage, {}, false},
+        {2, "v1", TMainForm::kChatPage, {"activate v1"}, true},
+        {3, "op", TMainForm::kOperatorChatPage, {}, false},
+        {9, "v1", TMainForm::kSmsPage, {}, false},
+    };
+    for (const BalloonRow& row : rows) {
+        AppConfig::FilterConfig::Instance().SetViewChatWithMe(false);
+        form_->SelectPhoneChatTab();
+        chat_.calls.clear();
+        Balloon::HistoryMsgItem item;
+        item.kind = row.kind;
+        item.id = row.id;
+        Deliver(Platform::Message(Platform::Msg::kBalloonClick,
+                                  std::make_unique<Balloon::HistoryMsgItem>(item)));
+        EXPECT_EQ(form_->CurrentPage(), row.page) << int(row.kind) << " " << row.id;
+        EXPECT_EQ(chat_.calls, row.calls) << int(row.kind) << " " << row.id;
+        EXPECT_EQ(AppConfig::FilterConfig::Instance().GetViewChatWithMe(), row.viewChatWithMe)
+            << int(row.kind) << " " << row.id;
+        EXPECT_TRUE(form_->isVisible());
+    }
+}
+
+TEST_F(MainFormTest, QuitSendsTheLogoutAndClosesAfterTwoSeconds) {
+    Make();
+    form_->show();
+    log_.clear();
+    form_->Action("MenuItem_Quit")->trigger();
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(form_->Quitting());
+    EXPECT_EQ(log_, (std::vector<std::string>{"post 302"}));
+    EXPECT_TRUE(form_->Quit()->ForceCloseRunning());
+    // Its tick closes the window for good.
+    form_->Quit()->ForceCloseTick();
+    EXPECT_FALSE(form_->CloseHidesToTray());
+    EXPECT_TRUE(form_->ForceCloseTimerActive());
+}
+
+}  // namespace
