@@ -302,17 +302,21 @@ TEST_F(MainWindowDesktop, IdleTimeStartsAgainOnPointerAndKeyboardInput) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(T::PumpUntil([&] { return screenSaver.IdleMs().value_or(0) >= 300; }, kWaitMs))
             << "the idle time does not grow";
-        // After the input the idle time is at most the time since just before it: it started
-        // again, however slowly this machine runs.
+        // Once the X server has taken the input, the idle time is at most the time since
+        // just before it, and stays so while it grows again; before, it is larger.
         QElapsedTimer sinceInput;
         sinceInput.start();
         ASSERT_TRUE(Xdotool(args));
-        const auto idle = screenSaver.IdleMs();
-        const auto desktopIdle = desktop.IdleMs();
-        const int64_t bound = sinceInput.elapsed() + kClockSlackMs;
-        ASSERT_TRUE(idle.has_value());
-        EXPECT_LE(*idle, bound);
-        EXPECT_LE(desktopIdle.value_or(bound + 1), bound);
+        auto restarted = [&](IdleSource& source) {
+            return T::PumpUntil(
+                [&] {
+                    const auto idle = source.IdleMs();
+                    return idle && *idle <= sinceInput.elapsed() + kClockSlackMs;
+                },
+                kWaitMs);
+        };
+        EXPECT_TRUE(restarted(screenSaver)) << "the idle time did not start again";
+        EXPECT_TRUE(restarted(desktop));
     }
 }
 
