@@ -14,7 +14,6 @@
 #include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -270,20 +269,25 @@ TEST_F(MainWindowDesktop, CaptureKeyReachesTheWindowWhileAnotherProgramHasTheFoc
 
     // Keys that are not the capture chord go to the focused program. The X server delivers
     // events in order, so once the capture chord has arrived any of these would have too.
-    ASSERT_TRUE(Xdotool({"key", "d", "ctrl+d", "alt+d", "ctrl+alt+shift+d", "ctrl+alt+e"}));
-    ASSERT_TRUE(Xdotool({"key", "ctrl+alt+d"}));
-    ASSERT_TRUE(T::PumpUntil([&] { return chat_.captures >= 1; }, kWaitMs))
-        << "Ctrl+Alt+D did not reach the console";
-    EXPECT_EQ(chat_.captures, 1);
-
-    // Also with the lock keys on.
-    ASSERT_TRUE(Xdotool({"key", "Caps_Lock", "ctrl+alt+d", "Caps_Lock"}));
-    ASSERT_TRUE(T::PumpUntil([&] { return chat_.captures >= 2; }, kWaitMs));
-    ASSERT_TRUE(Xdotool({"key", "Num_Lock", "ctrl+alt+d", "Num_Lock"}));
-    ASSERT_TRUE(T::PumpUntil([&] { return chat_.captures >= 3; }, kWaitMs));
-    ASSERT_TRUE(Xdotool({"key", "d", "ctrl+alt+d"}));
-    ASSERT_TRUE(T::PumpUntil([&] { return chat_.captures >= 4; }, kWaitMs));
-    EXPECT_EQ(chat_.captures, 4);
+    // The chord counts with either lock key on, or both.
+    const std::vector<std::pair<const char*, QStringList>> locks = {
+        {"no lock key", {}},
+        {"Caps Lock", {"Caps_Lock"}},
+        {"Num Lock", {"Num_Lock"}},
+        {"both lock keys", {"Caps_Lock", "Num_Lock"}},
+    };
+    int expected = 0;
+    for (const auto& [name, lockKeys] : locks) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Xdotool(
+            QStringList{"key"} + lockKeys +
+            QStringList{"d", "ctrl+d", "alt+d", "ctrl+alt+shift+d", "ctrl+alt+e", "ctrl+alt+d"} +
+            lockKeys));
+        ++expected;
+        ASSERT_TRUE(T::PumpUntil([&] { return chat_.captures >= expected; }, kWaitMs))
+            << "Ctrl+Alt+D did not reach the console";
+        EXPECT_EQ(chat_.captures, expected);
+    }
 
     // The console took the key, not the focus.
     EXPECT_EQ(FocusedWindow(), other);
