@@ -47,6 +47,13 @@ void TCRMManager::SetResultWindow(Platform::MessageTarget* window) {
 void TCRMManager::Stop() {
     sender_->SetResultWindow(nullptr);
     sender_->Stop();
+    stopped_ = true;
+}
+
+void TCRMManager::Start() {
+    if (!stopped_) return;
+    sender_ = std::make_unique<TCRMCommandSender>();
+    stopped_ = false;
 }
 
 void TCRMManager::HandleRecordDone(Platform::Message& message) {

@@ -53,6 +53,9 @@ public:
     void HandleRecordDone(Platform::Message& message);
     // Ends the command thread now (at exit, before the session object goes).
     void Stop();
+    // Starts a new command thread after Stop (a session object made after another one
+    // went); does nothing while the thread runs.
+    void Start();
 
     // --- operations (GUI thread) ---
     void UpdateChatSubject(const std::string& subjectXml);
@@ -124,6 +127,7 @@ private:
     RecordSessionView* session_ = nullptr;
     std::unique_ptr<MemoryRecordSession> emptySession_;
     std::unique_ptr<TCRMCommandSender> sender_;
+    bool stopped_ = false;
 };
 
 }  // namespace Kestrum::Velquin

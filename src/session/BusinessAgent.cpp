@@ -4,22 +4,32 @@
 #include <exception>
 
 #include "config/ConfigModule.h"
+#include "crm/RecordMessages.h"
+#include "crm/Subject.h"
+#include "crm/TCRMManager.h"
 #include "knowledge/CannedUrl.h"
+#include "knowledge/DownFaqFile.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/FUF.h"
 #include "knowledge/Favor.h"
 #include "knowledge/KnowledgeMessages.h"
 #include "knowledge/PersonFAQ.h"
 #include "net/AgentChannel.h"
+#include "net/ChannelCall.h"
 #include "net/ChannelEnvironment.h"
 #include "net/ChannelState.h"
+#include "net/LMUpMessage2Base.h"
 #include "net/LoginDoneEventArgs.h"
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
 #include "protocol/down/FAQLore.h"
+#include "protocol/down/FaqFileMsg.h"
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/up/LMUpResponse.h"
+#include "session/MainWindowTarget.h"
+#include "session/PictureFetcher.h"
+#include "session/SessionRecordView.h"
 #include "util/Loger.h"
 #include "util/VelquinHelper.h"
 
@@ -28,20 +38,69 @@ namespace {
 std::unique_ptr<BusinessAgent> g_agent;
 }
 
+// The main session ID as the record commands read it from their thread: answers "" once
+// the session object is gone.
+struct BusinessAgent::SessionIdSource {
+    std::mutex mutex;
+    const BusinessAgent* agent = nullptr;
+
+    std::string Get() {
+        std::lock_guard lock(mutex);
+        return agent ? agent->GetMainSessionId() : std::string();
+    }
+};
+
 BusinessAgent::BusinessAgent()
     : OperatorChat(std::make_unique<OperatorChattingActivity>()),
+      windowTarget_(std::make_shared<MainWindowTarget>(ChannelEnvironment::Default()->mainWindow)),
+      recordView_(std::make_unique<SessionRecordView>(*this)),
+      sessionIdSource_(std::make_shared<SessionIdSource>()),
       ownOperator_(std::make_shared<Operator>()) {
     auto main = std::make_unique<SRAgentController>();
     mainController_ = main.get();
     ownedControllers_.push_back(std::move(main));
     ChannelEnvironment::Default()->SetHost(this);
-    // The library messages are made by their own classes from the first batch on.
+    // The library messages and the record results are made by their own classes from the
+    // first batch on.
     RegisterKnowledgeMessages();
+    RegisterRecordMessages();
+    // The record commands work on this session's visitors and report to the main window.
+    sessionIdSource_->agent = this;
+    LMUpMessage2Base::SetSessionIdSource([source = sessionIdSource_] { return source->Get(); });
+    TCRMManager& records = TCRMManager::GetInstance();
+    records.Start();
+    records.SetSession(recordView_.get());
+    records.SetResultWindow(windowTarget_.get());
+    // A measured picture comes back to the GUI thread through the main window.
+    pictures_ =
+        std::make_unique<PictureFetcher>([target = windowTarget_, life = std::weak_ptr<char>(life_),
+                                          this](PictureFetcher::Result result) {
+            target->Post(Platform::Message(Platform::Msg::kChannelCall,
+                                           std::make_unique<ChannelCall>([life, this, result] {
+                                               if (life.lock())
+                                                   OnPictureMeasured(result.id, result.size);
+                                           })));
+        });
 }
 
 BusinessAgent::~BusinessAgent() {
     const auto& env = ChannelEnvironment::Default();
     if (env->GetHost() == this) env->SetHost(nullptr);
+    life_.reset();
+    {
+        std::lock_guard lock(sessionIdSource_->mutex);
+        sessionIdSource_->agent = nullptr;
+    }
+    // The record thread ends before the visitors it reports on; results still on their
+    // way to the window find an empty session.
+    TCRMManager& records = TCRMManager::GetInstance();
+    if (&records.Session() == recordView_.get()) {
+        records.Stop();
+        records.SetSession(nullptr);
+        LMUpMessage2Base::SetSessionIdSource({});
+    }
+    pictures_.reset();
+    faqDownloads_.clear();
     try {
         GridUpdateCache.Clear();
         // The channels go first: their threads may still read the session object (the own
@@ -87,6 +146,36 @@ void BusinessAgent::SetClock(std::shared_ptr<SessionClock> clock) {
     clock_ = clock ? std::move(clock) : SessionClock::System();
 }
 
+void BusinessAgent::SetMainWindowLink(std::shared_ptr<MainWindowLink> link) {
+    windowTarget_->SetLink(std::move(link));
+}
+
+RecordSessionView& BusinessAgent::GetRecordView() {
+    return *recordView_;
+}
+
+void BusinessAgent::SetPictureFetcher(std::unique_ptr<PictureFetcher> fetcher) {
+    pictures_ = std::move(fetcher);
+}
+
+bool BusinessAgent::HandleSessionMessage(Platform::Message& message) {
+    switch (message.id) {
+        case Platform::Msg::kFaqFile:
+            if (auto downloaded = message.payload.Take<FaqFileMsg>())
+                ReloadDownloadedLibrary(*downloaded);
+            return true;
+        case Platform::Msg::kRecordDone: {
+            // Its result step changes visitors and raises events whose listeners may
+            // erase them.
+            ModelOperation operation(*this);
+            TCRMManager::GetInstance().HandleRecordDone(message);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 std::string BusinessAgent::GetCachePrefix() const {
     std::string prefix = companyId_;
     std::replace(prefix.begin(), prefix.end(), ':', '_');
@@ -129,6 +218,7 @@ bool BusinessAgent::EraseVisitor(const std::string& visitorId) {
     if (curVisitor_ == visitor) SetCurVisitor(nullptr);
     if (selectedVisitor_ == visitor) selectedVisitor_ = nullptr;
     GridUpdateCache.Remove(visitor->ID);
+    offline_.erase(visitor->ID);
     auto it = Visitors.find(visitor->ID);
     if (it != Visitors.end() && it->second.get() == visitor) {
         index_.Detach(*visitor);
@@ -166,8 +256,12 @@ bool BusinessAgent::CanRemoveOfflineVisitor(const Visitor* visitor) const {
 
 std::vector<std::string> BusinessAgent::GetRemovableOfflineVisitors() const {
     std::vector<std::string> ids;
-    for (const auto& [id, visitor] : Visitors)
-        if (visitor->GetState() == 16 && CanRemoveOfflineVisitor(visitor.get())) ids.push_back(id);
+    for (const auto& [id, weak] : offline_) {
+        const std::shared_ptr<Visitor> visitor = weak.lock();
+        if (visitor && FindVisitor(id) == visitor.get() && visitor->GetState() == 16 &&
+            CanRemoveOfflineVisitor(visitor.get()))
+            ids.push_back(id);
+    }
     return ids;
 }
 

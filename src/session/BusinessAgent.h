@@ -19,6 +19,7 @@
 #include "protocol/up/SendSmsMsg.h"
 #include "protocol/down/TSkillList.h"
 #include "session/Activity.h"
+#include "session/JpegSize.h"
 #include "session/Operator.h"
 #include "session/PhoneVisitor.h"
 #include "session/SessionClock.h"
@@ -26,9 +27,19 @@
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
 
+namespace Kestrum::Platform {
+struct Message;
+}
+
 namespace Kestrum::Velquin {
 
 class AgentChannel;
+class DownFaqFile;
+class MainWindowLink;
+class MainWindowTarget;
+class PictureFetcher;
+class RecordSessionView;
+class SessionRecordView;
 class FAQLore;
 class LMDownMessage;
 // ===== server messages: the classes the dispatcher applies =====
@@ -82,6 +93,11 @@ class OpNotifyMsg;
 class TrustfulVisitorGroup;
 class TrustfulVisitorInfoUrlMsg;
 class AutoReply;
+class TransferHistoryMsg;
+class InviteJoinMsg;
+class FaqFileMsg;
+class Subject;
+class ListContactCategoryResult;
 class FAQ;
 class CannedUrl;
 class Favor;
@@ -296,6 +312,15 @@ public:
     // A command's result (1126): acts on it by the command's code, raises
     // UpResponseHandled, then frees both.
     void LMUpResponseHander(std::unique_ptr<LMUpResponse> response);
+    // The window messages the session's own workers send: a downloaded library file
+    // (1128, reloads its cache) and a finished customer-record command (2135, its result
+    // step runs). False, and the message untouched, for any other number.
+    bool HandleSessionMessage(Platform::Message& message);
+    // Where the session's workers report: the main window this link holds (the process's
+    // main window unless set).
+    void SetMainWindowLink(std::shared_ptr<MainWindowLink> link);
+    // The customer-record code's view of this session object.
+    RecordSessionView& GetRecordView();
 
     // --- knowledge base ---
     // The current answer of the knowledge base, or null.
@@ -458,7 +483,20 @@ public:
     bool Save_Cache_FaqUrlFavorOperatorDepartment(int type);
     // The cache file of a library type ("" for a type without one).
     std::string GetCachePath(int type) const { return CachePath(type); }
+    // A library file was downloaded (1128): reloads the company FAQ (`ft` 0) or the
+    // personal FAQ (`ft` 1) from its cache file.
+    void ReloadDownloadedLibrary(const FaqFileMsg& message);
+    // Reads the company and personal FAQ caches, and the canned links' too when asked (at
+    // the main window's start and when the operator refreshes the libraries).
+    void ReadLibraryCaches(bool withCannedLinks);
     // ===== end of canned knowledge =====
+
+    // The chat-subject model; the main window replaces it when the subject list arrives.
+    std::unique_ptr<Subject> SubjectModel;
+
+    // Measures the JPEG pictures visitors send; null leaves every picture at its fallback
+    // size (tools and tests that must not reach the network).
+    void SetPictureFetcher(std::unique_ptr<PictureFetcher> fetcher);
 
 private:
     // ===== server messages (inbound): one Apply per message class =====
@@ -519,6 +557,16 @@ private:
     void Apply(FUF& message);
     void Apply(PersonFAQ& message);
     void Apply(AutoReply& message);
+    void Apply(TransferHistoryMsg& message);
+    void Apply(InviteJoinMsg& message);
+    void Apply(FaqFileMsg& message);
+    void Apply(Subject& message);
+    void Apply(ListContactCategoryResult& message);
+    // The answer to an invitation into another operator's chat, once given.
+    void AnswerJoinInvitation(const std::string& visitorId, const std::string& operatorId,
+                              int button);
+    // A visitor's picture was measured (none: it could not be): its line shows that size.
+    void OnPictureMeasured(uint64_t id, std::optional<JpegSize> size);
     // The cache file of a library type ("" for a type without one).
     std::string CachePath(int type) const;
     // The link of a received file (a web address only; else its name as text), and the
@@ -604,8 +652,29 @@ private:
     void OnMonitorResult(const LMUpMessage& command, int32_t result);
     void OnCoBrowseStarted(LMUpMessage& command, int32_t result);
     void OnSmsClosed(const std::string& phone);
-    // Keeps the chatting-visitor set in step with a visitor's state.
+    // Keeps the chatting-visitor and offline-visitor sets in step with a visitor's state.
     void TrackChatting(Visitor& visitor);
+
+    // A picture line waiting for its size: the line is found again by its chat, place and
+    // text (a line that changed meanwhile is left alone).
+    struct PendingPicture {
+        ChattingActivity* chat = nullptr;
+        size_t index = 0;
+        std::string text;  // the line as added
+        std::string head;  // the line without the picture
+        std::string url;
+    };
+    std::map<uint64_t, PendingPicture> pendingPictures_;
+    uint64_t nextPictureId_ = 0;
+    // Where the session's workers report, and what they hand their results to.
+    struct SessionIdSource;
+    std::shared_ptr<MainWindowTarget> windowTarget_;
+    std::unique_ptr<SessionRecordView> recordView_;
+    std::shared_ptr<SessionIdSource> sessionIdSource_;
+    // Expires when the session object goes: a late answer or result does nothing then.
+    std::shared_ptr<char> life_ = std::make_shared<char>(0);
+    std::unique_ptr<PictureFetcher> pictures_;
+    std::vector<std::unique_ptr<DownFaqFile>> faqDownloads_;
 
     std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
     int outboundDepth_ = 0;
@@ -613,6 +682,9 @@ private:
     std::map<std::string, int> visitorInfoRetries_;
     // The visitors whose state was last set to one of chatting with me, by ID.
     std::map<std::string, std::weak_ptr<Visitor>> chatting_;
+    // The visitors in the model whose state was last set to offline (16), by ID: the
+    // removal pass looks at these only, not at every visitor.
+    std::map<std::string, std::weak_ptr<Visitor>> offline_;
 
     void SetControllerLocked(const std::string& serverUrl, AgentChannel* controller);
     std::vector<AgentChannel*> DistinctChannels() const;

@@ -4,18 +4,22 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Dialogs.h"
 #include "protocol/down/ChaterIsTyping.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/InfoChaterAction.h"
 #include "protocol/down/InstantTyping.h"
+#include "protocol/down/InviteJoinMsg.h"
 #include "protocol/down/JOINEDMSG_CHATERTOOPERATOR.h"
 #include "protocol/down/JOINEDMSG_OPERATORTOCHATER_FOROPERATOR.h"
 #include "protocol/down/MonitorMsg.h"
 #include "protocol/down/RefuseTransferInfo.h"
 #include "protocol/down/SurferRefuseInvite.h"
 #include "protocol/down/TransferChatInfo.h"
+#include "protocol/down/TransferHistoryMsg.h"
 #include "session/BusinessAgent.h"
 #include "util/HtmlSafe.h"
+#include "util/Loger.h"
 
 namespace Kestrum::Velquin {
 
@@ -183,6 +187,101 @@ void BusinessAgent::Apply(SurferRefuseInvite& m) {
     if (!visitor) return LogDropped(m, m.vid);
     if (visitor->GetState() == 17) SetVisitorState(visitor, 0);
     events_.MyInviteRefused.Raise(visitor);
+}
+
+void BusinessAgent::Apply(TransferHistoryMsg& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    if (!visitor) return LogDropped(m, m.vid);
+    // The lines name the chat's operator: without it the history is not shown.
+    Operator* op = FindOperator(m.oid);
+    if (!op) return LogDropped(m, m.oid, true);
+    const auto& lines = m.items;
+    const std::string opName = HtmlEscape(op->Name);
+    const std::string chaterName = HtmlEscape(visitor->GetDisplayName());
+    auto frame = [&](const char* what, int64_t time) {
+        return "<font size='3' color='#ff8833'>客服 " + opName + " 与访客 " + chaterName + what +
+               ServerTimeText(time, true) + "</font>";
+    };
+    auto addLines = [&](ChattingActivity& chat) {
+        using Line = TransferHistoryMsg::HistoryMsgContent;
+        for (const Line& line : lines) {
+            if (line.speaker == Line::kOperator) {
+                chat.AddPeerLine(line.tm, ChattingActivity::kMessage,
+                                 ChattingActivity::kFromOperator, line.content);
+            } else if (line.speaker == Line::kVisitor) {
+                chat.AddPeerLine(line.tm, ChattingActivity::kMessage,
+                                 ChattingActivity::kFromVisitor, line.content);
+            } else if (line.speaker == Line::kJoined) {
+                chat.AddPeerLine(line.tm, ChattingActivity::kJoined, ChattingActivity::kFromVisitor,
+                                 line.content)
+                    .SenderName = line.na;
+            }
+        }
+    };
+    const int32_t state = visitor->GetState();
+    if (state == 14) {
+        // A monitored chat is shown from its start again: the earlier chats leave the
+        // visitor's list (they stay in the session's), the open chat's lines go.
+        visitor->PastChats.clear();
+        if (visitor->CurChat) visitor->CurChat->Items.clear();
+    }
+    if (state == 14 || state == 18) {
+        ChattingActivity* chat = visitor->CurChat;
+        if (!chat) return LogDropped(m, m.vid);
+        if (!lines.empty()) {
+            chat->AddLine(lines.front().tm, ChattingActivity::kPlain, 0,
+                          frame(" 的对话开始于", lines.front().tm));
+            addLines(*chat);
+        }
+    } else {
+        ChattingActivity* chat = nullptr;
+        for (auto it = visitor->PastChats.rbegin(); it != visitor->PastChats.rend(); ++it)
+            if (*it && (*it)->GetOp() == op) {
+                chat = *it;
+                break;
+            }
+        if (!chat && !lines.empty()) {
+            // The chat keeps its start time in ms, as every other chat does.
+            auto made = std::make_unique<ChattingActivity>(lines.front().tm, visitor, op, false,
+                                                           true, clock_);
+            made->Ended = true;
+            made->EndTime = lines.back().tm;
+            chat = AddActivity(std::move(made));
+            visitor->PastChats.push_back(chat);
+        }
+        if (chat && !lines.empty()) {
+            chat->AddLine(0, ChattingActivity::kPlain, 0, frame(" 的对话开始于", lines.front().tm));
+            addLines(*chat);
+            chat->AddLine(0, ChattingActivity::kPlain, 0, frame(" 的对话结束于", lines.back().tm));
+        }
+    }
+    NotifyChatChanged(*visitor);
+}
+
+void BusinessAgent::Apply(InviteJoinMsg& m) {
+    Visitor* visitor = FindVisitor(m.vid);
+    Operator* op = FindOperator(m.oid);
+    if (!visitor || !op) return LogDropped(m, visitor ? m.oid : m.vid);
+    // Asked without waiting: messages go on arriving while the box is open, and may take
+    // the visitor or the operator away before the answer comes.
+    Platform::GetDialogs().Ask(
+        "是否接受 " + op->Name + "的邀请，加入协同对话？", "Tarvo在线客服平台通知",
+        Platform::Box::kYesNo | Platform::Box::kIconQuestion,
+        [life = std::weak_ptr<char>(life_), this, vid = m.vid, oid = m.oid](int button) {
+            if (life.lock()) AnswerJoinInvitation(vid, oid, button);
+        });
+}
+
+void BusinessAgent::AnswerJoinInvitation(const std::string& visitorId,
+                                         const std::string& operatorId, int button) {
+    ModelOperation operation(*this);
+    Visitor* visitor = FindVisitor(visitorId);
+    if (!visitor || !FindOperator(operatorId)) {
+        Log().Warn("BusinessAgent::AnswerJoinInvitation",
+                   "type 855 id " + (visitor ? operatorId : visitorId) + " gone");
+        return;
+    }
+    ActionAcceptParticipate(visitor, operatorId, button == Platform::Box::kIdYes ? 1 : 0);
 }
 
 }  // namespace Kestrum::Velquin

@@ -11,6 +11,8 @@
 #include "protocol/down/RemoteOperatingStep.h"
 #include "session/BlockLists.h"
 #include "session/BusinessAgent.h"
+#include "session/MainWindowTarget.h"
+#include "session/PictureFetcher.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
 #include "util/ParamString.h"
@@ -86,13 +88,22 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
         const std::string name = HtmlEscape(visitor->GetDisplayName());
         std::string notice;
         if (picture) {
-            // JPEG pictures are measured once fetched; until then the fallback size.
+            // JPEG pictures are shown at their own size once measured on a worker; until
+            // then (and when that fails) at the fallback size.
             const bool jpeg = ext == ".JPG" || ext == ".JPEG";
             const int size[2] = {jpeg ? 380 : 280, jpeg ? 380 : 250};
-            visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0,
-                                      "<font size='3' color='#999999'>访客" + name +
-                                          "给您传送了一个图片" + ReceivedFileLink(m.furl, m.fna) +
-                                          "</font>" + ReceivedPicture(m.furl, size[0], size[1]));
+            std::string head = "<font size='3' color='#999999'>访客" + name + "给您传送了一个图片" +
+                               ReceivedFileLink(m.furl, m.fna) + "</font>";
+            ChattingActivity* chat = visitor->CurChat;
+            const auto& item = chat->AddLine(0, ChattingActivity::kPlain, 0,
+                                             head + ReceivedPicture(m.furl, size[0], size[1]));
+            // Without a main window the size could not come back: nothing is fetched.
+            if (jpeg && pictures_ && Util::IsWebAddress(m.furl) && windowTarget_->HasWindow()) {
+                const uint64_t id = ++nextPictureId_;
+                pendingPictures_[id] = PendingPicture{chat, chat->Items.size() - 1, item.Text,
+                                                      std::move(head), m.furl};
+                pictures_->Fetch(id, m.furl, ext);
+            }
             notice = "传送了一张图片:\"" + m.fna + "\"。";
         } else {
             auto& item = visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0, std::string());
@@ -129,6 +140,23 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
         return;
     }
     LogDropped(m, m.pid);
+}
+
+void BusinessAgent::OnPictureMeasured(uint64_t id, std::optional<JpegSize> size) {
+    auto it = pendingPictures_.find(id);
+    if (it == pendingPictures_.end()) return;
+    const PendingPicture pending = std::move(it->second);
+    pendingPictures_.erase(it);
+    // Not measured: the fallback size stays.
+    if (!size) return;
+    ChattingActivity* chat = pending.chat;
+    if (pending.index >= chat->Items.size() || chat->Items[pending.index].Text != pending.text)
+        return;
+    const JpegSize shown = PictureFetcher::ShownSize(*size);
+    chat->Items[pending.index].Text =
+        pending.head + ReceivedPicture(pending.url, shown.width, shown.height);
+    ModelOperation operation(*this);
+    if (Visitor* visitor = chat->GetChater()) NotifyChatChanged(*visitor);
 }
 
 void BusinessAgent::Apply(EndCoBrowser& m) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "config/ConfigModule.h"
+#include "crm/ListContactCategoryResult.h"
+#include "crm/Subject.h"
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/FUF.h"
@@ -22,6 +24,7 @@
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/DelInfoMsg.h"
 #include "protocol/down/EndCoBrowser.h"
+#include "protocol/down/FaqFileMsg.h"
 #include "protocol/down/FlowCapacityInfo.h"
 #include "protocol/down/ForBiddenWordsMsg.h"
 #include "protocol/down/FunctionControl.h"
@@ -30,6 +33,7 @@
 #include "protocol/down/Info.h"
 #include "protocol/down/InfoChaterAction.h"
 #include "protocol/down/InstantTyping.h"
+#include "protocol/down/InviteJoinMsg.h"
 #include "protocol/down/JOINEDMSG_CHATERTOOPERATOR.h"
 #include "protocol/down/JOINEDMSG_OPERATORTOCHATER_FOROPERATOR.h"
 #include "protocol/down/LMDownMessage.h"
@@ -54,6 +58,7 @@
 #include "protocol/down/TarvoForceQuite.h"
 #include "protocol/down/TracingInfo.h"
 #include "protocol/down/TransferChatInfo.h"
+#include "protocol/down/TransferHistoryMsg.h"
 #include "protocol/down/TrustfulVisitorGroup.h"
 #include "protocol/down/TrustfulVisitorInfoUrlMsg.h"
 #include "protocol/down/UnReplyLeavewordsHintMsg.h"
@@ -131,11 +136,14 @@ bool BusinessAgent::DispatchDownMessage(LMDownMessage& message) {
         case 825: VELQUIN_APPLY(OperatorToOperatorMsg);
         case 826: VELQUIN_APPLY(SurferRefuseInvite);
         case 827: VELQUIN_APPLY(CannedUrl);
+        case 828: VELQUIN_APPLY(TransferHistoryMsg);
         case 829: VELQUIN_APPLY(ConfigMsg);
         case 831: VELQUIN_APPLY(FlowCapacityInfo);
         case 833: VELQUIN_APPLY(AccountTypeInfo);
         case 834: VELQUIN_APPLY(Favor);
         case 835: VELQUIN_APPLY(HaveReceivedAFile);
+        case 836: VELQUIN_APPLY(Subject);
+        case 837: VELQUIN_APPLY(ListContactCategoryResult);
         case 842: VELQUIN_APPLY(ChaterLanguage);
         case 844: VELQUIN_APPLY(TrustfulVisitorGroup);
         case 846: VELQUIN_APPLY(TrustfulVisitorInfoUrlMsg);
@@ -145,9 +153,11 @@ bool BusinessAgent::DispatchDownMessage(LMDownMessage& message) {
         case 852: VELQUIN_APPLY(SKILLS);
         case 853: VELQUIN_APPLY(JOINEDMSG_OPERATORTOCHATER_FOROPERATOR);
         case 854: VELQUIN_APPLY(JOINEDMSG_CHATERTOOPERATOR);
+        case 855: VELQUIN_APPLY(InviteJoinMsg);
         case 859: VELQUIN_APPLY(ClientInfoMsg);
         case 860: VELQUIN_APPLY(InfoChaterAction);
         case 861: VELQUIN_APPLY(EndCoBrowser);
+        case 863: VELQUIN_APPLY(FaqFileMsg);
         case 864: VELQUIN_APPLY(AutoReply);
         case 865: VELQUIN_APPLY(FunctionControl);
         case 866: VELQUIN_APPLY(RemoteOperatingStep);

@@ -5,13 +5,16 @@
 
 #include "config/AutoResponseConfigurator.h"
 #include "knowledge/CannedUrl.h"
+#include "knowledge/DownFaqFile.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/FUF.h"
 #include "knowledge/Favor.h"
 #include "knowledge/LibraryCache.h"
 #include "knowledge/PersonFAQ.h"
 #include "protocol/down/AutoReply.h"
+#include "protocol/down/FaqFileMsg.h"
 #include "session/BusinessAgent.h"
+#include "session/MainWindowTarget.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -136,6 +139,40 @@ void BusinessAgent::Apply(PersonFAQ& m) {
         PersonFAQLibrary = Rebuilt(m);
         events_.PersonFAQChanged.Raise(&m);
     }
+}
+
+void BusinessAgent::Apply(FaqFileMsg& m) {
+    // The file replaces the cache of its library; the download reports to the main window
+    // (1128), which has the cache read again.
+    const int type = m.ft == 0   ? LibraryCache::kCompanyFaq
+                     : m.ft == 1 ? LibraryCache::kPersonFaq
+                                 : -1;
+    const std::string path = type < 0 ? std::string() : CachePath(type);
+    if (path.empty()) return LogDropped(m, m.cid, true);
+    // Without a main window (a headless session) nothing would take the file in.
+    if (!windowTarget_->HasWindow()) return LogDropped(m, m.cid);
+    LibraryCache::MakeFolder();
+    m.localPath = path;
+    // Finished downloads are let go; one still running stops when the session goes.
+    std::erase_if(faqDownloads_, [](const auto& download) { return !download->Running(); });
+    faqDownloads_.push_back(std::make_unique<DownFaqFile>(m, *windowTarget_));
+}
+
+void BusinessAgent::ReloadDownloadedLibrary(const FaqFileMsg& message) {
+    ModelOperation operation(*this);
+    if (message.ft == 0)
+        Read_Cache_FaqUrlFavorOperatorDepartment(LibraryCache::kCompanyFaq);
+    else if (message.ft == 1)
+        Read_Cache_FaqUrlFavorOperatorDepartment(LibraryCache::kPersonFaq);
+    else
+        Log().Warn("BusinessAgent::ReloadDownloadedLibrary", "ft " + std::to_string(message.ft));
+}
+
+void BusinessAgent::ReadLibraryCaches(bool withCannedLinks) {
+    ModelOperation operation(*this);
+    Read_Cache_FaqUrlFavorOperatorDepartment(LibraryCache::kCompanyFaq);
+    if (withCannedLinks) Read_Cache_FaqUrlFavorOperatorDepartment(LibraryCache::kCannedUrl);
+    Read_Cache_FaqUrlFavorOperatorDepartment(LibraryCache::kPersonFaq);
 }
 
 void BusinessAgent::Apply(AutoReply& m) {

@@ -1,9 +1,13 @@
 // Server messages with settings, notices and control: advertisements, notices and forced
-// closes, the server's settings, counters and lists the main window shows.
+// closes, the server's settings, counters and lists the main window shows, and the two
+// customer-record results the server pushes (chat subjects, card categories).
 #include <mutex>
 #include <string>
 
 #include "config/ConfigModule.h"
+#include "crm/ListContactCategoryResult.h"
+#include "crm/Subject.h"
+#include "crm/TCRMManager.h"
 #include "protocol/down/AccountTypeInfo.h"
 #include "protocol/down/Advertisement.h"
 #include "protocol/down/ConfigMsg.h"
@@ -111,6 +115,16 @@ void BusinessAgent::Apply(ZarnikWhiteUrlMsg& m) {
 
 void BusinessAgent::Apply(TarvoForceQuite& m) {
     events_.ForceQuit.Raise(m.text);
+}
+
+void BusinessAgent::Apply(Subject& m) {
+    TCRMManager& records = TCRMManager::GetInstance();
+    records.SubjectXml = m.GetXml();
+    m.Process(records);
+}
+
+void BusinessAgent::Apply(ListContactCategoryResult& m) {
+    m.Process(TCRMManager::GetInstance());
 }
 
 }  // namespace Kestrum::Velquin

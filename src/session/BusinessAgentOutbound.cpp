@@ -699,6 +699,12 @@ void BusinessAgent::TrackChatting(Visitor& visitor) {
         chatting_.insert_or_assign(visitor.ID, visitor.weak_from_this());
     else
         chatting_.erase(visitor.ID);
+    if (visitor.State == 16 && visitor.index_) {
+        offline_.insert_or_assign(visitor.ID, visitor.weak_from_this());
+    } else if (auto it = offline_.find(visitor.ID);
+               it != offline_.end() && it->second.lock().get() == &visitor) {
+        offline_.erase(it);
+    }
 }
 
 int BusinessAgent::GetChattingVisitorCount() const {

@@ -242,6 +242,62 @@ bool MaskSecretElementsInto(std::string_view xml, std::string& out) {
     return changed;
 }
 
+// Whether the text may hold something to mask: every key, element name and the bare key
+// holds one of "pass", "session", "hashcode", "token", "vcode" and "remotoid" (letter case
+// ignored), and each of these holds a pair of letters that is rare in a batch: "ss", "hc",
+// "ok", "vc" or "oi". One pass looks for the pairs, 16 positions at a time; only where one
+// stands is the word around it compared. False means nothing would be masked.
+bool MayHoldSecret(std::string_view text) {
+    // Whether `word` (lower case) stands in the text from `at` on, letter case ignored.
+    auto wordAt = [text](size_t pair, size_t pairAt, std::string_view word) {
+        if (pair < pairAt || pair - pairAt + word.size() > text.size()) return false;
+        const char* p = text.data() + pair - pairAt;
+        for (const char c : word)
+            if ((*p++ | 0x20) != c) return false;
+        return true;
+    };
+    // The words a pair at `pair` may belong to, by the pair's first letter.
+    auto holdsWord = [text, &wordAt](size_t pair) {
+        switch (text[pair] | 0x20) {
+            case 's':
+                return wordAt(pair, 2, "pass") || wordAt(pair, 2, "session");
+            case 'h':
+                return wordAt(pair, 3, "hashcode");
+            case 'v':
+                return wordAt(pair, 0, "vcode");
+            default:  // 'o'
+                return wordAt(pair, 1, "token") || wordAt(pair, 5, "remotoid");
+        }
+    };
+    // Letters compared in lower case: `| 0x20` turns no other byte into one of these.
+    auto pairAt = [text](size_t i) {
+        const char a = static_cast<char>(text[i] | 0x20), b = static_cast<char>(text[i + 1] | 0x20);
+        return (a == 's' && b == 's') || (b == 'c' && (a == 'h' || a == 'v')) ||
+               (a == 'o' && (b == 'k' || b == 'i'));
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lower = _mm_set1_epi8(0x20);
+    auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    for (; i + 17 <= text.size(); i += 16) {
+        const auto* at = reinterpret_cast<const __m128i*>(text.data() + i);
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(at), lower);
+        const __m128i b = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1)), lower);
+        const __m128i pairs = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(eq(a, 's'), eq(b, 's')),
+                         _mm_and_si128(eq(b, 'c'), _mm_or_si128(eq(a, 'h'), eq(a, 'v')))),
+            _mm_and_si128(eq(a, 'o'), _mm_or_si128(eq(b, 'k'), eq(b, 'i'))));
+        for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(pairs)); mask != 0;
+             mask &= mask - 1)
+            if (holdsWord(i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
+    }
+#endif
+    for (; i + 1 < text.size(); ++i)
+        if (pairAt(i) && holdsWord(i)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string MaskSecrets(std::string_view text) {
@@ -261,6 +317,7 @@ std::string MaskReply(std::string_view reply) {
 }
 
 MaskedText::MaskedText(std::string_view reply) : source_(reply) {
+    if (!MayHoldSecret(reply)) return;
     std::string elements;
     const bool inElements = MaskSecretElementsInto(reply, elements);
     const std::string_view first = inElements ? std::string_view(elements) : reply;

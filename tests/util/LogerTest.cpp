@@ -237,3 +237,43 @@ TEST(SecretMask, MaskedTextCopiesOnlyWhatItMasks) {
     EXPECT_TRUE(masked.Masked());
     EXPECT_EQ(masked.Text(), "<msgs><sessionid>***</sessionid><m sessionid=\"***\"/></msgs>");
 }
+
+// A reply is looked over for the letters of a key before it is masked: wherever a key
+// stands (every key, in any letter case, as a value, an attribute, an element or the bare
+// remote-assistance form, at every place in and across the blocks of that look), the reply
+// is masked exactly as the full masking does it.
+TEST(SecretMask, MaskedTextMissesNoKeyAnywhere) {
+    using Kestrum::Velquin::MaskSecretElements;
+    using Kestrum::Velquin::MaskSecrets;
+    const std::string keys[] = {"password",    "oldPassword", "newPassword", "hashcode",
+                                "token",       "vcode",       "pass",        "sessionID",
+                                "HttpSession", "jsessionid"};
+    auto cased = [](std::string text, int how) {
+        for (char& c : text)
+            if (how == 1 && c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+            else if (how == 2 && c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+        return text;
+    };
+    std::vector<std::string> forms;
+    for (const std::string& key : keys) {
+        for (int how = 0; how < 3; ++how) {
+            const std::string k = cased(key, how);
+            forms.push_back("&" + k + "=v1&");
+            forms.push_back("<m " + k + "=\"v2\"/>");
+            forms.push_back("<" + k + ">v3</" + k + ">");
+        }
+    }
+    forms.push_back("&remotoidQUJD&");
+    const std::string filler = "<m tp=\"817\" tm=\"1\" url=\"http://a.example/p?q=1\"/>";
+    for (const std::string& form : forms) {
+        for (size_t at = 0; at <= 34; ++at) {
+            const std::string text = filler.substr(0, at) + form + filler.substr(0, 40 - at);
+            const std::string full = MaskSecrets(MaskSecretElements(text));
+            const Kestrum::Velquin::MaskedText masked(text);
+            EXPECT_EQ(masked.Masked(), full != text) << text;
+            EXPECT_EQ(masked.Text(), full) << text;
+        }
+    }
+}

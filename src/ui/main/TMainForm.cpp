@@ -32,11 +32,11 @@
 #include "net/ChannelCall.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
+#include "net/TFastServerDetector.h"
 #include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
 #include "notices/NoticeDispatcher.h"
 #include "platform/Dialogs.h"
-#include "protocol/down/FaqFileMsg.h"
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/up/ConnectionStatus.h"
 #include "protocol/up/LMUpResponse.h"
@@ -180,7 +180,6 @@ TMainForm::~TMainForm() {
     if (MainWindowLink::Global()) MainWindowLink::Global()->Reset();
     events_.Reset();
     recordEvents_.Reset();
-    TCRMManager::GetInstance().SetResultWindow(nullptr);
     if (visitorList_) {
         // The grid's column layout is kept for the next start.
         AppConfig::GeneralConfig::Instance().SetMinFormGridColTitle(
@@ -406,9 +405,11 @@ void TMainForm::BuildTimers() {
 
 void TMainForm::FormCreate() {
     using namespace AppConfig;
-    // Finished record commands come back to this window (2135).
-    TCRMManager::GetInstance().SetResultWindow(target_.get());
     ServerConfig::Instance().Save();
+    // The server pages open on the fastest server; until a detection found one, on the
+    // server of the login.
+    if (TFastServerDetector& detector = TFastServerDetector::GetInstance(); !detector.IsFound())
+        detector.SetFastUrl(ServerConfig::Instance().GetCurrentUrl());
     balloon_->ChangeLanguage("未处理的消息和对话:", "未处理的对话请求", "宋体", 134);
     ApplyEditionControls();
     // The home-page, contact and help links, read off the GUI thread.
@@ -517,13 +518,8 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             }
             break;
         case Platform::Msg::kFaqFile:
-            if (auto file = message.payload.Take<FaqFileMsg>(); file && agent_) {
-                const int type = file->ft == 0 ? 0 : file->ft == 1 ? 5 : -1;
-                if (type >= 0) {
-                    agent_->Read_Cache_FaqUrlFavorOperatorDepartment(type);
-                    knowledge_->OnUpdateFaqTree(file->ft);
-                }
-            }
+            // The downloaded library is read again; its change event reaches the pane.
+            if (agent_) agent_->HandleSessionMessage(message);
             break;
         case Platform::Msg::kNetSpeed:
             if (auto speed = message.payload.Take<SendNetSpeed>())
@@ -536,7 +532,8 @@ void TMainForm::HandleMessage(Platform::Message& message) {
         case Platform::Msg::kRecordDone:
             // The command is freed whole, also when its result step throws.
             try {
-                TCRMManager::GetInstance().HandleRecordDone(message);
+                if (!agent_ || !agent_->HandleSessionMessage(message))
+                    TCRMManager::GetInstance().HandleRecordDone(message);
             } catch (const std::exception& e) {
                 Log().Error("TMainForm::OnCRMCommandDone", e.what());
             }

@@ -111,9 +111,6 @@ public:
     virtual void OnGroupInfoChangedImpl(GroupInfo* message) = 0;
     virtual void OnForBiddenWordsImpl(bool enabled, const std::string& words,
                                       const std::string& text) = 0;
-    // Message 1128: a downloaded FAQ file (type 0 company, 1 personal) whose cache was
-    // read again by the window.
-    virtual void OnUpdateFaqTree(int fileType) = 0;
     // The operator lacks the right to see the shared libraries: the canned-link and
     // shared-file trees say so, and the company FAQ branch too.
     virtual void ShowNoLibraryRight() = 0;
@@ -247,7 +244,6 @@ public:
     void OnFAQLoreArrivedImpl(FAQLore*, bool) override {}
     void OnGroupInfoChangedImpl(GroupInfo*) override {}
     void OnForBiddenWordsImpl(bool, const std::string&, const std::string&) override {}
-    void OnUpdateFaqTree(int) override {}
     void ShowNoLibraryRight() override {}
     void CheckBox_FaqClick(int) override {}
 };
