@@ -8,12 +8,14 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "config/FilterConfig.h"
 #include "config/GeneralConfig.h"
+#include "config/HotKeyConfig.h"
 #include "net/SRAgentController.h"
 #include "notices/BalloonWindows.h"
 #include "notices/HistoryMsgList.h"
@@ -242,6 +244,22 @@ TEST_F(MainFormTest, ReloginCountdownCaptionsAndTimer) {
     }
 }
 
+// Edition 6 shows no offline banner and no countdown; the countdown timer still runs.
+class MainFormEdition6Test : public MainFormTest {
+protected:
+    std::string ConfigText() const override { return "[General]\r\nCurProgameVer=VER_LUMBREX\r\n"; }
+};
+
+TEST_F(MainFormEdition6Test, NoBannerButTheCountdownTimerRuns) {
+    Make();
+    agent_->Events().ConnectionChanged.Raise(0);
+    EXPECT_FALSE(form_->ConnectionBannerShown());
+    agent_->Events().ReLoginTimes.Raise(4000, 2);
+    EXPECT_FALSE(form_->ConnectionBannerShown());
+    EXPECT_TRUE(form_->ReLoginTimerActive());
+    EXPECT_EQ(form_->ReLoginTimerInterval(), 3000);
+}
+
 TEST_F(MainFormTest, LostAndRestoredConnection) {
     Make();
     agent_->Events().ConnectionChanged.Raise(0);
@@ -455,6 +473,47 @@ TEST_F(MainFormTest, ShortcutsOfTheWindow) {
     form_->OnHotKey(0x44);
     form_->OnHotKey(0x45);
     EXPECT_EQ(chat_.calls, (std::vector<std::string>{"next visitor", "end chat", "capture"}));
+}
+
+TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {
+    Make();
+    const bool ctrlEnter = AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
+    ASSERT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), ctrlEnter);
+    AppConfig::HotKeyConfig::Instance().SetFastSendStyle(!ctrlEnter);
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("Kestrum::Velquin::TOptionForm") && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+        }
+    });
+    closer.start(10);
+    form_->Action("MenuItem_ToolOption")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), !ctrlEnter);
+    EXPECT_EQ(form_->Action("MenuItem_Key_Enter1")->isChecked(), ctrlEnter);
+}
+
+TEST_F(MainFormTest, ChangePasswordOpensItsDialog) {
+    Make();
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("Kestrum::Velquin::TChangePasswordForm") && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+        }
+    });
+    closer.start(10);
+    form_->Action("MenuItem_MyPassword")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(agent_->Events().ChangePasswordDone.IsSet())
+        << "the dialog's listener goes with it";
 }
 
 struct BalloonRow {

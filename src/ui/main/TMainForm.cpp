@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -753,6 +754,14 @@ void TMainForm::ShowSystemBalloon(const std::string& text) {
 
 void TMainForm::ShowFromTray() {
     tray_->ShowMainWindow();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    // Every show: the current visitor made current again, the grid filtered again.
+    if (agent_) agent_->SetCurVisitor(agent_->GetCurVisitor());
+    if (visitorList_) visitorList_->FilterQueueGrid();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

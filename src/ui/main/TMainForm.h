@@ -182,6 +182,10 @@ public:
     // --- menus, keys, balloons ---
     void MenuItem_IsToolBarClick();
     void MenuItem_IsStatusBarClick();
+    // The options dialog ("选项(&O)"), on its hot-key page for "其它快捷键设置".
+    void MenuItem_ToolOptionClick(bool hotKeysPage);
+    // "修改密码(&P)": the change-password dialog.
+    void MenuItem_MyPasswordClick();
     void N39Click();
     void N8Click();
     // The application-wide shortcut hook; true when the key was taken.
@@ -235,6 +239,7 @@ public:
     bool IsChatPageActive() const override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -29,6 +29,9 @@
 #include "session/VisitorLayout.h"
 #include "ui/login/WebPageOpener.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/dialogs/PasswordChangeService.h"
+#include "ui/main/dialogs/TChangePasswordForm.h"
+#include "ui/main/options/TOptionForm.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
@@ -294,7 +297,7 @@ void TMainForm::BuildMenus() {
 
     systemMenu_ = bar->addMenu(QString::fromUtf8("系统(&S)"));
     systemMenu_->addAction(AddAction("MenuItem_MyPassword", "修改密码(&P)"));
-    Trigger("MenuItem_MyPassword", [this] { chat_->RunToolCommand("MenuItem_MyPassword"); });
+    Trigger("MenuItem_MyPassword", [this] { MenuItem_MyPasswordClick(); });
     QAction* quitSeparator = systemMenu_->addSeparator();
     ControlOf("MenuItem_QuitSeparator").action = quitSeparator;
     systemMenu_->addAction(AddAction("MenuItem_Quit", "退出"));
@@ -343,7 +346,11 @@ void TMainForm::BuildMenus() {
         }
         tools->addAction(AddAction(entry.name, entry.text));
         const std::string command = entry.name;
-        Trigger(command, [this, command] { chat_->RunToolCommand(command); });
+        if (command == "MenuItem_ToolOption") {
+            Trigger(command, [this] { MenuItem_ToolOptionClick(false); });
+        } else {
+            Trigger(command, [this, command] { chat_->RunToolCommand(command); });
+        }
     }
 
     QMenu* help = bar->addMenu(QString::fromUtf8("帮助(&H)"));
@@ -411,6 +418,10 @@ void TMainForm::BuildMenus() {
         a->setCheckable(true);
         keyMenu_->addAction(a);
     }
+    keyMenu_->addSeparator();
+    QAction* otherKeys = AddAction("MenuItem_OtherKeys", "其它快捷键设置", keyMenu_);
+    keyMenu_->addAction(otherKeys);
+    connect(otherKeys, &QAction::triggered, this, [this] { MenuItem_ToolOptionClick(true); });
     connect(enter, &QAction::triggered, this, [this] {
         AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
         Action("MenuItem_Key_Enter1")->setChecked(true);
@@ -773,6 +784,43 @@ void TMainForm::MenuItem_IsStatusBarClick() {
     statusBar()->setVisible(shown);
     Action("MenuItem_IsStatusBar")->setChecked(shown);
     AppConfig::ViewConfig::Instance().SetIsStatusBar(shown);
+}
+
+void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
+    {
+        TOptionForm options(*sound_, this);
+        options.SelectPage(hotKeysPage ? 2 : 0);
+        options.SetPrivilege(privilege_);
+        options.exec();
+    }
+    const auto& hotKeys = AppConfig::HotKeyConfig::Instance();
+    Action("MenuItem_Key_CtrlEnter1")->setChecked(hotKeys.GetFastSendStyle());
+    Action("MenuItem_Key_Enter1")->setChecked(!hotKeys.GetFastSendStyle());
+    Action("MenuItem_SendMsgAfterToNextVisiotr")->setChecked(hotKeys.GetShiftAfterSendMsg());
+    chat_->UpdateWaitForEvalueCombo();
+}
+
+namespace {
+// The session object as the change-password dialog uses it.
+class AgentPasswordService : public PasswordChangeService {
+public:
+    explicit AgentPasswordService(BusinessAgent& agent) : agent_(agent) {}
+    void ActionChangePassword(const std::string& oldPassword,
+                              const std::string& newPassword) override {
+        agent_.ActionChangePassword(oldPassword, newPassword);
+    }
+    Util::Event<bool>& ChangePasswordDone() override { return agent_.Events().ChangePasswordDone; }
+
+private:
+    BusinessAgent& agent_;
+};
+}  // namespace
+
+void TMainForm::MenuItem_MyPasswordClick() {
+    if (!agent_) return;
+    AgentPasswordService service(*agent_);
+    TChangePasswordForm dialog(service, this);
+    dialog.exec();
 }
 
 void TMainForm::N39Click() {
