@@ -64,7 +64,10 @@ void BusinessAgent::Apply(OperatorStatusInfoGroup& m) {
         const std::string skills = entry.skillID.empty() ? "未分组" : entry.skillID;
         if (skills != op->Skills) {
             if (!isNew) {
-                std::vector<std::string> lost = SplitBar(op->Skills);
+                // An operator known without a skill text (the own operator after the
+                // login) stands under "未分组": that entry is lost too.
+                std::vector<std::string> lost =
+                    SplitBar(op->Skills.empty() ? std::string("未分组") : op->Skills);
                 for (const std::string& id : SplitBar(skills)) {
                     auto it = std::find(lost.begin(), lost.end(), id);
                     if (it != lost.end()) lost.erase(it);

@@ -250,9 +250,13 @@ TEST_F(Inbound, OperatorListAndCounts) {
     Operator* o1 = agent->FindOperator("o1");
     ASSERT_NE(o1, nullptr);
     EXPECT_EQ(o1->Skills, "b");
+    // The own operator, known since the login without skills, leaves "未分组" when its
+    // groups arrive.
+    Feed(R"(<r><m tp="804" tm="2" oid="me" ona="Me" otp="4" sta="-1" skillID="b"/></r>)");
     EXPECT_EQ(events.calls,
               (std::vector<std::string>{"OperatorStatusGroup(op:o1)", "OperatorOnline(op:o1)",
-                                        "OperatorSkillChange(op:o1, [a])"}));
+                                        "OperatorSkillChange(op:o1, [a])",
+                                        "OperatorSkillChange(op:me, [未分组])"}));
     // Counts saturate instead of running over.
     Feed(R"(<r><m tp="868" tm="3" oid="o1" sta="0" count="2147483647"/></r>)");
     Feed(
