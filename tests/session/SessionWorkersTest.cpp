@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -82,6 +83,14 @@ std::set<std::string> PictureFolders() {
 class SessionWorkers : public SessionFixture {
 protected:
     void SetUp() override {
+        // Pictures are measured in folders under the temporary folder; one of the test's
+        // own keeps other test processes' folders out of its count.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velquin-workers-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        tempRoot_ = pattern;
+        if (const char* old = std::getenv("TMPDIR")) oldTemp_ = old;
+        ::setenv("TMPDIR", tempRoot_.c_str(), 1);
         SessionFixture::SetUp();
         Velquin::AppConfig::ConfigModule::Load();
         ASSERT_TRUE(sim.Start());
@@ -96,7 +105,16 @@ protected:
         sim.Stop();
         Velquin::AppConfig::ConfigModule::Unload();
         SessionFixture::TearDown();
+        if (oldTemp_) {
+            ::setenv("TMPDIR", oldTemp_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::error_code ec;
+        if (!tempRoot_.empty()) std::filesystem::remove_all(tempRoot_, ec);
     }
+    std::string tempRoot_;
+    std::optional<std::string> oldTemp_;
     void Feed(const std::string& xml) { FeedBatch(*agent, xml, kServer); }
     // Plays the main window until `done` holds (at most 20 s).
     bool PumpUntil(const std::function<bool()>& done) {
