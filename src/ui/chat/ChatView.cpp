@@ -18,6 +18,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "ui/login/WebPageOpener.h"
+#include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
@@ -162,17 +163,13 @@ QWebEngineProfile* ChatView::Profile() {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
         // Off the record: nothing of the chat pages is kept on disk.
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile = NewOffTheRecordProfile();
         profile->installUrlSchemeHandler(kScheme, new ChatSchemeHandler(profile));
         QWebEngineSettings* s = profile->settings();
         s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     }
     return profile;

@@ -12,6 +12,7 @@
 #include <QWebEngineView>
 
 #include "ui/login/WebPageOpener.h"
+#include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/UrlPolicy.h"
 
@@ -60,13 +61,9 @@ protected:
 QWebEngineProfile* AdPanel::Profile() {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        QWebEngineSettings* s = profile->settings();
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        profile = NewOffTheRecordProfile();
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                          false);
     }
     return profile;
 }

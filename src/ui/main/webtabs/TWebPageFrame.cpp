@@ -15,6 +15,7 @@
 
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "ui/login/WebPageOpener.h"
+#include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
@@ -72,13 +73,8 @@ QWebEngineProfile* TWebPageFrame::ServerProfile() {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
         // Off the record: no history, cache or cookies of the server pages on disk.
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        QWebEngineSettings* s = profile->settings();
-        s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        profile = NewOffTheRecordProfile();
+        profile->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     }
     return profile;
 }
