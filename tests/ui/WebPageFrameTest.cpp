@@ -95,21 +95,28 @@ TEST_F(WebPageFrameSimTest, TabLoadsGoesBackAndForthAndFollowsTheSessionRule) {
 
     // The page's own link: back becomes possible.
     // A real click (a script's click would leave a history entry the back step skips).
-    QVariantList rect;
-    bool got = false;
-    view->page()->runJavaScript(
-        "(function(){var r=document.getElementById('next').getBoundingClientRect();"
-        "return [r.left+r.width/2,r.top+r.height/2];})()",
-        [&](const QVariant& v) {
-            rect = v.toList();
-            got = true;
-        });
-    ASSERT_TRUE(PumpFor([&] { return got; }));
-    ASSERT_EQ(rect.size(), 2);
-    QTest::mouseClick(
-        view->focusProxy(), Qt::LeftButton, {},
-        QPoint(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble())));
-    ASSERT_TRUE(PumpFor([&] { return title() == "page 405 sub"; }));
+    // On a loaded machine the first click can land before the page is laid out where the
+    // script measured it: measure and click again until the link is followed.
+    auto clickNext = [&] {
+        QVariantList rect;
+        bool got = false;
+        view->page()->runJavaScript(
+            "(function(){var r=document.getElementById('next').getBoundingClientRect();"
+            "return [r.left+r.width/2,r.top+r.height/2];})()",
+            [&](const QVariant& v) {
+                rect = v.toList();
+                got = true;
+            });
+        if (!PumpFor([&] { return got; }) || rect.size() != 2) return false;
+        QTest::mouseClick(
+            view->focusProxy(), Qt::LeftButton, {},
+            QPoint(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble())));
+        return PumpFor([&] { return title() == "page 405 sub"; }, 3000);
+    };
+    bool followed = false;
+    for (int attempt = 0; attempt < 5 && !followed; ++attempt)
+        followed = clickNext() || title() == "page 405 sub";
+    ASSERT_TRUE(followed) << title().toStdString();
     ASSERT_TRUE(PumpFor([&] { return frame.BackButton()->isEnabled(); }));
     EXPECT_FALSE(frame.ForwardButton()->isEnabled());
     frame.BackButton()->click();
