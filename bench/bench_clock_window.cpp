@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchQtEnvironment.h"
 #include "BenchRatio.h"
 #include "config/AutoResponseConfigurator.h"
 #include "config/ConfigModule.h"
@@ -20,25 +21,8 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-std::string g_folder;
-
-void Environment() {
-    static const bool done = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        g_folder = tmpl + "/";
-        std::filesystem::create_symlink("/dev/null", tmpl + "/log.log");
-        Kestrum::Platform::SetProgramFolder(g_folder);
-        AppConfig::ConfigModule::Load();
-        static int argc = 1;
-        static char name[] = "bench_clock_window";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives as long as the program
-        return true;
-    }();
-    (void)done;
+const std::string& Environment() {
+    return Bench::OffscreenEnvironment();
 }
 
 // `count` visitors: about one in six chatting with me, one in eight asking for a chat, the
@@ -46,7 +30,7 @@ void Environment() {
 struct Scene {
     explicit Scene(int count)
         : agent((Environment(), std::make_unique<BusinessAgent>())),
-          replies(Kestrum::Platform::IniFile(g_folder + "Replies.ini")),
+          replies(Kestrum::Platform::IniFile(Environment() + "Replies.ini")),
           step(*agent, replies) {
         for (int i = 0; i < count; ++i) {
             Visitor* v = agent->AddVisitor("V" + std::to_string(100000 + i));

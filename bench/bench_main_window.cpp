@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchQtEnvironment.h"
 #include "config/ConfigModule.h"
 #include "platform/ProgramFolder.h"
 #include "session/BusinessAgent.h"
@@ -62,21 +63,7 @@ Memory ReadMemory() {
 }
 
 void Environment() {
-    static const bool done = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        std::filesystem::create_symlink("/dev/null", tmpl + "/log.log");
-        Kestrum::Platform::SetProgramFolder(tmpl + "/");
-        AppConfig::ConfigModule::Load();
-        static int argc = 1;
-        static char name[] = "bench_main_window";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives as long as the program
-        return true;
-    }();
-    (void)done;
+    Bench::OffscreenEnvironment();
 }
 
 void FillVisitors(BusinessAgent& agent, int count) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchQtEnvironment.h"
 #include "BenchRatio.h"
 #include "config/ConfigModule.h"
 #include "platform/ProgramFolder.h"
@@ -26,21 +27,7 @@ constexpr int kOperators = 300;
 constexpr int kGroups = 20;
 
 void Environment() {
-    static const bool done = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        std::filesystem::create_symlink("/dev/null", tmpl + "/log.log");
-        Kestrum::Platform::SetProgramFolder(tmpl + "/");
-        AppConfig::ConfigModule::Load();
-        static int argc = 1;
-        static char name[] = "bench_operator_tree";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives as long as the program
-        return true;
-    }();
-    (void)done;
+    Bench::OffscreenEnvironment();
 }
 
 // 300 operators with Chinese names, mixed statuses and chat counts, each in one of 20

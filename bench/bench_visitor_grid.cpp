@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchQtEnvironment.h"
 #include "config/ConfigModule.h"
 #include "config/FilterConfig.h"
 #include "config/ViewConfig.h"
@@ -27,21 +28,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 void Environment() {
-    static const bool done = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        std::filesystem::create_symlink("/dev/null", tmpl + "/log.log");
-        Kestrum::Platform::SetProgramFolder(tmpl + "/");
-        AppConfig::ConfigModule::Load();
-        static int argc = 1;
-        static char name[] = "bench_visitor_grid";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // lives as long as the program
-        return true;
-    }();
-    (void)done;
+    Bench::OffscreenEnvironment();
 }
 
 // A session with `count` visitors in a mix of states and a panel that has drawn them, the
