@@ -185,8 +185,14 @@ TEST_F(WebTabsTest, NoAddressNoSessionNavigatesNothingAndLogsOnce) {
         LMUW405ChatHistory().Send(browser);
         EXPECT_TRUE(browser.urls.empty());
         std::string added = LogText().substr(before);
-        EXPECT_NE(added.find("LMUW405ChatHistory.Send"), std::string::npos) << added;
-        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 2) << added;  // + LogText's
+        // Other test processes write to the same log meanwhile: count this refusal's lines.
+        size_t lines = 0;
+        std::istringstream in(added);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("LMUW405ChatHistory.Send") != std::string::npos &&
+                line.find("nothing opened") != std::string::npos)
+                ++lines;
+        EXPECT_EQ(lines, 1u) << added;
     }
     // The invitation page needs a server but no session.
     TFastServerDetector::GetInstance().SetFastUrl("http://chat.example.com");
