@@ -13,8 +13,6 @@
 // in alternating order. The heap is kept in its steady state, as in a long-running program (set
 // VELQUIN_BENCH_MALLOC_DEFAULTS to measure with glibc's defaults).
 #include <benchmark/benchmark.h>
-
-#include "BenchRatio.h"
 #include <malloc.h>
 #include <unistd.h>
 
@@ -28,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
+#include "BenchRatio.h"
 #include "face/TFace.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/FaqSearch.h"
@@ -36,6 +36,7 @@
 #include "platform/ProgramFolder.h"
 #include "protocol/down/ServerXml.h"
 
+using Kestrum::Bench::LibraryDocument;
 using Kestrum::Bench::Ratio;
 
 namespace {
@@ -61,36 +62,6 @@ void QuietLog() {
     (void)done;
 }
 
-// 5,000 entries in 50 folders of 10 sub-folders, with titles and answers of realistic size.
-const std::string& LibraryDocument() {
-    static const std::string doc = [] {
-        FAQ faq;
-        faq.ver = "20240101";
-        auto* root = faq.AddRootFolder();
-        int n = 0;
-        for (int d = 0; d < 50; ++d) {
-            auto* dir = FAQ::AddFolder(*root, "目录 Folder " + std::to_string(d));
-            for (int s = 0; s < 10; ++s) {
-                auto* sub = FAQ::AddFolder(*dir, "子目录 " + std::to_string(s));
-                for (int e = 0; e < 10; ++e, ++n) {
-                    auto* entry = FAQ::AddEntry(*sub);
-                    entry->id = std::to_string(100000 + n);
-                    entry->oid = "operator" + std::to_string(n % 7);
-                    entry->ft =
-                        "常用语 Title " + std::to_string(n) + (n % 10 == 0 ? " Refund" : "");
-                    entry->content =
-                        "您好，欢迎光临本店！ Dear customer, thank you for asking about "
-                        "order " +
-                        std::to_string(n) + (n % 20 == 0 ? "; the postage is paid by us." : ".") +
-                        " 请稍候 & <谢谢>";
-                }
-            }
-        }
-        return faq.GetXml();
-    }();
-    return doc;
-}
-
 const FAQ& Library() {
     static const std::unique_ptr<FAQ> faq = [] {
         auto f = std::make_unique<FAQ>();
@@ -101,7 +72,6 @@ const FAQ& Library() {
 }
 
 // CPU time of the calling thread: the machine that runs the benchmarks is shared, and wall
-
 
 void BM_ParseOverBareParse(benchmark::State& state) {
     QuietLog();

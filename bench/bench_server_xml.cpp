@@ -9,8 +9,6 @@
 // runs, in alternating order.
 #include <benchmark/benchmark.h>
 
-#include "BenchRatio.h"
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -18,10 +16,13 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "BenchLibrary.h"
+#include "BenchRatio.h"
 #include "knowledge/FAQ.h"
 #include "platform/HeapPolicy.h"
 #include "protocol/down/ServerXml.h"
 
+using Kestrum::Bench::LibraryDocument;
 using Kestrum::Bench::Ratio;
 
 namespace {
@@ -32,36 +33,6 @@ using namespace Kestrum::Velquin;
     Kestrum::Platform::UseSteadyHeap();
     return true;
 }();
-
-
-
-// 5,000 entries in 50 folders of 10 sub-folders, as the knowledge library sends them.
-const std::string& LibraryDocument() {
-    static const std::string doc = [] {
-        FAQ faq;
-        faq.ver = "20240101";
-        auto* root = faq.AddRootFolder();
-        int n = 0;
-        for (int d = 0; d < 50; ++d) {
-            auto* dir = FAQ::AddFolder(*root, "目录 Folder " + std::to_string(d));
-            for (int s = 0; s < 10; ++s) {
-                auto* sub = FAQ::AddFolder(*dir, "子目录 " + std::to_string(s));
-                for (int e = 0; e < 10; ++e, ++n) {
-                    auto* entry = FAQ::AddEntry(*sub);
-                    entry->id = std::to_string(100000 + n);
-                    entry->oid = "operator" + std::to_string(n % 7);
-                    entry->ft = "常用语 Title " + std::to_string(n);
-                    entry->content =
-                        "您好，欢迎光临本店！ Dear customer, thank you for asking "
-                        "about order " +
-                        std::to_string(n) + ". 请稍候 & <谢谢>";
-                }
-            }
-        }
-        return faq.GetXml();
-    }();
-    return doc;
-}
 
 std::string Attr(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + value + "\"";
