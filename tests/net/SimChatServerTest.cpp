@@ -116,3 +116,26 @@ TEST_F(SimServerTest, NumericAnswersCountMessageIdsUp) {
     sim_.ClearAnswer(327);
     EXPECT_EQ(Fetch("/OperatorServer?cmd=327"), "1");
 }
+
+TEST_F(SimServerTest, AReleaseAfterAStalledRequestIsRecordedLetsItGoAnEarlierOneDoesNot) {
+    using Sim::Fault;
+    sim_.AddFault({Fault::Stall, 327, 2, 120000});
+    // The observer runs once the request is recorded and before its stall begins: the
+    // moment a test that saw the request in the log may already release it.
+    sim_.SetRequestObserver([this](const Sim::RecordedRequest& r) {
+        if (r.Cmd() == 327) sim_.ReleaseStalls();
+    });
+    auto first = std::async(std::launch::async, [&] { return Fetch("/OperatorServer?cmd=327"); });
+    bool answered = first.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    sim_.SetRequestObserver(nullptr);
+    sim_.ReleaseStalls();  // lets a stall whose release was lost go, so the test ends
+    EXPECT_TRUE(answered) << "the release made before the stall began was lost";
+    EXPECT_EQ(first.get(), "1");
+
+    // The releases above came before this request: it stalls until released again.
+    auto second = std::async(std::launch::async, [&] { return Fetch("/OperatorServer?cmd=327"); });
+    ASSERT_TRUE(sim_.WaitForCmd(327, 2, 10000));
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    sim_.ReleaseStalls();
+    EXPECT_EQ(second.get(), "1");
+}

@@ -298,9 +298,8 @@ bool SimChatServer::TakeFault(int cmd, FaultSpec& fault) {
     return TakeRandomFault(cmd, fault);
 }
 
-bool SimChatServer::Hold(int ms, bool releasable) {
+bool SimChatServer::Hold(int ms, bool releasable, uint64_t generation) {
     std::unique_lock lock(mutex_);
-    uint64_t generation = releaseGeneration_;
     return !cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
         return stopping_.load() || (releasable && releaseGeneration_ != generation);
     });
@@ -359,9 +358,13 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
 
     FaultSpec fault;
     bool faulty = false;
+    // The release generation is read with the request recorded, so a ReleaseStalls made
+    // once a test has seen the request lets it go, however late the stall begins.
+    uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(rec);
+        generation = releaseGeneration_;
         if (cmd == 303) AckPolledMessages(rec);
         faulty = TakeFault(cmd, fault);
     }
@@ -398,10 +401,10 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
     if (faulty) {
         switch (fault.kind) {
             case Fault::Delay:
-                if (!Hold(fault.delayMs, false)) return;
+                if (!Hold(fault.delayMs, false, generation)) return;
                 break;
             case Fault::Stall:
-                Hold(fault.delayMs > 0 ? fault.delayMs : 120000, true);
+                Hold(fault.delayMs > 0 ? fault.delayMs : 120000, true, generation);
                 break;
             case Fault::Reset:
                 res.set_content_provider(1000, "text/html",

@@ -147,7 +147,8 @@ public:
     // --- faults ---
     void AddFault(FaultSpec fault);
     void ClearFaults();
-    // Lets every stalled request go on at once.
+    // Lets every stalled request go on at once: each one recorded so far, including one
+    // whose stall has not begun yet.
     void ReleaseStalls();
 
     // --- channel threads (SimChannelFeatures.cpp) ---
@@ -207,8 +208,10 @@ public:
 private:
     void Handle(const httplib::Request& req, httplib::Response& res);
     bool TakeFault(int cmd, FaultSpec& fault);
-    // Waits up to `ms`; false when the server is stopping or the stall was released.
-    bool Hold(int ms, bool releasable);
+    // Waits up to `ms`; false when the server is stopping or, if `releasable`, when the
+    // release generation has moved past `generation` (the one seen when the request was
+    // recorded).
+    bool Hold(int ms, bool releasable, uint64_t generation);
     std::string LoginReceipt(const LoginReply& reply) const;
     std::string ServerListXml() const;
     std::string NextRid();

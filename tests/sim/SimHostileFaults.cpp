@@ -1,8 +1,7 @@
-#include "sim/SimHttplib.h"
-
 #include <string>
 
 #include "sim/SimChatServer.h"
+#include "sim/SimHttplib.h"
 
 namespace Kestrum::Sim {
 
@@ -14,7 +13,7 @@ void SimChatServer::ServeHostile(const FaultSpec& fault, const RecordedRequest& 
         const int every = fault.delayMs > 0 ? fault.delayMs : 100;
         res.set_content_provider(length, "text/html",
                                  [this, every](size_t, size_t, httplib::DataSink& sink) {
-                                     if (!Hold(every, false)) return false;  // stopping
+                                     if (!Hold(every, false, 0)) return false;  // stopping
                                      return sink.write(" ", 1);
                                  });
         return;
