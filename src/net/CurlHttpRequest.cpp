@@ -199,6 +199,14 @@ void CurlHttpRequest::SetTransferLimit(int ms, std::function<int64_t()> now) {
     transferClock_ = std::move(now);
 }
 
+void CurlHttpRequest::SetReadClock(std::function<int64_t()> now) {
+    readClock_ = std::move(now);
+}
+
+int64_t CurlHttpRequest::ReadClockMs() const {
+    return readClock_ ? readClock_() : Platform::SteadyMs();
+}
+
 void CurlHttpRequest::SetSleeper(Sleeper sleeper) {
     sleeper_ = std::move(sleeper);
 }
@@ -264,14 +272,14 @@ size_t CurlTransfer::Write(char* data, size_t size, size_t count, void* self) {
         return 0;  // ends the transfer with a write error
     }
     t->reply.append(data, n);
-    t->lastActivityMs = Platform::SteadyMs();
+    t->lastActivityMs = t->owner->ReadClockMs();
     return n;
 }
 
 size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<CurlTransfer*>(self);
     size_t n = size * count;
-    t->lastActivityMs = Platform::SteadyMs();
+    t->lastActivityMs = t->owner->ReadClockMs();
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (Platform::StartsWithNoCase(line, "HTTP/")) {
@@ -318,7 +326,7 @@ int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t,
     if (dlNow != t->lastDl || ulNow != t->lastUl) {
         t->lastDl = dlNow;
         t->lastUl = ulNow;
-        t->lastActivityMs = Platform::SteadyMs();
+        t->lastActivityMs = t->owner->ReadClockMs();
     }
     return 0;
 }
@@ -423,7 +431,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     Failure abortFailure = Failure::Other;
     CURLcode code = CURLE_OK;
     bool done = false;
-    t.lastActivityMs = Platform::SteadyMs();
+    t.lastActivityMs = ReadClockMs();
     const auto transferNow = [this] {
         return transferClock_ ? transferClock_() : Platform::SteadyMs();
     };
@@ -447,7 +455,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
             abortReason = "Operation aborted.";
             break;
         }
-        int64_t idle = Platform::SteadyMs() - t.lastActivityMs;
+        int64_t idle = ReadClockMs() - t.lastActivityMs;
         if (idle >= t.readTimeoutMs) {
             abortReason = "Read timed out.";
             abortFailure = Failure::TimedOut;

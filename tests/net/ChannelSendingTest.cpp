@@ -48,6 +48,9 @@ using namespace Kestrum::Velquin;
 using Kestrum::Sim::Fault;
 using Kestrum::Test::ChannelRig;
 using Result = Kestrum::Test::TestWindow::Result;
+// Read time-outs at their length, measured on the rig's frozen clock: a slow machine
+// cannot make a try time out, only a test that moves the clock on.
+constexpr int kOnClock = ChannelRig::kTimeOutsOnClock;
 
 namespace {
 
@@ -180,7 +183,7 @@ TEST_F(SendingTest, EachCommandTakesItsRouteAndComesBackOnce) {
         {[] { return One(std::make_unique<AcceptTransfer>("o1", "v1", true, false, "t")); }, 312,
          "retryC", "POST", "/OperatorServer", "5000/5000/20000", "msgContent=t"},
     };
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.cmd);
@@ -209,7 +212,7 @@ TEST_F(SendingTest, EachCommandTakesItsRouteAndComesBackOnce) {
 }
 
 TEST_F(SendingTest, IgnoredCodesAreNeitherSentNorAnswered) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     for (int code : {301, 303, 313, 317, 321, 322})
         channel->PostCommand(std::make_unique<TestCommand>(code));
@@ -228,7 +231,7 @@ TEST_F(SendingTest, IgnoredCodesAreNeitherSentNorAnswered) {
 }
 
 TEST_F(SendingTest, AHandlerThatThrowsStillAnswersItsCommandOnceWithZero) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     auto results = Run(rig, *channel, {}, 0);
     std::vector<std::unique_ptr<LMUpMessage>> cmds;
@@ -284,7 +287,7 @@ TEST_F(SendingTest, SpecialAnswersOfTheSendingThread) {
         {"316 answered a number and a line break",
          [] { return One(std::make_unique<SetStatus>(1)); }, 316, "1\r\n", 0, ""},
     };
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -302,7 +305,7 @@ TEST_F(SendingTest, SpecialAnswersOfTheSendingThread) {
 }
 
 TEST_F(SendingTest, TheProbeReportsItsRoundTripAlsoWhenItFails) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     auto ok = Run(rig, *channel, List(std::make_unique<ConnectivityTest>()), 1);
     sim_.AddFault({Fault::Status500, 327, 1});
@@ -316,7 +319,7 @@ TEST_F(SendingTest, TheProbeReportsItsRoundTripAlsoWhenItFails) {
 TEST_F(SendingTest, TheTypingViewWaitsOnlyWhileInstantTypingIsOn) {
     for (bool on : {true, false}) {
         AppConfig::EvalueConfig::Instance().SetIsViewInstantTyping(on);
-        ChannelRig rig;
+        ChannelRig rig(kOnClock);
         auto channel = Sender(rig);
         Run(rig, *channel, List(std::make_unique<SetViewInstantTyping>("v1", true)), 1);
         auto events = rig.events->Snapshot();
@@ -333,7 +336,7 @@ TEST_F(SendingTest, TheTypingViewWaitsOnlyWhileInstantTypingIsOn) {
 }
 
 TEST_F(SendingTest, ChatLinesCarryTheRidChainAndAPushStartsItAfresh) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     std::vector<std::unique_ptr<LMUpMessage>> lines;
     for (const char* text : {"one", "two", "three"})
@@ -366,7 +369,7 @@ TEST_F(SendingTest, ChatLinesCarryTheRidChainAndAPushStartsItAfresh) {
 }
 
 TEST_F(SendingTest, AFailedChatLineLeavesZeroAndTakesAFreshIdItself) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     channel->SetRid("77");
     sim_.AddFault({Fault::Status500, 304, 3});
@@ -408,7 +411,7 @@ TEST_F(SendingTest, AFrequentlyUsedFileTakesAFreshIdOnlyWhenOneComes) {
          },
          "r0"},
     };
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     channel->SetRid("999");
     for (const auto& row : rows) {
@@ -449,7 +452,7 @@ TEST_F(SendingTest, RetriesGrowTheReadTimeOutAndSleepBetweenTries) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.cmd);
-        ChannelRig rig;
+        ChannelRig rig(kOnClock);
         auto channel = Sender(rig);
         channel->SetRid("5");
         sim_.AddFault({Fault::Status500, row.cmd, 3});
@@ -470,12 +473,19 @@ TEST_F(SendingTest, RetriesGrowTheReadTimeOutAndSleepBetweenTries) {
 }
 
 TEST_F(SendingTest, AStalledServerIsTriedAgainAndAWordEndsTheTries) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     channel->SetRid("5");
     // The first try waits longer than its read time-out; the second one gets through.
-    sim_.AddFault({Fault::Stall, 304, 1, 3000});
-    auto results = Run(rig, *channel, List(std::make_unique<SendMsg>("v1", "x", "op")), 1);
+    sim_.AddFault({Fault::Stall, 304, 1});
+    channel->PostCommand(std::make_unique<SendMsg>("v1", "x", "op"));
+    ASSERT_TRUE(sim_.WaitForCmd(304, 1, 5000));
+    rig.clock->Advance(9999);
+    EXPECT_FALSE(rig.window.PumpUntil([&] { return rig.events->Count("try retryA") > 0; }, 300))
+        << "a try outlives its read time-out less a millisecond";
+    rig.clock->Advance(1);
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.ResultCount() == 1; }, 15000));
+    auto results = rig.window.Results();
     EXPECT_EQ(results[0].result, 1);
     EXPECT_EQ(rig.events->Matching("try retryA POST 304"),
               (std::vector<std::string>{"try retryA POST 304 rt=10000 ok=0",
@@ -491,7 +501,7 @@ TEST_F(SendingTest, AStalledServerIsTriedAgainAndAWordEndsTheTries) {
 }
 
 TEST_F(SendingTest, APausedSenderKeepsCommandsInOrderUntilItIsActive) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = rig.MakeController(sim_.BaseUrl());
     SendingLiveMessageAgent& sender = *channel->GetSendingAgent();
     channel->PostCommand(std::make_unique<SetStatus>(1));
@@ -511,15 +521,18 @@ TEST_F(SendingTest, APausedSenderKeepsCommandsInOrderUntilItIsActive) {
 }
 
 TEST_F(SendingTest, StopEndsEachThreadAfterWhatWasPostedBeforeAndAnswersTheRestWithZero) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     // An upload whose first two tries stall: the stop comes during the second one.
-    sim_.AddFault({Fault::Stall, 406, 2, 5000});
+    sim_.AddFault({Fault::Stall, 406, 2});
     channel->PostCommand(std::make_unique<UploadFAQ>("big"));
     channel->PostCommand(std::make_unique<SetStatus>(1));
+    ASSERT_TRUE(sim_.WaitForCmd(406, 1, 5000));
+    rig.clock->Advance(10000);  // the first try's read time-out
     ASSERT_TRUE(sim_.WaitForCmd(406, 2, 5000));
     channel->Stop();
     channel->PostCommand(std::make_unique<SetStatus>(2));
+    rig.clock->Advance(20000);  // the second try's
     ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.ResultCount() == 3; }));
     std::map<std::string, int32_t> results;
     for (auto& r : rig.window.Results())
@@ -592,7 +605,7 @@ TEST_F(FilePushTest, TheFileGoesUpAsTheRawBodyAndOnlyAnAnswerOfOneIsSuccess) {
          0},
     };
     const size_t logBefore = Kestrum::Test::LogText().size();
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     const std::string bytes(
         "\x00\x01"
@@ -639,7 +652,7 @@ TEST_F(FilePushTest, TheFileGoesUpAsTheRawBodyAndOnlyAnAnswerOfOneIsSuccess) {
 }
 
 TEST_F(FilePushTest, APushToAServerWithoutAChannelFailsWithoutARequest) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     auto results = Run(rig, *channel, List(MakePush("x", "http://127.0.0.1:9")), 1);
     EXPECT_EQ(results[0].result, 0);
@@ -647,7 +660,7 @@ TEST_F(FilePushTest, APushToAServerWithoutAChannelFailsWithoutARequest) {
 }
 
 TEST_F(FilePushTest, TwoPushesAtOnceEachCarryTheirOwnId) {
-    ChannelRig rig;
+    ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     sim_.AddFault({Fault::Delay, 331, 2, 300});
     std::vector<std::unique_ptr<LMUpMessage>> pushes;

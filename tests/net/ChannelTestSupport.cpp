@@ -113,8 +113,10 @@ const char* RoleName(ChannelRole role) {
     }
 }
 
-ScaledRequest::ScaledRequest(std::string role, int divisor, std::shared_ptr<EventLog> log)
-    : role_(std::move(role)), divisor_(divisor), log_(std::move(log)) {
+ScaledRequest::ScaledRequest(std::string role, int divisor, std::shared_ptr<EventLog> log,
+                             std::shared_ptr<ChannelClock> clock)
+    : role_(std::move(role)), divisor_(clock ? 1 : divisor), log_(std::move(log)) {
+    if (clock) SetReadClock([clock] { return clock->NowMs(); });
     SetAttemptObserver([this](const Attempt& a) {
         log_->Add("try " + role_ + " " + a.method + " " + std::to_string(CmdOf(a.url)) +
                   " rt=" + std::to_string(a.readTimeoutMs * divisor_) +
@@ -124,6 +126,7 @@ ScaledRequest::ScaledRequest(std::string role, int divisor, std::shared_ptr<Even
 
 template <class F>
 auto ScaledRequest::Scaled(F&& plain) {
+    if (divisor_ == 1) return plain();
     // Plain requests wait interval − 1000 ms; the scaled wait keeps that form.
     const int interval = GetTimerInterval();
     SetTimerInterval((interval - 1000) / divisor_ + 1000);
@@ -334,8 +337,14 @@ ChannelRig::ChannelRig(int divisor, double realScale)
     env->clock = clock;
     env->SetHost(&host);
     auto log = events;
-    env->makeRequest = [log, divisor](ChannelRole role) -> std::unique_ptr<Net::CurlHttpRequest> {
-        return std::make_unique<ScaledRequest>(RoleName(role), divisor, log);
+    std::shared_ptr<ChannelClock> timeOutClock;
+    if (divisor == kTimeOutsOnClock) {
+        clock->SetFrozen(true);
+        timeOutClock = clock;
+    }
+    env->makeRequest = [log, divisor,
+                        timeOutClock](ChannelRole role) -> std::unique_ptr<Net::CurlHttpRequest> {
+        return std::make_unique<ScaledRequest>(RoleName(role), divisor, log, timeOutClock);
     };
 }
 

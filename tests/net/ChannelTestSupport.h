@@ -65,13 +65,17 @@ private:
 };
 
 // The program's request object with its read time-outs divided by `divisor`, so that a
-// stalled server is given up on in a fraction of the time. Every try is recorded in the
+// stalled server is given up on in a fraction of the time. With a `clock` (divisor 0), the
+// read time-outs keep their length and are measured on that clock instead: a try times out
+// only when the clock is moved past its time-out, however slow the machine is. Every try
+// is recorded in the
 // log with the read time-out the program asked for ("try <role> <METHOD> <cmd> rt=<ms>
 // ok=<0|1>"), and every retrying request with its three values ("msg <role> <cmd>
 // <rt>/<inc>/<interval>").
 class ScaledRequest : public Net::CurlHttpRequest {
 public:
-    ScaledRequest(std::string role, int divisor, std::shared_ptr<EventLog> log);
+    ScaledRequest(std::string role, int divisor, std::shared_ptr<EventLog> log,
+                  std::shared_ptr<Velquin::ChannelClock> clock = nullptr);
 
     bool Get(const std::string& url, std::string& reply) override;
     bool Post(const std::string& url, const Net::FormFields& fields, std::string& reply) override;
@@ -181,6 +185,11 @@ private:
 // An environment for one test: the test window as main window, a recording clock, scaled
 // request objects and the fake host.
 struct ChannelRig {
+    // The divisor that keeps read time-outs at their length and measures them on the
+    // rig's clock, frozen: a try times out only when a wait of the channel or the test
+    // (clock->Advance) moves the clock past its time-out. For the tests of timing rules.
+    static constexpr int kTimeOutsOnClock = 0;
+
     explicit ChannelRig(int divisor = 50, double realScale = 0.0);
     ~ChannelRig();
 
