@@ -36,6 +36,8 @@ class HostileServerTest : public Kestrum::Test::NetFixture {
 protected:
     void SetUp() override {
         NetFixture::SetUp();
+        // Earlier tests of the process may have brought the shared log near its limit.
+        ASSERT_TRUE(Kestrum::Test::StartLogAnew());
         sim_.SetPollHoldMs(50);
         AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
     }
