@@ -21,6 +21,7 @@ AlertConfig::AlertConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void AlertConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     const std::vector<std::string> audios = SplitLines(audios_);
     const std::vector<std::string> popups = SplitLines(popups_);
     bool ok = true;
@@ -29,6 +30,7 @@ void AlertConfig::Save() {
                                i < audios.size() ? audios[i] : DefaultAudio(i));
     for (size_t i = 0; i < kNoticeEventCount; ++i)
         ok &= ini_.WriteString(kSection, Key("Popups", i), i < popups.size() ? popups[i] : "1");
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("AlertConfig::Save", "Unable to write to " + ini_.Path());
 }
 

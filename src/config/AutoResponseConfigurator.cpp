@@ -53,16 +53,18 @@ void AutoResponseConfigurator::Restore(const OwnValues& own) {
 }
 
 void AutoResponseConfigurator::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     const OwnValues own = serverManaged_ ? own_ : Current();
-    const bool ok = ini_.WriteBool(kSection, "AutoPick", AutoPick) &&
-                    ini_.WriteInteger(kSection, "AutoPickTimeout", AutoPickTimeout) &&
-                    ini_.WriteBool(kSection, "AutoWelcome", AutoWelcome) &&
-                    ini_.WriteString(kSection, "Welcome", Welcome) &&
-                    ini_.WriteBool(kSection, "AutoMessage", own.autoMessage) &&
-                    ini_.WriteInteger(kSection, "AutoMessageTimeout", own.autoMessageTimeout) &&
-                    ini_.WriteString(kSection, "Message", Message) &&
-                    ini_.WriteBool(kSection, "IsClearWaitTimer", own.isClearWaitTimer) &&
-                    ini_.WriteInteger(kSection, "AutoResponseCount", own.autoResponseCount);
+    bool ok = ini_.WriteBool(kSection, "AutoPick", AutoPick) &&
+              ini_.WriteInteger(kSection, "AutoPickTimeout", AutoPickTimeout) &&
+              ini_.WriteBool(kSection, "AutoWelcome", AutoWelcome) &&
+              ini_.WriteString(kSection, "Welcome", Welcome) &&
+              ini_.WriteBool(kSection, "AutoMessage", own.autoMessage) &&
+              ini_.WriteInteger(kSection, "AutoMessageTimeout", own.autoMessageTimeout) &&
+              ini_.WriteString(kSection, "Message", Message) &&
+              ini_.WriteBool(kSection, "IsClearWaitTimer", own.isClearWaitTimer) &&
+              ini_.WriteInteger(kSection, "AutoResponseCount", own.autoResponseCount);
+    ok = batch.Commit() && ok;
     if (!ok)
         Log().Error("AutoResponseConfigurator::Save",
                     "可能文件操作失败，信息如下：\r\nUnable to write to " + ini_.Path());

@@ -100,6 +100,9 @@ void ConfigModule::Unload() {
     std::lock_guard lock(g_mutex);
     if (g_count == 0 || --g_count > 0) return;
     Objects& o = g_objects;
+    // Every object writes into one batch: the file is written once, with all of them.
+    const Platform::IniFile ini(ConfigPath());
+    Platform::IniFile::Batch batch(ini);
     WriteBack(o.font, "FontConfig");
     WriteBack(o.server, "ServerConfig");
     WriteBack(o.general, "GeneralConfig");
@@ -113,6 +116,7 @@ void ConfigModule::Unload() {
     WriteBack(o.alert, "AlertConfig");
     WriteBack(o.evalue, "EvalueConfig");
     o.function.reset();
+    if (!batch.Commit()) Log().Warn("ConfigModule::Unload", "Unable to write to " + ini.Path());
 }
 
 bool ConfigModule::IsLoaded() {

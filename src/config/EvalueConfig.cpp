@@ -16,7 +16,8 @@ EvalueConfig::EvalueConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void EvalueConfig::Save() {
-    const bool ok =
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
+    bool ok =
         ini_.WriteBool(kSection, "chatendbeginevalue", chatEndBeginEvalue_) &&
         ini_.WriteBool(kSection, "SplashWaitEvalueBox", splashWaitEvalueBox_) &&
         ini_.WriteString(kSection, "DefaultEvalueTopic", defaultEvalueTopic_) &&
@@ -25,6 +26,7 @@ void EvalueConfig::Save() {
         ini_.WriteBool(kSection, "IsCloseAutoAcceptWaitForChat", isCloseAutoAcceptWaitForChat_) &&
         ini_.WriteBool(kSection, "IsViewInstantTyping", isViewInstantTyping_.load()) &&
         ini_.WriteInteger(kSection, "SearchType", searchType_);
+    ok = batch.Commit() && ok;
     if (!ok)
         Log().Error("EvalueConfig::Save",
                     "可能文件操作失败，信息如下：\r\nUnable to write to " + ini_.Path());

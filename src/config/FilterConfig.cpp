@@ -16,6 +16,7 @@ FilterConfig::FilterConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void FilterConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     bool ok = ini_.WriteBool(kSection, "ViewSurfer", viewSurfer_);
     ok &= ini_.WriteBool(kSection, "ViewWaitFor", viewWaitFor_);
     ok &= ini_.WriteBool(kSection, "ViewInviteNotResponse", viewInviteNotResponse_);
@@ -24,6 +25,7 @@ void FilterConfig::Save() {
     ok &= ini_.WriteBool(kSection, "ViewTransferToMe", viewTransferToMe_);
     ok &= ini_.WriteBool(kSection, "ViewTransferToOthers", viewTransferToOthers_);
     ok &= ini_.WriteBool(kSection, "ViewOffline", viewOffline_);
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("FilterConfig::Save", "Unable to write to " + ini_.Path());
 }
 

@@ -10,8 +10,10 @@ FontConfig::FontConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void FontConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     bool ok = ini_.WriteBool(kSection, "isDefault", isDefault_);
     ok &= ini_.WriteString(kSection, "FontStyle", fontStyle_);
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("FontConfig::Save", "Unable to write to " + ini_.Path());
 }
 

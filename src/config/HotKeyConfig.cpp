@@ -12,10 +12,12 @@ HotKeyConfig::HotKeyConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void HotKeyConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     bool ok = ini_.WriteInteger(kSection, "FastSendStyle", fastSendStyle_ ? 1 : 0);
     ok &= ini_.WriteInteger(kSection, "ChatKey", chatKey_);
     ok &= ini_.WriteInteger(kSection, "ChatShift", chatShift_);
     ok &= ini_.WriteBool(kSection, "ShiftAfterSendMsg", shiftAfterSendMsg_);
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("HotKeyConfig::Save", "Unable to write to " + ini_.Path());
 }
 

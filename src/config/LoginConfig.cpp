@@ -76,6 +76,7 @@ LoginConfig::LoginConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void LoginConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     MovePasswordsToStore(curCorpID_);
     if (!curCorpID_.empty() &&
         std::find(corpIDs_.begin(), corpIDs_.end(), curCorpID_) == corpIDs_.end())
@@ -86,6 +87,7 @@ void LoginConfig::Save() {
     ok &= WriteList(ini_, "OpID", "CurOpIDIndex", opIDs_, curOpID_);
     ok &= ini_.WriteBool(kSection, "SavePassword", savePassword_);
     ok &= ini_.WriteString(kSection, "SignatureSalt", signatureSalt_);
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("LoginConfig::Save", "Unable to write to " + ini_.Path());
 }
 

@@ -12,9 +12,11 @@ PopupConfig::PopupConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void PopupConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     bool ok = true;
     for (size_t i = 0; i < kNoticeEventCount; ++i)
         ok &= ini_.WriteBool(kSection, kNoticeEventNames[i], popups_[i]);
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("PopupConfig::Save", "Unable to write to " + ini_.Path());
 }
 

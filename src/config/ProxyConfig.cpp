@@ -55,6 +55,7 @@ ProxyConfig::ProxyConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void ProxyConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     int type;
     int32_t port;
     std::string server, user, password;
@@ -73,6 +74,7 @@ void ProxyConfig::Save() {
     ok &= ini_.WriteInteger(kSection, "Port", port);
     ok &= ini_.WriteString(kSection, "User", user);
     ok &= ini_.WriteString(kSection, "Password", "");
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("ProxyConfig::Save", "Unable to write to " + ini_.Path());
     if (server.empty() && user.empty()) return;
     Platform::SecretStore& store = Platform::SecretStore::Get();

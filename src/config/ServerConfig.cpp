@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/AsciiText.h"
+#include "util/Loger.h"
 #include "util/SharedState.h"
 
 namespace Kestrum::Velquin::AppConfig {
@@ -87,6 +88,7 @@ void ServerConfig::Save() {
         update = updateUrl_;
         webSite = webSiteUrl_;
     }
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     // Only the first entry is rewritten; stale entries beyond the list are removed,
     // the ones inside it stay and are ignored because the count is 1.
     const int32_t old = std::min(ini_.ReadInteger(kSection, "VelquinUrlsCount", 0), kMaxUrls);
@@ -99,6 +101,8 @@ void ServerConfig::Save() {
     SetChosenServerUrl(current);
     ok = ok && ini_.WriteString(kSection, "UpdateUrl", update);
     ok = ok && ini_.WriteString(kSection, "WebSiteUrl", webSite);
+    ok = batch.Commit() && ok;
+    if (!ok) Log().Warn("ServerConfig::Save", "Unable to write to " + ini_.Path());
 }
 
 }  // namespace Kestrum::Velquin::AppConfig

@@ -10,9 +10,11 @@ SoundConfig::SoundConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void SoundConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     bool ok = true;
     for (size_t i = 0; i < kNoticeEventCount; ++i)
         ok &= ini_.WriteString(kSection, kNoticeEventNames[i], sounds_[i]);
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("SoundConfig::Save", "Unable to write to " + ini_.Path());
 }
 

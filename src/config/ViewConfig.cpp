@@ -20,6 +20,7 @@ ViewConfig::ViewConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
 }
 
 void ViewConfig::Save() {
+    Platform::IniFile::Batch batch(ini_);  // the file is written once
     // Every line end becomes ","; a lone CR or LF counts as a line end too, so no line
     // break reaches the file.
     std::string stored;
@@ -32,6 +33,7 @@ void ViewConfig::Save() {
     ok &= ini_.WriteBool(kSection, "IsStatusBar", isStatusBar_);
     ok &= ini_.WriteString(kSection, "GridSortList", stored);
     ok &= ini_.WriteBool(kSection, "GridSortIsAsc", gridSortIsAsc_);
+    ok = batch.Commit() && ok;
     if (!ok) Log().Warn("ViewConfig::Save", "Unable to write to " + ini_.Path());
 }
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -257,14 +258,40 @@ bool Store(const std::string& linkPath, const Document& doc) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
+// An edit of the file's lines: true when it changed them.
+using Edit = std::function<bool(Document&)>;
+
+// The edits gathered by the batches open on this thread, one entry per path: the
+// outermost batch of a path owns it, the ones opened within it join it.
+struct IniFile::Batch::State {
+    std::string path;
+    std::vector<Edit> edits;
+};
+
 namespace {
+
+thread_local std::vector<IniFile::Batch::State*> t_batches;
+
+IniFile::Batch::State* OpenBatch(const std::string& path) {
+    for (IniFile::Batch::State* state : t_batches)
+        if (state->path == path) return state;
+    return nullptr;
+}
+
+// Loads the file as this thread sees it: with the edits of an open batch applied.
+bool LoadCurrent(const std::string& path, Document& doc) {
+    if (!Load(path, doc)) return false;
+    if (const IniFile::Batch::State* batch = OpenBatch(path))
+        for (const Edit& edit : batch->edits) edit(doc);
+    return true;
+}
 
 // The value of the key, cut to the longest readable length; nothing when it is absent.
 std::optional<std::string> Lookup(const std::string& path, std::string_view section,
                                   std::string_view key) {
     try {
         Document doc;
-        if (!Load(path, doc)) return std::nullopt;
+        if (!LoadCurrent(path, doc)) return std::nullopt;
         const Line* l = FindKey(doc, section, key);
         if (!l) return std::nullopt;
         return ValueOf(*l);
@@ -273,23 +300,52 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
     }
 }
 
-// Runs `edit` on the file's lines and the range of `section` (begin npos when the section
-// is absent) under the process's and the folder's write locks; the result is the edit's,
-// false when the file cannot be read or anything throws.
-template <class Edit>
-bool EditFile(const std::string& path, std::string_view section, Edit&& edit) {
+// Loads the file under the process's and the folder's write locks, applies the edits in
+// order and, when any changed the lines, writes the file once. False when the file cannot
+// be read or written, or anything throws.
+bool ApplyEdits(const std::string& path, const std::vector<Edit>& edits) {
     try {
         std::lock_guard lock(g_writeMutex);
         FolderLock others(path);
         Document doc;
         if (!Load(path, doc)) return false;
-        return edit(doc, FindSection(doc, section));
+        bool changed = false;
+        for (const Edit& edit : edits) changed = edit(doc) || changed;
+        return !changed || Store(path, doc);
     } catch (...) {
         return false;
     }
 }
 
+// Applies `edit` to the file at once, or gathers it in the batch open on this thread for
+// the path (its Commit writes it).
+bool EditFile(const std::string& path, Edit edit) {
+    if (IniFile::Batch::State* batch = OpenBatch(path)) {
+        batch->edits.push_back(std::move(edit));
+        return true;
+    }
+    return ApplyEdits(path, {std::move(edit)});
+}
+
 }  // namespace
+
+IniFile::Batch::Batch(const IniFile& file) {
+    if (OpenBatch(file.Path())) return;  // joins the open one
+    own_ = std::make_unique<State>();
+    own_->path = file.Path();
+    t_batches.push_back(own_.get());
+}
+
+IniFile::Batch::~Batch() {
+    if (own_) std::erase(t_batches, own_.get());
+}
+
+bool IniFile::Batch::Commit() {
+    if (!own_) return true;  // the batch it joined writes the edits
+    std::vector<Edit> edits;
+    edits.swap(own_->edits);
+    return edits.empty() || ApplyEdits(own_->path, edits);
+}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view def) const {
@@ -305,7 +361,7 @@ std::map<std::string, std::string> IniFile::ReadSection(std::string_view section
     std::map<std::string, std::string> values;
     try {
         Document doc;
-        if (!Load(path_, doc)) return values;
+        if (!LoadCurrent(path_, doc)) return values;
         const Range r = FindSection(doc, section);
         if (r.begin == std::string::npos) return values;
         for (size_t i = r.begin + 1; i < r.end; ++i) {
@@ -334,28 +390,30 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!ValidSection(section) || !ValidKey(key)) return false;
     size_t brk = value.find_first_of("\r\n");
     if (brk != std::string_view::npos) value = value.substr(0, brk);
-    return EditFile(path_, section, [&](Document& doc, const Range& r) {
+    return EditFile(path_, [section = std::string(section), key = std::string(key),
+                            value = std::string(value)](Document& doc) {
+        const Range r = FindSection(doc, section);
         if (r.begin == std::string::npos) {
             if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty())
                 doc.lines.push_back(ParseLine(""));
-            doc.lines.push_back(ParseLine("[" + std::string(section) + "]"));
-            doc.lines.push_back(ParseLine(std::string(key) + "=" + std::string(value)));
-            return Store(path_, doc);
+            doc.lines.push_back(ParseLine("[" + section + "]"));
+            doc.lines.push_back(ParseLine(key + "=" + value));
+            return true;
         }
         for (size_t i = r.begin + 1; i < r.end; ++i) {
             Line& l = doc.lines[i];
             if (l.kind == LineKind::Key && EqualsNoCase(l.name, key)) {
-                Line written = ParseLine(l.name + "=" + std::string(value));
-                if (written.text == l.text) return true;  // as it stands: nothing to write
+                Line written = ParseLine(l.name + "=" + value);
+                if (written.text == l.text) return false;  // as it stands: nothing to write
                 l = std::move(written);
-                return Store(path_, doc);
+                return true;
             }
         }
         size_t at = r.end;
         while (at > r.begin + 1 && Trim(doc.lines[at - 1].text).empty()) --at;
         doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at),
-                         ParseLine(std::string(key) + "=" + std::string(value)));
-        return Store(path_, doc);
+                         ParseLine(key + "=" + value));
+        return true;
     });
 }
 
@@ -372,22 +430,24 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 bool IniFile::DeleteKeys(std::string_view section, const std::vector<std::string>& keys) {
-    return EditFile(path_, section, [&](Document& doc, const Range& r) {
-        if (r.begin == std::string::npos) return true;
-        std::vector<std::string> lowered;
-        for (const std::string& key : keys) lowered.push_back(AsciiLowerCopy(key));
-        std::sort(lowered.begin(), lowered.end());
-        bool changed = false;
-        for (size_t i = r.end; i-- > r.begin + 1;) {
-            const Line& l = doc.lines[i];
-            if (l.kind == LineKind::Key &&
-                std::binary_search(lowered.begin(), lowered.end(), AsciiLowerCopy(l.name))) {
-                doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(i));
-                changed = true;
+    std::vector<std::string> lowered;
+    for (const std::string& key : keys) lowered.push_back(AsciiLowerCopy(key));
+    std::sort(lowered.begin(), lowered.end());
+    return EditFile(
+        path_, [section = std::string(section), lowered = std::move(lowered)](Document& doc) {
+            const Range r = FindSection(doc, section);
+            if (r.begin == std::string::npos) return false;
+            bool changed = false;
+            for (size_t i = r.end; i-- > r.begin + 1;) {
+                const Line& l = doc.lines[i];
+                if (l.kind == LineKind::Key &&
+                    std::binary_search(lowered.begin(), lowered.end(), AsciiLowerCopy(l.name))) {
+                    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(i));
+                    changed = true;
+                }
             }
-        }
-        return !changed || Store(path_, doc);
-    });
+            return changed;
+        });
 }
 
 std::optional<int32_t> IniFile::ParseInteger(std::string_view text) {

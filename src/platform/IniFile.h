@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 namespace Kestrum::Platform {
 
 // One INI file, read and written key by key: every call goes to the file at once and
-// nothing is kept between calls, so two objects on the same path always agree.
+// nothing is kept between calls, so two objects on the same path always agree. A Batch
+// gathers many writes into one writing of the file.
 //
 // File format and reading rules:
 // - "[name]" starts a section; the name is the text between "[" and the last "]",
@@ -41,6 +43,33 @@ class IniFile {
 public:
     // Longest text a read returns, in characters (code points); longer values are cut.
     static constexpr size_t kMaxValueLength = 2047;
+
+    // Gathers the writes and deletions this thread makes through any IniFile on the same
+    // path while it is open, and writes them on Commit: the file is loaded, every gathered
+    // change applied in order and, when any changed it, the file is written once (one
+    // temporary file renamed over the old one), so the file holds all of them or, after a
+    // failure or a crash, none. Reads on this thread see the gathered changes; other
+    // threads and processes see the file. A write gathered returns true unless its names
+    // are invalid; Commit tells whether the file was written. A batch opened while one on
+    // the same path is open on this thread joins it: its Commit writes nothing and returns
+    // true, the outer one writes everything. Changes not committed when the owning batch
+    // ends are dropped.
+    class Batch {
+    public:
+        explicit Batch(const IniFile& file);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        // Writes the changes gathered so far; true also when there were none (or none
+        // changed the file). The batch stays open for further changes.
+        bool Commit();
+
+        struct State;
+
+    private:
+        std::unique_ptr<State> own_;  // null when it joined an open batch
+    };
 
     explicit IniFile(std::string path);
 

@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "ConfigFixture.h"
 #include "config/ConfigModule.h"
 #include "config/TextList.h"
+#include "support/FileCalls.h"
 #include "util/SharedState.h"
 
 using namespace Kestrum::Velquin::AppConfig;
@@ -117,6 +120,63 @@ TEST_F(ConfigModuleTest, OddValuesAreNormalisedAndUnknownTextIsKept) {
     }
     // Lines no section knows stay where they were.
     EXPECT_EQ(ReadConfig().rfind("; written by hand\n[AutoResponse]\nEnabled=1\n", 0), 0u);
+}
+
+// Every save writes the file once, whatever changed: the module's write-back at the end
+// and one object's save on its own.
+TEST_F(ConfigModuleTest, ASaveReplacesTheFileOnce) {
+    struct Case {
+        const char* name;
+        std::string start;  // "" : no file
+        std::function<void()> save;
+        int renames;
+    };
+    const auto unload = [] { ConfigModule::Unload(); };
+    const Case cases[] = {
+        {"odd values normalised", Fixture("odd.ini"), unload, 1},
+        {"no file", "", unload, 1},
+        {"nothing changed", Fixture("defaults.ini"), unload, 0},
+        {"two objects saved on their own, then nothing is left", Fixture("defaults.ini"),
+         [] {
+             LoginConfig::Instance().SetCorpIDs({"c1", "c2", "c3"});
+             LoginConfig::Instance().Save();
+             ServerConfig::Instance().SetUpdateUrl("https://u/x.inf");
+             ServerConfig::Instance().Save();
+             ConfigModule::Unload();
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.start.empty())
+            std::filesystem::remove(dir_.File("Config.ini"));
+        else
+            WriteConfig(c.start);
+        ConfigModule::Load();
+        Kestrum::Test::FileCallWatch calls;
+        c.save();
+        EXPECT_EQ(calls.Renames(), c.renames);
+        EXPECT_EQ(calls.Fsyncs(), 2 * c.renames) << "the new file and then its folder";
+    }
+}
+
+// A disk that fills up during the write-back leaves the old file or the new one, never
+// a file with some of the changes.
+TEST_F(ConfigModuleTest, ASaveThatCannotFinishLeavesTheOldFile) {
+    const std::string odd = Fixture("odd.ini");
+    WriteConfig(odd);
+    RoundTrip();
+    const std::string written = ReadConfig();
+    ASSERT_GT(written.size(), odd.size() + 2);
+
+    WriteConfig(odd);
+    ConfigModule::Load();
+    {
+        // Room for the first changes, not for all of them.
+        Kestrum::Test::FileSizeLimit full((odd.size() + written.size()) / 2);
+        ConfigModule::Unload();
+    }
+    EXPECT_EQ(ReadConfig(), odd);
 }
 
 TEST_F(ConfigModuleTest, ReadsAFileOfGbkBytes) {

@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "support/FileCalls.h"
 #include "support/TestSupport.h"
 
 using Kestrum::Platform::IniFile;
+using Kestrum::Test::FileCallWatch;
+using Kestrum::Test::FileSizeLimit;
 using Kestrum::Test::TempProgramFolder;
 
 namespace {
@@ -330,6 +334,78 @@ TEST_F(IniFileTest, WritersInTwoProcessesKeepEachOthersKeys) {
     for (const char* prefix : {"a", "b"})
         for (int i = 0; i < kKeys; ++i)
             EXPECT_EQ(ini.ReadInteger("S", prefix + std::to_string(i), -1), i) << prefix << i;
+}
+
+// A batch makes the file that its changes made key by key make, with one rename, and
+// leaves the file alone until its Commit; reads on its thread see the changes.
+TEST_F(IniFileTest, ABatchWritesEveryChangeWithOneRename) {
+    const std::string start = "; head\n[S]\nA=1\nB=2\n\n[T]\nC=3\n";
+    const auto change = [](IniFile ini) {
+        EXPECT_TRUE(ini.WriteString("S", "A", "10"));
+        EXPECT_TRUE(ini.WriteString("S", "N", "new"));
+        EXPECT_TRUE(ini.DeleteKey("T", "C"));
+        EXPECT_TRUE(ini.WriteInteger("U", "D", 4));
+        EXPECT_TRUE(ini.WriteString("S", "B", "2"));  // as it stands
+        EXPECT_FALSE(ini.WriteString("S", "bad=key", "x"));
+    };
+    WriteFile(start);
+    change(Ini());
+    const std::string keyByKey = ReadFile();
+    ASSERT_NE(keyByKey, start);
+
+    WriteFile(start);
+    FileCallWatch calls;
+    IniFile::Batch batch(Ini());
+    change(Ini());  // another object on the same path
+    const IniFile ini = Ini();
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "10");
+    EXPECT_FALSE(ini.ValueExists("T", "C"));
+    EXPECT_EQ(ini.ReadSection("U").at("d"), "4");
+    std::string elsewhere;
+    std::thread([&] { elsewhere = Ini().ReadString("S", "A", ""); }).join();
+    EXPECT_EQ(elsewhere, "1") << "another thread reads the file";
+    EXPECT_EQ(ReadFile(), start);
+    EXPECT_EQ(calls.Renames(), 0);
+
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_EQ(ReadFile(), keyByKey);
+    EXPECT_EQ(calls.Renames(), 1);
+    EXPECT_TRUE(batch.Commit()) << "nothing gathered since";
+    EXPECT_EQ(calls.Renames(), 1);
+}
+
+// An inner batch joins the outer one; what is not committed is dropped; a commit that
+// cannot write leaves the old file whole.
+TEST_F(IniFileTest, ABatchInsideAnotherJoinsItAndAFailedCommitKeepsTheOldFile) {
+    WriteFile("[S]\nA=1\n");
+    FileCallWatch calls;
+    {
+        IniFile::Batch outer(Ini());
+        {
+            IniFile::Batch inner(Ini());
+            EXPECT_TRUE(Ini().WriteString("S", "A", "2"));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(ReadFile(), "[S]\nA=1\n") << "the inner batch wrote nothing";
+        EXPECT_TRUE(outer.Commit());
+        EXPECT_EQ(ReadFile(), "[S]\nA=2\n");
+        EXPECT_TRUE(Ini().WriteString("S", "A", "3"));  // never committed
+    }
+    EXPECT_EQ(ReadFile(), "[S]\nA=2\n");
+    EXPECT_EQ(Ini().ReadString("S", "A", ""), "2");
+    EXPECT_EQ(calls.Renames(), 1);
+
+    IniFile::Batch batch(Ini());
+    EXPECT_TRUE(Ini().WriteString("S", "A", "4"));
+    EXPECT_TRUE(Ini().WriteString("S", "Long", std::string(100, 'x')));
+    bool committed = true;
+    {
+        FileSizeLimit full(16);
+        committed = batch.Commit();
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(ReadFile(), "[S]\nA=2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 
 namespace Kestrum::Test {
@@ -21,6 +24,20 @@ public:
 
 private:
     std::string path_;
+};
+
+// A disk that fills up: while it lives, no file of this process can grow beyond `bytes`;
+// a write past it fails (rather than raising SIGXFSZ), even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit old_ {};
+    void (*previous_)(int) = nullptr;
 };
 
 }  // namespace Kestrum::Test
