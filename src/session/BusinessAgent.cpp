@@ -204,7 +204,10 @@ Visitor* BusinessAgent::AddVisitor(const std::string& visitorId) {
     if (!VelquinHelper::IsNotBlank(visitorId)) return nullptr;
     auto& slot = Visitors[visitorId];
     if (!slot) {
-        slot = std::make_shared<Visitor>(visitorId);
+        // Not make_shared: the activities keep weak references to the visitor for the
+        // rest of the session, and with one allocation for object and control block the
+        // object's storage would stay taken until the last of them goes.
+        slot = std::shared_ptr<Visitor>(new Visitor(visitorId));
         index_.Attach(*slot);
     }
     return slot.get();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LiveBlocks.h"
 #include "config/ConfigModule.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
@@ -202,6 +203,29 @@ TEST_F(Harness, ModelCheckFindsBrokenRules) {
     agent.FindVisitor("v1")->PastChats.push_back(chat);
     EXPECT_EQ(Replay::CheckModel(agent),
               std::vector<std::string>{"visitor v1: open chat also archived"});
+}
+
+// The visits and chats of a visitor stay in the session's activity list for the whole
+// session; the visitor's own storage is given back when it is removed. Each round of the
+// recorded batches brings visitors, removes one, and adds activities: the blocks of a
+// visitor's size stay level however many rounds are replayed.
+TEST_F(Harness, ARemovedVisitorsStorageIsGivenBackWhileItsActivitiesStay) {
+    ReplaySession::Options options;
+    options.ownOperatorId = "me";
+    ReplaySession session(options);
+    const auto visitorBlocks = [] {
+        // The visitor alone, or with a control block beside it.
+        return LiveBlocks(sizeof(Velquin::Visitor), sizeof(Velquin::Visitor) + 64);
+    };
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) FeedAll(session);
+    const long blocks = visitorBlocks();
+    const size_t activities = session.Agent().ActivityList.size();
+    const size_t visitors = session.Agent().Visitors.size();
+    for (int round = 0; round < kRounds; ++round) FeedAll(session);
+    EXPECT_GE(session.Agent().ActivityList.size(), activities + kRounds) << "activities stay";
+    EXPECT_EQ(session.Agent().Visitors.size(), visitors);
+    EXPECT_EQ(visitorBlocks(), blocks) << "the storage of removed visitors was kept";
 }
 
 }  // namespace
