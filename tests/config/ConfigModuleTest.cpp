@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -276,16 +274,11 @@ TEST_F(ConfigModuleTest, UnwritableFileLeavesTheOldOneAndUnloadGoesOn) {
     WriteConfig("[View]\nIsToolBar=1\n");
     ConfigModule::Load();
     ViewConfig::Instance().SetIsToolBar(false);
-    // No byte can be written: every write-back fails.
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit none = old;
-    none.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &none);
-    ConfigModule::Unload();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        // No byte can be written: every write-back fails.
+        Kestrum::Test::FileSizeLimit full(0);
+        ConfigModule::Unload();
+    }
     EXPECT_FALSE(ConfigModule::IsLoaded());
     EXPECT_EQ(ReadConfig(), "[View]\nIsToolBar=1\n");
 }

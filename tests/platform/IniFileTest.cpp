@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -219,16 +217,11 @@ TEST_F(IniFileTest, FailedWriteKeepsTheOldFile) {
     // The disk fills up half way: a file size limit makes the temporary file's write
     // fail (even for root).
     WriteFile("[S]\nK=old\n");
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    IniFile ini = Ini();
-    const bool written = ini.WriteString("S", "K", std::string(100, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        FileSizeLimit full(16);
+        written = Ini().WriteString("S", "K", std::string(100, 'x'));
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(), "[S]\nK=old\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
