@@ -20,8 +20,16 @@ case "$target" in
     *) selector=none ;;
 esac
 
+# The fixtures of each target: the settings target reads settings files only (each input
+# is a whole load and save of the settings); the others take every fixture.
+case "$target" in
+    fuzz_ini) folders="$data/config" ;;
+    *) folders="$data" ;;
+esac
+
 n=0
-find "$data" -type f | sort | while read -r file; do
+# shellcheck disable=SC2086
+find $folders -type f | sort | while read -r file; do
     n=$((n + 1))
     case "$selector" in
         none) cp "$file" "$corpus/seed-$n" ;;
