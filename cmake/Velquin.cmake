@@ -28,6 +28,16 @@ function(velquin_library name dirs)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Under the sanitizers the tests of the windows (and the program itself) run with one check
+# off: Qt WebEngine deletes objects of its own through a base of another size inside Qt,
+# which AddressSanitizer reports as a new-delete type mismatch. Appended to the
+# environment of those tests.
+if(VELQUIN_SANITIZE)
+  set(VELQUIN_UI_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
+else()
+  set(VELQUIN_UI_SANITIZER_ENV "")
+endif()
+
 # One GoogleTest program per test folder; every test shows up in CTest.
 function(velquin_test name dir)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
@@ -43,7 +53,7 @@ function(velquin_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ARG_QT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1${VELQUIN_UI_SANITIZER_ENV}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()

@@ -72,10 +72,8 @@ struct CurlTransfer {
     int readTimeoutMs = 0;
 
     std::string reply;
-    std::string statusLine;
-    std::vector<std::string> proxyOffers;
+    CurlHttpRequest::HeaderState header;
     bool tooLarge = false;
-    int proxyChallenges = 0;
     curl_off_t lastDl = 0;
     curl_off_t lastUl = 0;
     int64_t lastActivityMs = 0;
@@ -280,27 +278,30 @@ size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<CurlTransfer*>(self);
     size_t n = size * count;
     t->lastActivityMs = t->owner->ReadClockMs();
-    std::string line(data, n);
+    return t->owner->ReadHeaderLine(std::string_view(data, n), t->header) ? n : 0;
+}
+
+bool CurlHttpRequest::ReadHeaderLine(std::string_view raw, HeaderState& state) {
+    std::string line(raw);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (Platform::StartsWithNoCase(line, "HTTP/")) {
         // A new answer (a proxy's 407, a CONNECT reply, the server's answer) starts.
-        t->statusLine = line;
-        t->proxyOffers.clear();
+        state.statusLine = line;
+        state.proxyOffers.clear();
         size_t blank = line.find(' ');
-        if (blank != std::string::npos && line.compare(blank + 1, 3, "407") == 0 &&
-            ++t->proxyChallenges > kMaxProxyChallengesPerTransfer)
-            return 0;  // ends the transfer
-        return n;
+        // Ends the transfer after too many proxy challenges.
+        return !(blank != std::string::npos && line.compare(blank + 1, 3, "407") == 0 &&
+                 ++state.proxyChallenges > kMaxProxyChallengesPerTransfer);
     }
     size_t colon = line.find(':');
-    if (colon == std::string::npos) return n;
+    if (colon == std::string::npos) return true;
     std::string name = line.substr(0, colon);
     std::string value(Platform::TrimControls(std::string_view(line).substr(colon + 1)));
     if (Platform::EqualsNoCase(name, "Set-Cookie"))
-        t->owner->OnCookie(value);
+        OnCookie(value);
     else if (Platform::EqualsNoCase(name, "Proxy-Authenticate"))
-        t->proxyOffers.push_back(value);
-    return n;
+        state.proxyOffers.push_back(value);
+    return true;
 }
 
 size_t CurlTransfer::Read(char* data, size_t size, size_t count, void* self) {
@@ -344,10 +345,10 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         return out;
     }
     t.reply.clear();
-    t.statusLine.clear();
-    t.proxyOffers.clear();
+    t.header.statusLine.clear();
+    t.header.proxyOffers.clear();
     t.tooLarge = false;
-    t.proxyChallenges = 0;
+    t.header.proxyChallenges = 0;
     t.lastDl = t.lastUl = 0;
     if (t.stream && t.seekable) {
         t.stream->clear();
@@ -507,7 +508,8 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
                 out.error = detail;
         }
     } else if (status < 200 || status > 299) {
-        out.error = t.statusLine.empty() ? "HTTP status " + std::to_string(status) : t.statusLine;
+        out.error = t.header.statusLine.empty() ? "HTTP status " + std::to_string(status)
+                                                : t.header.statusLine;
         out.failure = Failure::Status;
     } else {
         out.ok = true;
@@ -549,7 +551,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
     // from its offer, at most three times. The method stays for the object's later requests.
     for (int resend = 0; !out.ok && out.status == 407 && resend < kMaxProxyAuthResends; ++resend) {
         std::string offers;
-        for (const auto& o : t.proxyOffers) offers.append(o).append(" ");
+        for (const auto& o : t.header.proxyOffers) offers.append(o).append(" ");
         ProxyAuth chosen = ChooseProxyAuth(offers);
         if (chosen == ProxyAuth::None) break;
         proxyAuth_ = chosen;

@@ -1,9 +1,14 @@
-// Arbitrary long-poll batches through the walk and the session's message handler, one
-// fresh headless session per input (with a few visitors and colleagues already known) (every event
-// has a listener; the removal events take visitors out of the model as the main window does; every
-// command is answered with 1). After each batch the model's rules must hold (CheckModel); a breach
-// aborts with the batch and the rules broken on stderr. Crashes, leaks and sanitizer reports are
-// findings.
+// Arbitrary long-poll batches through the walk and the session's message handler of one
+// headless session that lives across inputs, as a console's session lives through batch
+// after batch (every event has a listener; the removal events take visitors out of the model
+// as the main window does; every command is answered with 1). A session starts with a few
+// visitors and colleagues already known and is replaced by a fresh one every
+// kInputsPerSession inputs, so the model stays bounded; the first input of a process meets a
+// fresh session, so a single input given on the command line replays as found, and a
+// finding that needs the inputs before it shows when the whole corpus is run again
+// (VELQUIN_FUZZ_FRESH_SESSION=1 gives every input a fresh session). After each batch the
+// model's rules must hold (CheckModel); a breach aborts with the batch and the rules broken
+// on stderr. Crashes, leaks and sanitizer reports are findings.
 //
 // The first input byte chooses the form of the rest:
 //   odd   the bytes are the batches themselves, separated by NUL bytes;
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,6 +201,38 @@ std::vector<std::string> Batches(const uint8_t* data, size_t size) {
     return batches;
 }
 
+// Inputs one session serves before it is replaced.
+constexpr int kInputsPerSession = 256;
+
+// The session of the current inputs, with the model of the prelude fed when it was made.
+class SessionHolder {
+public:
+    Kestrum::Replay::ReplaySession& Next() {
+        if (!session_ || fresh_ || ++served_ >= kInputsPerSession) {
+            session_.reset();
+            Kestrum::Replay::ReplaySession::Options options;
+            options.ownOperatorId = "me";
+            options.otherServers = {"http://other.example/velquin"};
+            session_ = std::make_unique<Kestrum::Replay::ReplaySession>(options);
+            for (const char* batch : kPrelude) session_->Feed(batch);
+            served_ = 0;
+        }
+        return *session_;
+    }
+
+private:
+    const bool fresh_ = std::getenv("VELQUIN_FUZZ_FRESH_SESSION") != nullptr;
+    std::unique_ptr<Kestrum::Replay::ReplaySession> session_;
+    int served_ = 0;
+};
+
+// Never destroyed: the process-wide services a session uses (the record manager and the
+// like) are torn down at exit, and a session must not outlive them.
+SessionHolder& Sessions() {
+    static auto* holder = new SessionHolder;
+    return *holder;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -212,11 +250,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> batches = Batches(data, size);
-    Kestrum::Replay::ReplaySession::Options options;
-    options.ownOperatorId = "me";
-    options.otherServers = {"http://other.example/velquin"};
-    Kestrum::Replay::ReplaySession session(options);
-    for (const char* batch : kPrelude) session.Feed(batch);
+    Kestrum::Replay::ReplaySession& session = Sessions().Next();
     for (const std::string& batch : batches) {
         session.Feed(batch);
         const auto faults = Kestrum::Replay::CheckModel(session.Agent());

@@ -1,8 +1,6 @@
 // Feeds arbitrary bytes to the emoticon file readers as "face/emotion.xml" and
 // "face/emotion_other.xml" (the input split at its first NUL byte), then turns a text with
 // face codes into HTML. Nothing is downloaded and nothing may be written.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,40 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "face/TFaceList.h"
-#include "platform/ProgramFolder.h"
 
 using namespace Kestrum::Velquin;
 
-namespace {
-
-struct FuzzFolder {
-    FuzzFolder() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "velquin-fuzz-XXXXXX").string();
-        if (char* dir = ::mkdtemp(tmpl.data())) path = std::string(dir) + "/";
-        Kestrum::Platform::SetProgramFolder(path);
-        std::filesystem::create_directories(path + "face");
-    }
-    ~FuzzFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzFolder folder;
-    if (folder.path.empty()) return 0;
+    using Kestrum::Fuzz::WriteFile;
+    static Kestrum::Fuzz::FuzzFolder folder;
+    static const bool made =
+        !folder.path.empty() && std::filesystem::create_directories(folder.path + "face");
+    if (!made) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t cut = input.find('\0');
     WriteFile(folder.path + "face/emotion.xml", input.substr(0, cut));

@@ -11,31 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/FUF.h"
 #include "knowledge/Favor.h"
 #include "knowledge/PersonFAQ.h"
-#include "platform/ProgramFolder.h"
 
 using namespace Kestrum::Velquin;
 
 namespace {
-
-// One temporary program folder (the log file goes there), removed at exit.
-struct FuzzFolder {
-    FuzzFolder() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "velquin-fuzz-XXXXXX").string();
-        if (char* dir = ::mkdtemp(tmpl.data())) path = std::string(dir) + "/";
-        Kestrum::Platform::SetProgramFolder(path);
-    }
-    ~FuzzFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
 
 template <class L>
 void Parse(L& library, std::string_view text) {
@@ -79,7 +64,7 @@ void CheckSharedFiles(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzFolder folder;
+    static Kestrum::Fuzz::FuzzFolder folder;
     if (folder.path.empty()) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     CheckRoundTrip<FAQ>(input);

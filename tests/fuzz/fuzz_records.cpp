@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes to the six record results (read, then applied to an in-memory
-// session with a visitor whose records the filters compare against) and to the subject
-// text of the tree read. The first byte picks the result; the rest is the reply. Any
+// Feeds arbitrary bytes to the record results (read as the program reads them: the fast
+// reader for the plain form, the parser with its repair otherwise; then applied to an
+// in-memory session with a visitor whose records the filters compare against), to the
+// fast reader of a message element's children, and to the subject text of the tree read.
+// The first byte picks the reader; the rest is the reply. Any
 // crash, leak or sanitizer report is a finding; the parse errors the protocol defines are
 // not.
 #include <cstddef>
@@ -8,7 +10,9 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "FuzzSupport.h"
 #include "crm/GetChatDetailResult.h"
 #include "crm/GetContactDetailResult.h"
 #include "crm/LMUpMessage2.h"
@@ -16,37 +20,16 @@
 #include "crm/ListContactCategoryResult.h"
 #include "crm/ListContactDescResult.h"
 #include "crm/MemoryRecordSession.h"
+#include "crm/RecordReply.h"
 #include "crm/Subject.h"
 #include "crm/SubjectCheckTree.h"
 #include "crm/TCRMManager.h"
 #include "platform/ProgramFolder.h"
+#include "protocol/down/FlatBatch.h"
 
 namespace {
 
 using namespace Kestrum::Velquin;
-
-// A request that never leaves the process: a result that asks for more (a card list of
-// one visitor) must not reach the network during a run.
-class NoRequest : public Kestrum::Net::HttpRequest {
-public:
-    void SetProxy(const std::string&, int, const std::string&, const std::string&) override {}
-    bool Get(const std::string&, std::string& reply) override { return reply.clear(), false; }
-    bool Post(const std::string&, const Kestrum::Net::FormFields&, std::string& reply) override {
-        reply.clear();
-        return false;
-    }
-    bool PostStream(const std::string&, std::istream&, std::string&) override { return false; }
-    std::string GetSessionId() override { return {}; }
-    void SetSessionId(const std::string&) override {}
-    int32_t Post_MSG(const std::string&, const Kestrum::Net::FormFields&, int, int, int) override {
-        return 0;
-    }
-    int32_t Get_MSG(const std::string&, int, int, int) override { return 0; }
-    bool PostEx(const std::string&, const Kestrum::Net::FormFields&, std::wstring&) override {
-        return false;
-    }
-    void SetStopSignal(std::shared_ptr<Kestrum::Platform::StopSignal>) override {}
-};
 
 MemoryRecordSession& Session() {
     static MemoryRecordSession session;
@@ -76,7 +59,7 @@ template <class Result>
 void Run(const std::string& reply) {
     Result result;
     try {
-        result.Restore(reply);
+        RestoreRecordReply(result, reply);
     } catch (const std::exception&) {
         return;
     }
@@ -87,7 +70,8 @@ void Run(const std::string& reply) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Kestrum::Platform::SetProgramFolder("/nonexistent/velquin-fuzz-records/");
-    LMUpMessage2::SetRequestFactory([] { return std::make_unique<NoRequest>(); });
+    LMUpMessage2::SetRequestFactory(
+        [] { return std::make_unique<Kestrum::Fuzz::ScriptedRequest>(); });
     Manager().SetSession(&Session());
     return 0;
 }
@@ -96,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string reply(reinterpret_cast<const char*>(data) + 1, size - 1);
     Reset();
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
         case 0:
             Run<GetContactDetailResult>(reply);
             break;
@@ -112,6 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4:
             Run<ListChatDescResult>(reply);
             break;
+        case 5: {
+            // The content of a message element as the record replies' fast path reads it.
+            FlatBatch children;
+            std::string buffer;
+            (void)ReadFlatChildren(reply, children, buffer);
+            break;
+        }
         default: {
             Subject subject;
             try {

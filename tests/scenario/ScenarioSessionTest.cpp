@@ -9,16 +9,22 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "config/ConfigModule.h"
+#include "config/ServerConfig.h"
 #include "net/ChannelCall.h"
+#include "net/ChannelClock.h"
 #include "net/ChannelEnvironment.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
 #include "platform/MessageTarget.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
+#include "platform/Tick.h"
+#include "platform/WorkerThread.h"
 #include "protocol/down/LMDownMessage.h"
+#include "protocol/up/ConnectionStatus.h"
 #include "protocol/up/LMUpResponse.h"
 #include "session/BusinessAgent.h"
 #include "sim/ScenarioPlayer.h"
@@ -31,6 +37,18 @@ using namespace Kestrum::Velquin;
 namespace {
 
 constexpr const char* kMe = "op1";
+
+// The channels' clock at ten times the speed: their pauses between polls and the relogin's
+// delays last a tenth, as the scenario plays ten times faster.
+class TenfoldClock : public ChannelClock {
+public:
+    int64_t NowMs() override { return Platform::SteadyMs() * 10; }
+    bool Sleep(int64_t ms, Platform::StopSignal& stop) override {
+        if (stop.Requested()) return false;
+        return ms <= 0 || stop.SleepFor(ms / 10);
+    }
+    int64_t WorkerDelayMs(int64_t ms) override { return ms / 10; }
+};
 
 class ScenarioSession : public ::testing::Test {
 protected:
@@ -47,10 +65,17 @@ protected:
                 agent->LMUpResponseHander(m.payload.Take<LMUpResponse>());
             else if (m.id == Platform::Msg::kDownMessage)
                 agent->LMDownMessageHandler(m.payload.Take<LMDownMessage>());
+            else if (m.id == Platform::Msg::kConnectionStatus)
+                // Every controller hears of a bad connection, as the main window passes it
+                // on; a bad one starts a relogin.
+                if (auto status = m.payload.Take<ConnectionStatus>())
+                    for (const auto& [url, controller] : agent->GetControllers())
+                        if (controller) controller->OnConnectionStatus(*status);
         });
         env = std::make_shared<ChannelEnvironment>();
         env->mainWindow = std::make_shared<MainWindowLink>();
         env->mainWindow->Set(target);
+        if (FastChannels()) env->clock = std::make_shared<TenfoldClock>();
         env->SetHost(agent.get());
         auto* controller =
             agent->AddController(std::make_unique<SRAgentController>("SID", sim.BaseUrl(), env));
@@ -74,6 +99,9 @@ protected:
         binding.Bind(events.OperatorSendMsgToMe,
                      [this](Operator*, bool, const std::string&) { ++operatorLines; });
     }
+    // Whether the channels run on the tenfold clock.
+    virtual bool FastChannels() const { return false; }
+
     void TearDown() override {
         binding.Reset();
         sim.StopScenario();
@@ -101,6 +129,19 @@ protected:
         if (chat)
             for (const auto& item : chat->Items) n += item.Kind == 0 && item.Sender == 0;
         return n;
+    }
+
+    // The visitor lines of every chat of a visitor in the model, oldest chat first.
+    static std::vector<std::string> VisitorLineTexts(const Visitor* visitor) {
+        std::vector<std::string> texts;
+        if (!visitor) return texts;
+        std::vector<const ChattingActivity*> chats(visitor->PastChats.begin(),
+                                                   visitor->PastChats.end());
+        if (visitor->CurChat) chats.push_back(visitor->CurChat);
+        for (const ChattingActivity* chat : chats)
+            for (const auto& item : chat->Items)
+                if (item.Kind == 0 && item.Sender == 0) texts.push_back(item.Text);
+        return texts;
     }
 
     std::unique_ptr<Kestrum::Test::TempProgramFolder> folder;
@@ -180,6 +221,97 @@ TEST_F(ScenarioSession, ThePlayedScenarioEndsWithAChatATransferADepartureAndNewS
     // The chat with the operator is still open and holds both sides.
     EXPECT_EQ(asking->CurChat->GetOp(), me);
     EXPECT_GE(VisitorLines(asking->CurChat), 2u);
+}
+
+// The scenario played fast while the server is stopped and started again twice, as a
+// server restart does: it forgets every session, so the console's polls are refused until
+// it logs in again by itself. Each run of the server adds a visitor of its own who chats
+// with the console's operator and writes a numbered line every 100 to 200 ms. Every line a
+// server answered reaches the model once and in order (the numbers run from 1 without a
+// gap or a repeat, up to at least the last line the server had sent before it stopped),
+// and the console still polls the last server at the end.
+class ScenarioSessionFast : public ScenarioSession {
+protected:
+    bool FastChannels() const override { return true; }
+};
+
+TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) {
+    constexpr int kRuns = 3;
+    constexpr int kLinesPerRun = 40;
+    const int port = sim.Port();
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
+    auto id = [](int run) { return "soak" + std::to_string(run); };
+    auto line = [&](int run, int n) { return id(run) + " 第" + std::to_string(n) + "句"; };
+    auto script = [&](int run) {
+        const std::string v = id(run);
+        return std::string(Sim::DefaultScenarioText()) + "\ndef " + v + " vid=" + v +
+               " vna=\"客户" + std::to_string(run) +
+               "\" vtp=3 ip=10.0.0.1 cou=\"中国\" pvc=\"上海\" ct=\"上海\" lan=zh-cn ckid=ck-" + v +
+               " tms=1\nat 200 send 803 @" + v + " etm=$now\nat 400 send 802 @" + v +
+               " oid=$me stm=$now mid=rec-" + v +
+               " q=\"\" enterUrl=\"http://www.example.com/\" ser=\"\" key=\"\" ref=\"\" "
+               "alias=\"\" page=\"\" shopid=\"s1\" cn=\"\" lna=\"\" channelType=web "
+               "versionCode=1\nevery 1s~2s from 1s times " +
+               std::to_string(kLinesPerRun) + " send 813 fid=" + v + " text=\"" + v + " 第$i句\"\n";
+    };
+    // The soak lines of a run the player has sent so far.
+    auto sentLines = [&](Sim::SimChatServer& server, int run) {
+        size_t n = 0;
+        const std::string from = "fid=\"" + id(run) + "\"";
+        for (const std::string& e : server.Player()->Sent())
+            n += e.find("tp=\"813\"") != std::string::npos && e.find(from) != std::string::npos;
+        return n;
+    };
+    auto modelLines = [&](int run) { return VisitorLineTexts(agent->FindVisitor(id(run))); };
+
+    Sim::ScenarioOptions options;
+    options.timeScale = 10;
+    options.seed = 1;
+    std::string error;
+    ASSERT_TRUE(sim.PlayScenario(script(0), options, &error)) << error;
+    agent->ActivateAgents();
+
+    std::vector<size_t> sentBeforeStop(kRuns, kLinesPerRun);
+    std::unique_ptr<Sim::SimChatServer> restarted;
+    Sim::SimChatServer* server = &sim;
+    for (int run = 0; run + 1 < kRuns; ++run) {
+        // Half of this run's lines reach the model; the server stops at a moment when all
+        // it queued was fetched (a restart loses what it has not answered).
+        ASSERT_TRUE(PumpUntil([&] { return modelLines(run).size() >= kLinesPerRun / 2; }))
+            << id(run) << ": " << modelLines(run).size() << " lines; logins "
+            << server->CountCmd(301) << ", polls " << server->CountCmd(303) << ", requests "
+            << server->Requests().size() << ", visitor "
+            << (agent->FindVisitor(id(run)) ? agent->FindVisitor(id(run))->GetState() : -1);
+        ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
+        sentBeforeStop[run] = sentLines(*server, run);
+        server->Stop();
+
+        // A pause without any server, then a new one on the same address that knows no
+        // session of before.
+        target->PumpFor(1500);
+        auto next = std::make_unique<Sim::SimChatServer>();
+        next->SetPollHoldMs(30000);
+        next->SetSessionCheck(true);
+        ASSERT_TRUE(next->Start(port)) << "port " << port;
+        options.seed = static_cast<uint32_t>(run + 2);
+        ASSERT_TRUE(next->PlayScenario(script(run + 1), options, &error)) << error;
+        restarted = std::move(next);  // the server before is destroyed here
+        server = restarted.get();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return modelLines(kRuns - 1).size() >= kLinesPerRun; }))
+        << modelLines(kRuns - 1).size() << " lines of the last run";
+    EXPECT_GE(server->CountCmd(301), 1u) << "the last server was logged in to again";
+
+    for (int run = 0; run < kRuns; ++run) {
+        const std::vector<std::string> got = modelLines(run);
+        ASSERT_GE(got.size(), sentBeforeStop[run]) << id(run) << ": lines were lost";
+        std::vector<std::string> expected;
+        for (size_t n = 1; n <= got.size(); ++n) expected.push_back(line(run, static_cast<int>(n)));
+        EXPECT_EQ(got, expected) << id(run);
+    }
+    // Still polling: the last server gets further polls after the last line.
+    const size_t polls = server->CountCmd(303);
+    ASSERT_TRUE(PumpUntil([&] { return server->CountCmd(303) > polls; }));
 }
 
 }  // namespace

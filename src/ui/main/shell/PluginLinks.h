@@ -10,26 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "ui/main/shell/PluginList.h"
+
 namespace Kestrum::Platform {
 class StopSignal;
 class WorkerThread;
 }  // namespace Kestrum::Platform
 
 namespace Kestrum::Velquin {
-
-// The home-page, contact and help links: the `url` of the plug-in list's entries 1, 2, 3
-// (an entry that is missing or has no `url` gives an empty link).
-struct PluginLinkSet {
-    std::string home;
-    std::string contact;
-    std::string help;
-    friend bool operator==(const PluginLinkSet&, const PluginLinkSet&) = default;
-};
-
-// Reads the plug-in list: document element, its first child, the first child of that,
-// whose children are the entries in order; each entry's `url` child. Empty when the text
-// is not well-formed or a level of that structure is missing.
-std::optional<PluginLinkSet> ParsePluginList(std::string_view xml);
 
 // The plug-in list's three links, read from the chat server off the GUI thread. Until the
 // list arrives, and when it cannot be read (unreachable, too slow, too large, malformed),
