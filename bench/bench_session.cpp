@@ -1,7 +1,8 @@
 // The session model's hot paths, each against a baseline measured in the same run:
 // chat HTML against a plain copy of the same texts, rendering new lines only against one
-// rendering of all, the chat-text converters at two sizes, lookups at two model sizes, and
-// the connection loss over a large model. Each benchmark reports the ratio as a counter.
+// rendering of all, the chat-text converters at two sizes, the sanitizer on visitor lines,
+// lookups at two model sizes, and the connection loss over a large model. Each benchmark
+// reports the ratio as a counter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -145,6 +146,48 @@ void BM_SanitizeChatHtmlLinear(benchmark::State& state) {
     state.counters["MB/s_256K"] = mbps / static_cast<double>(state.iterations());
 }
 
+// Visitor chat lines as they come: most are typed text, some with line breaks, a bold word
+// or an escaped ampersand; one in five carries markup with attributes (a coloured font, a
+// link) that only the parse can sanitize.
+const std::vector<std::string>& VisitorLines() {
+    static const std::vector<std::string> lines = {
+        "您好，请问这款产品还有货吗？",
+        "想要 &amp; 尽快发货，谢谢<br>地址：深圳市南山区科技园 1 号",
+        "第一行\r\n第二行\r\n第三行 ok",
+        "<b>急</b> 订单号 20240101-889 什么时候发货？",
+        "<font color=\"#FF0000\" size=\"3\">价格</font>能便宜点吗",
+        "thanks, it's fine! 好的，我再看看",
+        "请问 &lt;包邮&gt; 吗？&nbsp;谢谢",
+        "这个链接打不开 <a href=\"http://shop.example.com/item?id=1&amp;b=2\">商品</a>",
+        "好的",
+        "收到了，质量不错，下次还来买 :)",
+    };
+    return lines;
+}
+
+// The sanitizer over visitor lines in MB/s, beside the parse alone on the same lines
+// ("parse/line": how much the quick reading of plain lines saves). Goal: at least 60 MB/s.
+void BM_SanitizeVisitorLines(benchmark::State& state) {
+    const auto& lines = VisitorLines();
+    size_t bytes = 0;
+    for (const auto& line : lines) bytes += line.size();
+    const auto round = [&](auto sanitize) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 200; ++i)
+            for (const auto& line : lines) benchmark::DoNotOptimize(sanitize(line));
+        return Seconds(Clock::now() - t0);
+    };
+    double sanitizer = 0, parsed = 0;
+    for (auto _ : state) {
+        sanitizer += round([](const std::string& l) { return SanitizeChatHtml(l); });
+        parsed += round([](const std::string& l) { return SanitizeChatHtmlParsed(l); });
+    }
+    const double total = static_cast<double>(bytes) * 200 * static_cast<double>(state.iterations());
+    state.counters["MB/s"] = total / sanitizer / 1e6;
+    state.counters["parsed_MB/s"] = total / parsed / 1e6;
+    state.counters["parse/line"] = parsed / sanitizer;
+}
+
 // A session with `count` visitors, a third of them trusted, each with stored chats.
 std::unique_ptr<BusinessAgent> MakeModel(int count, int operators = 0) {
     auto agent = std::make_unique<BusinessAgent>();
@@ -211,5 +254,6 @@ BENCHMARK(BM_ChatHtml1000);
 BENCHMARK(BM_ChatHtmlIncremental5000)->Iterations(3);
 BENCHMARK(BM_TextToHtmlLinear)->Iterations(3);
 BENCHMARK(BM_SanitizeChatHtmlLinear)->Iterations(3);
+BENCHMARK(BM_SanitizeVisitorLines)->Iterations(20);
 BENCHMARK(BM_LookupsAt5000Vs170)->Iterations(3);
 BENCHMARK(BM_ConnectionLost5000);
