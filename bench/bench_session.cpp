@@ -50,13 +50,18 @@ void BM_ChatHtml1000(benchmark::State& state) {
     ChatFixture f(1000);
     double copy = 0, render = 0;
     for (auto _ : state) {
+        // Each side frees its text inside its own timing.
         auto t0 = Clock::now();
-        std::string plain;
-        for (const auto& item : f.chat->Items) plain += item.Text;
-        benchmark::DoNotOptimize(plain.data());
+        {
+            std::string plain;
+            for (const auto& item : f.chat->Items) plain += item.Text;
+            benchmark::DoNotOptimize(plain.data());
+        }
         auto t1 = Clock::now();
-        std::string html = f.chat->ToHtml();
-        benchmark::DoNotOptimize(html.data());
+        {
+            std::string html = f.chat->ToHtml();
+            benchmark::DoNotOptimize(html.data());
+        }
         auto t2 = Clock::now();
         copy += Seconds(t1 - t0);
         render += Seconds(t2 - t1);
@@ -204,18 +209,29 @@ std::unique_ptr<BusinessAgent> MakeModel(int count, int operators = 0) {
     return agent;
 }
 
-// One round of lookups by ID, record ID (current and stored) and user ID, half of them
-// misses; seconds per lookup.
-double LookupRound(const BusinessAgent& agent, int count) {
-    std::vector<std::string> ids;
-    for (const auto& [id, v] : agent.Visitors) ids.push_back(id);
-    const int rounds = 20000;
+// The keys of one round of lookups, made before it is timed, as the console receives them
+// ready-made in its messages: IDs, record IDs (current and stored) and user IDs, half of
+// the last two misses.
+struct LookupKeys {
+    LookupKeys(const BusinessAgent& agent, int count) {
+        for (const auto& [id, v] : agent.Visitors) ids.push_back(id);
+        for (int n = 0; n < 2 * count; ++n) {
+            recordIds.push_back("old-" + std::to_string(n));
+            userIds.push_back("user-" + std::to_string(n));
+        }
+    }
+    std::vector<std::string> ids, recordIds, userIds;
+};
+
+// One round of lookups; seconds per lookup.
+double LookupRound(const BusinessAgent& agent, const LookupKeys& keys) {
+    const size_t rounds = 20000;
     auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        const int n = i % (2 * count);
-        benchmark::DoNotOptimize(agent.FindVisitor(ids[static_cast<size_t>(i) % ids.size()]));
-        benchmark::DoNotOptimize(agent.FindVisitorByRecordID("old-" + std::to_string(n)));
-        benchmark::DoNotOptimize(agent.FindVisitorByUserID("user-" + std::to_string(n)));
+    for (size_t i = 0; i < rounds; ++i) {
+        benchmark::DoNotOptimize(agent.FindVisitor(keys.ids[i % keys.ids.size()]));
+        benchmark::DoNotOptimize(
+            agent.FindVisitorByRecordID(keys.recordIds[i % keys.recordIds.size()]));
+        benchmark::DoNotOptimize(agent.FindVisitorByUserID(keys.userIds[i % keys.userIds.size()]));
     }
     return Seconds(Clock::now() - t0) / rounds;
 }
@@ -223,8 +239,9 @@ double LookupRound(const BusinessAgent& agent, int count) {
 // Lookups at 5,000 visitors against 170 (goal: ratio <= 2).
 void BM_LookupsAt5000Vs170(benchmark::State& state) {
     auto small = MakeModel(170), large = MakeModel(5000);
+    const LookupKeys smallKeys(*small, 170), largeKeys(*large, 5000);
     double ratio = 0;
-    for (auto _ : state) ratio += LookupRound(*large, 5000) / LookupRound(*small, 170);
+    for (auto _ : state) ratio += LookupRound(*large, largeKeys) / LookupRound(*small, smallKeys);
     state.counters["ratio"] = ratio / static_cast<double>(state.iterations());
 }
 
