@@ -200,9 +200,16 @@ void AppendDecoded(std::string_view raw, std::string& out, bool attribute) {
     const char* const end = p + raw.size();
     while (p != end) {
         const char* run = p;
-        while (p != end && *p != '&' && !(attribute && (*p == '\t' || *p == '\n'))) ++p;
+        while (p != end && *p != '&' && *p != '\r' && !(attribute && (*p == '\t' || *p == '\n')))
+            ++p;
         out.append(run, p);
         if (p == end) break;
+        if (*p == '\r') {
+            // Only in text (values with one are left to the parser): a line feed.
+            out += '\n';
+            p += (p + 1 != end && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
         if (*p == '&') {
             uint32_t cp = 0;
             const size_t length = ReadReference(p, cp);
@@ -256,22 +263,24 @@ void AppendSerialised(std::string_view text, std::string& out, bool attribute) {
     out.append(text.data() + run, text.size() - run);
 }
 
-// The first "&" or ">" in [p, end), or `end`.
+// The first "&", ">" or carriage return in [p, end), or `end`.
 const char* FindReferenceOrGreater(const char* p, const char* end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stops = _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>'));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>')), BytesEqual(block, '\r'));
         if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
         p += 16;
     }
 #endif
-    while (p != end && *p != '&' && *p != '>') ++p;
+    while (p != end && *p != '&' && *p != '>' && *p != '\r') ++p;
     return p;
 }
 
 // A text run as the serialiser writes it: references resolved and the result escaped, in
-// one pass ("&amp;" stays "&amp;", "&#38;" becomes "&amp;", "&quot;" becomes a quote).
+// one pass ("&amp;" stays "&amp;", "&#38;" becomes "&amp;", "&quot;" becomes a quote, CR LF
+// a line feed).
 void AppendTextXml(std::string_view raw, std::string& out) {
     const char* p = raw.data();
     const char* const end = p + raw.size();
@@ -283,6 +292,11 @@ void AppendTextXml(std::string_view raw, std::string& out) {
         if (*p == '>') {
             out += "&gt;";
             ++p;
+            continue;
+        }
+        if (*p == '\r') {
+            out += '\n';  // CR LF or a lone CR, as the parser reads it
+            p += (p + 1 != end && p[1] == '\n') ? 2 : 1;
             continue;
         }
         uint32_t cp = 0;
@@ -431,7 +445,7 @@ bool ReadEndTag(const char*& cursor, std::string_view name, bool& canonical) {
 }
 
 // Skips a run of text up to the next "<". False when it holds what the reader leaves to
-// the parser. A carriage return is allowed only in white space, which the parser drops.
+// the parser. `carriageReturn` is set when the run holds a carriage return.
 // `plain` is cleared when the serialiser would write the text differently: a ">" (which it
 // escapes) or a reference other than "&amp;", "&lt;" and "&gt;".
 bool SkipText(const char*& cursor, const char* end, bool& carriageReturn, bool& plain) {
@@ -494,7 +508,8 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
             if (AllSpace(run, p)) {
                 canonical = false;
             } else {
-                if (carriageReturn) return false;
+                // The parser reads CR LF and a lone CR in text as a line feed.
+                if (carriageReturn) canonical = false;
                 text = true;
                 justOpened = false;
             }
