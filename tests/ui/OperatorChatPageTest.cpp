@@ -310,6 +310,32 @@ TEST_F(OperatorChatPageTest, ThreeLinesCountUntilThePageIsSelectedAndTheItemFlas
     EXPECT_EQ(host_.calls, std::vector<std::string>{"del delAllOpearMsg 16"});
 }
 
+TEST_F(OperatorChatPageTest, TheLogViewIsMadeOnTheFirstShowWithTheLinesThatCameBefore) {
+    // Lines arrive while the page was never shown: no web view exists, nothing renders.
+    for (int i = 0; i < 3; ++i) {
+        OperatorChattingActivity::OperatorChattingItem item;
+        item.From = li_->weak_from_this();
+        item.To = me_->weak_from_this();
+        item.Text = "<span>early " + std::to_string(i) + "</span>";
+        agent_->OperatorChat->Items.push_back(item);
+        agent_->Events().OperatorChatChanged.Raise();
+    }
+    Kestrum::Test::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(page_->findChild<ChatView*>(), nullptr);
+    EXPECT_EQ(page_->RenderPasses(), 0);
+
+    page_->show();
+    auto* view = page_->findChild<ChatView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, page_->View());
+    EXPECT_EQ(view->accessibleName(), "操作员聊天记录");
+    EXPECT_EQ(page_->RenderPasses(), 1);
+    EXPECT_TRUE(view->PageBytes().contains("early 2"));
+    page_->hide();
+    page_->show();
+    EXPECT_EQ(page_->findChildren<ChatView*>().size(), 1) << "a second show makes no second view";
+}
+
 TEST_F(OperatorChatPageTest, FiftyLinesInOneTurnLoadOnePage) {
     int loads = 0;
     QObject::connect(page_->View(), &ChatView::Rendered, [&](bool) { ++loads; });
