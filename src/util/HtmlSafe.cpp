@@ -210,24 +210,6 @@ Reference ReadReference(std::string_view ref) {
     return {cp, i + 1};
 }
 
-void AppendCodePoint(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // The length of the character at `i` (not ASCII) when the parser keeps it as it is; 0 for
 // ill-formed UTF-8, the C1 controls and the no-break space (U+0080..U+00A0) and the
 // non-characters (U+FDD0..U+FDEF, every U+xFFFE and U+xFFFF).
@@ -308,7 +290,7 @@ bool ReadValue(std::string_view raw, std::string& value) {
         }
         const Reference ref = ReadReference(raw.substr(i));
         if (ref.length == 0) return false;
-        AppendCodePoint(value, ref.cp);
+        Platform::AppendUtf8(value, ref.cp);
         i += ref.length;
     }
     return true;
@@ -455,22 +437,10 @@ bool SanitizeSimpleChatHtml(std::string_view html, std::string& out) {
                 }
                 const Reference ref = ReadReference(html.substr(i));
                 if (ref.length == 0) return false;
-                switch (ref.cp) {
-                    case '&':
-                        out.append("&amp;");
-                        break;
-                    case '<':
-                        out.append("&lt;");
-                        break;
-                    case '>':
-                        out.append("&gt;");
-                        break;
-                    case 0xA0:
-                        out.append("&nbsp;");
-                        break;
-                    default:
-                        AppendCodePoint(out, ref.cp);
-                }
+                // The character escaped again as text is written.
+                std::string character;
+                Platform::AppendUtf8(character, ref.cp);
+                HtmlDocument::AppendEscapedText(out, character);
                 i += ref.length;
                 break;
             }

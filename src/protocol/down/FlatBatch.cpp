@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/AsciiText.h"
+#include "platform/Gbk.h"
 #include "protocol/down/ServerXml.h"
 
 #if defined(__SSE2__)
@@ -175,24 +176,6 @@ size_t ReadReference(const char* p, uint32_t& codePoint) {
     return 0;
 }
 
-void AppendUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Resolves the references of text the reader accepted. In attribute values, tabs and line
 // feeds become blanks, as the parser normalises them.
 void AppendDecoded(std::string_view raw, std::string& out, bool attribute) {
@@ -213,7 +196,7 @@ void AppendDecoded(std::string_view raw, std::string& out, bool attribute) {
         if (*p == '&') {
             uint32_t cp = 0;
             const size_t length = ReadReference(p, cp);
-            AppendUtf8(cp, out);
+            Platform::AppendUtf8(out, cp);
             p += length;
         } else {
             out += ' ';
@@ -310,7 +293,7 @@ void AppendTextXml(std::string_view raw, std::string& out) {
         else if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r')
             AppendCharacterReference(static_cast<unsigned char>(cp), out);
         else
-            AppendUtf8(cp, out);
+            Platform::AppendUtf8(out, cp);
     }
 }
 
