@@ -307,24 +307,6 @@ TEST_F(HttpRequestTest, ReadTimeoutEndsAStalledRequest) {
     sim_.ReleaseStalls();
 }
 
-TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
-    sim_.AddFault({Fault::Stall, 303, 1, 60000});
-    auto r = MakeRequest();
-    r->SetTimerInterval(71000);
-    auto stop = std::make_shared<Platform::StopSignal>();
-    r->SetStopSignal(stop);
-    auto done = std::async(std::launch::async, [&] {
-        std::string reply;
-        return r->Get(Url("/OperatorServer?cmd=303&lastMsgTime=-1"), reply);
-    });
-    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
-    stop->Request();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready)
-        << "the long poll did not end on the stop";
-    EXPECT_FALSE(done.get());
-    sim_.ReleaseStalls();
-}
-
 // The voluntary context switches of one thread of this process so far.
 static long VoluntarySwitches(pid_t tid) {
     std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
@@ -334,7 +316,8 @@ static long VoluntarySwitches(pid_t tid) {
     return -1;
 }
 
-TEST_F(HttpRequestTest, AHeldPollSleepsUntilTheStopWhichEndsItAtOnce) {
+// A held long poll sleeps until a stop from another thread wakes it, which ends it at once.
+TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
     sim_.AddFault({Fault::Stall, 303, 1, 60000});
     auto r = MakeRequest();
     r->SetTimerInterval(71000);
