@@ -19,15 +19,16 @@ struct ThreadClock {
 
 // Runs `baseline` and `subject` in alternating blocks (which one goes first alternates
 // too) and reports the ratio subject/baseline as "x/baseline", with each one's time per
-// call. `untimed` runs after each block outside the timing (to free what the subject made).
+// call. Each side frees what it made inside its own call, so frees are timed on both sides;
+// `setUp` runs after each block outside the timing, to prepare what the next block uses.
 inline void Ratio(benchmark::State& state, const std::function<void()>& baseline,
-                  const std::function<void()>& subject, const std::function<void()>& untimed = {}) {
+                  const std::function<void()>& subject, const std::function<void()>& setUp = {}) {
     constexpr int kBlock = 4;
-    auto block = [&untimed](const std::function<void()>& f) {
+    auto block = [&setUp](const std::function<void()>& f) {
         const auto t0 = ThreadClock::now();
         for (int i = 0; i < kBlock; ++i) f();
         const auto spent = ThreadClock::now() - t0;
-        if (untimed) untimed();
+        if (setUp) setUp();
         return spent;
     };
     block(baseline);

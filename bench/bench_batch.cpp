@@ -2,6 +2,8 @@
 // browsing, chat lines, operator states) into message objects, against pugixml's bare
 // parse of the same bytes in the same run ("walk/parse" counters):
 // - BM_WalkOverBareParse: the walk without its log line; goal at most 2 times the parse.
+// - BM_WalkWithLineBreaksOverBareParse: the same with a CR LF inside every chat text, as
+//   multi-line visitor text comes; goal at most 2.5 times.
 // - BM_WalkWithLogLineOverBareParse: the walk with its "ReceiveMsg::" line (the reply
 //   masked once and written); goal at most 2.5 times.
 // - BM_WalkWithoutObjectsOverBareParse: every code replaced by one without a class: what
@@ -9,8 +11,7 @@
 // - BM_FastReaderOverParserWalk: the whole walk with the hand-written batch reader against
 //   the walk over pugixml's nodes ("parser/fast"); the reader is worth keeping only while
 //   it is at least 1.3 times faster.
-//
-// Everything runs under the heap policy the program sets at start (UseSteadyHeap).
+// Both sides free what they made inside their timing (the document; the message objects).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,7 +21,6 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "platform/HeapPolicy.h"
 #include "platform/ProgramFolder.h"
 #include "protocol/down/DownBatchCollector.h"
 #include "protocol/down/DownBatchWalker.h"
@@ -32,11 +32,6 @@ namespace {
 
 using Kestrum::Velquin::DownBatchCollector;
 using Kestrum::Velquin::DownBatchWalker;
-
-[[maybe_unused]] const bool kHeapPolicy = [] {
-    Kestrum::Platform::UseSteadyHeap();
-    return true;
-}();
 
 // The walk logs every reply it gets. The log goes to /dev/null through a link in a
 // temporary folder, so each run pays for formatting and writing the line but the disk does
@@ -151,9 +146,9 @@ void BareParse(const std::string& bytes) {
 
 enum class Variant { kNoLogLine, kLogLine, kParserOnly };
 
-// The walk of one batch; the objects are returned so that their destruction (on the GUI
-// thread in the program) is not counted. The reply is only changed when it needs repair,
-// which this batch does not.
+// The walk of one batch; the caller frees the objects inside its timing, as the bare parse
+// frees its document. The reply is only changed when it needs repair, which these batches
+// do not.
 std::unique_ptr<DownBatchCollector> Walk(std::string& reply, Variant variant) {
     const std::string base = "http://chat.example.com/velquin";
     std::unique_ptr<DownBatchCollector> batch = variant == Variant::kLogLine
@@ -191,10 +186,7 @@ void BM_DownBatchWalk(benchmark::State& state) {
     std::string reply = MixedBatch();
     for (auto _ : state) {
         auto batch = Walk(reply, Variant::kLogLine);
-        state.PauseTiming();
         if (batch->error || batch->items.size() != 802) std::abort();
-        batch.reset();
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
@@ -227,22 +219,33 @@ std::pair<double, double> Alternate(benchmark::State& state, A a, B b) {
             std::chrono::duration<double>(spentB).count()};
 }
 
-// A block of walks; each walk's objects are freed outside the timing.
+// A block of walks, each walk's objects freed inside the timing.
 Clock::duration WalkBlock(std::string& reply, Variant variant, size_t expected) {
-    Clock::duration spent{};
+    const auto t0 = Clock::now();
     for (int i = 0; i < kBlock; ++i) {
-        const auto t0 = Clock::now();
         auto batch = Walk(reply, variant);
-        spent += Clock::now() - t0;
         if (batch->error || batch->items.size() != expected) std::abort();
     }
-    return spent;
+    return Clock::now() - t0;
 }
 
-// `objects` is false for the same batch with every code replaced by one that has no class.
-void WalkOverBareParse(benchmark::State& state, Variant variant, bool objects) {
-    RouteLogToNull();
+// The mixed batch with each chat text written on two lines, as a visitor who presses Enter
+// sends it: a CR LF inside the text.
+std::string BatchWithLineBreaks() {
     std::string reply = MixedBatch();
+    const std::string from = "<br/>", to = "\r\n";
+    for (size_t pos = 0; (pos = reply.find(from, pos)) != std::string::npos; pos += to.size())
+        reply.replace(pos, from.size(), to);
+    return reply;
+}
+
+enum class Batch { kMixed, kNoClasses, kLineBreaks };
+
+// kNoClasses is the mixed batch with every code replaced by one that has no class.
+void WalkOverBareParse(benchmark::State& state, Variant variant, Batch kind) {
+    RouteLogToNull();
+    const bool objects = kind != Batch::kNoClasses;
+    std::string reply = kind == Batch::kLineBreaks ? BatchWithLineBreaks() : MixedBatch();
     if (!objects) {
         for (size_t pos = 0; (pos = reply.find(" tp=\"", pos)) != std::string::npos; pos += 5)
             reply.replace(pos + 5, reply.find('"', pos + 5) - (pos + 5), "9999");
@@ -262,17 +265,22 @@ void WalkOverBareParse(benchmark::State& state, Variant variant, bool objects) {
 }
 
 void BM_WalkOverBareParse(benchmark::State& state) {
-    WalkOverBareParse(state, Variant::kNoLogLine, true);
+    WalkOverBareParse(state, Variant::kNoLogLine, Batch::kMixed);
 }
 BENCHMARK(BM_WalkOverBareParse);
 
+void BM_WalkWithLineBreaksOverBareParse(benchmark::State& state) {
+    WalkOverBareParse(state, Variant::kNoLogLine, Batch::kLineBreaks);
+}
+BENCHMARK(BM_WalkWithLineBreaksOverBareParse);
+
 void BM_WalkWithLogLineOverBareParse(benchmark::State& state) {
-    WalkOverBareParse(state, Variant::kLogLine, true);
+    WalkOverBareParse(state, Variant::kLogLine, Batch::kMixed);
 }
 BENCHMARK(BM_WalkWithLogLineOverBareParse);
 
 void BM_WalkWithoutObjectsOverBareParse(benchmark::State& state) {
-    WalkOverBareParse(state, Variant::kNoLogLine, false);
+    WalkOverBareParse(state, Variant::kNoLogLine, Batch::kNoClasses);
 }
 BENCHMARK(BM_WalkWithoutObjectsOverBareParse);
 

@@ -10,7 +10,8 @@
 // - BM_MixedBatchAt5000OverAt170: the mixed batch into 5,000 visitors against the same into
 //   170. Goal: at most 2 (no walk over all visitors per message, the removal pass included).
 //
-// Each block of runs gets fresh sessions and freshly walked batches outside the timing.
+// Each block of runs gets fresh sessions and freshly walked batches outside the timing; the
+// walk frees what it made inside its timing.
 // Everything runs under the heap policy the program sets at start (UseSteadyHeap).
 #include <benchmark/benchmark.h>
 
@@ -35,11 +36,6 @@ namespace {
 using Kestrum::Replay::ReplaySession;
 using Kestrum::Velquin::LMDownMessage;
 using Messages = std::vector<std::unique_ptr<LMDownMessage>>;
-
-[[maybe_unused]] const bool kHeapPolicy = [] {
-    Kestrum::Platform::UseSteadyHeap();
-    return true;
-}();
 
 constexpr int kOperators = 300;
 constexpr int kBlock = 4;  // the runs of one block of Bench::Ratio
@@ -197,12 +193,14 @@ struct Side {
 void DispatchOverWalk(benchmark::State& state, int visitors, const std::string& batch) {
     Prepare();
     Side side(visitors, batch);
-    std::vector<Messages> walkedHere;  // freed outside the timing
     Kestrum::Bench::Ratio(
-        state, [&] { walkedHere.push_back(side.session->Walk(batch)); },
+        state,
+        [&] {
+            Messages walked = side.session->Walk(batch);  // freed inside the timing
+            benchmark::DoNotOptimize(walked);
+        },
         [&] { side.DispatchNext(); },
         [&] {
-            walkedHere.clear();
             if (side.walked.empty()) side.Refill();
         });
     state.counters["dispatch/walk"] = state.counters["x/baseline"];

@@ -4,17 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/HeapPolicy.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
 
 namespace {
-
-// Measured under the heap policy the program sets at start.
-[[maybe_unused]] const bool kHeapPolicy = [] {
-    Kestrum::Platform::UseSteadyHeap();
-    return true;
-}();
 
 constexpr size_t kLine = 1024;
 constexpr size_t kTranscript = 64 * 1024;

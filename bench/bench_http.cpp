@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,19 +24,12 @@
 
 #include "config/ConfigModule.h"
 #include "net/HttpRequestFactory.h"
-#include "platform/HeapPolicy.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "sim/SimChatServer.h"
 
 namespace {
-
-// Measured under the heap policy the program sets at start.
-[[maybe_unused]] const bool kHeapPolicy = [] {
-    Kestrum::Platform::UseSteadyHeap();
-    return true;
-}();
 
 using Kestrum::Net::FormFields;
 
@@ -74,7 +68,8 @@ struct World {
         Kestrum::Velquin::AppConfig::ConfigModule::Load();
         if (!server.Start()) std::abort();
         getUrl = server.BaseUrl() + "/OperatorServer?cmd=327&sid=SIM-1&tm=1";
-        postUrl = server.BaseUrl() + "/OperatorServer?cmd=329&sid=SIM-1&vid=v1&tm=1";
+        // A chat line of the operator's, answered with the line's number.
+        postUrl = server.BaseUrl() + "/OperatorServer?cmd=304&sid=SIM-1&vid=v1&tm=1";
     }
 
     ~World() {
@@ -90,6 +85,12 @@ struct World {
     }
 };
 
+// The simulated server answers the probe with "1" and a chat line with its number.
+bool NumericReply(const std::string& reply) {
+    return !reply.empty() &&
+           std::all_of(reply.begin(), reply.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 World& TheWorld() {
     static World world;
     return world;
@@ -101,9 +102,9 @@ struct Console {
         Kestrum::Net::HttpRequestFactory::CreateIndyHttpRequest();
     std::string reply;
 
-    bool Get(const std::string& url) { return request->Get(url, reply) && reply == "1"; }
+    bool Get(const std::string& url) { return request->Get(url, reply) && NumericReply(reply); }
     bool Post(const std::string& url, const FormFields& fields) {
-        return request->Post(url, fields, reply) && reply == "1";
+        return request->Post(url, fields, reply) && NumericReply(reply);
     }
 };
 
@@ -169,7 +170,7 @@ private:
         long status = 0;
         return curl_easy_perform(easy_) == CURLE_OK &&
                curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-               status >= 200 && status <= 299 && reply_ == "1";
+               status >= 200 && status <= 299 && NumericReply(reply_);
     }
 
     CURL* easy_ = nullptr;

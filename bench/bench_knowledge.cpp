@@ -1,6 +1,6 @@
 // The canned-knowledge cores at 5,000 FAQ entries, each against a baseline measured in the
 // same run (counters "x/baseline"; goals in brackets):
-// - BM_ParseOverBareParse: reading a library document into the model (freeing it untimed)
+// - BM_ParseOverBareParse: reading a library document into the model (freeing it timed)
 //   against pugixml's bare parse of the same bytes [<= 2];
 // - BM_GetXmlOverSave: writing the document text against pugixml's save of the same
 //   document [<= 1.5];
@@ -10,10 +10,8 @@
 // - BM_FaceCodesOverReplaceLoop: face codes to image tags on a 1 KB line with 100 codes
 //   against a replace loop over the codes [<= 1].
 // Each iteration times (in thread CPU time) a block of baseline runs and a block of subject runs,
-// in alternating order. The heap is kept in its steady state, as in a long-running program (set
-// VELQUIN_BENCH_MALLOC_DEFAULTS to measure with glibc's defaults).
+// in alternating order.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,13 +41,6 @@ namespace {
 
 using namespace Kestrum::Velquin;
 
-[[maybe_unused]] const bool kSteadyHeap = [] {
-    if (std::getenv("VELQUIN_BENCH_MALLOC_DEFAULTS")) return false;
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-}();
-
 void QuietLog() {
     static const bool done = [] {
         std::string tmpl =
@@ -76,9 +67,7 @@ const FAQ& Library() {
 void BM_ParseOverBareParse(benchmark::State& state) {
     QuietLog();
     const std::string& bytes = LibraryDocument();
-    // The libraries read are freed outside the timing, as the bare parse's documents are
-    // cheap to free (a few pages) while a library frees each of its entries.
-    std::vector<std::unique_ptr<FAQ>> read;
+    // Both sides free what they read inside the timing: the document, the library.
     Ratio(
         state,
         [&] {
@@ -88,11 +77,10 @@ void BM_ParseOverBareParse(benchmark::State& state) {
             benchmark::DoNotOptimize(doc.first_child());
         },
         [&] {
-            read.push_back(std::make_unique<FAQ>());
-            read.back()->Restore(bytes);
-            if (read.back()->roots.size() != 1) std::abort();
-        },
-        [&] { read.clear(); });
+            FAQ read;
+            read.Restore(bytes);
+            if (read.roots.size() != 1) std::abort();
+        });
 }
 BENCHMARK(BM_ParseOverBareParse)->Unit(benchmark::kMillisecond);
 

@@ -8,16 +8,9 @@
 #include <chrono>
 #include <string>
 
-#include "platform/HeapPolicy.h"
 #include "util/SecretMask.h"
 
 namespace {
-
-// Measured under the heap policy the program sets at start.
-[[maybe_unused]] const bool kHeapPolicy = [] {
-    Kestrum::Platform::UseSteadyHeap();
-    return true;
-}();
 
 // Plain text with blanks and colons (key starts) and no "=".
 std::string PlainPage(size_t size) {

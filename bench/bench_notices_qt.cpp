@@ -13,6 +13,7 @@
 #include "config/AlertConfig.h"
 #include "notices/Balloon_S.h"
 #include "notices/NoticeDispatcher.h"
+#include "platform/HeapPolicy.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
 
 using namespace Kestrum::Velquin;
@@ -160,6 +161,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    Kestrum::Platform::UseSteadyHeap();  // the heap as the console sets it at start
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -6,17 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeapPolicy.h"
 #include "session/Activity.h"
 #include "session/Operator.h"
 #include "session/OperatorChatRenderer.h"
 
 namespace {
-
-[[maybe_unused]] const bool kHeapPolicy = [] {
-    Kestrum::Platform::UseSteadyHeap();
-    return true;
-}();
 
 using Kestrum::Velquin::Operator;
 using Kestrum::Velquin::OperatorChattingActivity;

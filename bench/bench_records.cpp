@@ -6,9 +6,6 @@
 // building their paths alone (at most 1.5 times). Secondary goal: each under 5 ms
 // ("work_us").
 #include <benchmark/benchmark.h>
-
-#include "BenchRatio.h"
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "crm/GetChatDetailResult.h"
 #include "crm/ListChatDescResult.h"
 #include "crm/MemoryRecordSession.h"
@@ -32,13 +30,6 @@
 namespace {
 
 using namespace Kestrum::Velquin;
-
-[[maybe_unused]] const bool kSteadyHeap = [] {
-    if (std::getenv("VELQUIN_BENCH_MALLOC_DEFAULTS")) return false;
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-}();
 
 void RouteLogToNull() {
     static const bool done = [] {

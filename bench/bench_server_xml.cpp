@@ -19,7 +19,6 @@
 #include "BenchLibrary.h"
 #include "BenchRatio.h"
 #include "knowledge/FAQ.h"
-#include "platform/HeapPolicy.h"
 #include "protocol/down/ServerXml.h"
 
 using Kestrum::Bench::LibraryDocument;
@@ -28,11 +27,6 @@ using Kestrum::Bench::Ratio;
 namespace {
 
 using namespace Kestrum::Velquin;
-
-[[maybe_unused]] const bool kHeapPolicy = [] {
-    Kestrum::Platform::UseSteadyHeap();
-    return true;
-}();
 
 std::string Attr(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + value + "\"";

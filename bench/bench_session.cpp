@@ -1,7 +1,8 @@
 // The session model's hot paths, each against a baseline measured in the same run:
 // chat HTML against a plain copy of the same texts, rendering new lines only against one
-// rendering of all, the chat-text converters at two sizes, lookups at two model sizes, and
-// the connection loss over a large model. Each benchmark reports the ratio as a counter.
+// rendering of all, the chat-text converters at two sizes, the sanitizer on visitor lines,
+// lookups at two model sizes, and the connection loss over a large model. Each benchmark
+// reports the ratio as a counter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,13 +50,18 @@ void BM_ChatHtml1000(benchmark::State& state) {
     ChatFixture f(1000);
     double copy = 0, render = 0;
     for (auto _ : state) {
+        // Each side frees its text inside its own timing.
         auto t0 = Clock::now();
-        std::string plain;
-        for (const auto& item : f.chat->Items) plain += item.Text;
-        benchmark::DoNotOptimize(plain.data());
+        {
+            std::string plain;
+            for (const auto& item : f.chat->Items) plain += item.Text;
+            benchmark::DoNotOptimize(plain.data());
+        }
         auto t1 = Clock::now();
-        std::string html = f.chat->ToHtml();
-        benchmark::DoNotOptimize(html.data());
+        {
+            std::string html = f.chat->ToHtml();
+            benchmark::DoNotOptimize(html.data());
+        }
         auto t2 = Clock::now();
         copy += Seconds(t1 - t0);
         render += Seconds(t2 - t1);
@@ -145,6 +151,48 @@ void BM_SanitizeChatHtmlLinear(benchmark::State& state) {
     state.counters["MB/s_256K"] = mbps / static_cast<double>(state.iterations());
 }
 
+// Visitor chat lines as they come: most are typed text, some with line breaks, a bold word
+// or an escaped ampersand; one in five carries markup with attributes (a coloured font, a
+// link) that only the parse can sanitize.
+const std::vector<std::string>& VisitorLines() {
+    static const std::vector<std::string> lines = {
+        "您好，请问这款产品还有货吗？",
+        "想要 &amp; 尽快发货，谢谢<br>地址：深圳市南山区科技园 1 号",
+        "第一行\r\n第二行\r\n第三行 ok",
+        "<b>急</b> 订单号 20240101-889 什么时候发货？",
+        "<font color=\"#FF0000\" size=\"3\">价格</font>能便宜点吗",
+        "thanks, it's fine! 好的，我再看看",
+        "请问 &lt;包邮&gt; 吗？&nbsp;谢谢",
+        "这个链接打不开 <a href=\"http://shop.example.com/item?id=1&amp;b=2\">商品</a>",
+        "好的",
+        "收到了，质量不错，下次还来买 :)",
+    };
+    return lines;
+}
+
+// The sanitizer over visitor lines in MB/s, beside the parse alone on the same lines
+// ("parse/line": how much the quick reading of plain lines saves). Goal: at least 60 MB/s.
+void BM_SanitizeVisitorLines(benchmark::State& state) {
+    const auto& lines = VisitorLines();
+    size_t bytes = 0;
+    for (const auto& line : lines) bytes += line.size();
+    const auto round = [&](auto sanitize) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 200; ++i)
+            for (const auto& line : lines) benchmark::DoNotOptimize(sanitize(line));
+        return Seconds(Clock::now() - t0);
+    };
+    double sanitizer = 0, parsed = 0;
+    for (auto _ : state) {
+        sanitizer += round([](const std::string& l) { return SanitizeChatHtml(l); });
+        parsed += round([](const std::string& l) { return SanitizeChatHtmlParsed(l); });
+    }
+    const double total = static_cast<double>(bytes) * 200 * static_cast<double>(state.iterations());
+    state.counters["MB/s"] = total / sanitizer / 1e6;
+    state.counters["parsed_MB/s"] = total / parsed / 1e6;
+    state.counters["parse/line"] = parsed / sanitizer;
+}
+
 // A session with `count` visitors, a third of them trusted, each with stored chats.
 std::unique_ptr<BusinessAgent> MakeModel(int count, int operators = 0) {
     auto agent = std::make_unique<BusinessAgent>();
@@ -161,18 +209,29 @@ std::unique_ptr<BusinessAgent> MakeModel(int count, int operators = 0) {
     return agent;
 }
 
-// One round of lookups by ID, record ID (current and stored) and user ID, half of them
-// misses; seconds per lookup.
-double LookupRound(const BusinessAgent& agent, int count) {
-    std::vector<std::string> ids;
-    for (const auto& [id, v] : agent.Visitors) ids.push_back(id);
-    const int rounds = 20000;
+// The keys of one round of lookups, made before it is timed, as the console receives them
+// ready-made in its messages: IDs, record IDs (current and stored) and user IDs, half of
+// the last two misses.
+struct LookupKeys {
+    LookupKeys(const BusinessAgent& agent, int count) {
+        for (const auto& [id, v] : agent.Visitors) ids.push_back(id);
+        for (int n = 0; n < 2 * count; ++n) {
+            recordIds.push_back("old-" + std::to_string(n));
+            userIds.push_back("user-" + std::to_string(n));
+        }
+    }
+    std::vector<std::string> ids, recordIds, userIds;
+};
+
+// One round of lookups; seconds per lookup.
+double LookupRound(const BusinessAgent& agent, const LookupKeys& keys) {
+    const size_t rounds = 20000;
     auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        const int n = i % (2 * count);
-        benchmark::DoNotOptimize(agent.FindVisitor(ids[static_cast<size_t>(i) % ids.size()]));
-        benchmark::DoNotOptimize(agent.FindVisitorByRecordID("old-" + std::to_string(n)));
-        benchmark::DoNotOptimize(agent.FindVisitorByUserID("user-" + std::to_string(n)));
+    for (size_t i = 0; i < rounds; ++i) {
+        benchmark::DoNotOptimize(agent.FindVisitor(keys.ids[i % keys.ids.size()]));
+        benchmark::DoNotOptimize(
+            agent.FindVisitorByRecordID(keys.recordIds[i % keys.recordIds.size()]));
+        benchmark::DoNotOptimize(agent.FindVisitorByUserID(keys.userIds[i % keys.userIds.size()]));
     }
     return Seconds(Clock::now() - t0) / rounds;
 }
@@ -180,8 +239,9 @@ double LookupRound(const BusinessAgent& agent, int count) {
 // Lookups at 5,000 visitors against 170 (goal: ratio <= 2).
 void BM_LookupsAt5000Vs170(benchmark::State& state) {
     auto small = MakeModel(170), large = MakeModel(5000);
+    const LookupKeys smallKeys(*small, 170), largeKeys(*large, 5000);
     double ratio = 0;
-    for (auto _ : state) ratio += LookupRound(*large, 5000) / LookupRound(*small, 170);
+    for (auto _ : state) ratio += LookupRound(*large, largeKeys) / LookupRound(*small, smallKeys);
     state.counters["ratio"] = ratio / static_cast<double>(state.iterations());
 }
 
@@ -211,5 +271,6 @@ BENCHMARK(BM_ChatHtml1000);
 BENCHMARK(BM_ChatHtmlIncremental5000)->Iterations(3);
 BENCHMARK(BM_TextToHtmlLinear)->Iterations(3);
 BENCHMARK(BM_SanitizeChatHtmlLinear)->Iterations(3);
+BENCHMARK(BM_SanitizeVisitorLines)->Iterations(20);
 BENCHMARK(BM_LookupsAt5000Vs170)->Iterations(3);
 BENCHMARK(BM_ConnectionLost5000);

@@ -10,6 +10,7 @@
 #include "net/HttpRequestFactory.h"
 #include "net/ProxySettings.h"
 #include "net/TFastServerDetector.h"
+#include "platform/Gbk.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/TextEscape.h"
@@ -44,21 +45,7 @@ std::string Narrow(const std::wstring& wide) {
     for (wchar_t wc : wide) {
         auto c = static_cast<char32_t>(wc);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        Platform::AppendUtf8(out, static_cast<uint32_t>(c));
     }
     return out;
 }

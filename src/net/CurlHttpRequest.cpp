@@ -24,8 +24,6 @@ using Velquin::MaskSecrets;
 
 constexpr const char* kUserAgent = "Kestrum.Velquin.Operator";
 constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded";
-// How often a transfer in flight looks at its stop signal and its read time-out.
-constexpr int kPollSliceMs = 50;
 // Resends after the proxy asked for authentication.
 constexpr int kMaxProxyAuthResends = 3;
 // Authentication answers (407) one transfer accepts before it gives up. A handshake needs
@@ -56,6 +54,23 @@ bool ValidSessionId(const std::string& id) {
                c == '-';
     });
 }
+
+// Wakes a transfer's socket poll when its stop is requested, for as long as it lives.
+class StopWaker {
+public:
+    StopWaker(Platform::StopSignal* stop, CURLM* multi) : stop_(stop) {
+        if (stop_) id_ = stop_->AddWaker([multi] { curl_multi_wakeup(multi); });
+    }
+    ~StopWaker() {
+        if (stop_) stop_->RemoveWaker(id_);
+    }
+    StopWaker(const StopWaker&) = delete;
+    StopWaker& operator=(const StopWaker&) = delete;
+
+private:
+    Platform::StopSignal* stop_;
+    Platform::StopSignal::WakerId id_ = 0;
+};
 
 }  // namespace
 
@@ -426,8 +441,9 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
 
-    // The transfer runs in small slices so that a stop from another thread and the read
-    // time-out (no data for readTimeoutMs) end it promptly, also while connecting.
+    // Between bursts of data the thread sleeps in the socket poll until data comes, the read
+    // time-out (no data for readTimeoutMs) or the transfer limit is due, or a stop from
+    // another thread wakes it, also while connecting.
     std::string abortReason;
     Failure abortFailure = Failure::Other;
     CURLcode code = CURLE_OK;
@@ -437,6 +453,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         return transferClock_ ? transferClock_() : Platform::SteadyMs();
     };
     const int64_t transferStart = transferNow();
+    const StopWaker waker(stop_.get(), m);
     curl_multi_add_handle(m, e);
     for (;;) {
         int running = 0;
@@ -470,8 +487,11 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
             abortFailure = Failure::TimedOut;
             break;
         }
-        int wait = static_cast<int>(std::min<int64_t>(kPollSliceMs, t.readTimeoutMs - idle));
-        curl_multi_poll(m, nullptr, 0, std::max(wait, 1), nullptr);
+        int64_t wait = t.readTimeoutMs - idle;
+        if (transferLimitMs_ > 0)
+            wait = std::min<int64_t>(wait, transferLimitMs_ - (transferNow() - transferStart));
+        // libcurl shortens the wait to its own next time-out.
+        curl_multi_poll(m, nullptr, 0, static_cast<int>(std::max<int64_t>(wait, 1)), nullptr);
     }
     curl_multi_remove_handle(m, e);
 

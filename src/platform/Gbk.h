@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ Utf8Step ScanUtf8(std::string_view bytes);
 // The characters of a UTF-8 text, each as its bytes (ScanUtf8's steps: an ill-formed part
 // counts as one character).
 std::vector<std::string_view> Utf8Characters(std::string_view text);
+
+// Appends the UTF-8 bytes of code point `cp` (at most U+10FFFF, no surrogate).
+void AppendUtf8(std::string& out, uint32_t cp);
 
 // UTF-8 as it is, anything else read as GBK.
 std::string ToUtf8Guess(std::string_view bytes);

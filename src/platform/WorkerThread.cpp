@@ -9,8 +9,22 @@ void StopSignal::Request() {
     {
         std::lock_guard lock(mutex_);
         requested_.store(true, std::memory_order_release);
+        // Under the lock, so a waker is never called after its RemoveWaker returned.
+        for (auto& [id, wake] : wakers_) wake();
     }
     cv_.notify_all();
+}
+
+StopSignal::WakerId StopSignal::AddWaker(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    if (requested_.load()) wake();
+    wakers_.emplace_back(++nextWaker_, std::move(wake));
+    return nextWaker_;
+}
+
+void StopSignal::RemoveWaker(WakerId id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(wakers_, [id](const auto& w) { return w.first == id; });
 }
 
 bool StopSignal::SleepFor(std::chrono::milliseconds ms) {

@@ -7,14 +7,16 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/MessageQueue.h"
 
 namespace Kestrum::Platform {
 
 // A stop request shared by a worker and whoever stops it. Waits made through it end
-// early when the stop comes, so a stopping thread never sits out a long sleep; the HTTP
-// layer polls Requested() to abort a transfer.
+// early when the stop comes, so a stopping thread never sits out a long sleep; a wait
+// outside it (a transfer sleeping in its socket poll) registers a waker for the stop.
 class StopSignal {
 public:
     void Request();
@@ -23,10 +25,19 @@ public:
     bool SleepFor(std::chrono::milliseconds ms);
     bool SleepFor(long long ms) { return SleepFor(std::chrono::milliseconds(ms)); }
 
+    // Calls `wake` (on the stopping thread) when the stop is requested while the waker is
+    // registered, or at once when it already was. The waker is unregistered by Remove
+    // before what it wakes goes away; Remove waits for a call in progress.
+    using WakerId = unsigned;
+    WakerId AddWaker(std::function<void()> wake);
+    void RemoveWaker(WakerId id);
+
 private:
     std::atomic<bool> requested_{false};
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::vector<std::pair<WakerId, std::function<void()>>> wakers_;
+    WakerId nextWaker_ = 0;
 };
 
 // A std::thread with a message queue and a stop signal. The destructor stops and joins,

@@ -1,9 +1,12 @@
 #include "util/HtmlSafe.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/AsciiText.h"
+#include "platform/Gbk.h"
 #include "util/HtmlDocument.h"
 #include "util/TextEscape.h"
 #include "util/UrlPolicy.h"
@@ -134,6 +137,23 @@ void AppendAttribute(std::string& out, std::string_view name, std::string_view v
     out.push_back('"');
 }
 
+// Writes the attribute `name` (lower case) of a kept element `tag` if it is allowed there,
+// its value cleaned.
+void AppendAllowedAttribute(std::string& out, GumboTag tag, std::string_view name,
+                            std::string_view value) {
+    if (name == "color" || name == "size" || name == "face") {
+        AppendAttribute(out, name, value);
+    } else if (name == "style") {
+        const std::string style = CleanStyle(value);
+        if (!style.empty()) AppendAttribute(out, name, style);
+    } else if ((name == "href" && tag == GUMBO_TAG_A) || (name == "src" && tag == GUMBO_TAG_IMG)) {
+        const std::string url = CleanUrl(value);
+        if (!url.empty()) AppendAttribute(out, name, url);
+    } else if (name == "target" && tag == GUMBO_TAG_A) {
+        AppendAttribute(out, name, value);
+    }
+}
+
 void AppendStartTag(std::string& out, const GumboNode* node) {
     const GumboTag tag = node->v.element.tag;
     out.push_back('<');
@@ -141,24 +161,319 @@ void AppendStartTag(std::string& out, const GumboNode* node) {
     const GumboVector& attrs = node->v.element.attributes;
     for (unsigned i = 0; i < attrs.length; ++i) {
         const auto* attr = static_cast<const GumboAttribute*>(attrs.data[i]);
-        const std::string_view name = attr->name;
-        if (name == "color" || name == "size" || name == "face") {
-            AppendAttribute(out, name, attr->value);
-        } else if (name == "style") {
-            const std::string style = CleanStyle(attr->value);
-            if (!style.empty()) AppendAttribute(out, name, style);
-        } else if ((name == "href" && tag == GUMBO_TAG_A) ||
-                   (name == "src" && tag == GUMBO_TAG_IMG)) {
-            const std::string url = CleanUrl(attr->value);
-            if (!url.empty()) AppendAttribute(out, name, url);
-        } else if (name == "target" && tag == GUMBO_TAG_A) {
-            AppendAttribute(out, name, attr->value);
-        }
+        AppendAllowedAttribute(out, tag, attr->name, attr->value);
     }
     out.push_back('>');
 }
 
+// The character a reference in a line stands for (`ref` starts at the "&"), and its length
+// in the line; {0, 0} when the line has no reference there that the quick reading can be
+// sure of. The few named ones that chat lines use, and numeric ones for ordinary characters.
+struct Reference {
+    uint32_t cp;
+    size_t length;
+};
+Reference ReadReference(std::string_view ref) {
+    struct Named {
+        std::string_view text;
+        uint32_t cp;
+    };
+    static constexpr Named kNamed[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
+                                       {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", 0xA0},
+                                       {"&#39;", '\''}, {"&#34;", '"'}};
+    for (const auto& n : kNamed) {
+        if (ref.substr(0, n.text.size()) == n.text) return {n.cp, n.text.size()};
+    }
+    if (ref.size() < 4 || ref[1] != '#') return {0, 0};
+    const bool hex = ref[2] == 'x' || ref[2] == 'X';
+    uint32_t cp = 0;
+    size_t i = hex ? 3 : 2;
+    const size_t first = i;
+    for (; i < ref.size() && i < first + 6; ++i) {
+        const char c = ref[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0) break;
+        cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    }
+    if (i == first || i >= ref.size() || ref[i] != ';') return {0, 0};
+    // Control characters, surrogates, non-characters and what lies beyond Unicode have
+    // rules of their own in the parser: those lines take the full path.
+    const bool ordinary = (cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp < 0xD800) ||
+                          (cp >= 0xE000 && cp < 0xFDD0) || (cp > 0xFDEF && cp <= 0x10FFFF);
+    if (!ordinary || (cp & 0xFFFE) == 0xFFFE) return {0, 0};
+    return {cp, i + 1};
+}
+
+// The length of the character at `i` (not ASCII) when the parser keeps it as it is; 0 for
+// ill-formed UTF-8, the C1 controls and the no-break space (U+0080..U+00A0) and the
+// non-characters (U+FDD0..U+FDEF, every U+xFFFE and U+xFFFF).
+size_t KeptCharacterLength(std::string_view s, size_t i) {
+    const Platform::Utf8Step step = Platform::ScanUtf8(s.substr(i));
+    if (!step.valid) return 0;
+    const auto c = static_cast<unsigned char>(s[i]);
+    const auto c1 = static_cast<unsigned char>(s[i + 1]);
+    if (c == 0xC2 && c1 <= 0xA0) return 0;
+    if (step.length == 3 && c == 0xEF) {
+        const auto c2 = static_cast<unsigned char>(s[i + 2]);
+        if ((c1 == 0xB7 && c2 >= 0x90 && c2 <= 0xAF) || (c1 == 0xBF && c2 >= 0xBE)) return 0;
+    }
+    if (step.length == 4 && (c1 & 0x0F) == 0x0F && static_cast<unsigned char>(s[i + 2]) == 0xBF &&
+        static_cast<unsigned char>(s[i + 3]) >= 0xBE)
+        return 0;
+    return step.length;
+}
+
+// ASCII that the parser keeps as it is (no control character but tab, line feed and form
+// feed: a carriage return and NUL are rewritten).
+bool IsKeptAscii(unsigned char c) {
+    return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\f';
+}
+
+// A run the parser reads as it is.
+bool IsPlainRun(std::string_view run) {
+    for (size_t i = 0; i < run.size();) {
+        const auto c = static_cast<unsigned char>(run[i]);
+        const size_t length = c < 0x80 ? (IsKeptAscii(c) ? 1 : 0) : KeptCharacterLength(run, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == ':';
+}
+bool IsTagSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f';
+}
+
+// The kept element a tag name stands for in the quick reading; GUMBO_TAG_UNKNOWN for the
+// others (and for p, whose implied ends the parser works out).
+GumboTag QuickTag(std::string_view lowerName) {
+    static constexpr std::pair<std::string_view, GumboTag> kTags[] = {
+        {"b", GUMBO_TAG_B},   {"i", GUMBO_TAG_I},       {"u", GUMBO_TAG_U},
+        {"br", GUMBO_TAG_BR}, {"span", GUMBO_TAG_SPAN}, {"font", GUMBO_TAG_FONT},
+        {"a", GUMBO_TAG_A},   {"img", GUMBO_TAG_IMG}};
+    for (const auto& [name, tag] : kTags)
+        if (name == lowerName) return tag;
+    return GUMBO_TAG_UNKNOWN;
+}
+
+// A value in a tag with its references resolved, as the parser reads it; false when it
+// holds anything the quick reading leaves to the parser.
+bool ReadValue(std::string_view raw, std::string& value) {
+    value.clear();
+    if (!IsPlainRun(raw)) return false;
+    for (size_t i = 0; i < raw.size();) {
+        if (raw[i] != '&') {
+            const size_t next = raw.find('&', i);
+            const size_t end = next == std::string_view::npos ? raw.size() : next;
+            value.append(raw.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const char after = i + 1 < raw.size() ? raw[i + 1] : ' ';
+        if (IsTagSpace(after)) {
+            value.push_back('&');
+            ++i;
+            continue;
+        }
+        const Reference ref = ReadReference(raw.substr(i));
+        if (ref.length == 0) return false;
+        Platform::AppendUtf8(value, ref.cp);
+        i += ref.length;
+    }
+    return true;
+}
+
+// One tag of the quick reading, from its "<".
+struct QuickTagRead {
+    size_t length = 0;  // 0: not one the quick reading takes
+    GumboTag tag = GUMBO_TAG_UNKNOWN;
+    bool end = false;
+};
+
+// Reads the tag at the start of `text`; a start tag is written to `out` at once, with its
+// allowed attributes (the first of each name counts, as in the parser).
+QuickTagRead ReadQuickTag(std::string_view text, std::string& out) {
+    QuickTagRead read;
+    size_t i = 1;
+    read.end = i < text.size() && text[i] == '/';
+    if (read.end) ++i;
+    std::string name;
+    while (i < text.size() && IsNameChar(text[i]) && name.size() < 8)
+        name.push_back(LowerAscii(text[i++]));
+    read.tag = QuickTag(name);
+    if (read.tag == GUMBO_TAG_UNKNOWN) return {};
+    const bool isVoid = read.tag == GUMBO_TAG_BR || read.tag == GUMBO_TAG_IMG;
+    if (read.end) {
+        if (isVoid || i >= text.size() || text[i] != '>') return {};
+        read.length = i + 1;
+        return read;
+    }
+    const size_t start = out.size();
+    out.push_back('<');
+    out.append(name);
+    std::vector<std::string> seen;
+    std::string attribute, value;
+    for (;;) {
+        while (i < text.size() && IsTagSpace(text[i])) ++i;
+        if (i >= text.size()) break;
+        if (text[i] == '>') {
+            out.push_back('>');
+            read.length = i + 1;
+            return read;
+        }
+        if (text[i] == '/') {
+            if (!isVoid || i + 1 >= text.size() || text[i + 1] != '>') break;
+            out.push_back('>');
+            read.length = i + 2;
+            return read;
+        }
+        attribute.clear();
+        if (!((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) break;
+        while (i < text.size() && IsNameChar(text[i])) attribute.push_back(LowerAscii(text[i++]));
+        while (i < text.size() && IsTagSpace(text[i])) ++i;
+        std::string_view raw;
+        if (i < text.size() && text[i] == '=') {
+            ++i;
+            while (i < text.size() && IsTagSpace(text[i])) ++i;
+            if (i >= text.size()) break;
+            const char quote = text[i];
+            if (quote == '"' || quote == '\'') {
+                const size_t close = text.find(quote, i + 1);
+                if (close == std::string_view::npos) break;
+                raw = text.substr(i + 1, close - i - 1);
+                i = close + 1;
+                if (i < text.size() && !IsTagSpace(text[i]) && text[i] != '>' && text[i] != '/')
+                    break;
+            } else {
+                const size_t from = i;
+                while (i < text.size() &&
+                       (IsNameChar(text[i]) || text[i] == '#' || text[i] == '.' || text[i] == '%'))
+                    ++i;
+                if (i == from || i >= text.size() || (!IsTagSpace(text[i]) && text[i] != '>'))
+                    break;
+                raw = text.substr(from, i - from);
+            }
+        } else if (i < text.size() && !IsTagSpace(text[i]) && text[i] != '>' && text[i] != '/') {
+            break;
+        }
+        if (!ReadValue(raw, value)) break;
+        if (std::find(seen.begin(), seen.end(), attribute) != seen.end()) continue;
+        seen.push_back(attribute);
+        AppendAllowedAttribute(out, read.tag, attribute, value);
+    }
+    out.resize(start);
+    return {};
+}
+
 }  // namespace
+
+bool SanitizeSimpleChatHtml(std::string_view html, std::string& out) {
+    // What the parser reads as a plain sequence of text, references and these tags, the
+    // sanitizer gives back as the same sequence: text escaped as it writes text, the tags
+    // in lower case, unclosed elements closed at the end. Anything else goes to the parser.
+    out.clear();
+    if (html.size() > HtmlDocument::kMaxBytes) return false;
+    out.reserve(html.size() + html.size() / 8 + 16);
+    std::vector<GumboTag> open;  // the open elements, innermost last
+    size_t tags = 0;
+    size_t i = 0;
+    const size_t n = html.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(html[i]);
+        if (c >= 0x80) {
+            if (c == 0xC2 && i + 1 < n && static_cast<unsigned char>(html[i + 1]) == 0xA0) {
+                out.append("&nbsp;");
+                i += 2;
+                continue;
+            }
+            const size_t length = KeptCharacterLength(html, i);
+            // A byte-order mark first is dropped by the parser.
+            if (length == 0 || (i == 0 && html.substr(0, 3) == "\xEF\xBB\xBF")) return false;
+            out.append(html.substr(i, length));
+            i += length;
+            continue;
+        }
+        switch (c) {
+            case '<': {
+                const QuickTagRead tag = ReadQuickTag(html.substr(i), out);
+                if (tag.length == 0 || ++tags > HtmlDocument::kMaxTags) return false;
+                if (tag.end) {
+                    // Only the innermost open element may end: anything else is mended by
+                    // the parser's rules.
+                    if (open.empty() || open.back() != tag.tag) return false;
+                    open.pop_back();
+                    out.append("</").append(gumbo_normalized_tagname(tag.tag)).push_back('>');
+                } else if (tag.tag != GUMBO_TAG_BR && tag.tag != GUMBO_TAG_IMG) {
+                    // A link inside a link is taken apart by the parser.
+                    if (open.size() >= static_cast<size_t>(kMaxKeptDepth) ||
+                        (tag.tag == GUMBO_TAG_A &&
+                         std::find(open.begin(), open.end(), GUMBO_TAG_A) != open.end()))
+                        return false;
+                    open.push_back(tag.tag);
+                }
+                i += tag.length;
+                break;
+            }
+            case '&': {
+                const char next = i + 1 < n ? html[i + 1] : ' ';
+                if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '<' ||
+                    next == '&') {
+                    out.append("&amp;");  // a plain ampersand
+                    ++i;
+                    break;
+                }
+                const Reference ref = ReadReference(html.substr(i));
+                if (ref.length == 0) return false;
+                // The character escaped again as text is written.
+                std::string character;
+                Platform::AppendUtf8(character, ref.cp);
+                HtmlDocument::AppendEscapedText(out, character);
+                i += ref.length;
+                break;
+            }
+            case '>':
+                out.append("&gt;");
+                ++i;
+                break;
+            case '\r':
+                // The parser reads CR LF and a lone CR as one line feed.
+                out.push_back('\n');
+                i += (i + 1 < n && html[i + 1] == '\n') ? 2 : 1;
+                break;
+            case '\0':
+                ++i;  // dropped in text
+                break;
+            default:
+                if (!IsKeptAscii(c)) return false;
+                out.push_back(static_cast<char>(c));
+                ++i;
+        }
+    }
+    while (!open.empty()) {
+        out.append("</").append(gumbo_normalized_tagname(open.back())).push_back('>');
+        open.pop_back();
+    }
+    return true;
+}
+
+std::string SanitizeChatHtml(std::string_view html) {
+    std::string out;
+    if (SanitizeSimpleChatHtml(html, out)) return out;
+    return SanitizeChatHtmlParsed(html);
+}
 
 std::string HtmlEscape(std::string_view text) {
     return ReplaceBytes(text, [](char c) -> const char* {
@@ -179,7 +494,7 @@ std::string HtmlEscape(std::string_view text) {
     });
 }
 
-std::string SanitizeChatHtml(std::string_view html) {
+std::string SanitizeChatHtmlParsed(std::string_view html) {
     std::string out;
     const auto doc = HtmlDocument::ParseFragment(html);
     if (!doc) {

@@ -17,6 +17,17 @@ std::string HtmlEscape(std::string_view text);
 // object and the like together with their content, comments, and every other tag
 // (keeping its text). The result is well-formed and escaped; sanitizing it again
 // changes nothing. Markup beyond the parser's size limits is returned as escaped text.
+// Lines made only of text, the common character references and properly nested tags of
+// the kept elements other than p take a quick reading without a parse tree
+// (SanitizeSimpleChatHtml); the rest is parsed (SanitizeChatHtmlParsed). Both give the same
+// result for such a line.
 std::string SanitizeChatHtml(std::string_view html);
+
+// The quick reading: true with the sanitized line in `out` when the line is of that simple
+// kind, false (with `out` unspecified) when it needs the parser.
+bool SanitizeSimpleChatHtml(std::string_view html, std::string& out);
+
+// The sanitizer over the full parse tree, for any markup.
+std::string SanitizeChatHtmlParsed(std::string_view html);
 
 }  // namespace Kestrum::Velquin

@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -305,20 +307,39 @@ TEST_F(HttpRequestTest, ReadTimeoutEndsAStalledRequest) {
     sim_.ReleaseStalls();
 }
 
+// The voluntary context switches of one thread of this process so far.
+static long VoluntarySwitches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// A held long poll sleeps until a stop from another thread wakes it, which ends it at once.
 TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
     sim_.AddFault({Fault::Stall, 303, 1, 60000});
     auto r = MakeRequest();
     r->SetTimerInterval(71000);
     auto stop = std::make_shared<Platform::StopSignal>();
     r->SetStopSignal(stop);
+    std::atomic<pid_t> tid{0};
     auto done = std::async(std::launch::async, [&] {
+        tid = static_cast<pid_t>(::gettid());
         std::string reply;
         return r->Get(Url("/OperatorServer?cmd=303&lastMsgTime=-1"), reply);
     });
     ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the request is held
+    const long before = VoluntarySwitches(tid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long after = VoluntarySwitches(tid);
+    ASSERT_GE(before, 0);
+    // Waking to look at the stop in slices would switch twenty times and more in a second.
+    EXPECT_LE(after - before, 2) << "the held poll woke its thread";
     stop->Request();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready)
-        << "the long poll did not end on the stop";
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+        << "the stop did not end the held poll";
     EXPECT_FALSE(done.get());
     sim_.ReleaseStalls();
 }

@@ -77,6 +77,22 @@ TEST(StopSignal, InterruptsALongSleep) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
 }
 
+TEST(StopSignal, WakersAreCalledOnceOnTheStopAndNeverAfterRemoval) {
+    StopSignal stop;
+    int kept = 0, removed = 0;
+    stop.AddWaker([&] { ++kept; });
+    const auto id = stop.AddWaker([&] { ++removed; });
+    stop.RemoveWaker(id);
+    EXPECT_EQ(kept, 0) << "nothing is woken before the stop";
+    stop.Request();
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(removed, 0);
+    // A waker added after the stop is called at once, so its wait cannot begin unwoken.
+    int late = 0;
+    stop.RemoveWaker(stop.AddWaker([&] { ++late; }));
+    EXPECT_EQ(late, 1);
+}
+
 TEST(ManualMessageTarget, SendWaitsForTheHandlerOrTimesOut) {
     std::vector<int> seen;
     ManualMessageTarget target(

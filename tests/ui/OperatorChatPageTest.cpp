@@ -115,6 +115,15 @@ protected:
         VisitorListFixture::TearDown();
     }
 
+    // A line of 老李's to the own operator enters the log, as the session adds it.
+    void AddLineFromLi(const std::string& text) {
+        OperatorChattingActivity::OperatorChattingItem item;
+        item.From = li_->weak_from_this();
+        item.To = me_->weak_from_this();
+        item.Text = text;
+        agent_->OperatorChat->Items.push_back(item);
+        agent_->Events().OperatorChatChanged.Raise();
+    }
     void Type(const QString& text) {
         page_->Input()->clear();
         page_->Input()->insertPlainText(text);
@@ -310,17 +319,29 @@ TEST_F(OperatorChatPageTest, ThreeLinesCountUntilThePageIsSelectedAndTheItemFlas
     EXPECT_EQ(host_.calls, std::vector<std::string>{"del delAllOpearMsg 16"});
 }
 
+TEST_F(OperatorChatPageTest, TheLogViewIsMadeOnTheFirstShowWithTheLinesThatCameBefore) {
+    // Lines arrive while the page was never shown: no web view exists, nothing renders.
+    for (int i = 0; i < 3; ++i) AddLineFromLi("<span>early " + std::to_string(i) + "</span>");
+    Kestrum::Test::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(page_->findChild<ChatView*>(), nullptr);
+    EXPECT_EQ(page_->RenderPasses(), 0);
+
+    page_->show();
+    auto* view = page_->findChild<ChatView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, page_->View());
+    EXPECT_EQ(view->accessibleName(), "操作员聊天记录");
+    EXPECT_EQ(page_->RenderPasses(), 1);
+    EXPECT_TRUE(view->PageBytes().contains("early 2"));
+    page_->hide();
+    page_->show();
+    EXPECT_EQ(page_->findChildren<ChatView*>().size(), 1) << "a second show makes no second view";
+}
+
 TEST_F(OperatorChatPageTest, FiftyLinesInOneTurnLoadOnePage) {
     int loads = 0;
     QObject::connect(page_->View(), &ChatView::Rendered, [&](bool) { ++loads; });
-    for (int i = 0; i < 50; ++i) {
-        OperatorChattingActivity::OperatorChattingItem item;
-        item.From = li_->weak_from_this();
-        item.To = me_->weak_from_this();
-        item.Text = "<span>line " + std::to_string(i) + "</span>";
-        agent_->OperatorChat->Items.push_back(item);
-        agent_->Events().OperatorChatChanged.Raise();
-    }
+    for (int i = 0; i < 50; ++i) AddLineFromLi("<span>line " + std::to_string(i) + "</span>");
     EXPECT_EQ(page_->RenderPasses(), 0) << "nothing rendered inside the batch";
     ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return loads >= 1; }, 10000));
     Kestrum::Test::PumpUntil([] { return false; }, 200);  // a second load would show now

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "util/HtmlSafe.h"
 
@@ -156,4 +158,73 @@ TEST(HtmlSafe, DeepAndHugeInputsStayBounded) {
     const std::string transcript = Repeat(line, 1000);
     EXPECT_EQ(V::SanitizeChatHtml(transcript),
               Repeat("<span style=\"font-size:13px\">hello&nbsp;there</span><br>", 1000));
+}
+
+// The quick reading of plain lines must give exactly what the parse gives, on lines built
+// at random from the pieces chat text is made of, near misses of the simple tags and
+// references included (those must fall back to the parse, never be read differently).
+TEST(HtmlSafe, QuickReadingOfPlainLinesEqualsTheParse) {
+    // clang-format off
+    const std::vector<std::string> pieces = {
+        "您好", "hello ", " ", "\t", "\n", "\r\n", "\r", "\f", std::string(1, '\0'), "\x05",
+        "\x7F", "\xC2\x85", "\xC2\xA0", "\xEF\xBB\xBF", "\xEF\xB7\x90", "\xEF\xBF\xBE",
+        "\xF0\x9F\x98\x80", "\xF3\xBF\xBF\xBF", "\xFF", "\xE4\xBD", "\xED\xA0\x80", ">", "'",
+        "\"", "<br>", "<BR>", "<br/>", "<br />", "<br/ >", "</br>", "<b>", "</b>", "<i>", "</i>",
+        "<U>", "</u>", "<b/>", "<p>", "</p>", "<span>", "<b title=x>", "<a href=x>", "<", "< b",
+        "&", "& ", "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&nbsp;", "&amp", "&ampx",
+        "&copy;", "&#39;", "&#x4F60;", "&#0;", "&#128;", "&#x110000;", "&#xD800;", "&#9;",
+        "&#1234567;", "&#;", "&#x;", "<!-- c -->", "<script>x</script>",
+        // tags with attributes, allowed and not, in the forms a browser accepts
+        "<font color=\"#333\">", "</font>", "<font color=red size=3>", "<FONT face='宋体'>",
+        "<font color=\"a\" color=\"b\">", "<font COLOR=\"&#35;333\">", "<font color=\"a&b\">",
+        "<font color=\"a\"size=3>", "<font color=\"a\r\nb\">", "<font color>", "<font/>",
+        "<span style=\"color:red;x:expression(1)\">", "</span>", "<b onclick=x>",
+        "<a href=\"http://x/?a=1&amp;b=2\" target=_blank>", "<a href='javascript:alert(1)'>",
+        "<a href=\" http://x\" title=\"t\">", "</a>", "<img src=\"http://x/1.gif\" onerror=\"x()\">",
+        "<img src=http://x/>", "<img src=\"x\"/>", "</img>", "<font color=\"&nbsp;&quot;\">"};
+    // clang-format on
+    std::mt19937 random(12345);
+    size_t quick = 0;
+    for (int round = 0; round < 40000; ++round) {
+        std::string line;
+        const int count = static_cast<int>(random() % 12);
+        for (int k = 0; k < count; ++k) line += pieces[random() % pieces.size()];
+        std::string fast;
+        if (!V::SanitizeSimpleChatHtml(line, fast)) continue;
+        ++quick;
+        ASSERT_EQ(fast, V::SanitizeChatHtmlParsed(line)) << testing::PrintToString(line);
+    }
+    // Most random lines hold some piece that needs the parse; enough of them are quick.
+    EXPECT_GT(quick, 4000u);
+}
+
+TEST(HtmlSafe, WhichLinesTakeTheQuickReading) {
+    struct Row {
+        const char* name;
+        std::string in;
+        bool quick;
+    };
+    const Row rows[] = {
+        {"text", "您好，请问还有货吗？", true},
+        {"line breaks", "第一行\r\n第二行", true},
+        {"simple tags and references", "<b>注意</b> price &lt; 100 &amp; <br/>ok", true},
+        {"unclosed element", "<i>x", true},
+        {"allowed and dropped attributes", "<font color=red onclick=\"x()\">x</font>", true},
+        {"links and pictures",
+         "<a href=\"http://shop.example.com/?a=1&amp;b=2\">商品</a><img src='javascript:x'>", true},
+        {"link inside a link", "<a href=\"http://a\"><a href=\"http://b\">x</a></a>", false},
+        {"value with a stray ampersand", "<font face=\"a&b\">x</font>", false},
+        {"misnested", "<b><i>x</b></i>", false},
+        {"unknown reference", "&copy; 2024", false},
+        {"paragraph", "<p>x</p>", false},
+        {"script", "<script>alert(1)</script>", false},
+        {"lone angle bracket", "a < b", false},
+    };
+    for (const auto& row : rows) {
+        std::string out;
+        EXPECT_EQ(V::SanitizeSimpleChatHtml(row.in, out), row.quick) << row.name;
+        if (row.quick) {
+            EXPECT_EQ(out, V::SanitizeChatHtmlParsed(row.in)) << row.name;
+        }
+    }
 }

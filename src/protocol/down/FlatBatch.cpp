@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/AsciiText.h"
+#include "platform/Gbk.h"
 #include "protocol/down/ServerXml.h"
 
 #if defined(__SSE2__)
@@ -175,24 +176,6 @@ size_t ReadReference(const char* p, uint32_t& codePoint) {
     return 0;
 }
 
-void AppendUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Resolves the references of text the reader accepted. In attribute values, tabs and line
 // feeds become blanks, as the parser normalises them.
 void AppendDecoded(std::string_view raw, std::string& out, bool attribute) {
@@ -200,13 +183,20 @@ void AppendDecoded(std::string_view raw, std::string& out, bool attribute) {
     const char* const end = p + raw.size();
     while (p != end) {
         const char* run = p;
-        while (p != end && *p != '&' && !(attribute && (*p == '\t' || *p == '\n'))) ++p;
+        while (p != end && *p != '&' && *p != '\r' && !(attribute && (*p == '\t' || *p == '\n')))
+            ++p;
         out.append(run, p);
         if (p == end) break;
+        if (*p == '\r') {
+            // Only in text (values with one are left to the parser): a line feed.
+            out += '\n';
+            p += (p + 1 != end && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
         if (*p == '&') {
             uint32_t cp = 0;
             const size_t length = ReadReference(p, cp);
-            AppendUtf8(cp, out);
+            Platform::AppendUtf8(out, cp);
             p += length;
         } else {
             out += ' ';
@@ -256,22 +246,24 @@ void AppendSerialised(std::string_view text, std::string& out, bool attribute) {
     out.append(text.data() + run, text.size() - run);
 }
 
-// The first "&" or ">" in [p, end), or `end`.
+// The first "&", ">" or carriage return in [p, end), or `end`.
 const char* FindReferenceOrGreater(const char* p, const char* end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stops = _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>'));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(BytesEqual(block, '&'), BytesEqual(block, '>')), BytesEqual(block, '\r'));
         if (const int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
         p += 16;
     }
 #endif
-    while (p != end && *p != '&' && *p != '>') ++p;
+    while (p != end && *p != '&' && *p != '>' && *p != '\r') ++p;
     return p;
 }
 
 // A text run as the serialiser writes it: references resolved and the result escaped, in
-// one pass ("&amp;" stays "&amp;", "&#38;" becomes "&amp;", "&quot;" becomes a quote).
+// one pass ("&amp;" stays "&amp;", "&#38;" becomes "&amp;", "&quot;" becomes a quote, CR LF
+// a line feed).
 void AppendTextXml(std::string_view raw, std::string& out) {
     const char* p = raw.data();
     const char* const end = p + raw.size();
@@ -285,6 +277,11 @@ void AppendTextXml(std::string_view raw, std::string& out) {
             ++p;
             continue;
         }
+        if (*p == '\r') {
+            out += '\n';  // CR LF or a lone CR, as the parser reads it
+            p += (p + 1 != end && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
         uint32_t cp = 0;
         p += ReadReference(p, cp);
         if (cp == '&')
@@ -296,7 +293,7 @@ void AppendTextXml(std::string_view raw, std::string& out) {
         else if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r')
             AppendCharacterReference(static_cast<unsigned char>(cp), out);
         else
-            AppendUtf8(cp, out);
+            Platform::AppendUtf8(out, cp);
     }
 }
 
@@ -431,7 +428,7 @@ bool ReadEndTag(const char*& cursor, std::string_view name, bool& canonical) {
 }
 
 // Skips a run of text up to the next "<". False when it holds what the reader leaves to
-// the parser. A carriage return is allowed only in white space, which the parser drops.
+// the parser. `carriageReturn` is set when the run holds a carriage return.
 // `plain` is cleared when the serialiser would write the text differently: a ">" (which it
 // escapes) or a reference other than "&amp;", "&lt;" and "&gt;".
 bool SkipText(const char*& cursor, const char* end, bool& carriageReturn, bool& plain) {
@@ -494,7 +491,8 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
             if (AllSpace(run, p)) {
                 canonical = false;
             } else {
-                if (carriageReturn) return false;
+                // The parser reads CR LF and a lone CR in text as a line feed.
+                if (carriageReturn) canonical = false;
                 text = true;
                 justOpened = false;
             }

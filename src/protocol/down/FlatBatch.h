@@ -47,7 +47,7 @@ struct FlatElement {
 // message elements with attributes, text with the five predefined entities and character
 // references, and child elements inside a message. Anything else (comments, CDATA
 // sections, processing instructions, a document type, text or an error outside a message,
-// another encoding, a carriage return or control character, an undefined or unusual
+// another encoding, a control character, a carriage return in a value, an undefined or unusual
 // reference, very deep nesting) makes Read return false, and the caller loads the text
 // with the full parser, which also finds and reports the errors. What Read accepts, the
 // full parser accepts too and gives the same elements, attributes and children; the

@@ -94,6 +94,8 @@ TEST(FlatBatch, TakesTheServerFormAndLeavesEverythingElseToTheParser) {
         {"message named like the root", R"(<r><r a="1"><r/></r></r>)", true},
         {"empty message with end tag", R"(<r><m a="1"></m></r>)", true},
         {"nesting as deep as allowed, the message counted", Nested(FlatBatch::kMaxDepth), true},
+        {"carriage returns inside text", "<r><m>a\r\nb\rc\r\r\n</m></r>", true},
+        {"carriage return inside text of a child", "<r><m><b>a\rb</b>\r\nc</m></r>", true},
 
         // Forms left to the parser.
         {"empty text", "", false},
@@ -110,8 +112,6 @@ TEST(FlatBatch, TakesTheServerFormAndLeavesEverythingElseToTheParser) {
         {"byte-order mark", "\xEF\xBB\xBF<r><m/></r>", false},
         {"text at root level", R"(<r><m/>x<m/></r>)", false},
         {"reference at root level", R"(<r>&amp;<m/></r>)", false},
-        {"carriage return inside text", "<r><m>a\r\nb</m></r>", false},
-        {"carriage return inside text of a child", "<r><m><b>a\rb</b></m></r>", false},
         {"carriage return inside a value", "<r><m a=\"x\ry\"/></r>", false},
         {"control character in text", "<r><m>a\x01</m></r>", false},
         {"control character in a value", "<r><m a=\"\x1F\"/></r>", false},
@@ -200,6 +200,8 @@ TEST(FlatBatch, PayloadsAreWhatTheTreeSerialisesTo) {
         {"a&#1;b&#13;c\td\ne", "a&#01;b\rc\td\ne", "a&#01;b\rc\td\ne", "a\001b\rc\td\ne"},
         {"", "", nullptr, ""},
         {" \r\n ", "", nullptr, ""},
+        {"a\r\nb\rc&amp;\r", "a\nb\nc&amp;\n", "a\nb\nc&amp;\n", "a\nb\nc&\n"},
+        {"<b>a\r\nb</b>\r\n", "<b>a\nb</b>", "<b>a\nb</b>", nullptr},
         {" <font color='#333'>x</font> y", "<font color=\"#333\">x</font> y",
          "<font color=\"#333\">x</font>", nullptr},
         {"<b></b><i> </i>", "<b/><i/>", "<b/>", nullptr},

@@ -74,9 +74,11 @@ void OperatorChatPage::BuildWidgets() {
     splitter_->addWidget(right);
     splitter_->setStretchFactor(1, 1);
 
-    view_ = new ChatView("OPSChatbox.html", right);
-    view_->setAccessibleName("操作员聊天记录");
-    right->addWidget(view_);
+    // The log's web view is made when the page is first shown (or asked for): until then
+    // an empty slot holds its place, so a console whose operator chat is never looked at
+    // does not start the web engine.
+    right_ = right;
+    right->addWidget(new QWidget(right));
 
     auto* bottom = new QWidget(right);
     right->addWidget(bottom);
@@ -195,8 +197,24 @@ void OperatorChatPage::OnOperatorChatChangedImpl() {
         this, [this] { RenderNow(); }, Qt::QueuedConnection);
 }
 
+ChatView* OperatorChatPage::View() {
+    if (view_) return view_;
+    view_ = new ChatView("OPSChatbox.html");
+    view_->setAccessibleName("操作员聊天记录");
+    delete right_->replaceWidget(0, view_);
+    return view_;
+}
+
+void OperatorChatPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (view_) return;
+    View();
+    RenderNow();  // the log as it stands, rendered while no view was there to show it
+}
+
 void OperatorChatPage::RenderNow() {
-    if (!renderDue_) return;
+    // Without a view the render stays due until the page is first shown.
+    if (!renderDue_ || !view_) return;
     renderDue_ = false;
     try {
         if (agent_.OperatorChat) {

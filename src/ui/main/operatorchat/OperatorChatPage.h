@@ -70,7 +70,8 @@ public:
     void SetMaxMsgLength(int length);
 
     // --- parts, for the window and tests ---
-    ChatView* View() const { return view_; }
+    // The log's view, made on the page's first show or on this first call.
+    ChatView* View();
     FaceTextEdit* Input() const { return input_; }
     QComboBox* AddresseeCombo() const { return addressee_; }
     QToolButton* SendButton() const { return send_; }
@@ -87,6 +88,9 @@ public:
     // The input's font as the chat HTML uses it; SetInputFont changes both.
     const FontAttributes& InputFont() const { return font_; }
     void SetInputFont(const QFont& font);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildWidgets();
@@ -114,6 +118,7 @@ private:
 
     QSplitter* splitter_ = nullptr;
     QWidget* treeSlot_ = nullptr;
+    QSplitter* right_ = nullptr;  // the log (first) above the input
     ChatView* view_ = nullptr;
     FaceTextEdit* input_ = nullptr;
     QComboBox* addressee_ = nullptr;
