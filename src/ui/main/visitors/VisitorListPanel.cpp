@@ -649,7 +649,7 @@ void VisitorListPanel::MenuItem_FilterQueueClick() {
 }
 
 void VisitorListPanel::AddOperatorEntry(const Operator& op) {
-    cbb_op_name->addItem(QString::fromStdString(op.Name), QString::fromStdString(op.OperatorID));
+    AddNameItem(cbb_op_name, op.Name, QString::fromStdString(op.OperatorID));
 }
 
 void VisitorListPanel::RemoveOperatorEntry(const Operator& op) {
