@@ -66,7 +66,7 @@ shot() {
     }
     echo "wrote $out/$1"
 }
-window() { xdotool search --name "Tarvo在线客服沟通平台" 2>/dev/null | head -n 1; }
+window() { xdotool search --onlyvisible --name "Tarvo在线客服沟通平台" 2>/dev/null | head -n 1; }
 
 # The first picture once the main window is up and has drawn its pages (the web engine
 # takes a while to start on a virtual display).
