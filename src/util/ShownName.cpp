@@ -1,74 +1,24 @@
 #include "util/ShownName.h"
 
-#include <cstdint>
 #include <vector>
+
+#include "platform/Gbk.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-constexpr char32_t kFirstStrongIsolate = 0x2068;
-constexpr char32_t kPopDirectionalIsolate = 0x2069;
-constexpr char32_t kEllipsis = 0x2026;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";            // U+FFFD
+constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";     // U+2068
+constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";               // U+2026
 
-// Decodes UTF-8; a byte that starts no valid sequence becomes U+FFFD.
-std::vector<char32_t> Decode(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        char32_t code = 0;
-        if (c < 0x80) {
-            length = 1;
-            code = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto n = static_cast<unsigned char>(text[i + k]);
-            if ((n & 0xC0) != 0x80) valid = false;
-            code = (code << 6) | (n & 0x3F);
-        }
-        if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
-            valid = false;
-        if (!valid) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(code);
-        i += length;
-    }
-    return out;
-}
-
-void Encode(char32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+// The code point of one well-formed UTF-8 character.
+char32_t CodePoint(std::string_view ch) {
+    const auto lead = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1) return lead;
+    char32_t code = lead & (0x7F >> ch.size());
+    for (size_t i = 1; i < ch.size(); ++i) code = (code << 6) | (ch[i] & 0x3F);
+    return code;
 }
 
 bool BreaksTheLine(char32_t c) {
@@ -90,31 +40,37 @@ bool IsRightToLeft(char32_t c) {
 }  // namespace
 
 std::string ShownName(std::string_view name, size_t maxChars) {
-    std::vector<char32_t> chars = Decode(name);
+    // Each character as it is shown: its own bytes, a blank or the replacement mark.
+    std::vector<std::string_view> chars;
     bool rightToLeft = false;
-    for (char32_t& c : chars) {
-        if (BreaksTheLine(c))
-            c = U' ';
-        else if (IsDirectionControl(c))
-            c = kReplacement;
-        else if (IsRightToLeft(c))
-            rightToLeft = true;
+    for (std::string_view ch : Platform::Utf8Characters(name)) {
+        if (!Platform::ScanUtf8(ch).valid) {
+            chars.push_back(kReplacement);
+            continue;
+        }
+        const char32_t code = CodePoint(ch);
+        if (BreaksTheLine(code)) {
+            chars.push_back(" ");
+        } else if (IsDirectionControl(code)) {
+            chars.push_back(kReplacement);
+        } else {
+            rightToLeft = rightToLeft || IsRightToLeft(code);
+            chars.push_back(ch);
+        }
     }
     if (maxChars > 0 && chars.size() > maxChars) {
         // Keep the head and the tail, the head one longer when they cannot be even.
-        const size_t kept = maxChars - 1;
-        const size_t tail = kept / 2;
-        const size_t head = kept - tail;
-        std::vector<char32_t> elided(chars.begin(), chars.begin() + static_cast<ptrdiff_t>(head));
-        elided.push_back(kEllipsis);
-        elided.insert(elided.end(), chars.end() - static_cast<ptrdiff_t>(tail), chars.end());
-        chars = std::move(elided);
+        const size_t tail = (maxChars - 1) / 2;
+        const size_t head = maxChars - 1 - tail;
+        chars.erase(chars.begin() + static_cast<ptrdiff_t>(head),
+                    chars.end() - static_cast<ptrdiff_t>(tail));
+        chars.insert(chars.begin() + static_cast<ptrdiff_t>(head), kEllipsis);
     }
     std::string out;
     out.reserve(name.size() + 8);
-    if (rightToLeft) Encode(kFirstStrongIsolate, out);
-    for (char32_t c : chars) Encode(c, out);
-    if (rightToLeft) Encode(kPopDirectionalIsolate, out);
+    if (rightToLeft) out += kFirstStrongIsolate;
+    for (std::string_view ch : chars) out += ch;
+    if (rightToLeft) out += kPopDirectionalIsolate;
     return out;
 }
 
