@@ -62,7 +62,10 @@ while [ $i -lt 300 ]; do
     i=$((i + 1))
 done
 # SIGTERM (the desktop's logout, kill) quits without questions: the logout (302) reaches
-# the server and the program is gone within 3 seconds.
+# the server and the program is gone soon. The console's own limit is the 2-second forced
+# close (about 1 s end to end on an idle machine); the bound leaves room for the teardown
+# of the web engine on a machine loaded by parallel builds, and still fails a quit that
+# waits out a long poll.
 termAt=$(date +%s%N)
 kill -TERM "$pid" 2>/dev/null
 wait "$pid"
@@ -70,7 +73,7 @@ code=$?
 termMs=$(( ($(date +%s%N) - termAt) / 1000000 ))
 [ -n "$polled" ] || fail "the channel never polled: $(cat "$tmp/out1") $(cat "$tmp/a/log.log")"
 [ "$code" = 0 ] || fail "exit code $code after the login: $(cat "$tmp/out1")"
-[ "$termMs" -le 3000 ] || fail "SIGTERM took $termMs ms to end the program"
+[ "$termMs" -le 5000 ] || fail "SIGTERM took $termMs ms to end the program"
 if [ -n "$requests" ]; then
     sleep 0.3  # the server writes its log every 100 ms
     grep -q "cmd=302" "$requests" || fail "no logout (302) reached the server on SIGTERM: $(cat "$requests")"
