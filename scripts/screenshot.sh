@@ -66,28 +66,37 @@ shot() {
     }
     echo "wrote $out/$1"
 }
-window() { xdotool search --name "Tarvo在线客服沟通平台" 2>/dev/null | head -n 1; }
+window() { xdotool search --onlyvisible --name "Tarvo在线客服沟通平台" 2>/dev/null | head -n 1; }
 
-sleep 4
+# The first picture once the main window is up and has drawn its pages (the web engine
+# takes a while to start on a virtual display).
+i=0
+while [ -z "$(window)" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+[ -n "$(window)" ] || { echo "the main window did not come up:"; cat "$tmp/console.log"; exit 1; }
+sleep 3
 shot 01-login.png
 sleep 8
 shot 02-visitors.png
 sleep 12
 shot 03-chatting.png
 # The operator-chat page and then the visitors' messages page (a server page, made when
-# first chosen) through the navigation bar on the left: a click on its empty lower part
-# gives it the keyboard, Home goes to its first item, Down to the next shown item.
+# first chosen) through the navigation bar on the left. The window gets the input focus
+# (there is no window manager to give it), a click on the bar gives the bar the keyboard,
+# Home goes to its first item, Down to the next shown item, Return opens it. Keys go to
+# the focused window as typed keys: programs ignore keys sent to a window directly.
 nav() {
     w=$(window)
     [ -n "$w" ] || return 0
-    xdotool mousemove --window "$w" 40 600 click 1 >/dev/null 2>&1 || true
-    xdotool key --window "$w" Home >/dev/null 2>&1 || true
+    xdotool windowraise "$w" windowfocus --sync "$w" >/dev/null 2>&1 || true
+    xdotool mousemove --window "$w" 60 200 click 1 >/dev/null 2>&1 || true
+    sleep 0.3
+    xdotool key Home >/dev/null 2>&1 || true
     n=0
     while [ $n -lt "$1" ]; do
-        xdotool key --window "$w" Down >/dev/null 2>&1 || true
+        xdotool key Down >/dev/null 2>&1 || true
         n=$((n + 1))
     done
-    xdotool key --window "$w" Return >/dev/null 2>&1 || true
+    xdotool key Return >/dev/null 2>&1 || true
 }
 if command -v xdotool >/dev/null 2>&1; then
     nav 1

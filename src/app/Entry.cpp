@@ -108,7 +108,9 @@ int WinMain(int, char**) {
                     QThread::msleep(100);
                 }
                 // A main window closed already has ended nothing: no loop ran yet.
-                if (!QuitRequested() && mainWindow) QApplication::exec();
+                // A signal that came meanwhile started the window's quit: the loop runs
+                // until its logout is out and the window is gone.
+                if (mainWindow && (!QuitRequested() || MainWindowQuitting())) QApplication::exec();
                 // Windows still open (the loop was ended by a signal) go before the
                 // session object they show: the main window first, with what it owns,
                 // then any other.

@@ -26,6 +26,7 @@ std::unique_ptr<TWebUpdateModule>& UpdateModule() {
 }
 
 TVelquinLoginForm* g_loginForm = nullptr;
+QPointer<TMainForm> g_mainForm;
 
 bool NonInteractive() {
     const char* quiet = std::getenv("VELQUIN_NONINTERACTIVE");
@@ -69,6 +70,7 @@ QPointer<QWidget> CreateMainWindows() {
     // The main window is destroyed when it is closed, which ends the message loop; the
     // entry then deletes the session object, which stops the channels.
     auto* form = new TMainForm();
+    g_mainForm = form;
     form->setAttribute(Qt::WA_DeleteOnClose);
     EndMessageLoopWith(form);
     form->show();
@@ -77,7 +79,15 @@ QPointer<QWidget> CreateMainWindows() {
 
 void RequestQuit() {
     Platform::MarkQuitRequested();
+    // With the main window up, the quit goes its way without questions: logout, then the
+    // window closes (on the server's answer or the forced close within 2 s), which ends
+    // the loop. A second request while that runs, or one without the window, ends at once.
+    if (g_mainForm && g_mainForm->Quit() && g_mainForm->Quit()->QuitWithoutQuestions()) return;
     QCoreApplication::exit(0);
+}
+
+bool MainWindowQuitting() {
+    return g_mainForm && g_mainForm->Quit() && g_mainForm->Quit()->ForceCloseRunning();
 }
 
 bool QuitRequested() {

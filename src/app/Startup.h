@@ -18,9 +18,14 @@ bool RunLoginWindow();
 // it is destroyed; the pointer is null from then on.
 QPointer<QWidget> CreateMainWindows();
 
-// A request to end the program (SIGTERM, SIGINT). A quit asked for before the message
-// loop runs would be lost, so the entry checks this before it starts the loop.
+// A request to end the program (SIGTERM, SIGINT). With the main window up it runs the
+// window's quit without questions (logout, closed within 2 s); otherwise the loop ends at
+// once. A quit asked for before the message loop runs would be lost, so the entry checks
+// this before it starts the loop.
 void RequestQuit();
 bool QuitRequested();
+// True while the main window's quit runs (logout sent, the forced close due): the loop
+// must run until the window is gone.
+bool MainWindowQuitting();
 
 }  // namespace Kestrum::Velquin

@@ -13,6 +13,7 @@
 #include "platform/HeapPolicy.h"
 #include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
+#include "ui/util/QtTranslations.h"
 #include "util/Loger.h"
 
 namespace {
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     int code;
     {
         ConsoleApplication app(argc, argv);
+        // Qt's own buttons and dialogs speak the console's language.
+        if (!InstallQtTranslations(app))
+            Log().Warn("WinMain", "Qt's Chinese translations are not installed");
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }

@@ -16,6 +16,7 @@
 #include "protocol/down/PersonInformation.h"
 #include "protocol/down/SKILLS.h"
 #include "session/BusinessAgent.h"
+#include "session/OperatorChatText.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
 
@@ -103,10 +104,11 @@ void BusinessAgent::Apply(OperatorToOperatorMsg& m) {
     item.Kind = 0;
     item.From = Operators.at(m.fid);
     if (!broadcast) item.To = ownOperator_;
-    item.Text = SanitizeChatHtml(m.text);
+    const std::string html = OperatorChatText::PeerLineHtml(m.text);
+    item.Text = SanitizeChatHtml(html);
     OperatorChat->Items.push_back(std::move(item));
     events_.OperatorChatChanged.Raise();
-    events_.OperatorSendMsgToMe.Raise(from, broadcast, m.text);
+    events_.OperatorSendMsgToMe.Raise(from, broadcast, html);
 }
 
 void BusinessAgent::Apply(OperatorChatNumberGroup& m) {

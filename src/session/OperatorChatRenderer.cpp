@@ -3,11 +3,27 @@
 #include "session/Operator.h"
 #include "session/SessionClock.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 constexpr int64_t kServerOffsetSeconds = 8 * 3600;
+
+// A name in a chat line: shown as ShownName, escaped, the whole name as its title.
+void AppendName(std::string& out, const std::string& name) {
+    const std::string shown = ShownName(name);
+    const std::string full = FullShownName(name);
+    if (shown == full) {
+        out += HtmlEscape(shown);
+        return;
+    }
+    out += "<span title=\"";
+    out += HtmlEscape(full);
+    out += "\">";
+    out += HtmlEscape(shown);
+    out += "</span>";
+}
 
 bool IsSelf(const Operator* op, const Operator* self) {
     if (!op || !self) return false;
@@ -43,7 +59,7 @@ void OperatorChatRenderer::AppendItem(std::string& out,
             out += "<font size='3' color='#000000'>";
             out += FormatTimeText(item.Time, kServerOffsetSeconds);
             out += "</font>&nbsp;&nbsp;";
-            if (from) out += HtmlEscape(from->Name);
+            if (from) AppendName(out, from->Name);
             out += "</font></b><font size='3'> 对 </font> ";
             // A receiver that has left since still was one: never shown as "all".
             std::weak_ptr<Operator> none;
@@ -51,7 +67,7 @@ void OperatorChatRenderer::AppendItem(std::string& out,
             if (hadReceiver) {
                 out += mine ? "<b><font size='3' color='#ff8833'>"
                             : "<b><font size='3' color='#0088ff'>";
-                if (to) out += HtmlEscape(to->Name);
+                if (to) AppendName(out, to->Name);
                 out += "</font></b><font size='3'> 说:</font><br>";
             } else {
                 out +=

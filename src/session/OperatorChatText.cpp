@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "protocol/down/FlatBatch.h"
+#include "util/ShownName.h"
+
 namespace Kestrum::Velquin::OperatorChatText {
 namespace {
 
@@ -42,8 +45,14 @@ std::string ComposeLine(std::string_view codeText, const std::optional<FontAttri
     return html;
 }
 
+std::string PeerLineHtml(std::string_view childXml) {
+    // Serialised content holds "<" only where an element, CDATA section or comment starts.
+    if (childXml.find('<') != std::string_view::npos) return std::string(childXml);
+    return FlatBatch::DecodedText(childXml);
+}
+
 std::string NoticeTitle(std::string_view senderName) {
-    return "客服 " + std::string(senderName);
+    return "客服 " + ShownName(senderName);
 }
 
 std::string NoticeText(std::string_view html, bool broadcast) {

@@ -32,7 +32,14 @@ std::string SensitiveWordMessage(std::string_view word);
 std::string ComposeLine(std::string_view codeText, const std::optional<FontAttributes>& font,
                         bool useColour, const std::function<void(std::string&)>& faceCodes);
 
-// "客服 " + the sender's name.
+// The markup a colleague's console wrote, from the XML content of its line. Consoles send
+// their HTML as escaped text ("&lt;span style=...&gt;"): content without elements is
+// unescaped once, so the tags become markup and "&amp;nbsp;" the entity the console wrote.
+// Content that holds elements is markup already and is taken as it is. The result still
+// has to pass the chat sanitizer; a plain-text line stays plain text.
+std::string PeerLineHtml(std::string_view childXml);
+
+// "客服 " + the sender's name as shown (ShownName).
 std::string NoticeTitle(std::string_view senderName);
 // The detail of the notice of an arriving line: "[表情]" for a line with a picture,
 // else the text after its first tag up to the next one with entities made characters,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "session/Operator.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 
@@ -69,7 +70,7 @@ OperatorCaption MakeOperatorCaption(const Operator& op, const OperatorViewer& vi
     caption.CountShown = op.Status != Operator::kStatusHidden || viewer.Admin;
     if (op.Role == Operator::kRoleAdministrator) caption.Text = "【管】 ";
     if (op.OperatorID == viewer.Id) caption.Text += "【ME】 ";
-    caption.Text += op.Name;
+    caption.Text += ShownName(op.Name);
     caption.Text += state;
     const int32_t count = op.GetChatCount();
     if (caption.CountShown && count > 0) {

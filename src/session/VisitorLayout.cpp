@@ -164,6 +164,44 @@ int MoveSortName(std::vector<std::string>& list, int index, int step) {
     return other;
 }
 
+bool IsPresetColumnWidth(std::string_view name, int width, const ColumnLayout& edition) {
+    if (width == kRecentPageSwitchWidth && name == "最近访问页面") return true;
+    return std::any_of(edition.begin(), edition.end(), [&](const ColumnLayoutEntry& entry) {
+        return entry.Width == width && EqualsNoCase(entry.Name, name);
+    });
+}
+
+std::string_view ColumnSampleText(int column) {
+    switch (column) {
+        case VisitorCol::RecordId:
+        case VisitorCol::VisitorId:
+            return "ck-00000000";
+        case VisitorCol::Name:
+        case VisitorCol::Operators:
+            return "访客名字名字";
+        case VisitorCol::IP:
+            return "255.255.255.255";
+        case VisitorCol::Location:
+            return "中国 广东 深圳";
+        case VisitorCol::EnterTime:
+        case VisitorCol::WaitTime:
+        case VisitorCol::LastMsg:
+        case VisitorCol::LeaveTime:
+        case VisitorCol::ChatDuration:
+            return "00:00:00";
+        case VisitorCol::CurrentPage:
+        case VisitorCol::EntryPage:
+            return "首页 - 示例网店的页面标题";
+        case VisitorCol::Referrer:
+        case VisitorCol::Keyword:
+            return "www.example.com";
+        case VisitorCol::Phone:
+            return "13800000000";
+        default:
+            return {};
+    }
+}
+
 std::vector<std::string> DefaultSortList() {
     return {"状态", "访客ID"};
 }

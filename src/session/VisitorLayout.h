@@ -40,6 +40,17 @@ GridColumns ApplyColumnLayout(const ColumnLayout& layout, const GridColumns& pre
 // The shown columns from position 2 on, in order, with their widths.
 ColumnLayout ReadColumnLayout(const GridColumns& columns);
 
+// The width the invitation switch gives "最近访问页面" when it adds the column.
+inline constexpr int kRecentPageSwitchWidth = 35;
+// Whether a layout's width for a column is the console's own choice rather than the
+// operator's: the edition's width for it (`edition` is the edition's full layout), or the
+// width the invitation switch gives "最近访问页面". The grid shows such a column as wide as
+// its content needs and stores the preset width back, so the stored layout stays as it was.
+bool IsPresetColumnWidth(std::string_view name, int width, const ColumnLayout& edition);
+// A text as wide as the usual content of a design column ("00:00:00" for the times, an IP
+// address ...), which the grid measures for a preset width; empty: the header alone counts.
+std::string_view ColumnSampleText(int column);
+
 // One line of the column dialog.
 struct ColumnChoice {
     std::string Name;

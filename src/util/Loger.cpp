@@ -61,6 +61,77 @@ std::string Loger::CutNote(size_t length) {
     return " ... (" + std::to_string(length) + " bytes)";
 }
 
+namespace {
+
+// The length of the control character at text[i] (1 for C0 and DEL, 2 for C1, 3 for
+// U+2028 and U+2029), 0 when there is none.
+size_t ControlAt(std::string_view text, size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return 1;
+    if (c == 0xC2 && i + 1 < text.size()) {
+        const auto n = static_cast<unsigned char>(text[i + 1]);
+        if (n >= 0x80 && n <= 0x9F) return 2;
+    }
+    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+        const auto n = static_cast<unsigned char>(text[i + 2]);
+        if (n == 0xA8 || n == 0xA9) return 3;
+    }
+    return 0;
+}
+
+void AppendEscape(std::string& out, std::string_view control) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto c = static_cast<unsigned char>(control[0]);
+    if (control.size() == 1) {
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                return;
+            case '\r':
+                out += "\\r";
+                return;
+            case '\t':
+                out += "\\t";
+                return;
+            default:
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+                return;
+        }
+    }
+    // Decode the two- or three-byte sequence into its code point.
+    unsigned code = 0;
+    if (control.size() == 2) {
+        code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(control[1]) & 0x3Fu);
+    } else {
+        code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(control[1]) & 0x3Fu) << 6) |
+               (static_cast<unsigned char>(control[2]) & 0x3Fu);
+    }
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::optional<std::string> Loger::EscapeControls(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && ControlAt(text, i) == 0) ++i;
+    if (i == text.size()) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() + 16);
+    out.append(text.substr(0, i));
+    while (i < text.size()) {
+        if (const size_t length = ControlAt(text, i)) {
+            AppendEscape(out, text.substr(i, length));
+            i += length;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 void Loger::StartAnewAtLimit() {
     // The open file itself is emptied, so the log goes on in the same file even when its
     // folder was renamed or removed meanwhile. A device such as /dev/null has no size and
@@ -76,7 +147,10 @@ void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
         // The text is written as it is, after its head: a long text (a whole reply) is not
         // copied into a line first. Past its first MiB only its length is written, cut
         // where no UTF-8 character is split.
-        const std::string head = FormatLine(NowText(), type, tag, {});
+        // Control characters are escaped, so no value can end the line early or forge a
+        // line of its own; a text without any is not copied.
+        const std::optional<std::string> safeTag = EscapeControls(tag);
+        const std::string head = FormatLine(NowText(), type, safeTag ? *safeTag : tag, {});
         std::string note;
         if (text.size() > kMaxTextBytes) {
             size_t cut = kMaxTextBytes;
@@ -84,6 +158,8 @@ void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
             note = CutNote(text.size());
             text = text.substr(0, cut);
         }
+        const std::optional<std::string> escaped = EscapeControls(text);
+        if (escaped) text = *escaped;
         static constexpr char kLineEnd[] = "\r\n";
         iovec parts[4] = {{const_cast<char*>(head.data()), head.size()},
                           {const_cast<char*>(text.data()), text.size()},

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,9 @@ public:
     Loger& operator=(const Loger&) = delete;
 
     // Writes "<date time>  <label>  <tag>   <text>" and a line end when the type is at
-    // least the minimum type (0) or is -1. Never throws.
+    // least the minimum type (0) or is -1. Control characters in the tag and the text are
+    // written escaped (EscapeControls), so each call is one line whatever the text holds.
+    // Never throws.
     void Log(int32_t type, std::string_view tag, std::string_view text);
     void Debug(std::string_view tag, std::string_view text) { Log(kDebug, tag, text); }
     void Warn(std::string_view tag, std::string_view text) { Log(kWarn, tag, text); }
@@ -50,6 +53,11 @@ public:
 
     // The local time as the log shows it: "yyyy-mm-dd hh:mm:ss".
     static std::string NowText();
+
+    // `text` with every control character written as an escape: "\n", "\r", "\t", "\xHH"
+    // for the other C0 characters and DEL, "\uHHHH" for the C1 characters and the line and
+    // paragraph separators U+2028, U+2029. Null when `text` holds none (nothing to copy).
+    static std::optional<std::string> EscapeControls(std::string_view text);
 
     // What stands after the first kMaxTextBytes of a longer text (its length in bytes).
     static std::string CutNote(size_t length);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # End to end: the built program, started in a temporary program folder with a "velquin:"
 # argument, logs in to the simulated chat server on loopback by itself, opens the main
-# window, whose channel starts polling, and ends normally on SIGTERM; the server's request
-# log shows the login request.
+# window, whose channel starts polling, and ends normally on SIGTERM, logging out first; the
+# server's request log shows the login and the logout.
 # Usage: login_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -61,11 +61,23 @@ while [ $i -lt 300 ]; do
     sleep 0.1
     i=$((i + 1))
 done
+# SIGTERM (the desktop's logout, kill) quits without questions: the logout (302) reaches
+# the server and the program is gone soon. The console's own limit is the 2-second forced
+# close (about 1 s end to end on an idle machine); the bound leaves room for the teardown
+# of the web engine on a machine loaded by parallel builds, and still fails a quit that
+# waits out a long poll.
+termAt=$(date +%s%N)
 kill -TERM "$pid" 2>/dev/null
 wait "$pid"
 code=$?
+termMs=$(( ($(date +%s%N) - termAt) / 1000000 ))
 [ -n "$polled" ] || fail "the channel never polled: $(cat "$tmp/out1") $(cat "$tmp/a/log.log")"
 [ "$code" = 0 ] || fail "exit code $code after the login: $(cat "$tmp/out1")"
+[ "$termMs" -le 5000 ] || fail "SIGTERM took $termMs ms to end the program"
+if [ -n "$requests" ]; then
+    sleep 0.3  # the server writes its log every 100 ms
+    grep -q "cmd=302" "$requests" || fail "no logout (302) reached the server on SIGTERM: $(cat "$requests")"
+fi
 ini="$tmp/a/Config.ini"
 grep -q "^CorpIDs.0=e2ecorp" "$ini" || fail "company not remembered: $(cat "$ini")"
 grep -q "^OpIDs.0=e2eop" "$ini" || fail "operator not remembered"

@@ -2,7 +2,8 @@
 # End to end on an X display: the built program, started with a "velquin:" link against the
 # simulated server playing its scenario fast, logs in by itself, shows the main window and
 # follows the scenario (long polls carry its visitors and operators, the console answers the
-# keep-alive probe); SIGTERM ends it with 0 and the server saw no logout it did not ask for.
+# keep-alive probe); SIGTERM (the desktop session ending) quits as the quit command does,
+# without questions: the server sees the logout and the program ends with 0.
 # Usage: scenario_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -64,5 +65,6 @@ kill -TERM "$pid"
 wait "$pid"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(cat "$tmp/out")"
-grep -q "cmd=302" "$tmp/requests.log" && fail "a logout was sent without a quit"
+sleep 0.3  # the server writes its log every 100 ms
+grep -q "cmd=302" "$tmp/requests.log" || fail "SIGTERM ended the console without a logout"
 echo "scenario end to end: all checks passed"

@@ -88,6 +88,28 @@ at 3600s send 806 id=op2 ptp=4
         << "the hour-long wait is dropped, the script starts again";
 }
 
+// A second console logs in without the first one having quit (it was killed): the new one
+// gets the script from its start, and nothing queued for the old one; a relogin of the
+// running console ("onir=1") goes on where it was.
+TEST_F(ScenarioPlayerTest, AFreshLoginStartsTheScriptAgainAReloginDoesNot) {
+    Play(R"(
+at 0 send 836 ptm=1 [f n=11_1 v=1]
+at 10 send 809
+at 20 send 820 lev=2 ptm=1
+at 3600s send 806 id=op2 ptp=4
+)");
+    EXPECT_EQ(Poll().size(), 1u);
+    EXPECT_EQ(Poll(), (Batch{"809/>"}));
+    ASSERT_TRUE(Get("/OperatorServer?cmd=301&operatorID=demo&onir=1"));
+    EXPECT_EQ(Poll(), (Batch{"820 lev=\"2\" ptm=\"1\"/>"})) << "a relogin goes on";
+    sim.QueueMessage("<m tp=\"809\" tm=\"1\"/>");  // left for the old console
+    ASSERT_TRUE(Get("/OperatorServer?cmd=301&operatorID=demo&onir=0"));
+    const Batch first = Poll();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].substr(0, 4), "836 ") << "the switches come again first";
+    EXPECT_EQ(Poll(), (Batch{"809/>"}));
+}
+
 TEST_F(ScenarioPlayerTest, ReactionsTakeTheRequestsQueryAndFormValues) {
     LoginReply login;
     login.oid = "me-7";

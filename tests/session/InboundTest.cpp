@@ -264,6 +264,48 @@ TEST_F(Inbound, OperatorListAndCounts) {
     EXPECT_EQ(o1->GetChatCount(), 2147483647);
 }
 
+// A colleague's console sends its line as HTML in escaped text (older consoles as FONT
+// markup); lines are stored as formatted markup, entities decoded once, and what is unsafe
+// goes. Content that is markup already and plain text are kept as they are.
+TEST_F(Inbound, ColleagueLinesAreStoredAsTheirMarkup) {
+    LogIn("me", true);
+    MakeOperator("o2", 1);
+    struct Case {
+        const char* name;
+        const char* content;  // the element's content as the server writes it
+        const char* stored;   // the line in the log
+        const char* notice;   // the text handed to the arriving-line handlers
+    } cases[] = {
+        {"escaped span",
+         "&lt;span "
+         "style='font-size:9pt;font-family:宋体'&gt;测试你好&amp;nbsp;&amp;lt;&lt;/span&gt;",
+         "<span style=\"font-size:9pt;font-family:宋体\">测试你好&nbsp;&lt;</span>",
+         "<span style='font-size:9pt;font-family:宋体'>测试你好&nbsp;&lt;</span>"},
+        {"older FONT markup",
+         "&lt;FONT style=\"FONT-SIZE: 9pt\" face=宋体 color=#000000&gt;旧版&lt;/FONT&gt;",
+         "<font style=\"font-size:9pt\" face=\"宋体\" color=\"#000000\">旧版</font>", nullptr},
+        {"a script goes",
+         "&lt;b onclick='x()'&gt;hi&lt;/b&gt;&lt;script&gt;alert(1)&lt;/script&gt;", "<b>hi</b>",
+         nullptr},
+        {"markup sent as elements", "<b>粗</b> &amp;", "<b>粗</b> &amp;", "<b>粗</b> &amp;"},
+        {"plain text", "a &lt; b", "a &lt; b", "a < b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agent->OperatorChat->Items.clear();
+        std::string notice;
+        Util::EventBinding binding;
+        binding.Bind(agent->Events().OperatorSendMsgToMe,
+                     [&](Operator*, bool, const std::string& text) { notice = text; });
+        Feed(std::string(R"(<r><m tp="825" tm="5" fid="o2" ttp="4">)") + c.content + "</m></r>");
+        ASSERT_EQ(agent->OperatorChat->Items.size(), 1u);
+        EXPECT_EQ(agent->OperatorChat->Items[0].Text, c.stored);
+        if (c.notice) {
+            EXPECT_EQ(notice, c.notice);
+        }
+    }
+}
+
 // Hostile names, lines and links: the stored chat holds no script, no event attribute and
 // no link but the console's own.
 TEST_F(Inbound, HostileBatchLeavesNoActiveMarkup) {

@@ -118,9 +118,10 @@ at 180s send 806 id=v1 ptp=0
 at 200s send 806 id=v2 ptp=0
 
 # --- the company at work: statuses change, chats are counted, colleagues write ---
+# Colleagues' lines are HTML, as their consoles write it (sent escaped, as text).
 every 3s~8s from 5s send 804 @~op* sta={0|1|1|1|2|3}
 every 20s~40s from 25s send 868 @~op*(oid) sta={1|1|2}
-every 30s~60s from 20s send 825 @~op*() fid=$oid ttp={4|4|3} text="{请问谁有空接一下售后的客户？|今天的促销规则更新了，大家注意查看。|我先去吃饭，有事留言。|这个客户的订单号是多少？}"
+every 30s~60s from 20s send 825 @~op*() fid=$oid ttp={4|4|3} text="{<span style='font-size:9pt;font-family:宋体;color:#000000'>请问谁有空接一下售后的客户？</span>|<span style='font-size:9pt;font-family:宋体;color:#000000'>今天的促销规则<b>更新了</b>，大家注意查看。</span>|<FONT style=\"FONT-SIZE: 9pt\" face=宋体 color=#000000>我先去吃饭，有事留言。</FONT>|<span style='font-size:9pt;font-family:宋体;color:#0000ff'>这个客户的订单号是多少？&nbsp;&lt;急&gt;</span>}"
 
 # --- later visitors: some browse and leave, some ask, some chat with colleagues ---
 every 15s~30s from 40s
@@ -162,7 +163,7 @@ on 312 if accept=1
 end
 # The operator ends a chat; a colleague answers a line; counts on request; a closed colleague goes offline.
 on 309 +300 send 806 id=$visitorID ptp=2
-on 305 +1s~4s send 825 fid=$operatorID ttp=4 text="{收到|好的，我来处理|稍等，我看一下}"
+on 305 +1s~4s send 825 fid=$operatorID ttp=4 text="{<span style='font-size:9pt;font-family:宋体;color:#000000'>收到</span>|<span style='font-size:9pt;font-family:宋体;color:#000000'>好的，我来处理</span>|<FONT style=\"FONT-SIZE: 9pt\" face=宋体 color=#000000>稍等，我看一下</FONT>}"
 on 3003 +300 send 868 @op*(oid) sta=0 count={0|0|1|2|3}
 on 402 +300 send 806 id=$operatorID ptp=4
 )SCRIPT";

@@ -360,9 +360,13 @@ void ScenarioPlayer::OnRequest(const RecordedRequest& request) {
     const int cmd = request.Cmd();
     std::lock_guard lock(mutex_);
     if (stopping_) return;
-    if (cmd == 302) {
-        // The console quit: what was still to come is dropped, and the next console to
-        // poll gets the script from its start (a fresh console knows nothing of this run).
+    // The console quit (302), or a console logs in afresh (301 that is no relogin, "onir=1",
+    // of a running console; the one before may have ended without a quit): what was still
+    // to come, and messages queued for the console before, are dropped, and the next poll
+    // gets the script from its start (a fresh console knows nothing of this run).
+    const bool freshLogin = cmd == 301 && request.Param("onir") != "1";
+    if (cmd == 302 || (freshLogin && started_)) {
+        if (started_) server_.DropQueuedMessages();
         started_ = false;
         firings_.clear();
         pending_.clear();

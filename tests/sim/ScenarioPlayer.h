@@ -18,8 +18,9 @@ struct RecordedRequest;
 // Plays a scenario on a simulated server: its timed steps once the console polls for the
 // first time, its reactions to every request. Times are the script's divided by the time
 // scale. A thread of its own queues the messages; one step goes out only after the console
-// fetched the step before (see ScenarioScript.h). A quit (302) ends the run: the steps not
-// sent yet are dropped and the next poll starts the script again.
+// fetched the step before (see ScenarioScript.h). A quit (302), or a fresh login (301 that
+// is no relogin) once the script runs, ends the run: the steps not sent yet and the
+// messages not fetched yet are dropped, and the next poll starts the script again.
 class ScenarioPlayer {
 public:
     ScenarioPlayer(SimChatServer& server, Scenario scenario, ScenarioOptions options);

@@ -42,6 +42,11 @@ size_t SimChatServer::QueuedMessageCount() const {
     return queued_.size();
 }
 
+void SimChatServer::DropQueuedMessages() {
+    std::lock_guard lock(mutex_);
+    queued_.clear();
+}
+
 void SimChatServer::AckPolledMessages(const RecordedRequest& poll) {
     if (!ackMode_) return;
     int64_t last = -1;

@@ -168,6 +168,8 @@ public:
     void SetRandomFaults(RandomFaults faults);
     void ClearRandomFaults();
     size_t QueuedMessageCount() const;
+    // Drops the messages queued and not fetched yet (those of a console that is gone).
+    void DropQueuedMessages();
 
     // --- files (SimFiles.cpp): library files and pictures, with their faults ---
     SimFiles& Files() { return *files_; }

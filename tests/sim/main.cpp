@@ -7,7 +7,9 @@
 // the console's commands) from the console's first poll on; --scenario-file plays a script
 // of the same format (tests/sim/ScenarioScript.h). --seed draws other times and texts,
 // --time-scale 10 plays ten times faster. --log appends one line "METHOD path?query" per
-// request received.
+// request received, followed by " body=" and the body when the request has one (control
+// characters and bytes beyond ASCII as "\xHH", cut after 4096 bytes).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -25,6 +27,27 @@ namespace {
 std::atomic<bool> g_quit{false};
 void OnSignal(int) {
     g_quit = true;
+}
+
+constexpr size_t kLoggedBodyBytes = 4096;
+
+// A request body on one line of the log.
+std::string LoggedBody(const std::string& body) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    const size_t shown = std::min(body.size(), kLoggedBodyBytes);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(body[i]);
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < body.size()) out += " ... (" + std::to_string(body.size()) + " bytes)";
+    return out;
 }
 
 int Usage(const char* program) {
@@ -100,8 +123,9 @@ int main(int argc, char** argv) {
         auto requests = server.Requests();
         for (; logged < requests.size(); ++logged) {
             const auto& r = requests[logged];
-            std::fprintf(log, "%s %s%s%s\n", r.method.c_str(), r.path.c_str(),
-                         r.query.empty() ? "" : "?", r.query.c_str());
+            const std::string body = r.body.empty() ? std::string() : " body=" + LoggedBody(r.body);
+            std::fprintf(log, "%s %s%s%s%s\n", r.method.c_str(), r.path.c_str(),
+                         r.query.empty() ? "" : "?", r.query.c_str(), body.c_str());
         }
         std::fflush(log);
     };

@@ -85,6 +85,7 @@ TEST_F(BalloonDesktop, BalloonAtTheTrayKeepsTheFocusAndATrayClickOpensTheList) {
     EXPECT_EQ(request.pos(), PlaceBalloon(windows.Environment().Input(), request.size()));
     const QRect tray_ = tray.geometry();
     EXPECT_LE(std::abs(request.geometry().bottom() - tray_.top()), 40);
+    EXPECT_FALSE(request.geometry().intersects(tray_)) << "a click on the icon lands on it";
 
     // A click on the tray icon opens the unhandled window beside it.
     QWidget* icon = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -55,10 +56,15 @@ TEST(BalloonPlacement, Table) {
          {{topPanel}, std::nullopt, QPoint(500, 500)},
          QPoint(1723, 30),
          QPoint(292, 40)},
+        // A tray that takes no room and reports no place has its icons in the corner.
         {"no tray, no panel",
          {{noPanel}, std::nullopt, QPoint(1910, 1070)},
-         QPoint(1723, 991),
-         QPoint(1702, 939)},
+         QPoint(1723, 959),
+         QPoint(1702, 917)},
+        {"tray in a corner that takes no room",
+         {{noPanel}, QRect(1890, 1050, 30, 30), QPoint(1900, 1060)},
+         QPoint(1723, 961),
+         QPoint(1692, 919)},
         {"tray on the second screen",
          {{bottomPanel, second}, QRect(3170, 1000, 22, 22), QPoint(3180, 1010)},
          QPoint(3003, 905),
@@ -71,7 +77,41 @@ TEST(BalloonPlacement, Table) {
     for (const Row& row : rows) {
         EXPECT_EQ(PlaceBalloon(row.input, size), row.balloon) << row.name;
         EXPECT_EQ(PlaceHistoryWindow(row.input, QSize(208, 141)), row.history) << row.name;
+        if (row.input.trayIcon) {
+            EXPECT_FALSE(QRect(row.balloon, size).intersects(*row.input.trayIcon))
+                << row.name << ": over the tray icon";
+        }
     }
+}
+
+// A new balloon stacks clear of those on screen, away from the panel.
+TEST(BalloonPlacement, StackingClearsTheWindowsShown) {
+    const QRect area(0, 0, 1920, 1050);
+    const QSize size(197, 89);
+    struct Row {
+        const char* name;
+        QPoint place;
+        std::vector<QRect> occupied;
+        QPoint stacked;
+    } rows[] = {
+        {"nothing shown", {1723, 961}, {}, {1723, 961}},
+        {"a system balloon below: above it",
+         {1723, 961},
+         {QRect(1726, 1000, 194, 50)},
+         {1723, 911}},
+        {"two shown: above both",
+         {1723, 961},
+         {QRect(1726, 1000, 194, 50), QRect(1627, 870, 293, 50)},
+         {1723, 781}},
+        {"a window elsewhere does not move it", {1723, 961}, {QRect(0, 0, 300, 300)}, {1723, 961}},
+        {"top panel: below it", {1723, 30}, {QRect(1726, 30, 194, 50)}, {1723, 80}},
+        {"more than the screen holds: kept inside",
+         {1723, 961},
+         {QRect(1700, 0, 220, 1050)},
+         {1723, 0}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(StackBalloon(row.place, size, row.occupied, area), row.stacked) << row.name;
 }
 
 // The windows with a fixed desktop: one screen with a bottom panel, the mouse where the
@@ -372,6 +412,32 @@ TEST_F(HistoryWindowTest, VisibleWindowRepaintsOncePerTurn) {
 
 // The window kinds that keep the focus where it is (the desktop test below shows it on
 // a real display; the offscreen platform activates whatever it shows).
+// The system balloon shows both lines of a long notice (the reconnect text), and a notice
+// after it (the still-running one after closing to the tray, then a visitor) stacks above
+// it instead of covering it.
+TEST_F(BalloonWindowsTest, SystemTextFitsAndTheNextNoticeLeavesItVisible) {
+    const std::string reconnect = "与服务器的连接已恢复,您可以继续收发消息了。";
+    balloon->ShowBalloonWnd(-1, reconnect, "", "");
+    TBalloonWnd_System_Form& system = windows->System();
+    ASSERT_TRUE(system.isVisible());
+    QLabel* label = system.Label1();
+    EXPECT_EQ(label->text().toStdString(), reconnect);
+    const QRect needed =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.height(), label->height()) << "every line fits";
+    EXPECT_LE(label->geometry().bottom(), system.height() - 1);
+
+    balloon->ShowBalloonWnd(11, "访客 A", "您好", "v1");
+    TBalloonWnd_Dialog_Form& request = windows->Request();
+    ASSERT_TRUE(request.isVisible());
+    EXPECT_FALSE(request.geometry().intersects(system.geometry()));
+    EXPECT_LE(request.geometry().bottom(), system.geometry().top());
+    balloon->ShowBalloonWnd(3, "访客进入网站", "", "");
+    EXPECT_FALSE(windows->Common().geometry().intersects(system.geometry()));
+    EXPECT_FALSE(windows->Common().geometry().intersects(request.geometry()));
+}
+
 TEST_F(BalloonWindowsTest, BalloonsAreToolWindowsWithoutFocus) {
     balloon->ShowBalloonWnd(11, "访客 A", "hi", "v1");
     balloon->ShowHistoryWnd();

@@ -154,5 +154,19 @@ TEST_F(ChatViewTest, PicturesComeFromTheProgramFolderOnly) {
     EXPECT_EQ(width("c"), 0);
 }
 
+// The notice picture of the operator chat is shipped with the program.
+TEST_F(ChatViewTest, TheShippedNoticePictureShows) {
+    ChatView::SetResourceRoot(QString::fromUtf8(VELQUIN_PROGRAM_DATA));
+    ChatView view("OPSChatbox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool) { ++loads; });
+    view.SetBody("<img id='n' src='通知.bmp'>");
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    ASSERT_TRUE(Pump([&] {
+        return RunScript(view, "document.getElementById('n').naturalWidth").toInt() == 16;
+    }));
+}
+
 }  // namespace
 }  // namespace Kestrum::Velquin

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,6 +22,7 @@
 #include "face/TRichFace.h"
 #include "net/TFastServerDetector.h"
 #include "platform/Dialogs.h"
+#include "protocol/down/OperatorToOperatorMsg.h"
 #include "protocol/up/PushFile.h"
 #include "protocol/up/SendMsgToOperator.h"
 #include "session/VisitorListFixture.h"
@@ -355,6 +357,73 @@ TEST_F(OperatorChatPageTest, FiftyLinesInOneTurnLoadOnePage) {
     ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return loads >= 2; }, 10000));
     EXPECT_EQ(page_->RenderPasses(), 2);
     EXPECT_TRUE(page_->View()->PageBytes().contains("所有人"));
+}
+
+// A colleague's console sends its line as escaped HTML: the page shows it formatted, with
+// no tag text and no script.
+TEST_F(OperatorChatPageTest, AColleaguesHtmlLineIsShownFormatted) {
+    agent_->Active = true;
+    auto line = std::make_unique<OperatorToOperatorMsg>();
+    line->fid = "op2";
+    line->ttp = 4;
+    line->text =
+        "&lt;span style='font-size:9pt;font-family:宋体;color:#000000'&gt;测试你好&amp;nbsp;"
+        "&amp;lt;急&amp;gt;&lt;/span&gt;&lt;script&gt;alert(1)&lt;/script&gt;";
+    agent_->LMDownMessageHandler(std::move(line));
+    page_->RenderNow();
+    const QString page = QString::fromUtf8(page_->View()->PageBytes());
+    EXPECT_TRUE(page.contains(QString::fromUtf8("测试你好&nbsp;&lt;急&gt;</span>")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains("<span style=")) << "the line keeps its formatting";
+    EXPECT_FALSE(page.contains("&lt;span")) << "no tag shown as text";
+    EXPECT_FALSE(page.contains("&amp;nbsp;")) << "no entity shown as text";
+    EXPECT_FALSE(page.contains("alert(1)"));
+    EXPECT_EQ(host_.notices.size(), 1u);
+    EXPECT_NE(host_.notices.at(0).find("|测试你好 <急>|"), std::string::npos)
+        << host_.notices.at(0);
+}
+
+// Hostile names in a chat line: a right-to-left override cannot reverse the text after it,
+// a line break does not break the header, a huge name is elided with the whole name as its
+// title.
+TEST_F(OperatorChatPageTest, HostileNamesStayInsideTheirPlaceInAChatLine) {
+    li_->Name =
+        "客服\xE2\x80\xAE"
+        "gnp.exe";
+    AddOperator("op4", "两行\n名字", Operator::kRoleOperator);
+    AddOperator("op5", std::string(5000, 'N'), Operator::kRoleOperator);
+    for (const char* from : {"op2", "op4", "op5"}) {
+        OperatorChattingActivity::OperatorChattingItem item;
+        item.From = agent_->Operators.at(from);
+        item.To = me_->weak_from_this();
+        item.Text = "<span>hi</span>";
+        agent_->OperatorChat->Items.push_back(item);
+    }
+    agent_->Events().OperatorChatChanged.Raise();
+    page_->RenderNow();
+    const std::string page = page_->View()->PageBytes().toStdString();
+    EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos) << "no override reaches the page";
+    EXPECT_NE(page.find("客服\xEF\xBF\xBDgnp.exe"), std::string::npos);
+    EXPECT_NE(page.find("两行 名字"), std::string::npos);
+    EXPECT_EQ(page.find(std::string(33, 'N')), page.find("title=\"" + std::string(5000, 'N')) + 7)
+        << "the only long run of the name is its title";
+    EXPECT_NE(page.find(std::string(16, 'N') + "\xE2\x80\xA6" + std::string(15, 'N')),
+              std::string::npos);
+}
+
+// The display keeps its height and share of the page before the first line arrives.
+TEST_F(OperatorChatPageTest, TheEmptyDisplayKeepsItsShareOfThePage) {
+    page_->resize(1000, 600);
+    page_->show();
+    QApplication::processEvents();
+    auto* right = qobject_cast<QSplitter*>(page_->View()->parentWidget());
+    ASSERT_NE(right, nullptr);
+    EXPECT_FALSE(right->childrenCollapsible());
+    EXPECT_GE(page_->View()->height(), 120);
+    EXPECT_GE(page_->View()->height(), right->height() / 2) << "the display has most of the room";
+    EXPECT_TRUE(page_->Input()->isVisible());
+    EXPECT_GT(page_->Input()->height(), 20);
+    page_->hide();
 }
 
 TEST_F(OperatorChatPageTest, AFileGoesToTheChosenOperatorOnly) {

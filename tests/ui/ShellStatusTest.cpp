@@ -82,6 +82,22 @@ TEST_F(ShellStatus, PanelsStartAsDesigned) {
     EXPECT_EQ(bar.PanelText(8), U("角色:管理员"));
     bar.SetOnlineOperatorCount(7);
     EXPECT_EQ(bar.PanelText(10), U("在线客服数：7"));
+    // A screen reader hears the value a panel shows, with its caption as description.
+    struct Read {
+        int panel;
+        const char* name;
+        const char* description;
+    } reads[] = {
+        {0, "就绪", "状态"},         {6, "商家登录名:c<b>1</b>", "商家登录名"},
+        {8, "角色:管理员", "角色"},  {10, "在线客服数：7", "在线客服数"},
+        {9, "我的状态", "我的状态"},  // nothing shown yet: the caption
+    };
+    for (const Read& r : reads) {
+        EXPECT_EQ(bar.Panel(r.panel)->accessibleName(), U(r.name)) << r.panel;
+        EXPECT_EQ(bar.Panel(r.panel)->accessibleDescription(), U(r.description)) << r.panel;
+    }
+    bar.SetOwnStatus(2);
+    EXPECT_EQ(bar.Panel(9)->accessibleName(), U("忙碌"));
 }
 
 TEST_F(ShellStatus, NetworkLevelsShowOncePerChange) {
@@ -225,6 +241,10 @@ TEST_F(ShellStatus, TrayHintIsPlainTextAndMenuAsDesigned) {
     EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
     tray->SetHint("corp", "me", U("联机"));
     EXPECT_FALSE(tray->Icon()->toolTip().contains(QLatin1Char('\r')));
+    // An ID with a line break or a direction override stays on its line and in its place.
+    tray->SetHint("co\nrp", "me\xE2\x80\xAE" "gnp", U("联机"));
+    EXPECT_EQ(tray->Hint(),
+              U("欢迎使用Tarvo在线沟通平台\r\n公司ID:co rp\r\n客服ID:me\xEF\xBF\xBD" "gnp\r\n状态:联机"));
 
     QStringList captions;
     for (QAction* a : tray->Menu()->actions())

@@ -2,8 +2,12 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <filesystem>
@@ -11,6 +15,8 @@
 
 #include "platform/Dialogs.h"
 #include "support/TestSupport.h"
+#include "ui/util/NameText.h"
+#include "ui/util/QtTranslations.h"
 #include "ui/util/TCppWebBrowserHelper.h"
 #include "ui/util/TCtlBalloon.h"
 #include "ui/util/ToggleTreeExpand.h"
@@ -245,4 +251,39 @@ TEST(UiHelper, SetHtmlWritesUtf8WithCrLfAndNavigates) {
     std::filesystem::current_path(previous);
     EXPECT_EQ(dir.Read("relative.html"), "<p>r</p>");
     EXPECT_EQ(view.url(), QUrl::fromLocalFile(QString::fromStdString(dir.File("relative.html"))));
+}
+
+// Qt's standard buttons read Chinese once its translations are installed (they are, by the
+// project's install script).
+TEST(UiHelper, QtTranslationsGiveChineseStandardButtons) {
+    QTranslator* translator = V::InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr) << "qt6-translations-l10n is not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QString::fromUtf8("确定"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+}
+
+// A combo line of a hostile name: one line, no reversing control, elided, and the whole
+// name (as plain text) in its tooltip.
+TEST(UiHelper, NameItemsShowTheNameSafelyWithTheWholeNameInTheTip) {
+    QComboBox box;
+    const std::string longName(5000, 'x');
+    V::AddNameItem(&box,
+                   "客服\xE2\x80\xAE"
+                   "gnp.exe",
+                   "o1");
+    V::AddNameItem(&box, "两行\n<b>名字</b>", "o2");
+    V::AddNameItem(&box, longName, "o3");
+    EXPECT_EQ(box.itemText(0), QString::fromUtf8("客服\xEF\xBF\xBD"
+                                                 "gnp.exe"));
+    EXPECT_EQ(box.itemData(0).toString(), "o1");
+    EXPECT_EQ(box.itemText(1), QString::fromUtf8("两行 <b>名字</b>"));
+    EXPECT_EQ(box.itemData(1, Qt::ToolTipRole).toString(),
+              QString::fromUtf8("<qt>两行 &lt;b&gt;名字&lt;/b&gt;</qt>"));
+    EXPECT_EQ(box.itemText(2).size(), 32);
+    EXPECT_TRUE(box.itemText(2).contains(QChar(0x2026)));
+    EXPECT_EQ(box.itemData(2, Qt::ToolTipRole).toString(),
+              QStringLiteral("<qt>") + QString(5000, 'x') + QStringLiteral("</qt>"));
 }

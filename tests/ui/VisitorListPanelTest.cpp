@@ -13,6 +13,7 @@
 
 #include "config/EvalueConfig.h"
 #include "config/FilterConfig.h"
+#include "config/GeneralConfig.h"
 #include "config/ViewConfig.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/VisitorListFixture.h"
@@ -307,6 +308,45 @@ TEST_F(VisitorListPanelTest, LayoutAppliesToTheHeaderAndReadsBack) {
     EXPECT_EQ(FormatColumnLayout(panel_->GetGridColumnLayout()).substr(0, 20),
               std::string("访客ID=60,记录ID=60,姓名=60").substr(0, 20));
     EXPECT_FALSE(panel_->FlagColumnShown());
+}
+
+// Preset widths (the edition's, the 35 px of the invitation switch) show the content
+// whole; the layout read back (and stored) is the one applied until the operator resizes a
+// column, and the stretched last column never writes its stretched width.
+TEST_F(VisitorListPanelTest, PresetWidthsFitTheirContentAndAreNotWrittenBack) {
+    const std::string edition = AppConfig::GeneralConfig::Instance().GetAllGridColTitle();
+    panel_->ApplyGridColumnLayout(ParseColumnLayout(edition));
+    QHeaderView* header = panel_->View()->horizontalHeader();
+    const QFontMetrics cells = panel_->View()->fontMetrics();
+    struct Fit {
+        int column;
+        const char* content;
+    } fits[] = {
+        {Col::WaitTime, "00:02:15"}, {Col::IP, "222.66.100.210"}, {Col::EnterTime, "23:59:59"}};
+    for (const Fit& f : fits)
+        EXPECT_GE(header->sectionSize(f.column), cells.horizontalAdvance(f.content) + 8)
+            << f.content;
+    panel_->resize(3000, 400);
+    panel_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(FormatColumnLayout(panel_->GetGridColumnLayout()),
+              FormatColumnLayout(ParseColumnLayout(edition)))
+        << "an unchanged layout reads back as applied, the stretched column too";
+
+    // The invitation switch's 35-px column shows its page titles, and stays 35 when stored.
+    panel_->ApplyGridColumnLayout(ParseColumnLayout("访客ID=60,最近访问页面=35,语种=60"));
+    EXPECT_GE(header->sectionSize(Col::CurrentPage), cells.horizontalAdvance("最近访问页面") + 8);
+    EXPECT_EQ(FormatColumnLayout(panel_->GetGridColumnLayout()),
+              "访客ID=60,最近访问页面=35,语种=60");
+
+    // A width the operator chose is kept, also a hand-made one of a preset column.
+    header->resizeSection(Col::VisitorId, 123);
+    panel_->ApplyGridColumnLayout(ParseColumnLayout("访客ID=77,最近访问页面=35,语种=60"));
+    EXPECT_EQ(header->sectionSize(Col::VisitorId), 77);
+    header->resizeSection(Col::CurrentPage, 150);
+    EXPECT_EQ(FormatColumnLayout(panel_->GetGridColumnLayout()),
+              "访客ID=77,最近访问页面=150,语种=60");
+    panel_->hide();
 }
 
 TEST_F(VisitorListPanelTest, NavigationListsAndNotices) {

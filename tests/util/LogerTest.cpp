@@ -35,7 +35,61 @@ TEST(Loger, WritesWholeLinesAndDropsNegativeTypes) {
     EXPECT_EQ(text.find("never"), std::string::npos);
     EXPECT_NE(text.find("  [error]  WinMain   2014.6.10 16:30\r\n"), std::string::npos);
     EXPECT_NE(text.find("  [error]  X   always\r\n"), std::string::npos);
-    EXPECT_NE(text.find("    X   first\nsecond\r\n"), std::string::npos);
+    EXPECT_NE(text.find("    X   first\\nsecond\r\n"), std::string::npos);
+}
+
+TEST(Loger, EscapesControlCharactersOfEveryValue) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* written;
+    } cases[] = {
+        {"plain text is written as it is", "客服 abc \\ x", nullptr},
+        {"line ends", "a\nb\r\nc", "a\\nb\\r\\nc"},
+        {"tab and escape", "\t\x1b[31mred", "\\t\\x1b[31mred"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"C1 next line",
+         "a\xC2\x85"
+         "b",
+         "a\\u0085b"},
+        {"line and paragraph separators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "a\\u2028b\\u2029"},
+        {"other characters of the same lead bytes stay", "\xC2\xA0\xE2\x80\x94", nullptr},
+        {"a lead byte at the end stays", "a\xC2", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto escaped = Loger::EscapeControls(c.text);
+        if (c.written) {
+            ASSERT_TRUE(escaped.has_value());
+            EXPECT_EQ(*escaped, c.written);
+        } else {
+            EXPECT_FALSE(escaped.has_value());
+        }
+    }
+}
+
+// A value from the server cannot split its line or forge one; a secret in it is still
+// masked by the caller's mask, and the mask still finds it.
+TEST(Loger, AServerValueStaysOneLine) {
+    Kestrum::Test::TempProgramFolder dir;
+    {
+        Loger log(dir.File("log.log"));
+        log.Warn("Channel\nTag", "name=x\n2026-01-01 00:00:00  [error]  Fake   forged\x1b[2K");
+        log.Debug("T", Kestrum::Velquin::MaskSecrets("u?a=1\n&password=hunter2&b=2"));
+    }
+    const std::string text = dir.Read("log.log");
+    size_t lines = 0;
+    for (size_t pos = 0; (pos = text.find('\n', pos)) != std::string::npos; ++pos) ++lines;
+    EXPECT_EQ(lines, 2u);
+    EXPECT_NE(text.find("  [warn]  Channel\\nTag   name=x\\n2026-01-01 00:00:00  [error]  Fake   "
+                        "forged\\x1b[2K\r\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.find("u?a=1\\n&password=***&b=2\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
 }
 
 TEST(Loger, DeletesAFileOfSixteenMebibytesAtStart) {

@@ -35,7 +35,8 @@ int PanelEdge(const BalloonPlacementInput& input, const BalloonScreen& screen, b
         return input.trayIcon ? std::max(edge, input.trayIcon->bottom() + 1) : edge;
     }
     const int edge = screen.available.bottom() + 1;
-    return input.trayIcon ? std::min(edge, input.trayIcon->top()) : edge;
+    if (input.trayIcon) return std::min(edge, input.trayIcon->top());
+    return screen.available.bottom() == screen.geometry.bottom() ? edge - kTrayAllowance : edge;
 }
 
 }  // namespace
@@ -52,6 +53,21 @@ QPoint PlaceBalloon(const BalloonPlacementInput& input, QSize size) {
     const int edge = PanelEdge(input, *screen, top);
     const int y = top ? edge : edge - size.height();
     return KeepInside({x, y}, size, screen->available);
+}
+
+QPoint StackBalloon(QPoint place, QSize size, const std::vector<QRect>& occupied,
+                    const QRect& area) {
+    const bool downwards = place.y() + size.height() / 2 < area.center().y();
+    QRect rect(place, size);
+    // Each pass moves past one window it covers; a window once passed is never met again
+    // in this direction, so as many passes as windows suffice.
+    for (size_t pass = 0; pass <= occupied.size(); ++pass) {
+        const auto covered = std::find_if(occupied.begin(), occupied.end(),
+                                          [&](const QRect& o) { return o.intersects(rect); });
+        if (covered == occupied.end()) break;
+        rect.moveTop(downwards ? covered->bottom() + 1 : covered->top() - size.height());
+    }
+    return KeepInside(rect.topLeft(), size, area);
 }
 
 QPoint PlaceHistoryWindow(const BalloonPlacementInput& input, QSize size) {

@@ -22,10 +22,23 @@ struct BalloonPlacementInput {
     QPoint cursor;
 };
 
+// Room left free at the bottom of a screen whose free area reaches its bottom edge while
+// the tray reports no place: a tray that takes no room shows its icons in that corner.
+inline constexpr int kTrayAllowance = 32;
+
 // Top-left corner of a balloon of `size`: against the right edge (the left edge when
 // the tray icon is in the left half of its screen), on the panel that holds the tray
-// icon (above a bottom panel, below a top one). Always inside the screen's free area.
+// icon (above a bottom panel, below a top one), never over the tray icon. Always inside
+// the screen's free area.
 QPoint PlaceBalloon(const BalloonPlacementInput& input, QSize size);
+
+// A balloon at `place` moved clear of the notice windows already shown (`occupied`):
+// stacked away from the panel (upwards from a place in the lower half of `area`, downwards
+// from one in the upper half) past every window it would cover, so a new notice never
+// hides one still on screen. Kept inside `area` (when the stack outgrows it, the last
+// place inside it).
+QPoint StackBalloon(QPoint place, QSize size, const std::vector<QRect>& occupied,
+                    const QRect& area);
 
 // Top-left corner of the unhandled window of `size`: its right edge at the cursor (on the
 // tray icon after a click on it), 10 pixels into the panel's side as the balloons are

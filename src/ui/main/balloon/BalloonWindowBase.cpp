@@ -1,10 +1,12 @@
 #include "ui/main/balloon/BalloonWindowBase.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/Payload.h"
 #include "ui/main/balloon/BalloonPictures.h"
@@ -71,6 +73,19 @@ BalloonLabel* MakeBalloonLabel(QWidget* parent, QRect place, QColor colour) {
     return label;
 }
 
+void ShowWrappedWhole(QLabel* label, const QString& text) {
+    label->setWordWrap(true);
+    QFont font = label->font();
+    for (int pixels = 12; pixels >= 9; --pixels) {
+        font.setPixelSize(pixels);
+        const QRect needed = QFontMetrics(font).boundingRect(
+            QRect(0, 0, label->width(), 1 << 16), Qt::TextWordWrap | Qt::AlignLeft, text);
+        if (needed.height() <= label->height()) break;
+    }
+    label->setFont(font);
+    label->setText(text);
+}
+
 BalloonWindowBase::BalloonWindowBase(std::shared_ptr<BalloonEnvironment> environment, int showMs,
                                      int fadeStepMs)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -83,6 +98,11 @@ BalloonWindowBase::BalloonWindowBase(std::shared_ptr<BalloonEnvironment> environ
     timer2_.setInterval(fadeStepMs);
     connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Tick(); });
     connect(&timer2_, &QTimer::timeout, this, [this] { Timer2Tick(); });
+    auto& windows = environment_->windows;
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [](const QPointer<QWidget>& w) { return w.isNull(); }),
+                  windows.end());
+    windows.push_back(this);
 }
 
 void BalloonWindowBase::SetTranslucency(int value) {
@@ -119,7 +139,15 @@ void BalloonWindowBase::BringToFront() {
 void BalloonWindowBase::ShowPlaced() {
     if (isVisible()) return;
     setFixedSize(background_.size());
-    move(PlaceBalloon(environment_->Input(), size()));
+    const BalloonPlacementInput input = environment_->Input();
+    const QPoint place = PlaceBalloon(input, size());
+    std::vector<QRect> occupied;
+    for (const QPointer<QWidget>& w : environment_->windows)
+        if (w && w != this && w->isVisible()) occupied.push_back(w->geometry());
+    QRect area(place, size());
+    for (const BalloonScreen& screen : input.screens)
+        if (screen.geometry.contains(place)) area = screen.available;
+    move(StackBalloon(place, size(), occupied, area));
     show();
     raise();
 }

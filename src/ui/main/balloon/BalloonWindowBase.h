@@ -1,6 +1,7 @@
 #pragma once
 #include <QLabel>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,9 @@ struct BalloonEnvironment {
     std::function<std::vector<BalloonScreen>()> screens;  // the primary first
     std::function<std::optional<QRect>()> trayIcon;       // none unless the tray reports it
     std::function<QPoint()> cursor;
+    // The notice windows sharing this desktop (each registers itself): a balloon shown
+    // while others are on screen is stacked clear of them.
+    std::vector<QPointer<QWidget>> windows;
 
     // The desktop as Qt reports it.
     static std::shared_ptr<BalloonEnvironment> Desktop();
@@ -74,7 +78,8 @@ public:
 protected:
     void SetTranslucency(int value);
     void SetTranslucencyOn(bool on);
-    // Shows the window at the notice corner when it is hidden.
+    // Shows the window at the notice corner when it is hidden, clear of the other notice
+    // windows on screen.
     void ShowPlaced();
     // Restarts the show time at full value.
     void Restart(int translucency);
@@ -98,5 +103,9 @@ private:
 
 // Makes a label that shows outside text as plain text, clipped to its place.
 BalloonLabel* MakeBalloonLabel(QWidget* parent, QRect place, QColor colour);
+
+// Shows `text` word-wrapped in the label at the largest font size from 12 down to 9 pixels
+// at which every line fits its height, so no line is cut off (past that, the smallest).
+void ShowWrappedWhole(QLabel* label, const QString& text);
 
 }  // namespace Kestrum::Velquin

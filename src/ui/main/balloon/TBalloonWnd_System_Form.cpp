@@ -9,7 +9,8 @@ TBalloonWnd_System_Form::TBalloonWnd_System_Form(std::shared_ptr<BalloonEnvironm
     background_ = BalloonPictures::SystemBackground();
     setFixedSize(background_.size());
     setAccessibleName(QString::fromUtf8("系统通知"));
-    label1_ = MakeBalloonLabel(this, QRect(27, 12, 143, 30), QColor(48, 88, 156));
+    // Two lines of text fit between the picture's top and bottom borders.
+    label1_ = MakeBalloonLabel(this, QRect(27, 10, 143, 36), QColor(48, 88, 156));
     label1_->setWordWrap(true);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     close_ = MakeBalloonLabel(this, QRect(176, 0, 19, 17), QColor(48, 88, 156));
@@ -27,7 +28,7 @@ void TBalloonWnd_System_Form::ShowWnd(const Balloon::BalloonNotice& notice) {
     ShowPlaced();
     update();
     Restart(210);
-    label1_->setText(QString::fromStdString(notice.headline));
+    ShowWrappedWhole(label1_, QString::fromStdString(notice.headline));
 }
 
 }  // namespace Kestrum::Velquin

@@ -31,6 +31,7 @@ constexpr char kFaceSet[] = "tarvo";
 constexpr int kOperatorMessageNotice = 16;
 constexpr int kNavNormalPicture = 15;
 constexpr int kDefaultMaxMsgLength = 1400;
+constexpr int kMinDisplayHeight = 120;
 
 // A font family as it goes into the style attribute of a chat line: no character that
 // could end the attribute or the declaration.
@@ -82,8 +83,13 @@ void OperatorChatPage::BuildWidgets() {
 
     auto* bottom = new QWidget(right);
     right->addWidget(bottom);
+    // The display keeps a usable height and three quarters of the room, also while it is
+    // still empty (a web view asks for no height of its own before its first page).
+    view_->setMinimumHeight(kMinDisplayHeight);
+    right->setChildrenCollapsible(false);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 1);
+    right->setSizes({3 * kMinDisplayHeight, kMinDisplayHeight});
     auto* column = new QVBoxLayout(bottom);
     column->setContentsMargins(0, 0, 0, 0);
 

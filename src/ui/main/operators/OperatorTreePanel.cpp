@@ -17,7 +17,9 @@
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "ui/main/operators/OperatorTreePictures.h"
+#include "ui/util/NameText.h"
 #include "util/Loger.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 
@@ -59,6 +61,18 @@ public:
 private:
     const OperatorTreeEntry& entry_;
 };
+
+// The whole name of the operator or group an entry shows, as its item's tooltip (the line
+// itself shows the name elided).
+void ShowNameToolTip(QTreeWidgetItem* item, const OperatorTreeEntry& entry, BusinessAgent& agent) {
+    std::string name;
+    if (entry.Kind == OperatorEntryKind::Operator) {
+        if (const Operator* op = agent.FindOperator(entry.Key)) name = op->Name;
+    } else if (entry.Kind == OperatorEntryKind::Skill) {
+        if (const TSkill* group = agent.SkillList.FindSkill(entry.Key)) name = group->name;
+    }
+    item->setToolTip(0, NameToolTip(name));
+}
 
 QToolButton* ToolButton(QWidget* parent, const char* text) {
     auto* button = new QToolButton(parent);
@@ -239,6 +253,7 @@ void OperatorTreePanel::EntryAdded(const OperatorTreeEntry& entry) {
 
 QTreeWidgetItem* OperatorTreePanel::Build(const OperatorTreeEntry& entry) {
     auto* item = new OperatorTreeItem(entry);
+    ShowNameToolTip(item, entry, agent_);
     items_[&entry] = item;
     pending_.erase(&entry);
     QList<QTreeWidgetItem*> children;
@@ -269,7 +284,10 @@ void OperatorTreePanel::Flush() {
 }
 
 void OperatorTreePanel::EntryChanged(const OperatorTreeEntry& entry) {
-    if (auto* item = static_cast<OperatorTreeItem*>(ItemOf(&entry))) item->Show();
+    if (auto* item = static_cast<OperatorTreeItem*>(ItemOf(&entry))) {
+        item->Show();
+        ShowNameToolTip(item, entry, agent_);
+    }
 }
 
 void OperatorTreePanel::Forget(const OperatorTreeEntry& entry) {
@@ -335,7 +353,7 @@ void OperatorTreePanel::UpkeepCombos(const Operator& op) {
                 box->removeItem(line);
                 break;
             case OperatorComboChange::Append:
-                box->addItem(Q(op.Name), Q(op.OperatorID));
+                AddNameItem(box, op.Name, Q(op.OperatorID));
                 break;
             case OperatorComboChange::None:
                 break;
@@ -363,13 +381,14 @@ void OperatorTreePanel::OnGroupInfoChangedImpl(GroupInfo* info) {
 }
 
 void OperatorTreePanel::OnOperatorOnlineImpl(Operator* op) {
-    if (op) host_.NotifyEvent(kOperatorNoticeEvent, "客服 " + op->Name + "上线了。", "", "");
+    if (op)
+        host_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(op->Name) + "上线了。", "", "");
 }
 
 void OperatorTreePanel::OnOperatorOfflineImpl(Operator* op) {
     if (!op) return;
     const std::string name = op->Name;  // the notice may reach code that changes the model
-    host_.NotifyEvent(kOperatorNoticeEvent, "客服 " + name + "离线了。", "", "");
+    host_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(name) + "离线了。", "", "");
     host_.DelBalloonMsg(name, kTransferBalloonKind);
 }
 
@@ -499,7 +518,7 @@ void OperatorTreePanel::NCloseOpClick() {
     const std::string id = op->OperatorID;
     QPointer<OperatorTreePanel> self(this);
     Platform::GetDialogs().Ask(
-        "确定要关闭客服\"" + op->Name + "\"吗？", kNoticeCaption,
+        "确定要关闭客服\"" + ShownName(op->Name) + "\"吗？", kNoticeCaption,
         Platform::Box::kOkCancel | Platform::Box::kIconQuestion, [self, id](int button) {
             if (!self || button != Platform::Box::kIdOk) return;
             // The answer comes later: the operator may be gone by now.

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "ui/main/shell/ShellPictures.h"
 #include "util/Loger.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -18,7 +19,7 @@ struct PanelDesign {
     int width;
     Qt::Alignment alignment;
     const char* initial;
-    const char* name;  // what a screen reader calls the panel
+    const char* name;  // the panel's caption: its description, and its name while empty
 };
 
 const std::array<PanelDesign, MainStatusBar::kPanelCount> kPanels = {{
@@ -99,7 +100,8 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
         auto* label = new QLabel(U(design.initial), this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(design.alignment);
-        label->setAccessibleName(U(design.name));
+        label->setAccessibleDescription(U(design.name));
+        label->setAccessibleName(label->text().isEmpty() ? U(design.name) : label->text());
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panels_[static_cast<size_t>(i)] = label;
         if (i == 0)
@@ -128,7 +130,11 @@ int MainStatusBar::PanelWidth(int index) const {
 }
 
 void MainStatusBar::SetPanel(int index, const QString& text) {
-    if (QLabel* label = Panel(index)) label->setText(text);
+    QLabel* label = Panel(index);
+    if (!label) return;
+    label->setText(text);
+    // A screen reader reads the value the panel shows; the caption stays its description.
+    label->setAccessibleName(text.isEmpty() ? U(kPanels[static_cast<size_t>(index)].name) : text);
 }
 
 void MainStatusBar::SetPanelWidth(int index, int width) {
@@ -195,8 +201,8 @@ void MainStatusBar::ShowFlowCapacity(int64_t total, int64_t today, int64_t curre
 
 void MainStatusBar::SetIdentity(const std::string& companyId, const std::string& operatorId,
                                 bool admin) {
-    SetPanel(6, U("商家登录名:") + QString::fromStdString(companyId));
-    SetPanel(7, U("客服ID:") + QString::fromStdString(operatorId));
+    SetPanel(6, U("商家登录名:") + QString::fromStdString(ShownName(companyId)));
+    SetPanel(7, U("客服ID:") + QString::fromStdString(ShownName(operatorId)));
     SetPanel(8, U("角色:") + (admin ? U("管理员") : U("客服")));
 }
 

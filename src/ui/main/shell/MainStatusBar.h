@@ -39,9 +39,10 @@ AccountNotice AccountNoticeFor(const std::string& sg, const std::string& text);
 
 // The main window's status bar: eleven panels (general text, network button, network
 // text, total, today's and current visits, company, operator, role, own status, online
-// operators). Every panel is a plain-text label with an accessible name, so a screen
-// reader reads it; the network button carries its level as name and its tip as
-// description.
+// operators). Every panel is a plain-text label whose accessible name is the text it shows
+// (its caption while empty) and whose description is its caption ("在线客服数"), so a
+// screen reader reads the value; the network button carries its level as name and its tip
+// as description.
 class MainStatusBar : public QStatusBar {
     Q_OBJECT
 

@@ -69,6 +69,14 @@ void QuitFlow::Quit() {
     LeaveNow();
 }
 
+bool QuitFlow::QuitWithoutQuestions() {
+    if (forceClose_->isActive()) return false;
+    quitting_ = true;
+    host_.SetQuitting(true);
+    LeaveNow();
+    return true;
+}
+
 void QuitFlow::LeaveNow() {
     host_.HideMainWindow();
     session_.Logout();

@@ -56,6 +56,11 @@ public:
     // chats alone do not ask), then hides the window, logs out and starts the forced
     // close. A quit asked while the dialog is open is ignored.
     void Quit();
+    // Ending by a signal (the desktop session ending, kill): no question, not even with
+    // chats open; hides the window, logs out and starts the forced close, so the window is
+    // gone within 2 s whether the server answers or not. False when a quit is already on
+    // its way out (the forced close runs).
+    bool QuitWithoutQuestions();
     // The server's forced quit: a box with its text (plain text); after OK, log out and
     // start the forced close.
     void OnForceQuit(const std::string& text);

@@ -23,11 +23,6 @@ QString ShownText(const std::string& text) {
     return shown;
 }
 
-QString PlainToolTip(const QString& text) {
-    if (text.isEmpty()) return {};
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
-
 VisitorGridModel::VisitorGridModel(BusinessAgent* agent, QObject* parent)
     : QAbstractTableModel(parent), agent_(agent) {}
 

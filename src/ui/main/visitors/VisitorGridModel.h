@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/VisitorCells.h"
+#include "ui/util/NameText.h"
 
 namespace Kestrum::Velquin {
 
@@ -64,8 +65,5 @@ private:
 // A cell text as shown: as typed, except that control characters become blanks and
 // explicit direction controls a replacement mark. The clipboard gets the text as typed.
 QString ShownText(const std::string& text);
-// A tooltip that shows the text exactly as typed (escaped rich text, so nothing a visitor
-// typed is read as markup).
-QString PlainToolTip(const QString& text);
 
 }  // namespace Kestrum::Velquin

@@ -562,6 +562,23 @@ GridColumns ReadColumns(const QHeaderView* header) {
     return columns;
 }
 
+// The width a column needs for its header (with the sort mark) and its usual content at
+// the grid's font.
+int FittingColumnWidth(const QHeaderView& header, const QTableView& view, int column) {
+    constexpr int kSortMarkAndMargins = 28;
+    constexpr int kCellMargins = 12;
+    const int headerWidth = header.fontMetrics().horizontalAdvance(
+                                QString::fromStdString(VisitorColumnHeader(column))) +
+                            kSortMarkAndMargins;
+    const std::string_view sample = ColumnSampleText(column);
+    const int sampleWidth = sample.empty()
+                                ? 0
+                                : view.fontMetrics().horizontalAdvance(QString::fromUtf8(
+                                      sample.data(), static_cast<qsizetype>(sample.size()))) +
+                                      kCellMargins;
+    return std::max(headerWidth, sampleWidth);
+}
+
 }  // namespace
 
 void VisitorListPanel::ApplyGridColumnLayout(const ColumnLayout& layout) {
@@ -573,20 +590,39 @@ void VisitorListPanel::ApplyGridColumnLayout(const ColumnLayout& layout) {
         const int from = header->visualIndex(column);
         if (from != position) header->moveSection(from, position);
     }
+    const ColumnLayout edition =
+        ParseColumnLayout(AppConfig::GeneralConfig::Instance().GetAllGridColTitle());
     for (int position = 2; position < kVisitorColumnCount; ++position) {
         const int column = next.Order[position];
-        if (next.Widths[column] > 0) {
+        const int width = next.Widths[column];
+        layoutWidths_[column] = width;
+        if (width > 0) {
+            const int shown = IsPresetColumnWidth(VisitorColumnHeader(column), width, edition)
+                                  ? std::max(width, FittingColumnWidth(*header, *view_, column))
+                                  : width;
+            shownWidths_[column] = shown;
             header->setSectionHidden(column, false);
-            header->resizeSection(column, next.Widths[column]);
+            header->resizeSection(column, shown);
         } else {
+            shownWidths_[column] = 0;
             header->setSectionHidden(column, true);
         }
     }
+    stretchColumn_ = next.StretchColumn;
     header->setStretchLastSection(next.StretchColumn >= 0);
 }
 
 ColumnLayout VisitorListPanel::GetGridColumnLayout() const {
-    return ReadColumnLayout(ReadColumns(view_->horizontalHeader()));
+    GridColumns columns = ReadColumns(view_->horizontalHeader());
+    // A column the operator left as it was shown keeps the layout's width; the stretched
+    // column's width follows the window, never the operator.
+    for (int column = 2; column < kVisitorColumnCount; ++column) {
+        const int width = columns.Widths[column];
+        if (width > 0 && layoutWidths_[column] > 0 &&
+            (width == shownWidths_[column] || column == stretchColumn_))
+            columns.Widths[column] = layoutWidths_[column];
+    }
+    return ReadColumnLayout(columns);
 }
 
 void VisitorListPanel::SetFlagColumnShown(bool shown) {
@@ -649,7 +685,7 @@ void VisitorListPanel::MenuItem_FilterQueueClick() {
 }
 
 void VisitorListPanel::AddOperatorEntry(const Operator& op) {
-    cbb_op_name->addItem(QString::fromStdString(op.Name), QString::fromStdString(op.OperatorID));
+    AddNameItem(cbb_op_name, op.Name, QString::fromStdString(op.OperatorID));
 }
 
 void VisitorListPanel::RemoveOperatorEntry(const Operator& op) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QComboBox>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <random>
@@ -104,6 +105,10 @@ public:
     void SetChatPageShown(bool shown) { chatPageShown_ = shown; }
 
     // --- columns ---
+    // A column whose width is preset (IsPresetColumnWidth) shows as wide as its header and
+    // usual content need at the grid's font; the layout read back gives it its preset width
+    // again while the operator has not resized it, and the stretched last column its width
+    // from the layout, so an unchanged layout is stored unchanged.
     void ApplyGridColumnLayout(const ColumnLayout& layout);
     ColumnLayout GetGridColumnLayout() const;
     // The important-customer column (shown in edition 1 only).
@@ -242,6 +247,10 @@ private:
         navigationOf_;  // visitor ID -> the list it is in  // removable visitors kept while the
                         // connection is lost
     int sortColumn_ = 1;
+    // Per design column: the width the last layout gave it and the width it was shown at.
+    std::array<int, kVisitorColumnCount> layoutWidths_{};
+    std::array<int, kVisitorColumnCount> shownWidths_{};
+    int stretchColumn_ = -1;
     bool sortAscending_ = false;
     bool connectionLost_ = false;
     bool pickFlag_ = false;

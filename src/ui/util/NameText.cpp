@@ -1,0 +1,27 @@
+#include "ui/util/NameText.h"
+
+#include <QComboBox>
+
+#include "util/ShownName.h"
+
+namespace Kestrum::Velquin {
+
+QString PlainToolTip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+QString ShownNameText(const std::string& name) {
+    return QString::fromStdString(ShownName(name));
+}
+
+QString NameToolTip(const std::string& name) {
+    return PlainToolTip(QString::fromStdString(FullShownName(name)));
+}
+
+void AddNameItem(QComboBox* box, const std::string& name, const QString& data) {
+    box->addItem(ShownNameText(name), data);
+    box->setItemData(box->count() - 1, NameToolTip(name), Qt::ToolTipRole);
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,77 @@
+#include "util/ShownName.h"
+
+#include <vector>
+
+#include "platform/Gbk.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";            // U+FFFD
+constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";     // U+2068
+constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";               // U+2026
+
+// The code point of one well-formed UTF-8 character.
+char32_t CodePoint(std::string_view ch) {
+    const auto lead = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1) return lead;
+    char32_t code = lead & (0x7F >> ch.size());
+    for (size_t i = 1; i < ch.size(); ++i) code = (code << 6) | (ch[i] & 0x3F);
+    return code;
+}
+
+bool BreaksTheLine(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+bool IsDirectionControl(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Letters and marks of the right-to-left scripts (Hebrew, Arabic, Syriac, Thaana, N'Ko and
+// their neighbours, their presentation forms and the historic scripts above U+10800).
+bool IsRightToLeft(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+           (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+}  // namespace
+
+std::string ShownName(std::string_view name, size_t maxChars) {
+    // Each character as it is shown: its own bytes, a blank or the replacement mark.
+    std::vector<std::string_view> chars;
+    bool rightToLeft = false;
+    for (std::string_view ch : Platform::Utf8Characters(name)) {
+        if (!Platform::ScanUtf8(ch).valid) {
+            chars.push_back(kReplacement);
+            continue;
+        }
+        const char32_t code = CodePoint(ch);
+        if (BreaksTheLine(code)) {
+            chars.push_back(" ");
+        } else if (IsDirectionControl(code)) {
+            chars.push_back(kReplacement);
+        } else {
+            rightToLeft = rightToLeft || IsRightToLeft(code);
+            chars.push_back(ch);
+        }
+    }
+    if (maxChars > 0 && chars.size() > maxChars) {
+        // Keep the head and the tail, the head one longer when they cannot be even.
+        const size_t tail = (maxChars - 1) / 2;
+        const size_t head = maxChars - 1 - tail;
+        chars.erase(chars.begin() + static_cast<ptrdiff_t>(head),
+                    chars.end() - static_cast<ptrdiff_t>(tail));
+        chars.insert(chars.begin() + static_cast<ptrdiff_t>(head), kEllipsis);
+    }
+    std::string out;
+    out.reserve(name.size() + 8);
+    if (rightToLeft) out += kFirstStrongIsolate;
+    for (std::string_view ch : chars) out += ch;
+    if (rightToLeft) out += kPopDirectionalIsolate;
+    return out;
+}
+
+}  // namespace Kestrum::Velquin

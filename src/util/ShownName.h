@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Kestrum::Velquin {
+
+// The most characters of a name shown in running text (tree lines, combos, chat lines,
+// notices); the full name goes into a tooltip.
+inline constexpr size_t kShownNameChars = 32;
+
+// A name from the server (operator, group, visitor) as the console shows it:
+// - on one line: control characters (C0, DEL, C1) and the line and paragraph separators
+//   become blanks;
+// - its explicit direction controls (embeddings, overrides, isolates, U+202A-U+202E,
+//   U+2066-U+2069) become U+FFFD, so it cannot reverse the text after it;
+// - when it holds right-to-left letters or marks, it stands between FSI and PDI
+//   (U+2068 ... U+2069), so its own direction stays inside it;
+// - longer than `maxChars` characters (0: no limit), its middle gives way to "…".
+// Invalid UTF-8 bytes become U+FFFD. The result is plain text: escape it for HTML.
+std::string ShownName(std::string_view name, size_t maxChars = kShownNameChars);
+
+// ShownName without a length limit: the text of a name's tooltip.
+inline std::string FullShownName(std::string_view name) {
+    return ShownName(name, 0);
+}
+
+}  // namespace Kestrum::Velquin
