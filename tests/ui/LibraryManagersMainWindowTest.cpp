@@ -129,7 +129,8 @@ TEST_F(LibraryManagersFromMainWindow, AnEditedEntryGoesUpAndComesBackFromTheServ
         return agent_->FAQLibrary->GetItemsXml().find("八元 &amp; 包邮") != std::string::npos;
     }));
     manager->close();
-    ASSERT_TRUE(PumpUntil([&] { return manager.isNull(); })) << "nothing left to save";
+    ASSERT_TRUE(PumpUntil([&] { return manager.isNull(); }))
+        << "nothing left to save; asked: " << dialogs_->asked.back().text;
 
     // The next opening starts from the session's new library.
     QPointer<TFAQUrlMgrForm> again = OpenManager();

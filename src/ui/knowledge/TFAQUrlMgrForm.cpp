@@ -427,13 +427,12 @@ void TFAQUrlMgrForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    event->ignore();
-    if (asking_ || busy_) return;
-    if (!AnyChanged()) {
-        closing_ = true;
-        close();
+    if (!asking_ && !busy_ && !AnyChanged()) {
+        event->accept();
         return;
     }
+    event->ignore();
+    if (asking_ || busy_) return;
     asking_ = true;
     QPointer<TFAQUrlMgrForm> self(this);
     Platform::GetDialogs().Ask("您已经做了修改，是否保存设置？", kLibraryCaption,
