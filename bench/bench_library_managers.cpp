@@ -73,7 +73,8 @@ void BM_ManagerOpenOverPlainTrees(benchmark::State& state) {
                 for (int f = 0; f < kFolders; ++f) {
                     auto* folder = new QTreeWidgetItem(plain.get(), {QString::number(f)});
                     for (int i = 0; i < kEntries / kFolders; ++i)
-                        new QTreeWidgetItem(folder, {QString::fromUtf8("标题") + QString::number(i)});
+                        new QTreeWidgetItem(folder,
+                                            {QString::fromUtf8("标题") + QString::number(i)});
                 }
             plain->expandAll();
         },

@@ -55,7 +55,8 @@ std::string OperatorFaqBrowse::Address(const std::string& serverUrl, const std::
 void OperatorFaqBrowse::Execute() {
     std::unique_ptr<PersonFAQ> library;
     try {
-        if (!LibraryCache::MakeFolder()) throw std::runtime_error("the cache folder cannot be made");
+        if (!LibraryCache::MakeFolder())
+            throw std::runtime_error("the cache folder cannot be made");
         Net::DownloadOptions options = options_;
         options.accept = [](const std::string& temp) {
             return LibraryCache::Load(temp, PersonFAQ::kType) != nullptr;

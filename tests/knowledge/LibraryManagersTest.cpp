@@ -163,7 +163,8 @@ TEST(UploadRound, EveryLibrarySentReportsItsOwnResult) {
 
 TEST(LibraryEditor, AnUnnamedFolderBelowTheRootIsFound) {
     FAQ source;
-    source.Restore("<c><msg tp='816' tm='1' ver='1'><dir na='A'><dir na='B'></dir></dir></msg></c>");
+    source.Restore(
+        "<c><msg tp='816' tm='1' ver='1'><dir na='A'><dir na='B'></dir></dir></msg></c>");
     FaqEditor editor(&source, EditorTexts::ForFaq("常用语"));
     EXPECT_FALSE(editor.HasUnnamedFolder()) << "the unnamed root folder is no fault";
     FaqEditor::Dir& b = *editor.Working().roots[0]->subDirs[0]->subDirs[0];
@@ -225,7 +226,8 @@ TEST(OperatorFaqBrowse, CompanyIdAndAddress) {
         {"http://s/oqs.jsp?id=1", ""},
         {"", ""},
     };
-    for (const auto& [oqs, id] : rows) EXPECT_EQ(OperatorFaqBrowse::CompanyIdFromOqsUrl(oqs), id) << oqs;
+    for (const auto& [oqs, id] : rows)
+        EXPECT_EQ(OperatorFaqBrowse::CompanyIdFromOqsUrl(oqs), id) << oqs;
     EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "c:1", "op/../x?y", "-5"),
               "http://s/faq/c%3A1/op%2F..%2Fx%3Fy.xml?t=-5");
 }

@@ -76,8 +76,8 @@ void SimLibraries::AfterAnswer(const RecordedRequest& request, const std::string
                     size = std::stoll(request.Param("fsz"));
                 } catch (...) {
                 }
-                sharedFiles_.push_back({std::to_string(++nextFid_), request.Param("fna"),
-                                        request.Param("pid"), size});
+                sharedFiles_.push_back(
+                    {std::to_string(++nextFid_), request.Param("fna"), request.Param("pid"), size});
                 message = LibraryElement(847, NowMs(), SharedFilesXml(sharedFiles_), false, 0);
                 break;
             }

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -54,8 +54,8 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-constexpr size_t kLibraryRight = 4;  // "2_1" or "2_2"
-constexpr size_t kFaqRight = 5;      // "2_2"
+constexpr size_t kLibraryRight = 4;      // "2_1" or "2_2"
+constexpr size_t kFaqRight = 5;          // "2_2"
 constexpr size_t kDeleteFavorites = 21;  // "13_1"
 
 QString U(const char* text) {
@@ -239,9 +239,8 @@ TEST_F(LibraryWindows, EditTheThreeLibrariesUploadEachResultAndThePushedLibrary)
     // The editing never touched the session's library; the server's push replaces it.
     ASSERT_TRUE(Pump([&] { return agent_->FAQLibrary->GetXml() != sessionFaqBefore; }));
     EXPECT_EQ(agent_->FAQLibrary->GetItemsXml(), Body(faqs[0]));
-    ASSERT_TRUE(Pump([&] {
-        return agent_->PersonFAQLibrary->GetItemsXml() == Body(personals[0]);
-    }));
+    ASSERT_TRUE(
+        Pump([&] { return agent_->PersonFAQLibrary->GetItemsXml() == Body(personals[0]); }));
     dialogs_->AnswerNext(Platform::Box::kIdOk);
 
     // Closing with the links still changed asks; "Yes" uploads them, a failure keeps the
@@ -250,7 +249,8 @@ TEST_F(LibraryWindows, EditTheThreeLibrariesUploadEachResultAndThePushedLibrary)
     ASSERT_TRUE(alive);
     ASSERT_TRUE(Asked("您已经做了修改，是否保存设置？"));
     dialogs_->AnswerNext(Platform::Box::kIdYes);
-    ASSERT_TRUE(Pump([&] { return sim_.CountCmd(407) == 2 && !form->Uploading() && dialogs_->Waiting() > 0; }));
+    ASSERT_TRUE(Pump(
+        [&] { return sim_.CountCmd(407) == 2 && !form->Uploading() && dialogs_->Waiting() > 0; }));
     EXPECT_EQ(sim_.CountCmd(406), 1u) << "only the changed library goes again";
     EXPECT_TRUE(Asked("常用链接设置失败，请重试"));
     dialogs_->AnswerNext(Platform::Box::kIdOk);
@@ -290,8 +290,19 @@ TEST_F(LibraryWindows, NoChangeNoUploadAnUnnamedFolderIsRefusedAndALateAnswerIsH
     EXPECT_TRUE(form->Uploading());
     // The window goes before the answer comes: the answer finds nobody.
     form.reset();
-    ASSERT_TRUE(Pump([&] { return agent_->FAQLibrary->GetItemsXml().find("新建目录") != std::string::npos; }));
+    ASSERT_TRUE(Pump(
+        [&] { return agent_->FAQLibrary->GetItemsXml().find("新建目录") != std::string::npos; }));
     EXPECT_EQ(sim_.CountCmd(406), 1u);
+
+    // An answer that is no number counts as a failure, reported as such.
+    auto again = std::make_unique<TFAQUrlMgrForm>(*agent_, 0);
+    again->CompanyPage()->Tree()->setCurrentItem(again->CompanyPage()->Tree()->topLevelItem(0));
+    again->CompanyPage()->NewEntry();
+    sim_.AddFault({Sim::Fault::Garbage, 406, 1, 0});
+    again->Upload();
+    ASSERT_TRUE(Pump([&] { return !again->Uploading() && Asked("常用语设置失败，请重试"); }));
+    EXPECT_TRUE(again->CompanyPage()->GetEditor().Changed());
+    EXPECT_TRUE(again->UploadButton()->isEnabled());
 }
 
 TEST_F(LibraryWindows, BackupRoundTripAndAFailedImportKeepsEveryWorkingCopy) {
@@ -358,7 +369,8 @@ TEST_F(LibraryWindows, DragAndDropMovesKeepTreeAndWorkingCopyAlike) {
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             int depth = 0;
             for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
-            out += std::string(static_cast<size_t>(depth), '.') + (*it)->text(0).toStdString() + " ";
+            out +=
+                std::string(static_cast<size_t>(depth), '.') + (*it)->text(0).toStdString() + " ";
         }
         return out;
     };
@@ -433,7 +445,8 @@ TEST_F(LibraryWindows, RightsAndEditionShapeThePagesAndTheBrowseRunsOnAWorker) {
     other->Skills = "";
     agent_->AddOperator(other);
     SetOqsUrl(sim_.BaseUrl() + "/oqs.jsp?companyid=c1");
-    sim_.Libraries().SetPersonFaq("op2", "<dir na='常用'><faq id='9' ft='再见' oid='op2'>慢走</faq></dir>");
+    sim_.Libraries().SetPersonFaq(
+        "op2", "<dir na='常用'><faq id='9' ft='再见' oid='op2'>慢走</faq></dir>");
 
     TFAQUrlMgrForm form(*agent_, 1);
     ExpectNamed(&form);
@@ -454,12 +467,12 @@ TEST_F(LibraryWindows, RightsAndEditionShapeThePagesAndTheBrowseRunsOnAWorker) {
     EXPECT_FALSE(form.BrowseLabel()->isVisibleTo(&form));
     EXPECT_NE(FindItem(form.BrowseTree(), "再见"), nullptr);
     bool asked = false;
-    for (const auto& r : sim_.Requests())
-        asked = asked || r.path == "/faq/c1/op2.xml";
+    for (const auto& r : sim_.Requests()) asked = asked || r.path == "/faq/c1/op2.xml";
     EXPECT_TRUE(asked);
 
     form.BrowseOperatorFAQ("nobody");
-    ASSERT_TRUE(Pump([&] { return form.BrowseLabel()->text() == U("该用户还没有创建个人常用语."); }));
+    ASSERT_TRUE(
+        Pump([&] { return form.BrowseLabel()->text() == U("该用户还没有创建个人常用语."); }));
     EXPECT_EQ(form.BrowseTree()->topLevelItemCount(), 0);
 }
 
@@ -619,12 +632,16 @@ TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
     form->Tree()->setCurrentItem(form->Tree()->topLevelItem(1));
     form->DeleteFile();
     EXPECT_FALSE(form->DeleteButton()->isEnabled());
-    ASSERT_TRUE(Pump([&] { return form->Tree()->topLevelItemCount() == 9 && form->DeleteButton()->isEnabled(); }));
+    ASSERT_TRUE(Pump([&] {
+        return form->Tree()->topLevelItemCount() == 9 && form->DeleteButton()->isEnabled();
+    }));
     const auto deletes = sim_.RequestsFor(346);
     ASSERT_EQ(deletes.size(), 1u);
     const std::string remaining = Body(deletes[0]);
     EXPECT_EQ(remaining.find("fna='f2.doc'"), std::string::npos);
-    EXPECT_EQ(remaining.rfind("<fuf fid='1' fna='f1.doc' fsz='10' oid='op1' ></fuf><fuf fid='3' ", 0), 0u);
+    EXPECT_EQ(
+        remaining.rfind("<fuf fid='1' fna='f1.doc' fsz='10' oid='op1' ></fuf><fuf fid='3' ", 0),
+        0u);
     EXPECT_NE(remaining.find("fna='exact.bin' fsz='1048576' oid='op1' ></fuf>"), std::string::npos);
     EXPECT_EQ(FindItem(form->Tree(), "f2.doc"), nullptr);
     form->close();

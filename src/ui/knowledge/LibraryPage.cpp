@@ -111,8 +111,7 @@ void LibraryPage<Library>::Build() {
     moveMenu_ = new QMenu(this);
     moveMenu_->addAction(U("移动到顶部(&U)"), this, [this] { MoveFolderTo(FolderMove::ToTop); });
     moveMenu_->addAction(U("移动到前面(&P)"), this, [this] { MoveFolderTo(FolderMove::Before); });
-    moveMenu_->addAction(U("移动到底部(&D)"), this,
-                         [this] { MoveFolderTo(FolderMove::ToBottom); });
+    moveMenu_->addAction(U("移动到底部(&D)"), this, [this] { MoveFolderTo(FolderMove::ToBottom); });
     moveMenu_->addAction(U("作为子结点(&S)"), this, [this] { MoveFolderTo(FolderMove::AsChild); });
     moveMenu_->addSeparator();
     moveMenu_->addAction(U("取消(&C)"));
@@ -304,8 +303,9 @@ std::pair<QTreeWidgetItem*, int> LibraryPage<Library>::SlotOf(Node node) const {
         }
     }
     if (!holder) return {nullptr, -1};
-    const size_t index = node.entry ? PositionIn(holder->items, node.entry)
-                                    : holder->items.size() + PositionIn(holder->subDirs, node.folder);
+    const size_t index = node.entry
+                             ? PositionIn(holder->items, node.entry)
+                             : holder->items.size() + PositionIn(holder->subDirs, node.folder);
     if (root) return {nullptr, static_cast<int>(offset + index)};
     return {items_.value(holder), static_cast<int>(index)};
 }

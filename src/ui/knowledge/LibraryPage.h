@@ -20,18 +20,18 @@ namespace Kestrum::Velquin {
 
 // The captions and messages of one page of the FAQ and link manager.
 struct LibraryPageTexts {
-    std::string treeName;      // the tree's accessible name ("常用语")
-    std::string newEntry;      // "新建常用语", "新建常用链接", "新建知识库"
-    std::string newEntryMenu;  // its menu caption ("新建常用语(&F)"); "": no pop-up menu
-    std::string deleteMenu;    // "删除(&D)" or "删除(&U)"
-    std::string save;          // "保存常用语"
-    std::string import;        // "导入常用语"
-    std::string contentLabel;  // "内容:" or "URL:"
+    std::string treeName;          // the tree's accessible name ("常用语")
+    std::string newEntry;          // "新建常用语", "新建常用链接", "新建知识库"
+    std::string newEntryMenu;      // its menu caption ("新建常用语(&F)"); "": no pop-up menu
+    std::string deleteMenu;        // "删除(&D)" or "删除(&U)"
+    std::string save;              // "保存常用语"
+    std::string import;            // "导入常用语"
+    std::string contentLabel;      // "内容:" or "URL:"
     bool titleLabelFixed = false;  // the personal page keeps "标题:" for folders too
     int entryImage = 2;
-    bool tips = false;  // an entry's answer shows as the tip of its item
-    std::string saveTitle, importTitle;         // file dialog titles
-    std::string saved, imported, cannotSave;    // messages
+    bool tips = false;                        // an entry's answer shows as the tip of its item
+    std::string saveTitle, importTitle;       // file dialog titles
+    std::string saved, imported, cannotSave;  // messages
 };
 
 // One editable page of the FAQ and link manager: the tree of a working copy with its

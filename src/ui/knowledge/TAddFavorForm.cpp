@@ -31,7 +31,10 @@ bool Blank(const QString& text) {
 }  // namespace
 
 TAddFavorForm::TAddFavorForm(BusinessAgent& agent, QWidget* parent)
-    : QDialog(parent), agent_(agent), editor_(agent.FavorLibrary.get()) {
+    : QDialog(parent),
+      agent_(agent),
+      editor_(agent.FavorLibrary.get()),
+      upload_(*this, agent, kCaption) {
     setObjectName("TAddFavorForm");
     setWindowTitle(U("添加到收藏夹"));
     setAccessibleName(windowTitle());
@@ -81,10 +84,7 @@ TAddFavorForm::TAddFavorForm(BusinessAgent& agent, QWidget* parent)
     });
 }
 
-TAddFavorForm::~TAddFavorForm() {
-    upload_.Reset();
-    SetBusy(false);
-}
+TAddFavorForm::~TAddFavorForm() = default;
 
 void TAddFavorForm::NewFolder() {
     QTreeWidgetItem* current = tree_->currentItem();
@@ -101,7 +101,7 @@ void TAddFavorForm::NewFolder() {
 }
 
 void TAddFavorForm::Ok() {
-    if (busy_) return;
+    if (upload_.Busy()) return;
     if (Blank(name_->text())) {
         Platform::ShowMessageBox("请输入名称！", kCaption, Platform::Box::kOk, false);
         return;
@@ -115,34 +115,7 @@ void TAddFavorForm::Ok() {
     // Taken as typed, blanks kept.
     if (!editor_.AddFavorite(folder, name_->text().toStdString(), url_->text().toStdString()))
         return;
-    upload_.Reset();
-    upload_.Bind(agent_.Events().UploadFavorDone, [this](LMUpMessage*, bool ok) {
-        QMetaObject::invokeMethod(this, [this, ok] { OnUploaded(ok); }, Qt::QueuedConnection);
-    });
-    SetBusy(true);
-    agent_.ActionUploadFavor(editor_.ItemsXml());
-}
-
-void TAddFavorForm::OnUploaded(bool ok) {
-    if (!busy_) return;
-    upload_.Reset();
-    SetBusy(false);
-    if (ok) {
-        accept();
-        return;
-    }
-    Platform::GetDialogs().Ask("向服务器保存数据失败，请重试", kCaption, Platform::Box::kOk,
-                               [](int) {});
-}
-
-void TAddFavorForm::SetBusy(bool busy) {
-    if (busy == busy_) return;
-    busy_ = busy;
-    setEnabled(!busy);
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    upload_.Send(editor_.ItemsXml());
 }
 
 }  // namespace Kestrum::Velquin

@@ -2,7 +2,7 @@
 #include <QDialog>
 
 #include "knowledge/FavorEditor.h"
-#include "util/Event.h"
+#include "ui/knowledge/FavorUpload.h"
 
 class QLineEdit;
 class QPushButton;
@@ -34,9 +34,6 @@ public:
     void Ok();
 
 private:
-    void OnUploaded(bool ok);
-    void SetBusy(bool busy);
-
     BusinessAgent& agent_;
     FavorEditor editor_;
     QLineEdit* name_ = nullptr;
@@ -44,8 +41,7 @@ private:
     QTreeWidget* tree_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* newFolder_ = nullptr;
-    bool busy_ = false;
-    Util::EventBinding upload_;
+    FavorUpload upload_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -119,9 +119,8 @@ TFAQUrlMgrForm::TFAQUrlMgrForm(BusinessAgent& agent, int page, QWidget* parent)
                                     FaqTexts(term_, false), pages_);
     links_ = new LibraryPage<CannedUrl>(agent_.CannedUrlLibrary.get(), EditorTexts::ForLinks(),
                                         LinkTexts(term_), pages_);
-    personal_ = new LibraryPage<PersonFAQ>(agent_.PersonFAQLibrary.get(),
-                                           EditorTexts::ForFaq(term_), FaqTexts(term_, true),
-                                           pages_);
+    personal_ = new LibraryPage<PersonFAQ>(
+        agent_.PersonFAQLibrary.get(), EditorTexts::ForFaq(term_), FaqTexts(term_, true), pages_);
     browsePage_ = new QWidget(pages_);
     BuildBrowsePage(browsePage_);
     pages_->addTab(company_, U(term_));
@@ -247,7 +246,8 @@ void TFAQUrlMgrForm::FillOperatorTree() {
     };
     if (bySkills_->isChecked()) {
         std::vector<std::string> ids;
-        for (size_t i = 0; i < agent_.SkillList.Count(); ++i) ids.push_back(agent_.SkillList.GetKey(i));
+        for (size_t i = 0; i < agent_.SkillList.Count(); ++i)
+            ids.push_back(agent_.SkillList.GetKey(i));
         if (std::find(ids.begin(), ids.end(), kUngroupedSkillId) == ids.end())
             ids.insert(ids.begin(), kUngroupedSkillId);
         for (const std::string& id : ids) {
@@ -283,10 +283,10 @@ void TFAQUrlMgrForm::BrowseOperatorFAQ(const std::string& operatorId) {
     browseLabel_->setText(U("正在加载个人常用语,请稍等..."));
     browseLabel_->setAccessibleName(browseLabel_->text());
     browseLabel_->show();
-    const std::string url = OperatorFaqBrowse::Address(
-        AppConfig::ServerConfig::Instance().GetCurrentUrl(),
-        OperatorFaqBrowse::CompanyIdFromOqsUrl(GetOqsUrl()), operatorId,
-        Net::TickToStr(Platform::GetTickCount()));
+    const std::string url =
+        OperatorFaqBrowse::Address(AppConfig::ServerConfig::Instance().GetCurrentUrl(),
+                                   OperatorFaqBrowse::CompanyIdFromOqsUrl(GetOqsUrl()), operatorId,
+                                   Net::TickToStr(Platform::GetTickCount()));
     // The worker reports through a queued call; the destructor joins it first, so `this`
     // is alive whenever the report is made, and a report still queued then is dropped.
     browse_ = std::make_unique<OperatorFaqBrowse>(url, [this](std::unique_ptr<PersonFAQ> faq) {
@@ -377,7 +377,8 @@ void TFAQUrlMgrForm::Upload() {
     SetBusy(true);
     QPointer<TFAQUrlMgrForm> self(this);
     if (company) agent_.ActionUploadFAQ(company_->GetEditor().Working().GetItemsXml());
-    if (self && personal) agent_.ActionUploadPersonFAQ(personal_->GetEditor().Working().GetItemsXml());
+    if (self && personal)
+        agent_.ActionUploadPersonFAQ(personal_->GetEditor().Working().GetItemsXml());
     if (self && links) agent_.ActionUploadCannedUrl(links_->GetEditor().Working().GetItemsXml());
 }
 
@@ -400,7 +401,8 @@ void TFAQUrlMgrForm::OnUploaded(UploadedLibrary library, bool ok) {
     // The answers come inside the session's handling of a command result: the report is
     // shown once that is done.
     if (round_.Finished())
-        QMetaObject::invokeMethod(this, [this] { ShowUploadResult(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ShowUploadResult(); }, Qt::QueuedConnection);
 }
 
 void TFAQUrlMgrForm::ShowUploadResult() {
@@ -412,14 +414,14 @@ void TFAQUrlMgrForm::ShowUploadResult() {
     const bool closeNow = closeAfterUpload_ && round_.AllSucceeded();
     closeAfterUpload_ = false;
     QPointer<TFAQUrlMgrForm> self(this);
-    Platform::GetDialogs().Ask(
-        text, kLibraryCaption, Platform::Box::kOk | Platform::Box::kIconInformation,
-        [self, closeNow](int) {
-            if (self && closeNow) {
-                self->closing_ = true;
-                self->close();
-            }
-        });
+    Platform::GetDialogs().Ask(text, kLibraryCaption,
+                               Platform::Box::kOk | Platform::Box::kIconInformation,
+                               [self, closeNow](int) {
+                                   if (self && closeNow) {
+                                       self->closing_ = true;
+                                       self->close();
+                                   }
+                               });
 }
 
 void TFAQUrlMgrForm::closeEvent(QCloseEvent* event) {

@@ -31,7 +31,9 @@ void Inform(const std::string& text) {
 }  // namespace
 
 TFFile_Manage::TFFile_Manage(BusinessAgent& agent, int32_t limitMiB, QWidget* parent)
-    : QDialog(parent), agent_(agent), limitMiB_(limitMiB > 0 ? limitMiB : SharedFileRules::kDefaultLimitMiB) {
+    : QDialog(parent),
+      agent_(agent),
+      limitMiB_(limitMiB > 0 ? limitMiB : SharedFileRules::kDefaultLimitMiB) {
     setObjectName("TFFile_Manage");
     setWindowTitle(U("常用文件管理"));
     setAccessibleName(windowTitle());
@@ -64,12 +66,12 @@ TFFile_Manage::TFFile_Manage(BusinessAgent& agent, int32_t limitMiB, QWidget* pa
     // Registered for the dialog's whole life: a result after it is gone finds no handler.
     SessionEvents& events = agent_.Events();
     binding_.Bind(events.UploadFreUFileDone, [this](int result, LMUpMessage*) {
-        QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
     });
     binding_.Bind(events.DelFreUFileDone, [this](int result, LMUpResponse*) {
-        QMetaObject::invokeMethod(this, [this, result] { OnDeleteDone(result); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnDeleteDone(result); }, Qt::QueuedConnection);
     });
     FillFileTree(agent_.FUFLibrary.get());
 }

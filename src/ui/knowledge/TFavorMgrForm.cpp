@@ -28,7 +28,10 @@ QString U(const char* text) {
 }  // namespace
 
 TFavorMgrForm::TFavorMgrForm(BusinessAgent& agent, QWidget* parent)
-    : QDialog(parent), agent_(agent), editor_(agent.FavorLibrary.get()) {
+    : QDialog(parent),
+      agent_(agent),
+      editor_(agent.FavorLibrary.get()),
+      upload_(*this, agent, kCaption) {
     setObjectName("TFavorMgrForm");
     setWindowTitle(U("整理收藏夹"));
     setAccessibleName(windowTitle());
@@ -115,10 +118,7 @@ TFavorMgrForm::TFavorMgrForm(BusinessAgent& agent, QWidget* parent)
     };
 }
 
-TFavorMgrForm::~TFavorMgrForm() {
-    upload_.Reset();
-    SetBusy(false);
-}
+TFavorMgrForm::~TFavorMgrForm() = default;
 
 void TFavorMgrForm::ShowSelected() {
     Util::Node* node = FavorTreeItems::NodeOf(tree_->currentItem());
@@ -189,9 +189,8 @@ void TFavorMgrForm::MoveToFolder() {
     }
     const QSignalBlocker block(tree_);
     QTreeWidgetItem* parent = current->parent();
-    QTreeWidgetItem* taken =
-        parent ? parent->takeChild(parent->indexOfChild(current))
-               : tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(current));
+    QTreeWidgetItem* taken = parent ? parent->takeChild(parent->indexOfChild(current))
+                                    : tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(current));
     if (QTreeWidgetItem* targetItem = FavorTreeItems::Find(tree_, target))
         targetItem->addChild(taken);
     else
@@ -225,35 +224,8 @@ bool TFavorMgrForm::DropOn(QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
 }
 
 void TFavorMgrForm::Ok() {
-    if (busy_) return;
-    upload_.Reset();
-    upload_.Bind(agent_.Events().UploadFavorDone, [this](LMUpMessage*, bool ok) {
-        QMetaObject::invokeMethod(this, [this, ok] { OnUploaded(ok); }, Qt::QueuedConnection);
-    });
-    SetBusy(true);
-    agent_.ActionUploadFavor(editor_.ItemsXml());
-}
-
-void TFavorMgrForm::OnUploaded(bool ok) {
-    if (!busy_) return;
-    upload_.Reset();
-    SetBusy(false);
-    if (ok) {
-        accept();
-        return;
-    }
-    Platform::GetDialogs().Ask("向服务器保存数据失败，请重试", kCaption, Platform::Box::kOk,
-                               [](int) {});
-}
-
-void TFavorMgrForm::SetBusy(bool busy) {
-    if (busy == busy_) return;
-    busy_ = busy;
-    setEnabled(!busy);
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    if (upload_.Busy()) return;
+    upload_.Send(editor_.ItemsXml());
 }
 
 }  // namespace Kestrum::Velquin

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "knowledge/FavorEditor.h"
-#include "util/Event.h"
+#include "ui/knowledge/FavorUpload.h"
 
 class QLabel;
 class QPushButton;
@@ -44,8 +44,6 @@ public:
 
 private:
     void ShowSelected();
-    void OnUploaded(bool ok);
-    void SetBusy(bool busy);
 
     BusinessAgent& agent_;
     FavorEditor editor_;
@@ -57,8 +55,7 @@ private:
     QPushButton* ok_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* url_ = nullptr;
-    bool busy_ = false;
-    Util::EventBinding upload_;
+    FavorUpload upload_;
 };
 
 }  // namespace Kestrum::Velquin
