@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -166,6 +167,11 @@ auto LibraryPage<Library>::NodeOf(const QTreeWidgetItem* item) const -> Node {
 template <class Library>
 QTreeWidgetItem* LibraryPage<Library>::MakeItem(Node node) {
     auto* item = new QTreeWidgetItem;
+    if (folderIcon_.isNull()) {
+        folderIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+        entryIcon_ = style()->standardIcon(QStyle::SP_FileIcon);
+    }
+    item->setIcon(0, node.folder ? folderIcon_ : entryIcon_);
     if (node.folder) {
         item->setText(0, U(node.folder->na));
         item->setData(0, kFolderRole, QVariant::fromValue(reinterpret_cast<quintptr>(node.folder)));

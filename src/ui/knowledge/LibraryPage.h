@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QIcon>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
@@ -110,6 +111,7 @@ private:
     LibraryPageTexts texts_;
     std::string backupName_;
     QHash<const void*, QTreeWidgetItem*> items_;
+    QIcon folderIcon_, entryIcon_;
     bool filling_ = false;
     // The folder dropped last and the folder it was dropped on, for the move menu.
     Dir* moveDragged_ = nullptr;

@@ -22,6 +22,7 @@
 #include "platform/Tick.h"
 #include "session/BusinessAgent.h"
 #include "session/OperatorTreeRules.h"
+#include "ui/main/operators/OperatorTreePictures.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -240,7 +241,10 @@ void TFAQUrlMgrForm::FillOperatorTree() {
     auto decorate = [&](QTreeWidgetItem* item, const Operator& op) {
         const OperatorCaption caption = MakeOperatorCaption(op, viewer);
         item->setText(0, U(caption.Text));
-        if (caption.Picture >= 0) item->setData(0, kImageRole, caption.Picture);
+        if (caption.Picture >= 0) {
+            item->setData(0, kImageRole, caption.Picture);
+            item->setIcon(0, OperatorTreePicture(caption.Picture));
+        }
         item->setData(0, kIdRole, U(op.OperatorID));
         item->setData(0, kKindRole, QString("OperatorID"));
     };
@@ -256,7 +260,8 @@ void TFAQUrlMgrForm::FillOperatorTree() {
             group->setText(0, U(id == kUngroupedSkillId ? id : agent_.SkillList.GetSkillName(id)));
             group->setData(0, kIdRole, U(id));
             group->setData(0, kKindRole, QString("skillID"));
-            group->setData(0, kImageRole, 5);
+            group->setData(0, kImageRole, kPictureSkillGroup);
+            group->setIcon(0, OperatorTreePicture(kPictureSkillGroup));
         }
     }
     for (const auto& [id, op] : agent_.GetOperators()) {
