@@ -48,6 +48,7 @@
 #include "ui/knowledge/TFAQUrlMgrForm.h"
 #include "ui/knowledge/TFFile_Manage.h"
 #include "ui/knowledge/TFavorMgrForm.h"
+#include "ui/main/TMainForm.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -646,4 +647,67 @@ TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
     EXPECT_EQ(FindItem(form->Tree(), "f2.doc"), nullptr);
     form->close();
     ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+}
+
+// From the main window: "常用链接管理" opens the manager, an FAQ entry edited there reaches
+// the server, the server pushes the library back, and the next opening shows the new
+// text; "常用文件管理" opens the shared-file manager.
+TEST_F(LibraryWindows, FromTheMainWindowAnEditedEntryGoesUpAndComesBack) {
+    Give(agent_->FAQLibrary, kCompany);
+    agent_->GetOwnOperator()->Role = Operator::kRoleAdministrator;
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    auto form = std::make_unique<TMainForm>(agent_.get(), parts);
+    form->show();
+    auto openManager = [&]() -> TFAQUrlMgrForm* {
+        form->Action("s1")->trigger();
+        auto managers = form->findChildren<TFAQUrlMgrForm*>();
+        return managers.isEmpty() ? nullptr : managers.last();
+    };
+
+    QPointer<TFAQUrlMgrForm> manager = openManager();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->Pages()->currentIndex(), 1) << "opened on the canned links";
+    EXPECT_TRUE(manager->isVisible());
+    manager->Pages()->setCurrentIndex(0);
+    LibraryPage<FAQ>* page = manager->CompanyPage();
+    QTreeWidgetItem* entry = nullptr;
+    for (QTreeWidgetItemIterator it(page->Tree()); *it; ++it)
+        if ((*it)->text(0) == U("价格")) entry = *it;
+    ASSERT_NE(entry, nullptr);
+    page->Tree()->setCurrentItem(entry);
+    page->ContentEdit()->setPlainText(U("八元 & 包邮"));
+    manager->Upload();
+    ASSERT_TRUE(Pump([&] { return dialogs_->Waiting() > 0; }));
+    EXPECT_EQ(dialogs_->asked.back().text, "常用语设置成功");
+    ASSERT_EQ(sim_.CountCmd(406), 1u);
+    EXPECT_NE(Sim::SimRecords::FormValue(sim_.RequestsFor(406)[0].body, "msgContent")
+                  .find("八元 &amp; 包邮"),
+              std::string::npos);
+    dialogs_->AnswerNext(Platform::Box::kIdOk);
+    // The server pushes the library back; the session takes it and writes its cache.
+    ASSERT_TRUE(Pump([&] {
+        return agent_->FAQLibrary->GetItemsXml().find("八元 &amp; 包邮") != std::string::npos;
+    }));
+    manager->close();
+    ASSERT_TRUE(Pump([&] { return manager.isNull(); }))
+        << "nothing left to save; asked: " << dialogs_->asked.back().text;
+
+    // The next opening starts from the session's new library.
+    QPointer<TFAQUrlMgrForm> again = openManager();
+    ASSERT_TRUE(again);
+    LibraryPage<FAQ>* fresh = again->CompanyPage();
+    for (QTreeWidgetItemIterator it(fresh->Tree()); *it; ++it)
+        if ((*it)->text(0) == U("价格")) fresh->Tree()->setCurrentItem(*it);
+    EXPECT_EQ(fresh->ContentEdit()->toPlainText(), U("八元 & 包邮"));
+    again->close();
+    ASSERT_TRUE(Pump([&] { return again.isNull(); }));
+
+    form->Action("Menu_FFreUFileManger")->trigger();
+    QPointer<TFFile_Manage> files = form->findChild<TFFile_Manage*>();
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(files->isVisible());
+    files->close();
+    ASSERT_TRUE(Pump([&] { return files.isNull(); }));
+    form.reset();
 }
