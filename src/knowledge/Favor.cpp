@@ -34,6 +34,27 @@ bool Favor::RemoveNode(Util::Node* node) {
     return node->Remove();
 }
 
+bool Favor::Rename(Util::Node* node, const std::string& name) {
+    if (!node || !node->GetParent()) return false;
+    auto it = tags_.find(TagOf(node));
+    if (it == tags_.end()) return false;
+    NodeTag* tag = it->second.get();
+    if (tag->kind == 0)
+        static_cast<DirTag*>(tag)->name = name;
+    else if (tag->kind == 1)
+        static_cast<FavorTag*>(tag)->na = name;
+    node->SetName(name);
+    return true;
+}
+
+bool Favor::SetFavoriteUrl(Util::Node* node, const std::string& url) {
+    if (!node) return false;
+    auto it = tags_.find(TagOf(node));
+    if (it == tags_.end() || it->second->kind != 1) return false;
+    static_cast<FavorTag*>(it->second.get())->url = url;
+    return true;
+}
+
 void Favor::ContinueRestore(const DownElement& node) {
     RestoreNode(tree_.GetRoot(), node.Node(), 0);
 }

@@ -58,6 +58,11 @@ public:
     Util::Node* AddFavor(Util::Node* parent, const FavorTag& tag);
     // Deletes a node (not the root) with its subtree and their tags.
     bool RemoveNode(Util::Node* node);
+    // Renames a folder (node and tag name) or a favourite (node and `na`); false for the
+    // root and nodes without a tag.
+    bool Rename(Util::Node* node, const std::string& name);
+    // Sets a favourite's address; false for any other node.
+    bool SetFavoriteUrl(Util::Node* node, const std::string& url);
     // The tag of a node; null for the root and for nodes without one.
     static const NodeTag* TagOf(const Util::Node* node) {
         return static_cast<const NodeTag*>(node->GetData());

@@ -135,6 +135,22 @@ bool LibraryEditor<Library>::MoveEntryBefore(Entry& entry, Entry& target) {
 }
 
 template <class Library>
+bool LibraryEditor<Library>::HasUnnamedFolder() const {
+    // An explicit stack: libraries nest up to the readers' depth limit and beyond when
+    // built by hand.
+    std::vector<const Dir*> pending;
+    for (const auto& root : working_->roots)
+        for (const auto& sub : root->subDirs) pending.push_back(sub.get());
+    while (!pending.empty()) {
+        const Dir* dir = pending.back();
+        pending.pop_back();
+        if (dir->na.empty()) return true;
+        for (const auto& sub : dir->subDirs) pending.push_back(sub.get());
+    }
+    return false;
+}
+
+template <class Library>
 bool LibraryEditor<Library>::Contains(const Dir& outer, const Dir& inner) {
     if (&outer == &inner) return true;
     for (const auto& sub : outer.subDirs)

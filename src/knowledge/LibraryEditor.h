@@ -56,6 +56,12 @@ public:
     bool Changed() const { return working_->GetXml() != baseline_; }
     const std::string& Baseline() const { return baseline_; }
     void TakeBaseline() { baseline_ = working_->GetXml(); }
+    // After an upload: the document text that was sent becomes the baseline.
+    void TakeBaseline(std::string sent) { baseline_ = std::move(sent); }
+
+    // True when a folder below the root folders has an empty name: written as it is, its
+    // `dir` element would be left out and its content would join the parent folder.
+    bool HasUnnamedFolder() const;
 
     // New folder: with a folder selected it becomes that folder's next sibling (the last of
     // its list); with nothing selected a new unnamed root folder is made to hold it.

@@ -197,7 +197,8 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
             OnFilePushResult(command, result);
             break;
         case 346:  // DelFreUFile
-            if (ok || failed) events_.DelFreUFileDone.Raise(result, &response);
+            // Every answer, garbage and time-outs included: the manager waits for one.
+            events_.DelFreUFileDone.Raise(result, &response);
             break;
         case 347:  // SendFreUFile
             if (ok || failed) events_.FileSendResult.Raise(&command, result);

@@ -7,6 +7,7 @@
 #include "sim/ScenarioPlayer.h"
 #include "sim/SimFiles.h"
 #include "sim/SimHttplib.h"
+#include "sim/SimLibraries.h"
 #include "sim/SimRecords.h"
 #include "sim/SimWebPages.h"
 #include "util/TextEscape.h"
@@ -109,7 +110,8 @@ size_t RecordedRequest::HeaderCount(const std::string& name) const {
 SimChatServer::SimChatServer()
     : server_(std::make_unique<httplib::Server>()),
       files_(std::make_unique<SimFiles>()),
-      records_(std::make_unique<SimRecords>()) {
+      records_(std::make_unique<SimRecords>()),
+      libraries_(std::make_unique<SimLibraries>()) {
     // Long polls and stalls hold a worker each; keep enough for several at once.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_->set_keep_alive_max_count(1);
@@ -386,6 +388,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         }
     }
     if (files_->Serve(path, res)) return;
+    if (libraries_->Serve(path, res)) return;
     if (ServeWebPage(path, cmd, rec.query, res)) return;
     if (!known) {
         res.status = 404;
@@ -481,6 +484,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         res.set_header("Set-Cookie", "JSESSIONID=" + sid + "; Path=/");
     }
     lock.unlock();
+    libraries_->AfterAnswer(rec, body, *this);
     res.set_content(body, "text/html; charset=UTF-8");
 }
 

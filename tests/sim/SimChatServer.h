@@ -27,6 +27,7 @@ namespace Kestrum::Sim {
 
 class ScenarioPlayer;
 class SimFiles;
+class SimLibraries;
 class SimRecords;
 
 // One request as the simulated server received it.
@@ -175,6 +176,8 @@ public:
     SimFiles& Files() { return *files_; }
     // --- customer-record commands (SimRecords.cpp) ---
     SimRecords& Records() { return *records_; }
+    // --- library uploads and operators' FAQ files (SimLibraries.cpp) ---
+    SimLibraries& Libraries() { return *libraries_; }
 
     // --- scenario (ScenarioPlayer.cpp) ---
     // Plays a scenario script (ScenarioScript.h; by default the built-in one): its timed
@@ -231,6 +234,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<SimFiles> files_;
     std::unique_ptr<SimRecords> records_;
+    std::unique_ptr<SimLibraries> libraries_;
     std::unique_ptr<ScenarioPlayer> scenario_;
     std::mutex observerMutex_;
     std::function<void(const RecordedRequest&)> observer_;

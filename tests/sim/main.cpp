@@ -106,6 +106,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!script.empty()) {
+        // The run's operator may manage the shared libraries ("2_2"): the tools menu
+        // offers the library windows, and uploads come back as library messages.
+        Kestrum::Sim::LoginReply login = server.DefaultLoginReply();
+        login.plg += ",2_2";
+        server.SetDefaultLoginReply(login);
         std::string error;
         if (!server.PlayScenario(script, options, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());

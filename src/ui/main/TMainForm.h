@@ -186,6 +186,9 @@ public:
     void MenuItem_ToolOptionClick(bool hotKeysPage);
     // "修改密码(&P)": the change-password dialog.
     void MenuItem_MyPasswordClick();
+    // The library windows of the tools menu: "常用链接管理" (s1) and "常用文件管理"
+    // (Menu_FFreUFileManger).
+    void OpenLibraryWindow(const std::string& command);
     void N39Click();
     void N8Click();
     // The application-wide shortcut hook; true when the key was taken.

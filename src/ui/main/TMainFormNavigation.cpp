@@ -27,6 +27,7 @@
 #include "protocol/down/FunctionControl.h"
 #include "session/BusinessAgent.h"
 #include "session/VisitorLayout.h"
+#include "ui/knowledge/KnowledgeDialogs.h"
 #include "ui/login/WebPageOpener.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
@@ -348,6 +349,8 @@ void TMainForm::BuildMenus() {
         const std::string command = entry.name;
         if (command == "MenuItem_ToolOption") {
             Trigger(command, [this] { MenuItem_ToolOptionClick(false); });
+        } else if (command == "s1" || command == "Menu_FFreUFileManger") {
+            Trigger(command, [this, command] { OpenLibraryWindow(command); });
         } else {
             Trigger(command, [this, command] { chat_->RunToolCommand(command); });
         }
@@ -784,6 +787,13 @@ void TMainForm::MenuItem_IsStatusBarClick() {
     statusBar()->setVisible(shown);
     Action("MenuItem_IsStatusBar")->setChecked(shown);
     AppConfig::ViewConfig::Instance().SetIsStatusBar(shown);
+}
+
+void TMainForm::OpenLibraryWindow(const std::string& command) {
+    if (command == "s1")
+        KnowledgeDialogs::OpenLibraryManager(this, *agent_, 1);
+    else if (command == "Menu_FFreUFileManger")
+        KnowledgeDialogs::OpenSharedFiles(this, *agent_, maxFileSize_);
 }
 
 void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {

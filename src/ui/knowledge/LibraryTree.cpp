@@ -1,0 +1,84 @@
+#include "ui/knowledge/LibraryTree.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace Kestrum::Velquin {
+
+LibraryTree::LibraryTree(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setAutoScroll(true);
+    setAutoScrollMargin(15);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QString LibraryTree::EntryTip(const QString& title, const QString& content) {
+    const QString body = content.isEmpty() ? QString::fromUtf8("空") : content;
+    return "<qt><b>" + title.toHtmlEscaped() + "</b><br/>" +
+           body.toHtmlEscaped().replace('\n', "<br/>") + "</qt>";
+}
+
+bool LibraryTree::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && tipFor) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QTreeWidgetItem* item = itemAt(help->pos());
+        // Only over the item's text, not the empty rest of its row.
+        const QString tip =
+            item && visualItemRect(item).contains(help->pos()) ? tipFor(item) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
+}
+
+void LibraryTree::startDrag(Qt::DropActions actions) {
+    dragged_ = currentItem();
+    QTreeWidget::startDrag(actions);
+    dragged_ = nullptr;
+}
+
+bool LibraryTree::Accepts(QDropEvent* event, QTreeWidgetItem** target) const {
+    if (event->source() != this || !dragged_) return false;
+    QTreeWidgetItem* over = itemAt(event->position().toPoint());
+    if (!over) return false;
+    if (target) *target = over;
+    return !canDrop || canDrop(dragged_, over);
+}
+
+void LibraryTree::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this && dragged_)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void LibraryTree::dragMoveEvent(QDragMoveEvent* event) {
+    // The base class scrolls near the edges and draws the indicator.
+    QTreeWidget::dragMoveEvent(event);
+    if (Accepts(event, nullptr))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void LibraryTree::dropEvent(QDropEvent* event) {
+    QTreeWidgetItem* target = nullptr;
+    const bool accepted = Accepts(event, &target);
+    QTreeWidgetItem* dragged = dragged_;
+    // A copy action keeps the view from removing the dragged rows itself afterwards.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (accepted && dragged && dropped)
+        dropped(dragged, target, mapToGlobal(event->position().toPoint()));
+}
+
+}  // namespace Kestrum::Velquin

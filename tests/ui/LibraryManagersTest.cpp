@@ -1,0 +1,713 @@
+// The library windows over a session on a real channel to the simulated server: what the
+// operator edits reaches the server as the upload bodies, each library's result is shown,
+// the server's pushed library replaces the session's, and the windows keep their working
+// copies when a file or the server fails.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LoginTestSupport.h"
+#include "config/ConfigModule.h"
+#include "config/ServerConfig.h"
+#include "knowledge/CannedUrl.h"
+#include "knowledge/FAQ.h"
+#include "knowledge/FUF.h"
+#include "knowledge/Favor.h"
+#include "knowledge/PersonFAQ.h"
+#include "net/ChannelCall.h"
+#include "net/ChannelEnvironment.h"
+#include "net/MainWindowLink.h"
+#include "net/SRAgentController.h"
+#include "platform/MessageTarget.h"
+#include "protocol/down/LMDownMessage.h"
+#include "protocol/up/LMUpResponse.h"
+#include "session/BusinessAgent.h"
+#include "sim/SimChatServer.h"
+#include "sim/SimLibraries.h"
+#include "sim/SimRecords.h"
+#include "ui/knowledge/FavorTreeItems.h"
+#include "ui/knowledge/FileChooser.h"
+#include "ui/knowledge/KnowledgeDialogs.h"
+#include "ui/knowledge/TAddFavorForm.h"
+#include "ui/knowledge/TFAQUrlMgrForm.h"
+#include "ui/knowledge/TFFile_Manage.h"
+#include "ui/knowledge/TFavorMgrForm.h"
+#include "ui/main/TMainForm.h"
+
+using namespace Kestrum;
+using namespace Kestrum::Velquin;
+
+namespace {
+
+constexpr size_t kLibraryRight = 4;      // "2_1" or "2_2"
+constexpr size_t kFaqRight = 5;          // "2_2"
+constexpr size_t kDeleteFavorites = 21;  // "13_1"
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Every control of a window carries an accessible name.
+void ExpectNamed(QWidget* window) {
+    const auto widgets = window->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w->objectName().startsWith("qt_") || qobject_cast<QHeaderView*>(w)) continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QPlainTextEdit*>(w) ||
+                             qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabWidget*>(w);
+        if (!control) continue;
+        EXPECT_FALSE(w->accessibleName().isEmpty())
+            << w->metaObject()->className() << " in " << window->objectName().toStdString();
+    }
+}
+
+class LibraryWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Kestrum::Test::LoginTestApp();
+        Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
+        folder_ = std::make_unique<Kestrum::Test::TempProgramFolder>();
+        AppConfig::ConfigModule::Load();
+        auto dialogs = std::make_unique<Platform::RecordingDialogs>();
+        dialogs_ = dialogs.get();
+        Platform::SetDialogs(std::move(dialogs));
+        sim_.SetPollHoldMs(200);
+        ASSERT_TRUE(sim_.Start());
+        AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
+        agent_ = std::make_unique<BusinessAgent>();
+        agent_->SetCompanyId("c1");
+        target_ = std::make_shared<Platform::ManualMessageTarget>([this](Platform::Message& m) {
+            if (RunChannelCall(m)) return;
+            if (m.id == Platform::Msg::kUpResponse)
+                agent_->LMUpResponseHander(m.payload.Take<LMUpResponse>());
+            else if (m.id == Platform::Msg::kDownMessage)
+                agent_->LMDownMessageHandler(m.payload.Take<LMDownMessage>());
+        });
+        env_ = std::make_shared<ChannelEnvironment>();
+        env_->mainWindow = std::make_shared<MainWindowLink>();
+        env_->mainWindow->Set(target_);
+        env_->SetHost(agent_.get());
+        auto* controller =
+            agent_->AddController(std::make_unique<SRAgentController>("SID", sim_.BaseUrl(), env_));
+        agent_->SetController(sim_.BaseUrl(), controller);
+        agent_->SetMainController(controller);
+        Operator* me = agent_->GetOwnOperator();
+        me->OperatorID = "op1";
+        me->Name = "我";
+        me->Status = Operator::kStatusOnline;
+        me->Permissions.Set(kLibraryRight);
+        me->Permissions.Set(kFaqRight);
+        agent_->AddOperator(me->shared_from_this());
+        agent_->ActivateAgents();
+    }
+    void TearDown() override {
+        SetLibraryFileChooser(nullptr);
+        agent_.reset();
+        target_->Close();
+        env_->mainWindow->Reset();
+        sim_.Stop();
+        Platform::SetDialogs(nullptr);
+        AppConfig::ConfigModule::Unload();
+        folder_.reset();
+    }
+
+    // Plays the GUI thread: the channel's messages and Qt's events.
+    bool Pump(const std::function<bool()>& done, int timeoutMs = 20000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            target_->PumpFor(5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    template <class Library>
+    void Give(std::unique_ptr<Library>& slot, const std::string& xml) {
+        slot = std::make_unique<Library>();
+        slot->Restore(xml);
+    }
+    static std::string Body(const Sim::RecordedRequest& r) {
+        return Sim::SimRecords::FormValue(r.body, "msgContent");
+    }
+    bool Asked(const std::string& text) const {
+        for (const auto& a : dialogs_->asked)
+            if (a.text == text) return true;
+        return false;
+    }
+    bool Shown(const std::string& text) const {
+        for (const auto& a : dialogs_->shown)
+            if (a.text == text) return true;
+        return false;
+    }
+    static QTreeWidgetItem* FindItem(QTreeWidget* tree, const char* text) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == U(text)) return *it;
+        return nullptr;
+    }
+
+    std::unique_ptr<Kestrum::Test::TempProgramFolder> folder_;
+    Platform::RecordingDialogs* dialogs_ = nullptr;
+    Sim::SimChatServer sim_;
+    std::unique_ptr<BusinessAgent> agent_;
+    std::shared_ptr<Platform::ManualMessageTarget> target_;
+    std::shared_ptr<ChannelEnvironment> env_;
+};
+
+const char* kCompany =
+    "<c><msg tp='816' tm='1' ver='3'><dir na='售前'><faq id='1' ft='价格' oid='op1'>十元</faq>"
+    "</dir></msg></c>";
+const char* kPersonal =
+    "<c><msg tp='848' tm='1' ver='2'><dir na='我的'><faq id='7' ft='问候' oid='op1'>你好</faq>"
+    "</dir></msg></c>";
+const char* kLinks =
+    "<c><msg tp='827' tm='1' ver='1'><dir na='站点'><url id='4' na='首页' oid='op1'>"
+    "http://a.example/</url></dir></msg></c>";
+
+}  // namespace
+
+TEST_F(LibraryWindows, EditTheThreeLibrariesUploadEachResultAndThePushedLibrary) {
+    Give(agent_->FAQLibrary, kCompany);
+    Give(agent_->PersonFAQLibrary, kPersonal);
+    Give(agent_->CannedUrlLibrary, kLinks);
+    const std::string sessionFaqBefore = agent_->FAQLibrary->GetXml();
+    auto* form = new TFAQUrlMgrForm(*agent_, 0);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TFAQUrlMgrForm> alive(form);
+    form->show();
+    ExpectNamed(form);
+
+    // Company FAQ: the entry's title and answer, with quotes, "&" and markup.
+    LibraryPage<FAQ>* company = form->CompanyPage();
+    company->Tree()->setCurrentItem(FindItem(company->Tree(), "价格"));
+    company->TitleEdit()->clear();
+    QTest::keyClicks(company->TitleEdit(), U("A & <b>'q'\""));
+    company->ContentEdit()->setPlainText(U("x < y & z"));
+    EXPECT_EQ(company->Tree()->currentItem()->text(0), U("A & <b>'q'\""));
+    // Personal FAQ: a new entry in its folder.
+    LibraryPage<PersonFAQ>* personal = form->PersonalPage();
+    personal->Tree()->setCurrentItem(FindItem(personal->Tree(), "我的"));
+    personal->NewEntry();
+    // Canned links: a new address, which the server refuses.
+    LibraryPage<CannedUrl>* links = form->LinksPage();
+    links->Tree()->setCurrentItem(FindItem(links->Tree(), "首页"));
+    links->ContentEdit()->setPlainText(U("http://b.example/?a=1&b=2"));
+    sim_.SetAnswer(407, "0");
+
+    form->Upload();
+    EXPECT_FALSE(form->UploadButton()->isEnabled());
+    ASSERT_TRUE(Pump([&] { return !form->Uploading() && !dialogs_->asked.empty(); }));
+    const auto faqs = sim_.RequestsFor(406);
+    const auto personals = sim_.RequestsFor(348);
+    const auto urls = sim_.RequestsFor(407);
+    ASSERT_EQ(faqs.size(), 1u);
+    ASSERT_EQ(personals.size(), 1u);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(faqs[0].path, "/OperatorManagerServer");
+    EXPECT_EQ(personals[0].path, "/OperatorServer");
+    EXPECT_EQ(Body(faqs[0]),
+              "<dir na='售前' ><faq id='1' ft='A &amp; &lt;b&gt;&apos;q&apos;&quot;' oid='op1' "
+              ">x &lt; y &amp; z</faq></dir>");
+    // The form value is percent-encoded once: "&" of the entities goes as %26.
+    EXPECT_NE(faqs[0].body.find("%26amp;"), std::string::npos);
+    EXPECT_EQ(Body(personals[0]),
+              "<dir na='我的' ><faq id='7' ft='问候' oid='op1' >你好</faq><faq id='' "
+              "ft='新建常用语标题' oid='' >新建常用语内容</faq></dir>");
+    EXPECT_EQ(Body(urls[0]),
+              "<dir na='站点' ><url id='4' na='首页' oid='op1' >http://b.example/?a=1&amp;b=2</url>"
+              "</dir>");
+    // Each library's result, the failure included.
+    EXPECT_TRUE(Asked("常用语设置成功\n个人常用语设置成功\n常用链接设置失败，请重试"));
+    EXPECT_TRUE(form->UploadButton()->isEnabled());
+    EXPECT_FALSE(company->GetEditor().Changed());
+    EXPECT_FALSE(personal->GetEditor().Changed());
+    EXPECT_TRUE(links->GetEditor().Changed());
+    // The editing never touched the session's library; the server's push replaces it.
+    ASSERT_TRUE(Pump([&] { return agent_->FAQLibrary->GetXml() != sessionFaqBefore; }));
+    EXPECT_EQ(agent_->FAQLibrary->GetItemsXml(), Body(faqs[0]));
+    ASSERT_TRUE(
+        Pump([&] { return agent_->PersonFAQLibrary->GetItemsXml() == Body(personals[0]); }));
+    dialogs_->AnswerNext(Platform::Box::kIdOk);
+
+    // Closing with the links still changed asks; "Yes" uploads them, a failure keeps the
+    // window open.
+    form->close();
+    ASSERT_TRUE(alive);
+    ASSERT_TRUE(Asked("您已经做了修改，是否保存设置？"));
+    dialogs_->AnswerNext(Platform::Box::kIdYes);
+    ASSERT_TRUE(Pump(
+        [&] { return sim_.CountCmd(407) == 2 && !form->Uploading() && dialogs_->Waiting() > 0; }));
+    EXPECT_EQ(sim_.CountCmd(406), 1u) << "only the changed library goes again";
+    EXPECT_TRUE(Asked("常用链接设置失败，请重试"));
+    dialogs_->AnswerNext(Platform::Box::kIdOk);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive) << "a failed upload keeps the edits and the window";
+    // Once the server takes it, the window closes after the report.
+    sim_.ClearAnswer(407);
+    form->close();
+    dialogs_->AnswerNext(Platform::Box::kIdYes);
+    ASSERT_TRUE(Pump([&] { return sim_.CountCmd(407) == 3 && dialogs_->Waiting() > 0; }));
+    EXPECT_TRUE(Asked("常用链接设置成功"));
+    dialogs_->AnswerNext(Platform::Box::kIdOk);
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+}
+
+TEST_F(LibraryWindows, NoChangeNoUploadAnUnnamedFolderIsRefusedAndALateAnswerIsHarmless) {
+    Give(agent_->FAQLibrary, kCompany);
+    auto form = std::make_unique<TFAQUrlMgrForm>(*agent_, 0);
+    form->Upload();
+    EXPECT_TRUE(Shown("您未做任何修改！"));
+    // A folder whose name was cleared would lose its element: nothing goes out.
+    LibraryPage<FAQ>* company = form->CompanyPage();
+    company->Tree()->setCurrentItem(FindItem(company->Tree(), "售前"));
+    company->TitleEdit()->clear();
+    QTest::keyClick(company->TitleEdit(), Qt::Key_Space);
+    QTest::keyClick(company->TitleEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(company->GetEditor().Working().roots[0]->subDirs[0]->na, "");
+    form->Upload();
+    EXPECT_TRUE(Shown("目录名不能为空！"));
+    EXPECT_FALSE(form->Uploading());
+    // The rule of leaving the node names it again; then it goes.
+    company->Tree()->setCurrentItem(nullptr);
+    EXPECT_TRUE(Shown("目录名不能为空！"));
+    EXPECT_EQ(company->GetEditor().Working().roots[0]->subDirs[0]->na, "新建目录");
+    sim_.AddFault({Sim::Fault::Delay, 406, 1, 500});
+    form->Upload();
+    EXPECT_TRUE(form->Uploading());
+    // The window goes before the answer comes: the answer finds nobody.
+    form.reset();
+    ASSERT_TRUE(Pump(
+        [&] { return agent_->FAQLibrary->GetItemsXml().find("新建目录") != std::string::npos; }));
+    EXPECT_EQ(sim_.CountCmd(406), 1u);
+
+    // An answer that is no number counts as a failure, reported as such.
+    auto again = std::make_unique<TFAQUrlMgrForm>(*agent_, 0);
+    again->CompanyPage()->Tree()->setCurrentItem(again->CompanyPage()->Tree()->topLevelItem(0));
+    again->CompanyPage()->NewEntry();
+    sim_.AddFault({Sim::Fault::Garbage, 406, 1, 0});
+    again->Upload();
+    ASSERT_TRUE(Pump([&] { return !again->Uploading() && Asked("常用语设置失败，请重试"); }));
+    EXPECT_TRUE(again->CompanyPage()->GetEditor().Changed());
+    EXPECT_TRUE(again->UploadButton()->isEnabled());
+}
+
+TEST_F(LibraryWindows, BackupRoundTripAndAFailedImportKeepsEveryWorkingCopy) {
+    Give(agent_->FAQLibrary, kCompany);
+    Give(agent_->PersonFAQLibrary, kPersonal);
+    Give(agent_->CannedUrlLibrary, kLinks);
+    const std::string sessionFaq = agent_->FAQLibrary->GetXml();
+    TFAQUrlMgrForm form(*agent_, 0);
+    std::string answer;
+    std::vector<FileAsk> asks;
+    SetLibraryFileChooser([&](QWidget*, const FileAsk& ask) {
+        asks.push_back(ask);
+        return answer;
+    });
+    LibraryPage<FAQ>* company = form.CompanyPage();
+    company->Tree()->setCurrentItem(FindItem(company->Tree(), "售前"));
+    company->NewEntry();
+    answer = folder_->File("backup.xml");
+    company->SaveBackup();
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_TRUE(asks[0].save);
+    EXPECT_EQ(asks[0].title, "请指定常用语保存文件名");
+    EXPECT_TRUE(Shown("保存常用语成功！"));
+    EXPECT_EQ(folder_->Read("backup.xml"), company->GetEditor().Working().GetXml());
+    EXPECT_EQ(agent_->FAQLibrary->GetXml(), sessionFaq) << "a backup leaves the session alone";
+    EXPECT_EQ(company->BackupName(), answer);
+
+    // A file that is no library: an error, the window and all three copies stay.
+    const std::string companyText = company->GetEditor().Working().GetXml();
+    const std::string personalText = form.PersonalPage()->GetEditor().Working().GetXml();
+    const std::string linksText = form.LinksPage()->GetEditor().Working().GetXml();
+    folder_->Write("garbage.xml", "<html><body>no library</body>");
+    answer = folder_->File("garbage.xml");
+    form.LinksPage()->Import();
+    EXPECT_TRUE(Shown("导入数据失败,请检查文件后重试！"));
+    answer = folder_->File("missing.xml");
+    form.PersonalPage()->Import();
+    EXPECT_TRUE(Shown("文件:" + answer + "不存在,请重新选择!"));
+    EXPECT_EQ(company->GetEditor().Working().GetXml(), companyText);
+    EXPECT_EQ(form.PersonalPage()->GetEditor().Working().GetXml(), personalText);
+    EXPECT_EQ(form.LinksPage()->GetEditor().Working().GetXml(), linksText);
+
+    // The backup read back: the working copy is the file's document again.
+    company->Delete();
+    answer = folder_->File("backup.xml");
+    company->Import();
+    EXPECT_TRUE(Shown("导入常用语成功！"));
+    EXPECT_EQ(company->GetEditor().Working().GetXml(), folder_->Read("backup.xml"));
+    EXPECT_TRUE(company->GetEditor().Changed()) << "an import counts as a change";
+    EXPECT_NE(FindItem(company->Tree(), "新建常用语标题"), nullptr);
+}
+
+TEST_F(LibraryWindows, DragAndDropMovesKeepTreeAndWorkingCopyAlike) {
+    Give(agent_->FAQLibrary,
+         "<c><msg tp='816' tm='1' ver='3'><dir na='A'><faq id='1' ft='a1' oid='o'>x</faq>"
+         "<dir na='A1'></dir></dir><dir na='B'><faq id='2' ft='b1' oid='o'>y</faq></dir>"
+         "</msg></c>");
+    TFAQUrlMgrForm form(*agent_, 0);
+    LibraryPage<FAQ>* page = form.CompanyPage();
+    QTreeWidget* tree = page->Tree();
+    // The tree read back in order, a level as indentation.
+    auto shape = [&] {
+        std::string out;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+            out +=
+                std::string(static_cast<size_t>(depth), '.') + (*it)->text(0).toStdString() + " ";
+        }
+        return out;
+    };
+    auto item = [&](const char* text) { return FindItem(tree, text); };
+    // An entry onto a folder, then onto an entry of another folder.
+    EXPECT_TRUE(page->DropOn(item("a1"), item("B"), {}));
+    EXPECT_EQ(shape(), "A .A1 B .b1 .a1 ");
+    EXPECT_TRUE(page->DropOn(item("a1"), item("b1"), {}));
+    EXPECT_EQ(shape(), "A .A1 B .a1 .b1 ");
+    // A folder: the move menu's choices.
+    EXPECT_FALSE(page->DropOn(item("B"), item("a1"), {})) << "a folder onto an entry";
+    EXPECT_TRUE(page->DropOn(item("B"), item("A1"), {}));
+    page->MoveMenu()->close();
+    page->MoveFolderTo(LibraryPage<FAQ>::FolderMove::AsChild);
+    EXPECT_EQ(shape(), "A .A1 ..B ...a1 ...b1 ");
+    // Onto its own descendant: nothing moves, neither tree nor copy.
+    const std::string before = page->GetEditor().Working().GetXml();
+    EXPECT_TRUE(page->DropOn(item("A"), item("B"), {}));
+    page->MoveMenu()->close();
+    page->MoveFolderTo(LibraryPage<FAQ>::FolderMove::AsChild);
+    EXPECT_EQ(shape(), "A .A1 ..B ...a1 ...b1 ");
+    EXPECT_EQ(page->GetEditor().Working().GetXml(), before);
+    EXPECT_TRUE(page->DropOn(item("B"), item("A"), {}));
+    page->MoveMenu()->close();
+    page->MoveFolderTo(LibraryPage<FAQ>::FolderMove::ToTop);
+    EXPECT_EQ(shape(), "B .a1 .b1 A .A1 ");
+    // The tree matches a fresh fill of the working copy.
+    const std::string moved = shape();
+    page->Fill();
+    EXPECT_EQ(shape(), moved);
+}
+
+TEST_F(LibraryWindows, RightsAndEditionShapeThePagesAndTheBrowseRunsOnAWorker) {
+    {
+        Operator* me = agent_->GetOwnOperator();
+        me->Permissions = PermissionFlags();
+        TFAQUrlMgrForm form(*agent_, 0);
+        EXPECT_FALSE(form.Pages()->isTabVisible(0));
+        EXPECT_FALSE(form.Pages()->isTabVisible(1));
+        EXPECT_TRUE(form.Pages()->isTabVisible(2));
+        EXPECT_FALSE(form.Pages()->isTabVisible(3));
+        EXPECT_EQ(form.Pages()->currentIndex(), 2);
+        EXPECT_FALSE(form.CompanyPage()->SaveButton()->isVisibleTo(&form));
+        EXPECT_TRUE(form.PersonalPage()->SaveButton()->isVisibleTo(&form));
+    }
+    Operator* me = agent_->GetOwnOperator();
+    me->Role = Operator::kRoleAdministrator;
+    // The edition decides the word of the FAQ pages and the browse page (edition 1 only).
+    struct Edition {
+        const char* token;
+        bool browse;
+        const char* term;
+    };
+    for (const Edition& e : {Edition{"SELDRA", true, "常用语"}, Edition{"BRAXTOL", false, "知识库"},
+                             Edition{"QUARVEN", false, "常用语"}}) {
+        AppConfig::ConfigModule::Unload();
+        folder_->Write("Config.ini", std::string("[General]\r\nCurProgameVer=") + e.token + "\r\n");
+        AppConfig::ConfigModule::Load();
+        TFAQUrlMgrForm form(*agent_, 0);
+        EXPECT_EQ(form.Pages()->isTabVisible(3), e.browse) << e.token;
+        EXPECT_EQ(form.Pages()->tabText(0), U(e.term)) << e.token;
+        EXPECT_EQ(form.Pages()->tabText(2), U("个人") + U(e.term)) << e.token;
+        EXPECT_EQ(form.CompanyPage()->NewEntryButton()->text(), U("新建") + U(e.term));
+    }
+    AppConfig::ConfigModule::Unload();
+    folder_->Write("Config.ini", "[General]\r\nCurProgameVer=SELDRA\r\n");
+    AppConfig::ConfigModule::Load();
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
+    auto other = std::make_shared<Operator>("op2");
+    other->Name = "王芳";
+    other->Status = Operator::kStatusHidden;
+    other->Skills = "";
+    agent_->AddOperator(other);
+    SetOqsUrl(sim_.BaseUrl() + "/oqs.jsp?companyid=c1");
+    sim_.Libraries().SetPersonFaq(
+        "op2", "<dir na='常用'><faq id='9' ft='再见' oid='op2'>慢走</faq></dir>");
+
+    TFAQUrlMgrForm form(*agent_, 1);
+    ExpectNamed(&form);
+    EXPECT_TRUE(form.Pages()->isTabVisible(3));
+    form.Pages()->setCurrentIndex(3);
+    EXPECT_FALSE(form.UploadButton()->isVisibleTo(&form));
+    QTreeWidgetItem* wang = FindItem(form.OperatorTree(), "王芳  (隐身)");
+    ASSERT_NE(wang, nullptr);
+    form.BySkills()->setChecked(true);
+    QTreeWidgetItem* ungrouped = FindItem(form.OperatorTree(), "未分组");
+    ASSERT_NE(ungrouped, nullptr);
+    ASSERT_EQ(ungrouped->childCount(), 2);
+
+    form.BrowseOperatorFAQ("op2");
+    // The call returns at once; the label says the file is on its way.
+    EXPECT_EQ(form.BrowseLabel()->text(), U("正在加载个人常用语,请稍等..."));
+    ASSERT_TRUE(Pump([&] { return form.BrowseTree()->topLevelItemCount() > 0; }));
+    EXPECT_FALSE(form.BrowseLabel()->isVisibleTo(&form));
+    EXPECT_NE(FindItem(form.BrowseTree(), "再见"), nullptr);
+    bool asked = false;
+    for (const auto& r : sim_.Requests()) asked = asked || r.path == "/faq/c1/op2.xml";
+    EXPECT_TRUE(asked);
+
+    form.BrowseOperatorFAQ("nobody");
+    ASSERT_TRUE(
+        Pump([&] { return form.BrowseLabel()->text() == U("该用户还没有创建个人常用语."); }));
+    EXPECT_EQ(form.BrowseTree()->topLevelItemCount(), 0);
+}
+
+TEST_F(LibraryWindows, AddAFavouriteOnceAcrossAFailedUpload) {
+    Give(agent_->FavorLibrary,
+         "<c><msg tp='834' tm='1'><dir na='工作'></dir><favor id='1' na='首页' url='http://h' "
+         "oid='op1'/></msg></c>");
+    auto* form = KnowledgeDialogs::OpenAddFavor(nullptr, *agent_);
+    QPointer<TAddFavorForm> alive(form);
+    ExpectNamed(form);
+    form->Tree()->setCurrentItem(FindItem(form->Tree(), "工作"));
+    form->NameEdit()->setText(U("  "));
+    form->Ok();
+    EXPECT_TRUE(Shown("请输入名称！"));
+    form->NameEdit()->setText(U("新闻 & 'x'"));
+    form->UrlEdit()->setText(U("http://n.example/?a=1&b=2"));
+    sim_.SetAnswer(410, "0");
+    form->Ok();
+    ASSERT_TRUE(Pump([&] { return Asked("向服务器保存数据失败，请重试"); }));
+    EXPECT_TRUE(form->isEnabled());
+    sim_.ClearAnswer(410);
+    form->Ok();
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+    const auto uploads = sim_.RequestsFor(410);
+    ASSERT_EQ(uploads.size(), 2u);
+    const std::string expected =
+        "<dir na='工作' ><favor id='' na='新闻 &amp; &apos;x&apos;' "
+        "url='http://n.example/?a=1&amp;b=2' oid='' ></favor></dir>"
+        "<favor id='1' na='首页' url='http://h' oid='op1' ></favor>";
+    EXPECT_EQ(Body(uploads[0]), expected);
+    EXPECT_EQ(Body(uploads[1]), expected) << "the retry sends the same favourite once";
+    ASSERT_TRUE(Pump([&] { return agent_->FavorLibrary->GetItemsXml() == expected; }));
+}
+
+TEST_F(LibraryWindows, OrganiseFavouritesAndAlwaysUpload) {
+    Give(agent_->FavorLibrary,
+         "<c><msg tp='834' tm='1'><dir na='A'><dir na='A1'></dir><favor id='1' na='a' "
+         "url='http://a' oid='o'/></dir><dir na='B'></dir><favor id='2' na='t' url='http://t' "
+         "oid='o'/></msg></c>");
+    TFavorMgrForm* form = KnowledgeDialogs::OpenFavorOrganiser(nullptr, *agent_);
+    EXPECT_EQ(KnowledgeDialogs::OpenFavorOrganiser(nullptr, *agent_), form) << "one organiser";
+    QPointer<TFavorMgrForm> alive(form);
+    ExpectNamed(form);
+    EXPECT_FALSE(form->DeleteButton()->isVisibleTo(form)) << "no \"13_1\"";
+    QTreeWidget* tree = form->Tree();
+    auto item = [&](const char* text) { return FindItem(tree, text); };
+
+    // Move a folder into its own sub-folder: refused; to another folder: moved.
+    Util::Node* pick = nullptr;
+    form->pickFolder = [&](FavorEditor&) { return pick; };
+    tree->setCurrentItem(item("A"));
+    pick = FavorTreeItems::NodeOf(item("A1"));
+    form->MoveToFolder();
+    EXPECT_TRUE(Shown("目标文件夹不能被移动到源文件夹内部"));
+    tree->setCurrentItem(item("t"));
+    pick = FavorTreeItems::NodeOf(item("B"));
+    form->MoveToFolder();
+    EXPECT_EQ(item("t")->parent(), item("B"));
+    EXPECT_EQ(form->NameLabel()->text(), U("t"));
+    EXPECT_EQ(form->UrlLabel()->accessibleName(), U("http://t"));
+    // Reorder among siblings only.
+    EXPECT_FALSE(form->DropOn(item("a"), item("B")));
+    EXPECT_TRUE(form->DropOn(item("B"), item("A")));
+    EXPECT_EQ(tree->topLevelItem(0), item("B"));
+    // A new folder beside the selection, renamed in place.
+    tree->setCurrentItem(item("A1"));
+    form->NewFolder();
+    QTreeWidgetItem* added = item("新建文件夹");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), item("A"));
+    added->setText(0, U("<新>"));
+
+    form->Ok();
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+    ASSERT_EQ(sim_.CountCmd(410), 1u);
+    EXPECT_EQ(Body(sim_.RequestsFor(410)[0]),
+              "<dir na='B' ><favor id='2' na='t' url='http://t' oid='o' ></favor></dir>"
+              "<dir na='A' ><dir na='A1' ></dir><favor id='1' na='a' url='http://a' oid='o' "
+              "></favor><dir na='&lt;新&gt;' ></dir></dir>");
+
+    // Unchanged, with the right to delete: OK still uploads.
+    agent_->GetOwnOperator()->Permissions.Set(kDeleteFavorites);
+    form = KnowledgeDialogs::OpenFavorOrganiser(nullptr, *agent_);
+    alive = form;
+    EXPECT_TRUE(form->DeleteButton()->isVisibleTo(form));
+    form->Ok();
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+    EXPECT_EQ(sim_.CountCmd(410), 2u);
+}
+
+TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
+    auto files = std::make_unique<FUF>();
+    std::vector<Sim::SimLibraries::SharedFile> listed;
+    for (int i = 0; i < 9; ++i) {
+        auto f = std::make_unique<FUFItem>();
+        f->fid = std::to_string(i + 1);
+        f->fna = "f" + std::to_string(i + 1) + ".doc";
+        f->fsz = 10;
+        f->oid = "op1";
+        listed.push_back({f->fid, f->fna, f->oid, 10});
+        files->List().Add(std::move(f));
+    }
+    agent_->FUFLibrary = std::move(files);
+    sim_.Libraries().SetSharedFiles(listed);
+    std::string answer;
+    int chooserCalls = 0;
+    SetLibraryFileChooser([&](QWidget*, const FileAsk&) {
+        ++chooserCalls;
+        return answer;
+    });
+    auto* form = KnowledgeDialogs::OpenSharedFiles(nullptr, *agent_, 1);
+    QPointer<TFFile_Manage> alive(form);
+    ExpectNamed(form);
+    EXPECT_EQ(form->Tree()->topLevelItemCount(), 9);
+
+    struct Row {
+        std::string name;
+        size_t size;
+        const char* refusal;
+    };
+    const std::vector<Row> rows = {
+        {"f1.doc", 1, "已经存在f1.doc文件名，请换名重试"},
+        {"a&b.txt", 1, "上传的文件名含有不允许的字符,请检查!"},
+        {"big.bin", 1048577, "对不起，上传文件大小超过1M,不能被上传，请重新选择一个文件，谢谢"},
+    };
+    for (const Row& row : rows) {
+        folder_->Write(row.name, std::string(row.size, 'x'));
+        answer = folder_->File(row.name);
+        form->AddFile();
+        EXPECT_TRUE(Shown(row.refusal)) << row.name;
+    }
+    EXPECT_EQ(sim_.CountCmd(331), 0u);
+
+    // Exactly at the limit, with no visitor current: the main channel takes it.
+    folder_->Write("exact.bin", std::string(1048576, 'e'));
+    answer = folder_->File("exact.bin");
+    form->AddFile();
+    EXPECT_FALSE(form->AddButton()->isEnabled());
+    EXPECT_EQ(form->StatusText(), U("exact.bin文件正在上传..."));
+    ASSERT_TRUE(Pump([&] { return form->Tree()->topLevelItemCount() == 10; }));
+    const auto pushes = sim_.RequestsFor(331);
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].Param("isFreUFile"), "1");
+    EXPECT_EQ(pushes[0].Param("fna"), "exact.bin");
+    EXPECT_EQ(pushes[0].Param("pid"), "op1");
+    EXPECT_EQ(pushes[0].body.size(), 1048576u);
+    EXPECT_TRUE(form->AddButton()->isEnabled());
+    EXPECT_TRUE(form->StatusText().isEmpty());
+
+    // Ten files: refused before the file dialog opens.
+    const int calls = chooserCalls;
+    form->AddFile();
+    EXPECT_TRUE(Shown("最多只能有10个常用文件,现在不能继续上传"));
+    EXPECT_EQ(chooserCalls, calls);
+
+    // Delete the second: 346 names the nine that remain.
+    form->Tree()->setCurrentItem(form->Tree()->topLevelItem(1));
+    form->DeleteFile();
+    EXPECT_FALSE(form->DeleteButton()->isEnabled());
+    ASSERT_TRUE(Pump([&] {
+        return form->Tree()->topLevelItemCount() == 9 && form->DeleteButton()->isEnabled();
+    }));
+    const auto deletes = sim_.RequestsFor(346);
+    ASSERT_EQ(deletes.size(), 1u);
+    const std::string remaining = Body(deletes[0]);
+    EXPECT_EQ(remaining.find("fna='f2.doc'"), std::string::npos);
+    EXPECT_EQ(
+        remaining.rfind("<fuf fid='1' fna='f1.doc' fsz='10' oid='op1' ></fuf><fuf fid='3' ", 0),
+        0u);
+    EXPECT_NE(remaining.find("fna='exact.bin' fsz='1048576' oid='op1' ></fuf>"), std::string::npos);
+    EXPECT_EQ(FindItem(form->Tree(), "f2.doc"), nullptr);
+    form->close();
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+}
+
+// From the main window: "常用链接管理" opens the manager, an FAQ entry edited there reaches
+// the server, the server pushes the library back, and the next opening shows the new
+// text; "常用文件管理" opens the shared-file manager.
+TEST_F(LibraryWindows, FromTheMainWindowAnEditedEntryGoesUpAndComesBack) {
+    Give(agent_->FAQLibrary, kCompany);
+    agent_->GetOwnOperator()->Role = Operator::kRoleAdministrator;
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    auto form = std::make_unique<TMainForm>(agent_.get(), parts);
+    form->show();
+    auto openManager = [&]() -> TFAQUrlMgrForm* {
+        form->Action("s1")->trigger();
+        auto managers = form->findChildren<TFAQUrlMgrForm*>();
+        return managers.isEmpty() ? nullptr : managers.last();
+    };
+
+    QPointer<TFAQUrlMgrForm> manager = openManager();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->Pages()->currentIndex(), 1) << "opened on the canned links";
+    EXPECT_TRUE(manager->isVisible());
+    manager->Pages()->setCurrentIndex(0);
+    LibraryPage<FAQ>* page = manager->CompanyPage();
+    QTreeWidgetItem* entry = nullptr;
+    for (QTreeWidgetItemIterator it(page->Tree()); *it; ++it)
+        if ((*it)->text(0) == U("价格")) entry = *it;
+    ASSERT_NE(entry, nullptr);
+    page->Tree()->setCurrentItem(entry);
+    page->ContentEdit()->setPlainText(U("八元 & 包邮"));
+    manager->Upload();
+    ASSERT_TRUE(Pump([&] { return dialogs_->Waiting() > 0; }));
+    EXPECT_EQ(dialogs_->asked.back().text, "常用语设置成功");
+    ASSERT_EQ(sim_.CountCmd(406), 1u);
+    EXPECT_NE(Sim::SimRecords::FormValue(sim_.RequestsFor(406)[0].body, "msgContent")
+                  .find("八元 &amp; 包邮"),
+              std::string::npos);
+    dialogs_->AnswerNext(Platform::Box::kIdOk);
+    // The server pushes the library back; the session takes it and writes its cache.
+    ASSERT_TRUE(Pump([&] {
+        return agent_->FAQLibrary->GetItemsXml().find("八元 &amp; 包邮") != std::string::npos;
+    }));
+    manager->close();
+    ASSERT_TRUE(Pump([&] { return manager.isNull(); }))
+        << "nothing left to save; asked: " << dialogs_->asked.back().text;
+
+    // The next opening starts from the session's new library.
+    QPointer<TFAQUrlMgrForm> again = openManager();
+    ASSERT_TRUE(again);
+    LibraryPage<FAQ>* fresh = again->CompanyPage();
+    for (QTreeWidgetItemIterator it(fresh->Tree()); *it; ++it)
+        if ((*it)->text(0) == U("价格")) fresh->Tree()->setCurrentItem(*it);
+    EXPECT_EQ(fresh->ContentEdit()->toPlainText(), U("八元 & 包邮"));
+    again->close();
+    ASSERT_TRUE(Pump([&] { return again.isNull(); }));
+
+    form->Action("Menu_FFreUFileManger")->trigger();
+    QPointer<TFFile_Manage> files = form->findChild<TFFile_Manage*>();
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(files->isVisible());
+    files->close();
+    ASSERT_TRUE(Pump([&] { return files.isNull(); }));
+    form.reset();
+}
