@@ -81,6 +81,8 @@ DecisionOutcome ClickDecisionLink(BusinessAgent& agent, const std::string& token
         const Operator* self = agent.GetOwnOperator();
         agent.ActionHalvexRemoteHelpForOperator(self ? self->OperatorID : std::string(),
                                                 link.VisitorID, std::to_string(type));
+        // The remote-help program starts on this accept only, never on the server's offer.
+        if (accept) agent.AcceptRemoteHelpOffer(link.VisitorID);
     } else {
         agent.ActionRemoteStep(std::stoi(link.Step), type);
     }
