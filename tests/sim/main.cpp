@@ -1,13 +1,14 @@
 // velquin_simserver: the simulated chat server as a program, for manual runs of the
 // console against loopback.
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
-//                     [--time-scale X] [--log FILE]
+//                     [--time-scale X] [--log FILE] [--emoticons DIR]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
 // of the same format (tests/sim/ScenarioScript.h). --seed draws other times and texts,
 // --time-scale 10 plays ten times faster. --log appends one line "METHOD path?query" per
-// request received.
+// request received. --emoticons serves the pictures of DIR under
+// "/chatClient/emotion/images/" (by default the ones the build made).
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "sim/SimChatServer.h"
+#include "sim/SimFiles.h"
 
 namespace {
 std::atomic<bool> g_quit{false};
@@ -30,7 +32,7 @@ void OnSignal(int) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
-                 "[--time-scale X] [--log FILE]\n",
+                 "[--time-scale X] [--log FILE] [--emoticons DIR]\n",
                  program);
     return 2;
 }
@@ -41,6 +43,11 @@ int main(int argc, char** argv) {
     bool scenario = false;
     const char* scenarioFile = nullptr;
     const char* logPath = nullptr;
+#ifdef VELQUIN_EMOTICON_DIR
+    const char* emoticons = VELQUIN_EMOTICON_DIR;
+#else
+    const char* emoticons = nullptr;
+#endif
     Kestrum::Sim::ScenarioOptions options;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -48,6 +55,8 @@ int main(int argc, char** argv) {
             port = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--log") == 0 && hasValue) {
             logPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--emoticons") == 0 && hasValue) {
+            emoticons = argv[++i];
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
         } else if (std::strcmp(argv[i], "--scenario-file") == 0 && hasValue) {
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
+    if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
     if (!script.empty()) {
         std::string error;
         if (!server.PlayScenario(script, options, &error)) {
