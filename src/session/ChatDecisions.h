@@ -11,9 +11,9 @@ class BusinessAgent;
 
 // What a click on a decision link of the chat display did.
 enum class DecisionOutcome {
-    Ignored,          // no current chat, or no line of it carries the token: nothing done
-    Done,             // the line was rewritten and the session told; redraw the display
-    ProgramMissing,   // the remote-view program did not start: nothing changed
+    Ignored,         // no current chat, or no line of it carries the token: nothing done
+    Done,            // the line was rewritten and the session told; redraw the display
+    ProgramMissing,  // the remote-view program did not start: nothing changed
 };
 
 // The remote-view program, beside the executable; started without arguments.

@@ -84,8 +84,8 @@ std::vector<int> ChatTabs::Tick(const Lookup& lookup, const std::string& current
         if (visitor->NewMessageCount == 0) {
             tab.caption = visitor->GetDisplayName();
         } else if (tab.image == -1) {
-            tab.caption = "【" + std::to_string(visitor->NewMessageCount) + "】" +
-                          visitor->GetDisplayName();
+            tab.caption =
+                "【" + std::to_string(visitor->NewMessageCount) + "】" + visitor->GetDisplayName();
             tab.image = 1;
         } else {
             tab.caption = kBlinkBlank;

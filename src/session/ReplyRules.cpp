@@ -18,8 +18,8 @@ size_t Utf8Length(unsigned char lead) {
 }
 
 bool IsHostChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-';
 }
 
 char Lower(char c) {
@@ -34,9 +34,9 @@ std::string LowerText(std::string_view text) {
 
 // The top-level names of the chat's link pattern; a name counts when the text after a dot
 // begins with one of them ("com.cn" begins with "com").
-constexpr std::array<std::string_view, 17> kTopLevel = {
-    "com", "cn",  "org", "net", "mobi", "co",   "so",   "gov", "tel",
-    "tv",  "biz", "cc",  "hk",  "name", "info", "asia", "me"};
+constexpr std::array<std::string_view, 17> kTopLevel = {"com", "cn",   "org",  "net",  "mobi", "co",
+                                                        "so",  "gov",  "tel",  "tv",   "biz",  "cc",
+                                                        "hk",  "name", "info", "asia", "me"};
 
 // Whether a run of host characters holds a web address: a dot with at least three
 // characters before it in the run, followed by a known top-level name.
@@ -70,8 +70,8 @@ std::string AllowedHost(std::string_view entry) {
 bool HostAllowed(const std::string& host, const std::vector<std::string>& allowed) {
     for (const std::string& entry : allowed) {
         if (host == entry) return true;
-        if (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(),
-                                                       entry) == 0 &&
+        if (host.size() > entry.size() &&
+            host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
             host[host.size() - entry.size() - 1] == '.')
             return true;
     }
@@ -157,8 +157,8 @@ ReplyVerdict CheckReply(std::string_view plain, const ReplyLimits& limits) {
     ReplyVerdict verdict;
     if (Utf16Length(plain) >= static_cast<size_t>(std::max(limits.maxLength, 0))) {
         verdict.refusal = ReplyRefusal::TooLong;
-    } else if (auto word = limits.wordCheck ? FindSensitiveWord(plain, limits.words)
-                                            : std::nullopt) {
+    } else if (auto word =
+                   limits.wordCheck ? FindSensitiveWord(plain, limits.words) : std::nullopt) {
         verdict.refusal = ReplyRefusal::SensitiveWord;
         verdict.word = std::move(*word);
     } else if (!CheckLinks(plain, limits.allowedLinks)) {

@@ -22,8 +22,8 @@ std::string VisitorChatRenderer::ChatHtml(ChattingActivity& chat, size_t from,
     // The console's own anchors target "#" + token; they become decision addresses.
     for (size_t i = from; i < chat.Items.size(); ++i) {
         for (const DecisionLink& link : chat.Items[i].Links) {
-            html = ReplaceAll(html, "href='#" + link.Token + "'",
-                              "href='" + href + link.Token + "'");
+            html =
+                ReplaceAll(html, "href='#" + link.Token + "'", "href='" + href + link.Token + "'");
         }
     }
     return html;

@@ -20,7 +20,8 @@ class Visitor;
 // the new lines alone, to be appended to the page; anything else renders the whole body.
 class VisitorChatRenderer {
 public:
-    explicit VisitorChatRenderer(std::string decisionHref) : decisionHref_(std::move(decisionHref)) {}
+    explicit VisitorChatRenderer(std::string decisionHref)
+        : decisionHref_(std::move(decisionHref)) {}
 
     struct Update {
         bool full = true;  // true: `html` is the whole body; false: append `html`
@@ -34,7 +35,8 @@ public:
     void Invalidate() { chat_ = nullptr; }
 
     // The whole body, with nothing remembered.
-    static std::string Body(Visitor& visitor, const Operator* self, const std::string& decisionHref);
+    static std::string Body(Visitor& visitor, const Operator* self,
+                            const std::string& decisionHref);
 
 private:
     static std::string ChatHtml(ChattingActivity& chat, size_t from, const std::string& href);

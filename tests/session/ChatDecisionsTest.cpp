@@ -74,8 +74,8 @@ TEST_F(ChatDecisionsTest, EachRealTokenRewritesItsLineAndTellsTheSession) {
     folder->Write(kRemoteViewProgram, "#!/bin/sh\n");
     const std::string invitation =
         Black(kName + " 邀请您连接至其计算机进行远程协助，请选择接受或拒绝该邀请。");
-    const std::string ready = Black(
-        kName + " 接受了您的远程协助邀请，远程协助已就绪，请选择接受或拒绝建立远程协助。");
+    const std::string ready =
+        Black(kName + " 接受了您的远程协助邀请，远程协助已就绪，请选择接受或拒绝建立远程协助。");
     struct Case {
         std::string step;
         int link;  // 0 accept, 1 refuse
@@ -85,19 +85,44 @@ TEST_F(ChatDecisionsTest, EachRealTokenRewritesItsLineAndTellsTheSession) {
         size_t starts;  // programs started
     };
     const Case cases[] = {
-        {"33", 0, invitation, Black("您已经接受远程协助邀请，等待对方回应..."),
-         {HalvexRemoteHelpForOperator::kCode}, -1, 0},
-        {"33", 1, invitation, Black("您已拒绝了访客的远程协助邀请."),
-         {HalvexRemoteHelpForOperator::kCode}, -1, 0},
-        {"11", 0, invitation, Black("您已经接受远程协助邀请，等待对方回应..."),
-         {RemoteStep::kCode}, 11, 0},
+        {"33",
+         0,
+         invitation,
+         Black("您已经接受远程协助邀请，等待对方回应..."),
+         {HalvexRemoteHelpForOperator::kCode},
+         -1,
+         0},
+        {"33",
+         1,
+         invitation,
+         Black("您已拒绝了访客的远程协助邀请."),
+         {HalvexRemoteHelpForOperator::kCode},
+         -1,
+         0},
+        {"11",
+         0,
+         invitation,
+         Black("您已经接受远程协助邀请，等待对方回应..."),
+         {RemoteStep::kCode},
+         11,
+         0},
         {"11", 1, invitation, Black("您已拒绝了访客的远程协助邀请."), {RemoteStep::kCode}, 11, 0},
-        {"22", 0, ready, Black("已发出远程协助邀请，请等待对方回应..."), {RemoteStep::kCode}, 22, 1},
+        {"22",
+         0,
+         ready,
+         Black("已发出远程协助邀请，请等待对方回应..."),
+         {RemoteStep::kCode},
+         22,
+         1},
         {"12", 1, ready, Black("您已拒绝了访客的远程协助请求."), {RemoteStep::kCode}, 12, 0},
-        {"file", 0,
+        {"file",
+         0,
          "<font size='3' color='#999999'>" + kName +
              " 给您传送的文件\"a&#39;b&lt;c&gt;.txt\"已取消</font>",
-         "", {}, -1, 0},
+         "",
+         {},
+         -1,
+         0},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.step + (t.link ? " refuse" : " accept"));
@@ -122,8 +147,7 @@ TEST_F(ChatDecisionsTest, EachRealTokenRewritesItsLineAndTellsTheSession) {
             EXPECT_EQ(step.GetStep(), t.step_sent);
         }
         EXPECT_EQ(launcher.starts.size(), t.starts);
-        if (t.starts)
-            EXPECT_EQ(launcher.starts[0].program, folder->File(kRemoteViewProgram));
+        if (t.starts) EXPECT_EQ(launcher.starts[0].program, folder->File(kRemoteViewProgram));
         // The line lost its links: the same token does nothing a second time.
         EXPECT_EQ(ClickDecisionLink(*agent, tokens[t.link], launcher, folder->Path()),
                   DecisionOutcome::Ignored);
@@ -142,9 +166,8 @@ TEST_F(ChatDecisionsTest, ForgedUnknownAndForeignTokensDoNothing) {
     const std::string foreign =
         agent->AddDecisionLink(other, DecisionLink::Kind::RemoteAccept, "11", "v2").Token;
     const std::vector<std::string> before = Lines();
-    for (const std::string& token :
-         {std::string("@Pc@12|22Accept"), std::string("x"), std::string(""), foreign,
-          tokens[0] + "0"}) {
+    for (const std::string& token : {std::string("@Pc@12|22Accept"), std::string("x"),
+                                     std::string(""), foreign, tokens[0] + "0"}) {
         EXPECT_EQ(ClickDecisionLink(*agent, token, launcher, folder->Path()),
                   DecisionOutcome::Ignored)
             << token;
@@ -188,8 +211,7 @@ TEST_F(ChatDecisionsTest, TranscriptAppendsNewLinesAndPointsDecisionsAtTheirToke
     auto second = renderer.Render(*v1, me);
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->full);
-    EXPECT_NE(second->html.find("href='" + std::string(kHref) + tokens[0] + "'"),
-              std::string::npos)
+    EXPECT_NE(second->html.find("href='" + std::string(kHref) + tokens[0] + "'"), std::string::npos)
         << second->html;
     EXPECT_EQ(first->html + second->html, VisitorChatRenderer::Body(*v1, me, kHref));
 

@@ -86,8 +86,9 @@ TEST(ReplyRules, PrefixByGbkWidthNeverCutsACharacter) {
         const char* want;
     };
     const Case cases[] = {
-        {"abcdef", 4, "abcd"}, {"你好世界", 4, "你好"},  {"a你好", 4, "a你"},
-        {"a你好", 2, "a"},     {"你好", 1, ""},         {"ab", 10, "ab"},
+        {"abcdef", 4, "abcd"}, {"你好世界", 4, "你好"},
+        {"a你好", 4, "a你"},   {"a你好", 2, "a"},
+        {"你好", 1, ""},       {"ab", 10, "ab"},
         {"", 4, ""},           {"a\xF0\x9F\x98\x80", 3, "a\xF0\x9F\x98\x80"},
     };
     for (const Case& t : cases) EXPECT_EQ(GbkWidthPrefix(t.text, t.width), t.want) << t.text;

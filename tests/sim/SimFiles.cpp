@@ -1,13 +1,12 @@
 #include "sim/SimFiles.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sim/SimHttplib.h"
-
-#include <chrono>
-#include <thread>
 
 namespace Kestrum::Sim {
 
@@ -22,8 +21,10 @@ void SimFiles::Remove(const std::string& path) {
 }
 
 size_t SimFiles::PutPictures(const std::string& prefix, const std::string& folder) {
-    static const std::map<std::string, std::string> kTypes = {
-        {".png", "image/png"}, {".gif", "image/gif"}, {".jpg", "image/jpeg"}, {".bmp", "image/bmp"}};
+    static const std::map<std::string, std::string> kTypes = {{".png", "image/png"},
+                                                              {".gif", "image/gif"},
+                                                              {".jpg", "image/jpeg"},
+                                                              {".bmp", "image/bmp"}};
     size_t count = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
