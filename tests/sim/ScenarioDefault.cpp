@@ -167,13 +167,14 @@ on 304
   +500 send 818 vid=$visitorID
   +1s~3s send 813 fid=$visitorID text="{好的，谢谢|明白了|那价格是多少？|可以再便宜一点吗？|还有别的颜色吗？|什么时候能发货？}"
 end
-# A visitor whose line carries markup, scripts and a copied decision anchor: the console
-# shows it as text and harmless formatting, and no click on it does anything.
+# A visitor whose line carries markup it typed, formatting, scripts, event attributes,
+# javascript: and file: links and a copied decision anchor: the console shows the typed
+# markup as text and the formatting as formatting, and no click on it does anything.
 at 16s send 803 @h1 etm=$now
 at 17s send 817 vid=h1 act=0 url="http://www.example.com/cart.html" na="购物车" ser="" key="" ref="" cn=""
 at 19s send 801 @h1 etm=$now wtm=$now
 on 308 if visitorID=h1
-  +4s send 813 fid=h1 text="<b>加粗</b><script>alert(1)</script><img src='x' onerror='alert(2)'><a href='javascript:alert(3)'>点我</a> <a id='k' name='@Pc@12|22Accept' href='#12'>接受</a> &lt;i&gt;不是斜体&lt;/i&gt; ‮evil"
+  +4s send 813 fid=h1 text="我输入的<i>尖括号</i>和&lt; ‮evil " [b text="加粗"] [script text="alert(1)"] [img src=x onerror="alert(2)"] [a href="javascript:alert(3)" text="点我"] [a id=k name="@Pc@12|22Accept" href="#12" text="接受"] [a href="file:///etc/passwd" text="文件"]
 end
 # A transfer the operator accepts becomes a chat with the operator.
 on 312 if accept=1
