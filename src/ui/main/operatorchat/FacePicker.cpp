@@ -49,20 +49,23 @@ FacePicker::FacePicker(std::shared_ptr<const TFace> face, QWidget* parent)
         cell->setAccessibleName(code);
         cell->setToolTip(hint.toHtmlEscaped());
         const QString path = QString::fromStdString(item.path);
-        const QPixmap picture =
-            !path.isEmpty() && QFileInfo::exists(path) ? QPixmap(path) : QPixmap();
-        if (!picture.isNull()) {
-            cell->setIcon(QIcon(picture));
-            cell->setIconSize(QSize(kCell - 6, kCell - 6));
-            cell->setProperty(kPathProperty, path);
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            const QPixmap picture(path);
+            if (picture.isNull()) {
+                cell->setText(code);  // a picture that does not load: its code stands in
+            } else {
+                cell->setIcon(QIcon(picture));
+                cell->setIconSize(QSize(kCell - 6, kCell - 6));
+                cell->setProperty(kPathProperty, path);
+                cell->installEventFilter(this);
+            }
             const std::string flag = item.flag;
             connect(cell, &QToolButton::clicked, this, [this, flag, path] {
                 emit faceChosen(flag, path);
                 close();
             });
-            cell->installEventFilter(this);
         } else {
-            cell->setEnabled(false);  // no picture: a blank cell
+            cell->setEnabled(false);  // no picture: a blank cell that inserts nothing
         }
         grid->addWidget(cell, count_ / columns_, count_ % columns_);
         ++count_;
@@ -86,7 +89,7 @@ FacePicker::FacePicker(std::shared_ptr<const TFace> face, QWidget* parent)
 }
 
 void FacePicker::ShowPreview(QToolButton* cell) {
-    if (!preview_) return;
+    if (!preview_ || !cell->isEnabled()) return;
     const QPixmap picture(cell->property(kPathProperty).toString());
     preview_->setPixmap(
         picture.scaled(kPreview - 8, kPreview - 8, Qt::KeepAspectRatio, Qt::SmoothTransformation));

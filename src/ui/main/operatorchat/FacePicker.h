@@ -15,7 +15,7 @@ class TFace;
 // showing its picture with its face code as name and hint ("/title", then the second code
 // on a new line when there is one). Hovering a cell shows the picture large in a preview
 // that keeps out of the pointer's way; the bottom line says "表情类型:" + set + " 表情数:"
-// + count. A cell whose picture is missing stays blank and inserts nothing. Choosing an
+// + count. A cell whose picture file is missing stays blank and inserts nothing. Choosing an
 // emoticon emits faceChosen and closes the pop-up; a click outside closes it. GUI thread
 // only.
 class FacePicker : public QFrame {
