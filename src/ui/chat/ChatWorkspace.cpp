@@ -227,8 +227,12 @@ void ChatWorkspace::BuildControls() {
 
     split->addWidget(top);
     split->addWidget(bottom);
+    split->setChildrenCollapsible(false);
+    display_->setMinimumHeight(80);
+    input_->setMinimumHeight(40);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setSizes({240, 110});
     outer->addWidget(split, 1);
 
     msgNotify_ = new QTimer(this);
@@ -560,7 +564,10 @@ void ChatWorkspace::ToolButton_FaceClick() {
     connect(picker, &FacePicker::faceChosen, this,
             [this](const std::string& code, const QString& path) {
                 input_->InsertFace(code, path);
-                if (input_->isEnabled()) input_->setFocus();
+                // After the pop-up has given the focus back to where it was.
+                QTimer::singleShot(0, input_, [this] {
+                    if (input_->isEnabled()) input_->setFocus();
+                });
             });
     picker->PopUpAbove(faceButton_->mapToGlobal(QPoint(0, 0)));
 }

@@ -3,11 +3,15 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "face/TFace.h"
 
@@ -20,7 +24,11 @@ FacePicker::FacePicker(std::shared_ptr<const TFace> face, QWidget* parent)
     : QFrame(parent, Qt::Popup), face_(std::move(face)) {
     setFrameShape(QFrame::Box);
     setAccessibleName("表情");
-    setStyleSheet("FacePicker { background: white; }");
+    // A palette, not a style sheet: a sheet would be applied to every cell.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(1, 1, 1, 1);
@@ -82,7 +90,8 @@ FacePicker::FacePicker(std::shared_ptr<const TFace> face, QWidget* parent)
     preview_ = new QLabel(grid_);
     preview_->setFixedSize(kPreview, kPreview);
     preview_->setAlignment(Qt::AlignCenter);
-    preview_->setStyleSheet("background: white; border: 1px solid #B8C4F3;");
+    preview_->setFrameShape(QFrame::Box);
+    preview_->setAutoFillBackground(true);
     preview_->setAccessibleName("预览");
     preview_->hide();
     setFixedSize(columns_ * kCell + 2, rows_ * kCell + status_->height() + 2);
@@ -118,7 +127,16 @@ void FacePicker::PopUpBelow(QWidget* anchor) {
 }
 
 void FacePicker::PopUpAbove(const QPoint& buttonTopLeft) {
-    move(buttonTopLeft.x() - width() / 2 - 40, buttonTopLeft.y() - height());
+    QPoint place(buttonTopLeft.x() - width() / 2 - 40, buttonTopLeft.y() - height());
+    // Kept on the screen of the button.
+    if (const QScreen* screen = QGuiApplication::screenAt(buttonTopLeft)) {
+        const QRect area = screen->availableGeometry();
+        place.setX(
+            std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - width())));
+        place.setY(
+            std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    }
+    move(place);
     show();
     if (auto* first = findChild<QToolButton*>()) first->setFocus();
 }
