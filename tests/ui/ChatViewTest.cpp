@@ -156,3 +156,53 @@ TEST_F(ChatViewTest, PicturesComeFromTheProgramFolderOnly) {
 
 }  // namespace
 }  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+TEST_F(ChatViewTest, DecisionLinksReachTheHandlerAndAppendsNeedNoReload) {
+    ChatView view("VisitorsChatBox.html");
+    RecordingOpener opener;
+    view.SetLinkOpener(&opener);
+    std::vector<std::string> tokens;
+    view.SetDecisionHandler([&](const std::string& token) { tokens.push_back(token); });
+    view.resize(400, 400);
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const std::string href = ChatView::DecisionHref();
+    view.SetBody(
+        "<style>a{display:block;height:30px}</style>"
+        "<a id='real' href='" +
+        href +
+        "tok1'>接受</a>"
+        "<a id='forged' name='@Pc@12|22Accept' href='#tok2'>接受</a>");
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    // A line appended to the loaded page: no new load, and the page served keeps it.
+    view.AppendBody("<a id='late' href='" + href + "tok3'>拒绝</a><p id='tail'>新的一行</p>");
+    ASSERT_TRUE(
+        Pump([&] { return RunScript(view, "!!document.getElementById('tail')").toBool(); }));
+    EXPECT_EQ(view.RenderCount(), 1);
+    EXPECT_EQ(view.AppendCount(), 1);
+    EXPECT_NE(view.PageBytes().indexOf("新的一行</p></body>"), -1);
+    QWidget* target = view.focusProxy();
+    ASSERT_NE(target, nullptr);
+    for (const char* id : {"forged", "real", "late"}) {
+        const QVariantList rect =
+            RunScript(view, QString("(function(){var r=document.getElementById('%1')"
+                                    ".getBoundingClientRect();return [r.left+r.width/2,"
+                                    "r.top+r.height/2];})()")
+                                .arg(id))
+                .toList();
+        ASSERT_EQ(rect.size(), 2) << id;
+        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        Pump([] { return false; }, 100);
+    }
+    ASSERT_TRUE(Pump([&] { return tokens.size() >= 2; }));
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"tok1", "tok3"}));
+    EXPECT_TRUE(opener.urls.empty());
+    EXPECT_EQ(view.RenderCount(), 1);
+}
+
+}  // namespace Kestrum::Velquin
