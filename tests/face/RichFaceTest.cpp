@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ protected:
         options.pictureBase = sim_.BaseUrl() + "/chatClient/emotion/images/";
         options.download.readTimeoutMs = 2000;
         return options;
+    }
+    // The service over both set files.
+    std::unique_ptr<TRichFace> BothSets() {
+        folder_.Write("face/emotion.xml", kDefaultSet);
+        folder_.Write("face/emotion_other.xml", kOtherSets);
+        auto faces = std::make_unique<TRichFace>(Options());
+        faces->WaitLoaded();
+        return faces;
     }
     std::vector<std::string> Names(const TRichFace& faces) {
         std::vector<std::string> names;
@@ -175,10 +184,8 @@ TEST_F(RichFaceTest, PicturesThatCannotBeFetchedLeaveAPathWithoutFile) {
 }
 
 TEST_F(RichFaceTest, TypedCodesAreFoundOnceAndComeLastToFirst) {
-    folder_.Write("face/emotion.xml", kDefaultSet);
-    folder_.Write("face/emotion_other.xml", kOtherSets);
-    TRichFace faces(Options());
-    faces.WaitLoaded();
+    std::unique_ptr<TRichFace> loaded = BothSets();
+    const TRichFace& faces = *loaded;
     using M = TFace::CodeMatch;
     struct Case {
         std::string text, set;
@@ -205,10 +212,8 @@ TEST_F(RichFaceTest, TypedCodesAreFoundOnceAndComeLastToFirst) {
 }
 
 TEST_F(RichFaceTest, PicturesOfAnInputReadAsTheirCodes) {
-    folder_.Write("face/emotion.xml", kDefaultSet);
-    folder_.Write("face/emotion_other.xml", kOtherSets);
-    TRichFace faces(Options());
-    faces.WaitLoaded();
+    std::unique_ptr<TRichFace> loaded = BothSets();
+    const TRichFace& faces = *loaded;
     using P = TRichFace::InputPiece;
     const std::vector<P> input = {{"ab", -1}, {"", 1}, {" x", -1}, {"", 0}, {"", 99}};
     EXPECT_EQ(faces.GetFaceCodeText(input, "tarvo", true), "ab/abc x/ab");

@@ -45,6 +45,20 @@ QVariant RunScript(ChatView& view, const QString& script) {
     return result;
 }
 
+// A real click at the middle of the page's element `id`.
+void ClickElement(ChatView& view, const char* id) {
+    const QVariantList rect =
+        RunScript(view, QString("(function(){var r=document.getElementById('%1')"
+                                ".getBoundingClientRect();return [r.left+r.width/2,"
+                                "r.top+r.height/2];})()")
+                            .arg(id))
+            .toList();
+    ASSERT_EQ(rect.size(), 2) << id;
+    const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, at);
+    Pump([] { return false; }, 100);
+}
+
 class ChatViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,19 +94,9 @@ TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
     ASSERT_TRUE(Pump([&] { return loads == 1; }));
     const QUrl pageUrl = view.url();
     // Real clicks at each link's place.
-    QWidget* target = view.focusProxy();
-    ASSERT_NE(target, nullptr);
+    ASSERT_NE(view.focusProxy(), nullptr);
     for (const char* id : {"j", "f", "n", "c", "h", "s"}) {
-        const QVariantList rect =
-            RunScript(view, QString("(function(){var r=document.getElementById('%1')"
-                                    ".getBoundingClientRect();return [r.left+r.width/2,"
-                                    "r.top+r.height/2];})()")
-                                .arg(id))
-                .toList();
-        ASSERT_EQ(rect.size(), 2) << id;
-        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        Pump([] { return false; }, 100);
+        ClickElement(view, id);
     }
     ASSERT_TRUE(Pump([&] { return opener.urls.size() >= 2; }));
     Pump([] { return false; }, 300);  // any late navigation would show now
@@ -184,19 +188,9 @@ TEST_F(ChatViewTest, DecisionLinksReachTheHandlerAndAppendsNeedNoReload) {
     EXPECT_EQ(view.RenderCount(), 1);
     EXPECT_EQ(view.AppendCount(), 1);
     EXPECT_NE(view.PageBytes().indexOf("新的一行</p></body>"), -1);
-    QWidget* target = view.focusProxy();
-    ASSERT_NE(target, nullptr);
+    ASSERT_NE(view.focusProxy(), nullptr);
     for (const char* id : {"forged", "real", "late"}) {
-        const QVariantList rect =
-            RunScript(view, QString("(function(){var r=document.getElementById('%1')"
-                                    ".getBoundingClientRect();return [r.left+r.width/2,"
-                                    "r.top+r.height/2];})()")
-                                .arg(id))
-                .toList();
-        ASSERT_EQ(rect.size(), 2) << id;
-        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        Pump([] { return false; }, 100);
+        ClickElement(view, id);
     }
     ASSERT_TRUE(Pump([&] { return tokens.size() >= 2; }));
     Pump([] { return false; }, 300);

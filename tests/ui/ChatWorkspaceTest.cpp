@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 
+#include "SimSessionFixture.h"
 #include "config/ConfigModule.h"
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
@@ -64,67 +65,29 @@ on 304 +200 send 813 fid=$visitorID text="<i>斜</i>" [b text="粗"] [script tex
 on 309 +200 send 806 id=$visitorID ptp=2
 )SCRIPT";
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-class ChatWorkspaceRoad : public ::testing::Test {
+class ChatWorkspaceRoad : public Kestrum::Velquin::Test::SimSessionFixture {
 protected:
     void SetUp() override {
-        Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
-        folder_ = std::make_unique<Kestrum::Test::TempProgramFolder>();
-        AppConfig::ConfigModule::Load();
+        SimSessionFixture::SetUp();
+        if (HasFatalFailure()) return;
         AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
         AppConfig::HotKeyConfig::Instance().SetShiftAfterSendMsg(false);
-        sim_.SetPollHoldMs(30000);
-        ASSERT_TRUE(sim_.Start());
+        agent_->GetOwnOperator()->Name = "演示客服";
         // The server has the pictures; the console starts without them and fetches them.
         ASSERT_GT(sim_.Files().PutPictures("/chatClient/emotion/images/", VELQUIN_EMOTICON_DIR),
                   40u);
-        folder_->Write("face/emotion.xml", ReadFile(VELQUIN_DATA_DIR "/face/emotion.xml"));
+        std::filesystem::create_directories(folder_->File("face"));
+        std::filesystem::copy_file(VELQUIN_DATA_DIR "/face/emotion.xml",
+                                   folder_->File("face/emotion.xml"));
         FaceLoadOptions faceOptions;
         faceOptions.programFolder = folder_->Path();
         faceOptions.pictureBase = sim_.BaseUrl() + "/chatClient/emotion/images/";
         faces_ = std::make_unique<TRichFace>(faceOptions);
         faces_->WaitLoaded();
-
-        agent_ = std::make_unique<BusinessAgent>();
-        agent_->SetCompanyId("demo");
-        env_ = std::make_shared<ChannelEnvironment>();
-        env_->mainWindow = MainWindowLink::Global();
-        env_->SetHost(agent_.get());
-        controller_ =
-            agent_->AddController(std::make_unique<SRAgentController>("SID", sim_.BaseUrl(), env_));
-        agent_->SetController(sim_.BaseUrl(), controller_);
-        agent_->SetMainController(controller_);
-        Operator* me = agent_->GetOwnOperator();
-        me->LoginID = "demo";
-        me->OperatorID = "op1";
-        me->Name = "演示客服";
-        me->Permissions.Set(Operator::kTakeChatsFlag);
-        me->Status = Operator::kStatusOnline;
-        agent_->AddOperator(me->shared_from_this());
     }
     void TearDown() override {
-        delete form_.data();
-        sim_.StopScenario();
-        agent_.reset();
-        sim_.Stop();
+        SimSessionFixture::TearDown();
         faces_.reset();
-        AppConfig::ConfigModule::Unload();
-        folder_.reset();
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done()) {
-            if (guard.elapsed() > 30000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
     }
     std::string Page() const { return form_->ChatPane()->Display()->PageBytes().toStdString(); }
     // The reply texts the server received (form field msgContent of each 304).
@@ -138,13 +101,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<Kestrum::Test::TempProgramFolder> folder_;
-    Sim::SimChatServer sim_;
     std::unique_ptr<TRichFace> faces_;
-    std::unique_ptr<BusinessAgent> agent_;
-    std::shared_ptr<ChannelEnvironment> env_;
-    SRAgentController* controller_ = nullptr;
-    QPointer<TMainForm> form_;
 };
 
 }  // namespace

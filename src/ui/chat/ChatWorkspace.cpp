@@ -60,6 +60,21 @@ QIcon MarkerIcon() {
     return QIcon(dot);
 }
 
+// A tool button with its caption, hint and accessible name (the caption; the hint
+// describes it).
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& hint = {}) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setAccessibleName(caption);
+    if (!hint.isEmpty()) {
+        button->setToolTip(hint);
+        button->setAccessibleDescription(hint);
+    }
+    return button;
+}
+
 int64_t SteadyTickMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -103,12 +118,7 @@ void ChatWorkspace::BuildControls() {
     connect(tabBar_, &QTabBar::currentChanged, this, &ChatWorkspace::OnTabChanged);
     outer->addWidget(tabBar_);
 
-    closeButton_ = new QToolButton(this);
-    closeButton_->setObjectName("ST_Close");
-    closeButton_->setText("×");
-    closeButton_->setToolTip("Ctrl+w关闭");
-    closeButton_->setAccessibleName("×");
-    closeButton_->setAccessibleDescription("Ctrl+w关闭");
+    closeButton_ = ToolButton(this, "ST_Close", "×", "Ctrl+w关闭");
     closeButton_->setAutoRaise(true);
     closeButton_->setStyleSheet("QToolButton { background: #FDDF95; border: none; }");
     closeButton_->hide();
@@ -146,17 +156,10 @@ void ChatWorkspace::BuildControls() {
     bottomLayout->setSpacing(2);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 0);
-    faceButton_ = new QToolButton(bottom);
-    faceButton_->setObjectName("ToolButton_Face");
-    faceButton_->setText("表情");
-    faceButton_->setToolTip("表情");
-    faceButton_->setAccessibleName("表情");
+    faceButton_ = ToolButton(bottom, "ToolButton_Face", "表情");
     connect(faceButton_, &QToolButton::clicked, this, &ChatWorkspace::ToolButton_FaceClick);
     tools->addWidget(faceButton_);
-    viewTypingButton_ = new QToolButton(bottom);
-    viewTypingButton_->setObjectName("ToolButton_ViewInstantTyping");
-    viewTypingButton_->setText("实时查看");
-    viewTypingButton_->setAccessibleName("实时查看");
+    viewTypingButton_ = ToolButton(bottom, "ToolButton_ViewInstantTyping", "实时查看");
     connect(viewTypingButton_, &QToolButton::clicked, this,
             &ChatWorkspace::ToolButton_ViewInstantTypingClick);
     tools->addWidget(viewTypingButton_);
@@ -189,12 +192,7 @@ void ChatWorkspace::BuildControls() {
     sendButton_->setAccessibleName("发送");
     connect(sendButton_, &QPushButton::clicked, this, &ChatWorkspace::AdvToolButton_SendMsgClick);
     row->addWidget(sendButton_);
-    keyButton_ = new QToolButton(bottom);
-    keyButton_->setObjectName("SpeedButton_SetSendMsgKey");
-    keyButton_->setText("↓");
-    keyButton_->setToolTip("发送键");
-    keyButton_->setAccessibleName("↓");
-    keyButton_->setAccessibleDescription("发送键");
+    keyButton_ = ToolButton(bottom, "SpeedButton_SetSendMsgKey", "↓", "发送键");
     row->addWidget(keyButton_);
     bottomLayout->addLayout(row);
 
