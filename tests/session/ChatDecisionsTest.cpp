@@ -81,7 +81,7 @@ TEST_F(ChatDecisionsTest, EachRealTokenRewritesItsLineAndTellsTheSession) {
         int link;  // 0 accept, 1 refuse
         std::string line, note;
         std::vector<int32_t> codes;
-        int step_sent;  // the remote step sent (-1: none)
+        int stepSent;   // the remote step sent (-1: none)
         size_t starts;  // programs started
     };
     const Case cases[] = {
@@ -142,12 +142,14 @@ TEST_F(ChatDecisionsTest, EachRealTokenRewritesItsLineAndTellsTheSession) {
         EXPECT_EQ(lines, want);
         EXPECT_GT(v1->CurChat->Revision, revision);
         EXPECT_EQ(channel->PostedCodes(), t.codes);
-        if (t.step_sent >= 0 && !channel->posted.empty()) {
+        if (t.stepSent >= 0 && !channel->posted.empty()) {
             const auto& step = static_cast<const RemoteStep&>(*channel->posted[0]);
-            EXPECT_EQ(step.GetStep(), t.step_sent);
+            EXPECT_EQ(step.GetStep(), t.stepSent);
         }
         EXPECT_EQ(launcher.starts.size(), t.starts);
-        if (t.starts) EXPECT_EQ(launcher.starts[0].program, folder->File(kRemoteViewProgram));
+        if (t.starts) {
+            EXPECT_EQ(launcher.starts[0].program, folder->File(kRemoteViewProgram));
+        }
         // The line lost its links: the same token does nothing a second time.
         EXPECT_EQ(ClickDecisionLink(*agent, tokens[t.link], launcher, folder->Path()),
                   DecisionOutcome::Ignored);

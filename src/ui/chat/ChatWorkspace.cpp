@@ -185,7 +185,6 @@ void ChatWorkspace::BuildControls() {
     typingLabel_->setObjectName("Label_InstantTypingTip");
     typingLabel_->setTextFormat(Qt::PlainText);
     typingLabel_->setStyleSheet("QLabel { color: blue; }");
-    typingLabel_->setAccessibleName("输入状态");
     row->addWidget(typingLabel_, 1);
     sendButton_ = new QPushButton("发送", bottom);
     sendButton_->setObjectName("AdvToolButton_SendMsg");
