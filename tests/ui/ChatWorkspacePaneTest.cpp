@@ -33,6 +33,12 @@
 namespace Kestrum::Velquin {
 namespace {
 
+// A tab caption: the text between the isolating marks.
+std::string Caption(const QString& text) {
+    if (!text.startsWith(QChar(0x2068)) || !text.endsWith(QChar(0x2069))) return "(not isolated)";
+    return text.mid(1, text.size() - 2).toStdString();
+}
+
 class ChatPaneTest : public Test::VisitorListFixture {
 protected:
     void SetUp() override {
@@ -87,7 +93,7 @@ TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     ASSERT_EQ(bar->count(), 2);
     EXPECT_FALSE(bar->isTabVisible(0)) << "the home page is never shown as a tab";
     EXPECT_EQ(bar->currentIndex(), 1);
-    EXPECT_EQ(bar->tabText(1).toStdString(), "<b>张</b>");
+    EXPECT_EQ(Caption(bar->tabText(1)), "<b>张</b>");
     EXPECT_EQ(bar->tabToolTip(1).toStdString(), "v1");
     EXPECT_EQ(bar->accessibleTabName(1).toStdString(), "<b>张</b>");
     EXPECT_EQ(pane_->CloseButton()->toolTip().toStdString(), "Ctrl+w关闭");
@@ -98,10 +104,15 @@ TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     EXPECT_EQ(agent_->GetCurVisitor(), v1) << "only the first chat becomes current";
     v2->NewMessageCount = 2;
     pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(bar->tabText(2).toStdString(), "         ");
+    EXPECT_EQ(Caption(bar->tabText(2)), "         ");
     pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(bar->tabText(2).toStdString(), "【2】v2");
+    EXPECT_EQ(Caption(bar->tabText(2)), "【2】v2");
     EXPECT_EQ(bar->accessibleTabName(2).toStdString(), "v2");
+    // A name with a direction override and a line break stays on one line, isolated.
+    v2->Card.Name = "\u202Eevil\nname";
+    v2->NewMessageCount = 0;
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(2)), "\u202Eevil name");
     // Picking its tab makes it current.
     bar->setCurrentIndex(2);
     EXPECT_EQ(agent_->GetCurVisitor(), v2);

@@ -131,7 +131,7 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     }));
     agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
     ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") >= 0; }));
-    EXPECT_EQ(pane->TabBar()->tabText(1).toStdString(), "张先生");
+    EXPECT_EQ(pane->TabBar()->tabText(1), QChar(0x2068) + QString("张先生") + QChar(0x2069));
     EXPECT_EQ(pane->TabBar()->tabToolTip(1).toStdString(), "v1");
     ASSERT_TRUE(PumpUntil([&] { return agent_->GetCurVisitor() == agent_->FindVisitor("v1"); }));
     EXPECT_EQ(pane->Tabs().ActiveVisitorId(), "v1");

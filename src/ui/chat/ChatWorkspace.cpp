@@ -75,6 +75,15 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+// A visitor's name as a tab shows it: on one line, and isolated from the direction of
+// the text around it, so a direction override inside the name stays inside it.
+QString TabCaption(const std::string& name) {
+    QString text = QString::fromStdString(name);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20) c = u' ';
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 int64_t SteadyTickMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -109,6 +118,7 @@ void ChatWorkspace::BuildControls() {
     tabBar_->setObjectName("PageControl_Dialogues");
     tabBar_->setAccessibleName("对话");
     tabBar_->setExpanding(false);
+    tabBar_->setElideMode(Qt::ElideRight);
     tabBar_->setDocumentMode(true);
     tabBar_->setMouseTracking(true);
     tabBar_->installEventFilter(this);
@@ -253,7 +263,7 @@ void ChatWorkspace::SyncTabs() {
     for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
         const ChatTabs::Tab& tab = tabs[i];
         const QString id = QString::fromStdString(tab.visitorId);
-        tabBar_->setTabText(i + 1, QString::fromStdString(tab.caption));
+        tabBar_->setTabText(i + 1, TabCaption(tab.caption));
         tabBar_->setTabToolTip(i + 1, id.toHtmlEscaped());
         tabBar_->setTabData(i + 1, id);
         tabBar_->setTabIcon(i + 1, tab.image == 1 ? marker : QIcon());
