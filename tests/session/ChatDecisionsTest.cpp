@@ -231,3 +231,25 @@ TEST_F(ChatDecisionsTest, TranscriptAppendsNewLinesAndPointsDecisionsAtTheirToke
     v1->CurChat = nullptr;
     EXPECT_FALSE(renderer.Render(*v1, me));
 }
+
+TEST_F(ChatDecisionsTest, LongAndManyLinesRenderAndAppend) {
+    VisitorChatRenderer renderer(kHref);
+    ChattingActivity* chat = v1->CurChat;
+    const std::string huge(1 << 20, 'x');
+    chat->AddPeerLine(0, ChattingActivity::kMessage, ChattingActivity::kFromVisitor,
+                      "<script>alert(1)</script>" + huge + "\u202e<b onclick='x()'>b</b>");
+    for (int i = 0; i < 10000; ++i)
+        chat->AddPeerLine(i, ChattingActivity::kMessage, ChattingActivity::kFromVisitor,
+                          "line " + std::to_string(i));
+    auto all = renderer.Render(*v1, me);
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->full);
+    EXPECT_EQ(all->html.find("<script"), std::string::npos);
+    EXPECT_EQ(all->html.find("onclick"), std::string::npos);
+    EXPECT_NE(all->html.find("line 9999<br>"), std::string::npos);
+    chat->AddPeerLine(0, ChattingActivity::kMessage, ChattingActivity::kFromVisitor, "last");
+    auto next = renderer.Render(*v1, me);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->full);
+    EXPECT_LT(next->html.size(), 400u) << "only the new line";
+}
