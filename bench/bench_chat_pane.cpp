@@ -35,10 +35,10 @@ namespace {
 const char kVisitorLine[] =
     "您好，我想咨询一下这款手机的价格，还有<b>别的颜色</b>吗？什么时候能发货？";
 
-void Pump(const std::function<bool()>& done) {
+void Pump(const std::function<bool()>& done, int limitMs = 20000) {
     QElapsedTimer guard;
     guard.start();
-    while (!done() && guard.elapsed() < 20000)
+    while (!done() && guard.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -93,6 +93,36 @@ struct Shown {
         renderer.Render(*visitor, self);
     }
 };
+
+// First of the program, so no earlier benchmark's freed memory counts against it.
+void BM_Memory_30_chats_of_1000_lines(benchmark::State& state) {
+    Bench::OffscreenEnvironment();
+    for (auto _ : state) {
+        auto agent = std::make_unique<BusinessAgent>();
+        agent->GetOwnOperator()->OperatorID = "op1";
+        ChatWorkspace pane(*agent, nullptr, nullptr, {});
+        pane.resize(800, 600);
+        pane.show();
+        // The browser engine starts with the pane's display: let it settle first.
+        Pump([] { return false; }, 1500);
+        const Bench::Memory before = Bench::ReadMemory();
+        for (int i = 0; i < 30; ++i) {
+            Visitor* v = ChatOf(*agent, "v" + std::to_string(i), 1000);
+            agent->SetVisitorState(v, 2);
+            pane.EnsureVisitorChatTab(*v);
+        }
+        for (int i = 0; i < 30; ++i) {
+            pane.ActivateVisitorChatTab(*agent->FindVisitor("v" + std::to_string(i)));
+            QCoreApplication::processEvents();
+        }
+        Pump([] { return false; }, 1500);
+        const Bench::Memory after = Bench::ReadMemory();
+        state.counters["USS_added_MB"] = after.ussMb - before.ussMb;
+        state.counters["tabs"] = pane.Tabs().Count();
+    }
+    state.counters["goal_MB"] = 40;
+}
+BENCHMARK(BM_Memory_30_chats_of_1000_lines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_AppendLine_5000_vs_50(benchmark::State& state) {
     Bench::OffscreenEnvironment();
@@ -182,32 +212,5 @@ BENCHMARK(BM_PickerOpens_200_emoticons)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-
-void BM_Memory_30_chats_of_1000_lines(benchmark::State& state) {
-    Bench::OffscreenEnvironment();
-    for (auto _ : state) {
-        auto agent = std::make_unique<BusinessAgent>();
-        agent->GetOwnOperator()->OperatorID = "op1";
-        ChatWorkspace pane(*agent, nullptr, nullptr, {});
-        pane.resize(800, 600);
-        pane.show();
-        QCoreApplication::processEvents();
-        const Bench::Memory before = Bench::ReadMemory();
-        for (int i = 0; i < 30; ++i) {
-            Visitor* v = ChatOf(*agent, "v" + std::to_string(i), 1000);
-            agent->SetVisitorState(v, 2);
-            pane.EnsureVisitorChatTab(*v);
-        }
-        for (int i = 0; i < 30; ++i) {
-            pane.ActivateVisitorChatTab(*agent->FindVisitor("v" + std::to_string(i)));
-            QCoreApplication::processEvents();
-        }
-        const Bench::Memory after = Bench::ReadMemory();
-        state.counters["USS_added_MB"] = after.ussMb - before.ussMb;
-        state.counters["tabs"] = pane.Tabs().Count();
-    }
-    state.counters["goal_MB"] = 40;
-}
-BENCHMARK(BM_Memory_30_chats_of_1000_lines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
