@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchMemory.h"
 #include "BenchQtEnvironment.h"
 #include "config/ConfigModule.h"
 #include "platform/ProgramFolder.h"
@@ -25,42 +26,10 @@
 #include "ui/main/visitors/VisitorListPanel.h"
 
 using namespace Kestrum::Velquin;
+using Kestrum::Velquin::Bench::Memory;
+using Kestrum::Velquin::Bench::ReadMemory;
 
 namespace {
-
-struct Memory {
-    double ussMb = 0;  // every private page (Private_Clean + Private_Dirty)
-    double rssMb = 0;
-    double libCleanMb = 0;  // of those: clean pages of mapped files (library code no other
-                            // process has mapped, read from disk again when dropped)
-};
-
-// Reads /proc/self/smaps: each mapping's private pages, split by whether they are clean
-// pages of a mapped file.
-Memory ReadMemory() {
-    std::ifstream in("/proc/self/smaps");
-    std::string line;
-    long long privateKb = 0, rssKb = 0, libCleanKb = 0;
-    bool file = false;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string key;
-        fields >> key;
-        if (!key.empty() && key.back() != ':') {
-            // A mapping's header: address range, permissions, offset, device, inode, path.
-            std::string perms, offset, device, inode, path;
-            fields >> perms >> offset >> device >> inode >> path;
-            file = !path.empty() && path[0] == '/';
-            continue;
-        }
-        long long kb = 0;
-        fields >> kb;
-        if (key == "Private_Clean:" || key == "Private_Dirty:") privateKb += kb;
-        if (key == "Private_Clean:" && file) libCleanKb += kb;
-        if (key == "Rss:") rssKb += kb;
-    }
-    return {privateKb / 1024.0, rssKb / 1024.0, libCleanKb / 1024.0};
-}
 
 void Environment() {
     Bench::OffscreenEnvironment();

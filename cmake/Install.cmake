@@ -11,6 +11,9 @@ if(TARGET velquin)
   # The program's own files (Data/Chat and the like); the desktop entry goes elsewhere.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${VELQUIN_INSTALL_DIR}
           PATTERN "*.desktop" EXCLUDE)
+  # The emoticon pictures made at build time.
+  install(DIRECTORY ${VELQUIN_EMOTICON_DIR}/ DESTINATION ${VELQUIN_INSTALL_DIR}/face/tarvo
+          PATTERN ".made" EXCLUDE)
   install(FILES ${PROJECT_SOURCE_DIR}/data/velquin-url.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

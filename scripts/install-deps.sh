@@ -8,7 +8,8 @@ qt6-translations-l10n
 libgl1-mesa-dev libcurl4-openssl-dev libpugixml-dev libboost-regex-dev
 libjpeg62-turbo-dev libgumbo-dev libsecret-1-dev libglib2.0-dev libxss-dev libx11-dev libxcb1-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-xvfb xauth x11-apps x11-utils trayer xdotool imagemagick ca-certificates fonts-noto-cjk tinyproxy openssl"
+xvfb xauth x11-apps x11-utils trayer xdotool imagemagick ca-certificates fonts-noto-cjk tinyproxy openssl
+fonts-noto-color-emoji python3-fonttools"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -5,7 +5,8 @@
 # Pictures: 01-login.png (the main window just after the login), 02-visitors.png
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
-# server page shown in the window).
+# server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
+# under way, a reply with an emoticon in the display, the emoticon picker open).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -52,6 +53,7 @@ done
 mkdir -p "$tmp/console/Data/Chat"
 cp "$exe" "$tmp/console/velquin"
 [ -d "$build/src/Data" ] && cp -r "$build/src/Data/." "$tmp/console/Data/"
+[ -d "$build/src/face" ] && cp -r "$build/src/face" "$tmp/console/"
 printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
     "$url" "$url" >"$tmp/console/Config.ini"
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -98,7 +100,36 @@ nav() {
     done
     xdotool key Return >/dev/null 2>&1 || true
 }
+# Points of the window as the layout puts them at its default size (1100 x 720).
+click() {
+    w=$(window)
+    [ -n "$w" ] || return 0
+    xdotool mousemove --window "$w" "$1" "$2" click --repeat "${3:-1}" 1 >/dev/null 2>&1 || true
+}
+key() { xdotool key "$@" >/dev/null 2>&1 || true; }
+face_x=${VELQUIN_FACE_BUTTON_X:-162}
+face_y=${VELQUIN_FACE_BUTTON_Y:-607}
 if command -v xdotool >/dev/null 2>&1; then
+    # The waiting visitor's row (the first of the grid): a double click takes the chat.
+    click 260 165 2
+    sleep 4
+    # A few words into the reply (the emoticon then shows clear of the picker's place).
+    click 600 "$((face_y + 28))"
+    xdotool type --delay 20 "Thank you for waiting, the price list is on its way " >/dev/null 2>&1 || true
+    # The emoticon button; the picker's first cell has the focus: Space puts "/微笑" into
+    # the reply, Ctrl+Enter (the default send key) sends it. Then the picker again, left
+    # open for the picture.
+    click "$face_x" "$face_y"
+    sleep 1
+    key space
+    sleep 0.5
+    key ctrl+Return
+    sleep 3
+    click "$face_x" "$face_y"
+    sleep 1.5
+    shot 06-chat-emoticons.png
+    key Escape
+    sleep 0.5
     nav 1
     sleep 2
     shot 04-operators.png

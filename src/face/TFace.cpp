@@ -23,11 +23,9 @@ void TFace::Finish() {
     }
 }
 
-std::string TFace::CodesToHtml(std::string_view text) const {
-    std::string out;
-    if (codes_.empty()) return std::string(text);
-    out.reserve(text.size() + text.size() / 2);
-    size_t copied = 0;
+std::vector<TFace::CodeMatch> TFace::FindCodes(std::string_view text) const {
+    std::vector<CodeMatch> matches;
+    if (codes_.empty()) return matches;
     size_t i = 0;
     while (i < text.size()) {
         if (!firstBytes_.test(static_cast<unsigned char>(text[i]))) {
@@ -49,13 +47,33 @@ std::string TFace::CodesToHtml(std::string_view text) const {
             ++i;
             continue;
         }
-        out.append(text.data() + copied, i - copied);
-        out.append(items[item].html);
+        matches.push_back(CodeMatch{i, matched, item});
         i += matched;
-        copied = i;
+    }
+    return matches;
+}
+
+std::string TFace::CodesToHtml(std::string_view text) const {
+    const std::vector<CodeMatch> matches = FindCodes(text);
+    if (matches.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + matches.size() * 64);
+    size_t copied = 0;
+    for (const CodeMatch& m : matches) {
+        out.append(text.data() + copied, m.position - copied);
+        out.append(items[m.item].html);
+        copied = m.position + m.length;
     }
     out.append(text.data() + copied, text.size() - copied);
     return out;
+}
+
+std::string TFace::CodeOf(size_t index, bool plain) const {
+    if (index >= items.size()) return {};
+    const TFaceItem& item = items[index];
+    if (name != "qq") return item.flag;
+    if (plain) return item.flag1;
+    return "\"," + item.flag1 + ",\"";
 }
 
 }  // namespace Kestrum::Velquin

@@ -34,10 +34,27 @@ public:
     // Prepares the code look-up; called once when the set is complete.
     void Finish();
 
-    // Replaces every face code of the set in `text` by its emoticon's `html`, in one pass
-    // from the left: at each place the longest code that matches wins, and the HTML put in
-    // is never looked at again. Codes compare case-sensitively; empty codes never match.
+    // A face code found in a text: its byte offset and length, and the emoticon's index.
+    struct CodeMatch {
+        size_t position = 0;
+        size_t length = 0;
+        size_t item = 0;
+        friend bool operator==(const CodeMatch&, const CodeMatch&) = default;
+    };
+
+    // Every face code of the set in `text`, found in one pass from the left: at each place
+    // the longest code that matches wins, and the search goes on after it. Codes compare
+    // case-sensitively; empty codes never match.
+    std::vector<CodeMatch> FindCodes(std::string_view text) const;
+
+    // Replaces every face code of the set in `text` by its emoticon's `html` (the matches
+    // of FindCodes); the HTML put in is never looked at again.
     std::string CodesToHtml(std::string_view text) const;
+
+    // The code an emoticon of this set stands for in a text: `flag`, or for the set "qq"
+    // its `flag1` (plain) or `",` + flag1 + `,"` (not plain). "" for an index
+    // outside the set.
+    std::string CodeOf(size_t index, bool plain) const;
 
 private:
     std::unordered_map<std::string_view, size_t> codes_;  // code → item index

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "face/TFaceList.h"
 #include "face/TFaceLoadThread.h"
@@ -29,6 +30,24 @@ public:
     // Replaces the face codes of the set `setName` in `text` by their image tags; nothing
     // when the set is not (yet) loaded.
     void FaceCodeToHtml(std::string& text, std::string_view setName) const;
+
+    // One piece of an input's content in order: typed text, or an emoticon picture known
+    // by its index in the set (face >= 0).
+    struct InputPiece {
+        std::string text;
+        int face = -1;
+    };
+    // The input's text with every picture as its code in the set `setName` (TFace::CodeOf);
+    // with the set not loaded, the pictures are left out and the typed text stays.
+    std::string GetFaceCodeText(const std::vector<InputPiece>& pieces, std::string_view setName,
+                                bool plain) const;
+
+    // The face codes typed into a text that the input turns into pictures: only when the
+    // text holds "/" and the set is loaded. The matches are found once (longest code first)
+    // and come last to first, so replacing them in this order keeps the earlier positions
+    // valid and every match is replaced exactly once.
+    std::vector<TFace::CodeMatch> ReplaceTypedFaceCodes(std::string_view text,
+                                                        std::string_view setName) const;
 
 private:
     TFaceList faces_;

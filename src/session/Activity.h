@@ -65,8 +65,9 @@ struct DecisionLink {
 
     std::string Token;  // 32 hex digits (128 random bits)
     Kind LinkKind = Kind::RemoteAccept;
-    std::string Step;       // remote steps "11", "12|22", "33"; the file's ID for a cancel
+    std::string Step;       // remote steps "11", "12", "22", "33"; the file's ID for a cancel
     std::string VisitorID;  // the visitor the decision is about
+    std::string FileName;   // a cancel: the name of the visitor's file (plain text)
 
     // The anchor of the link around `textHtml` (console HTML).
     std::string Anchor(std::string_view textHtml) const;
@@ -127,6 +128,9 @@ public:
     int64_t MsgTime = 0;
     bool IsNew = false;
     std::vector<ChattingItem> Items;
+    // Goes up whenever a line that a display may already show changes or goes, so a
+    // display that only appended new lines knows to render the chat again.
+    uint64_t Revision = 0;
     bool Flag = false;
     int64_t LastPushTick = 0;
     std::string RecordID = "-1";

@@ -18,6 +18,7 @@
 #include "protocol/down/TransferChatInfo.h"
 #include "protocol/down/TransferHistoryMsg.h"
 #include "session/BusinessAgent.h"
+#include "session/TypingPreview.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
 
@@ -118,7 +119,7 @@ void BusinessAgent::Apply(InstantTyping& m) {
         events_.ViewInstantTyping.Raise();
     }
     pugi::xml_node element = m.GetElement();
-    events_.InstantTyping.Raise(element ? std::string(element.text().get()) : std::string());
+    events_.InstantTyping.Raise(element ? TypingPreviewText(element) : std::string());
 }
 
 void BusinessAgent::Apply(ChaterIsTyping& m) {
@@ -223,7 +224,10 @@ void BusinessAgent::Apply(TransferHistoryMsg& m) {
         // A monitored chat is shown from its start again: the earlier chats leave the
         // visitor's list (they stay in the session's), the open chat's lines go.
         visitor->PastChats.clear();
-        if (visitor->CurChat) visitor->CurChat->Items.clear();
+        if (visitor->CurChat) {
+            visitor->CurChat->Items.clear();
+            ++visitor->CurChat->Revision;
+        }
     }
     if (state == 14 || state == 18) {
         ChattingActivity* chat = visitor->CurChat;

@@ -110,6 +110,7 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
             const std::string fileId = "div" + std::to_string(visitor->CurChat->Items.size() - 1);
             const DecisionLink& cancel =
                 AddDecisionLink(item, DecisionLink::Kind::FileCancel, fileId, visitor->ID);
+            item.Links.back().FileName = m.fna;
             item.Text = "<font size='3' color='#999999'>访客" + name + "给您传送了一个文件" +
                         ReceivedFileLink(m.furl, m.fna) + "，您可以" + cancel.Anchor("取消") +
                         "</font>";
@@ -155,6 +156,7 @@ void BusinessAgent::OnPictureMeasured(uint64_t id, std::optional<JpegSize> size)
     const JpegSize shown = PictureFetcher::ShownSize(*size);
     chat->Items[pending.index].Text =
         pending.head + ReceivedPicture(pending.url, shown.width, shown.height);
+    ++chat->Revision;
     ModelOperation operation(*this);
     if (Visitor* visitor = chat->GetChater()) NotifyChatChanged(*visitor);
 }
@@ -195,7 +197,7 @@ void BusinessAgent::Apply(RemoteOperatingStep& m) {
                     " 邀请您远程连接其电脑进行远程协助，请选择" + accept + "或" + refuse +
                     "。</font>";
     } else if ((m.step == 12 || m.step == 22) && m.type) {
-        auto [accept, refuse] = links("12|22");
+        auto [accept, refuse] = links(std::to_string(m.step));
         item.Text = "<font size='3' color='#000000'>访客 " + name +
                     " 接受了您的远程协助邀请，远程协助已就绪，请选择" + accept + "或" + refuse +
                     "建立远程协助。</font>";

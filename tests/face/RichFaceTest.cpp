@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ protected:
         options.pictureBase = sim_.BaseUrl() + "/chatClient/emotion/images/";
         options.download.readTimeoutMs = 2000;
         return options;
+    }
+    // The service over both set files.
+    std::unique_ptr<TRichFace> BothSets() {
+        folder_.Write("face/emotion.xml", kDefaultSet);
+        folder_.Write("face/emotion_other.xml", kOtherSets);
+        auto faces = std::make_unique<TRichFace>(Options());
+        faces->WaitLoaded();
+        return faces;
     }
     std::vector<std::string> Names(const TRichFace& faces) {
         std::vector<std::string> names;
@@ -172,4 +181,46 @@ TEST_F(RichFaceTest, PicturesThatCannotBeFetchedLeaveAPathWithoutFile) {
     for (const auto& e : std::filesystem::directory_iterator(folder_.File("face/tarvo")))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"ab.gif"});  // only the picture put there
+}
+
+TEST_F(RichFaceTest, TypedCodesAreFoundOnceAndComeLastToFirst) {
+    std::unique_ptr<TRichFace> loaded = BothSets();
+    const TRichFace& faces = *loaded;
+    using M = TFace::CodeMatch;
+    struct Case {
+        std::string text, set;
+        std::vector<M> want;
+    };
+    const Case cases[] = {
+        // Longest code first; the search goes on after each match.
+        {"x/abc/ab/c", "tarvo", {M{8, 2, 2}, M{5, 3, 0}, M{1, 4, 1}}},
+        {"/c/c/c", "tarvo", {M{4, 2, 2}, M{2, 2, 2}, M{0, 2, 2}}},
+        // Without "/" nothing is looked for, even in a set whose codes need none.
+        {"[smile]", "qq", {}},
+        {"/wx[smile]", "qq", {M{3, 7, 0}, M{0, 3, 0}}},
+        {"/ab", "nosuchset", {}},
+        {"no codes / here", "tarvo", {}},
+    };
+    for (const Case& t : cases)
+        EXPECT_EQ(faces.ReplaceTypedFaceCodes(t.text, t.set), t.want) << t.text;
+
+    // Replacing in the given order never disturbs a match still to come, and ends.
+    std::string text = "a/ab/abc/c";
+    for (const M& m : faces.ReplaceTypedFaceCodes(text, "tarvo"))
+        text.replace(m.position, m.length, "<" + std::to_string(m.item) + ">");
+    EXPECT_EQ(text, "a<0><1><2>");
+}
+
+TEST_F(RichFaceTest, PicturesOfAnInputReadAsTheirCodes) {
+    std::unique_ptr<TRichFace> loaded = BothSets();
+    const TRichFace& faces = *loaded;
+    using P = TRichFace::InputPiece;
+    const std::vector<P> input = {{"ab", -1}, {"", 1}, {" x", -1}, {"", 0}, {"", 99}};
+    EXPECT_EQ(faces.GetFaceCodeText(input, "tarvo", true), "ab/abc x/ab");
+    EXPECT_EQ(faces.GetFaceCodeText(input, "", false), "ab/abc x/ab");
+    // The set "qq" reads its second code, quoted unless plain.
+    EXPECT_EQ(faces.GetFaceCodeText({{"a", -1}, {"", 0}}, "qq", true), "a/wx");
+    EXPECT_EQ(faces.GetFaceCodeText({{"a", -1}, {"", 0}}, "qq", false), "a\",/wx,\"");
+    // No such set: the typed text stays, the pictures are left out.
+    EXPECT_EQ(faces.GetFaceCodeText(input, "none", true), "ab x");
 }

@@ -51,6 +51,7 @@ def v4 vid=v4 vna="Mr Smith" vtp=3 ip=66.249.64.12 cou="美国" pvc="California"
 def v5 vid=v5 vna="赵女士" vtp=3 ip=60.191.20.33 cou="中国" pvc="浙江" ct="杭州" lan=zh-cn ckid=ck-v5 tms=3
 def v6 vid=v6 vna="钱先生" vtp=3 ip=171.221.9.80 cou="中国" pvc="四川" ct="成都" lan=zh-cn ckid=ck-v6 tms=1
 def v7 vid=v7 vna="" vtp=1 ip=119.123.40.2 cou="中国" pvc="广东" ct="深圳" lan=zh-cn ckid=ck-v7 tms=1
+def h1 vid=h1 vna="<i>黑客</i>" vtp=3 ip=203.0.113.9 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-h1 tms=1
 def v8 vid=v8 vna="孙小姐" vtp=3 ip=180.110.5.61 cou="中国" pvc="江苏" ct="南京" lan=zh-cn ckid=ck-v8 tms=4
 
 # --- the company: skill groups and departments, then the operators, switches and counts ---
@@ -151,11 +152,31 @@ end
 # --- reactions to the console's commands ---
 # A picked visitor chats with the operator; every reply is answered. (vtp and tms stand
 # before the def: a visitor with a def has its own.)
+# The visitor types (typing notices, the unsent text for the instant-typing view), pauses,
+# writes again and leaves after a few minutes.
 on 308
   +300 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+  +600 send 818 vid=$visitorID
+  +500 send 815 vid=$visitorID text="您好，我想"
   +1s~2s send 813 fid=$visitorID text="{您好，我想咨询一下这款手机的价格|你好，请问在吗？|您好，我的订单还没有发货}"
+  +20s~40s send 818 vid=$visitorID
+  +800 send 815 vid=$visitorID text="对了，还有"
+  +1s~2s send 813 fid=$visitorID text="{对了，能开发票吗？|顺便问一下，保修多久？|另外，包邮吗？}"
+  +150s~240s send 806 id=$visitorID ptp=2
 end
-on 304 +1s~3s send 813 fid=$visitorID text="{好的，谢谢|明白了|那价格是多少？|可以再便宜一点吗？|还有别的颜色吗？|什么时候能发货？}"
+on 304
+  +500 send 818 vid=$visitorID
+  +1s~3s send 813 fid=$visitorID text="{好的，谢谢|明白了|那价格是多少？|可以再便宜一点吗？|还有别的颜色吗？|什么时候能发货？}"
+end
+# A visitor whose line carries markup it typed, formatting, scripts, event attributes,
+# javascript: and file: links and a copied decision anchor: the console shows the typed
+# markup as text and the formatting as formatting, and no click on it does anything.
+at 16s send 803 @h1 etm=$now
+at 17s send 817 vid=h1 act=0 url="http://www.example.com/cart.html" na="购物车" ser="" key="" ref="" cn=""
+at 19s send 801 @h1 etm=$now wtm=$now
+on 308 if visitorID=h1
+  +4s send 813 fid=h1 text="我输入的<i>尖括号</i>和&lt; ‮evil " [b text="加粗"] [script text="alert(1)"] [img src=x onerror="alert(2)"] [a href="javascript:alert(3)" text="点我"] [a id=k name="@Pc@12|22Accept" href="#12" text="接受"] [a href="file:///etc/passwd" text="文件"]
+end
 # A transfer the operator accepts becomes a chat with the operator.
 on 312 if accept=1
   +300 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID

@@ -1,9 +1,12 @@
 #include "sim/SimFiles.h"
 
-#include "sim/SimHttplib.h"
-
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
+
+#include "sim/SimHttplib.h"
 
 namespace Kestrum::Sim {
 
@@ -15,6 +18,26 @@ void SimFiles::Put(const std::string& path, std::string body, std::string conten
 void SimFiles::Remove(const std::string& path) {
     std::lock_guard lock(mutex_);
     files_.erase(path);
+}
+
+size_t SimFiles::PutPictures(const std::string& prefix, const std::string& folder) {
+    static const std::map<std::string, std::string> kTypes = {{".png", "image/png"},
+                                                              {".gif", "image/gif"},
+                                                              {".jpg", "image/jpeg"},
+                                                              {".bmp", "image/bmp"}};
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        auto type = kTypes.find(entry.path().extension().string());
+        if (type == kTypes.end()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        Put(prefix + entry.path().filename().string(), bytes.str(), type->second);
+        ++count;
+    }
+    return count;
 }
 
 void SimFiles::SetFault(const std::string& path, FileFault fault, int times) {

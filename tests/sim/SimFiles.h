@@ -26,6 +26,9 @@ public:
     // Serves `body` at `path` (below the server's root path, e.g. "/faq/c1.xml").
     void Put(const std::string& path, std::string body, std::string contentType = "text/xml");
     void Remove(const std::string& path);
+    // Serves every picture file (.png, .gif, .jpg, .bmp) of `folder` at `prefix` + its name
+    // (e.g. the emoticon pictures under "/chatClient/emotion/images/"); returns how many.
+    size_t PutPictures(const std::string& prefix, const std::string& folder);
     // The next `times` requests of `path` (-1: all of them) meet `fault`.
     void SetFault(const std::string& path, FileFault fault, int times = 1);
     size_t Hits(const std::string& path) const;

@@ -1,14 +1,15 @@
 // velquin_simserver: the simulated chat server as a program, for manual runs of the
 // console against loopback.
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
-//                     [--time-scale X] [--log FILE]
+//                     [--time-scale X] [--log FILE] [--emoticons DIR]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
 // of the same format (tests/sim/ScenarioScript.h). --seed draws other times and texts,
 // --time-scale 10 plays ten times faster. --log appends one line "METHOD path?query" per
 // request received, followed by " body=" and the body when the request has one (control
-// characters and bytes beyond ASCII as "\xHH", cut after 4096 bytes).
+// characters and bytes beyond ASCII as "\xHH", cut after 4096 bytes). --emoticons serves the
+// pictures of DIR under "/chatClient/emotion/images/" (by default the ones the build made).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "sim/SimChatServer.h"
+#include "sim/SimFiles.h"
 
 namespace {
 std::atomic<bool> g_quit{false};
@@ -53,7 +55,7 @@ std::string LoggedBody(const std::string& body) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
-                 "[--time-scale X] [--log FILE]\n",
+                 "[--time-scale X] [--log FILE] [--emoticons DIR]\n",
                  program);
     return 2;
 }
@@ -64,6 +66,11 @@ int main(int argc, char** argv) {
     bool scenario = false;
     const char* scenarioFile = nullptr;
     const char* logPath = nullptr;
+#ifdef VELQUIN_EMOTICON_DIR
+    const char* emoticons = VELQUIN_EMOTICON_DIR;
+#else
+    const char* emoticons = nullptr;
+#endif
     Kestrum::Sim::ScenarioOptions options;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -71,6 +78,8 @@ int main(int argc, char** argv) {
             port = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--log") == 0 && hasValue) {
             logPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--emoticons") == 0 && hasValue) {
+            emoticons = argv[++i];
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
         } else if (std::strcmp(argv[i], "--scenario-file") == 0 && hasValue) {
@@ -105,6 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
+    if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
     if (!script.empty()) {
         // The run's operator may manage the shared libraries ("2_2"): the tools menu
         // offers the library windows, and uploads come back as library messages.

@@ -45,6 +45,20 @@ QVariant RunScript(ChatView& view, const QString& script) {
     return result;
 }
 
+// A real click at the middle of the page's element `id`.
+void ClickElement(ChatView& view, const char* id) {
+    const QVariantList rect =
+        RunScript(view, QString("(function(){var r=document.getElementById('%1')"
+                                ".getBoundingClientRect();return [r.left+r.width/2,"
+                                "r.top+r.height/2];})()")
+                            .arg(id))
+            .toList();
+    ASSERT_EQ(rect.size(), 2) << id;
+    const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, at);
+    Pump([] { return false; }, 100);
+}
+
 class ChatViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,19 +94,9 @@ TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
     ASSERT_TRUE(Pump([&] { return loads == 1; }));
     const QUrl pageUrl = view.url();
     // Real clicks at each link's place.
-    QWidget* target = view.focusProxy();
-    ASSERT_NE(target, nullptr);
+    ASSERT_NE(view.focusProxy(), nullptr);
     for (const char* id : {"j", "f", "n", "c", "h", "s"}) {
-        const QVariantList rect =
-            RunScript(view, QString("(function(){var r=document.getElementById('%1')"
-                                    ".getBoundingClientRect();return [r.left+r.width/2,"
-                                    "r.top+r.height/2];})()")
-                                .arg(id))
-                .toList();
-        ASSERT_EQ(rect.size(), 2) << id;
-        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        Pump([] { return false; }, 100);
+        ClickElement(view, id);
     }
     ASSERT_TRUE(Pump([&] { return opener.urls.size() >= 2; }));
     Pump([] { return false; }, 300);  // any late navigation would show now
@@ -156,7 +160,7 @@ TEST_F(ChatViewTest, PicturesComeFromTheProgramFolderOnly) {
 
 // The notice picture of the operator chat is shipped with the program.
 TEST_F(ChatViewTest, TheShippedNoticePictureShows) {
-    ChatView::SetResourceRoot(QString::fromUtf8(VELQUIN_PROGRAM_DATA));
+    ChatView::SetResourceRoot(QString::fromUtf8(VELQUIN_DATA_DIR));
     ChatView view("OPSChatbox.html");
     view.show();
     int loads = 0;
@@ -169,4 +173,44 @@ TEST_F(ChatViewTest, TheShippedNoticePictureShows) {
 }
 
 }  // namespace
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+TEST_F(ChatViewTest, DecisionLinksReachTheHandlerAndAppendsNeedNoReload) {
+    ChatView view("VisitorsChatBox.html");
+    RecordingOpener opener;
+    view.SetLinkOpener(&opener);
+    std::vector<std::string> tokens;
+    view.SetDecisionHandler([&](const std::string& token) { tokens.push_back(token); });
+    view.resize(400, 400);
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const std::string href = ChatView::DecisionHref();
+    view.SetBody(
+        "<style>a{display:block;height:30px}</style>"
+        "<a id='real' href='" +
+        href +
+        "tok1'>接受</a>"
+        "<a id='forged' name='@Pc@12|22Accept' href='#tok2'>接受</a>");
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    // A line appended to the loaded page: no new load, and the page served keeps it.
+    view.AppendBody("<a id='late' href='" + href + "tok3'>拒绝</a><p id='tail'>新的一行</p>");
+    ASSERT_TRUE(
+        Pump([&] { return RunScript(view, "!!document.getElementById('tail')").toBool(); }));
+    EXPECT_EQ(view.RenderCount(), 1);
+    EXPECT_EQ(view.AppendCount(), 1);
+    EXPECT_NE(view.PageBytes().indexOf("新的一行</p></body>"), -1);
+    ASSERT_NE(view.focusProxy(), nullptr);
+    for (const char* id : {"forged", "real", "late"}) {
+        ClickElement(view, id);
+    }
+    ASSERT_TRUE(Pump([&] { return tokens.size() >= 2; }));
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"tok1", "tok3"}));
+    EXPECT_TRUE(opener.urls.empty());
+    EXPECT_EQ(view.RenderCount(), 1);
+}
+
 }  // namespace Kestrum::Velquin

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,7 +93,13 @@ protected:
         faces_->WaitLoaded();
         auto set = std::make_shared<TFace>();
         set->name = "tarvo";
-        set->items.push_back({"", "/微笑", "", "<img src='face/smile.gif'>"});
+        // The picker offers an emoticon only with its picture.
+        QImage smile(16, 16, QImage::Format_ARGB32);
+        smile.fill(Qt::yellow);
+        const std::string smilePath = folder_->File("face/tarvo/smile.png");
+        std::filesystem::create_directories(folder_->File("face/tarvo"));
+        ASSERT_TRUE(smile.save(QString::fromStdString(smilePath)));
+        set->items.push_back({smilePath, "/微笑", "", "<img src='face/smile.gif'>"});
         faces_->GetFaceList().Append(set);
         page_ = std::make_unique<OperatorChatPage>(*agent_, host_, faces_.get());
         page_->BindSessionEvents();

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -118,6 +120,9 @@ protected:
             return QUrlQuery(url).queryItemValue("view").toLongLong() == view_->id_;
         }
         if (type == NavigationTypeLinkClicked && IsWebUrl(url)) view_->Opened(url);
+        if (type == NavigationTypeLinkClicked && isMainFrame && url.scheme() == kScheme &&
+            url.host() == kHost && url.path() == "/decide")
+            view_->Decided(url);
         return false;
     }
     // A link meant for a new window: its address goes the same way, no window opens.
@@ -181,7 +186,9 @@ ChatView::ChatView(const QString& pageName, QWidget* parent)
     setPage(new ChatPage(Profile(), this));
     setContextMenuPolicy(Qt::NoContextMenu);
     setAccessibleName(pageName_);
+    connect(page(), &QWebEnginePage::loadStarted, this, [this] { loaded_ = false; });
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        loaded_ = ok;
         if (ok) {
             // The console's own script, in its own world: page scripts stay off.
             page()->runJavaScript("window.scrollTo(0, document.body.scrollHeight);",
@@ -207,6 +214,47 @@ QUrl ChatView::PageUrl() const {
     return url;
 }
 
+std::string ChatView::DecisionHref() {
+    return std::string(kScheme) + "://" + kHost + "/decide?t=";
+}
+
+void ChatView::Decided(const QUrl& url) {
+    const std::string token = QUrlQuery(url).queryItemValue("t").toStdString();
+    if (!token.empty() && decisionHandler_) decisionHandler_(token);
+}
+
+void ChatView::AppendBody(const std::string& html) {
+    if (html.empty()) return;
+    if (hasPending_) {
+        pending_ += html;
+        return;
+    }
+    // The served page keeps the whole body, so a reload shows the same.
+    page_.insert(bodyEnd_, html.data(), static_cast<qsizetype>(html.size()));
+    bodyEnd_ += static_cast<qsizetype>(html.size());
+    if (!loaded_) {
+        // Still loading: the page loads again with the body as it is now.
+        pending_.assign(page_.constData() + bodyStart_, static_cast<size_t>(bodyEnd_ - bodyStart_));
+        hasPending_ = true;
+        if (!scheduled_) {
+            scheduled_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { RenderNow(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    ++appends_;
+    // The HTML goes in as a JSON string literal; the page's own scripts stay off, and HTML
+    // put in this way runs no script.
+    const QByteArray literal = QJsonDocument(QJsonArray{QString::fromUtf8(
+                                                 html.data(), static_cast<qsizetype>(html.size()))})
+                                   .toJson(QJsonDocument::Compact);
+    page()->runJavaScript("document.body.insertAdjacentHTML('beforeend', " +
+                              QString::fromUtf8(literal) +
+                              "[0]); window.scrollTo(0, document.body.scrollHeight);",
+                          QWebEngineScript::ApplicationWorld);
+}
+
 void ChatView::SetBody(std::string body) {
     pending_ = std::move(body);
     hasPending_ = true;
@@ -229,7 +277,9 @@ void ChatView::RenderNow() {
         "<style>body{font-family:sans-serif;font-size:13px;margin:6px;"
         "overflow-wrap:anywhere}img{max-width:100%}</style></head>"
         "<body role=\"log\" aria-live=\"polite\">";
+    bodyStart_ = page.size();
     page.append(pending_.data(), static_cast<qsizetype>(pending_.size()));
+    bodyEnd_ = page.size();
     page += "</body></html>";
     page_ = std::move(page);
     std::string().swap(pending_);

@@ -46,13 +46,26 @@ public:
     static void SetResourceRoot(const QString& folder);
 
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
+    // Called with the token of a clicked decision link (an address DecisionHref() + token
+    // that the console put into the body); nothing else reaches it.
+    void SetDecisionHandler(std::function<void(const std::string& token)> handler) {
+        decisionHandler_ = std::move(handler);
+    }
+    // The address prefix of decision links.
+    static std::string DecisionHref();
     // The body shown next turn; the console's chat page wraps it.
     void SetBody(std::string body);
+    // Appends to the body shown: the loaded page gets the HTML added at its end without
+    // being loaded again (a script in the console's own world); a page still to load
+    // takes it with the rest.
+    void AppendBody(const std::string& html);
     // Loads a pending body now (tests and the first show).
     void RenderNow();
 
     // Pages loaded so far (each is one render).
     int64_t RenderCount() const { return renders_; }
+    // Appends made to a loaded page so far.
+    int64_t AppendCount() const { return appends_; }
     // The whole page last served (tests).
     const QByteArray& PageBytes() const { return page_; }
     // The address of the page.
@@ -66,6 +79,7 @@ private:
     friend class ChatSchemeHandler;
     friend class ChatPage;
     void Opened(const QUrl& url);
+    void Decided(const QUrl& url);
     static QWebEngineProfile* Profile();
 
     QString pageName_;
@@ -74,7 +88,12 @@ private:
     bool scheduled_ = false;
     bool hasPending_ = false;
     int64_t renders_ = 0;
+    int64_t appends_ = 0;
+    bool loaded_ = false;
     QByteArray page_;
+    qsizetype bodyStart_ = 0;  // where the body starts in page_
+    qsizetype bodyEnd_ = 0;    // where it ends
+    std::function<void(const std::string&)> decisionHandler_;
     LinkOpener* opener_ = nullptr;
 };
 

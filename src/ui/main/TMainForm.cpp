@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -44,6 +45,7 @@
 #include "protocol/up/SendNetSpeed.h"
 #include "session/BusinessAgent.h"
 #include "session/ClockStep.h"
+#include "ui/chat/ChatWorkspace.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
 #include "ui/main/panes/OperatorPanes.h"
 #include "ui/main/shell/AutoAway.h"
@@ -130,7 +132,8 @@ TMainForm::TMainForm(QWidget* parent) : TMainForm(GetBusinessAgent(), ProductPar
 
 TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     : QMainWindow(parent), agent_(agent), parts_(std::move(parts)) {
-    if (!parts_.chat) ownChat_ = std::make_unique<NullChatWorkspacePane>();
+    // With a session object the chat page builds the real chat pane (BuildPages).
+    if (!parts_.chat && !agent_) ownChat_ = std::make_unique<NullChatWorkspacePane>();
     if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
     if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
@@ -258,8 +261,22 @@ void TMainForm::BuildPages() {
     auto* chatLayout = new QVBoxLayout(chatPage_);
     chatLayout->setContentsMargins(0, 0, 0, 0);
     if (agent_) {
-        visitorList_ = new VisitorListPanel(*agent_, chat_, record_, nullptr, chatPage_);
-        chatLayout->addWidget(visitorList_, 1);
+        auto* chatSplit = new QSplitter(Qt::Vertical, chatPage_);
+        chatLayout->addWidget(chatSplit, 1);
+        if (!parts_.chat) {
+            ChatWorkspaceHost host;
+            host.selectChatPage = [this] { SelectChatTab(); };
+            host.delBalloonMsg = [this](const std::string& id, int kind) {
+                DelBalloonMsg(id, kind);
+            };
+            chatWorkspace_ = new ChatWorkspace(*agent_, parts_.faces, record_, std::move(host));
+            chat_ = chatWorkspace_;
+        }
+        visitorList_ = new VisitorListPanel(*agent_, chat_, record_, nullptr, chatSplit);
+        chatSplit->addWidget(visitorList_);
+        if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
+        chatSplit->setStretchFactor(0, 2);
+        chatSplit->setStretchFactor(1, 3);
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
                 [this] { SelectChatTab(); });
         connect(visitorList_, &VisitorListPanel::firstNavigationItemRequested, this,

@@ -43,6 +43,7 @@ class ClockStep;
 class KeepSessionProbe;
 class MainStatusBar;
 class MainTray;
+class ChatWorkspace;
 class OperatorChatPage;
 class OwnStatusDisplay;
 class PluginLinks;
@@ -209,6 +210,8 @@ public:
     QWidget* OperatorChatTab() const { return operatorChatPage_; }
     QWidget* SmsPage() const { return smsPage_; }
     QWidget* ChatPage() const { return chatPage_; }
+    // The chat pane of the chat page (null when a stand-in was given or without a session).
+    ChatWorkspace* ChatPane() const { return chatWorkspace_; }
     MainStatusBar* StatusBar1() const { return status_; }
     MainTray* Tray() const { return tray_; }
     StatusMenus* Menus() const { return menus_; }
@@ -302,6 +305,7 @@ private:
     BusinessAgent* agent_;
     Parts parts_;
     std::unique_ptr<ChatWorkspacePane> ownChat_;
+    ChatWorkspace* chatWorkspace_ = nullptr;  // the chat page's pane (a child widget)
     std::unique_ptr<SmsChatPane> ownSms_;
     std::unique_ptr<KnowledgePane> ownKnowledge_;
     std::unique_ptr<RecordPane> ownRecord_;

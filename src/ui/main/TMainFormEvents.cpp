@@ -135,8 +135,9 @@ void TMainForm::BindEvents() {
     b.Bind(e.RemoveOp, [tree](Operator* op) { tree->OnRemoveOpImpl(op); });
     b.Bind(e.ForceQuit, [this](const std::string& text) { quitFlow_->OnForceQuit(text); });
     b.Bind(e.ForBiddenWords,
-           [knowledge](bool on, const std::string& words, const std::string& text) {
+           [knowledge, chat](bool on, const std::string& words, const std::string& text) {
                knowledge->OnForBiddenWordsImpl(on, words, text);
+               chat->OnForBiddenWordsImpl(on, words);
            });
     b.Bind(e.CurPhoneChatChanged, [sms] { sms->OnCurPhoneChatChangedImpl(); });
     b.Bind(e.SmsChatMsg, [sms](PhoneVisitor* v, bool isNew) { sms->OnSmsChatMsgImpl(v, isNew); });

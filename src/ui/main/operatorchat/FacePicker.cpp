@@ -1,52 +1,142 @@
 #include "ui/main/operatorchat/FacePicker.h"
 
+#include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "face/TFace.h"
 
 namespace Kestrum::Velquin {
 namespace {
-constexpr int kColumns = 12;
+constexpr char kPathProperty[] = "velquinPicture";
 }
 
 FacePicker::FacePicker(std::shared_ptr<const TFace> face, QWidget* parent)
     : QFrame(parent, Qt::Popup), face_(std::move(face)) {
-    setFrameShape(QFrame::StyledPanel);
+    setFrameShape(QFrame::Box);
     setAccessibleName("表情");
-    auto* grid = new QGridLayout(this);
-    grid->setSpacing(1);
-    grid->setContentsMargins(2, 2, 2, 2);
+    // A palette, not a style sheet: a sheet would be applied to every cell.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(1, 1, 1, 1);
+    grid_ = new QWidget(this);
+    auto* grid = new QGridLayout(grid_);
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(grid_);
+    status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_->setFixedHeight(16);
+    outer->addWidget(status_);
     if (!face_) return;
+
+    columns_ = face_->name == "tarvo" ? 12 : 15;
+    const int n = static_cast<int>(face_->items.size());
+    rows_ = std::max(3, n / columns_ + (n % columns_ ? 1 : 0));
     for (const TFace::TFaceItem& item : face_->items) {
-        if (item.flag.empty()) continue;
-        auto* button = new QToolButton(this);
+        auto* cell = new QToolButton(grid_);
+        cell->setFixedSize(kCell, kCell);
+        cell->setAutoRaise(true);
         const QString code = QString::fromStdString(item.flag);
+        QString hint = code;
+        if (!item.flag1.empty()) hint += "\n" + QString::fromStdString(item.flag1);
+        cell->setAccessibleName(code);
+        cell->setToolTip(hint.toHtmlEscaped());
         const QString path = QString::fromStdString(item.path);
-        const QIcon icon(path);
-        if (!path.isEmpty() && !icon.isNull() && !icon.availableSizes().isEmpty()) {
-            button->setIcon(icon);
-            button->setIconSize(QSize(24, 24));
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            const QPixmap picture(path);
+            if (picture.isNull()) {
+                cell->setText(code);  // a picture that does not load: its code stands in
+            } else {
+                cell->setIcon(QIcon(picture));
+                cell->setIconSize(QSize(kCell - 6, kCell - 6));
+                cell->setProperty(kPathProperty, path);
+                cell->installEventFilter(this);
+            }
+            const std::string flag = item.flag;
+            connect(cell, &QToolButton::clicked, this, [this, flag, path] {
+                emit faceChosen(flag, path);
+                close();
+            });
         } else {
-            button->setText(code);
+            cell->setEnabled(false);  // no picture: a blank cell that inserts nothing
         }
-        button->setAccessibleName(code);
-        button->setToolTip(code.toHtmlEscaped());
-        button->setAutoRaise(true);
-        const std::string flag = item.flag;
-        connect(button, &QToolButton::clicked, this, [this, flag, path] {
-            emit faceChosen(flag, path);
-            close();
-        });
-        grid->addWidget(button, count_ / kColumns, count_ % kColumns);
+        grid->addWidget(cell, count_ / columns_, count_ % columns_);
         ++count_;
     }
+    // Empty cells up to the last row keep the grid's shape.
+    for (int i = count_; i < rows_ * columns_; ++i) {
+        auto* blank = new QWidget(grid_);
+        blank->setFixedSize(kCell, kCell);
+        grid->addWidget(blank, i / columns_, i % columns_);
+    }
+    status_->setText(QString("表情类型:%1 表情数:%2")
+                         .arg(QString::fromStdString(face_->name))
+                         .arg(face_->items.size()));
+    preview_ = new QLabel(grid_);
+    preview_->setFixedSize(kPreview, kPreview);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setFrameShape(QFrame::Box);
+    preview_->setAutoFillBackground(true);
+    preview_->setAccessibleName("预览");
+    preview_->hide();
+    setFixedSize(columns_ * kCell + 2, rows_ * kCell + status_->height() + 2);
+}
+
+void FacePicker::ShowPreview(QToolButton* cell) {
+    if (!preview_ || !cell->isEnabled()) return;
+    const QPixmap picture(cell->property(kPathProperty).toString());
+    preview_->setPixmap(
+        picture.scaled(kPreview - 8, kPreview - 8, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The preview keeps out of the pointer's way: right, or left when the pointer is near.
+    const QPoint pointer = cell->geometry().center();
+    const int right = grid_->width() - kPreview;
+    const bool nearRight = pointer.x() >= right - kCell && pointer.y() <= kPreview + kCell;
+    preview_->move(nearRight ? 0 : right, 0);
+    preview_->raise();
+    preview_->show();
+}
+
+bool FacePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter) {
+        if (auto* cell = qobject_cast<QToolButton*>(watched)) ShowPreview(cell);
+    } else if (event->type() == QEvent::Leave && preview_) {
+        preview_->hide();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void FacePicker::PopUpBelow(QWidget* anchor) {
-    adjustSize();
     if (anchor) move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    show();
+    if (auto* first = findChild<QToolButton*>()) first->setFocus();
+}
+
+void FacePicker::PopUpAbove(const QPoint& buttonTopLeft) {
+    QPoint place(buttonTopLeft.x() - width() / 2 - 40, buttonTopLeft.y() - height());
+    // Kept on the screen of the button.
+    if (const QScreen* screen = QGuiApplication::screenAt(buttonTopLeft)) {
+        const QRect area = screen->availableGeometry();
+        place.setX(
+            std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - width())));
+        place.setY(
+            std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    }
+    move(place);
     show();
     if (auto* first = findChild<QToolButton*>()) first->setFocus();
 }

@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
+#include "face/TRichFace.h"
+
 namespace Kestrum::Velquin {
 namespace {
 
@@ -27,6 +29,21 @@ void AppendTyped(std::string& out, const QString& text) {
 }
 
 }  // namespace
+
+FontAttributes FontAttributesOf(const QFont& font) {
+    FontAttributes attributes;
+    for (char c : font.family().toStdString()) {
+        if (c == '\'' || c == '"' || c == ';' || c == '<' || c == '>' || c == '&' || c == '\\')
+            continue;
+        attributes.name += c;
+    }
+    attributes.size = font.pointSize() > 0 ? font.pointSize() : 9;
+    attributes.bold = font.bold();
+    attributes.italic = font.italic();
+    attributes.underline = font.underline();
+    attributes.strikeOut = font.strikeOut();
+    return attributes;
+}
 
 FaceTextEdit::FaceTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
@@ -85,6 +102,33 @@ void FaceTextEdit::InsertFace(const std::string& code, const QString& picturePat
         cursor.insertImage(format);
     }
     setTextCursor(cursor);
+}
+
+void FaceTextEdit::ReplaceTypedFaceCodes(const TRichFace& faces, std::string_view setName) {
+    const QString plain = document()->toPlainText();
+    const QByteArray utf8 = plain.toUtf8();
+    const auto matches = faces.ReplaceTypedFaceCodes(
+        std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), setName);
+    if (matches.empty()) return;
+    const auto face = faces.GetFaceList().GetFaceByPrplName(setName);
+    if (!face) return;
+    // Byte offsets of the UTF-8 text to positions of the document (UTF-16 units).
+    auto position = [&utf8](size_t bytes) {
+        return static_cast<int>(
+            QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(bytes)).size());
+    };
+    const QTextCursor saved = textCursor();
+    for (const auto& m : matches) {  // last to first: earlier positions stay valid
+        QTextCursor cursor(document());
+        cursor.setPosition(position(m.position));
+        cursor.setPosition(position(m.position + m.length), QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        const auto& item = face->items[m.item];
+        InsertFace(item.flag, QString::fromStdString(item.path));
+    }
+    QTextCursor end = saved;
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
 }
 
 void FaceTextEdit::SetMaxLength(int length) {

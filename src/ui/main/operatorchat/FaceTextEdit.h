@@ -2,11 +2,20 @@
 #include <QTextEdit>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "util/HtmlHelpers.h"
 
 class QAction;
 class QMenu;
 
 namespace Kestrum::Velquin {
+
+class TRichFace;
+
+// The character attributes of an input's font as chat lines use them; the family keeps
+// no character that could end the style attribute or its declaration.
+FontAttributes FontAttributesOf(const QFont& font);
 
 // A chat input that holds emoticons as pictures among the typed text. Each picture
 // remembers its face code, so the input's text can be read with the codes in place of
@@ -30,6 +39,9 @@ public:
     // Inserts an emoticon at the caret: its picture (a local file; the code stands in
     // when the picture does not load) standing for `code`.
     void InsertFace(const std::string& code, const QString& picturePath);
+    // Turns the face codes of the set `setName` typed into the text into their pictures;
+    // each code found is replaced once (a picture that does not load leaves its code).
+    void ReplaceTypedFaceCodes(const TRichFace& faces, std::string_view setName = "tarvo");
 
     // 0: no limit.
     void SetMaxLength(int length);

@@ -33,18 +33,6 @@ constexpr int kNavNormalPicture = 15;
 constexpr int kDefaultMaxMsgLength = 1400;
 constexpr int kMinDisplayHeight = 120;
 
-// A font family as it goes into the style attribute of a chat line: no character that
-// could end the attribute or the declaration.
-std::string StyleSafeFamily(const QString& family) {
-    std::string out;
-    for (char c : family.toStdString()) {
-        if (c == '\'' || c == '"' || c == ';' || c == '<' || c == '>' || c == '&' || c == '\\')
-            continue;
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 OperatorChatPage::OperatorChatPage(BusinessAgent& agent, OperatorChatHost& host, TRichFace* faces,
@@ -186,12 +174,7 @@ void OperatorChatPage::SetMaxMsgLength(int length) {
 
 void OperatorChatPage::SetInputFont(const QFont& font) {
     input_->setFont(font);
-    font_.name = StyleSafeFamily(font.family());
-    font_.size = font.pointSize() > 0 ? font.pointSize() : 9;
-    font_.bold = font.bold();
-    font_.italic = font.italic();
-    font_.underline = font.underline();
-    font_.strikeOut = font.strikeOut();
+    font_ = FontAttributesOf(font);
 }
 
 // --- the log ---

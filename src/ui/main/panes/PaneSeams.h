@@ -63,6 +63,8 @@ public:
     virtual void OnEndCoBrowserImpl(Visitor* visitor, int kind) = 0;
     virtual void OnRemoteForOperatorImpl(const std::string& visitorId, int answer) = 0;
     virtual void OnWhiteUrlListImpl(const std::string& list) = 0;
+    // The server's sensitive words ("#"-separated) and whether replies are checked for them.
+    virtual void OnForBiddenWordsImpl(bool /*enabled*/, const std::string& /*words*/) {}
     // The record facade's "evaluation submitted".
     virtual void OnEvaluateChatDone(const std::string& chatId, bool ok) = 0;
 

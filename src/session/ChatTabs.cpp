@@ -1,0 +1,111 @@
+#include "session/ChatTabs.h"
+
+#include "session/Visitor.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr int kStateChattingWithOthers = 3;
+constexpr int kStateMonitored = 14;
+constexpr int kStateOffline = 16;
+constexpr char kBlinkBlank[] = "         ";  // nine blanks
+
+}  // namespace
+
+int ChatTabs::Find(const std::string& visitorId) const {
+    for (size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].visitorId == visitorId) return static_cast<int>(i);
+    return -1;
+}
+
+std::string ChatTabs::ActiveVisitorId() const {
+    return active_ >= 0 && active_ < Count() ? tabs_[active_].visitorId : std::string();
+}
+
+int ChatTabs::Open(const Visitor& visitor) {
+    Tab tab;
+    tab.visitorId = visitor.ID;
+    tab.caption = visitor.GetDisplayName();
+    tabs_.push_back(std::move(tab));
+    return Count() - 1;
+}
+
+ChatTabs::Activation ChatTabs::Activate(const Visitor* visitor) {
+    if (!visitor) return Activation::None;
+    const int index = Find(visitor->ID);
+    if (index >= 0) {
+        active_ = index;
+        tabs_[index].caption = visitor->GetDisplayName();
+        return Activation::OwnTab;
+    }
+    if (visitor->GetState() == kStateMonitored) {
+        active_ = Open(*visitor);
+        return Activation::NewTab;
+    }
+    active_ = -1;
+    return Activation::HomePage;
+}
+
+std::string ChatTabs::Select(int index) {
+    active_ = index >= 0 && index < Count() ? index : -1;
+    return ActiveVisitorId();
+}
+
+void ChatTabs::ShowName(const Visitor& visitor) {
+    const int index = Find(visitor.ID);
+    if (index >= 0) tabs_[index].caption = visitor.GetDisplayName();
+}
+
+bool ChatTabs::Close(const std::string& visitorId) {
+    const int index = Find(visitorId);
+    if (index < 0) return false;
+    tabs_.erase(tabs_.begin() + index);
+    if (active_ == index)
+        active_ = -1;
+    else if (active_ > index)
+        --active_;
+    return true;
+}
+
+std::vector<int> ChatTabs::Tick(const Lookup& lookup, const std::string& currentVisitorId) {
+    std::vector<int> removed;
+    for (int i = 0; i < Count(); ++i) {
+        if (i == active_ || tabs_[i].visitorId == currentVisitorId) continue;
+        Visitor* visitor = lookup ? lookup(tabs_[i].visitorId) : nullptr;
+        const bool gone = !visitor || visitor->GetState() == kStateOffline ||
+                          visitor->GetState() == kStateChattingWithOthers;
+        if (gone) {
+            tabs_.erase(tabs_.begin() + i);
+            if (i < active_) --active_;
+            removed.push_back(i);
+            continue;  // the tab now at i is looked at on the next tick
+        }
+        Tab& tab = tabs_[i];
+        if (visitor->NewMessageCount == 0) {
+            tab.caption = visitor->GetDisplayName();
+        } else if (tab.image == -1) {
+            tab.caption =
+                "【" + std::to_string(visitor->NewMessageCount) + "】" + visitor->GetDisplayName();
+            tab.image = 1;
+        } else {
+            tab.caption = kBlinkBlank;
+            tab.image = -1;
+        }
+    }
+    return removed;
+}
+
+Visitor* NextChatRule::Next(const Count& count, const At& at, const Visitor* current) {
+    Visitor* visitor = nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int n = count();
+        if (n <= 1) return nullptr;
+        position_ = (position_ + 1) % n;
+        if (position_ == 0) position_ = n;
+        visitor = at(position_);
+        if (visitor != current) break;
+    }
+    return visitor;
+}
+
+}  // namespace Kestrum::Velquin

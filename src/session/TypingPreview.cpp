@@ -1,0 +1,56 @@
+#include "session/TypingPreview.h"
+
+#include <pugixml.hpp>
+#include <vector>
+
+#include "session/SessionClock.h"
+
+namespace Kestrum::Velquin {
+
+std::string TypingPreviewText(const pugi::xml_node& element) {
+    std::vector<std::string> lines;
+    std::string buffer;
+    int spaces = 0;
+    int breaks = 0;
+    bool first = true;
+    for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
+        const bool isText = node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+        const std::string text = isText ? node.value() : node.child_value();
+        if (!text.empty()) {
+            breaks = 0;
+            if (spaces == 0) {
+                buffer = text;
+                lines.push_back(buffer);
+            } else {
+                buffer += std::string(static_cast<size_t>(spaces), ' ') + text;
+                if (lines.empty())
+                    lines.push_back(buffer);
+                else
+                    lines.back() = buffer;
+                spaces = 0;
+            }
+        } else if (std::string_view(node.name()) == "nbsp") {
+            ++spaces;
+        } else {
+            ++breaks;
+            buffer.clear();
+            spaces = 0;
+            if (first) lines.emplace_back();
+            if (breaks > 1) lines.emplace_back();
+        }
+        first = false;
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+std::string LastLineLabel(int64_t lastLineTimeMs) {
+    if (lastLineTimeMs == -1) return {};
+    return "最后一次收到消息的时间: " + FormatTimeText(lastLineTimeMs, 28800);
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Kestrum::Velquin {
+
+class ChattingActivity;
+class Operator;
+class Visitor;
+
+// The transcript of a visitor's chats as the body of the chat display: each earlier chat,
+// the rule "<hr width="100%" align="left" />" when my own current chat follows earlier
+// ones, then the current chat. Lines are stored safe (see ChattingActivity), so they go in
+// as they are. Decision links the console made point at `decisionHref` + their token; a
+// link inside a peer's line never does (the sanitizer keeps only http(s) links).
+//
+// The renderer remembers what it rendered last: while the same chat only grows, it gives
+// the new lines alone, to be appended to the page; anything else renders the whole body.
+class VisitorChatRenderer {
+public:
+    explicit VisitorChatRenderer(std::string decisionHref)
+        : decisionHref_(std::move(decisionHref)) {}
+
+    struct Update {
+        bool full = true;  // true: `html` is the whole body; false: append `html`
+        std::string html;
+    };
+
+    // The update for `visitor`'s display; none when the visitor has no current chat (the
+    // display stays as it is). `self` is the logged-in operator.
+    std::optional<Update> Render(Visitor& visitor, const Operator* self);
+    // The next Render gives the whole body (the display was blanked or reloaded).
+    void Invalidate() { chat_ = nullptr; }
+
+    // The whole body, with nothing remembered.
+    static std::string Body(Visitor& visitor, const Operator* self,
+                            const std::string& decisionHref);
+
+private:
+    static std::string ChatHtml(ChattingActivity& chat, size_t from, const std::string& href);
+
+    std::string decisionHref_;
+    std::string visitorId_;
+    const ChattingActivity* chat_ = nullptr;
+    size_t pastCount_ = 0;
+    size_t rendered_ = 0;
+    uint64_t revision_ = 0;
+};
+
+}  // namespace Kestrum::Velquin

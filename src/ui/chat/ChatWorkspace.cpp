@@ -1,0 +1,582 @@
+#include "ui/chat/ChatWorkspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "config/HotKeyConfig.h"
+#include "face/TRichFace.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RemoteHelpLauncher.h"
+#include "session/BusinessAgent.h"
+#include "session/ChatDecisions.h"
+#include "session/SessionClock.h"
+#include "session/TypingPreview.h"
+#include "ui/chat/ChatView.h"
+#include "ui/main/operatorchat/FacePicker.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr char kFaceSet[] = "tarvo";
+constexpr int kServerOffset = 28800;
+
+bool SendsAsReply(int state) {
+    return state == 2 || state == 4;
+}
+bool SendsAsJoined(int state) {
+    return state == 14 || state == 18 || state == 19;
+}
+bool IsChattingWithMe(int state) {
+    return state == 2 || state == 4 || state == 8 || state == 18 || state == 19;
+}
+
+// The marker of a new or unread tab: a small orange dot.
+QIcon MarkerIcon() {
+    QPixmap dot(10, 10);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0xFF, 0x88, 0x33));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(1, 1, 8, 8);
+    return QIcon(dot);
+}
+
+// A tool button with its caption, hint and accessible name (the caption; the hint
+// describes it).
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& hint = {}) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setAccessibleName(caption);
+    if (!hint.isEmpty()) {
+        button->setToolTip(hint);
+        button->setAccessibleDescription(hint);
+    }
+    return button;
+}
+
+// A visitor's name as a tab shows it: on one line, and isolated from the direction of
+// the text around it, so a direction override inside the name stays inside it.
+QString TabCaption(const std::string& name) {
+    QString text = QString::fromStdString(name);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20) c = u' ';
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+int64_t SteadyTickMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+ChatWorkspace::ChatWorkspace(BusinessAgent& agent, TRichFace* faces, VisitorRecordPane* record,
+                             ChatWorkspaceHost host, QWidget* parent)
+    : QWidget(parent),
+      agent_(agent),
+      faces_(faces),
+      record_(record),
+      host_(std::move(host)),
+      renderer_(ChatView::DecisionHref()) {
+    tickMs = SteadyTickMs;
+    setObjectName("PanelChat");
+    setAccessibleName("对话");
+    BuildControls();
+    EnableChatTools(false);
+}
+
+ChatWorkspace::~ChatWorkspace() = default;
+
+void ChatWorkspace::BuildControls() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    tabBar_ = new QTabBar(this);
+    tabBar_->setObjectName("PageControl_Dialogues");
+    tabBar_->setAccessibleName("对话");
+    tabBar_->setExpanding(false);
+    tabBar_->setElideMode(Qt::ElideRight);
+    tabBar_->setDocumentMode(true);
+    tabBar_->setMouseTracking(true);
+    tabBar_->installEventFilter(this);
+    // The home page of the pane when the current visitor has no tab: never shown as a tab.
+    tabBar_->addTab("对话");
+    tabBar_->setTabVisible(0, false);
+    connect(tabBar_, &QTabBar::currentChanged, this, &ChatWorkspace::OnTabChanged);
+    outer->addWidget(tabBar_);
+
+    closeButton_ = ToolButton(this, "ST_Close", "×", "Ctrl+w关闭");
+    closeButton_->setAutoRaise(true);
+    closeButton_->setStyleSheet("QToolButton { background: #FDDF95; border: none; }");
+    closeButton_->hide();
+    connect(closeButton_, &QToolButton::clicked, this, [this] {
+        MenuItem_EndChatingClick();
+        closeButton_->hide();
+    });
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* top = new QWidget(split);
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    display_ = new ChatView("VisitorsChatBox.html", top);
+    display_->setObjectName("CppWebBrowser_Display");
+    display_->setAccessibleName("对话内容");
+    display_->SetDecisionHandler([this](const std::string& token) { OnChatDisplayClick(token); });
+    topLayout->addWidget(display_, 1);
+    instantPanel_ = new QWidget(top);
+    instantPanel_->setObjectName("Panel_InstantMsg");
+    auto* instantLayout = new QVBoxLayout(instantPanel_);
+    instantLayout->setContentsMargins(2, 2, 2, 2);
+    instantMemo_ = new QPlainTextEdit(instantPanel_);
+    instantMemo_->setObjectName("Memo_InstantTypingMsg");
+    instantMemo_->setReadOnly(true);
+    instantMemo_->setAccessibleName("访客正在输入的内容");
+    instantMemo_->setMaximumHeight(60);
+    instantLayout->addWidget(instantMemo_);
+    instantPanel_->hide();
+    topLayout->addWidget(instantPanel_);
+
+    auto* bottom = new QWidget(split);
+    auto* bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->setSpacing(2);
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(2, 2, 2, 0);
+    faceButton_ = ToolButton(bottom, "ToolButton_Face", "表情");
+    connect(faceButton_, &QToolButton::clicked, this, &ChatWorkspace::ToolButton_FaceClick);
+    tools->addWidget(faceButton_);
+    viewTypingButton_ = ToolButton(bottom, "ToolButton_ViewInstantTyping", "实时查看");
+    connect(viewTypingButton_, &QToolButton::clicked, this,
+            &ChatWorkspace::ToolButton_ViewInstantTypingClick);
+    tools->addWidget(viewTypingButton_);
+    tools->addStretch(1);
+    bottomLayout->addLayout(tools);
+
+    input_ = new FaceTextEdit(bottom);
+    input_->setObjectName("RichEdit_MsgInput");
+    input_->setAccessibleName("消息输入");
+    input_->SetMaxLength(limits_.maxLength);
+    input_->sendWithCtrlEnter = [] {
+        return AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
+    };
+    connect(input_, &FaceTextEdit::sendKeyPressed, this, [this] {
+        if (sendButton_->isEnabled()) AdvToolButton_SendMsgClick();
+    });
+    connect(input_, &QTextEdit::textChanged, this, &ChatWorkspace::RichEdit_MsgInputChange);
+    bottomLayout->addWidget(input_, 1);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 2);
+    typingLabel_ = new QLabel(bottom);
+    typingLabel_->setObjectName("Label_InstantTypingTip");
+    typingLabel_->setTextFormat(Qt::PlainText);
+    typingLabel_->setStyleSheet("QLabel { color: blue; }");
+    row->addWidget(typingLabel_, 1);
+    sendButton_ = new QPushButton("发送", bottom);
+    sendButton_->setObjectName("AdvToolButton_SendMsg");
+    sendButton_->setAccessibleName("发送");
+    connect(sendButton_, &QPushButton::clicked, this, &ChatWorkspace::AdvToolButton_SendMsgClick);
+    row->addWidget(sendButton_);
+    keyButton_ = ToolButton(bottom, "SpeedButton_SetSendMsgKey", "↓", "发送键");
+    row->addWidget(keyButton_);
+    bottomLayout->addLayout(row);
+
+    keyMenu_ = new QMenu(this);
+    keyMenu_->setObjectName("PopupMenu_SetKey");
+    ctrlEnter_ = keyMenu_->addAction("Ctrl+Enter发送");
+    enter_ = keyMenu_->addAction("Enter发送");
+    keyMenu_->addSeparator();
+    nextAfterSend_ = keyMenu_->addAction("发送后切换到下一对话");
+    nextAfterSend_->setToolTip("发送消息后自动切换到下一个与我对话的访客");
+    for (QAction* a : {ctrlEnter_, enter_, nextAfterSend_}) a->setCheckable(true);
+    auto& keys = AppConfig::HotKeyConfig::Instance();
+    ctrlEnter_->setChecked(keys.GetFastSendStyle());
+    enter_->setChecked(!keys.GetFastSendStyle());
+    nextAfterSend_->setChecked(keys.GetShiftAfterSendMsg());
+    connect(ctrlEnter_, &QAction::triggered, this, [this] {
+        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(true);
+        ctrlEnter_->setChecked(true);
+        enter_->setChecked(false);
+    });
+    connect(enter_, &QAction::triggered, this, [this] {
+        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
+        ctrlEnter_->setChecked(false);
+        enter_->setChecked(true);
+    });
+    connect(nextAfterSend_, &QAction::toggled, this,
+            [](bool on) { AppConfig::HotKeyConfig::Instance().SetShiftAfterSendMsg(on); });
+    connect(keyButton_, &QToolButton::clicked, this,
+            [this] { keyMenu_->popup(keyButton_->mapToGlobal(QPoint(0, keyButton_->height()))); });
+
+    split->addWidget(top);
+    split->addWidget(bottom);
+    split->setChildrenCollapsible(false);
+    display_->setMinimumHeight(80);
+    input_->setMinimumHeight(40);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setSizes({240, 110});
+    outer->addWidget(split, 1);
+
+    msgNotify_ = new QTimer(this);
+    msgNotify_->setInterval(600);
+    connect(msgNotify_, &QTimer::timeout, this, &ChatWorkspace::Timer_MsgNotifyTimer);
+    msgNotify_->start();
+    clearTyping_ = new QTimer(this);
+    clearTyping_->setInterval(2500);
+    connect(clearTyping_, &QTimer::timeout, this, &ChatWorkspace::Timer_ClearInstantTypingTimer);
+}
+
+// --- tabs ---
+
+void ChatWorkspace::SyncTabs() {
+    const QSignalBlocker block(tabBar_);
+    const auto& tabs = tabs_.Tabs();
+    const int wanted = static_cast<int>(tabs.size()) + 1;
+    while (tabBar_->count() > wanted) tabBar_->removeTab(tabBar_->count() - 1);
+    while (tabBar_->count() < wanted) tabBar_->addTab(QString());
+    static const QIcon marker = MarkerIcon();
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+        const ChatTabs::Tab& tab = tabs[i];
+        const QString id = QString::fromStdString(tab.visitorId);
+        tabBar_->setTabText(i + 1, TabCaption(tab.caption));
+        tabBar_->setTabToolTip(i + 1, id.toHtmlEscaped());
+        tabBar_->setTabData(i + 1, id);
+        tabBar_->setTabIcon(i + 1, tab.image == 1 ? marker : QIcon());
+        // A blinking tab still reads as its visitor.
+        Visitor* v = agent_.FindVisitor(tab.visitorId);
+        tabBar_->setAccessibleTabName(i + 1, v ? QString::fromStdString(v->GetDisplayName()) : id);
+    }
+    tabBar_->setCurrentIndex(tabs_.Active() + 1);
+}
+
+void ChatWorkspace::ShowDetails(Visitor& visitor) {
+    if (!record_) return;
+    record_->ShowVisitorDetails(visitor);
+    record_->ShowOrders(visitor);
+}
+
+void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
+    if (tabs_.Find(visitor.ID) >= 0) return;
+    tabs_.Open(visitor);
+    SyncTabs();
+    if (tabs_.Count() == 1) agent_.SetCurVisitor(&visitor);
+    if (agent_.GetCurVisitor() == &visitor) {
+        ShowDetails(visitor);
+        ActivateVisitorChatTab(visitor);
+    }
+}
+
+void ChatWorkspace::ActivateVisitorChatTab(Visitor& visitor) {
+    const ChatTabs::Activation result = tabs_.Activate(&visitor);
+    if (result == ChatTabs::Activation::None) return;
+    SyncTabs();
+    if (agent_.GetCurVisitor() != &visitor) agent_.SetCurVisitor(&visitor);
+    ShowDetails(visitor);
+    if (result != ChatTabs::Activation::NewTab && host_.selectChatPage) host_.selectChatPage();
+    OnCurChatChangedImpl();
+}
+
+void ChatWorkspace::OnTabChanged(int index) {
+    const std::string id = tabs_.Select(index - 1);
+    Visitor* visitor = id.empty() ? nullptr : agent_.FindVisitor(id);
+    if (visitor) {
+        if (agent_.GetCurVisitor() != visitor) agent_.SetCurVisitor(visitor);
+        tabs_.ShowName(*visitor);
+        ShowDetails(*visitor);
+    }
+    SyncTabs();
+    OnCurChatChangedImpl();
+}
+
+void ChatWorkspace::Timer_MsgNotifyTimer() {
+    try {
+        if (closeButton_->isVisible() &&
+            tabBar_->tabAt(tabBar_->mapFromGlobal(QCursor::pos())) <= 0)
+            closeButton_->hide();
+    } catch (const std::exception& e) {
+        Log().Error("TMainForm::Timer_MsgNotifyTimer", e.what());
+    }
+    Visitor* current = agent_.GetCurVisitor();
+    tabs_.Tick([this](const std::string& id) { return agent_.FindVisitor(id); },
+               current ? current->ID : std::string());
+    SyncTabs();
+}
+
+void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
+    const int index = tabBar_->tabAt(pointer);
+    if (index <= 0 || index != tabBar_->currentIndex()) return;
+    const QRect tab = tabBar_->tabRect(index);
+    const int left = std::min(tab.left() + 88, tab.right() - closeButton_->sizeHint().width());
+    closeButton_->move(tabBar_->mapTo(this, QPoint(left, tab.top() + 4)));
+    closeButton_->raise();
+    closeButton_->show();
+}
+
+bool ChatWorkspace::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabBar_ && event->type() == QEvent::MouseMove)
+        PlaceCloseButton(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatWorkspace::SwitchToNextVisitor() {
+    Visitor* visitor = next_.Next([this] { return agent_.GetChattingVisitorCount(); },
+                                  [this](int n) { return agent_.GetChattingVisitorAt(n); },
+                                  agent_.GetCurVisitor());
+    if (visitor) ActivateVisitorChatTab(*visitor);
+}
+
+void ChatWorkspace::MenuItem_EndChatingClick() {
+    Visitor* visitor = agent_.GetCurVisitor();
+    if (!visitor || !visitor->CurChat) return;
+    const std::string id = visitor->ID;
+    agent_.ActionCloseVisitorChat(false);
+    if (tabs_.Close(id)) SyncTabs();
+}
+
+void ChatWorkspace::AcceptCurrentVisitor() {
+    if (Visitor* visitor = agent_.GetCurVisitor()) agent_.ActionPickVisitor(visitor);
+}
+
+// --- the display ---
+
+void ChatWorkspace::OnCurChatChangedImpl() {
+    try {
+        Visitor* visitor = agent_.FindVisitor(tabs_.ActiveVisitorId());
+        if (!visitor) return;
+        if (auto update = renderer_.Render(*visitor, agent_.GetOwnOperator())) {
+            if (update->full) {
+                display_->SetBody(std::move(update->html));
+            } else {
+                display_->AppendBody(update->html);
+            }
+        }
+        if (visitor->CurChat && visitor->LastLineTime != -1)
+            typingLabel_->setText(QString::fromStdString(
+                "最后收到消息的时间: " + FormatDateTimeText(visitor->LastLineTime, kServerOffset)));
+    } catch (const std::exception& e) {
+        Log().Debug("TMainForm::OnCurChatChangedImpl", e.what());
+    }
+    if (CanFocusMsgInput()) FocusMsgInput();
+}
+
+void ChatWorkspace::OnChatDisplayClick(const std::string& token) {
+    const DecisionOutcome outcome = ClickDecisionLink(
+        agent_, token, Platform::GetRemoteHelpLauncher(), Platform::ProgramFolder());
+    if (outcome == DecisionOutcome::ProgramMissing) {
+        Platform::GetDialogs().Ask(kRemoteViewFailed, std::string(kReplyNoticeCaption),
+                                   Platform::Box::kOk | Platform::Box::kIconInformation, nullptr);
+    } else if (outcome == DecisionOutcome::Done) {
+        OnCurChatChangedImpl();
+    }
+}
+
+void ChatWorkspace::ShowEmptyChat() {
+    display_->SetBody(std::string());
+    renderer_.Invalidate();
+    typingLabel_->clear();
+    instantMemo_->clear();
+    instantPanel_->hide();
+}
+
+// --- typing ---
+
+void ChatWorkspace::HideTypingPreview(bool clear) {
+    instantPanel_->hide();
+    if (clear) instantMemo_->clear();
+}
+
+void ChatWorkspace::OnChaterIsTypingImpl() {
+    typingLabel_->setText(kVisitorTypingLabel);
+    if (!clearTyping_->isActive()) clearTyping_->start();
+}
+
+void ChatWorkspace::Timer_ClearInstantTypingTimer() {
+    Visitor* visitor = agent_.GetCurVisitor();
+    typingLabel_->setText(QString::fromStdString(
+        visitor && visitor->CurChat ? LastLineLabel(visitor->LastLineTime) : std::string()));
+    clearTyping_->stop();
+}
+
+void ChatWorkspace::OnInstantTypingImpl(const std::string& preview) {
+    instantMemo_->setPlainText(QString::fromStdString(preview));
+}
+
+void ChatWorkspace::OnViewInstantTypingImpl() {
+    instantMemo_->clear();
+    Visitor* visitor = agent_.GetCurVisitor();
+    const int state = visitor ? visitor->GetState() : -1;
+    const bool watching = visitor && visitor->CurChat && visitor->CurChat->Flag &&
+                          (state == 2 || state == 18 || state == 19);
+    instantPanel_->setVisible(watching);
+    viewTypingButton_->setEnabled(watching || state == 2 || state == 4 || state == 18 ||
+                                  state == 19);
+}
+
+void ChatWorkspace::ToolButton_ViewInstantTypingClick() {
+    Visitor* visitor = agent_.GetCurVisitor();
+    if (!visitor) return;
+    viewTypingButton_->setEnabled(false);  // until the server answers
+    instantMemo_->clear();
+    agent_.ActionSetViewInstantTyping(instantPanel_->isHidden(), visitor);
+}
+
+// --- the input ---
+
+void ChatWorkspace::EnableChatTools(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{input_, faceButton_, viewTypingButton_})
+        w->setEnabled(enabled);
+    UpdateSendButtonState();
+}
+
+void ChatWorkspace::OnCurVisitorStateChangedImpl() {
+    Visitor* visitor = agent_.GetCurVisitor();
+    const int state = visitor ? visitor->GetState() : -1;
+    EnableChatTools(visitor && (SendsAsReply(state) || SendsAsJoined(state)));
+    OnViewInstantTypingImpl();
+}
+
+void ChatWorkspace::SetMsgInputText(const std::string& text) {
+    settingText_ = true;
+    input_->setPlainText(QString::fromStdString(text));
+    if (faces_) input_->ReplaceTypedFaceCodes(*faces_, kFaceSet);
+    settingText_ = false;
+    UpdateSendButtonState();
+}
+
+void ChatWorkspace::UpdateSendButtonState() {
+    sendButton_->setEnabled(agent_.GetCurVisitor() && input_->isEnabled() &&
+                            !TrimText(input_->CodeText()).empty());
+}
+
+void ChatWorkspace::RichEdit_MsgInputChange() {
+    Visitor* visitor = agent_.GetCurVisitor();
+    if (!visitor) return;
+    UpdateSendButtonState();
+    if (settingText_) return;
+    try {
+        visitor->UnsentInput = input_->CodeText();
+        if (typing_.Changed(tickMs())) agent_.ActionTyping();
+    } catch (...) {
+    }
+}
+
+bool ChatWorkspace::CanFocusMsgInput() {
+    QWidget* window = this->window();
+    if (!window || !window->isActiveWindow() || !isVisible() || !input_->isEnabled()) return false;
+    return !host_.evaluationAllowsFocus || host_.evaluationAllowsFocus();
+}
+
+void ChatWorkspace::FocusMsgInput() {
+    input_->setFocus();
+}
+
+void ChatWorkspace::SetInputFont(const QFont& font) {
+    input_->setFont(font);
+}
+
+void ChatWorkspace::SetMaxMsgLength(int length) {
+    if (length <= 0) return;
+    limits_.maxLength = length;
+    input_->SetMaxLength(length);
+}
+
+void ChatWorkspace::OnWhiteUrlListImpl(const std::string& list) {
+    limits_.allowedLinks = list;
+}
+
+void ChatWorkspace::OnForBiddenWordsImpl(bool enabled, const std::string& words) {
+    limits_.wordCheck = enabled;
+    limits_.words = words;
+}
+
+void ChatWorkspace::Refuse(const ReplyVerdict& verdict) {
+    Platform::GetDialogs().Ask(verdict.Message(), std::string(kReplyNoticeCaption),
+                               Platform::Box::kOk | Platform::Box::kIconInformation, [this](int) {
+                                   if (CanFocusMsgInput()) FocusMsgInput();
+                               });
+}
+
+void ChatWorkspace::AdvToolButton_SendMsgClick() {
+    Visitor* visitor = agent_.GetCurVisitor();
+    if (!visitor) return;
+    std::shared_ptr<Visitor> keep = visitor->shared_from_this();
+    const std::string codeText = TrimText(input_->CodeText());
+    const std::string plain = TrimText(input_->toPlainText().toStdString());
+    const ReplyVerdict verdict = CheckReply(plain, limits_);
+    if (verdict.refusal == ReplyRefusal::TooLong) return Refuse(verdict);
+    if (host_.delBalloonMsg) host_.delBalloonMsg(visitor->ID, 11);
+    if (!verdict.ok()) return Refuse(verdict);
+    const PreparedReply reply = PrepareReply(codeText, FontAttributesOf(input_->font()), faces_);
+    const int state = visitor->GetState();
+    if (SendsAsReply(state)) {
+        agent_.ActionSendMsg(visitor, reply.visitorForm, faqAnswer_, false, reply.displayForm);
+    } else if (SendsAsJoined(state)) {
+        agent_.ActionSendJoinedMsg(visitor, reply.visitorForm, faqAnswer_, false,
+                                   reply.displayForm);
+    }
+    faqAnswer_ = false;
+    visitor->UnansweredLine = false;
+    visitor->NewChat = false;
+    visitor->UnansweredSince = -1;
+    visitor->UnansweredSince2 = -1;
+    input_->clear();
+    if (AppConfig::HotKeyConfig::Instance().GetShiftAfterSendMsg()) {
+        for (int i = 1; i <= agent_.GetChattingVisitorCount(); ++i) {
+            Visitor* v = agent_.GetChattingVisitorAt(i);
+            if (v && IsChattingWithMe(v->GetState()) && v->UnansweredSince > 0) {
+                next_.Restart();
+                break;
+            }
+        }
+        SwitchToNextVisitor();
+    }
+    if (CanFocusMsgInput()) FocusMsgInput();
+}
+
+void ChatWorkspace::ToolButton_FaceClick() {
+    if (!faces_) return;
+    auto face = faces_->GetFaceList().GetFaceByPrplName(kFaceSet);
+    if (!face) {
+        Platform::GetDialogs().Ask("当前协议没有支持的表情", "提示",
+                                   Platform::Box::kOk | Platform::Box::kIconInformation, nullptr);
+        return;
+    }
+    auto* picker = new FacePicker(face, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &FacePicker::faceChosen, this,
+            [this](const std::string& code, const QString& path) {
+                input_->InsertFace(code, path);
+                // After the pop-up has given the focus back to where it was.
+                QTimer::singleShot(0, input_, [this] {
+                    if (input_->isEnabled()) input_->setFocus();
+                });
+            });
+    picker->PopUpAbove(faceButton_->mapToGlobal(QPoint(0, 0)));
+}
+
+}  // namespace Kestrum::Velquin

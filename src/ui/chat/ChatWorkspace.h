@@ -1,0 +1,149 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "session/ChatTabs.h"
+#include "session/ReplyRules.h"
+#include "session/VisitorChatRenderer.h"
+#include "ui/main/panes/PaneSeams.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTimer;
+class QToolButton;
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class ChatView;
+class FaceTextEdit;
+class TRichFace;
+
+// What the chat pane asks of the rest of the window; each hook may stay unset.
+struct ChatWorkspaceHost {
+    // Brings the visitor-chat page to the front.
+    std::function<void()> selectChatPage;
+    // Withdraws a pending balloon notice (ID, kind).
+    std::function<void(const std::string&, int)> delBalloonMsg;
+    // The evaluation panel's part of the focus rule: false while one of its boxes is in use.
+    std::function<bool()> evaluationAllowsFocus;
+};
+
+// The chat pane of the chat page: the chat tabs (one per open chat, the pane moving with
+// the active one; a hidden "对话" page when the current visitor has no tab), the display of
+// the active tab's transcript with its decision links, the instant-typing strip, the
+// typing label, the reply input with emoticons and its send key, and the send button.
+// The tab rules, the transcript, the reply checks and the typing rule are the Qt-free
+// classes of session/; this class draws them and wires them to the session object.
+// Operations of other chat parts keep the stand-in's do-nothing defaults. GUI thread only.
+class ChatWorkspace : public QWidget, public NullChatWorkspacePane {
+    Q_OBJECT
+public:
+    ChatWorkspace(BusinessAgent& agent, TRichFace* faces, VisitorRecordPane* record,
+                  ChatWorkspaceHost host, QWidget* parent = nullptr);
+    ~ChatWorkspace() override;
+
+    // --- what the visitor list and the window call ---
+    void ActivateVisitorChatTab(Visitor& visitor) override;
+    void EnsureVisitorChatTab(Visitor& visitor) override;
+    void AcceptCurrentVisitor() override;
+    bool CanFocusMsgInput() override;
+    void FocusMsgInput() override;
+    void ShowEmptyChat() override;
+    void SetMsgInputText(const std::string& text) override;
+    void HideTypingPreview(bool clear) override;
+    void EnableChatTools(bool enabled) override;
+    void OnCurVisitorStateChangedImpl() override;
+    void OnCurChatChangedImpl() override;
+    void OnChaterIsTypingImpl() override;
+    void OnInstantTypingImpl(const std::string& preview) override;
+    void OnViewInstantTypingImpl() override;
+    void OnWhiteUrlListImpl(const std::string& list) override;
+    void OnForBiddenWordsImpl(bool enabled, const std::string& words) override;
+    void SwitchToNextVisitor() override;
+    void MenuItem_EndChatingClick() override;
+    void SetInputFont(const QFont& font) override;
+    void SetMaxMsgLength(int length) override;
+
+    // --- the pane's own actions ---
+    // The send button: checks the reply and hands it to the session.
+    void AdvToolButton_SendMsgClick();
+    // The emoticon button: opens the picker above it.
+    void ToolButton_FaceClick();
+    // "实时查看": asks the server to switch the instant-typing view.
+    void ToolButton_ViewInstantTypingClick();
+    // A click on a decision link of the display.
+    void OnChatDisplayClick(const std::string& token);
+    // The 600 ms housekeeping of the tabs and the close button.
+    void Timer_MsgNotifyTimer();
+
+    // --- parts, for the window and tests ---
+    const ChatTabs& Tabs() const { return tabs_; }
+    QTabBar* TabBar() const { return tabBar_; }
+    QToolButton* CloseButton() const { return closeButton_; }
+    ChatView* Display() const { return display_; }
+    FaceTextEdit* Input() const { return input_; }
+    QPushButton* SendButton() const { return sendButton_; }
+    QToolButton* FaceButton() const { return faceButton_; }
+    QToolButton* ViewTypingButton() const { return viewTypingButton_; }
+    QLabel* TypingLabel() const { return typingLabel_; }
+    QWidget* InstantPanel() const { return instantPanel_; }
+    QPlainTextEdit* InstantMemo() const { return instantMemo_; }
+    QMenu* SendKeyMenu() const { return keyMenu_; }
+    QTimer* ClearTypingTimer() const { return clearTyping_; }
+    const ReplyLimits& Limits() const { return limits_; }
+    // The tick source of the typing rule (tests step it).
+    std::function<int64_t()> tickMs;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void SyncTabs();
+    void OnTabChanged(int index);
+    void ShowDetails(Visitor& visitor);
+    void UpdateSendButtonState();
+    void RichEdit_MsgInputChange();
+    void Timer_ClearInstantTypingTimer();
+    void PlaceCloseButton(const QPoint& pointer);
+    void Refuse(const ReplyVerdict& verdict);
+
+    BusinessAgent& agent_;
+    TRichFace* faces_;
+    VisitorRecordPane* record_;
+    ChatWorkspaceHost host_;
+
+    ChatTabs tabs_;
+    NextChatRule next_;
+    VisitorChatRenderer renderer_;
+    TypingNoticeRule typing_;
+    ReplyLimits limits_;
+    bool faqAnswer_ = false;
+    bool settingText_ = false;
+
+    QTabBar* tabBar_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+    ChatView* display_ = nullptr;
+    QWidget* instantPanel_ = nullptr;
+    QPlainTextEdit* instantMemo_ = nullptr;
+    QLabel* typingLabel_ = nullptr;
+    FaceTextEdit* input_ = nullptr;
+    QToolButton* faceButton_ = nullptr;
+    QToolButton* viewTypingButton_ = nullptr;
+    QToolButton* keyButton_ = nullptr;
+    QPushButton* sendButton_ = nullptr;
+    QMenu* keyMenu_ = nullptr;
+    QAction* ctrlEnter_ = nullptr;
+    QAction* enter_ = nullptr;
+    QAction* nextAfterSend_ = nullptr;
+    QTimer* msgNotify_ = nullptr;
+    QTimer* clearTyping_ = nullptr;
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,245 @@
+// The chat pane alone over a session without a channel: what a reply meets before it
+// goes (limit, sensitive words, allowed links, send keys, paste), the tab bar as the tab
+// rules leave it, the typing label and the instant-typing switch.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "config/HotKeyConfig.h"
+#include "platform/Dialogs.h"
+#include "protocol/up/SendMsg.h"
+#include "protocol/up/SetViewInstantTyping.h"
+#include "protocol/up/Typing.h"
+#include "session/VisitorListFixture.h"
+#include "ui/chat/ChatView.h"
+#include "ui/chat/ChatWorkspace.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "util/Event.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// A tab caption: the text between the isolating marks.
+std::string Caption(const QString& text) {
+    if (!text.startsWith(QChar(0x2068)) || !text.endsWith(QChar(0x2069))) return "(not isolated)";
+    return text.mid(1, text.size() - 2).toStdString();
+}
+
+class ChatPaneTest : public Test::VisitorListFixture {
+protected:
+    void SetUp() override {
+        VisitorListFixture::SetUp();
+        dialogs_ = new Platform::RecordingDialogs;
+        Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs_));
+        pane_ = std::make_unique<ChatWorkspace>(*agent_, nullptr, nullptr, ChatWorkspaceHost{});
+        pane_->tickMs = [this] { return tick; };
+        pane_->resize(700, 500);
+        pane_->show();
+        queued_.Bind(agent_->Events().UpCommandQueued, [this](LMUpMessage* m) {
+            if (auto* line = dynamic_cast<SendMsg*>(m)) sent.push_back(line->GetText());
+            codes.push_back(m->GetCode());
+        });
+        v1 = AddVisitor("v1", 2);
+        v1->Card.Name = "<b>张</b>";
+        OpenChat(v1, me_);
+        pane_->EnsureVisitorChatTab(*v1);
+        pane_->OnCurVisitorStateChangedImpl();
+    }
+    void TearDown() override {
+        queued_.Reset();
+        pane_.reset();
+        Platform::SetDialogs(nullptr);
+        VisitorListFixture::TearDown();
+    }
+    void Type(const std::string& text) {
+        pane_->Input()->clear();
+        pane_->Input()->insertPlainText(QString::fromStdString(text));
+    }
+    std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (const auto& box : dialogs_->asked) out.push_back(box.caption + ": " + box.text);
+        dialogs_->asked.clear();
+        return out;
+    }
+
+    Platform::RecordingDialogs* dialogs_ = nullptr;
+    std::unique_ptr<ChatWorkspace> pane_;
+    Util::EventBinding queued_;
+    std::vector<std::string> sent;
+    std::vector<int32_t> codes;
+    int64_t tick = 50000;  // the typing rule's clock
+    Visitor* v1 = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
+    EXPECT_EQ(agent_->GetCurVisitor(), v1);
+    QTabBar* bar = pane_->TabBar();
+    ASSERT_EQ(bar->count(), 2);
+    EXPECT_FALSE(bar->isTabVisible(0)) << "the home page is never shown as a tab";
+    EXPECT_EQ(bar->currentIndex(), 1);
+    EXPECT_EQ(Caption(bar->tabText(1)), "<b>张</b>");
+    EXPECT_EQ(bar->tabToolTip(1).toStdString(), "v1");
+    EXPECT_EQ(bar->accessibleTabName(1).toStdString(), "<b>张</b>");
+    EXPECT_EQ(pane_->CloseButton()->toolTip().toStdString(), "Ctrl+w关闭");
+    // A second chat gets a tab that blinks with its unread count while it is not in front.
+    Visitor* v2 = AddVisitor("v2", 2);
+    OpenChat(v2, me_);
+    pane_->EnsureVisitorChatTab(*v2);
+    EXPECT_EQ(agent_->GetCurVisitor(), v1) << "only the first chat becomes current";
+    v2->NewMessageCount = 2;
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(2)), "         ");
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(2)), "【2】v2");
+    EXPECT_EQ(bar->accessibleTabName(2).toStdString(), "v2");
+    // A name with a direction override and a line break stays on one line, isolated.
+    v2->Card.Name = "\u202Eevil\nname";
+    v2->NewMessageCount = 0;
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(2)), "\u202Eevil name");
+    // Picking its tab makes it current.
+    bar->setCurrentIndex(2);
+    EXPECT_EQ(agent_->GetCurVisitor(), v2);
+    EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), "v2");
+}
+
+TEST_F(ChatPaneTest, AReplyMeetsTheChecksInOrder) {
+    pane_->SetMaxMsgLength(10);
+    pane_->OnForBiddenWordsImpl(true, "甲词#乙词");
+    pane_->OnWhiteUrlListImpl("http://www.good.com");
+    const std::string caption = "Tarvo在线客服平台通知: ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string box;  // "" when the reply goes
+    };
+    const std::vector<Case> cases = {
+        {"one below the limit", "123456789", ""},
+        {"at the limit", "1234567890",
+         caption + "您输入的内容超过了长度限制。\n\n请缩减输入的内容或将当前内容分多次发送。"},
+        {"trimmed before counting", " 12345678 ", ""},
+        {"the second word is named", "有乙词",
+         caption + "尊敬的客服，您输入的内容中包含有敏感词汇 (乙词) 请您删除后发送"},
+        {"an allowed site", "good.com", ""},
+        {"another site", "evil.com",
+         caption + "尊敬的客服,您输入的内容中包含有非法的链接,请您删除后发送"},
+        {"an at sign excuses nothing", "a@evil.cn",
+         caption + "尊敬的客服,您输入的内容中包含有非法的链接,请您删除后发送"},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        sent.clear();
+        Type(t.text);
+        ASSERT_TRUE(pane_->SendButton()->isEnabled());
+        pane_->SendButton()->click();
+        const std::vector<std::string> boxes = Boxes();
+        if (t.box.empty()) {
+            EXPECT_TRUE(boxes.empty());
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_NE(sent[0].find(TrimText(t.text)), std::string::npos) << sent[0];
+            EXPECT_TRUE(pane_->Input()->CodeText().empty());
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::string>{t.box});
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(pane_->Input()->CodeText(), t.text) << "the input keeps its text";
+        }
+    }
+    // Without allowed hosts every address goes.
+    pane_->OnWhiteUrlListImpl("");
+    Type("evil.com");
+    pane_->SendButton()->click();
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(ChatPaneTest, SendKeysPasteAndTheTypingNotice) {
+    struct Case {
+        bool ctrlEnterSends;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    };
+    const Case cases[] = {
+        {true, Qt::NoModifier, false},
+        {true, Qt::ControlModifier, true},
+        {false, Qt::ShiftModifier, false},
+        {false, Qt::NoModifier, true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::to_string(t.ctrlEnterSends) + "/" + std::to_string(t.modifiers));
+        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(t.ctrlEnterSends);
+        sent.clear();
+        Type("ab");
+        QTest::keyClick(pane_->Input(), Qt::Key_Return, t.modifiers);
+        EXPECT_EQ(sent.size(), t.sends ? 1u : 0u);
+        EXPECT_EQ(pane_->Input()->CodeText(), t.sends ? "" : "ab\n");
+    }
+    // The send-key menu stores its choice.
+    pane_->SendKeyMenu()->actions()[0]->trigger();
+    EXPECT_TRUE(AppConfig::HotKeyConfig::Instance().GetFastSendStyle());
+    pane_->SendKeyMenu()->actions()[1]->trigger();
+    EXPECT_FALSE(AppConfig::HotKeyConfig::Instance().GetFastSendStyle());
+
+    // Formatted text pastes as its plain text.
+    auto* data = new QMimeData;
+    data->setHtml("<b>粗</b><img src='x.png'>");
+    data->setText("粗");
+    QApplication::clipboard()->setMimeData(data);
+    pane_->Input()->clear();
+    QTest::keyClick(pane_->Input(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pane_->Input()->CodeText(), "粗");
+    EXPECT_EQ(pane_->Input()->toHtml().indexOf("<img"), -1);
+
+    // Typing: a notice for a burst, the next after more than 1.5 s; the unsent text is kept.
+    tick += 5000;
+    codes.clear();
+    for (int i = 0; i < 4; ++i) {
+        pane_->Input()->insertPlainText("x");
+        tick += 200;  // a burst
+    }
+    tick += 2000;
+    pane_->Input()->insertPlainText("y");
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), Typing::kCode), 2);
+    EXPECT_EQ(v1->UnsentInput, "粗xxxxy");
+}
+
+TEST_F(ChatPaneTest, TheTypingLabelAndTheInstantTypingSwitch) {
+    v1->LastLineTime = 0;
+    pane_->OnChaterIsTypingImpl();
+    EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "访客正在输入消息......");
+    EXPECT_TRUE(pane_->ClearTypingTimer()->isActive());
+    EXPECT_EQ(pane_->ClearTypingTimer()->interval(), 2500);
+    QTest::qWait(2700);
+    EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "最后一次收到消息的时间: 08:00:00");
+    EXPECT_FALSE(pane_->ClearTypingTimer()->isActive());
+
+    // "实时查看" asks the server and waits for its answer with the button off.
+    codes.clear();
+    ASSERT_TRUE(pane_->ViewTypingButton()->isEnabled());
+    pane_->ViewTypingButton()->click();
+    EXPECT_FALSE(pane_->ViewTypingButton()->isEnabled());
+    EXPECT_EQ(codes, std::vector<int32_t>{SetViewInstantTyping::kCode});
+    // The answer switches the strip on; the visitor's unsent text shows there.
+    v1->CurChat->Flag = true;
+    pane_->OnViewInstantTypingImpl();
+    EXPECT_TRUE(pane_->InstantPanel()->isVisible());
+    EXPECT_TRUE(pane_->ViewTypingButton()->isEnabled());
+    pane_->OnInstantTypingImpl("ab  cd\n<script>");
+    EXPECT_EQ(pane_->InstantMemo()->toPlainText().toStdString(), "ab  cd\n<script>");
+}
+
+}  // namespace Kestrum::Velquin

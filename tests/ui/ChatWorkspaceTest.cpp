@@ -1,0 +1,208 @@
+// The chat pane in one process: the main window over a session on a real channel to the
+// simulated server playing a short script. A visitor asks, the operator takes the chat,
+// the tab appears, the visitor's lines show, a reply with an emoticon goes out as 304, the
+// typing notice follows its pause rule, a second visitor gets a second tab, Ctrl+W ends
+// the chat.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "SimSessionFixture.h"
+#include "config/ConfigModule.h"
+#include "config/HotKeyConfig.h"
+#include "face/TRichFace.h"
+#include "net/ChannelEnvironment.h"
+#include "net/MainWindowLink.h"
+#include "net/SRAgentController.h"
+#include "platform/Dialogs.h"
+#include "platform/SecretStore.h"
+#include "platform/SecretStoreMemory.h"
+#include "protocol/up/CloseVisitorChat.h"
+#include "protocol/up/SendMsg.h"
+#include "protocol/up/Typing.h"
+#include "session/BusinessAgent.h"
+#include "session/ReplyRules.h"
+#include "sim/SimChatServer.h"
+#include "sim/SimFiles.h"
+#include "support/TestSupport.h"
+#include "ui/chat/ChatView.h"
+#include "ui/chat/ChatWorkspace.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/operatorchat/FacePicker.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "util/TextEscape.h"
+
+using namespace Kestrum;
+using namespace Kestrum::Velquin;
+
+namespace {
+
+const char* kScript = R"SCRIPT(
+def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
+def v2 vid=v2 vna="李女士" vtp=3 ip=123.112.8.45 cou="中国" pvc="北京" ct="北京" lan=zh-cn ckid=ck-v2 tms=1
+at 300 send 803 @v1 etm=$now
+at 500 send 801 @v1 etm=$now wtm=$now
+at 600 send 803 @v2 etm=$now
+at 800 send 801 @v2 etm=$now wtm=$now
+on 308
+  +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+  +300 send 813 fid=$visitorID text="您好，我想咨询一下价格"
+end
+on 304 +200 send 813 fid=$visitorID text="<i>斜</i>" [b text="粗"] [script text="alert(1)"] [img src=x onerror="alert(2)"]
+on 309 +200 send 806 id=$visitorID ptp=2
+)SCRIPT";
+
+class ChatWorkspaceRoad : public Kestrum::Velquin::Test::SimSessionFixture {
+protected:
+    void SetUp() override {
+        SimSessionFixture::SetUp();
+        if (HasFatalFailure()) return;
+        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
+        AppConfig::HotKeyConfig::Instance().SetShiftAfterSendMsg(false);
+        agent_->GetOwnOperator()->Name = "演示客服";
+        // The server has the pictures; the console starts without them and fetches them.
+        ASSERT_GT(sim_.Files().PutPictures("/chatClient/emotion/images/", VELQUIN_EMOTICON_DIR),
+                  40u);
+        std::filesystem::create_directories(folder_->File("face"));
+        std::filesystem::copy_file(VELQUIN_DATA_DIR "/face/emotion.xml",
+                                   folder_->File("face/emotion.xml"));
+        FaceLoadOptions faceOptions;
+        faceOptions.programFolder = folder_->Path();
+        faceOptions.pictureBase = sim_.BaseUrl() + "/chatClient/emotion/images/";
+        faces_ = std::make_unique<TRichFace>(faceOptions);
+        faces_->WaitLoaded();
+    }
+    void TearDown() override {
+        SimSessionFixture::TearDown();
+        faces_.reset();
+    }
+    std::string Page() const { return form_->ChatPane()->Display()->PageBytes().toStdString(); }
+    // The reply texts the server received (form field msgContent of each 304).
+    std::vector<std::string> Replies() const {
+        std::vector<std::string> out;
+        for (const auto& r : sim_.RequestsFor(SendMsg::kCode)) {
+            const std::string prefix = "msgContent=";
+            if (r.body.rfind(prefix, 0) == 0)
+                out.push_back(HttpDecodeUtf8(r.body.substr(prefix.size())));
+        }
+        return out;
+    }
+
+    std::unique_ptr<TRichFace> faces_;
+};
+
+}  // namespace
+
+TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
+    // The missing pictures came from the server.
+    EXPECT_TRUE(std::filesystem::exists(folder_->File("face/tarvo/weixiao.png")));
+    Sim::ScenarioOptions options;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(kScript, options, &error)) << error;
+
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    parts.faces = faces_.get();
+    form_ = new TMainForm(agent_.get(), parts);
+    form_->show();
+    ChatWorkspace* pane = form_->ChatPane();
+    ASSERT_NE(pane, nullptr);
+    int64_t tick = 100000;
+    pane->tickMs = [&tick] { return tick; };
+
+    // The visitor asks; the operator takes the chat; its tab appears and becomes current.
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v = agent_->FindVisitor("v1");
+        return v && v->GetState() == 1;
+    }));
+    agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
+    ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") >= 0; }));
+    EXPECT_EQ(pane->TabBar()->tabText(1), QChar(0x2068) + QString("张先生") + QChar(0x2069));
+    EXPECT_EQ(pane->TabBar()->tabToolTip(1).toStdString(), "v1");
+    ASSERT_TRUE(PumpUntil([&] { return agent_->GetCurVisitor() == agent_->FindVisitor("v1"); }));
+    EXPECT_EQ(pane->Tabs().ActiveVisitorId(), "v1");
+
+    // The visitor's line shows in the display.
+    ASSERT_TRUE(
+        PumpUntil([&] { return Page().find("您好，我想咨询一下价格") != std::string::npos; }));
+    ASSERT_TRUE(PumpUntil([&] { return pane->Input()->isEnabled(); }));
+
+    // Typing: one notice for a burst, the next after a pause of more than 1.5 s.
+    pane->Input()->setFocus();
+    for (const char* key : {"你", "好"}) {
+        pane->Input()->insertPlainText(QString::fromUtf8(key));
+        tick += 200;
+    }
+    tick += 1600;
+    pane->Input()->insertPlainText(" ");
+    ASSERT_TRUE(sim_.WaitForCmd(Typing::kCode, 2, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return true; }));
+    EXPECT_EQ(sim_.CountCmd(Typing::kCode), 2u);
+
+    // An emoticon from the picker: 12 columns, the hint is its code.
+    QTest::mouseClick(pane->FaceButton(), Qt::LeftButton);
+    auto* picker = pane->findChild<FacePicker*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->Columns(), 12);
+    EXPECT_EQ(picker->FaceCount(), 48);
+    QToolButton* smile = nullptr;
+    for (auto* cell : picker->findChildren<QToolButton*>())
+        if (cell->accessibleName() == QString::fromUtf8("/微笑")) smile = cell;
+    ASSERT_NE(smile, nullptr);
+    EXPECT_EQ(smile->toolTip().toStdString(), "/微笑");
+    smile->click();
+    EXPECT_EQ(pane->Input()->CodeText(), "你好 /微笑");
+
+    // Enter sends: the reply goes out as 304 with the visitor form of the Parts.
+    const PreparedReply expected =
+        PrepareReply("你好 /微笑", FontAttributesOf(pane->Input()->font()), faces_.get());
+    QTest::keyClick(pane->Input(), Qt::Key_Return);
+    ASSERT_TRUE(sim_.WaitForCmd(SendMsg::kCode, 1, 10000));
+    const std::vector<std::string> replies = Replies();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], expected.visitorForm);
+    EXPECT_NE(replies[0].find("<img border='0' src='" + sim_.BaseUrl() +
+                              "/chatClient/emotion/images/weixiao.png'/>"),
+              std::string::npos)
+        << replies[0];
+    EXPECT_TRUE(pane->Input()->CodeText().empty());
+
+    // The visitor's answer: its formatting shows as formatting, the markup it typed reads
+    // as text (escaped once), scripts and event attributes are gone.
+    ASSERT_TRUE(PumpUntil([&] { return Page().find("<b>粗</b>") != std::string::npos; })) << Page();
+    const std::string page = Page();
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("onerror"), std::string::npos);
+    EXPECT_NE(page.find("&lt;i&gt;斜&lt;/i&gt;"), std::string::npos);
+    EXPECT_EQ(page.find("&amp;lt;"), std::string::npos);
+    EXPECT_NE(page.find(expected.displayForm), std::string::npos) << "my own line";
+
+    // A second visitor taken gets a second tab.
+    agent_->ActionPickVisitor(agent_->FindVisitor("v2"));
+    ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v2") >= 0; }));
+    EXPECT_EQ(pane->Tabs().Count(), 2);
+    EXPECT_EQ(pane->TabBar()->count(), 3) << "the hidden home page and two chats";
+
+    // Ctrl+W ends the current chat and closes its tab.
+    Visitor* current = agent_->GetCurVisitor();
+    ASSERT_NE(current, nullptr);
+    const std::string endedId = current->ID;
+    QTest::keyClick(pane->Input(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
+    EXPECT_EQ(pane->Tabs().Find(endedId), -1);
+    EXPECT_EQ(pane->Tabs().Count(), 1);
+}
