@@ -28,10 +28,11 @@ function(velquin_library name dirs)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Under the sanitizers the tests of the windows (and the program itself) run with one check
+# Under the sanitizers the tests of the windows and the program itself run with one check
 # off: Qt WebEngine deletes objects of its own through a base of another size inside Qt,
 # which AddressSanitizer reports as a new-delete type mismatch. Appended to the
-# environment of those tests.
+# environment of the tests that run the program (the window tests' own program sets it
+# in tests/ui/SanitizerDefaults.cpp).
 if(VELQUIN_SANITIZE)
   set(VELQUIN_UI_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
 else()
@@ -53,7 +54,7 @@ function(velquin_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ARG_QT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1${VELQUIN_UI_SANITIZER_ENV}")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
