@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 build=${VELQUIN_BUILD_DIR:-build}
 
 ./scripts/install-deps.sh
+. ./scripts/compiler-cache.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --target velquin velquin_simserver
 
