@@ -118,6 +118,7 @@ SimChatServer::SimChatServer()
     };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
+    files_->Put(SimRecords::kStylesheetPath, SimRecords::Stylesheet(), "text/xsl");
 }
 
 SimChatServer::~SimChatServer() {
@@ -139,6 +140,7 @@ bool SimChatServer::Start(int port) {
 void SimChatServer::Stop() {
     StopScenario();
     files_->Stop();
+    records_->Stop();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
