@@ -112,9 +112,9 @@ TEST(SimRecords, ChatRecordsKeepWhatWasSavedAndFollowTheirOwners) {
 
 TEST(SimRecords, SubjectsAndCategoriesAreReplacedAndForcedRepliesWin) {
     Sim::SimRecords records;
-    EXPECT_EQ(
-        Ask(records, 412, "msgContent=%3Citem%3EA%26B%3C/item%3E%3Citem%3E%E4%B9%99%3C/item%3E"),
-        "1");
+    EXPECT_EQ(Ask(records, 412,
+                  "msgContent=%3Citem%3EA%26amp;B%3C/item%3E%3Citem%3E%E4%B9%99%3C/item%3E"),
+              "1");
     EXPECT_EQ(records.Categories(), (std::vector<std::string>{"A&B", "乙"}));
     EXPECT_NE(Ask(records, 338, "").find("<c>A&amp;B</c><c>乙</c>"), std::string::npos);
     EXPECT_EQ(Ask(records, 411, "msgContent=%3Csubject%20id%3D'1'%20oid%3D'1'%3Ex%3C/subject%3E"),

@@ -464,7 +464,10 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
             queued_.clear();
         }
     } else if (SimRecords::Handles(path, cmd)) {
+        // A held record answer must not hold the request log.
+        lock.unlock();
         body = records_->Answer(rec);
+        lock.lock();
     } else if (cmd == 342) {
         body = ServerListXml();
     } else if (cmd == 325 || cmd == 304 || cmd == 305 || cmd == 306) {

@@ -85,6 +85,26 @@ std::vector<std::string> Split(const std::string& text, char sep) {
     }
 }
 
+// The text of an XML element whose content holds only the five predefined entities.
+std::string XmlText(const std::string& s) {
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        bool replaced = false;
+        for (const auto& [entity, c] : kEntities) {
+            if (s.compare(i, std::char_traits<char>::length(entity), entity) == 0) {
+                out += c;
+                i += std::char_traits<char>::length(entity);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += s[i++];
+    }
+    return out;
+}
+
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -173,7 +193,7 @@ void SimRecords::ClearAnswers() {
 
 void SimRecords::SetReply(int cmd, int action, RecordReply reply, int times) {
     std::lock_guard lock(mutex_);
-    replies_[{cmd, action}] = Hold{reply, times};
+    replies_[{cmd, action}] = Hold{reply, times, releaseGeneration_};
 }
 
 void SimRecords::ReleaseSilent() {
@@ -203,6 +223,7 @@ std::string SimRecords::Answer(const RecordedRequest& request) {
         auto it = replies_.find(key);
         if (it == replies_.end()) continue;
         const RecordReply reply = it->second.reply;
+        const uint64_t generation = it->second.generation;
         if (it->second.times > 0 && --it->second.times == 0) replies_.erase(it);
         switch (reply) {
             case RecordReply::Zero:
@@ -212,7 +233,6 @@ std::string SimRecords::Answer(const RecordedRequest& request) {
             case RecordReply::Garbage:
                 return std::string("<<\x01\x02not a record", 16);
             case RecordReply::Silent: {
-                const uint64_t generation = releaseGeneration_;
                 released_.wait(lock, [&] { return stopped_ || releaseGeneration_ != generation; });
                 break;
             }
@@ -255,7 +275,7 @@ std::string SimRecords::Process(int cmd, int action, const std::string& body) {
                 if (open == std::string::npos) break;
                 const size_t close = text.find("</item>", open);
                 if (close == std::string::npos) break;
-                names.push_back(text.substr(open + 6, close - open - 6));
+                names.push_back(XmlText(text.substr(open + 6, close - open - 6)));
                 pos = close + 7;
             }
             categories_ = std::move(names);

@@ -16,8 +16,8 @@ enum class RecordReply {
     Zero,     // "0"
     Empty,    // ""
     Garbage,  // bytes that are neither XML nor a number
-    Silent,   // nothing: the request is held until ReleaseSilent or the server stops, then
-              // answered normally
+    Silent,   // nothing: the request is held until ReleaseSilent (called after the reply was
+              // set) or the server stops, then answered normally
 };
 
 // The customer-record commands of the simulated server: 333 to 338 and 3002 on
@@ -107,6 +107,7 @@ private:
     struct Hold {
         RecordReply reply;
         int times;
+        uint64_t generation;  // a Silent reply waits until a release after it was set
     };
     std::string Process(int cmd, int action, const std::string& body);
     std::string ContactAnswer(int action, const std::string& body);
