@@ -13,6 +13,7 @@
 
 #include "crm/RecordTexts.h"
 #include "crm/TCRMManager.h"
+#include "ui/records/SearchChrome.h"
 
 namespace Kestrum::Velquin {
 
@@ -23,13 +24,8 @@ using RecordUi::U;
 
 namespace {
 
+constexpr SearchChrome::Names kNames = {"Button1", "Button3", "Button4", "Button2", "Button6"};
 constexpr int kItemRole = Qt::UserRole + 1;
-
-QLabel* PlainLabel(const char* text) {
-    auto* label = new QLabel(U(text));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 std::string Trimmed(const QString& text) {
     return S(text.trimmed());
@@ -42,30 +38,8 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
     setModal(true);
     setWindowTitle(U("查找名片"));
     auto* top = new QVBoxLayout(this);
-    auto* modes = new QHBoxLayout;
-    radioAuto_ = new QRadioButton(U("系统自动推荐"));
-    radioAuto_->setObjectName("RadioButton1");
-    radioCustom_ = new QRadioButton(U("自定义条件"));
-    radioCustom_->setObjectName("RadioButton2");
-    radioAuto_->setChecked(true);
-    Name(radioAuto_, radioAuto_->text());
-    Name(radioCustom_, radioCustom_->text());
-    modes->addWidget(radioAuto_);
-    modes->addWidget(radioCustom_);
-    modes->addStretch();
-    top->addLayout(modes);
-
-    panelAuto_ = new QWidget;
-    panelAuto_->setObjectName("PanelAuto");
-    auto* autoLines = new QVBoxLayout(panelAuto_);
-    for (const char* line : {"系统根据下面两条原则进行查找:", "1.来自同一IP地址的访客",
-                             "2.访客访问您的网站留下的COOKIE信息"})
-        autoLines->addWidget(PlainLabel(line));
-    top->addWidget(panelAuto_);
-
-    panelCustom_ = new QWidget;
-    panelCustom_->setObjectName("PanelCustom");
-    auto* form = new QFormLayout(panelCustom_);
+    chrome_.AddModes(top, "1.来自同一IP地址的访客");
+    auto* form = new QFormLayout(chrome_.panelCustom);
     editName_ = RecordUi::AddEdit(form, "姓 名:", "LabeledEditName");
     editAddress_ = RecordUi::AddEdit(form, "地 址:", "LabeledEditAddress");
     editEmail_ = RecordUi::AddEdit(form, "Email:", "LabeledEditEmail");
@@ -76,7 +50,7 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
                                         [&manager] { return manager.CardCategories; });
     comboCreator_ = RecordUi::AddCombo(form, "创建者:", "ComboBoxCreator", operatorNames);
     comboUpdater_ = RecordUi::AddCombo(form, "修改者:", "ComboBoxUpdater", operatorNames);
-    top->addWidget(panelCustom_);
+    top->addWidget(chrome_.panelCustom);
 
     tabs_ = new QTabWidget;
     auto* results = new QWidget;
@@ -87,17 +61,7 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
     list_->setObjectName("ListBox1");
     Name(list_, U("查询结果"));
     left->addWidget(list_);
-    auto* paging = new QHBoxLayout;
-    lastPage_ = new QPushButton(U("上一页"));
-    lastPage_->setObjectName("Button2");
-    labelPage_ = PlainLabel("第0/0页");
-    labelPage_->setObjectName("LabelPage");
-    nextPage_ = new QPushButton(U("下一页"));
-    nextPage_->setObjectName("Button6");
-    paging->addWidget(lastPage_);
-    paging->addWidget(labelPage_);
-    paging->addWidget(nextPage_);
-    left->addLayout(paging);
+    left->addLayout(chrome_.MakePagingRow(kNames));
     resultLayout->addLayout(left);
     memo_ = new QPlainTextEdit;
     memo_->setObjectName("Memo1");
@@ -113,34 +77,17 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
     helpChangeOwner_->setObjectName("LabelChangeChatOwnerHelp");
     top->addWidget(helpAssign_);
     top->addWidget(helpChangeOwner_);
-    auto* buttons = new QHBoxLayout;
-    search_ = new QPushButton(U("立即查找"));
-    search_->setObjectName("Button1");
-    ok_ = new QPushButton(U("赋予"));
-    ok_->setObjectName("Button3");
-    cancel_ = new QPushButton(U("关闭"));
-    cancel_->setObjectName("Button4");
-    buttons->addWidget(search_);
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    top->addLayout(buttons);
-    status_ = PlainLabel("就绪");
-    status_->setObjectName("StatusBar1");
-    top->addWidget(status_);
-    for (QPushButton* b : {search_, ok_, cancel_, lastPage_, nextPage_}) Name(b, b->text());
+    chrome_.AddButtons(top, kNames, "赋予");
 
-    connect(radioAuto_, &QRadioButton::clicked, this, [this] { ChooseMode(true); });
-    connect(radioCustom_, &QRadioButton::clicked, this, [this] { ChooseMode(false); });
-    connect(search_, &QPushButton::clicked, this, [this] { Search(); });
-    connect(lastPage_, &QPushButton::clicked, this, [this] { Page(-1); });
-    connect(nextPage_, &QPushButton::clicked, this, [this] { Page(+1); });
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        if (ok_->isEnabled()) accept();
+    connect(chrome_.search, &QPushButton::clicked, this, [this] { Search(); });
+    connect(chrome_.lastPage, &QPushButton::clicked, this, [this] { Page(-1); });
+    connect(chrome_.nextPage, &QPushButton::clicked, this, [this] { Page(+1); });
+    connect(chrome_.ok, &QPushButton::clicked, this, [this] {
+        if (chrome_.ok->isEnabled()) accept();
     });
-    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    connect(chrome_.cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { RowClicked(); });
-    ChooseMode(true);
+    chrome_.ChooseMode(true);
     UpdateActions();
 }
 
@@ -170,28 +117,21 @@ void TSearchCardForm::FormShow() {
                   [this](const ContactDetail& card) { OnGetContactDetailDone(card); });
     binding_.Bind(manager_.OnRequestFinished,
                   [this](int code, int action) { OnRequestFinished(code, action); });
-    radioAuto_->setChecked(true);
-    ChooseMode(true);
+    chrome_.radioAuto->setChecked(true);
+    chrome_.ChooseMode(true);
     helpAssign_->setVisible(mode_ == 0);
     helpChangeOwner_->setVisible(mode_ != 0);
     if (mode_ == 0) {
-        ok_->setText(U("赋予"));
+        chrome_.ok->setText(U("赋予"));
         setWindowTitle(U("选择名片并赋予给访客 ") + Q(title_));
     } else {
-        ok_->setText(U("更改所有者"));
+        chrome_.ok->setText(U("更改所有者"));
         setWindowTitle(U("更改对话的所有者"));
     }
-    Name(ok_, ok_->text());
+    Name(chrome_.ok, chrome_.ok->text());
     CheckConditions();
     total_ = pageCount_ = currentPage_ = 0;
     UpdateActions();
-}
-
-void TSearchCardForm::ChooseMode(bool recommended) {
-    radioAuto_->setChecked(recommended);
-    radioCustom_->setChecked(!recommended);
-    panelAuto_->setVisible(recommended);
-    panelCustom_->setVisible(!recommended);
 }
 
 bool TSearchCardForm::CheckConditions() {
@@ -208,11 +148,11 @@ bool TSearchCardForm::CheckConditions() {
     const bool empty = c.Name.empty() && c.Address1.empty() && c.Email.empty() &&
                        c.Category.empty() && c.Phone1.empty() && c.HomePage.empty() &&
                        c.Memo.empty() && c.Creator.empty() && c.Updator.empty();
-    if (radioCustom_->isChecked() && empty) {
+    if (chrome_.radioCustom->isChecked() && empty) {
         RecordUi::Inform("请输入查询条件 ！");
         return false;
     }
-    recommended_ = radioAuto_->isChecked();
+    recommended_ = chrome_.radioAuto->isChecked();
     criteria_ = c;
     return true;
 }
@@ -236,8 +176,8 @@ void TSearchCardForm::BeginSearch() {
     lastHandledRow_ = -1;
     memo_->clear();
     busy_.Set(true);
-    SetStatus(currentPage_ > 0 ? "正在查找第 " + std::to_string(currentPage_ + 1) + " 页..."
-                               : "正在查找名片...");
+    chrome_.SetStatus(currentPage_ > 0 ? "正在查找第 " + std::to_string(currentPage_ + 1) + " 页..."
+                                       : "正在查找名片...");
     UpdateActions();
 }
 
@@ -260,7 +200,7 @@ void TSearchCardForm::OnListContactDone(int total, int pageCount,
     total_ = total;
     pageCount_ = pageCount;
     currentPage_ = currentPage;
-    labelPage_->setText(Q(PageLabel(total, pageCount, currentPage)));
+    chrome_.labelPage->setText(Q(PageLabel(total, pageCount, currentPage)));
     tabs_->setTabText(0, U("查询结果[") + QString::number(total) + U("个]"));
     items_.clear();
     list_->blockSignals(true);
@@ -277,9 +217,9 @@ void TSearchCardForm::OnListContactDone(int total, int pageCount,
     memo_->clear();
     busy_.Set(false);
     if (total > 0 && currentPage >= 1)
-        SetStatus("已完成第 " + std::to_string(currentPage + 1) + " 页查找");
+        chrome_.SetStatus("已完成第 " + std::to_string(currentPage + 1) + " 页查找");
     else
-        SetStatus("查找完毕，共找到 " + std::to_string(total) + " 个名片");
+        chrome_.SetStatus("查找完毕，共找到 " + std::to_string(total) + " 个名片");
     UpdateActions();
 }
 
@@ -301,19 +241,19 @@ void TSearchCardForm::RowClicked() {
             busy_.Set(true);
             selected.front()->setText(U("正在获取..."));
             memo_->clear();
-            SetStatus("正在获取名片详细信息...");
+            chrome_.SetStatus("正在获取名片详细信息...");
             pending_.push_back(item.desc.ContactId);
             manager_.GetContact(item.desc.ContactId);
             break;
         case 1:
             busy_.Set(true);
             memo_->clear();
-            SetStatus("正在获取名片详细信息...");
+            chrome_.SetStatus("正在获取名片详细信息...");
             break;
         default:
             ShowContactDetail(item.card);
             busy_.Set(false);
-            SetStatus("就绪");
+            chrome_.SetStatus("就绪");
             break;
     }
     UpdateActions();
@@ -331,7 +271,7 @@ void TSearchCardForm::OnGetContactDetailDone(const ContactDetail& card) {
         if (row && row->isSelected()) {
             ShowContactDetail(card);
             busy_.Set(false);
-            SetStatus("已获取名片详细信息");
+            chrome_.SetStatus("已获取名片详细信息");
         }
         break;
     }
@@ -345,7 +285,7 @@ void TSearchCardForm::OnRequestFinished(int code, int action) {
     pending_.pop_front();
     if (!answered_) {
         if (front.empty()) {
-            SetStatus("查找失败，请重试");
+            chrome_.SetStatus("查找失败，请重试");
         } else {
             // The card did not come: the entry can be asked for again.
             for (size_t i = 0; i < items_.size(); ++i) {
@@ -355,7 +295,7 @@ void TSearchCardForm::OnRequestFinished(int code, int action) {
                     row->setText(RowText(items_[i].desc.Name));
                 if (static_cast<int>(i) == lastHandledRow_) lastHandledRow_ = -1;
             }
-            SetStatus("获取名片详细信息失败");
+            chrome_.SetStatus("获取名片详细信息失败");
         }
     }
     answered_ = false;
@@ -379,9 +319,7 @@ ContactDetail TSearchCardForm::GetSelectedItem() const {
 
 void TSearchCardForm::UpdateActions() {
     const bool busy = busy_.IsBusy();
-    search_->setEnabled(!busy);
-    lastPage_->setEnabled(!busy && currentPage_ > 0 && total_ > 0);
-    nextPage_->setEnabled(!busy && currentPage_ + 1 < pageCount_);
+    chrome_.UpdatePaging(busy, total_, pageCount_, currentPage_);
     bool fetched = false;
     const auto selected = list_->selectedItems();
     if (!selected.isEmpty()) {
@@ -389,12 +327,7 @@ void TSearchCardForm::UpdateActions() {
         fetched = index >= 0 && index < static_cast<int>(items_.size()) &&
                   items_[static_cast<size_t>(index)].state == 2;
     }
-    ok_->setEnabled(fetched);
-}
-
-void TSearchCardForm::SetStatus(const std::string& text) {
-    status_->setText(Q(text));
-    Name(status_, status_->text());
+    chrome_.ok->setEnabled(fetched);
 }
 
 void TSearchCardForm::done(int result) {

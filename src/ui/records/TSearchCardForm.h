@@ -7,6 +7,7 @@
 
 #include "crm/RecordTypes.h"
 #include "ui/records/RecordUi.h"
+#include "ui/records/SearchChrome.h"
 #include "util/Event.h"
 
 class QLabel;
@@ -68,14 +69,13 @@ private:
     void OnRequestFinished(int code, int action);
     void RowClicked();
     void ShowContactDetail(const ContactDetail& card);
-    void ChooseMode(bool recommended);
     void UpdateActions();
-    void SetStatus(const std::string& text);
     QString RowText(const std::string& name) const;
 
     TCRMManager& manager_;
     Util::EventBinding binding_;
     RecordUi::Busy busy_;
+    SearchChrome chrome_;
     int mode_ = 0;
     std::string visitorId_, title_, cookieId_, ip_;
     bool recommended_ = true;
@@ -88,10 +88,6 @@ private:
     std::deque<std::string> pending_;
     bool answered_ = false;
 
-    QRadioButton* radioAuto_;
-    QRadioButton* radioCustom_;
-    QWidget* panelAuto_;
-    QWidget* panelCustom_;
     QLineEdit* editName_;
     QLineEdit* editAddress_;
     QLineEdit* editEmail_;
@@ -104,15 +100,8 @@ private:
     QTabWidget* tabs_;
     QListWidget* list_;
     QPlainTextEdit* memo_;
-    QLabel* labelPage_;
     QLabel* helpAssign_;
     QLabel* helpChangeOwner_;
-    QLabel* status_;
-    QPushButton* search_;
-    QPushButton* lastPage_;
-    QPushButton* nextPage_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
 };
 
 }  // namespace Kestrum::Velquin

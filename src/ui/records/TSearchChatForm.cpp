@@ -16,6 +16,7 @@
 #include "crm/RecordTexts.h"
 #include "crm/TCRMManager.h"
 #include "ui/chat/ChatView.h"
+#include "ui/records/SearchChrome.h"
 #include "ui/records/TranscriptPresenter.h"
 
 namespace Kestrum::Velquin {
@@ -27,13 +28,9 @@ using RecordUi::U;
 
 namespace {
 
+constexpr SearchChrome::Names kNames = {"ActionSearch", "ActionOK", "ActionCancel",
+                                        "ActionListLastPage", "ActionListNextPage"};
 constexpr int kItemRole = Qt::UserRole + 1;
-
-QLabel* PlainLabel(const char* text, QWidget* parent = nullptr) {
-    auto* label = new QLabel(U(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 }  // namespace
 
@@ -42,30 +39,8 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     setModal(true);
     auto* top = new QVBoxLayout(this);
 
-    auto* modes = new QHBoxLayout;
-    radioAuto_ = new QRadioButton(U("系统自动推荐"));
-    radioAuto_->setObjectName("RadioButton1");
-    radioCustom_ = new QRadioButton(U("自定义条件"));
-    radioCustom_->setObjectName("RadioButton2");
-    radioAuto_->setChecked(true);
-    Name(radioAuto_, radioAuto_->text());
-    Name(radioCustom_, radioCustom_->text());
-    modes->addWidget(radioAuto_);
-    modes->addWidget(radioCustom_);
-    modes->addStretch();
-    top->addLayout(modes);
-
-    panelAuto_ = new QWidget;
-    panelAuto_->setObjectName("PanelAuto");
-    auto* autoLines = new QVBoxLayout(panelAuto_);
-    for (const char* line : {"系统根据下面两条原则进行查找:", "1.来自同一IP地址的对话",
-                             "2.访客访问您的网站留下的COOKIE信息"})
-        autoLines->addWidget(PlainLabel(line));
-    top->addWidget(panelAuto_);
-
-    panelCustom_ = new QWidget;
-    panelCustom_->setObjectName("PanelCustom");
-    auto* form = new QFormLayout(panelCustom_);
+    chrome_.AddModes(top, "1.来自同一IP地址的对话");
+    auto* form = new QFormLayout(chrome_.panelCustom);
     fromPicker_ = new QDateEdit;
     fromPicker_->setObjectName("DateTimePicker1");
     fromPicker_->setCalendarPopup(true);
@@ -82,7 +57,7 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     editMemo_ = RecordUi::AddEdit(form, "备    注:", "LabeledEditMemo");
     editContent_ = RecordUi::AddEdit(form, "内    容:", "LabeledEditContent");
     editArea_ = RecordUi::AddEdit(form, "地    区:", "LabeledEditArea");
-    top->addWidget(panelCustom_);
+    top->addWidget(chrome_.panelCustom);
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName("PageControl");
@@ -98,18 +73,7 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     list_->setHeaderLabels({U("时间"), U("访客"), U("IP地址"), U("地理位置")});
     Name(list_, U("查询结果"));
     resultLayout->addWidget(list_);
-    auto* paging = new QHBoxLayout;
-    lastPage_ = new QPushButton(U("上一页"));
-    lastPage_->setObjectName("ActionListLastPage");
-    labelPage_ = PlainLabel("第0/0页");
-    labelPage_->setObjectName("LabelPage");
-    nextPage_ = new QPushButton(U("下一页"));
-    nextPage_->setObjectName("ActionListNextPage");
-    paging->addWidget(lastPage_);
-    paging->addWidget(labelPage_);
-    paging->addWidget(nextPage_);
-    paging->addStretch();
-    resultLayout->addLayout(paging);
+    resultLayout->addLayout(chrome_.MakePagingRow(kNames));
     browser_ = new ChatView(QStringLiteral("HistoryChat.html"));
     browser_->setObjectName("CppWebBrowser1");
     browser_->setMinimumHeight(160);
@@ -122,38 +86,21 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     auto* help = PlainLabel("点击添加则将选中的对话添加到访客的历史对话列表中");
     help->setObjectName("LabelChangeChatOwnerHelp");
     top->addWidget(help);
-    auto* buttons = new QHBoxLayout;
-    search_ = new QPushButton(U("立即查找"));
-    search_->setObjectName("ActionSearch");
-    ok_ = new QPushButton(U("添加"));
-    ok_->setObjectName("ActionOK");
-    cancel_ = new QPushButton(U("关闭"));
-    cancel_->setObjectName("ActionCancel");
-    buttons->addWidget(search_);
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    top->addLayout(buttons);
-    status_ = PlainLabel("就绪");
-    status_->setObjectName("StatusBar1");
-    top->addWidget(status_);
-    for (QPushButton* b : {search_, ok_, cancel_, lastPage_, nextPage_}) Name(b, b->text());
+    chrome_.AddButtons(top, kNames, "添加");
 
-    connect(radioAuto_, &QRadioButton::clicked, this, [this] { ChooseMode(true); });
-    connect(radioCustom_, &QRadioButton::clicked, this, [this] { ChooseMode(false); });
-    connect(search_, &QPushButton::clicked, this, [this] { Search(); });
-    connect(lastPage_, &QPushButton::clicked, this, [this] { Page(-1); });
-    connect(nextPage_, &QPushButton::clicked, this, [this] { Page(+1); });
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        if (ok_->isEnabled()) accept();
+    connect(chrome_.search, &QPushButton::clicked, this, [this] { Search(); });
+    connect(chrome_.lastPage, &QPushButton::clicked, this, [this] { Page(-1); });
+    connect(chrome_.nextPage, &QPushButton::clicked, this, [this] { Page(+1); });
+    connect(chrome_.ok, &QPushButton::clicked, this, [this] {
+        if (chrome_.ok->isEnabled()) accept();
     });
-    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    connect(chrome_.cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(list_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
                 if (current && current->isSelected()) SelectRow(current);
             });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    ChooseMode(true);
+    chrome_.ChooseMode(true);
     UpdateActions();
 }
 
@@ -182,8 +129,8 @@ void TSearchChatForm::FormShow() {
                   [this](const ChatDetail& chat) { OnGetChatDetailDone(chat); });
     binding_.Bind(manager_.OnRequestFinished,
                   [this](int code, int action) { OnRequestFinished(code, action); });
-    radioAuto_->setChecked(true);
-    ChooseMode(true);
+    chrome_.radioAuto->setChecked(true);
+    chrome_.ChooseMode(true);
     const QDate today = QDate::currentDate();
     toPicker_->setDate(today);
     fromPicker_->setDate(today.addDays(-1));
@@ -193,21 +140,14 @@ void TSearchChatForm::FormShow() {
     UpdateActions();
 }
 
-void TSearchChatForm::ChooseMode(bool recommended) {
-    radioAuto_->setChecked(recommended);
-    radioCustom_->setChecked(!recommended);
-    panelAuto_->setVisible(recommended);
-    panelCustom_->setVisible(!recommended);
-}
-
 bool TSearchChatForm::CheckConditions() {
     const QDate from = fromPicker_->date();
     const QDate to = toPicker_->date();
-    if (radioCustom_->isChecked() && from > to) {
+    if (chrome_.radioCustom->isChecked() && from > to) {
         RecordUi::Inform("开始日期不能大于结束日期 ！");
         return false;
     }
-    recommended_ = radioAuto_->isChecked();
+    recommended_ = chrome_.radioAuto->isChecked();
     fromDate_ = RecordDate(from.year(), from.month(), from.day());
     toDate_ = RecordDate(to.year(), to.month(), to.day());
     subject_ = S(editTitle_->text().trimmed());
@@ -237,8 +177,9 @@ void TSearchChatForm::BeginSearch() {
     list_->clear();
     transcript_->Clear();
     busy_.Set(true);
-    SetStatus(currentPage_ != 0 ? "正在查找第 " + std::to_string(currentPage_ + 1) + " 页..."
-                                : "正在查找对话...");
+    chrome_.SetStatus(currentPage_ != 0
+                          ? "正在查找第 " + std::to_string(currentPage_ + 1) + " 页..."
+                          : "正在查找对话...");
     UpdateActions();
 }
 
@@ -264,7 +205,7 @@ void TSearchChatForm::OnListChatDone(int total, int pageCount, int currentPage,
     total_ = total;
     pageCount_ = pageCount;
     currentPage_ = currentPage;
-    labelPage_->setText(Q(PageLabel(total, pageCount, currentPage)));
+    chrome_.labelPage->setText(Q(PageLabel(total, pageCount, currentPage)));
     tabs_->setTabText(0, U("查询结果[") + QString::number(total) + U("个]"));
     items_.clear();
     list_->clear();
@@ -281,7 +222,7 @@ void TSearchChatForm::OnListChatDone(int total, int pageCount, int currentPage,
     list_->clearSelection();
     list_->setCurrentItem(nullptr);
     busy_.Set(false);
-    SetStatus("查找完毕，共找到 " + std::to_string(total) + " 个对话");
+    chrome_.SetStatus("查找完毕，共找到 " + std::to_string(total) + " 个对话");
     UpdateActions();
 }
 
@@ -292,11 +233,11 @@ void TSearchChatForm::SelectRow(QTreeWidgetItem* row) {
     if (item.state == 2) {
         busy_.Set(false);
         ShowChatContent(item.detail);
-        SetStatus("就绪");
+        chrome_.SetStatus("就绪");
     } else {
         busy_.Set(true);
         ShowChatContent(ChatDetail());
-        SetStatus("正在获取对话详细信息...");
+        chrome_.SetStatus("正在获取对话详细信息...");
         pending_.push_back(true);
         manager_.GetChat(item.desc.ChatId);
     }
@@ -314,7 +255,7 @@ void TSearchChatForm::OnGetChatDetailDone(const ChatDetail& chat) {
         if (current && current->data(0, kItemRole).toInt() == static_cast<int>(i)) {
             ShowChatContent(chat);
             busy_.Set(false);
-            SetStatus("已获取对话详细信息");
+            chrome_.SetStatus("已获取对话详细信息");
         }
         break;
     }
@@ -326,7 +267,7 @@ void TSearchChatForm::OnRequestFinished(int code, int action) {
     const bool record = pending_.front();
     if (record != (action == 2) || (!record && action != 3 && action != 4)) return;
     pending_.pop_front();
-    if (!answered_) SetStatus(record ? "获取对话详细信息失败" : "查找失败，请重试");
+    if (!answered_) chrome_.SetStatus(record ? "获取对话详细信息失败" : "查找失败，请重试");
     answered_ = false;
     if (pending_.empty()) busy_.Set(false);
     UpdateActions();
@@ -350,9 +291,7 @@ std::vector<ChatDetail> TSearchChatForm::GetSelectedChats() const {
 
 void TSearchChatForm::UpdateActions() {
     const bool busy = busy_.IsBusy();
-    search_->setEnabled(!busy);
-    lastPage_->setEnabled(!busy && currentPage_ > 0 && total_ > 0);
-    nextPage_->setEnabled(!busy && currentPage_ + 1 < pageCount_);
+    chrome_.UpdatePaging(busy, total_, pageCount_, currentPage_);
     const auto selected = list_->selectedItems();
     bool allHere = !selected.isEmpty();
     for (QTreeWidgetItem* row : selected) {
@@ -361,12 +300,7 @@ void TSearchChatForm::UpdateActions() {
             items_[static_cast<size_t>(index)].state != 2)
             allHere = false;
     }
-    ok_->setEnabled(allHere);
-}
-
-void TSearchChatForm::SetStatus(const std::string& text) {
-    status_->setText(Q(text));
-    Name(status_, status_->text());
+    chrome_.ok->setEnabled(allHere);
 }
 
 void TSearchChatForm::done(int result) {

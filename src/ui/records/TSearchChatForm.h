@@ -7,6 +7,7 @@
 
 #include "crm/RecordTypes.h"
 #include "ui/records/RecordUi.h"
+#include "ui/records/SearchChrome.h"
 #include "util/Event.h"
 
 class QDateEdit;
@@ -70,13 +71,12 @@ private:
     void OnRequestFinished(int code, int action);
     void SelectRow(QTreeWidgetItem* row);
     void ShowChatContent(const ChatDetail& chat);
-    void ChooseMode(bool recommended);
     void UpdateActions();
-    void SetStatus(const std::string& text);
 
     TCRMManager& manager_;
     Util::EventBinding binding_;
     RecordUi::Busy busy_;
+    SearchChrome chrome_;
     std::string visitorId_, visitorName_, cookieId_, ip_;
     // The conditions of the last search.
     bool recommended_ = true;
@@ -89,10 +89,6 @@ private:
     std::deque<bool> pending_;
     bool answered_ = false;
 
-    QRadioButton* radioAuto_;
-    QRadioButton* radioCustom_;
-    QWidget* panelAuto_;
-    QWidget* panelCustom_;
     QDateEdit* fromPicker_;
     QDateEdit* toPicker_;
     QLineEdit* editTitle_;
@@ -100,16 +96,9 @@ private:
     QLineEdit* editContent_;
     QLineEdit* editArea_;
     QTreeWidget* list_;
-    QLabel* labelPage_;
     QTabWidget* tabs_;
     ChatView* browser_;
     std::unique_ptr<TranscriptPresenter> transcript_;
-    QLabel* status_;
-    QPushButton* search_;
-    QPushButton* lastPage_;
-    QPushButton* nextPage_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
 };
 
 }  // namespace Kestrum::Velquin
