@@ -3,7 +3,8 @@
 // output serialised and passed through the allow-list sanitizer) against libxslt's bare
 // transform of the same document with the same compiled stylesheet (parse, apply,
 // serialise), in the same run. Goal: at most 3 times the bare transform (counter
-// "x/baseline"), and under 100 ms ("us").
+// "x/baseline"), and under 100 ms ("us"). The second benchmark puts the sanitizing alone
+// of the same output against the same baseline, to show where the time goes.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxslt/transform.h>
@@ -15,6 +16,7 @@
 #include "BenchRatio.h"
 #include "crm/ChatTranscript.h"
 #include "platform/HeapPolicy.h"
+#include "util/HtmlSafe.h"
 
 namespace {
 
@@ -49,35 +51,57 @@ const std::string& Chat() {
     return xml;
 }
 
+// libxslt's bare transform: the chat parsed with its entity, the stylesheet applied and
+// the result serialised.
+class BareXslt {
+public:
+    BareXslt() {
+        xmlDocPtr styleDoc = xmlReadMemory(
+            kStylesheet, static_cast<int>(std::char_traits<char>::length(kStylesheet)), "bare.xsl",
+            nullptr, 0);
+        sheet_ = xsltParseStylesheetDoc(styleDoc);
+    }
+    ~BareXslt() { xsltFreeStylesheet(sheet_); }
+    void Run() const {
+        xmlDocPtr in = xmlReadMemory(doc_.data(), static_cast<int>(doc_.size()), "chat.xml",
+                                     "UTF-8", XML_PARSE_NOENT);
+        xmlDocPtr out = xsltApplyStylesheet(sheet_, in, nullptr);
+        xmlChar* text = nullptr;
+        int size = 0;
+        xsltSaveResultToString(&text, &size, out, sheet_);
+        benchmark::DoNotOptimize(size);
+        xmlFree(text);
+        xmlFreeDoc(out);
+        xmlFreeDoc(in);
+    }
+
+private:
+    xsltStylesheetPtr sheet_ = nullptr;
+    std::string doc_ = "<!DOCTYPE chat [<!ENTITY nbsp \"&#160;\">]>" + Chat();
+};
+
 void BM_TranscriptOverBareXslt(benchmark::State& state) {
     const auto sheet = TranscriptStylesheet::Compile(kStylesheet);
-    xmlDocPtr styleDoc = xmlReadMemory(
-        kStylesheet, static_cast<int>(std::string(kStylesheet).size()), "bare.xsl", nullptr, 0);
-    xsltStylesheetPtr bare = xsltParseStylesheetDoc(styleDoc);
-    const std::string doc = "<!DOCTYPE chat [<!ENTITY nbsp \"&#160;\">]>" + Chat();
+    const BareXslt bare;
     size_t bodyBytes = 0;
     Kestrum::Bench::Ratio(
-        state,
-        [&] {
-            xmlDocPtr in = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "chat.xml",
-                                         "UTF-8", XML_PARSE_NOENT);
-            xmlDocPtr out = xsltApplyStylesheet(bare, in, nullptr);
-            xmlChar* text = nullptr;
-            int size = 0;
-            xsltSaveResultToString(&text, &size, out, bare);
-            benchmark::DoNotOptimize(size);
-            xmlFree(text);
-            xmlFreeDoc(out);
-            xmlFreeDoc(in);
-        },
+        state, [&] { bare.Run(); },
         [&] {
             const std::string body = RenderTranscript(sheet.get(), Chat());
             bodyBytes = body.size();
             benchmark::DoNotOptimize(body.data());
         });
     state.counters["body_bytes"] = static_cast<double>(bodyBytes);
-    xsltFreeStylesheet(bare);
 }
 BENCHMARK(BM_TranscriptOverBareXslt)->Unit(benchmark::kMillisecond);
+
+void BM_SanitizingAloneOverBareXslt(benchmark::State& state) {
+    const auto sheet = TranscriptStylesheet::Compile(kStylesheet);
+    const std::string html = *sheet->Transform(Chat());
+    const BareXslt bare;
+    Kestrum::Bench::Ratio(
+        state, [&] { bare.Run(); }, [&] { benchmark::DoNotOptimize(SanitizeChatHtml(html)); });
+}
+BENCHMARK(BM_SanitizingAloneOverBareXslt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
