@@ -81,6 +81,11 @@ TEST(ChatTranscript, WithoutAUsableStylesheetTheChatShowsAsEscapedText) {
         {"an unknown entity", &SimSheet(), "<chat><l>&x;</l></chat>",
          "&lt;chat&gt;&lt;l&gt;&amp;x;&lt;/l&gt;&lt;/chat&gt;"},
         {"text alone", nullptr, "<chat>只有文字</chat>", "只有文字"},
+        {"a chat declaring an entity of its own", &SimSheet(),
+         "<!DOCTYPE c [<!ENTITY e SYSTEM 'file:///etc/hostname'>]><c>&e;</c>",
+         "&lt;!DOCTYPE c [&lt;!ENTITY e SYSTEM "
+         "&#39;file:///etc/hostname&#39;&gt;]&gt;&lt;c&gt;&amp;"
+         "e;&lt;/c&gt;"},
     };
     for (const auto& c : cases) EXPECT_EQ(RenderTranscript(c.sheet, c.chat), c.body) << c.name;
 }

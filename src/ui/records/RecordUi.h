@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ namespace Kestrum::Velquin {
 
 // Shared pieces of the record dialogs.
 namespace RecordUi {
+
+// The positions of the permission codes the record windows read among the operator's
+// permission flags: "1_1" (editing customer records) and "9_3" (card categories).
+inline constexpr size_t kRecordEditRight = 0;
+inline constexpr size_t kCardCategoryRight = 18;
 
 // The caption of every box of the record dialogs.
 inline constexpr const char* kCaption = "Tarvo在线客服平台通知";

@@ -29,9 +29,6 @@ using RecordUi::U;
 
 namespace {
 
-// The position of the permission code "9_3" (card categories) among the permission flags.
-constexpr size_t kCardCategoryRight = 18;
-
 bool CardExists(const std::string& contactId) {
     return !contactId.empty() && contactId != "-1";
 }
@@ -253,7 +250,7 @@ void TAddVisitorCard::Cancel() {
 void TAddVisitorCard::ManageCategories() {
     const Operator* own = agent_.GetOwnOperator();
     const bool allowed = own && TCardCategoryManagerForm::MayManage(
-                                    own->Role, own->Permissions.Get(kCardCategoryRight));
+                                    own->Role, own->Permissions.Get(RecordUi::kCardCategoryRight));
     if (!allowed) {
         RecordUi::Inform("您没有修改客户信息分类的权限！");
         return;
