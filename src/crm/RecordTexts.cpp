@@ -13,6 +13,12 @@ std::string RecordTimeText(const DateTime& time) {
     return text;
 }
 
+DateTime RecordNow() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return UnixDateTimeHelper::MsToDateTime(ms.count());
+}
+
 DateTime RecordDate(int year, int month, int day) {
     using namespace std::chrono;
     const year_month_day date{std::chrono::year{year},

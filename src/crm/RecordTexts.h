@@ -10,6 +10,8 @@ namespace Kestrum::Velquin {
 
 // "yyyy-mm-dd hh:mm"; empty for server time 0 (a time never set).
 std::string RecordTimeText(const DateTime& time);
+// The current date-time on the UTC+8 wall clock every record time is shown at.
+DateTime RecordNow();
 // The date-time of midnight on that day (UTC+8 wall clock).
 DateTime RecordDate(int year, int month, int day);
 // "第" + shown page + "/" + page count + "页": the shown page counts from 1, and is 0 when

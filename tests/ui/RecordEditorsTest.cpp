@@ -21,12 +21,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-template <class T>
-T* Child(QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using Test::Child;
 
 class CategoryDialogTest : public Test::RecordUiTest {
 protected:

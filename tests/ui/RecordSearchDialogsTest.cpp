@@ -22,12 +22,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-template <class T>
-T* Child(QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using Test::Child;
 
 std::string Text(QLabel* label) {
     return label->text().toStdString();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,14 @@
 #include "ui/platform/QtMessageTarget.h"
 
 namespace Kestrum::Test {
+
+// The child of `parent` named `name` (a test failure when there is none).
+template <class T>
+T* Child(QWidget& parent, const char* name) {
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
 
 class RecordUiTest : public ::testing::Test {
 protected:

@@ -29,13 +29,6 @@ using RecordUi::U;
 
 namespace {
 
-DateTime Now() {
-    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    return UnixDateTimeHelper::MsToDateTime(ms);
-}
-
 QLabel* ValueLabel(QFormLayout* form, const char* caption, const char* objectName) {
     auto* label = new QLabel;
     label->setObjectName(QString::fromLatin1(objectName));
@@ -72,21 +65,11 @@ ContactCardForm::ContactCardForm(TCRMManager& manager, BusinessAgent& agent, QWi
     homePage_ = RecordUi::AddEdit(form, "网   址:", "LabeledEditHomePage");
     qq_ = RecordUi::AddEdit(form, "QQ:", "LabeledEditQQ", 20);
     msn_ = RecordUi::AddEdit(form, "MSN:", "LabeledEditMSN");
-    auto* categoryRow = new QHBoxLayout;
-    category_ = new RecordUi::PickCombo([&manager] { return manager.CardCategories; });
-    category_->setObjectName("ComboBoxCategory");
-    category_->lineEdit()->setMaxLength(50);
-    RecordUi::Name(category_, U("分    类:"));
-    manage_ = new QPushButton(U("管理"));
-    manage_->setObjectName("Button5");
-    RecordUi::Name(manage_, manage_->text());
-    categoryRow->addWidget(category_, 1);
-    categoryRow->addWidget(manage_);
-    form->addRow(U("分    类:"), categoryRow);
-    memo_ = new QPlainTextEdit;
-    memo_->setObjectName("MemoMemo");
-    RecordUi::Name(memo_, U("备    注:"));
-    form->addRow(U("备    注:"), memo_);
+    const auto categoryRow = RecordUi::AddCategoryRow(
+        form, [&manager] { return manager.CardCategories; }, "ComboBoxCategory", "Button5");
+    category_ = categoryRow.combo;
+    manage_ = categoryRow.manage;
+    memo_ = RecordUi::AddMemo(form, "备    注:", "MemoMemo");
     cardId_ = new QLineEdit(QStringLiteral("-1"), this);
     cardId_->setObjectName("LabeledEditCardID");
     cardId_->setReadOnly(true);
@@ -183,9 +166,7 @@ void ContactCardForm::ShowContactCard(const ContactDetail* card) {
     qq_->setText(Q(c.QQ));
     msn_->setText(Q(c.MSN));
     category_->setEditText(Q(c.Category));
-    QString memo = Q(c.Memo);
-    memo.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    memo_->setPlainText(memo);
+    memo_->setPlainText(RecordUi::MemoText(c.Memo));
     cardId_->setText(card ? Q(c.ContactId) : QStringLiteral("-1"));
     const bool exists = card && !c.ContactId.empty() && c.ContactId != "-1";
     updator_->setText(exists ? Q(c.Updator) : QString());
@@ -262,7 +243,7 @@ ContactDetail ContactCardForm::FromForm(ContactDetail c) const {
     c.HomePage = S(homePage_->text());
     c.MSN = S(msn_->text());
     c.Category = S(category_->currentText());
-    c.Memo = S(memo_->toPlainText().split(QLatin1Char('\n')).join(QLatin1String("\r\n")));
+    c.Memo = RecordUi::CardMemo(memo_->toPlainText());
     return c;
 }
 
@@ -327,7 +308,7 @@ void ContactCardForm::Save() {
     if (!v || !Enabled().save) return;
     ContactDetail card = FromForm(v->Card);
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
-    card.UpdateTime = Now();
+    card.UpdateTime = RecordNow();
     binding_.Bind(manager_.OnSaveContactDone, [this](const std::string& visitorId, bool ok, int) {
         if (!ok) {
             RecordUi::InformLater("保存名片信息失败，请重试！");
@@ -345,7 +326,7 @@ void ContactCardForm::SaveNew() {
     if (!v || !Enabled().saveNew) return;
     ContactDetail card = FromForm(ContactDetail());
     if (const Operator* own = agent_.GetOwnOperator()) card.Creator = own->Name;
-    card.CreateTime = Now();
+    card.CreateTime = RecordNow();
     binding_.Bind(manager_.OnSaveNewContactDone, [this](const std::string& visitorId, bool ok) {
         manager_.OnSaveNewContactDone.Clear();
         if (!ok) {

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "platform/Dialogs.h"
 
@@ -51,6 +54,40 @@ PickCombo* AddCombo(QFormLayout* form, const char* label, const char* objectName
     Name(combo, U(label));
     form->addRow(U(label), combo);
     return combo;
+}
+
+CategoryRow AddCategoryRow(QFormLayout* form, PickCombo::Items categories, const char* comboName,
+                           const char* buttonName) {
+    constexpr const char* kLabel = "分    类:";
+    auto* row = new QHBoxLayout;
+    CategoryRow parts{new PickCombo(std::move(categories)), new QPushButton(U("管理"))};
+    parts.combo->setObjectName(QString::fromLatin1(comboName));
+    parts.combo->lineEdit()->setMaxLength(50);
+    Name(parts.combo, U(kLabel));
+    parts.manage->setObjectName(QString::fromLatin1(buttonName));
+    Name(parts.manage, parts.manage->text());
+    row->addWidget(parts.combo, 1);
+    row->addWidget(parts.manage);
+    form->addRow(U(kLabel), row);
+    return parts;
+}
+
+QPlainTextEdit* AddMemo(QFormLayout* form, const char* label, const char* objectName) {
+    auto* memo = new QPlainTextEdit;
+    memo->setObjectName(QString::fromLatin1(objectName));
+    Name(memo, U(label));
+    form->addRow(U(label), memo);
+    return memo;
+}
+
+QString MemoText(const std::string& memo) {
+    QString text = Q(memo);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+std::string CardMemo(const QString& text) {
+    return S(text.split(QLatin1Char('\n')).join(QLatin1String("\r\n")));
 }
 
 void Inform(const std::string& text) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 class QFormLayout;
+class QPlainTextEdit;
+class QPushButton;
 class QLineEdit;
 class QWidget;
 
@@ -58,6 +60,20 @@ private:
 // A pick combo in a form row labelled `label`, named after its label.
 PickCombo* AddCombo(QFormLayout* form, const char* label, const char* objectName,
                     PickCombo::Items items = {}, int maxLength = 50);
+
+// The category row of the card forms: a pick combo offering `categories` and the "管理"
+// button beside it.
+struct CategoryRow {
+    PickCombo* combo;
+    QPushButton* manage;
+};
+CategoryRow AddCategoryRow(QFormLayout* form, PickCombo::Items categories, const char* comboName,
+                           const char* buttonName);
+// A multi-line memo in a form row, named after its label.
+QPlainTextEdit* AddMemo(QFormLayout* form, const char* label, const char* objectName);
+// A card's memo as the memo control shows it, and back (lines joined by CR LF).
+QString MemoText(const std::string& memo);
+std::string CardMemo(const QString& text);
 
 // A box with one OK button and the information icon, shown at once (for actions of the
 // operator) or asked without waiting (inside a result handler, so no message loop runs

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "crm/RecordTexts.h"
 #include "crm/RegionLists.h"
 #include "crm/TCRMManager.h"
 #include "platform/Dialogs.h"
@@ -73,21 +74,11 @@ TAddVisitorCard::TAddVisitorCard(TCRMManager& manager, BusinessAgent& agent, QWi
     msn_ = RecordUi::AddEdit(form, "MSN:", "LabeledEdit_Msn");
     company_ = RecordUi::AddEdit(form, "公司全称:", "LabeledEdit_Company");
     url_ = RecordUi::AddEdit(form, "网    址:", "LabeledEdit_URL");
-    auto* categoryRow = new QHBoxLayout;
-    category_ = new RecordUi::PickCombo([&manager] { return manager.CardCategories; });
-    category_->setObjectName("ComboBoxCategory");
-    category_->lineEdit()->setMaxLength(50);
-    RecordUi::Name(category_, U("分    类:"));
-    manage_ = new QPushButton(U("管理"));
-    manage_->setObjectName("ButtonManager");
-    RecordUi::Name(manage_, manage_->text());
-    categoryRow->addWidget(category_, 1);
-    categoryRow->addWidget(manage_);
-    form->addRow(U("分    类:"), categoryRow);
-    memo_ = new QPlainTextEdit;
-    memo_->setObjectName("Memo_Mark");
-    RecordUi::Name(memo_, U("备    注:"));
-    form->addRow(U("备    注:"), memo_);
+    const auto categoryRow = RecordUi::AddCategoryRow(
+        form, [&manager] { return manager.CardCategories; }, "ComboBoxCategory", "ButtonManager");
+    category_ = categoryRow.combo;
+    manage_ = categoryRow.manage;
+    memo_ = RecordUi::AddMemo(form, "备    注:", "Memo_Mark");
     top->addLayout(form);
 
     auto* preview = new QGroupBox(U("客户信息预览_____________________"));
@@ -179,9 +170,7 @@ void TAddVisitorCard::LoadContact() {
     company_->setText(Q(card_.Address2));
     url_->setText(Q(card_.HomePage));
     setCombo(category_, card_.Category);
-    QString memo = Q(card_.Memo);
-    memo.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    memo_->setPlainText(memo);
+    memo_->setPlainText(RecordUi::MemoText(card_.Memo));
     if (!CardExists(card_.ContactId)) {
         if (const Visitor* visitor = agent_.FindVisitor(visitorId_)) {
             setCombo(country_, visitor->Country);
@@ -206,17 +195,13 @@ void TAddVisitorCard::SaveContact() {
     card_.Address2 = S(company_->text());
     card_.HomePage = S(url_->text());
     card_.Category = S(category_->currentText());
-    card_.Memo = S(memo_->toPlainText().split(QLatin1Char('\n')).join(QLatin1String("\r\n")));
+    card_.Memo = RecordUi::CardMemo(memo_->toPlainText());
 }
 
 void TAddVisitorCard::Save() {
     SaveContact();
     if (const Operator* own = agent_.GetOwnOperator()) card_.Updator = own->Name;
-    // The time the card is shown at, UTC+8 like every record time.
-    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    card_.UpdateTime = UnixDateTimeHelper::MsToDateTime(nowMs);
+    card_.UpdateTime = RecordNow();
     // The visitor is looked up again: its card may have been read or saved meanwhile.
     std::string cookieId = cookieId_;
     bool exists = CardExists(card_.ContactId);
