@@ -407,18 +407,8 @@ void ContactCardForm::LeaveTab() {
 }
 
 void ContactCardForm::ManageCategories() {
-    const Operator* own = agent_.GetOwnOperator();
-    if (!own || !TCardCategoryManagerForm::MayManage(
-                    own->Role, own->Permissions.Get(RecordUi::kCardCategoryRight))) {
-        RecordUi::Inform("您没有修改名片分类的权限！");
-        return;
-    }
-    if (runManager_) {
-        runManager_();
-        return;
-    }
-    TCardCategoryManagerForm dialog(manager_, this);
-    dialog.exec();
+    TCardCategoryManagerForm::OpenIfAllowed(manager_, agent_.GetOwnOperator(),
+                                            "您没有修改名片分类的权限！", runManager_, this);
 }
 
 }  // namespace Kestrum::Velquin

@@ -233,19 +233,8 @@ void TAddVisitorCard::Cancel() {
 }
 
 void TAddVisitorCard::ManageCategories() {
-    const Operator* own = agent_.GetOwnOperator();
-    const bool allowed = own && TCardCategoryManagerForm::MayManage(
-                                    own->Role, own->Permissions.Get(RecordUi::kCardCategoryRight));
-    if (!allowed) {
-        RecordUi::Inform("您没有修改客户信息分类的权限！");
-        return;
-    }
-    if (runManager_) {
-        runManager_();
-        return;
-    }
-    TCardCategoryManagerForm dialog(manager_, this);
-    dialog.exec();
+    TCardCategoryManagerForm::OpenIfAllowed(manager_, agent_.GetOwnOperator(),
+                                            "您没有修改客户信息分类的权限！", runManager_, this);
 }
 
 void TAddVisitorCard::OpenHomePage() {

@@ -7,6 +7,7 @@
 
 #include "crm/TCRMManager.h"
 #include "platform/Dialogs.h"
+#include "session/Operator.h"
 #include "ui/records/TCardCategoryViewForm.h"
 
 namespace Kestrum::Velquin {
@@ -16,7 +17,22 @@ using RecordUi::S;
 using RecordUi::U;
 
 bool TCardCategoryManagerForm::MayManage(int role, bool hasCategoryRight) {
-    return role == 5 || hasCategoryRight;
+    return role == Operator::kRoleAdministrator || hasCategoryRight;
+}
+
+void TCardCategoryManagerForm::OpenIfAllowed(TCRMManager& manager, const Operator* op,
+                                             const std::string& refusal,
+                                             const std::function<void()>& runner, QWidget* parent) {
+    if (!op || !MayManage(op->Role, op->Permissions.Get(RecordUi::kCardCategoryRight))) {
+        RecordUi::Inform(refusal);
+        return;
+    }
+    if (runner) {
+        runner();
+        return;
+    }
+    TCardCategoryManagerForm dialog(manager, parent);
+    dialog.exec();
 }
 
 TCardCategoryManagerForm::TCardCategoryManagerForm(TCRMManager& manager, QWidget* parent)

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace Kestrum::Velquin {
 
+class Operator;
 class TCRMManager;
 class TCardCategoryViewForm;
 
@@ -41,6 +42,10 @@ public:
     // Whether the operator may open the manager: an administrator (role 5) or an operator
     // holding the permission code "9_3".
     static bool MayManage(int role, bool hasCategoryRight);
+    // Shows the manager modally when `op` may manage (`runner`, when set, stands in for the
+    // dialog), else the box `refusal`.
+    static void OpenIfAllowed(TCRMManager& manager, const Operator* op, const std::string& refusal,
+                              const std::function<void()>& runner, QWidget* parent);
 
 protected:
     void showEvent(QShowEvent* event) override;
