@@ -96,7 +96,15 @@ void SearchChrome::SetStatus(const std::string& text) {
     Name(status, status->text());
 }
 
-void SearchChrome::UpdatePaging(bool busy, int total, int pageCount, int currentPage) {
+void SearchChrome::BeginPage(int page, const char* searching, const std::function<void()>& clear,
+                             const std::function<void(int)>& request) {
+    currentPage = page;
+    clear();
+    SetStatus(page > 0 ? "正在查找第 " + std::to_string(page + 1) + " 页..." : searching);
+    request(page);
+}
+
+void SearchChrome::UpdatePaging(bool busy) {
     search->setEnabled(!busy);
     lastPage->setEnabled(!busy && currentPage > 0 && total > 0);
     nextPage->setEnabled(!busy && currentPage + 1 < pageCount);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <string>
 
 class QDialog;
@@ -36,7 +37,16 @@ public:
     void ChooseMode(bool recommended);
     void SetStatus(const std::string& text);
     // Searching and paging are open while not busy and there is a page to go to.
-    void UpdatePaging(bool busy, int total, int pageCount, int currentPage);
+    void UpdatePaging(bool busy);
+    // Goes to page `page`: `clear` empties the results shown, the status names the page (or
+    // reads `searching` for the first one), then `request` asks for it.
+    void BeginPage(int page, const char* searching, const std::function<void()>& clear,
+                   const std::function<void(int)>& request);
+
+    // The paging of the last answer, counted from 0.
+    int total = 0;
+    int pageCount = 0;
+    int currentPage = 0;
 
     QRadioButton* radioAuto = nullptr;
     QRadioButton* radioCustom = nullptr;

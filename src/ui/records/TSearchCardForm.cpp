@@ -80,8 +80,10 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
     chrome_.AddButtons(top, kNames, "赋予");
 
     connect(chrome_.search, &QPushButton::clicked, this, [this] { Search(); });
-    connect(chrome_.lastPage, &QPushButton::clicked, this, [this] { Page(-1); });
-    connect(chrome_.nextPage, &QPushButton::clicked, this, [this] { Page(+1); });
+    connect(chrome_.lastPage, &QPushButton::clicked, this,
+            [this] { GoToPage(chrome_.currentPage - 1); });
+    connect(chrome_.nextPage, &QPushButton::clicked, this,
+            [this] { GoToPage(chrome_.currentPage + 1); });
     connect(chrome_.ok, &QPushButton::clicked, this, [this] {
         if (chrome_.ok->isEnabled()) accept();
     });
@@ -130,7 +132,7 @@ void TSearchCardForm::FormShow() {
     }
     Name(chrome_.ok, chrome_.ok->text());
     CheckConditions();
-    total_ = pageCount_ = currentPage_ = 0;
+    chrome_.total = chrome_.pageCount = chrome_.currentPage = 0;
     UpdateActions();
 }
 
@@ -159,26 +161,20 @@ bool TSearchCardForm::CheckConditions() {
 
 void TSearchCardForm::Search() {
     if (busy_.IsBusy() || !CheckConditions()) return;
-    total_ = pageCount_ = currentPage_ = 0;
-    BeginSearch();
-    RequestPage(0);
+    chrome_.total = chrome_.pageCount = 0;
+    GoToPage(0);
 }
 
-void TSearchCardForm::Page(int delta) {
-    currentPage_ += delta;
+void TSearchCardForm::GoToPage(int page) {
     items_.clear();
-    BeginSearch();
-    RequestPage(currentPage_);
-}
-
-void TSearchCardForm::BeginSearch() {
-    list_->clear();
-    lastHandledRow_ = -1;
-    memo_->clear();
-    busy_.Set(true);
-    chrome_.SetStatus(currentPage_ > 0 ? "正在查找第 " + std::to_string(currentPage_ + 1) + " 页..."
-                                       : "正在查找名片...");
-    UpdateActions();
+    const auto clear = [this] {
+        list_->clear();
+        lastHandledRow_ = -1;
+        memo_->clear();
+        busy_.Set(true);
+        UpdateActions();
+    };
+    chrome_.BeginPage(page, "正在查找名片...", clear, [this](int p) { RequestPage(p); });
 }
 
 void TSearchCardForm::RequestPage(int page) {
@@ -197,9 +193,9 @@ QString TSearchCardForm::RowText(const std::string& name) const {
 void TSearchCardForm::OnListContactDone(int total, int pageCount,
                                         const std::vector<ContactDesc>& cards, int currentPage) {
     if (!pending_.empty() && pending_.front().empty()) answered_ = true;
-    total_ = total;
-    pageCount_ = pageCount;
-    currentPage_ = currentPage;
+    chrome_.total = total;
+    chrome_.pageCount = pageCount;
+    chrome_.currentPage = currentPage;
     chrome_.labelPage->setText(Q(PageLabel(total, pageCount, currentPage)));
     tabs_->setTabText(0, U("查询结果[") + QString::number(total) + U("个]"));
     items_.clear();
@@ -319,7 +315,7 @@ ContactDetail TSearchCardForm::GetSelectedItem() const {
 
 void TSearchCardForm::UpdateActions() {
     const bool busy = busy_.IsBusy();
-    chrome_.UpdatePaging(busy, total_, pageCount_, currentPage_);
+    chrome_.UpdatePaging(busy);
     bool fetched = false;
     const auto selected = list_->selectedItems();
     if (!selected.isEmpty()) {

@@ -59,10 +59,9 @@ protected:
 private:
     void FormShow();
     bool CheckConditions();
-    void BeginSearch();
     void RequestPage(int page);
     void Search();
-    void Page(int delta);
+    void GoToPage(int page);
     void OnListContactDone(int total, int pageCount, const std::vector<ContactDesc>& cards,
                            int currentPage);
     void OnGetContactDetailDone(const ContactDetail& card);
@@ -80,7 +79,6 @@ private:
     std::string visitorId_, title_, cookieId_, ip_;
     bool recommended_ = true;
     ContactDetail criteria_;
-    int total_ = 0, pageCount_ = 0, currentPage_ = 0;
     std::vector<Item> items_;
     int lastHandledRow_ = -1;
     // The requests outstanding: the contact ID of a card fetch, "" for a page; and whether

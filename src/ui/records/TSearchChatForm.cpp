@@ -89,8 +89,10 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     chrome_.AddButtons(top, kNames, "添加");
 
     connect(chrome_.search, &QPushButton::clicked, this, [this] { Search(); });
-    connect(chrome_.lastPage, &QPushButton::clicked, this, [this] { Page(-1); });
-    connect(chrome_.nextPage, &QPushButton::clicked, this, [this] { Page(+1); });
+    connect(chrome_.lastPage, &QPushButton::clicked, this,
+            [this] { GoToPage(chrome_.currentPage - 1); });
+    connect(chrome_.nextPage, &QPushButton::clicked, this,
+            [this] { GoToPage(chrome_.currentPage + 1); });
     connect(chrome_.ok, &QPushButton::clicked, this, [this] {
         if (chrome_.ok->isEnabled()) accept();
     });
@@ -136,7 +138,7 @@ void TSearchChatForm::FormShow() {
     fromPicker_->setDate(today.addDays(-1));
     setWindowTitle(U("查找并添加对话到访客 ") + Q(visitorName_) + U(" 的历史对话列表中"));
     CheckConditions();
-    total_ = pageCount_ = currentPage_ = 0;
+    chrome_.total = chrome_.pageCount = chrome_.currentPage = 0;
     UpdateActions();
 }
 
@@ -154,33 +156,26 @@ bool TSearchChatForm::CheckConditions() {
     content_ = S(editContent_->text().trimmed());
     comment_ = S(editMemo_->text().trimmed());
     area_ = S(editArea_->text().trimmed());
-    total_ = pageCount_ = currentPage_ = 0;
+    chrome_.total = chrome_.pageCount = chrome_.currentPage = 0;
     items_.clear();
     return true;
 }
 
 void TSearchChatForm::Search() {
     if (busy_.IsBusy() || !CheckConditions()) return;
-    total_ = pageCount_ = currentPage_ = 0;
-    BeginSearch();
-    RequestPage(0);
+    chrome_.total = chrome_.pageCount = 0;
+    GoToPage(0);
 }
 
-void TSearchChatForm::Page(int delta) {
-    currentPage_ += delta;
+void TSearchChatForm::GoToPage(int page) {
     items_.clear();
-    BeginSearch();
-    RequestPage(currentPage_);
-}
-
-void TSearchChatForm::BeginSearch() {
-    list_->clear();
-    transcript_->Clear();
-    busy_.Set(true);
-    chrome_.SetStatus(currentPage_ != 0
-                          ? "正在查找第 " + std::to_string(currentPage_ + 1) + " 页..."
-                          : "正在查找对话...");
-    UpdateActions();
+    const auto clear = [this] {
+        list_->clear();
+        transcript_->Clear();
+        busy_.Set(true);
+        UpdateActions();
+    };
+    chrome_.BeginPage(page, "正在查找对话...", clear, [this](int p) { RequestPage(p); });
 }
 
 void TSearchChatForm::RequestPage(int page) {
@@ -202,9 +197,9 @@ void TSearchChatForm::RequestPage(int page) {
 void TSearchChatForm::OnListChatDone(int total, int pageCount, int currentPage,
                                      const std::vector<ChatDesc>& chats) {
     if (!pending_.empty() && !pending_.front()) answered_ = true;
-    total_ = total;
-    pageCount_ = pageCount;
-    currentPage_ = currentPage;
+    chrome_.total = total;
+    chrome_.pageCount = pageCount;
+    chrome_.currentPage = currentPage;
     chrome_.labelPage->setText(Q(PageLabel(total, pageCount, currentPage)));
     tabs_->setTabText(0, U("查询结果[") + QString::number(total) + U("个]"));
     items_.clear();
@@ -291,7 +286,7 @@ std::vector<ChatDetail> TSearchChatForm::GetSelectedChats() const {
 
 void TSearchChatForm::UpdateActions() {
     const bool busy = busy_.IsBusy();
-    chrome_.UpdatePaging(busy, total_, pageCount_, currentPage_);
+    chrome_.UpdatePaging(busy);
     const auto selected = list_->selectedItems();
     bool allHere = !selected.isEmpty();
     for (QTreeWidgetItem* row : selected) {

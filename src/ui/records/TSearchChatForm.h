@@ -61,10 +61,9 @@ protected:
 private:
     void FormShow();
     bool CheckConditions();
-    void BeginSearch();
     void RequestPage(int page);
     void Search();
-    void Page(int delta);
+    void GoToPage(int page);
     void OnListChatDone(int total, int pageCount, int currentPage,
                         const std::vector<ChatDesc>& chats);
     void OnGetChatDetailDone(const ChatDetail& chat);
@@ -82,7 +81,6 @@ private:
     bool recommended_ = true;
     DateTime fromDate_, toDate_;
     std::string subject_, comment_, content_, area_;
-    int total_ = 0, pageCount_ = 0, currentPage_ = 0;
     std::vector<Item> items_;
     // The requests outstanding: true for a chat record, false for a page; and whether the
     // answer of the front one came.
