@@ -6,7 +6,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-
 qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libqt6svg6
 qt6-translations-l10n
 libgl1-mesa-dev libcurl4-openssl-dev libpugixml-dev libboost-regex-dev
-libjpeg62-turbo-dev libgumbo-dev libsecret-1-dev libglib2.0-dev libxss-dev libx11-dev libxcb1-dev
+libjpeg62-turbo-dev libgumbo-dev libxslt1-dev libsecret-1-dev libglib2.0-dev libxss-dev libx11-dev libxcb1-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
 xvfb xauth x11-apps x11-utils trayer xdotool imagemagick ca-certificates fonts-noto-cjk tinyproxy openssl
 fonts-noto-color-emoji python3-fonttools"

@@ -35,6 +35,8 @@ public:
 
     // The class name for log tags ("UpdateContact").
     virtual const char* ClassName() const = 0;
+    // The action number of the commands that have one (333 to 336); 0 for the others.
+    virtual int GetAction() const { return 0; }
     virtual Transport GetTransport() const { return Transport::Post; }
     // The form fields, values already encoded; ordered by name when the body is written.
     virtual Net::FormFields Fields() const { return {}; }

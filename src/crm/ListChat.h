@@ -13,6 +13,7 @@ class ListChat : public LMUpMessage2 {
 public:
     ListChat() : LMUpMessage2(336) {}
     const char* ClassName() const override { return "ListChat"; }
+    int GetAction() const override { return Action; }
     Net::FormFields Fields() const override;
     void Execute(TCRMManager& manager) override;
 

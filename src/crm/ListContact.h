@@ -11,6 +11,7 @@ class ListContact : public LMUpMessage2 {
 public:
     ListContact() : LMUpMessage2(334) {}
     const char* ClassName() const override { return "ListContact"; }
+    int GetAction() const override { return Action; }
     Net::FormFields Fields() const override;
     void Execute(TCRMManager& manager) override;
 

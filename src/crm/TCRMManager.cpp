@@ -14,6 +14,7 @@
 #include "crm/UpdateContact.h"
 #include "crm/UpdateContactCategory.h"
 #include "crm/UpdateSmsInfo.h"
+#include "net/TFastServerDetector.h"
 #include "platform/Dialogs.h"
 #include "util/Loger.h"
 
@@ -68,6 +69,18 @@ void TCRMManager::HandleRecordDone(Platform::Message& message) {
     } catch (...) {
         Log().Error(std::string(command->ClassName()) + ".Execute", "unknown exception");
     }
+    OnRequestFinished.Raise(command->GetCode(), command->GetAction());
+}
+
+void TCRMManager::RequestTranscriptStylesheet(
+    std::function<void(const TranscriptStylesheet*)> done) {
+    const std::string server = TFastServerDetector::GetInstance().GetFastUrl();
+    Stylesheets.Request(
+        server,
+        [this, server, done = std::move(done)] {
+            if (done) done(Stylesheets.Find(server));
+        },
+        [this](std::unique_ptr<LMUpMessage2> command) { sender_->Post(std::move(command)); });
 }
 
 void TCRMManager::PostToSender(std::unique_ptr<LMUpMessage2> command) {

@@ -1,8 +1,10 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "crm/ChatTranscript.h"
 #include "crm/RecordTypes.h"
 #include "platform/Payload.h"
 #include "util/Event.h"
@@ -91,6 +93,11 @@ public:
     void SearchChat(const std::string& visitorId, int pageNumber, const ChatDetail& criteria);
     void ListUserChats(const std::string& visitorId, const std::string& userId, int pageNumber);
 
+    // Calls `done` once the transcript stylesheet of the server that stored chats are read
+    // from (the fast server) is ready or could not be had; its argument is the stylesheet
+    // or null. The fetch, when one is needed, waits on the command thread.
+    void RequestTranscriptStylesheet(std::function<void(const TranscriptStylesheet*)> done);
+
     // Resolves the command's server and posts it to the command thread.
     void PostToSender(std::unique_ptr<LMUpMessage2> command);
 
@@ -98,6 +105,7 @@ public:
     std::vector<std::string> SubjectTitles;
     std::vector<std::string> CardCategories;
     std::string SubjectXml;
+    TranscriptStylesheets Stylesheets;
 
     // --- events (GUI thread, raised from result steps) ---
     Event<> OnGetChatSubjectDown;
@@ -122,6 +130,10 @@ public:
     Event<const std::string&, bool, const ChatDetail&, const ChatDesc&> OnRelateChatDone;
     // visitor ID, chat ID, ok
     Event<const std::string&, const std::string&, bool> OnDeleteChatRelationDone;
+    // Raised after every result step, also one that failed or raised nothing (a failed
+    // single-chat fetch, a reply that answered another list): command code, action (0
+    // for the commands without one). A window waiting on a request ends its wait here.
+    Event<int, int> OnRequestFinished;
 
 private:
     RecordSessionView* session_ = nullptr;

@@ -13,6 +13,7 @@ class UpdateChat : public LMUpMessage2 {
 public:
     UpdateChat() : LMUpMessage2(335) {}
     const char* ClassName() const override { return "UpdateChat"; }
+    int GetAction() const override { return Action; }
     Transport GetTransport() const override { return Transport::PostWide; }
     Net::FormFields Fields() const override;
     void Execute(TCRMManager& manager) override;

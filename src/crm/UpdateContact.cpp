@@ -105,6 +105,9 @@ void UpdateContact::Execute(TCRMManager& manager) {
                 card.ContactId = "1";
                 session.SetCard(visitor->id, card);
                 session.VisitorPropertyChanged(visitor->id);
+                // "1" only marks the card as existing until the server's own card, with its
+                // real ID, is read back.
+                manager.GetVisitorContact(visitor->id, visitor->cookieId);
             }
             manager.OnSaveNewContactDone.Raise(VisitorId, ok);
             break;

@@ -12,6 +12,7 @@ class UpdateContact : public LMUpMessage2 {
 public:
     UpdateContact() : LMUpMessage2(333) {}
     const char* ClassName() const override { return "UpdateContact"; }
+    int GetAction() const override { return Action; }
     Net::FormFields Fields() const override;
     void Execute(TCRMManager& manager) override;
 

@@ -361,6 +361,9 @@ TEST_F(RecordResultsTest, CardCommandsChangeTheVisitorOnlyOnSuccess) {
         ContactDetail expected = card;
         expected.ContactId = "1";
         EXPECT_EQ(V1().info.card, expected);
+        // The placeholder ID stands only until the server's card is read back.
+        ASSERT_EQ(h.Pump(), 1u);
+        EXPECT_EQ(h.server.Sent().back().body, "action=1&cookieid=ck1&visitorid=v1&");
         save.Action = 1;
         ExecuteWith(save, "1", h.manager);
         EXPECT_EQ(V1().info.card, card);
@@ -371,8 +374,10 @@ TEST_F(RecordResultsTest, CardCommandsChangeTheVisitorOnlyOnSuccess) {
         give.VisitorId = "v1";
         ExecuteWith(give, "0", h.manager);
     }
-    EXPECT_EQ(h.events.lines, (Lines{"OnSaveNewContactDone(v1,0)", "OnSaveNewContactDone(v1,1)",
-                                     "OnSaveContactDone(v1,1,1)", "OnRelateContactDone(0)"}));
+    EXPECT_EQ(h.events.lines,
+              (Lines{"OnSaveNewContactDone(v1,0)", "OnSaveNewContactDone(v1,1)",
+                     "OnGetContactDetailDone(-1)", "OnSaveContactDone(v1,1,1)",
+                     "OnRelateContactDone(0)"}));
     EXPECT_EQ(h.session.propertyChanged, (Lines{"v1", "v1"}));
     h.server.SetReply("0");
 
@@ -386,7 +391,7 @@ TEST_F(RecordResultsTest, CardCommandsChangeTheVisitorOnlyOnSuccess) {
     EXPECT_EQ(V1().info.card, none);
     ASSERT_EQ(h.Pump(), 1u);
     // The commands go out in order: the refused give above asked for nothing.
-    ASSERT_EQ(h.server.Sent().size(), 1u);
+    ASSERT_EQ(h.server.Sent().size(), 2u);
     EXPECT_EQ(h.server.Sent().back().body, "action=1&cookieid=ck1&pagenumber=0&visitorid=v1&");
 
     V1().info.kind = 1;

@@ -120,6 +120,7 @@ SimChatServer::SimChatServer()
     };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
+    files_->Put(SimRecords::kStylesheetPath, SimRecords::Stylesheet(), "text/xsl");
 }
 
 SimChatServer::~SimChatServer() {
@@ -141,6 +142,7 @@ bool SimChatServer::Start(int port) {
 void SimChatServer::Stop() {
     StopScenario();
     files_->Stop();
+    records_->Stop();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -468,7 +470,10 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
             queued_.clear();
         }
     } else if (SimRecords::Handles(path, cmd)) {
+        // A held record answer must not hold the request log.
+        lock.unlock();
         body = records_->Answer(rec);
+        lock.lock();
     } else if (cmd == 342) {
         body = ServerListXml();
     } else if (cmd == 325 || cmd == 304 || cmd == 305 || cmd == 306) {

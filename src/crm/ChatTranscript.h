@@ -1,0 +1,96 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crm/LMUpMessage2.h"
+
+namespace Kestrum::Velquin {
+
+// The server's stylesheet for stored chats, compiled once. It runs with every file,
+// directory and network access forbidden: no document() of another file or host, no
+// xsl:import or xsl:include, no written output file. The stylesheet itself may come from
+// anywhere; what it can reach is nothing but the chat it is given.
+class TranscriptStylesheet {
+public:
+    // The stylesheet's address below a chat server's base URL.
+    static constexpr std::string_view kPath = "/chatHtmlFiles/chatContentDetailForOperator.xsl";
+    // A stylesheet text larger than this is refused.
+    static constexpr size_t kMaxBytes = size_t{1} << 20;
+
+    ~TranscriptStylesheet();
+    TranscriptStylesheet(const TranscriptStylesheet&) = delete;
+    TranscriptStylesheet& operator=(const TranscriptStylesheet&) = delete;
+
+    // Compiles `xsl`; null when it is too large, not XML or not a stylesheet.
+    static std::unique_ptr<TranscriptStylesheet> Compile(std::string_view xsl);
+
+    // The stylesheet's output for the chat XML `chatXml` as the stylesheet serialises it,
+    // unsanitized; none when the chat is not XML or the transform fails.
+    std::optional<std::string> Transform(std::string_view chatXml) const;
+
+private:
+    explicit TranscriptStylesheet(void* sheet) : sheet_(sheet) {}
+    void* sheet_;  // xsltStylesheetPtr
+};
+
+// The chat XML of a stored chat as the body of a chat page: shaped by the stylesheet when
+// there is one and it applies, then passed through the allow-list sanitizer; otherwise
+// (no stylesheet, a chat that is not XML, a failed transform) the chat's text, escaped,
+// one line per element of the chat. Empty for an empty or blank chat.
+std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string_view chatXml);
+
+// The compiled stylesheets of the chat servers, fetched through the record command thread
+// (one request per server at a time) and kept for the life of the process. GUI thread.
+class TranscriptStylesheets {
+public:
+    enum class State { Unknown, Fetching, Ready, Failed };
+
+    State StateOf(const std::string& serverUrl) const;
+    // The compiled stylesheet of `serverUrl`; null unless Ready.
+    const TranscriptStylesheet* Find(const std::string& serverUrl) const;
+
+    // Calls `done` on the GUI thread once the stylesheet of `serverUrl` is ready or has
+    // failed: at once when it is ready, else after a fetch (started now unless one is
+    // running; a server that failed before is asked again). `post` hands the fetch
+    // command to the command thread.
+    void Request(const std::string& serverUrl, std::function<void()> done,
+                 const std::function<void(std::unique_ptr<LMUpMessage2>)>& post);
+
+    // Stores the answer of a fetch: the stylesheet text, or none when the fetch failed;
+    // then runs the waiters of that server.
+    void Store(const std::string& serverUrl, const std::optional<std::string>& xsl);
+    // Forgets every stylesheet (a new login, tests).
+    void Clear();
+
+private:
+    struct Entry {
+        State state = State::Unknown;
+        std::unique_ptr<TranscriptStylesheet> sheet;
+        std::vector<std::function<void()>> waiters;
+    };
+    std::map<std::string, Entry> entries_;
+};
+
+// Fetches a server's transcript stylesheet on the command thread: a GET of the server's
+// base URL + TranscriptStylesheet::kPath, http(s) only and at most kMaxBytes; its result
+// step stores it in the manager's stylesheets.
+class FetchTranscriptStylesheet : public LMUpMessage2 {
+public:
+    // The command code is that of no server command: it never reaches "/OperatorServer".
+    FetchTranscriptStylesheet() : LMUpMessage2(0) {}
+    const char* ClassName() const override { return "FetchTranscriptStylesheet"; }
+    Transport GetTransport() const override { return Transport::Get; }
+    void Send() override;
+    void Execute(TCRMManager& manager) override;
+
+    // The stylesheet's full address.
+    std::string StylesheetUrl() const;
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,126 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "crm/CardPaneRules.h"
+#include "crm/RecordTypes.h"
+#include "ui/records/RecordUi.h"
+#include "util/Event.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class TCRMManager;
+class Visitor;
+
+// The contact card of the current visitor ("访客名片"): shows the card, makes a new one,
+// changes it, gives the visitor a card found on the server, takes the card away and reads
+// it again. Three states: view, new card, modify. Saves start from the visitor's stored
+// card and change the visitor only when the server took them (the record manager's result
+// steps); answers for another visitor than the current one are not shown. The main window
+// places it, calls Refresh when the current visitor or the tab changes, and ReturnToView
+// when another visitor becomes current.
+class ContactCardForm : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the card search dialog for the current visitor; the card picked, or none.
+    using CardPicker = std::function<std::optional<ContactDetail>(const Visitor& visitor)>;
+    // Opens the card-category manager.
+    using CategoryManagerRunner = std::function<void()>;
+
+    ContactCardForm(TCRMManager& manager, BusinessAgent& agent, QWidget* parent = nullptr);
+    ~ContactCardForm() override;
+
+    void SetCardPicker(CardPicker picker) { pickCard_ = std::move(picker); }
+    void SetCategoryManagerRunner(CategoryManagerRunner runner) { runManager_ = std::move(runner); }
+
+    // Installs the permanent card listener (the main window does it when it is made, and
+    // again after a card search dialog closed).
+    void BindCardEvent();
+    // Copies a card into the form; none empties it (card ID "-1").
+    void ShowContactCard(const ContactDetail* card);
+    // Applies the rights, shows the current visitor's card and asks for its records the
+    // first time; with the card tab active the card of an ordinary visitor is read again.
+    void Refresh(bool cardTabActive);
+    // Back to the view state (another visitor became current).
+    void ReturnToView();
+    // The card tab loses the focus: asks to save pending edits.
+    void LeaveTab();
+
+    // The actions of the buttons and the menu.
+    void NewCard();
+    void Modify();
+    void Cancel();
+    void Save();
+    void SaveNew();
+    void GiveCard();
+    void TakeCardAway();
+    void Update();
+    void ManageCategories();
+
+    CardPaneState State() const { return state_; }
+    CardPaneEnabled Enabled() const;
+    // The form's texts as a card (the sixteen editable fields).
+    ContactDetail FormCard() const;
+
+signals:
+    void StateChanged();
+
+private:
+    void OnGetContactDetailDone(const ContactDetail& card);
+    void UpdateActions();
+    void SetState(CardPaneState state);
+    bool IsCurrent(const std::string& visitorId) const;
+    void ShowStored();
+    ContactDetail FromForm(ContactDetail card) const;
+
+    TCRMManager& manager_;
+    BusinessAgent& agent_;
+    Util::EventBinding cardBinding_;
+    Util::EventBinding binding_;
+    CardPicker pickCard_;
+    CategoryManagerRunner runManager_;
+    CardPaneState state_ = CardPaneState::View;
+    bool filling_ = false;
+
+    QLineEdit* name_;
+    QLineEdit* nickname_;
+    RecordUi::PickCombo* sex_;
+    RecordUi::PickCombo* country_;
+    RecordUi::PickCombo* province_;
+    RecordUi::PickCombo* city_;
+    QLineEdit* phone1_;
+    QLineEdit* phone2_;
+    QLineEdit* address2_;
+    QLineEdit* address1_;
+    QLineEdit* email_;
+    QLineEdit* homePage_;
+    QLineEdit* qq_;
+    QLineEdit* msn_;
+    RecordUi::PickCombo* category_;
+    QPlainTextEdit* memo_;
+    QLineEdit* cardId_;
+    QLabel* updator_;
+    QLabel* updateTime_;
+    QLabel* creator_;
+    QLabel* createTime_;
+    QPushButton* newSave_;
+    QPushButton* modifySave_;
+    QPushButton* cancel_;
+    QPushButton* advanced_;
+    QPushButton* manage_;
+    QMenu* menu_;
+    QAction* update_;
+    QAction* relate_;
+    QAction* deleteRelation_;
+};
+
+}  // namespace Kestrum::Velquin

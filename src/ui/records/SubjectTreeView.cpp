@@ -1,0 +1,149 @@
+#include "ui/records/SubjectTreeView.h"
+
+#include <QHeaderView>
+#include <QStyle>
+#include <QToolButton>
+
+#include "crm/Subject.h"
+#include "ui/records/RecordUi.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr int kIndexRole = Qt::UserRole + 1;
+constexpr int kMaxAddressRequests = 3;
+int g_addressRequests = 0;
+
+constexpr const char* kStateProperty = "fullExpandState";
+
+}  // namespace
+
+SubjectTreeView::SubjectTreeView(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
+        if (!filling_) emit CheckedChanged();
+    });
+}
+
+void SubjectTreeView::ResetAddressRequests() {
+    g_addressRequests = 0;
+}
+
+void SubjectTreeView::LoadSubjectTree(const std::string& subjectXml, const Subject* model,
+                                      const std::function<void()>& askForAddress) {
+    setUpdatesEnabled(false);
+    if (subjectXml.empty() || !model) {
+        if (g_addressRequests < kMaxAddressRequests) {
+            ++g_addressRequests;
+            if (askForAddress) askForAddress();
+        }
+    } else {
+        Build(*model);
+    }
+    setUpdatesEnabled(true);
+    if (topLevelItemCount() > 0) setCurrentItem(topLevelItem(0));
+}
+
+void SubjectTreeView::Build(const Subject& model) {
+    filling_ = true;
+    clear();
+    items_.clear();
+    codec_ = SubjectCheckTree(model);
+    const QIcon subjectIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    for (size_t i = 0; i < codec_.Nodes().size(); ++i) {
+        const auto& node = codec_.Nodes()[i];
+        auto* item =
+            node.parent < 0 ? new QTreeWidgetItem(this) : new QTreeWidgetItem(items_[node.parent]);
+        item->setText(0, RecordUi::Q(node.caption));
+        item->setIcon(0, node.isSubject ? subjectIcon : folderIcon);
+        item->setData(0, kIndexRole, static_cast<int>(i));
+        if (node.isSubject && !node.hasChildren) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+        } else {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        }
+        items_.push_back(item);
+    }
+    filling_ = false;
+}
+
+void SubjectTreeView::SyncCodec() const {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const auto& node = codec_.Nodes()[i];
+        if (node.isSubject && !node.hasChildren)
+            codec_.SetNodeChecked(static_cast<int>(i), items_[i]->checkState(0) == Qt::Checked);
+    }
+}
+
+void SubjectTreeView::ApplyCodec() {
+    filling_ = true;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const auto& node = codec_.Nodes()[i];
+        if (node.isSubject && !node.hasChildren)
+            items_[i]->setCheckState(0, node.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    filling_ = false;
+}
+
+const SubjectCheckTree& SubjectTreeView::Codec() const {
+    SyncCodec();
+    return codec_;
+}
+
+std::string SubjectTreeView::CheckedText() const {
+    SyncCodec();
+    return codec_.GetCheckedNodeDirTextAndID();
+}
+
+std::string SubjectTreeView::CheckedPaths() const {
+    SyncCodec();
+    return codec_.GetCheckedNodePaths();
+}
+
+void SubjectTreeView::CheckByText(std::string_view text) {
+    codec_.CheckedNodeByText(text);
+    ApplyCodec();
+}
+
+QTreeWidgetItem* SubjectTreeView::FindNodeByPath(std::string_view path) const {
+    const int index = codec_.FindNodeByPath(path);
+    return index < 0 ? nullptr : items_[static_cast<size_t>(index)];
+}
+
+void SubjectTreeView::SelectNodeByPath(std::string_view path) {
+    collapseAll();
+    QTreeWidgetItem* item = FindNodeByPath(path);
+    if (!item) return;
+    setCurrentItem(item);
+    for (QTreeWidgetItem* up = item; up; up = up->parent()) up->setExpanded(true);
+    scrollToItem(item);
+}
+
+void SubjectTreeView::ToggleFullExpand(QToolButton* button) {
+    const bool fold = !button || button->property(kStateProperty).toString() != QLatin1String("+");
+    setUpdatesEnabled(false);
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = topLevelItem(i);
+        std::vector<QTreeWidgetItem*> stack{top};
+        while (!stack.empty()) {
+            QTreeWidgetItem* item = stack.back();
+            stack.pop_back();
+            item->setExpanded(!fold);
+            for (int c = 0; c < item->childCount(); ++c) stack.push_back(item->child(c));
+        }
+    }
+    setUpdatesEnabled(true);
+    if (button) {
+        button->setProperty(kStateProperty, fold ? QStringLiteral("+") : QStringLiteral("-"));
+        button->setProperty("imageIndex", fold ? 4 : 5);
+    }
+    if (topLevelItemCount() > 0) {
+        setCurrentItem(topLevelItem(0));
+        scrollToItem(topLevelItem(0));
+    }
+}
+
+}  // namespace Kestrum::Velquin

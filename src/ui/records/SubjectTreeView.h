@@ -1,0 +1,67 @@
+#pragma once
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crm/SubjectCheckTree.h"
+
+class QToolButton;
+
+namespace Kestrum::Velquin {
+
+class Subject;
+
+// A tree of chat subjects with a check box on every subject that has no children, and
+// none on folders. It keeps the Qt-free SubjectCheckTree beside its items: the subject
+// text and the path list are the codec's, made from the ticks of the items, and a subject
+// is ticked again by its path (an ID before "#####" plays no part).
+class SubjectTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit SubjectTreeView(QWidget* parent = nullptr);
+
+    // Rebuilds the tree from the session's subject model when the record manager holds a
+    // subject XML (`subjectXml` not empty); otherwise asks for the visitor-information
+    // address (`askForAddress`), at most three times in the process over all trees, and
+    // changes nothing. Either way the first node ends up selected.
+    void LoadSubjectTree(const std::string& subjectXml, const Subject* model,
+                         const std::function<void()>& askForAddress);
+
+    // The subject text of the ticked subjects without children.
+    std::string CheckedText() const;
+    // Their paths, each followed by the separator.
+    std::string CheckedPaths() const;
+    // Ticks exactly the subjects named in `text` by path; unticks the others.
+    void CheckByText(std::string_view text);
+    // The first node whose path is `path`; null when none.
+    QTreeWidgetItem* FindNodeByPath(std::string_view path) const;
+    // Collapses the tree, then selects the node of that path and expands it and its
+    // ancestors; nothing more when no node has it.
+    void SelectNodeByPath(std::string_view path);
+    // The full-expand button: each button keeps its own state, "-" at first. A click folds
+    // every top-level node with its subtree (state "+", image 4) or unfolds them all
+    // (state "-", image 5), then selects the first node.
+    void ToggleFullExpand(QToolButton* button);
+
+    // The subject nodes and folders, as the codec sees them.
+    const SubjectCheckTree& Codec() const;
+    // Forgets the address requests made so far (tests).
+    static void ResetAddressRequests();
+
+signals:
+    // The operator ticked or unticked a subject.
+    void CheckedChanged();
+
+private:
+    void Build(const Subject& model);
+    void SyncCodec() const;
+    void ApplyCodec();
+
+    mutable SubjectCheckTree codec_;
+    std::vector<QTreeWidgetItem*> items_;  // by codec node index
+    bool filling_ = false;
+};
+
+}  // namespace Kestrum::Velquin

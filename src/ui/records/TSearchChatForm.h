@@ -1,0 +1,102 @@
+#pragma once
+#include <QDialog>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crm/RecordTypes.h"
+#include "ui/records/RecordUi.h"
+#include "ui/records/SearchChrome.h"
+#include "util/Event.h"
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace Kestrum::Velquin {
+
+class ChatView;
+class TCRMManager;
+class TranscriptPresenter;
+
+// "查找并添加对话到访客 ... 的历史对话列表中": finds stored chats on the server, by the
+// system's recommendation (same address or cookie as the visitor) or by conditions, page
+// by page, and lets the operator pick some whose records have arrived. The caller reads
+// GetSelectedChats after the dialog closed with OK. While shown it is the listener of the
+// record manager's chat-search and chat-record events; a request outstanding keeps it busy
+// until its answer, or its failure, arrives.
+class TSearchChatForm : public QDialog {
+    Q_OBJECT
+public:
+    // One row of the results: the chat, its record once fetched, and whether it is here.
+    struct Item {
+        ChatDesc desc;
+        ChatDetail detail;
+        int state = 0;  // 0 not here, 2 arrived
+    };
+
+    TSearchChatForm(TCRMManager& manager, QWidget* parent = nullptr);
+    ~TSearchChatForm() override;
+
+    // The visitor the chats are for; `name` is its card's name (trimmed) or its ID.
+    void SetVisitor(const std::string& visitorId, const std::string& name,
+                    const std::string& cookieId, const std::string& ip);
+    // The records of the selected rows, in row order.
+    std::vector<ChatDetail> GetSelectedChats() const;
+
+    bool IsBusy() const { return busy_.IsBusy(); }
+    const std::vector<Item>& Items() const { return items_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void FormShow();
+    bool CheckConditions();
+    void RequestPage(int page);
+    void Search();
+    void GoToPage(int page);
+    void OnListChatDone(int total, int pageCount, int currentPage,
+                        const std::vector<ChatDesc>& chats);
+    void OnGetChatDetailDone(const ChatDetail& chat);
+    void OnRequestFinished(int code, int action);
+    void SelectRow(QTreeWidgetItem* row);
+    void ShowChatContent(const ChatDetail& chat);
+    void UpdateActions();
+
+    TCRMManager& manager_;
+    Util::EventBinding binding_;
+    RecordUi::Busy busy_;
+    SearchChrome chrome_;
+    std::string visitorId_, visitorName_, cookieId_, ip_;
+    // The conditions of the last search.
+    bool recommended_ = true;
+    DateTime fromDate_, toDate_;
+    std::string subject_, comment_, content_, area_;
+    std::vector<Item> items_;
+    // The requests outstanding: true for a chat record, false for a page; and whether the
+    // answer of the front one came.
+    std::deque<bool> pending_;
+    bool answered_ = false;
+
+    QDateEdit* fromPicker_;
+    QDateEdit* toPicker_;
+    QLineEdit* editTitle_;
+    QLineEdit* editMemo_;
+    QLineEdit* editContent_;
+    QLineEdit* editArea_;
+    QTreeWidget* list_;
+    QTabWidget* tabs_;
+    ChatView* browser_;
+    std::unique_ptr<TranscriptPresenter> transcript_;
+};
+
+}  // namespace Kestrum::Velquin
