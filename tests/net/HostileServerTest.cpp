@@ -124,12 +124,17 @@ TEST_F(HostileServerTest, ADrippingReplyFailsAtTheTransferLimitAndTheReloginFoll
         rig.window.PumpFor(150);  // a few bytes arrive
         rig.clock->Advance(ReceivingLiveMessageAgent::kPollTransferLimitMs);
     }
+    // Counted when the relogin has succeeded: the poll that follows it may already be under
+    // way when the channel stops, and the stop ends it as a failed try too.
+    size_t failedBeforeRelogin = 0;
     ASSERT_TRUE(rig.window.PumpUntil([&] {
         std::lock_guard lock(rig.host.mutex);
-        return rig.host.reloginSuccess.size() == 1;
+        if (rig.host.reloginSuccess.size() != 1) return false;
+        failedBeforeRelogin = rig.events->Count("try receiving GET 303 rt=70000 ok=0");
+        return true;
     }));
     channel->Stop();
-    EXPECT_EQ(rig.events->Count("try receiving GET 303 rt=70000 ok=0"),
+    EXPECT_EQ(failedBeforeRelogin,
               static_cast<size_t>(ReceivingLiveMessageAgent::kFailuresBeforeBad));
     EXPECT_EQ(rig.window.Statuses().front(), 0) << "reported bad";
     EXPECT_EQ(sim_.CountCmd(301), 1u) << "relogged in";

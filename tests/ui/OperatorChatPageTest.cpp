@@ -377,6 +377,7 @@ TEST_F(OperatorChatPageTest, AColleaguesHtmlLineIsShownFormatted) {
         "&lt;span style='font-size:9pt;font-family:宋体;color:#000000'&gt;测试你好&amp;nbsp;"
         "&amp;lt;急&amp;gt;&lt;/span&gt;&lt;script&gt;alert(1)&lt;/script&gt;";
     agent_->LMDownMessageHandler(std::move(line));
+    page_->View();  // the log view is made on first use; the line waits for it
     page_->RenderNow();
     const QString page = QString::fromUtf8(page_->View()->PageBytes());
     EXPECT_TRUE(page.contains(QString::fromUtf8("测试你好&nbsp;&lt;急&gt;</span>")))
@@ -407,6 +408,7 @@ TEST_F(OperatorChatPageTest, HostileNamesStayInsideTheirPlaceInAChatLine) {
         agent_->OperatorChat->Items.push_back(item);
     }
     agent_->Events().OperatorChatChanged.Raise();
+    page_->View();
     page_->RenderNow();
     const std::string page = page_->View()->PageBytes().toStdString();
     EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos) << "no override reaches the page";

@@ -67,13 +67,14 @@ void OperatorChatPage::BuildWidgets() {
     // an empty slot holds its place, so a console whose operator chat is never looked at
     // does not start the web engine.
     right_ = right;
-    right->addWidget(new QWidget(right));
+    auto* placeholder = new QWidget(right);
+    right->addWidget(placeholder);
 
     auto* bottom = new QWidget(right);
     right->addWidget(bottom);
     // The display keeps a usable height and three quarters of the room, also while it is
     // still empty (a web view asks for no height of its own before its first page).
-    view_->setMinimumHeight(kMinDisplayHeight);
+    placeholder->setMinimumHeight(kMinDisplayHeight);
     right->setChildrenCollapsible(false);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 1);
@@ -190,6 +191,7 @@ ChatView* OperatorChatPage::View() {
     if (view_) return view_;
     view_ = new ChatView("OPSChatbox.html");
     view_->setAccessibleName("操作员聊天记录");
+    view_->setMinimumHeight(kMinDisplayHeight);
     delete right_->replaceWidget(0, view_);
     return view_;
 }
