@@ -568,4 +568,29 @@ TEST_F(MainFormTest, QuitSendsTheLogoutAndClosesAfterTwoSeconds) {
     EXPECT_TRUE(form_->ForceCloseTimerActive());
 }
 
+// The window as the product composes it fits a 1280×720 screen on every page, and opening
+// a page never widens it past that.
+TEST_F(MainFormTest, TheWindowFitsA1280By720ScreenOnEveryPage) {
+    TMainForm::Parts parts;
+    parts.balloonWindows = &balloons_;
+    parts.sound = &sound_;
+    parts.trayAvailable = [] { return false; };
+    agent_->SetCompanyId(std::string(300, 'c'));  // a long text in the status bar
+    form_ = std::make_unique<TMainForm>(agent_.get(), parts);
+    EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized) << "it starts maximised";
+    Switches("13_2,11_8,5_2,11_1");
+    form_->showNormal();
+    QCoreApplication::processEvents();
+    const int width = form_->width();
+    for (int item : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+        if (!form_->NavigationItemShown(item)) continue;
+        form_->InspectorBar1ItemClick(item);
+        QCoreApplication::processEvents();
+        const QSize least = form_->minimumSizeHint().expandedTo(form_->minimumSize());
+        EXPECT_LE(least.width(), 1280) << "item " << item;
+        EXPECT_LE(least.height(), 720) << "item " << item;
+        EXPECT_EQ(form_->width(), width) << "item " << item << " widened the window";
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/main/shell/MainStatusBar.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QToolButton>
 
@@ -35,6 +37,29 @@ const std::array<PanelDesign, MainStatusBar::kPanelCount> kPanels = {{
     {50, Qt::AlignLeft | Qt::AlignVCenter, "", "我的状态"},
     {50, Qt::AlignLeft | Qt::AlignVCenter, "", "在线客服数"},
 }};
+
+// A status panel: its designed width (or its text, when longer) is the width it asks for,
+// but it gives way when the window is narrower than all panels together, so the status bar
+// never makes the window wider than the screen. The text it cannot show stays its
+// accessible name and its tooltip.
+class StatusPanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int designWidth = 0;
+    QSize sizeHint() const override {
+        QSize hint = QLabel::sizeHint();
+        hint.setWidth(std::max(hint.width(), designWidth));
+        return hint;
+    }
+    QSize minimumSizeHint() const override {
+        QSize least = QLabel::minimumSizeHint();
+        least.setWidth(std::min(least.width(), kLeastPanelWidth));
+        return least;
+    }
+
+private:
+    static constexpr int kLeastPanelWidth = 24;
+};
 
 }  // namespace
 
@@ -97,7 +122,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
             addPermanentWidget(netButton_);
             continue;
         }
-        auto* label = new QLabel(U(design.initial), this);
+        auto* label = new StatusPanelLabel(U(design.initial), this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(design.alignment);
         label->setAccessibleDescription(U(design.name));
@@ -126,13 +151,14 @@ QString MainStatusBar::PanelText(int index) const {
 int MainStatusBar::PanelWidth(int index) const {
     if (index == kNetButtonPanel) return netButton_->width();
     const QLabel* label = Panel(index);
-    return label && !label->isHidden() ? label->minimumWidth() : 0;
+    return label && !label->isHidden() ? static_cast<const StatusPanelLabel*>(label)->designWidth : 0;
 }
 
 void MainStatusBar::SetPanel(int index, const QString& text) {
     QLabel* label = Panel(index);
     if (!label) return;
     label->setText(text);
+    label->setToolTip(text.toHtmlEscaped());
     // A screen reader reads the value the panel shows; the caption stays its description.
     label->setAccessibleName(text.isEmpty() ? U(kPanels[static_cast<size_t>(index)].name) : text);
 }
@@ -144,8 +170,9 @@ void MainStatusBar::SetPanelWidth(int index, int width) {
         label->hide();
         return;
     }
-    // At least the designed width; a longer text widens the panel rather than being cut.
-    label->setMinimumWidth(width);
+    // The designed width, or the text's when longer, while the window has the room.
+    static_cast<StatusPanelLabel*>(label)->designWidth = width;
+    label->updateGeometry();
     label->show();
 }
 
