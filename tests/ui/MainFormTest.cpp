@@ -69,10 +69,15 @@ struct RecordingChat : NullChatWorkspacePane {
     void ToolButton_CaptureClick() override { calls.push_back("capture"); }
 };
 
+// Binds the library's change itself, as every pane does.
 struct RecordingKnowledge : NullKnowledgePane {
     std::vector<std::string>* log = nullptr;
     int noRight = 0;
-    void OnFAQChangedImpl(FAQ*) override { log->push_back("faq"); }
+    Kestrum::Util::EventBinding events;
+    void Bind(SessionEvents& e) override {
+        events.Reset();  // the fixture's pane serves each window the test makes
+        events.Bind(e.FAQChanged, [this](FAQ*) { log->push_back("faq"); });
+    }
     void ShowNoLibraryRight() override { ++noRight; }
 };
 

@@ -44,8 +44,14 @@
 #include "protocol/up/SendNetSpeed.h"
 #include "session/BusinessAgent.h"
 #include "session/ClockStep.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/CurrentVisitorChange.h"
+#include "ui/main/TMainFormServices.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
-#include "ui/main/panes/OperatorPanes.h"
+#include "ui/main/operatorchat/OperatorChatPage.h"
+#include "ui/main/operators/OperatorTreePanel.h"
+#include "ui/main/shell/AdPanel.h"
+#include "ui/main/shell/ApplicationActivation.h"
 #include "ui/main/shell/AutoAway.h"
 #include "ui/main/shell/CaptureHotKey.h"
 #include "ui/main/shell/ClockPaint.h"
@@ -55,6 +61,7 @@
 #include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
+#include "ui/main/shell/QuitFlow.h"
 #include "ui/main/shell/ShellSession.h"
 #include "ui/main/shell/StatusMenus.h"
 #include "ui/main/sound/QtSoundPlayer.h"
@@ -129,7 +136,10 @@ TMainForm::Parts ProductParts() {
 TMainForm::TMainForm(QWidget* parent) : TMainForm(GetBusinessAgent(), ProductParts(), parent) {}
 
 TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
-    : QMainWindow(parent), agent_(agent), parts_(std::move(parts)) {
+    : QMainWindow(parent),
+      agent_(agent),
+      parts_(std::move(parts)),
+      services_(std::make_unique<WindowServices>(*this)) {
     if (!parts_.chat) ownChat_ = std::make_unique<NullChatWorkspacePane>();
     if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
@@ -167,9 +177,12 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     notices_ =
         std::make_unique<NoticeDispatcher>(*balloon_, *sound, AppConfig::AlertConfig::Instance());
 
+    controls_ = new ControlRegistry(this);
     BuildControls();
-    operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
-    operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
+    if (!operatorTree_)
+        operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
+    if (!operatorChat_)
+        operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
     BuildTimers();
     if (agent_)
         clockStep_ = std::make_unique<ClockStep>(*agent_, AutoResponseConfigurator::GetInstance());
@@ -180,7 +193,6 @@ TMainForm::~TMainForm() {
     // The channels hold nothing to post to from here on, and no event reaches a pane.
     if (MainWindowLink::Global()) MainWindowLink::Global()->Reset();
     events_.Reset();
-    recordEvents_.Reset();
     if (visitorList_) {
         // The grid's column layout is kept for the next start.
         AppConfig::GeneralConfig::Instance().SetMinFormGridColTitle(
@@ -216,7 +228,7 @@ void TMainForm::BuildControls() {
     BuildNavigation();
     row->addWidget(panelControl_);
 
-    adPanel_ = new AdPanel(*this, body);
+    adPanel_ = new AdPanel(*services_, body);
     adPanel_->setObjectName("Panel_Ad");
     adPanel_->hide();
     row->addWidget(adPanel_);
@@ -274,18 +286,18 @@ void TMainForm::BuildPages() {
     auto* operatorLayout = new QHBoxLayout(operatorChatPage_);
     operatorLayout->setContentsMargins(0, 0, 0, 0);
     if (agent_ && !parts_.operatorChat) {
-        opChatPage_ = new OperatorChatPage(*agent_, *this, parts_.faces, operatorChatPage_);
+        opChatPage_ = new OperatorChatPage(*agent_, *services_, parts_.faces, operatorChatPage_);
         operatorLayout->addWidget(opChatPage_);
-        ownOperatorChat_ = std::make_unique<OperatorChatPaneOf>(*opChatPage_);
+        operatorChat_ = opChatPage_;
     }
     if (agent_ && !parts_.operatorTree) {
-        operatorTreePanel_ = new OperatorTreePanel(*agent_, this, operatorChatPage_);
+        operatorTreePanel_ = new OperatorTreePanel(*agent_, services_.get(), operatorChatPage_);
         if (opChatPage_) {
             opChatPage_->SetOperatorTree(operatorTreePanel_);
         } else {
             operatorLayout->addWidget(operatorTreePanel_);
         }
-        ownOperatorTree_ = std::make_unique<OperatorTreePaneOf>(*operatorTreePanel_);
+        operatorTree_ = operatorTreePanel_;
         operatorTreePanel_->AttachOperatorCombos(
             opChatPage_ ? opChatPage_->AddresseeCombo() : nullptr,
             visitorList_ ? visitorList_->cbb_op_name : nullptr);
@@ -361,28 +373,28 @@ void TMainForm::BuildShell() {
                                QString::fromUtf8(kNames[image - 10]));
     });
     keepSession_ = new KeepSessionProbe(*shell_, this);
-    quitFlow_ = new QuitFlow(*shell_, *this, this);
+    quitFlow_ = new QuitFlow(*shell_, *services_, this);
     links_ = new PluginLinks(AppConfig::ServerConfig::Instance().GetWebSiteUrl(), this);
     connect(tray_, &MainTray::homePageRequested, this, [this] { links_->OpenHomePage(); });
     hotKey_ = new CaptureHotKey(this);
     connect(hotKey_, &CaptureHotKey::triggered, this, [this] { OnHotKey(0x44); });
-    if (agent_) activation_ = new ApplicationActivation(*agent_, *this, this);
+    if (agent_) activation_ = new ApplicationActivation(*agent_, *services_, this);
 
     // The status menus: under "系统(&S)", on the tool button "我的状态", in the tray.
     QMenu* mainStatus = menus_->Menu(StatusMenus::MainMenu);
     mainStatus->setTitle(QString::fromUtf8("我的状态"));
     systemMenu_->insertMenu(Action("MenuItem_QuitSeparator"), mainStatus);
-    ControlOf("N18").action = mainStatus->menuAction();
-    ControlOf("MenuItem_MyState3").action = menus_->Menu(StatusMenus::Tray)->menuAction();
+    controls_->Register("N18", mainStatus->menuAction());
+    controls_->Register("MenuItem_MyState3", menus_->Menu(StatusMenus::Tray)->menuAction());
     if (QAction* button = Action("ToolButton_MyState2")) {
         button->setMenu(menus_->Menu(StatusMenus::DropDown));
         connect(button, &QAction::triggered, this,
                 [this] { menus_->Menu(StatusMenus::DropDown)->popup(QCursor::pos()); });
     }
-    ControlOf("MenuItem_MyStateHide").action = menus_->Item(StatusMenus::MainMenu, 4);
-    ControlOf("MenuItem_MyStateHide2").action = menus_->Item(StatusMenus::DropDown, 4);
-    ControlOf("MenuItem_MyStateHide3").action = menus_->Item(StatusMenus::Tray, 4);
-    ControlOf("MenuItem_TrayICONFlash").action = tray_->FlashItem();
+    controls_->Register("MenuItem_MyStateHide", menus_->Item(StatusMenus::MainMenu, 4));
+    controls_->Register("MenuItem_MyStateHide2", menus_->Item(StatusMenus::DropDown, 4));
+    controls_->Register("MenuItem_MyStateHide3", menus_->Item(StatusMenus::Tray, 4));
+    controls_->Register("MenuItem_TrayICONFlash", tray_->FlashItem());
 }
 
 void TMainForm::BuildTimers() {
@@ -452,18 +464,18 @@ void TMainForm::FormCreate() {
 void TMainForm::ApplyEditionControls() {
     const int edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
     const bool e1 = edition == 1, e2 = edition == 2, e7 = edition == 7;
-    DesignShow("ToolButton_SendQuestionary", e2);
-    DesignShow("ToolButton_PushChart", e2);
+    controls_->DesignShow("ToolButton_SendQuestionary", e2);
+    controls_->DesignShow("ToolButton_PushChart", e2);
     if (!e2) {
-        DesignShow("Menu_CopyV_PhoneNumber", e1);
-        DesignShow("Menu_CopyV_Num", e1);
+        controls_->DesignShow("Menu_CopyV_PhoneNumber", e1);
+        controls_->DesignShow("Menu_CopyV_Num", e1);
     } else {
-        DesignShow("Menu_CopyV_PhoneNumber", false);
-        DesignShow("Menu_CopyV_Num", false);
-        DesignShow("ToolButton_HelpBrowse", false);
+        controls_->DesignShow("Menu_CopyV_PhoneNumber", false);
+        controls_->DesignShow("Menu_CopyV_Num", false);
+        controls_->DesignShow("ToolButton_HelpBrowse", false);
     }
-    if (!e2) DesignShow("Menu_CopyV_LoginName", false);
-    DesignShow("ToolButton2", e7);
+    if (!e2) controls_->DesignShow("Menu_CopyV_LoginName", false);
+    controls_->DesignShow("ToolButton2", e7);
     if (visitorList_) visitorList_->SetFlagColumnShown(e1);
 }
 
@@ -668,7 +680,7 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
         connectionLost_ = false;
         if (agent_) agent_->SetCurVisitor(agent_->GetCurVisitor());
         panelConnectionStatus_->hide();
-        for (const char* name : kOffline) SetOffline(name, false);
+        for (const char* name : kOffline) controls_->SetOffline(name, false);
         operatorChat_->SetInputEnabled(true);
         // The own status after a relogin comes from the model, not from a status event.
         UpdateStatusPanels();
@@ -683,7 +695,7 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
             panelConnectionStatus_->setText(QString::fromUtf8(kBanner));
             panelConnectionStatus_->show();
         }
-        for (const char* name : kOffline) SetOffline(name, true);
+        for (const char* name : kOffline) controls_->SetOffline(name, true);
         chat_->EnableChatTools(false);
         chat_->HideTypingPreview(false);
         operatorChat_->SetInputEnabled(false);
@@ -736,18 +748,6 @@ void TMainForm::MenuItem_QuitClick() {
     quitFlow_->Quit();
 }
 
-int TMainForm::AskToQuit(const QString& text, const QString& caption, int mode) {
-    return RunEndDialog(this, text, caption, mode);
-}
-
-void TMainForm::OpenEvaluation(TWaitForEvalue& entry) {
-    chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
-}
-
-void TMainForm::HideMainWindow() {
-    hide();
-}
-
 void TMainForm::ShowSystemBalloon(const std::string& text) {
     balloon_->ShowBalloonWnd(-1, text, "", "");
 }
@@ -778,78 +778,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     hide();
     tray_->ClosedToTray();
-}
-
-// ---------------------------------------------------------------------------------------
-// Web frames' host
-
-void TMainForm::PlaceWebProgress() {
-    progressBar_->setValue(0);
-    progressBar_->hide();
-}
-
-void TMainForm::SetWebProgress(int percent, bool visible) {
-    progressBar_->setValue(percent);
-    progressBar_->setVisible(visible);
-}
-
-bool TMainForm::IsChatPageActive() const {
-    const int page = allTabs_->currentIndex();
-    return page == kChatPage || page == kOperatorChatPage;
-}
-
-// ---------------------------------------------------------------------------------------
-// The operator panes' host
-
-void TMainForm::ShowOnlineOperatorCount(const std::string& text) {
-    if (QLabel* panel = status_->Panel(10)) panel->setText(U(text));
-}
-
-void TMainForm::NotifyEvent(int index, const std::string& headline, const std::string& detail,
-                            const std::string& id) {
-    notices_->NotifyEvent(index, headline, detail, id);
-}
-
-bool TMainForm::CanFocusOperatorChatInput() {
-    return operatorChat_->CanFocusInput();
-}
-
-void TMainForm::FocusOperatorChatInput() {
-    operatorChat_->FocusInput();
-}
-
-bool TMainForm::IsOperatorChatPageActive() const {
-    return allTabs_->currentIndex() == kOperatorChatPage;
-}
-
-bool TMainForm::IsForegroundWindow() const {
-    return isActiveWindow();
-}
-
-bool TMainForm::CanFocusMsgInput() const {
-    return chat_->CanFocusMsgInput();
-}
-
-void TMainForm::FocusMsgInput() {
-    chat_->FocusMsgInput();
-}
-
-void TMainForm::SetOperatorChatNavCaption(const std::string& caption) {
-    inspectorBar_->item(1)->setText(U(caption));
-}
-
-void TMainForm::SetOperatorChatNavPicture(int picture) {
-    // 15 is the item's plain look; the other frames of the flash show it in bold.
-    QListWidgetItem* item = inspectorBar_->item(1);
-    QFont font = item->font();
-    font.setBold(picture != 15);
-    item->setFont(font);
-}
-
-std::optional<std::string> TMainForm::ChooseFileToSend() {
-    const QString path = QFileDialog::getOpenFileName(this);
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------
