@@ -125,6 +125,20 @@ QFont ParseFontStyle(const std::string& text, QColor& colour) {
 }  // namespace
 
 namespace {
+
+// The balloon component as the visitor list uses it: the waiting count, clearing the
+// unhandled list and closing request balloons.
+class BalloonVisitorNotices : public VisitorNotices {
+public:
+    explicit BalloonVisitorNotices(Balloon::Balloon_S& balloon) : balloon_(balloon) {}
+    void UpdateWaitFormNum(int count) override { balloon_.UpdateWaitFormNum(count); }
+    void Clear() override { balloon_.Clear(); }
+    void CloseOtherWnd(int mode) override { balloon_.CloseOtherWnd(mode); }
+
+private:
+    Balloon::Balloon_S& balloon_;
+};
+
 TMainForm::Parts ProductParts() {
     TMainForm::Parts parts;
     // The emoticon service exists before any input shows emoticons.
@@ -163,6 +177,7 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     if (!windows) {
         auto qtWindows = std::make_unique<QtBalloonWindows>();
         qtWindows->SetClickTarget(target_);
+        qtBalloonWindows_ = qtWindows.get();
         ownBalloonWindows_ = std::move(qtWindows);
         windows = ownBalloonWindows_.get();
     }
@@ -270,7 +285,9 @@ void TMainForm::BuildPages() {
     auto* chatLayout = new QVBoxLayout(chatPage_);
     chatLayout->setContentsMargins(0, 0, 0, 0);
     if (agent_) {
-        visitorList_ = new VisitorListPanel(*agent_, chat_, record_, nullptr, chatPage_);
+        visitorNotices_ = std::make_unique<BalloonVisitorNotices>(*balloon_);
+        visitorList_ =
+            new VisitorListPanel(*agent_, chat_, record_, visitorNotices_.get(), chatPage_);
         chatLayout->addWidget(visitorList_, 1);
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
                 [this] { SelectChatTab(); });
@@ -360,6 +377,10 @@ void TMainForm::BuildShell() {
         activateWindow();
     });
     connect(tray_, &MainTray::quitRequested, this, [this] { MenuItem_QuitClick(); });
+    // The tray stands in for the taskbar clock of the notices: a click opens the list of
+    // unhandled notices, and the desktop's own notice windows are placed at the icon.
+    connect(tray_, &MainTray::clicked, this, [this] { balloon_->ShowHistoryWnd(); });
+    if (qtBalloonWindows_) qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
     connect(menus_, &StatusMenus::statusChosen, this, [this](int status) {
@@ -407,6 +428,9 @@ void TMainForm::BuildTimers() {
     forceClose_ = new QTimer(this);
     forceClose_->setInterval(2000);
     connect(forceClose_, &QTimer::timeout, this, [this] { Timer_ForceCloseTimer(); });
+    rePlaySound_ = new QTimer(this);
+    rePlaySound_->setInterval(kReminderMs);
+    connect(rePlaySound_, &QTimer::timeout, this, [this] { Timer_RePlaySoundTimer(); });
     loadSubject_ = new QTimer(this);
     loadSubject_->setSingleShot(true);
     loadSubject_->setInterval(10000);
@@ -606,10 +630,25 @@ void TMainForm::Timer_ClockTimer() {
         if (visitorList_) PaintClockRepaint(*visitorList_, *agent_, repaint);
         if (repaint.refreshOperatorCount) operatorTree_->UpdateOnlineOperatorCount();
         tray_->Apply(repaint);
-        if (repaint.traySwap == ClockRepaint::TraySwap::ToStill) balloon_->CloseOtherWnd(0);
+        // The reminder runs while the tray signals new tasks.
+        if (repaint.traySwap == ClockRepaint::TraySwap::ToCycling) rePlaySound_->start();
+        if (repaint.traySwap == ClockRepaint::TraySwap::ToStill) {
+            balloon_->CloseOtherWnd(0);
+            rePlaySound_->stop();
+        }
     } catch (const std::exception& e) {
         Log().Error("TMainForm::Timer_ClockTimer", e.what());
     }
+}
+
+void TMainForm::Timer_RePlaySoundTimer() {
+    // A notice window in sight already says that work waits.
+    if (balloon_->IsHaveWndShow()) return;
+    notices_->NotifyEvent(7, "有新的任务，请及时处理。", "18", "");
+}
+
+bool TMainForm::ReminderActive() const {
+    return rePlaySound_->isActive();
 }
 
 void TMainForm::TimerLoadSubjectTimer() {

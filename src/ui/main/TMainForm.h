@@ -45,6 +45,7 @@ class MainTray;
 class OperatorChatPage;
 class OwnStatusDisplay;
 class PluginLinks;
+class QtBalloonWindows;
 class QuitFlow;
 class ShellSession;
 class StatusMenus;
@@ -157,6 +158,10 @@ public:
     bool ReLoginTimerActive() const;
     int ReLoginTimerInterval() const;
     bool ForceCloseTimerActive() const;
+    // The reminder of waiting work ("有新的任务，请及时处理。" every 10 s while the tray
+    // signals new tasks and no notice window shows).
+    static constexpr int kReminderMs = 10000;
+    bool ReminderActive() const;
     // Shows the window again from the tray (poll rate back to 1).
     void ShowFromTray();
 
@@ -231,6 +236,7 @@ private:
     void Timer_ReLoginTimer();
     void Timer_ForceCloseTimer();
     void TimerLoadSubjectTimer();
+    void Timer_RePlaySoundTimer();
 
     void AllTabsChange(int page);
     void ChatTabHide();
@@ -256,6 +262,8 @@ private:
     OperatorTreePane* operatorTree_;
     OperatorChatPane* operatorChat_;
     std::unique_ptr<Balloon::BalloonWindows> ownBalloonWindows_;
+    QtBalloonWindows* qtBalloonWindows_ = nullptr;  // the desktop's own windows, when used
+    std::unique_ptr<VisitorNotices> visitorNotices_;
     std::unique_ptr<Balloon::Balloon_S> balloon_;
     std::unique_ptr<SoundPlayer> ownSound_;
     SoundPlayer* sound_ = nullptr;
@@ -303,6 +311,7 @@ private:
     QTimer* reLogin_ = nullptr;
     QTimer* forceClose_ = nullptr;
     QTimer* loadSubject_ = nullptr;
+    QTimer* rePlaySound_ = nullptr;
 
     int reLoginAttempt_ = 0;
     int previousPage_ = 0;
