@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "net/SRAgentController.h"
 #include "net/SendMsgRetryThread.h"
 #include "net/SendingLiveMessageAgent.h"
+#include "platform/Dialogs.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "session/BusinessAgent.h"
@@ -26,6 +28,8 @@
 #include "sim/SimChatServer.h"
 #include "support/TestSupport.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 #include "ui/main/visitors/VisitorGridModel.h"
 #include "ui/main/visitors/VisitorListPanel.h"
@@ -82,6 +86,31 @@ TEST_F(MainFormScenario, VisitorsAndOperatorsShowAndTheQuitLogsOutAndCloses) {
                !controller_->GetRetryThread(SRAgentController::RetryThreadId::B)->IsRunning() &&
                !controller_->GetRetryThread(SRAgentController::RetryThreadId::C)->IsRunning();
     }));
+}
+
+TEST_F(MainFormScenario, TheOperatorChatRefusesAWordTheServerListed) {
+    auto* dialogs = new Platform::RecordingDialogs;
+    Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs));
+    Sim::ScenarioOptions options;
+    options.seed = 7;
+    options.timeScale = 10;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(Sim::DefaultScenarioText(), options, &error)) << error;
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    form_ = new TMainForm(agent_.get(), parts);
+    form_->show();
+    // The server's word list arrives with the company's settings.
+    ASSERT_TRUE(PumpUntil([&] { return agent_->GetServerSettings().sensitiveWordsOn; }));
+
+    OperatorChatPage* page = form_->OperatorChat();
+    page->Input()->insertPlainText(QString::fromUtf8("这是假货吗"));
+    page->SendButton()->click();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_NE(dialogs->shown[0].text.find("(假货)"), std::string::npos) << dialogs->shown[0].text;
+    EXPECT_EQ(page->Input()->CodeText(), "这是假货吗") << "the line stays in the input";
+    Platform::SetDialogs(nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "session/SessionClock.h"
 #include "session/TypingPreview.h"
 #include "ui/chat/ChatView.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "util/Loger.h"
@@ -92,13 +94,13 @@ int64_t SteadyTickMs() {
 
 }  // namespace
 
-ChatWorkspace::ChatWorkspace(BusinessAgent& agent, TRichFace* faces, VisitorRecordPane* record,
-                             ChatWorkspaceHost host, QWidget* parent)
+ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
+                             ControlRegistry& controls, TRichFace* faces, QWidget* parent)
     : QWidget(parent),
       agent_(agent),
+      services_(services),
+      controls_(controls),
       faces_(faces),
-      record_(record),
-      host_(std::move(host)),
       renderer_(ChatView::DecisionHref()) {
     tickMs = SteadyTickMs;
     setObjectName("PanelChat");
@@ -108,6 +110,15 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, TRichFace* faces, VisitorReco
 }
 
 ChatWorkspace::~ChatWorkspace() = default;
+
+void ChatWorkspace::Bind(SessionEvents& events) {
+    events_.Bind(events.CurVisitorStateChanged, [this] { OnCurVisitorStateChangedImpl(); });
+    events_.Bind(events.CurChatChanged, [this] { OnCurChatChangedImpl(); });
+    events_.Bind(events.ChaterIsTyping, [this] { OnChaterIsTypingImpl(); });
+    events_.Bind(events.InstantTyping,
+                 [this](const std::string& preview) { OnInstantTypingImpl(preview); });
+    events_.Bind(events.ViewInstantTyping, [this] { OnViewInstantTypingImpl(); });
+}
 
 void ChatWorkspace::BuildControls() {
     auto* outer = new QVBoxLayout(this);
@@ -179,7 +190,8 @@ void ChatWorkspace::BuildControls() {
     input_ = new FaceTextEdit(bottom);
     input_->setObjectName("RichEdit_MsgInput");
     input_->setAccessibleName("消息输入");
-    input_->SetMaxLength(limits_.maxLength);
+    // The server's line limit holds from the moment it arrives.
+    input_->SetMaxLength([&agent = agent_] { return agent.GetServerSettings().maxMsgLength; });
     input_->sendWithCtrlEnter = [] {
         return AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
     };
@@ -275,9 +287,8 @@ void ChatWorkspace::SyncTabs() {
 }
 
 void ChatWorkspace::ShowDetails(Visitor& visitor) {
-    if (!record_) return;
-    record_->ShowVisitorDetails(visitor);
-    record_->ShowOrders(visitor);
+    services_.ShowVisitorDetails(&visitor);
+    services_.ShowVisitorOrder(&visitor, 0, false, visitor.ID);
 }
 
 void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
@@ -297,7 +308,7 @@ void ChatWorkspace::ActivateVisitorChatTab(Visitor& visitor) {
     SyncTabs();
     if (agent_.GetCurVisitor() != &visitor) agent_.SetCurVisitor(&visitor);
     ShowDetails(visitor);
-    if (result != ChatTabs::Activation::NewTab && host_.selectChatPage) host_.selectChatPage();
+    if (result != ChatTabs::Activation::NewTab) services_.SelectChatPage();
     OnCurChatChangedImpl();
 }
 
@@ -488,7 +499,7 @@ void ChatWorkspace::RichEdit_MsgInputChange() {
 bool ChatWorkspace::CanFocusMsgInput() {
     QWidget* window = this->window();
     if (!window || !window->isActiveWindow() || !isVisible() || !input_->isEnabled()) return false;
-    return !host_.evaluationAllowsFocus || host_.evaluationAllowsFocus();
+    return !services_.IsEvaluationInputInUse();
 }
 
 void ChatWorkspace::FocusMsgInput() {
@@ -497,21 +508,6 @@ void ChatWorkspace::FocusMsgInput() {
 
 void ChatWorkspace::SetInputFont(const QFont& font) {
     input_->setFont(font);
-}
-
-void ChatWorkspace::SetMaxMsgLength(int length) {
-    if (length <= 0) return;
-    limits_.maxLength = length;
-    input_->SetMaxLength(length);
-}
-
-void ChatWorkspace::OnWhiteUrlListImpl(const std::string& list) {
-    limits_.allowedLinks = list;
-}
-
-void ChatWorkspace::OnForBiddenWordsImpl(bool enabled, const std::string& words) {
-    limits_.wordCheck = enabled;
-    limits_.words = words;
 }
 
 void ChatWorkspace::Refuse(const ReplyVerdict& verdict) {
@@ -527,9 +523,9 @@ void ChatWorkspace::AdvToolButton_SendMsgClick() {
     std::shared_ptr<Visitor> keep = visitor->shared_from_this();
     const std::string codeText = TrimText(input_->CodeText());
     const std::string plain = TrimText(input_->toPlainText().toStdString());
-    const ReplyVerdict verdict = CheckReply(plain, limits_);
+    const ReplyVerdict verdict = CheckReply(plain, agent_.GetServerSettings());
     if (verdict.refusal == ReplyRefusal::TooLong) return Refuse(verdict);
-    if (host_.delBalloonMsg) host_.delBalloonMsg(visitor->ID, 11);
+    services_.DelBalloonMsg(visitor->ID, 11);
     if (!verdict.ok()) return Refuse(verdict);
     const PreparedReply reply = PrepareReply(codeText, FontAttributesOf(input_->font()), faces_);
     const int state = visitor->GetState();
