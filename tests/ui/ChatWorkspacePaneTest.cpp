@@ -271,4 +271,36 @@ TEST_F(ChatPaneTest, TheTypingLabelAndTheInstantTypingSwitch) {
     EXPECT_EQ(pane_->InstantMemo()->toPlainText().toStdString(), "ab  cd\n<script>");
 }
 
+// The window's control registry speaks of the pane's emoticon and instant-typing buttons
+// (the server's switches, the connection); its word joins what the chat's state allows.
+TEST_F(ChatPaneTest, TheControlRegistryHidesAndDisablesThePanesButtons) {
+    struct Case {
+        const char* name;
+        bool switchOn;  // the server's switch for the button
+        bool offline;   // the connection is lost
+        bool chatting;  // the current visitor chats with the operator
+        bool shown, enabled;
+    };
+    const Case cases[] = {
+        {"all well", true, false, true, true, true},
+        {"switched off", false, false, true, false, true},
+        {"offline", true, true, true, true, false},
+        {"no chat", true, false, false, true, false},
+        {"back online without a chat", true, false, false, true, false},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        agent_->SetVisitorState(v1, t.chatting ? 2 : 9);
+        for (const char* name : {"ToolButton_AddFace", "ToolButton_ViewInstantTyping"}) {
+            controls_.SwitchShow(name, t.switchOn);
+            controls_.SetOffline(name, t.offline);
+        }
+        for (QToolButton* button : {pane_->FaceButton(), pane_->ViewTypingButton()}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_EQ(button->isVisible(), t.shown);
+            EXPECT_EQ(button->isEnabled(), t.enabled);
+        }
+    }
+}
+
 }  // namespace Kestrum::Velquin

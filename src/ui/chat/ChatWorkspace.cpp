@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -38,6 +39,10 @@ namespace Kestrum::Velquin {
 namespace {
 
 constexpr char kFaceSet[] = "tarvo";
+// The names under which the pane's buttons are known to the window's control registry
+// (the server's switches and the connection speak of them).
+constexpr char kFaceControl[] = "ToolButton_AddFace";
+constexpr char kViewTypingControl[] = "ToolButton_ViewInstantTyping";
 constexpr int kServerOffset = 28800;
 
 bool SendsAsReply(int state) {
@@ -107,6 +112,25 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     setAccessibleName("对话");
     BuildControls();
     EnableChatTools(false);
+    // What the registry says of a button (shown; allowed) joins the pane's own state.
+    QPointer<ChatWorkspace> self(this);
+    controls_.RegisterCustom(kFaceControl, [self](bool shown, bool enabled) {
+        if (!self) return;
+        self->faceButton_->setVisible(shown);
+        self->faceAllowed_ = enabled;
+        self->ApplyToolStates();
+    });
+    controls_.RegisterCustom(kViewTypingControl, [self](bool shown, bool enabled) {
+        if (!self) return;
+        self->viewTypingButton_->setVisible(shown);
+        self->viewTypingAllowed_ = enabled;
+        self->ApplyToolStates();
+    });
+}
+
+void ChatWorkspace::ApplyToolStates() {
+    faceButton_->setEnabled(toolsOn_ && faceAllowed_);
+    viewTypingButton_->setEnabled(viewTypingOn_ && viewTypingAllowed_);
 }
 
 ChatWorkspace::~ChatWorkspace() = default;
@@ -177,10 +201,10 @@ void ChatWorkspace::BuildControls() {
     bottomLayout->setSpacing(2);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 0);
-    faceButton_ = ToolButton(bottom, "ToolButton_Face", "表情");
+    faceButton_ = ToolButton(bottom, kFaceControl, "表情");
     connect(faceButton_, &QToolButton::clicked, this, &ChatWorkspace::ToolButton_FaceClick);
     tools->addWidget(faceButton_);
-    viewTypingButton_ = ToolButton(bottom, "ToolButton_ViewInstantTyping", "实时查看");
+    viewTypingButton_ = ToolButton(bottom, kViewTypingControl, "实时查看");
     connect(viewTypingButton_, &QToolButton::clicked, this,
             &ChatWorkspace::ToolButton_ViewInstantTypingClick);
     tools->addWidget(viewTypingButton_);
@@ -444,14 +468,15 @@ void ChatWorkspace::OnViewInstantTypingImpl() {
     const bool watching = visitor && visitor->CurChat && visitor->CurChat->Flag &&
                           (state == 2 || state == 18 || state == 19);
     instantPanel_->setVisible(watching);
-    viewTypingButton_->setEnabled(watching || state == 2 || state == 4 || state == 18 ||
-                                  state == 19);
+    viewTypingOn_ = watching || state == 2 || state == 4 || state == 18 || state == 19;
+    ApplyToolStates();
 }
 
 void ChatWorkspace::ToolButton_ViewInstantTypingClick() {
     Visitor* visitor = agent_.GetCurVisitor();
     if (!visitor) return;
-    viewTypingButton_->setEnabled(false);  // until the server answers
+    viewTypingOn_ = false;  // until the server answers
+    ApplyToolStates();
     instantMemo_->clear();
     agent_.ActionSetViewInstantTyping(instantPanel_->isHidden(), visitor);
 }
@@ -459,8 +484,10 @@ void ChatWorkspace::ToolButton_ViewInstantTypingClick() {
 // --- the input ---
 
 void ChatWorkspace::EnableChatTools(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{input_, faceButton_, viewTypingButton_})
-        w->setEnabled(enabled);
+    input_->setEnabled(enabled);
+    toolsOn_ = enabled;
+    viewTypingOn_ = enabled;
+    ApplyToolStates();
     UpdateSendButtonState();
 }
 

@@ -110,6 +110,9 @@ private:
     void Timer_ClearInstantTypingTimer();
     void PlaceCloseButton(const QPoint& pointer);
     void Refuse(const ReplyVerdict& verdict);
+    // The face and instant-typing buttons: enabled when the pane's state wants them and
+    // the control registry allows them.
+    void ApplyToolStates();
 
     BusinessAgent& agent_;
     MainWindowServices& services_;
@@ -122,6 +125,10 @@ private:
     VisitorChatRenderer renderer_;
     TypingNoticeRule typing_;
     bool faqAnswer_ = false;
+    bool toolsOn_ = false;
+    bool viewTypingOn_ = false;
+    bool faceAllowed_ = true;
+    bool viewTypingAllowed_ = true;
     bool settingText_ = false;
 
     QTabBar* tabBar_ = nullptr;

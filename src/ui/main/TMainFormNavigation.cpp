@@ -168,11 +168,13 @@ void TMainForm::BuildToolBar() {
         }
         toolBar_->addAction(controls_->AddAction(b.name, b.text));
     }
-    // The chat input's buttons: the chat pane places them beside its input.
+    // The chat input's buttons: the chat pane places them beside its input. The emoticon
+    // and instant-typing buttons are the chat pane's own, registered by it.
     static const Button kChatButtons[] = {
-        {"ToolButton_Capture", "截屏"},        {"ToolButton_File", "发送文件"},
-        {"ToolButton_HelpBrowse", "协同浏览"}, {"ToolButton_AddFace", "表情"},
-        {"ToolButton_OpFace", "表情"},         {"ToolButton_ViewInstantTyping", "预知消息"},
+        {"ToolButton_Capture", "截屏"},
+        {"ToolButton_File", "发送文件"},
+        {"ToolButton_HelpBrowse", "协同浏览"},
+        {"ToolButton_OpFace", "表情"},
     };
     for (const Button& b : kChatButtons) addAction(controls_->AddAction(b.name, b.text));
 
@@ -190,8 +192,7 @@ void TMainForm::BuildToolBar() {
           "ToolButton_ExitInsertChatting", "ToolButton_HoldUpChatting", "ToolButton_Monitor",
           "ToolButton_UnMonitor", "ToolButton_CloseOperator", "ToolButton_NCloseOp",
           "ToolButton_SendQuestionary", "ToolButton_PushChart", "ToolButton2", "ToolButton_File",
-          "ToolButton_HelpBrowse", "ToolButton_AddFace", "ToolButton_OpFace",
-          "ToolButton_ViewInstantTyping"}) {
+          "ToolButton_HelpBrowse", "ToolButton_OpFace"}) {
         const std::string command = name;
         controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
     }
