@@ -35,7 +35,6 @@ namespace {
 
 constexpr const char* kMultiSort = "多信息排序";
 constexpr const char* kEveryone = "所有人";
-constexpr size_t kViewOthersFlag = 24;  // permission 1_7
 
 const QColor kWhite(255, 255, 255);
 const QColor kAttention(255, 0, 0);
@@ -640,8 +639,7 @@ void VisitorListPanel::MenuItem_FilterQueueClick() {
     TFilterForm form(this);
     form.PrivilegeControl(privilege_);
     const Operator* me = agent_.GetOwnOperator();
-    form.FormShow(
-        me && (me->Role == Operator::kRoleAdministrator || me->Permissions.Get(kViewOthersFlag)));
+    form.FormShow(me && me->May(PermissionFlags::kSeeOthersChats));
     form.exec();
     FilterQueueGrid();
 }
