@@ -20,6 +20,7 @@
 #include "config/GeneralConfig.h"
 #include "config/TextList.h"
 #include "config/ViewConfig.h"
+#include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
 #include "ui/main/visitors/TFilterForm.h"
@@ -433,7 +434,7 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
     const QModelIndex selected = proxy_->mapToSource(view_->selectionModel()->currentIndex());
     if (const VisitorRow* row = model_->Row(selected.row())) {
         for (const std::string& id : ids)
-            if (EqualsNoCase(id, row->VisitorId())) {
+            if (Platform::EqualsNoCase(id, row->VisitorId())) {
                 view_->selectionModel()->clear();
                 break;
             }
