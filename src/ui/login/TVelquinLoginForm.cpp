@@ -44,7 +44,7 @@
 #include "ui/login/LinkLabel.h"
 #include "ui/login/LoginFixedTexts.h"
 #include "ui/login/WebLoginArgument.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/platform/QtMessageTarget.h"
 #include "util/Edition.h"
 #include "util/Loger.h"

@@ -28,7 +28,7 @@
 #include "session/BusinessAgent.h"
 #include "session/ControlRules.h"
 #include "session/VisitorLayout.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
