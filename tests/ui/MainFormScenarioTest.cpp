@@ -39,21 +39,30 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-class MainFormScenario : public Kestrum::Velquin::Test::SimSessionFixture {};
+class MainFormScenario : public Kestrum::Velquin::Test::SimSessionFixture {
+protected:
+    // The simulated server plays its built-in scenario to a shown window without a tray.
+    bool StartScenarioWindow() {
+        Sim::ScenarioOptions options;
+        options.seed = 7;
+        options.timeScale = 10;
+        options.me = "op1";
+        std::string error;
+        if (!sim_.PlayScenario(Sim::DefaultScenarioText(), options, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        TMainForm::Parts parts;
+        parts.trayAvailable = [] { return false; };
+        form_ = new TMainForm(agent_.get(), parts);
+        form_->show();
+        return true;
+    }
+};
 
 TEST_F(MainFormScenario, VisitorsAndOperatorsShowAndTheQuitLogsOutAndCloses) {
-    Sim::ScenarioOptions options;
-    options.seed = 7;
-    options.timeScale = 10;
-    options.me = "op1";
-    std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(Sim::DefaultScenarioText(), options, &error)) << error;
-
-    TMainForm::Parts parts;
-    parts.trayAvailable = [] { return false; };
-    form_ = new TMainForm(agent_.get(), parts);
+    ASSERT_TRUE(StartScenarioWindow());
     form_->setAttribute(Qt::WA_DeleteOnClose);
-    form_->show();
 
     // The company's operators in the tree, the arriving visitors in the grid.
     QTreeWidget* tree = form_->OperatorTree()->TreeViewGroup;
@@ -91,16 +100,7 @@ TEST_F(MainFormScenario, VisitorsAndOperatorsShowAndTheQuitLogsOutAndCloses) {
 TEST_F(MainFormScenario, TheOperatorChatRefusesAWordTheServerListed) {
     auto* dialogs = new Platform::RecordingDialogs;
     Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs));
-    Sim::ScenarioOptions options;
-    options.seed = 7;
-    options.timeScale = 10;
-    options.me = "op1";
-    std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(Sim::DefaultScenarioText(), options, &error)) << error;
-    TMainForm::Parts parts;
-    parts.trayAvailable = [] { return false; };
-    form_ = new TMainForm(agent_.get(), parts);
-    form_->show();
+    ASSERT_TRUE(StartScenarioWindow());
     // The server's word list arrives with the company's settings.
     ASSERT_TRUE(PumpUntil([&] { return agent_->GetServerSettings().sensitiveWordsOn; }));
 

@@ -19,7 +19,7 @@
 #include <atomic>
 
 #include "platform/ProgramFolder.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"

@@ -26,22 +26,23 @@
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/FunctionControl.h"
 #include "session/BusinessAgent.h"
+#include "session/ControlRules.h"
 #include "session/VisitorLayout.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
 #include "ui/main/dialogs/TChangePasswordForm.h"
 #include "ui/main/options/TOptionForm.h"
+#include "ui/main/shell/AdPanel.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
+#include "ui/main/shell/QuitFlow.h"
 #include "ui/main/shell/StatusMenus.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/main/webtabs/TWebPageFrame.h"
-#include "ui/main/shell/AdPanel.h"
-#include "ui/main/shell/QuitFlow.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -72,7 +73,7 @@ constexpr const char* kWebTips[15] = {" 访客留言", " 对话记录",    " 公
                                       "消息中心",  "中心平台管理", " 短信记录"};
 
 std::string NavName(int item) {
-    return "NavItem" + std::to_string(item);
+    return ControlRules::NavigationControl(item);
 }
 
 // A virtual-key code of the [HotKey] settings as a Qt key (letters and digits share their
@@ -181,7 +182,8 @@ void TMainForm::BuildToolBar() {
     controls_->OnTriggered("ToolButtonInvitedChating", [this] { chat_->InviteCurrentVisitor(); });
     controls_->OnTriggered("ToolButtonPickVisitor", [this] { chat_->AcceptCurrentVisitor(); });
     controls_->OnTriggered("ToolButtonEndChating", [this] { chat_->MenuItem_EndChatingClick(); });
-    controls_->OnTriggered("ToolButtonAcceptTransferChating", [this] { chat_->ResponseTransferChating(); });
+    controls_->OnTriggered("ToolButtonAcceptTransferChating",
+                           [this] { chat_->ResponseTransferChating(); });
     controls_->OnTriggered("ToolButton_Capture", [this] { chat_->ToolButton_CaptureClick(); });
     controls_->OnTriggered("ToolButton_Filter", [this] {
         if (visitorList_) visitorList_->MenuItem_FilterQueueClick();
@@ -218,7 +220,8 @@ void TMainForm::BuildNavigation() {
         auto* item = new QListWidgetItem(QString::fromUtf8(kNav[i].caption), inspectorBar_);
         item->setData(Qt::AccessibleTextRole, QString::fromUtf8(kNav[i].caption));
         item->setHidden(!kNav[i].shown);
-        controls_->RegisterCustom(NavName(i), [item](bool shown, bool) { item->setHidden(!shown); });
+        controls_->RegisterCustom(NavName(i),
+                                  [item](bool shown, bool) { item->setHidden(!shown); });
         controls_->DesignShow(NavName(i), kNav[i].shown);
     }
     inspectorBar_->setCurrentRow(0);
@@ -333,14 +336,18 @@ void TMainForm::BuildMenus() {
             } else {
                 action = controls_->AddAction(entry.name, entry.text, grid);
                 const std::string command = entry.name;
-                controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
+                controls_->OnTriggered(command,
+                                       [this, command] { chat_->RunToolCommand(command); });
             }
             grid->insertAction(first, action);
         }
-        controls_->OnTriggered("MenuItem_InvitedChating2", [this] { chat_->InviteCurrentVisitor(); });
+        controls_->OnTriggered("MenuItem_InvitedChating2",
+                               [this] { chat_->InviteCurrentVisitor(); });
         controls_->OnTriggered("MenuItem_PickVisitor2", [this] { chat_->AcceptCurrentVisitor(); });
-        controls_->OnTriggered("MenuItem_EndChating2", [this] { chat_->MenuItem_EndChatingClick(); });
-        controls_->OnTriggered("MenuItem_ResponseTransferChating2", [this] { chat_->ResponseTransferChating(); });
+        controls_->OnTriggered("MenuItem_EndChating2",
+                               [this] { chat_->MenuItem_EndChatingClick(); });
+        controls_->OnTriggered("MenuItem_ResponseTransferChating2",
+                               [this] { chat_->ResponseTransferChating(); });
         for (QAction* a : grid->actions()) {
             const std::string name = a->objectName().toStdString();
             if (name.rfind("Menu_CopyV_", 0) == 0) controls_->Register(name, a);
@@ -351,9 +358,10 @@ void TMainForm::BuildMenus() {
     keyMenu_ = new QMenu(this);
     keyMenu_->setObjectName("PopupMenu_SetKey");
     QAction* enter = controls_->AddAction("MenuItem_Key_Enter1", "按Enter键发送消息", keyMenu_);
-    QAction* ctrlEnter = controls_->AddAction("MenuItem_Key_CtrlEnter1", "按Ctrl+Enter键发送消息", keyMenu_);
-    QAction* next =
-        controls_->AddAction("MenuItem_SendMsgAfterToNextVisiotr", "发送消息后切换到下一个访客", keyMenu_);
+    QAction* ctrlEnter =
+        controls_->AddAction("MenuItem_Key_CtrlEnter1", "按Ctrl+Enter键发送消息", keyMenu_);
+    QAction* next = controls_->AddAction("MenuItem_SendMsgAfterToNextVisiotr",
+                                         "发送消息后切换到下一个访客", keyMenu_);
     for (QAction* a : {enter, ctrlEnter, next}) {
         a->setCheckable(true);
         keyMenu_->addAction(a);
@@ -557,87 +565,19 @@ void TMainForm::ApplyOperatorRights() {
     appliedPermissions_.assign(PermissionFlags::kCount, false);
     for (size_t i = 0; i < PermissionFlags::kCount; ++i)
         appliedPermissions_[i] = me->Permissions.Get(i);
+    const ControlRules::Rights rights = ControlRules::ForRights(me->Role, me->Permissions);
     // A second application starts from nothing the rights said before.
     controls_->ResetRights();
-    auto has = [&](size_t flag) { return me->Permissions.Get(flag); };
-    // Flag positions of the permission codes.
-    enum : size_t {
-        k1_1 = 0,
-        k1_2 = 1,
-        k1_3 = 2,
-        k1_4 = 3,
-        k2_1 = 4,
-        k2_2 = 5,
-        k3_1 = 6,
-        k4_1 = 7,
-        k5_1 = 9,
-        k6_1 = 10,
-        k7_1 = 12,
-        k9_1 = 16,
-        k9_3 = 18,
-        k10_1 = 19,
-        k11_1 = 20,
-        k1_5 = 22,
-        k1_6 = 23,
-        k1_7 = 24,
-        k15_1 = 25
-    };
-    if (me->Role == Operator::kRoleAdministrator) {
-        for (int item : {7, 8, 9, 10}) controls_->RightShow(NavName(item), true);
-        for (const char* name :
-             {"MenuItem_Monitor2", "MenuItem_UnMonitor2", "MenuItem_CloseOperator2", "N6",
-              "MenuItem_MyStateHide", "MenuItem_MyStateHide2", "MenuItem_MyStateHide3",
-              "ToolButton_Monitor", "ToolButton_Filter", "ToolButton_UnMonitor",
-              "ToolButton_CloseOperator", "ToolButton13", "ToolButton16"})
-            controls_->RightShow(name, true);
-        operatorTree_->SetHiddenFilterShown(true);
-        noChatRightWarning_ = false;
-    } else {
-        operatorTree_->SetHiddenFilterShown(false);
-        noChatRightWarning_ = !has(k1_1);
-        for (const char* name : {"ToolButtonInvitedChating", "ToolButtonInitiatedChating",
-                                 "ToolButtonPickVisitor", "ToolButton9", "ToolButton14"})
-            controls_->RightShow(name, false);
-        for (const char* name : {"ToolButtonEndChating", "ToolButtonTransferChating",
-                                 "ToolButtonAcceptTransferChating", "ToolButton13", "ToolButton5"})
-            controls_->RightShow(name, has(k1_1));
-        controls_->RightEnable("ToolButton_MyState2", has(k1_1));
-        for (const char* name : {"ToolButton_Monitor", "ToolButton_UnMonitor", "ToolButton16"})
-            controls_->RightShow(name, has(k1_2));
-        for (const char* name : {"ToolButton_CloseOperator", "ToolButton8"})
-            controls_->RightShow(name, has(k1_3));
-        for (const char* name :
-             {"MenuItem_MyStateHide", "MenuItem_MyStateHide2", "MenuItem_MyStateHide3"})
-            controls_->RightShow(name, false);
-        AppConfig::FilterConfig::Instance().SetViewChatWithOthers(has(k1_7));
-        controls_->RightEnable("N18", has(k1_1));
-        for (const char* name : {"MenuItem_Prevent", "N19", "N22"}) controls_->RightShow(name, has(k1_1));
-        controls_->RightShow("N21", has(k1_4));
-        for (const char* name : {"s1", "N44", "Menu_FFreUFileManger"}) controls_->RightShow(name, has(k2_2));
-        for (const char* name : {"N23", "N20"}) controls_->RightShow(name, has(k9_3));
-        record_->SetCategoryManageShown(has(k9_3));
-        for (const char* name :
-             {"MenuItem_InvitedChating2", "MenuItem_InitiatedChating2", "N2",
-              "MenuItem_PickVisitor2", "MenuItem_EndChating2", "N16", "MenuItem_TransferChating2",
-              "MenuItem_ResponseTransferChating2", "N6"})
-            controls_->RightShow(name, has(k1_1));
-        controls_->RightShow("MenuItem_PreventIP", has(k11_1));
-        for (const char* name : {"MenuItem_Monitor2", "MenuItem_UnMonitor2"})
-            controls_->RightShow(name, has(k1_2));
-        for (const char* name : {"MenuItem_CloseOperator2", "N17"}) controls_->RightShow(name, has(k1_3));
-        controls_->RightEnable("MenuItem_MyState3", has(k1_1));
-        for (const char* name : {"NCloseOp", "ToolButton_NCloseOp"}) controls_->RightShow(name, has(k1_3));
-        if (!has(k2_1)) knowledge_->ShowNoLibraryRight();
-        controls_->RightShow("TabSheet_MoniterInfo", has(k15_1));
-        controls_->RightShow("ToolButton_InsertChatting", has(k1_5));
-        controls_->RightShow("ToolButton_ExitInsertChatting", false);
-        controls_->RightEnable("ToolButton_ExitInsertChatting", false);
-        controls_->RightShow("ToolButton_HoldUpChatting", has(k1_6));
-        controls_->RightShow("ToolButton_Chat_InsHold_Divide", has(k1_5) || has(k1_6));
-        const std::pair<int, size_t> items[] = {{7, k3_1}, {10, k4_1}, {8, k5_1},  {9, k6_1},
-                                                {5, k7_1}, {12, k9_1}, {13, k10_1}};
-        for (const auto& [item, flag] : items) controls_->RightShow(NavName(item), has(flag));
+    for (const auto& [name, state] : rights.controls) {
+        if (state.shown) controls_->RightShow(name, *state.shown);
+        if (state.enabled) controls_->RightEnable(name, *state.enabled);
     }
+    operatorTree_->SetHiddenFilterShown(rights.hiddenOperatorFilter);
+    noChatRightWarning_ = rights.noChatRightWarning;
+    if (rights.seeOthersChats)
+        AppConfig::FilterConfig::Instance().SetViewChatWithOthers(*rights.seeOthersChats);
+    if (rights.cardCategoryManage) record_->SetCategoryManageShown(*rights.cardCategoryManage);
+    if (rights.noLibraryRight) knowledge_->ShowNoLibraryRight();
     display_->SetNoChatRightWarning(noChatRightWarning_);
     chat_->ArrangePairedToolButtons();
     // The switches of the last message (none at creation) apply on top of the rights.
@@ -650,28 +590,11 @@ void TMainForm::OnFunctionControlImpl(FunctionControl* message) {
         const FunctionControl none;
         const FunctionControl& m = message ? *message : none;
         functionApplied_ = message != nullptr;
-        controls_->SwitchShow("ToolButton_SendQuestionary", m.questionnaire || m.collectInfoTable);
-        controls_->SwitchShow("ToolButton_PushChart", m.questionnaire || m.collectInfoTable);
-        controls_->SwitchShow("MenuItem_SendQuestionary", m.questionnaire);
-        controls_->SwitchShow("MenuItem_SendCollectInfoTable", m.collectInfoTable);
-        controls_->SwitchShow("ToolButton_Capture", m.screenCapture);
-        controls_->SwitchShow("ToolButton_File", m.sendFile);
-        controls_->SwitchShow("ToolButton_HelpBrowse", m.helpBrowse);
-        controls_->SwitchShow("ToolButton_AddFace", m.emoticons);
-        controls_->SwitchShow("ToolButton_OpFace", m.emoticons);
-        controls_->SwitchShow("MenuItem_InvitedChating2", m.invitation);
-        controls_->SwitchShow("MenuItem_InitiatedChating2", m.invitation);
-        controls_->SwitchShow("ToolButtonInvitedChating", false);
-        controls_->SwitchShow("ToolButtonInitiatedChating", false);
-        status_->SetTrafficShown(m.invitation);
-        controls_->SwitchShow(NavName(8), !m.hideSideBarItems7And8);
-        controls_->SwitchShow(NavName(7), !m.hideSideBarItems7And8);
-        controls_->SwitchShow(NavName(3), m.sideBarItems3And4);
-        controls_->SwitchShow(NavName(4), m.sideBarItems3And4);
-        controls_->SwitchShow(NavName(17), m.sideBarItem17);
-        privilege_ = m.invitation;
+        const ControlRules::Switches switches = ControlRules::ForSwitches(message);
+        for (const auto& [name, shown] : switches.shown) controls_->SwitchShow(name, shown);
+        status_->SetTrafficShown(switches.invitation);
+        privilege_ = switches.invitation;
         if (visitorList_) visitorList_->SetPrivilege(privilege_);
-        controls_->SwitchShow("TabSheet_MoniterInfo", m.monitoringTab);
         // The recent-page column comes with invitations, once.
         auto& general = AppConfig::GeneralConfig::Instance();
         ColumnLayout layout = ParseColumnLayout(general.GetMinFormGridColTitle());

@@ -28,8 +28,6 @@ namespace {
 constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr int kOperatorNoticeEvent = 15;
 constexpr int kTransferBalloonKind = 0;
-// The right to close other operators' sessions (code "1_3").
-constexpr size_t kCloseOperatorFlag = 2;
 constexpr int kItemType = QTreeWidgetItem::UserType + 1;
 // The entry's key and kind text, as the item's data.
 constexpr int kKeyRole = Qt::UserRole;
@@ -507,8 +505,7 @@ void OperatorTreePanel::PopupMenu_OpListPopup() {
     const Operator* selected = SelectedOperator();
     if (!selected) return;
     const Operator& me = *agent_.GetOwnOperator();
-    const bool mayClose =
-        me.Role == Operator::kRoleAdministrator || me.Permissions.Get(kCloseOperatorFlag);
+    const bool mayClose = me.May(PermissionFlags::kCloseOperators);
     const bool closable = selected->Status >= Operator::kStatusOnline &&
                           selected->Status <= Operator::kStatusHidden &&
                           selected->Role != Operator::kRoleAdministrator;

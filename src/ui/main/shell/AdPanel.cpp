@@ -11,7 +11,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"

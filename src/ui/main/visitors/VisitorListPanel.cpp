@@ -20,6 +20,7 @@
 #include "config/GeneralConfig.h"
 #include "config/TextList.h"
 #include "config/ViewConfig.h"
+#include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
 #include "ui/main/visitors/TFilterForm.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr const char* kMultiSort = "多信息排序";
 constexpr const char* kEveryone = "所有人";
-constexpr size_t kViewOthersFlag = 24;  // permission 1_7
 
 const QColor kWhite(255, 255, 255);
 const QColor kAttention(255, 0, 0);
@@ -434,7 +434,7 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
     const QModelIndex selected = proxy_->mapToSource(view_->selectionModel()->currentIndex());
     if (const VisitorRow* row = model_->Row(selected.row())) {
         for (const std::string& id : ids)
-            if (EqualsNoCase(id, row->VisitorId())) {
+            if (Platform::EqualsNoCase(id, row->VisitorId())) {
                 view_->selectionModel()->clear();
                 break;
             }
@@ -676,8 +676,7 @@ void VisitorListPanel::MenuItem_FilterQueueClick() {
     TFilterForm form(this);
     form.PrivilegeControl(privilege_);
     const Operator* me = agent_.GetOwnOperator();
-    form.FormShow(
-        me && (me->Role == Operator::kRoleAdministrator || me->Permissions.Get(kViewOthersFlag)));
+    form.FormShow(me && me->May(PermissionFlags::kSeeOthersChats));
     form.exec();
     FilterQueueGrid();
 }

@@ -14,7 +14,7 @@
 #include <QWebEngineView>
 
 #include "session/webtabs/TWebPageNavigationManager.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
