@@ -29,7 +29,6 @@
 #include "session/ControlRules.h"
 #include "session/VisitorLayout.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
-#include "ui/util/WebPageOpener.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
@@ -43,6 +42,7 @@
 #include "ui/main/shell/StatusMenus.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {

@@ -18,9 +18,9 @@
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "ui/chat/ChatView.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
-#include "ui/main/MainWindowServices.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -225,7 +225,7 @@ void OperatorChatPage::OnOperatorSendMsgToMeImpl(Operator* op, bool broadcast,
     const std::string name = op ? op->Name : std::string();
     const std::string id = op ? op->OperatorID : std::string();
     services_.NotifyEvent(kOperatorMessageNotice, OperatorChatText::NoticeTitle(name),
-                      OperatorChatText::NoticeText(text, broadcast), id);
+                          OperatorChatText::NoticeText(text, broadcast), id);
     SetOpMsgFlash(true);
 }
 
