@@ -218,6 +218,17 @@ TEST_F(ChatPaneTest, SendKeysPasteAndTheTypingNotice) {
     EXPECT_TRUE(AppConfig::HotKeyConfig::Instance().GetFastSendStyle());
     pane_->SendKeyMenu()->actions()[1]->trigger();
     EXPECT_FALSE(AppConfig::HotKeyConfig::Instance().GetFastSendStyle());
+    // Its entries are the window's by name; "其它快捷键设置" reaches whoever hooks it there.
+    const QList<QAction*> entries = pane_->SendKeyMenu()->actions();
+    EXPECT_EQ(controls_.Action("MenuItem_Key_CtrlEnter1"), entries[0]);
+    EXPECT_EQ(controls_.Action("MenuItem_Key_Enter1"), entries[1]);
+    EXPECT_EQ(controls_.Action("MenuItem_SendMsgAfterToNextVisiotr"), entries[3]);
+    int optionsOpened = 0;
+    controls_.OnTriggered("MenuItem_OtherKeys", [&] { ++optionsOpened; });
+    ASSERT_NE(controls_.Action("MenuItem_OtherKeys"), nullptr);
+    EXPECT_EQ(controls_.Action("MenuItem_OtherKeys")->text().toStdString(), "其它快捷键设置");
+    controls_.Action("MenuItem_OtherKeys")->trigger();
+    EXPECT_EQ(optionsOpened, 1);
 
     // Formatted text pastes as its plain text.
     auto* data = new QMimeData;

@@ -119,9 +119,10 @@ protected:
         form_.reset();
         VisitorListFixture::TearDown();
     }
-    TMainForm& Make(bool tray = false) {
+    // `realChat`: the window builds its own chat pane instead of the recording one.
+    TMainForm& Make(bool tray = false, bool realChat = false) {
         TMainForm::Parts parts;
-        parts.chat = &chat_;
+        if (!realChat) parts.chat = &chat_;
         parts.knowledge = &knowledge_;
         parts.balloonWindows = &balloons_;
         parts.sound = &sound_;
@@ -485,7 +486,8 @@ TEST_F(MainFormTest, ShortcutsOfTheWindow) {
 }
 
 TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {
-    Make();
+    // The send-key menu is the chat pane's, registered by it in the window's controls.
+    Make(false, true);
     const bool ctrlEnter = AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
     ASSERT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), ctrlEnter);
     AppConfig::HotKeyConfig::Instance().SetFastSendStyle(!ctrlEnter);

@@ -249,6 +249,18 @@ void ChatWorkspace::BuildControls() {
     nextAfterSend_ = keyMenu_->addAction("发送后切换到下一对话");
     nextAfterSend_->setToolTip("发送消息后自动切换到下一个与我对话的访客");
     for (QAction* a : {ctrlEnter_, enter_, nextAfterSend_}) a->setCheckable(true);
+    keyMenu_->addSeparator();
+    // Opens the options at the hot keys (the window hooks it through the registry).
+    QAction* otherKeys = keyMenu_->addAction("其它快捷键设置");
+    // The menu's entries by the names the window knows them under.
+    for (const auto& [name, action] :
+         {std::pair{"MenuItem_Key_CtrlEnter1", ctrlEnter_},
+          std::pair{"MenuItem_Key_Enter1", enter_},
+          std::pair{"MenuItem_SendMsgAfterToNextVisiotr", nextAfterSend_},
+          std::pair{"MenuItem_OtherKeys", otherKeys}}) {
+        action->setObjectName(name);
+        controls_.Register(name, action);
+    }
     auto& keys = AppConfig::HotKeyConfig::Instance();
     ctrlEnter_->setChecked(keys.GetFastSendStyle());
     enter_->setChecked(!keys.GetFastSendStyle());

@@ -463,13 +463,7 @@ void TMainForm::FormCreate() {
     ApplyEditionControls();
     // The home-page, contact and help links, read off the GUI thread.
     links_->Load(ServerConfig::Instance().GetCurrentUrl());
-    if (keyMenu_) {
-        const bool ctrlEnter = HotKeyConfig::Instance().GetFastSendStyle();
-        Action("MenuItem_Key_CtrlEnter1")->setChecked(ctrlEnter);
-        Action("MenuItem_Key_Enter1")->setChecked(!ctrlEnter);
-        Action("MenuItem_SendMsgAfterToNextVisiotr")
-            ->setChecked(HotKeyConfig::Instance().GetShiftAfterSendMsg());
-    }
+    SyncSendKeyMenu();
     // Every handler is installed before anything can raise an event: the cache reads
     // below are the first.
     BindEvents();

@@ -230,6 +230,8 @@ private:
     void BindEvents();
     void ApplyViewConfig();
     void ApplyInputFont();
+    // The send-key entries the chat pane registered show the hot-key settings.
+    void SyncSendKeyMenu();
     void ApplyEditionControls();
 
     // Messages.
@@ -311,7 +313,6 @@ private:
     CaptureHotKey* hotKey_ = nullptr;
     ApplicationActivation* activation_ = nullptr;
     std::unique_ptr<ClockStep> clockStep_;
-    QMenu* keyMenu_ = nullptr;
     QMenu* systemMenu_ = nullptr;
 
     QTimer* clock_ = nullptr;

@@ -354,34 +354,8 @@ void TMainForm::BuildMenus() {
         }
     }
 
-    // The send-key menu the chat input's send button offers.
-    keyMenu_ = new QMenu(this);
-    keyMenu_->setObjectName("PopupMenu_SetKey");
-    QAction* enter = controls_->AddAction("MenuItem_Key_Enter1", "按Enter键发送消息", keyMenu_);
-    QAction* ctrlEnter =
-        controls_->AddAction("MenuItem_Key_CtrlEnter1", "按Ctrl+Enter键发送消息", keyMenu_);
-    QAction* next = controls_->AddAction("MenuItem_SendMsgAfterToNextVisiotr",
-                                         "发送消息后切换到下一个访客", keyMenu_);
-    for (QAction* a : {enter, ctrlEnter, next}) {
-        a->setCheckable(true);
-        keyMenu_->addAction(a);
-    }
-    keyMenu_->addSeparator();
-    QAction* otherKeys = controls_->AddAction("MenuItem_OtherKeys", "其它快捷键设置", keyMenu_);
-    keyMenu_->addAction(otherKeys);
-    connect(otherKeys, &QAction::triggered, this, [this] { MenuItem_ToolOptionClick(true); });
-    connect(enter, &QAction::triggered, this, [this] {
-        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
-        Action("MenuItem_Key_Enter1")->setChecked(true);
-        Action("MenuItem_Key_CtrlEnter1")->setChecked(false);
-    });
-    connect(ctrlEnter, &QAction::triggered, this, [this] {
-        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(true);
-        Action("MenuItem_Key_Enter1")->setChecked(false);
-        Action("MenuItem_Key_CtrlEnter1")->setChecked(true);
-    });
-    connect(next, &QAction::toggled, this,
-            [](bool on) { AppConfig::HotKeyConfig::Instance().SetShiftAfterSendMsg(on); });
+    // "其它快捷键设置" in the chat pane's send-key menu opens the options at the hot keys.
+    controls_->OnTriggered("MenuItem_OtherKeys", [this] { MenuItem_ToolOptionClick(true); });
 
     qApp->installEventFilter(this);
 }
@@ -654,11 +628,16 @@ void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
         options.SetPrivilege(privilege_);
         options.exec();
     }
-    const auto& hotKeys = AppConfig::HotKeyConfig::Instance();
-    Action("MenuItem_Key_CtrlEnter1")->setChecked(hotKeys.GetFastSendStyle());
-    Action("MenuItem_Key_Enter1")->setChecked(!hotKeys.GetFastSendStyle());
-    Action("MenuItem_SendMsgAfterToNextVisiotr")->setChecked(hotKeys.GetShiftAfterSendMsg());
+    SyncSendKeyMenu();
     chat_->UpdateWaitForEvalueCombo();
+}
+
+void TMainForm::SyncSendKeyMenu() {
+    const auto& hotKeys = AppConfig::HotKeyConfig::Instance();
+    if (QAction* a = Action("MenuItem_Key_CtrlEnter1")) a->setChecked(hotKeys.GetFastSendStyle());
+    if (QAction* a = Action("MenuItem_Key_Enter1")) a->setChecked(!hotKeys.GetFastSendStyle());
+    if (QAction* a = Action("MenuItem_SendMsgAfterToNextVisiotr"))
+        a->setChecked(hotKeys.GetShiftAfterSendMsg());
 }
 
 namespace {
