@@ -26,6 +26,8 @@
 #include "session/VisitorChatRenderer.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
 
 using namespace Kestrum::Velquin;
@@ -100,7 +102,9 @@ void BM_Memory_30_chats_of_1000_lines(benchmark::State& state) {
     for (auto _ : state) {
         auto agent = std::make_unique<BusinessAgent>();
         agent->GetOwnOperator()->OperatorID = "op1";
-        ChatWorkspace pane(*agent, nullptr, nullptr, {});
+        MainWindowServices services;
+        ControlRegistry controls;
+        ChatWorkspace pane(*agent, services, controls, nullptr);
         pane.resize(800, 600);
         pane.show();
         // The browser engine starts with the pane's display: let it settle first.
@@ -176,11 +180,11 @@ void BM_SendReply_2000_chars_20_emoticons(benchmark::State& state) {
                 "如有其他问题请随时联系我们。祝您生活愉快，再见。/表情" +
                 std::to_string(i * 9);
     }
-    ReplyLimits limits;
-    limits.maxLength = 4000;
-    limits.wordCheck = true;
-    limits.words = "违禁#假货#刷单#投诉电话";
-    limits.allowedLinks = "http://www.example.com,https://shop.example.cn";
+    ServerSettings limits;
+    limits.maxMsgLength = 4000;
+    limits.sensitiveWordsOn = true;
+    limits.sensitiveWords = "违禁#假货#刷单#投诉电话";
+    limits.allowedUrls = "http://www.example.com,https://shop.example.cn";
     const FontAttributes font{"宋体", 10, 0x333333, true, false, false, false};
     for (auto _ : state) {
         const ReplyVerdict verdict = CheckReply(text, limits);

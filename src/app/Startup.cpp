@@ -12,6 +12,7 @@
 #include "ui/login/TVelquinLoginForm.h"
 #include "ui/main/MainWindowLoop.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/shell/QuitFlow.h"
 #include "ui/update/TWebUpdateModule.h"
 #include "util/Loger.h"
 

@@ -24,6 +24,7 @@
 #include "session/PhoneVisitor.h"
 #include "session/SessionClock.h"
 #include "session/SessionEvents.h"
+#include "session/ServerSettings.h"
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
 
@@ -150,6 +151,8 @@ public:
     BusinessAgent& operator=(const BusinessAgent&) = delete;
 
     SessionEvents& Events() { return events_; }
+    // The server's limits, sensitive words and allowed links as last received.
+    const ServerSettings& GetServerSettings() const { return serverSettings_; }
 
     // The clock of the session's times (the system clock unless a test sets another).
     const std::shared_ptr<SessionClock>& GetClock() const { return clock_; }
@@ -692,6 +695,7 @@ private:
 
     std::shared_ptr<SessionClock> clock_ = SessionClock::System();
     SessionEvents events_;
+    ServerSettings serverSettings_;
     VisitorIndex index_;
     std::string companyId_;
     // The own status when the connection was lost, until a relogin sets the new one.

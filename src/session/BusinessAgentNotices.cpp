@@ -82,6 +82,9 @@ void BusinessAgent::Apply(ConfigMsg& m) {
     auto& general = AppConfig::GeneralConfig::Instance();
     general.SetMaxSendMsgLength(m.maxSendMsgLength);
     general.SetOperatorSessionTime(m.operatorSessionTime);
+    // A limit the message leaves at 0 or below keeps the one before.
+    if (m.maxSendMsgLength > 0) serverSettings_.maxMsgLength = m.maxSendMsgLength;
+    if (m.maxSendFileLength > 0) serverSettings_.maxFileSize = m.maxSendFileLength;
     events_.ConfigMsg.Raise(&m);
 }
 
@@ -102,6 +105,8 @@ void BusinessAgent::Apply(FunctionControl& m) {
 }
 
 void BusinessAgent::Apply(ForBiddenWordsMsg& m) {
+    serverSettings_.sensitiveWordsOn = m.enable != 0;
+    serverSettings_.sensitiveWords = m.words;
     events_.ForBiddenWords.Raise(m.enable != 0, m.words, m.text);
 }
 
@@ -110,6 +115,7 @@ void BusinessAgent::Apply(ZarnikNewMessageNum& m) {
 }
 
 void BusinessAgent::Apply(ZarnikWhiteUrlMsg& m) {
+    serverSettings_.allowedUrls = m.urlContent;
     events_.WhiteUrlList.Raise(m.urlContent);
 }
 

@@ -25,7 +25,7 @@ public:
     static constexpr int32_t kStatusAway = 3;
     static constexpr int32_t kStatusHidden = 4;
     // The position of the right to take chats among the permission flags.
-    static constexpr size_t kTakeChatsFlag = 0;
+    static constexpr size_t kTakeChatsFlag = PermissionFlags::kTakeChats;
 
     Operator() = default;
     explicit Operator(std::string id) : OperatorID(std::move(id)) {}
@@ -35,10 +35,11 @@ public:
     // The number of chats the operator has at the moment.
     int32_t GetChatCount() const { return ChatCount.load(std::memory_order_relaxed); }
     void SetChatCount(int32_t count) { ChatCount.store(count, std::memory_order_relaxed); }
-    // True for an administrator or an operator with the right to take chats.
-    bool MayTakeChats() const {
-        return Role == kRoleAdministrator || Permissions.Get(kTakeChatsFlag);
+    // What the operator may: an administrator everything, anyone else what the flag says.
+    bool May(PermissionFlags::Flag flag) const {
+        return Role == kRoleAdministrator || Permissions.Get(flag);
     }
+    bool MayTakeChats() const { return May(PermissionFlags::kTakeChats); }
 
     // The own operator only: the ID typed at login and the password in the form the login
     // window sends it (scrambled), kept for relogins and never logged.

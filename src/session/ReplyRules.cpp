@@ -153,15 +153,16 @@ bool CheckLinks(std::string_view plain, std::string_view allowedLinks) {
     return true;
 }
 
-ReplyVerdict CheckReply(std::string_view plain, const ReplyLimits& limits) {
+ReplyVerdict CheckReply(std::string_view plain, const ServerSettings& settings) {
     ReplyVerdict verdict;
-    if (Utf16Length(plain) >= static_cast<size_t>(std::max(limits.maxLength, 0))) {
+    if (Utf16Length(plain) >= static_cast<size_t>(std::max(settings.maxMsgLength, 0))) {
         verdict.refusal = ReplyRefusal::TooLong;
-    } else if (auto word =
-                   limits.wordCheck ? FindSensitiveWord(plain, limits.words) : std::nullopt) {
+    } else if (auto word = settings.sensitiveWordsOn
+                               ? FindSensitiveWord(plain, settings.sensitiveWords)
+                               : std::nullopt) {
         verdict.refusal = ReplyRefusal::SensitiveWord;
         verdict.word = std::move(*word);
-    } else if (!CheckLinks(plain, limits.allowedLinks)) {
+    } else if (!CheckLinks(plain, settings.allowedUrls)) {
         verdict.refusal = ReplyRefusal::IllegalLink;
     }
     return verdict;

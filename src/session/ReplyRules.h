@@ -5,21 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "session/ServerSettings.h"
 #include "util/HtmlHelpers.h"
 
 namespace Kestrum::Velquin {
 
 class TRichFace;
-
-// The server's rules for the operator's replies: the length limit (ConfigMsg), the
-// sensitive words (8014) and the allowed link hosts (8018).
-struct ReplyLimits {
-    static constexpr int kDefaultMaxLength = 1400;
-    int maxLength = kDefaultMaxLength;  // a reply must stay below it, in UTF-16 units
-    bool wordCheck = false;             // the sensitive-word check is on
-    std::string words;                  // separated by "#"
-    std::string allowedLinks;           // separated by ","; empty: every link is allowed
-};
 
 // Why a reply may not go out.
 enum class ReplyRefusal { None, TooLong, SensitiveWord, IllegalLink };
@@ -54,9 +45,10 @@ std::optional<std::string> FindSensitiveWord(std::string_view plain, std::string
 // anywhere excuses nothing.
 bool CheckLinks(std::string_view plain, std::string_view allowedLinks);
 
-// The checks in their order: length (below the limit), sensitive words, links. `plain` is
-// the input's plain text, trimmed.
-ReplyVerdict CheckReply(std::string_view plain, const ReplyLimits& limits);
+// The checks in their order, by the server's settings: length (below the line limit, in
+// UTF-16 units), sensitive words (when the check is on), allowed links. `plain` is the
+// input's plain text, trimmed.
+ReplyVerdict CheckReply(std::string_view plain, const ServerSettings& settings);
 
 // The longest start of `text` whose display width is at most `width`, counting ASCII as 1
 // and every other character as 2 (the GBK width); never cuts a character.

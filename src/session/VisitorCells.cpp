@@ -3,9 +3,11 @@
 #include <charconv>
 #include <ostream>
 
+#include "platform/AsciiText.h"
 #include "session/Activity.h"
 #include "session/Operator.h"
 #include "session/Visitor.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -21,10 +23,6 @@ constexpr std::array<std::string_view, 21> kEngines = {
     "163",      "baidu", "biglobe", "bing",     "china", "goo",   "google",
     "infoseek", "isou",  "jword",   "msn",      "nifty", "qq",    "sina",
     "sogou",    "sohu",  "soso",    "tianwang", "tom",   "yahoo", "youdao"};
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string TwoDigits(int64_t value) {
     std::string text = std::to_string(value);
@@ -48,7 +46,7 @@ const std::string& VisitorColumnHeader(int column) {
 
 int VisitorColumnOfHeader(std::string_view header) {
     for (int column = 0; column < kVisitorColumnCount; ++column)
-        if (EqualsNoCase(kHeaders[column], header)) return column;
+        if (Platform::EqualsNoCase(kHeaders[column], header)) return column;
     return -1;
 }
 
@@ -60,13 +58,6 @@ int VisitorColumnDesignWidth(int column) {
     if (column <= 6) return 64;
     if (column <= 9) return 68;
     return 70;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
 }
 
 void PrintTo(const VisitorRow& row, std::ostream* os) {
@@ -105,20 +96,13 @@ std::string DurationText(int64_t seconds) {
 
 int SearchEnginePicture(std::string_view engine) {
     for (size_t i = 0; i < kEngines.size(); ++i)
-        if (EqualsNoCase(kEngines[i], engine)) return static_cast<int>(i);
+        if (Platform::EqualsNoCase(kEngines[i], engine)) return static_cast<int>(i);
     return -1;
 }
 
 std::string_view SearchEngineName(int picture) {
     return picture >= 0 && picture < static_cast<int>(kEngines.size()) ? kEngines[picture]
                                                                        : std::string_view();
-}
-
-bool IsWebAddress(std::string_view url) {
-    auto startsNoCase = [&](std::string_view prefix) {
-        return url.size() > prefix.size() && EqualsNoCase(url.substr(0, prefix.size()), prefix);
-    };
-    return startsNoCase("http://") || startsNoCase("https://");
 }
 
 void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& context,
@@ -160,7 +144,8 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
         v.CoBrowsing = false;
     }
     c[EntryPage] = link;
-    row.EntryUrl = !v.EnterUrl.empty() && IsWebAddress(v.EnterUrl) ? v.EnterUrl : std::string();
+    row.EntryUrl =
+        !v.EnterUrl.empty() && Util::IsWebAddress(v.EnterUrl) ? v.EnterUrl : std::string();
     c[Referrer] = v.Ref;
     if (context.Edition == 9) c[CodeGroup] = v.Cn;
     // The keyword is written once, and only beside a known engine's picture.

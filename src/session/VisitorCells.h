@@ -57,9 +57,6 @@ int VisitorColumnOfHeader(std::string_view header);
 // The width the column has before any layout is applied.
 int VisitorColumnDesignWidth(int column);
 
-// ASCII case-insensitive equality, as the grid compares headers and visitor IDs.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 struct RowColour {
     uint8_t Red = 255;
     uint8_t Green = 255;
@@ -113,9 +110,6 @@ std::string DurationText(int64_t seconds);
 int SearchEnginePicture(std::string_view engine);
 // The engine's name at a picture position; "" out of range.
 std::string_view SearchEngineName(int picture);
-
-// Whether the text is an http or https address (the only entry links drawn as links).
-bool IsWebAddress(std::string_view url);
 
 // The row writer: every column that comes from the visitor's own data.
 void AssignGridRow(Visitor& visitor, VisitorRow& row, const VisitorGridContext& context,

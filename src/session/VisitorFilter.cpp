@@ -4,21 +4,18 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/AsciiText.h"
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 int CompareNoCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(Lower(a[i]));
-        const auto y = static_cast<unsigned char>(Lower(b[i]));
+        const auto x = static_cast<unsigned char>(Platform::AsciiLower(a[i]));
+        const auto y = static_cast<unsigned char>(Platform::AsciiLower(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "config/TextList.h"
+#include "platform/AsciiText.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -78,7 +79,7 @@ GridColumns ApplyColumnLayout(const ColumnLayout& layout, const GridColumns& pre
     for (int position = 2; position < kVisitorColumnCount; ++position) {
         const int column = result.Order[position];
         auto entry = std::find_if(layout.begin(), layout.end(), [&](const ColumnLayoutEntry& e) {
-            return EqualsNoCase(e.Name, VisitorColumnHeader(column));
+            return Platform::EqualsNoCase(e.Name, VisitorColumnHeader(column));
         });
         if (entry != layout.end()) {
             result.Widths[column] = entry->Width;
@@ -141,8 +142,9 @@ std::vector<std::string> SortDialogNames(const ColumnLayout& present, bool flagS
 
 void AddSortNames(std::vector<std::string>& list, const std::vector<std::string>& chosen) {
     for (const std::string& name : chosen) {
-        const bool held = std::any_of(list.begin(), list.end(),
-                                      [&](const std::string& n) { return EqualsNoCase(n, name); });
+        const bool held = std::any_of(list.begin(), list.end(), [&](const std::string& n) {
+            return Platform::EqualsNoCase(n, name);
+        });
         if (!held) list.push_back(name);
     }
 }
@@ -167,7 +169,7 @@ int MoveSortName(std::vector<std::string>& list, int index, int step) {
 bool IsPresetColumnWidth(std::string_view name, int width, const ColumnLayout& edition) {
     if (width == kRecentPageSwitchWidth && name == "最近访问页面") return true;
     return std::any_of(edition.begin(), edition.end(), [&](const ColumnLayoutEntry& entry) {
-        return entry.Width == width && EqualsNoCase(entry.Name, name);
+        return entry.Width == width && Platform::EqualsNoCase(entry.Name, name);
     });
 }
 

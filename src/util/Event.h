@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <source_location>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,10 @@ public:
         slot_->handler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
         return ++slot_->generation;
     }
-    void Clear() { slot_->handler = nullptr; ++slot_->generation; }
+    void Clear() {
+        slot_->handler = nullptr;
+        ++slot_->generation;
+    }
     bool IsSet() const { return slot_->handler != nullptr; }
 
     void Raise(Args... args) const {
@@ -39,6 +44,8 @@ private:
     struct Slot {
         std::shared_ptr<const Handler> handler;
         std::uint64_t generation = 0;
+        // The generation a live EventBinding set; equal to `generation` while it holds.
+        std::uint64_t boundGeneration = 0;
     };
     std::shared_ptr<Slot> slot_;
 };
@@ -46,23 +53,31 @@ private:
 // Binds handlers for an owner (a form, a pane, a dialog) and clears each event it set
 // when it is destroyed or Reset. An event that another owner has set since is left
 // alone, and an event that is gone by then is skipped.
+//
+// Each event has one listener, so a Bind that finds the event held by another live
+// binding takes it over silently from that owner: that is reported (a log line in the
+// product; the tests make it a failure) unless the binder says so with Replace.
 class EventBinding {
 public:
+    using RebindReport = std::function<void(const std::string& where)>;
+
     EventBinding() = default;
     EventBinding(const EventBinding&) = delete;
     EventBinding& operator=(const EventBinding&) = delete;
     ~EventBinding() { Reset(); }
 
     template <class... Args, class F>
-    void Bind(Event<Args...>& event, F&& handler) {
-        const std::uint64_t generation = event.Set(typename Event<Args...>::Handler(std::forward<F>(handler)));
-        std::weak_ptr<typename Event<Args...>::Slot> weak = event.slot_;
-        clears_.push_back([weak, generation] {
-            if (auto slot = weak.lock(); slot && slot->generation == generation) {
-                slot->handler = nullptr;
-                ++slot->generation;
-            }
-        });
+    void Bind(Event<Args...>& event, F&& handler,
+              std::source_location where = std::source_location::current()) {
+        if (auto& slot = *event.slot_; slot.handler && slot.boundGeneration == slot.generation)
+            ReportRebind(std::string(where.file_name()) + ":" + std::to_string(where.line()));
+        Install(event, std::forward<F>(handler));
+    }
+
+    // Takes the event over from whoever holds it, on purpose.
+    template <class... Args, class F>
+    void Replace(Event<Args...>& event, F&& handler) {
+        Install(event, std::forward<F>(handler));
     }
 
     // Clears every event this binding set that still holds its handler.
@@ -72,7 +87,27 @@ public:
         for (auto& clear : clears) clear();
     }
 
+    // Where a silent takeover is reported (the default writes a warning to the log);
+    // returns the one before. Set once at start-up or by a test program's set-up.
+    static RebindReport SetRebindReport(RebindReport report);
+
 private:
+    static void ReportRebind(const std::string& where);
+
+    template <class... Args, class F>
+    void Install(Event<Args...>& event, F&& handler) {
+        const std::uint64_t generation =
+            event.Set(typename Event<Args...>::Handler(std::forward<F>(handler)));
+        event.slot_->boundGeneration = generation;
+        std::weak_ptr<typename Event<Args...>::Slot> weak = event.slot_;
+        clears_.push_back([weak, generation] {
+            if (auto slot = weak.lock(); slot && slot->generation == generation) {
+                slot->handler = nullptr;
+                ++slot->generation;
+            }
+        });
+    }
+
     std::vector<std::function<void()>> clears_;
 };
 

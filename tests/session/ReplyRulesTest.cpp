@@ -9,11 +9,11 @@
 using namespace Kestrum::Velquin;
 
 TEST(ReplyRules, TheChecksRefuseInTheirOrderWithTheirMessages) {
-    ReplyLimits limits;
-    limits.maxLength = 5;
-    limits.wordCheck = true;
-    limits.words = "坏词#span#";
-    limits.allowedLinks = "http://www.good.com,https://shop.example.cn/path";
+    ServerSettings settings;
+    settings.maxMsgLength = 5;
+    settings.sensitiveWordsOn = true;
+    settings.sensitiveWords = "坏词#span#";
+    settings.allowedUrls = "http://www.good.com,https://shop.example.cn/path";
     struct Case {
         const char* name;
         std::string plain;
@@ -30,7 +30,7 @@ TEST(ReplyRules, TheChecksRefuseInTheirOrderWithTheirMessages) {
         {"words in the plain text only", "spa", ReplyRefusal::None, ""},
     };
     for (const Case& t : cases) {
-        const ReplyVerdict v = CheckReply(t.plain, limits);
+        const ReplyVerdict v = CheckReply(t.plain, settings);
         EXPECT_EQ(v.refusal, t.want) << t.name;
         EXPECT_EQ(v.word, t.word) << t.name;
     }
@@ -40,11 +40,11 @@ TEST(ReplyRules, TheChecksRefuseInTheirOrderWithTheirMessages) {
               "尊敬的客服，您输入的内容中包含有敏感词汇 (坏词) 请您删除后发送");
     EXPECT_EQ(ReplyVerdict{ReplyRefusal::IllegalLink}.Message(),
               "尊敬的客服,您输入的内容中包含有非法的链接,请您删除后发送");
-    limits.maxLength = 1400;
-    limits.wordCheck = false;
-    EXPECT_TRUE(CheckReply("a坏词", limits).ok()) << "the word check is off";
-    EXPECT_EQ(CheckReply("see evil.com", limits).refusal, ReplyRefusal::IllegalLink);
-    EXPECT_TRUE(CheckReply("see www.good.com", limits).ok());
+    settings.maxMsgLength = 1400;
+    settings.sensitiveWordsOn = false;
+    EXPECT_TRUE(CheckReply("a坏词", settings).ok()) << "the word check is off";
+    EXPECT_EQ(CheckReply("see evil.com", settings).refusal, ReplyRefusal::IllegalLink);
+    EXPECT_TRUE(CheckReply("see www.good.com", settings).ok());
 }
 
 TEST(ReplyRules, EveryAddressMustNameAnAllowedHost) {

@@ -411,8 +411,17 @@ TEST_F(VisitorCellsTest, VisitorTextsStayAsTyped) {
     EXPECT_EQ(row.Cells[Col::Location], rtl);
     EXPECT_EQ(row.Cells[Col::Referrer], control);
     EXPECT_EQ(row.Cells[Col::CurrentPage], big);
-    EXPECT_FALSE(IsWebAddress("http://"));
-    EXPECT_TRUE(IsWebAddress("HTTPS://a"));
+    // The entry page is a link only when the console's one web-address rule allows it.
+    const std::pair<const char*, const char*> entries[] = {
+        {"HTTPS://shop.example/x", "HTTPS://shop.example/x"},
+        {"http://", ""},
+        {"http://shop.example/a b", ""},  // a blank: no link
+    };
+    for (const auto& [url, link] : entries) {
+        v->EnterUrl = url;
+        AssignGridRow(*v, row, Context(), effects);
+        EXPECT_EQ(row.EntryUrl, link) << url;
+    }
 }
 
 TEST(VisitorColumns, HeadersFoundIgnoringCase) {

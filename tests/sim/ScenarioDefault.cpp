@@ -60,6 +60,7 @@ at 0 send 824 [g id=g1 na="客服一部" des="" [g id=g11 na="华东组" des=""]
 at 300 send 804 @me
 at 300 send 804 @op*
 at 600 send 865 text="5_2,5_3,5_4,5_10,5_11,5_12,11_1,11_6,11_8"
+at 600 send 8014 enable=1 words="假货#刷单" text="敏感词"
 at 600 send 868 @op*(oid) sta=0 count={0|0|1|2}
 at 900 send 833 atp=2 ana="旗舰版" sg=0 text="您使用的是旗舰版账户"
 at 900 send 850 ln=3

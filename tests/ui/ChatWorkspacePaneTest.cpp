@@ -21,12 +21,17 @@
 
 #include "config/HotKeyConfig.h"
 #include "platform/Dialogs.h"
+#include "protocol/down/ConfigMsg.h"
+#include "protocol/down/ForBiddenWordsMsg.h"
+#include "protocol/down/ZarnikWhiteUrlMsg.h"
 #include "protocol/up/SendMsg.h"
 #include "protocol/up/SetViewInstantTyping.h"
 #include "protocol/up/Typing.h"
 #include "session/VisitorListFixture.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "util/Event.h"
 
@@ -45,19 +50,22 @@ protected:
         VisitorListFixture::SetUp();
         dialogs_ = new Platform::RecordingDialogs;
         Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs_));
-        pane_ = std::make_unique<ChatWorkspace>(*agent_, nullptr, nullptr, ChatWorkspaceHost{});
+        pane_ = std::make_unique<ChatWorkspace>(*agent_, services_, controls_, nullptr);
+        pane_->Bind(agent_->Events());
         pane_->tickMs = [this] { return tick; };
         pane_->resize(700, 500);
         pane_->show();
         queued_.Bind(agent_->Events().UpCommandQueued, [this](LMUpMessage* m) {
             if (auto* line = dynamic_cast<SendMsg*>(m)) sent.push_back(line->GetText());
             codes.push_back(m->GetCode());
+            if (m->GetCode() == SetViewInstantTyping::kCode)
+                viewButtonOnWhenAsked = pane_->ViewTypingButton()->isEnabled();
         });
         v1 = AddVisitor("v1", 2);
         v1->Card.Name = "<b>张</b>";
         OpenChat(v1, me_);
         pane_->EnsureVisitorChatTab(*v1);
-        pane_->OnCurVisitorStateChangedImpl();
+        agent_->Events().CurVisitorStateChanged.Raise();
     }
     void TearDown() override {
         queued_.Reset();
@@ -69,6 +77,15 @@ protected:
         pane_->Input()->clear();
         pane_->Input()->insertPlainText(QString::fromStdString(text));
     }
+    // The server's settings reach the session as their messages do.
+    void ServerSends(std::unique_ptr<LMDownMessage> message) {
+        agent_->LMDownMessageHandler(std::move(message));
+    }
+    void AllowLinks(const std::string& list) {
+        auto message = std::make_unique<ZarnikWhiteUrlMsg>();
+        message->urlContent = list;
+        ServerSends(std::move(message));
+    }
     std::vector<std::string> Boxes() {
         std::vector<std::string> out;
         for (const auto& box : dialogs_->asked) out.push_back(box.caption + ": " + box.text);
@@ -77,11 +94,14 @@ protected:
     }
 
     Platform::RecordingDialogs* dialogs_ = nullptr;
+    MainWindowServices services_;
+    ControlRegistry controls_;
     std::unique_ptr<ChatWorkspace> pane_;
     Util::EventBinding queued_;
     std::vector<std::string> sent;
     std::vector<int32_t> codes;
     int64_t tick = 50000;  // the typing rule's clock
+    bool viewButtonOnWhenAsked = true;
     Visitor* v1 = nullptr;
 };
 
@@ -120,9 +140,14 @@ TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
 }
 
 TEST_F(ChatPaneTest, AReplyMeetsTheChecksInOrder) {
-    pane_->SetMaxMsgLength(10);
-    pane_->OnForBiddenWordsImpl(true, "甲词#乙词");
-    pane_->OnWhiteUrlListImpl("http://www.good.com");
+    auto config = std::make_unique<ConfigMsg>();
+    config->maxSendMsgLength = 10;
+    ServerSends(std::move(config));
+    auto words = std::make_unique<ForBiddenWordsMsg>();
+    words->enable = 1;
+    words->words = "甲词#乙词";
+    ServerSends(std::move(words));
+    AllowLinks("http://www.good.com");
     const std::string caption = "Tarvo在线客服平台通知: ";
     struct Case {
         const char* name;
@@ -161,7 +186,7 @@ TEST_F(ChatPaneTest, AReplyMeetsTheChecksInOrder) {
         }
     }
     // Without allowed hosts every address goes.
-    pane_->OnWhiteUrlListImpl("");
+    AllowLinks("");
     Type("evil.com");
     pane_->SendButton()->click();
     EXPECT_EQ(sent.size(), 1u);
@@ -193,6 +218,17 @@ TEST_F(ChatPaneTest, SendKeysPasteAndTheTypingNotice) {
     EXPECT_TRUE(AppConfig::HotKeyConfig::Instance().GetFastSendStyle());
     pane_->SendKeyMenu()->actions()[1]->trigger();
     EXPECT_FALSE(AppConfig::HotKeyConfig::Instance().GetFastSendStyle());
+    // Its entries are the window's by name; "其它快捷键设置" reaches whoever hooks it there.
+    const QList<QAction*> entries = pane_->SendKeyMenu()->actions();
+    EXPECT_EQ(controls_.Action("MenuItem_Key_CtrlEnter1"), entries[0]);
+    EXPECT_EQ(controls_.Action("MenuItem_Key_Enter1"), entries[1]);
+    EXPECT_EQ(controls_.Action("MenuItem_SendMsgAfterToNextVisiotr"), entries[3]);
+    int optionsOpened = 0;
+    controls_.OnTriggered("MenuItem_OtherKeys", [&] { ++optionsOpened; });
+    ASSERT_NE(controls_.Action("MenuItem_OtherKeys"), nullptr);
+    EXPECT_EQ(controls_.Action("MenuItem_OtherKeys")->text().toStdString(), "其它快捷键设置");
+    controls_.Action("MenuItem_OtherKeys")->trigger();
+    EXPECT_EQ(optionsOpened, 1);
 
     // Formatted text pastes as its plain text.
     auto* data = new QMimeData;
@@ -219,7 +255,7 @@ TEST_F(ChatPaneTest, SendKeysPasteAndTheTypingNotice) {
 
 TEST_F(ChatPaneTest, TheTypingLabelAndTheInstantTypingSwitch) {
     v1->LastLineTime = 0;
-    pane_->OnChaterIsTypingImpl();
+    agent_->Events().ChaterIsTyping.Raise();
     EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "访客正在输入消息......");
     EXPECT_TRUE(pane_->ClearTypingTimer()->isActive());
     EXPECT_EQ(pane_->ClearTypingTimer()->interval(), 2500);
@@ -227,19 +263,55 @@ TEST_F(ChatPaneTest, TheTypingLabelAndTheInstantTypingSwitch) {
     EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "最后一次收到消息的时间: 08:00:00");
     EXPECT_FALSE(pane_->ClearTypingTimer()->isActive());
 
-    // "实时查看" asks the server and waits for its answer with the button off.
+    // "实时查看" asks the server and waits for its answer with the button off. This session
+    // has no channel, so the request is answered as failed at once: the strip stays off
+    // and the button comes back.
     codes.clear();
     ASSERT_TRUE(pane_->ViewTypingButton()->isEnabled());
     pane_->ViewTypingButton()->click();
-    EXPECT_FALSE(pane_->ViewTypingButton()->isEnabled());
+    EXPECT_FALSE(viewButtonOnWhenAsked);
     EXPECT_EQ(codes, std::vector<int32_t>{SetViewInstantTyping::kCode});
+    EXPECT_FALSE(pane_->InstantPanel()->isVisible());
+    EXPECT_TRUE(pane_->ViewTypingButton()->isEnabled());
     // The answer switches the strip on; the visitor's unsent text shows there.
     v1->CurChat->Flag = true;
-    pane_->OnViewInstantTypingImpl();
+    agent_->Events().ViewInstantTyping.Raise();
     EXPECT_TRUE(pane_->InstantPanel()->isVisible());
     EXPECT_TRUE(pane_->ViewTypingButton()->isEnabled());
-    pane_->OnInstantTypingImpl("ab  cd\n<script>");
+    agent_->Events().InstantTyping.Raise("ab  cd\n<script>");
     EXPECT_EQ(pane_->InstantMemo()->toPlainText().toStdString(), "ab  cd\n<script>");
+}
+
+// The window's control registry speaks of the pane's emoticon and instant-typing buttons
+// (the server's switches, the connection); its word joins what the chat's state allows.
+TEST_F(ChatPaneTest, TheControlRegistryHidesAndDisablesThePanesButtons) {
+    struct Case {
+        const char* name;
+        bool switchOn;  // the server's switch for the button
+        bool offline;   // the connection is lost
+        bool chatting;  // the current visitor chats with the operator
+        bool shown, enabled;
+    };
+    const Case cases[] = {
+        {"all well", true, false, true, true, true},
+        {"switched off", false, false, true, false, true},
+        {"offline", true, true, true, true, false},
+        {"no chat", true, false, false, true, false},
+        {"back online without a chat", true, false, false, true, false},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        agent_->SetVisitorState(v1, t.chatting ? 2 : 9);
+        for (const char* name : {"ToolButton_AddFace", "ToolButton_ViewInstantTyping"}) {
+            controls_.SwitchShow(name, t.switchOn);
+            controls_.SetOffline(name, t.offline);
+        }
+        for (QToolButton* button : {pane_->FaceButton(), pane_->ViewTypingButton()}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_EQ(button->isVisible(), t.shown);
+            EXPECT_EQ(button->isEnabled(), t.enabled);
+        }
+    }
 }
 
 }  // namespace Kestrum::Velquin

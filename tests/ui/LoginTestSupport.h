@@ -26,7 +26,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "support/TestSupport.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 
 namespace Kestrum::Test {
 

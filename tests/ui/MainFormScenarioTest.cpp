@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "net/SRAgentController.h"
 #include "net/SendMsgRetryThread.h"
 #include "net/SendingLiveMessageAgent.h"
+#include "platform/Dialogs.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "session/BusinessAgent.h"
@@ -26,6 +28,8 @@
 #include "sim/SimChatServer.h"
 #include "support/TestSupport.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 #include "ui/main/visitors/VisitorGridModel.h"
 #include "ui/main/visitors/VisitorListPanel.h"
@@ -35,21 +39,30 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-class MainFormScenario : public Kestrum::Velquin::Test::SimSessionFixture {};
+class MainFormScenario : public Kestrum::Velquin::Test::SimSessionFixture {
+protected:
+    // The simulated server plays its built-in scenario to a shown window without a tray.
+    bool StartScenarioWindow() {
+        Sim::ScenarioOptions options;
+        options.seed = 7;
+        options.timeScale = 10;
+        options.me = "op1";
+        std::string error;
+        if (!sim_.PlayScenario(Sim::DefaultScenarioText(), options, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        TMainForm::Parts parts;
+        parts.trayAvailable = [] { return false; };
+        form_ = new TMainForm(agent_.get(), parts);
+        form_->show();
+        return true;
+    }
+};
 
 TEST_F(MainFormScenario, VisitorsAndOperatorsShowAndTheQuitLogsOutAndCloses) {
-    Sim::ScenarioOptions options;
-    options.seed = 7;
-    options.timeScale = 10;
-    options.me = "op1";
-    std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(Sim::DefaultScenarioText(), options, &error)) << error;
-
-    TMainForm::Parts parts;
-    parts.trayAvailable = [] { return false; };
-    form_ = new TMainForm(agent_.get(), parts);
+    ASSERT_TRUE(StartScenarioWindow());
     form_->setAttribute(Qt::WA_DeleteOnClose);
-    form_->show();
 
     // The company's operators in the tree, the arriving visitors in the grid.
     QTreeWidget* tree = form_->OperatorTree()->TreeViewGroup;
@@ -82,6 +95,22 @@ TEST_F(MainFormScenario, VisitorsAndOperatorsShowAndTheQuitLogsOutAndCloses) {
                !controller_->GetRetryThread(SRAgentController::RetryThreadId::B)->IsRunning() &&
                !controller_->GetRetryThread(SRAgentController::RetryThreadId::C)->IsRunning();
     }));
+}
+
+TEST_F(MainFormScenario, TheOperatorChatRefusesAWordTheServerListed) {
+    auto* dialogs = new Platform::RecordingDialogs;
+    Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs));
+    ASSERT_TRUE(StartScenarioWindow());
+    // The server's word list arrives with the company's settings.
+    ASSERT_TRUE(PumpUntil([&] { return agent_->GetServerSettings().sensitiveWordsOn; }));
+
+    OperatorChatPage* page = form_->OperatorChat();
+    page->Input()->insertPlainText(QString::fromUtf8("这是假货吗"));
+    page->SendButton()->click();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_NE(dialogs->shown[0].text.find("(假货)"), std::string::npos) << dialogs->shown[0].text;
+    EXPECT_EQ(page->Input()->CodeText(), "这是假货吗") << "the line stays in the input";
+    Platform::SetDialogs(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QSystemTrayIcon>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "config/HotKeyConfig.h"
 #include "net/SRAgentController.h"
 #include "notices/BalloonWindows.h"
+#include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
 #include "notices/SoundPlayer.h"
 #include "protocol/down/FunctionControl.h"
@@ -26,6 +28,7 @@
 #include "protocol/up/LMUpMessage.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/VisitorListFixture.h"
+#include "ui/LoginTestSupport.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/QuitFlow.h"
@@ -69,19 +72,25 @@ struct RecordingChat : NullChatWorkspacePane {
     void ToolButton_CaptureClick() override { calls.push_back("capture"); }
 };
 
+// Binds the library's change itself, as every pane does.
 struct RecordingKnowledge : NullKnowledgePane {
     std::vector<std::string>* log = nullptr;
     int noRight = 0;
-    void OnFAQChangedImpl(FAQ*) override { log->push_back("faq"); }
+    Kestrum::Util::EventBinding events;
+    void Bind(SessionEvents& e) override {
+        events.Reset();  // the fixture's pane serves each window the test makes
+        events.Bind(e.FAQChanged, [this](FAQ*) { log->push_back("faq"); });
+    }
     void ShowNoLibraryRight() override { ++noRight; }
 };
 
 struct RecordingBalloons : Balloon::BalloonWindows {
     std::vector<std::string> system;
+    int historyShown = 0;
     void ShowRequest(const Balloon::BalloonNotice&) override {}
     void ShowSystem(const Balloon::BalloonNotice& n) override { system.push_back(n.headline); }
     void ShowCommon(const Balloon::BalloonNotice&) override {}
-    void ShowHistory(Balloon::HistoryMsgList&) override {}
+    void ShowHistory(Balloon::HistoryMsgList&) override { ++historyShown; }
     bool IsVisible(Balloon::BalloonWindow) const override { return false; }
     void Close(Balloon::BalloonWindow) override {}
     void BringToFront(Balloon::BalloonWindow) override {}
@@ -110,9 +119,10 @@ protected:
         form_.reset();
         VisitorListFixture::TearDown();
     }
-    TMainForm& Make(bool tray = false) {
+    // `realChat`: the window builds its own chat pane instead of the recording one.
+    TMainForm& Make(bool tray = false, bool realChat = false) {
         TMainForm::Parts parts;
-        parts.chat = &chat_;
+        if (!realChat) parts.chat = &chat_;
         parts.knowledge = &knowledge_;
         parts.balloonWindows = &balloons_;
         parts.sound = &sound_;
@@ -476,7 +486,8 @@ TEST_F(MainFormTest, ShortcutsOfTheWindow) {
 }
 
 TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {
-    Make();
+    // The send-key menu is the chat pane's, registered by it in the window's controls.
+    Make(false, true);
     const bool ctrlEnter = AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
     ASSERT_EQ(form_->Action("MenuItem_Key_CtrlEnter1")->isChecked(), ctrlEnter);
     AppConfig::HotKeyConfig::Instance().SetFastSendStyle(!ctrlEnter);
@@ -591,6 +602,23 @@ TEST_F(MainFormTest, TheWindowFitsA1280By720ScreenOnEveryPage) {
         EXPECT_LE(least.height(), 720) << "item " << item;
         EXPECT_EQ(form_->width(), width) << "item " << item << " widened the window";
     }
+}
+
+TEST_F(MainFormTest, TheTrayAndTheVisitorListReachTheBalloonComponent) {
+    Make();
+    // A waiting visitor: the list hands its count to the balloon component, the tray
+    // signals a new task and the reminder of waiting work runs with it.
+    Visitor* waiting = AddVisitor("w", 1);
+    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return form_->ReminderActive(); }, 4000));
+    EXPECT_EQ(form_->Balloon().List().WaitingCount(), 1);
+    // A click on the tray icon opens the unhandled list.
+    const int shownBefore = balloons_.historyShown;
+    emit form_->Tray()->Icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(balloons_.historyShown, shownBefore + 1);
+    // Nothing waits any more: the tray goes still, the reminder stops, the list empties.
+    agent_->SetVisitorState(waiting, 0);
+    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return !form_->ReminderActive(); }, 4000));
+    EXPECT_EQ(form_->Balloon().List().WaitingCount(), 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "LoginTestSupport.h"
 #include "net/SRAgentController.h"
 #include "notices/BalloonWindows.h"
+#include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
 #include "notices/SoundPlayer.h"
 #include "session/VisitorListFixture.h"
@@ -256,6 +257,26 @@ TEST_F(MainWindowDesktop, DoubleClickOnTheTrayIconBringsBackTheClosedWindow) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_FALSE(form.isMinimized());
     EXPECT_EQ(channel_->rates, (std::vector<float>{0.5f, 1.0f}));
+}
+
+TEST_F(MainWindowDesktop, AClickOnTheWindowsTrayIconOpensTheUnhandledList) {
+    const QString host = TrayHost();
+    if (host.isEmpty()) GTEST_SKIP() << "no trayer window";
+    // The window with the desktop's own notice windows.
+    TMainForm::Parts parts;
+    parts.chat = &chat_;
+    parts.sound = &sound_;
+    form_ = std::make_unique<TMainForm>(agent_.get(), parts);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form_->Tray()->Icon()->isVisible());
+    form_->Balloon().SaveMsg("访客 A", "您好", 11, "v1");  // kept, nothing shown yet
+    ASSERT_FALSE(form_->Balloon().IsHaveWndShow());
+
+    QWidget* icon = TrayIconWindow();
+    ASSERT_NE(icon, nullptr);
+    QTest::mouseClick(icon, Qt::LeftButton, {}, icon->rect().center());
+    EXPECT_TRUE(T::PumpUntil([&] { return form_->Balloon().IsHaveWndShow(); }, kWaitMs))
+        << "a click on the tray icon did not open the unhandled list";
 }
 
 TEST_F(MainWindowDesktop, CaptureKeyReachesTheWindowWhileAnotherProgramHasTheFocus) {

@@ -23,26 +23,26 @@
 #include "face/TRichFace.h"
 #include "net/TFastServerDetector.h"
 #include "platform/Dialogs.h"
+#include "protocol/down/ConfigMsg.h"
+#include "protocol/down/ForBiddenWordsMsg.h"
 #include "protocol/down/OperatorToOperatorMsg.h"
 #include "protocol/up/PushFile.h"
 #include "protocol/up/SendMsgToOperator.h"
 #include "session/VisitorListFixture.h"
 #include "ui/chat/ChatView.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
-#include "ui/main/operatorchat/OperatorChatHost.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 // Records what the page asks of the main window.
-class FakeHost : public OperatorChatHost {
+class FakeHost : public MainWindowServices {
 public:
     bool IsOperatorChatPageActive() const override { return pageActive; }
     bool IsForegroundWindow() const override { return foreground; }
-    bool CanFocusMsgInput() const override { return false; }
-    void FocusMsgInput() override {}
     void NotifyEvent(int index, const std::string& headline, const std::string& detail,
                      const std::string& id) override {
         notices.push_back(std::to_string(index) + "|" + headline + "|" + detail + "|" + id);
@@ -52,8 +52,6 @@ public:
     }
     void SetOperatorChatNavCaption(const std::string& text) override { caption = text; }
     void SetOperatorChatNavPicture(int index) override { pictures.push_back(index); }
-    SensitiveWords GetSensitiveWords() const override { return words; }
-    int32_t MaxFileSize() const override { return 5; }
     std::optional<std::string> ChooseFileToSend() override {
         calls.push_back("choose");
         return chosen;
@@ -61,7 +59,6 @@ public:
 
     bool pageActive = false;
     bool foreground = false;
-    SensitiveWords words;
     std::optional<std::string> chosen;
     std::vector<std::string> notices;
     std::vector<std::string> calls;
@@ -102,7 +99,7 @@ protected:
         set->items.push_back({smilePath, "/微笑", "", "<img src='face/smile.gif'>"});
         faces_->GetFaceList().Append(set);
         page_ = std::make_unique<OperatorChatPage>(*agent_, host_, faces_.get());
-        page_->BindSessionEvents();
+        page_->Bind(agent_->Events());
         combo_ = page_->AddresseeCombo();
         combo_->addItem("老李", QString("op2"));
         combo_->addItem("<b>张</b>", QString("op3"));
@@ -196,21 +193,26 @@ TEST_F(OperatorChatPageTest, TheSendKeySendsOnlyAsTheHotKeySettingSays) {
 
 TEST_F(OperatorChatPageTest, SensitiveWordsAreSoughtInTheTypedText) {
     struct Case {
-        SensitiveWords words;
+        bool on;
+        const char* words;
         const char* typed;
         const char* refusedWord;  // null: sent
     };
     const Case cases[] = {
-        {{true, "font#span"}, "hello", nullptr},  // the line's markup does not count
-        {{true, "坏话#A&B"}, "ask A&B now", "A&B"},
-        {{true, "x#<b>"}, "type <b> here", "<b>"},
-        {{true, "坏话"}, "有坏话", "坏话"},
-        {{true, "/微笑"}, "/微笑", "/微笑"},  // emoticons count as their codes
-        {{false, "坏话"}, "有坏话", nullptr},
+        {true, "font#span", "hello", nullptr},  // the line's markup does not count
+        {true, "坏话#A&B", "ask A&B now", "A&B"},
+        {true, "x#<b>", "type <b> here", "<b>"},
+        {true, "坏话", "有坏话", "坏话"},
+        {true, "/微笑", "/微笑", "/微笑"},  // emoticons count as their codes
+        {false, "坏话", "有坏话", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        host_.words = c.words;
+        // The server's setting reaches the session as its message does.
+        auto message = std::make_unique<ForBiddenWordsMsg>();
+        message->enable = c.on ? 1 : 0;
+        message->words = c.words;
+        agent_->LMDownMessageHandler(std::move(message));
         dialogs_->shown.clear();
         queued.clear();
         Type(QString::fromUtf8(c.typed));
@@ -377,7 +379,7 @@ TEST_F(OperatorChatPageTest, AColleaguesHtmlLineIsShownFormatted) {
         "&lt;span style='font-size:9pt;font-family:宋体;color:#000000'&gt;测试你好&amp;nbsp;"
         "&amp;lt;急&amp;gt;&lt;/span&gt;&lt;script&gt;alert(1)&lt;/script&gt;";
     agent_->LMDownMessageHandler(std::move(line));
-    page_->View();  // the log view is made on first use; the line waits for it
+    page_->View();  // made as when the page is first shown
     page_->RenderNow();
     const QString page = QString::fromUtf8(page_->View()->PageBytes());
     EXPECT_TRUE(page.contains(QString::fromUtf8("测试你好&nbsp;&lt;急&gt;</span>")))
@@ -408,7 +410,7 @@ TEST_F(OperatorChatPageTest, HostileNamesStayInsideTheirPlaceInAChatLine) {
         agent_->OperatorChat->Items.push_back(item);
     }
     agent_->Events().OperatorChatChanged.Raise();
-    page_->View();
+    page_->View();  // made as when the page is first shown
     page_->RenderNow();
     const std::string page = page_->View()->PageBytes().toStdString();
     EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos) << "no override reaches the page";
@@ -487,7 +489,10 @@ TEST_F(OperatorChatPageTest, TheInputReadsEmoticonsAsCodesAndKeepsItsLimit) {
     EXPECT_FALSE(input->CopyAction()->isEnabled());
     EXPECT_FALSE(input->CutAction()->isEnabled());
     EXPECT_TRUE(input->PasteAction()->isEnabled());
-    page_->SetMaxMsgLength(5);
+    // The server's line limit holds from the moment its configuration arrives.
+    auto config = std::make_unique<ConfigMsg>();
+    config->maxSendMsgLength = 5;
+    agent_->LMDownMessageHandler(std::move(config));
     input->insertPlainText("1234");
     input->InsertFace("/微笑", png);  // the fifth character
     input->insertPlainText("678");

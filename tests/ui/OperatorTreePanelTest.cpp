@@ -13,6 +13,7 @@
 #include "protocol/down/GroupInfo.h"
 #include "session/OperatorTreeFixture.h"
 #include "ui/LoginTestSupport.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 
 using namespace Kestrum::Velquin;
@@ -21,7 +22,7 @@ namespace Box = Kestrum::Platform::Box;
 
 namespace {
 
-struct RecordingHost : OperatorTreeHost {
+struct RecordingHost : MainWindowServices {
     void ShowOnlineOperatorCount(const std::string& text) override {
         calls.push_back("count " + text);
     }
@@ -33,7 +34,7 @@ struct RecordingHost : OperatorTreeHost {
     void DelBalloonMsg(const std::string& id, int kind) override {
         calls.push_back("balloon " + id + " " + std::to_string(kind));
     }
-    bool CanFocusOperatorChatInput() override { return canFocus; }
+    bool CanFocusOperatorChatInput() const override { return canFocus; }
     void FocusOperatorChatInput() override { calls.push_back("focus"); }
     std::vector<std::string> calls;
     bool canFocus = true;
@@ -48,7 +49,7 @@ protected:
         dialogs_ = dialogs.get();
         Kestrum::Platform::SetDialogs(std::move(dialogs));
         panel_ = std::make_unique<OperatorTreePanel>(*agent_, &host_);
-        panel_->BindSessionEvents();
+        panel_->Bind(agent_->Events());
         filter_.addItem(QString::fromUtf8("所有人"));
         panel_->AttachOperatorCombos(&addressee_, &filter_);  // the empty one gets its line
         AddGroup("g1", "客服一组");
@@ -339,7 +340,8 @@ TEST_F(OperatorTreePanelTest, CollapseAndExpandSwitchButtonsAndDepartmentPicture
     sales->na = "销售部";
     root->children.push_back(std::move(sales));
     info.items.push_back(std::move(root));
-    agent_->Events().GroupInfoChanged.Raise(&info);
+    // The window shares the groups' change with the knowledge pane and calls the tree.
+    panel_->OnGroupInfoChangedImpl(&info);
     const OperatorTreeEntry* department = panel_->Tree().Entries().front();
     ASSERT_EQ(department->Kind, OperatorEntryKind::Department);
     EXPECT_EQ(WidgetDump(), panel_->Tree().Dump());

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "ui/main/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "platform/WorkerThread.h"
 #include "ui/main/shell/AdPanel.h"
@@ -170,9 +171,10 @@ TEST_F(ShellLinks, DestroyedWhileReadingEndsTheRead) {
     QCoreApplication::processEvents();
 }
 
-class RecordingAdHost : public AdHost {
+class RecordingAdHost : public MainWindowServices {
 public:
-    void NotifyEvent(int kind, const std::string& text) override {
+    void NotifyEvent(int kind, const std::string& text, const std::string&,
+                     const std::string&) override {
         calls.push_back(std::to_string(kind) + " " + text);
     }
     void SetNavigationBarShown(bool shown) override {

@@ -2,6 +2,7 @@
 // forced close retried until the window is gone.
 #include <gtest/gtest.h>
 
+#include "ui/main/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
 #include "session/BusinessAgent.h"
@@ -17,7 +18,7 @@ namespace {
 
 namespace T = Kestrum::Test;
 
-class RecordingQuitHost : public QuitHost {
+class RecordingQuitHost : public MainWindowServices {
 public:
     void SetQuitting(bool q) override { calls.push_back(q ? "Quitting" : "NotQuitting"); }
     int AskToQuit(const QString& text, const QString& caption, int mode) override {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "ui/main/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
 #include "session/BusinessAgent.h"
@@ -372,9 +373,9 @@ TEST_F(ShellStatus, KeepSessionProbePausesWhileLost) {
 namespace Kestrum::Velquin {
 namespace {
 
-class RecordingActivationHost : public ActivationHost {
+class RecordingActivationHost : public MainWindowServices {
 public:
-    bool ChatPageInFront() const override { return chatInFront; }
+    bool IsChatPageInFront() const override { return chatInFront; }
     void UpdateChatWithMeNavigation() override { calls.push_back("navigation"); }
     void DelBalloonMsg(const std::string& id, int kind) override {
         calls.push_back("del " + id + " " + std::to_string(kind));

@@ -17,6 +17,7 @@
 #include "config/ViewConfig.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/VisitorListFixture.h"
+#include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/visitors/TFilterForm.h"
 #include "ui/main/visitors/TFrmConfigGridCols.h"
 #include "ui/main/visitors/TFrm_MulSortConfig.h"
@@ -62,7 +63,10 @@ protected:
     void SetUp() override {
         VisitorListFixture::SetUp();
         panel_ = std::make_unique<VisitorListPanel>(*agent_, &chat_, &pane_, &notices_);
-        panel_->BindSessionEvents();
+        panel_->Bind(agent_->Events());
+        // The change of the current visitor runs through the window's coordinator.
+        current_ = std::make_unique<CurrentVisitorChange>(*agent_, *panel_, chat_, pane_);
+        current_->Bind(agent_->Events());
         panel_->SetBlinkEngine(std::mt19937(7));
         panel_->resize(1000, 400);
         tester_ = std::make_unique<QAbstractItemModelTester>(
@@ -70,6 +74,7 @@ protected:
     }
     void TearDown() override {
         tester_.reset();
+        current_.reset();
         panel_.reset();
         VisitorListFixture::TearDown();
     }
@@ -103,6 +108,7 @@ protected:
     RecordingPane pane_;
     RecordingNotices notices_;
     std::unique_ptr<VisitorListPanel> panel_;
+    std::unique_ptr<CurrentVisitorChange> current_;
     std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/main/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "net/TFastServerDetector.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
@@ -28,7 +29,7 @@ bool PumpFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     return done();
 }
 
-class FakeHost : public WebPageFrameHost {
+class FakeHost : public MainWindowServices {
 public:
     void PlaceWebProgress() override { ++placed; }
     void SetWebProgress(int percent, bool visible) override {

@@ -1,10 +1,10 @@
-#include "util/Event.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "util/Event.h"
 
 using Kestrum::Util::Event;
 using Kestrum::Util::EventBinding;
@@ -59,7 +59,7 @@ TEST(EventTest, BindingLeavesAnotherOwnersHandlerAndOutlivesTheEvent) {
     binding->Bind(shared, [] {});
     int later = 0;
     EventBinding other;
-    other.Bind(shared, [&] { ++later; });  // the single listener is now the other owner's
+    other.Replace(shared, [&] { ++later; });  // the single listener is now the other owner's
     binding.reset();
     shared.Raise();
     EXPECT_EQ(later, 1);
@@ -70,4 +70,32 @@ TEST(EventTest, BindingLeavesAnotherOwnersHandlerAndOutlivesTheEvent) {
         survivor.Bind(shortLived, [] {});
     }
     survivor.Reset();  // the event is gone: nothing to clear, nothing touched
+}
+
+TEST(EventTest, BindingOverAnotherLiveBindingIsReportedUnlessItReplaces) {
+    std::vector<std::string> reports;
+    const auto before =
+        EventBinding::SetRebindReport([&](const std::string& where) { reports.push_back(where); });
+    Event<int> event;
+    int first = 0, second = 0;
+    {
+        EventBinding owner;
+        owner.Bind(event, [&](int) { ++first; });
+        EventBinding intruder;
+        intruder.Bind(event, [&](int) { ++second; });  // a silent takeover: reported
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("EventTest.cpp:"), std::string::npos) << reports[0];
+        event.Raise(1);
+        EXPECT_EQ(second, 1) << "the takeover still happens";
+        EventBinding replacer;
+        replacer.Replace(event, [&](int) { ++first; });  // on purpose: not reported
+    }
+    EventBinding afterOwnersGone;
+    afterOwnersGone.Bind(event, [](int) {});  // every earlier owner is gone
+    event.Set([](int) {});                    // a handler set by hand, not by a binding
+    EventBinding overHandSet;
+    overHandSet.Bind(event, [](int) {});
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(first, 0);
+    EventBinding::SetRebindReport(before);
 }

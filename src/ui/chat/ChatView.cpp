@@ -19,8 +19,8 @@
 #include <atomic>
 
 #include "platform/ProgramFolder.h"
-#include "ui/login/WebPageOpener.h"
 #include "ui/util/OffTheRecordProfile.h"
+#include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"

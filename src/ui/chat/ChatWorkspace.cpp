@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -28,6 +29,8 @@
 #include "session/SessionClock.h"
 #include "session/TypingPreview.h"
 #include "ui/chat/ChatView.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "util/Loger.h"
@@ -36,6 +39,10 @@ namespace Kestrum::Velquin {
 namespace {
 
 constexpr char kFaceSet[] = "tarvo";
+// The names under which the pane's buttons are known to the window's control registry
+// (the server's switches and the connection speak of them).
+constexpr char kFaceControl[] = "ToolButton_AddFace";
+constexpr char kViewTypingControl[] = "ToolButton_ViewInstantTyping";
 constexpr int kServerOffset = 28800;
 
 bool SendsAsReply(int state) {
@@ -92,22 +99,50 @@ int64_t SteadyTickMs() {
 
 }  // namespace
 
-ChatWorkspace::ChatWorkspace(BusinessAgent& agent, TRichFace* faces, VisitorRecordPane* record,
-                             ChatWorkspaceHost host, QWidget* parent)
+ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
+                             ControlRegistry& controls, TRichFace* faces, QWidget* parent)
     : QWidget(parent),
       agent_(agent),
+      services_(services),
+      controls_(controls),
       faces_(faces),
-      record_(record),
-      host_(std::move(host)),
       renderer_(ChatView::DecisionHref()) {
     tickMs = SteadyTickMs;
     setObjectName("PanelChat");
     setAccessibleName("对话");
     BuildControls();
     EnableChatTools(false);
+    // What the registry says of a button (shown; allowed) joins the pane's own state.
+    QPointer<ChatWorkspace> self(this);
+    controls_.RegisterCustom(kFaceControl, [self](bool shown, bool enabled) {
+        if (!self) return;
+        self->faceButton_->setVisible(shown);
+        self->faceAllowed_ = enabled;
+        self->ApplyToolStates();
+    });
+    controls_.RegisterCustom(kViewTypingControl, [self](bool shown, bool enabled) {
+        if (!self) return;
+        self->viewTypingButton_->setVisible(shown);
+        self->viewTypingAllowed_ = enabled;
+        self->ApplyToolStates();
+    });
+}
+
+void ChatWorkspace::ApplyToolStates() {
+    faceButton_->setEnabled(toolsOn_ && faceAllowed_);
+    viewTypingButton_->setEnabled(viewTypingOn_ && viewTypingAllowed_);
 }
 
 ChatWorkspace::~ChatWorkspace() = default;
+
+void ChatWorkspace::Bind(SessionEvents& events) {
+    events_.Bind(events.CurVisitorStateChanged, [this] { OnCurVisitorStateChangedImpl(); });
+    events_.Bind(events.CurChatChanged, [this] { OnCurChatChangedImpl(); });
+    events_.Bind(events.ChaterIsTyping, [this] { OnChaterIsTypingImpl(); });
+    events_.Bind(events.InstantTyping,
+                 [this](const std::string& preview) { OnInstantTypingImpl(preview); });
+    events_.Bind(events.ViewInstantTyping, [this] { OnViewInstantTypingImpl(); });
+}
 
 void ChatWorkspace::BuildControls() {
     auto* outer = new QVBoxLayout(this);
@@ -166,10 +201,10 @@ void ChatWorkspace::BuildControls() {
     bottomLayout->setSpacing(2);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 0);
-    faceButton_ = ToolButton(bottom, "ToolButton_Face", "表情");
+    faceButton_ = ToolButton(bottom, kFaceControl, "表情");
     connect(faceButton_, &QToolButton::clicked, this, &ChatWorkspace::ToolButton_FaceClick);
     tools->addWidget(faceButton_);
-    viewTypingButton_ = ToolButton(bottom, "ToolButton_ViewInstantTyping", "实时查看");
+    viewTypingButton_ = ToolButton(bottom, kViewTypingControl, "实时查看");
     connect(viewTypingButton_, &QToolButton::clicked, this,
             &ChatWorkspace::ToolButton_ViewInstantTypingClick);
     tools->addWidget(viewTypingButton_);
@@ -179,7 +214,8 @@ void ChatWorkspace::BuildControls() {
     input_ = new FaceTextEdit(bottom);
     input_->setObjectName("RichEdit_MsgInput");
     input_->setAccessibleName("消息输入");
-    input_->SetMaxLength(limits_.maxLength);
+    // The server's line limit holds from the moment it arrives.
+    input_->SetMaxLength([&agent = agent_] { return agent.GetServerSettings().maxMsgLength; });
     input_->sendWithCtrlEnter = [] {
         return AppConfig::HotKeyConfig::Instance().GetFastSendStyle();
     };
@@ -213,6 +249,18 @@ void ChatWorkspace::BuildControls() {
     nextAfterSend_ = keyMenu_->addAction("发送后切换到下一对话");
     nextAfterSend_->setToolTip("发送消息后自动切换到下一个与我对话的访客");
     for (QAction* a : {ctrlEnter_, enter_, nextAfterSend_}) a->setCheckable(true);
+    keyMenu_->addSeparator();
+    // Opens the options at the hot keys (the window hooks it through the registry).
+    QAction* otherKeys = keyMenu_->addAction("其它快捷键设置");
+    // The menu's entries by the names the window knows them under.
+    for (const auto& [name, action] :
+         {std::pair{"MenuItem_Key_CtrlEnter1", ctrlEnter_},
+          std::pair{"MenuItem_Key_Enter1", enter_},
+          std::pair{"MenuItem_SendMsgAfterToNextVisiotr", nextAfterSend_},
+          std::pair{"MenuItem_OtherKeys", otherKeys}}) {
+        action->setObjectName(name);
+        controls_.Register(name, action);
+    }
     auto& keys = AppConfig::HotKeyConfig::Instance();
     ctrlEnter_->setChecked(keys.GetFastSendStyle());
     enter_->setChecked(!keys.GetFastSendStyle());
@@ -275,9 +323,8 @@ void ChatWorkspace::SyncTabs() {
 }
 
 void ChatWorkspace::ShowDetails(Visitor& visitor) {
-    if (!record_) return;
-    record_->ShowVisitorDetails(visitor);
-    record_->ShowOrders(visitor);
+    services_.ShowVisitorDetails(&visitor);
+    services_.ShowVisitorOrder(&visitor, 0, false, visitor.ID);
 }
 
 void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
@@ -297,7 +344,7 @@ void ChatWorkspace::ActivateVisitorChatTab(Visitor& visitor) {
     SyncTabs();
     if (agent_.GetCurVisitor() != &visitor) agent_.SetCurVisitor(&visitor);
     ShowDetails(visitor);
-    if (result != ChatTabs::Activation::NewTab && host_.selectChatPage) host_.selectChatPage();
+    if (result != ChatTabs::Activation::NewTab) services_.SelectChatPage();
     OnCurChatChangedImpl();
 }
 
@@ -433,14 +480,15 @@ void ChatWorkspace::OnViewInstantTypingImpl() {
     const bool watching = visitor && visitor->CurChat && visitor->CurChat->Flag &&
                           (state == 2 || state == 18 || state == 19);
     instantPanel_->setVisible(watching);
-    viewTypingButton_->setEnabled(watching || state == 2 || state == 4 || state == 18 ||
-                                  state == 19);
+    viewTypingOn_ = watching || state == 2 || state == 4 || state == 18 || state == 19;
+    ApplyToolStates();
 }
 
 void ChatWorkspace::ToolButton_ViewInstantTypingClick() {
     Visitor* visitor = agent_.GetCurVisitor();
     if (!visitor) return;
-    viewTypingButton_->setEnabled(false);  // until the server answers
+    viewTypingOn_ = false;  // until the server answers
+    ApplyToolStates();
     instantMemo_->clear();
     agent_.ActionSetViewInstantTyping(instantPanel_->isHidden(), visitor);
 }
@@ -448,8 +496,10 @@ void ChatWorkspace::ToolButton_ViewInstantTypingClick() {
 // --- the input ---
 
 void ChatWorkspace::EnableChatTools(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{input_, faceButton_, viewTypingButton_})
-        w->setEnabled(enabled);
+    input_->setEnabled(enabled);
+    toolsOn_ = enabled;
+    viewTypingOn_ = enabled;
+    ApplyToolStates();
     UpdateSendButtonState();
 }
 
@@ -488,7 +538,7 @@ void ChatWorkspace::RichEdit_MsgInputChange() {
 bool ChatWorkspace::CanFocusMsgInput() {
     QWidget* window = this->window();
     if (!window || !window->isActiveWindow() || !isVisible() || !input_->isEnabled()) return false;
-    return !host_.evaluationAllowsFocus || host_.evaluationAllowsFocus();
+    return !services_.IsEvaluationInputInUse();
 }
 
 void ChatWorkspace::FocusMsgInput() {
@@ -497,21 +547,6 @@ void ChatWorkspace::FocusMsgInput() {
 
 void ChatWorkspace::SetInputFont(const QFont& font) {
     input_->setFont(font);
-}
-
-void ChatWorkspace::SetMaxMsgLength(int length) {
-    if (length <= 0) return;
-    limits_.maxLength = length;
-    input_->SetMaxLength(length);
-}
-
-void ChatWorkspace::OnWhiteUrlListImpl(const std::string& list) {
-    limits_.allowedLinks = list;
-}
-
-void ChatWorkspace::OnForBiddenWordsImpl(bool enabled, const std::string& words) {
-    limits_.wordCheck = enabled;
-    limits_.words = words;
 }
 
 void ChatWorkspace::Refuse(const ReplyVerdict& verdict) {
@@ -527,9 +562,9 @@ void ChatWorkspace::AdvToolButton_SendMsgClick() {
     std::shared_ptr<Visitor> keep = visitor->shared_from_this();
     const std::string codeText = TrimText(input_->CodeText());
     const std::string plain = TrimText(input_->toPlainText().toStdString());
-    const ReplyVerdict verdict = CheckReply(plain, limits_);
+    const ReplyVerdict verdict = CheckReply(plain, agent_.GetServerSettings());
     if (verdict.refusal == ReplyRefusal::TooLong) return Refuse(verdict);
-    if (host_.delBalloonMsg) host_.delBalloonMsg(visitor->ID, 11);
+    services_.DelBalloonMsg(visitor->ID, 11);
     if (!verdict.ok()) return Refuse(verdict);
     const PreparedReply reply = PrepareReply(codeText, FontAttributesOf(input_->font()), faces_);
     const int state = visitor->GetState();

@@ -7,6 +7,7 @@
 #include "session/ReplyRules.h"
 #include "session/VisitorChatRenderer.h"
 #include "ui/main/panes/PaneSeams.h"
+#include "util/Event.h"
 
 class QAction;
 class QLabel;
@@ -21,32 +22,30 @@ namespace Kestrum::Velquin {
 
 class BusinessAgent;
 class ChatView;
+class ControlRegistry;
 class FaceTextEdit;
+class MainWindowServices;
 class TRichFace;
-
-// What the chat pane asks of the rest of the window; each hook may stay unset.
-struct ChatWorkspaceHost {
-    // Brings the visitor-chat page to the front.
-    std::function<void()> selectChatPage;
-    // Withdraws a pending balloon notice (ID, kind).
-    std::function<void(const std::string&, int)> delBalloonMsg;
-    // The evaluation panel's part of the focus rule: false while one of its boxes is in use.
-    std::function<bool()> evaluationAllowsFocus;
-};
 
 // The chat pane of the chat page: the chat tabs (one per open chat, the pane moving with
 // the active one; a hidden "对话" page when the current visitor has no tab), the display of
 // the active tab's transcript with its decision links, the instant-typing strip, the
 // typing label, the reply input with emoticons and its send key, and the send button.
 // The tab rules, the transcript, the reply checks and the typing rule are the Qt-free
-// classes of session/; this class draws them and wires them to the session object.
-// Operations of other chat parts keep the stand-in's do-nothing defaults. GUI thread only.
+// classes of session/; this class draws them and wires them to the session object, whose
+// server settings (line limit, sensitive words, allowed links) it reads when a reply goes.
+// It binds the session events it shows in Bind, reaches the other panes only through the
+// window's services, and registers its own actions in the control registry. Operations
+// of other chat parts keep the stand-in's do-nothing defaults. GUI thread only.
 class ChatWorkspace : public QWidget, public NullChatWorkspacePane {
     Q_OBJECT
 public:
-    ChatWorkspace(BusinessAgent& agent, TRichFace* faces, VisitorRecordPane* record,
-                  ChatWorkspaceHost host, QWidget* parent = nullptr);
+    ChatWorkspace(BusinessAgent& agent, MainWindowServices& services, ControlRegistry& controls,
+                  TRichFace* faces, QWidget* parent = nullptr);
     ~ChatWorkspace() override;
+
+    // Binds the session events the pane shows, for as long as it lives.
+    void Bind(SessionEvents& events) override;
 
     // --- what the visitor list and the window call ---
     void ActivateVisitorChatTab(Visitor& visitor) override;
@@ -58,17 +57,16 @@ public:
     void SetMsgInputText(const std::string& text) override;
     void HideTypingPreview(bool clear) override;
     void EnableChatTools(bool enabled) override;
-    void OnCurVisitorStateChangedImpl() override;
-    void OnCurChatChangedImpl() override;
-    void OnChaterIsTypingImpl() override;
-    void OnInstantTypingImpl(const std::string& preview) override;
-    void OnViewInstantTypingImpl() override;
-    void OnWhiteUrlListImpl(const std::string& list) override;
-    void OnForBiddenWordsImpl(bool enabled, const std::string& words) override;
     void SwitchToNextVisitor() override;
     void MenuItem_EndChatingClick() override;
     void SetInputFont(const QFont& font) override;
-    void SetMaxMsgLength(int length) override;
+
+    // --- session events ---
+    void OnCurVisitorStateChangedImpl();
+    void OnCurChatChangedImpl();
+    void OnChaterIsTypingImpl();
+    void OnInstantTypingImpl(const std::string& preview);
+    void OnViewInstantTypingImpl();
 
     // --- the pane's own actions ---
     // The send button: checks the reply and hands it to the session.
@@ -96,7 +94,6 @@ public:
     QPlainTextEdit* InstantMemo() const { return instantMemo_; }
     QMenu* SendKeyMenu() const { return keyMenu_; }
     QTimer* ClearTypingTimer() const { return clearTyping_; }
-    const ReplyLimits& Limits() const { return limits_; }
     // The tick source of the typing rule (tests step it).
     std::function<int64_t()> tickMs;
 
@@ -113,18 +110,25 @@ private:
     void Timer_ClearInstantTypingTimer();
     void PlaceCloseButton(const QPoint& pointer);
     void Refuse(const ReplyVerdict& verdict);
+    // The face and instant-typing buttons: enabled when the pane's state wants them and
+    // the control registry allows them.
+    void ApplyToolStates();
 
     BusinessAgent& agent_;
+    MainWindowServices& services_;
+    ControlRegistry& controls_;
     TRichFace* faces_;
-    VisitorRecordPane* record_;
-    ChatWorkspaceHost host_;
+    Util::EventBinding events_;
 
     ChatTabs tabs_;
     NextChatRule next_;
     VisitorChatRenderer renderer_;
     TypingNoticeRule typing_;
-    ReplyLimits limits_;
     bool faqAnswer_ = false;
+    bool toolsOn_ = false;
+    bool viewTypingOn_ = false;
+    bool faceAllowed_ = true;
+    bool viewTypingAllowed_ = true;
     bool settingText_ = false;
 
     QTabBar* tabBar_ = nullptr;

@@ -44,8 +44,10 @@
 #include "ui/login/LinkLabel.h"
 #include "ui/login/LoginFixedTexts.h"
 #include "ui/login/WebLoginArgument.h"
-#include "ui/login/WebPageOpener.h"
 #include "ui/platform/QtMessageTarget.h"
+#include "ui/util/NetworkSettings.h"
+#include "ui/util/StarEcho.h"
+#include "ui/util/WebPageOpener.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
@@ -81,17 +83,6 @@ QString Q(const std::string& s) {
 std::string S(const QString& s) {
     return s.toStdString();
 }
-
-// Password boxes show "*" for each character, as the operators know it.
-class StarPasswordStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_LineEdit_PasswordCharacter) return '*';
-        if (hint == QStyle::SH_LineEdit_PasswordMaskDelay) return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 // The program's own pictures: a banner and the large picture of the automatic logins.
 QPixmap MakePicture(int width, int height, const QString& text, int pixelSize) {
@@ -231,11 +222,8 @@ void TVelquinLoginForm::BuildControls() {
     companyBox_ = IdBox(inputPanel_, "ComboBox_CompanyID");
     operatorBox_ = IdBox(inputPanel_, "ComboBox_OperatorID");
     passwordBox_ = InputLine(inputPanel_, kMaxInputLength, "MaskEdit_Password");
-    passwordBox_->setEchoMode(QLineEdit::Password);
+    UseStarEcho(passwordBox_);
     passwordBox_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    auto* star = new StarPasswordStyle;
-    star->setParent(this);
-    passwordBox_->setStyle(star);
     grid->addWidget(PlainLabel(QString::fromUtf8("商家登陆名:"), inputPanel_), 0, 0);
     grid->addWidget(companyBox_, 0, 1);
     grid->addWidget(PlainLabel(QString::fromUtf8("客服ID:"), inputPanel_), 1, 0);
@@ -355,8 +343,7 @@ void TVelquinLoginForm::BuildControls() {
     portBox_->setText(QStringLiteral("8080"));
     userBox_ = InputLine(httpRows_, kMaxInputLength, "Edit_ProxyUser");
     proxyPasswordBox_ = InputLine(httpRows_, kMaxInputLength, "Edit_ProxyPassword");
-    proxyPasswordBox_->setEchoMode(QLineEdit::Password);
-    proxyPasswordBox_->setStyle(star);
+    UseStarEcho(proxyPasswordBox_);
     testButton_ = new QPushButton(QString::fromUtf8("测试"), httpRows_);
     testButton_->setObjectName(QStringLiteral("Button_Test"));
     testButton_->setAutoDefault(false);
@@ -1096,18 +1083,7 @@ void TVelquinLoginForm::ComboBox_ProxyTypeChange(int index) {
 void TVelquinLoginForm::Button_SettingClick() {
     // The desktop's own network (proxy) settings, where one is installed; nothing
     // happens otherwise.
-    const std::pair<const char*, QStringList> tools[] = {
-        {"gnome-control-center", {QStringLiteral("network")}},
-        {"systemsettings", {QStringLiteral("kcm_proxy")}},
-        {"kcmshell6", {QStringLiteral("kcm_proxy")}},
-        {"kcmshell5", {QStringLiteral("proxy")}},
-    };
-    for (const auto& [name, args] : tools) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (path.isEmpty()) continue;
-        QProcess::startDetached(path, args);
-        return;
-    }
+    OpenDesktopNetworkSettings();
 }
 
 void TVelquinLoginForm::Button_TestClick() {

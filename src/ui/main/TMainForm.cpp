@@ -46,8 +46,14 @@
 #include "session/BusinessAgent.h"
 #include "session/ClockStep.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/CurrentVisitorChange.h"
+#include "ui/main/TMainFormServices.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
-#include "ui/main/panes/OperatorPanes.h"
+#include "ui/main/operatorchat/OperatorChatPage.h"
+#include "ui/main/operators/OperatorTreePanel.h"
+#include "ui/main/shell/AdPanel.h"
+#include "ui/main/shell/ApplicationActivation.h"
 #include "ui/main/shell/AutoAway.h"
 #include "ui/main/shell/CaptureHotKey.h"
 #include "ui/main/shell/ClockPaint.h"
@@ -57,6 +63,7 @@
 #include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
+#include "ui/main/shell/QuitFlow.h"
 #include "ui/main/shell/ShellSession.h"
 #include "ui/main/shell/StatusMenus.h"
 #include "ui/main/sound/QtSoundPlayer.h"
@@ -120,6 +127,20 @@ QFont ParseFontStyle(const std::string& text, QColor& colour) {
 }  // namespace
 
 namespace {
+
+// The balloon component as the visitor list uses it: the waiting count, clearing the
+// unhandled list and closing request balloons.
+class BalloonVisitorNotices : public VisitorNotices {
+public:
+    explicit BalloonVisitorNotices(Balloon::Balloon_S& balloon) : balloon_(balloon) {}
+    void UpdateWaitFormNum(int count) override { balloon_.UpdateWaitFormNum(count); }
+    void Clear() override { balloon_.Clear(); }
+    void CloseOtherWnd(int mode) override { balloon_.CloseOtherWnd(mode); }
+
+private:
+    Balloon::Balloon_S& balloon_;
+};
+
 TMainForm::Parts ProductParts() {
     TMainForm::Parts parts;
     // The emoticon service exists before any input shows emoticons.
@@ -131,7 +152,10 @@ TMainForm::Parts ProductParts() {
 TMainForm::TMainForm(QWidget* parent) : TMainForm(GetBusinessAgent(), ProductParts(), parent) {}
 
 TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
-    : QMainWindow(parent), agent_(agent), parts_(std::move(parts)) {
+    : QMainWindow(parent),
+      agent_(agent),
+      parts_(std::move(parts)),
+      services_(std::make_unique<WindowServices>(*this)) {
     // With a session object the chat page builds the real chat pane (BuildPages).
     if (!parts_.chat && !agent_) ownChat_ = std::make_unique<NullChatWorkspacePane>();
     if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
@@ -156,6 +180,7 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     if (!windows) {
         auto qtWindows = std::make_unique<QtBalloonWindows>();
         qtWindows->SetClickTarget(target_);
+        qtBalloonWindows_ = qtWindows.get();
         ownBalloonWindows_ = std::move(qtWindows);
         windows = ownBalloonWindows_.get();
     }
@@ -170,9 +195,12 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     notices_ =
         std::make_unique<NoticeDispatcher>(*balloon_, *sound, AppConfig::AlertConfig::Instance());
 
+    controls_ = new ControlRegistry(this);
     BuildControls();
-    operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
-    operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
+    if (!operatorTree_)
+        operatorTree_ = parts_.operatorTree ? parts_.operatorTree : ownOperatorTree_.get();
+    if (!operatorChat_)
+        operatorChat_ = parts_.operatorChat ? parts_.operatorChat : ownOperatorChat_.get();
     BuildTimers();
     if (agent_)
         clockStep_ = std::make_unique<ClockStep>(*agent_, AutoResponseConfigurator::GetInstance());
@@ -183,7 +211,6 @@ TMainForm::~TMainForm() {
     // The channels hold nothing to post to from here on, and no event reaches a pane.
     if (MainWindowLink::Global()) MainWindowLink::Global()->Reset();
     events_.Reset();
-    recordEvents_.Reset();
     if (visitorList_) {
         // The grid's column layout is kept for the next start.
         AppConfig::GeneralConfig::Instance().SetMinFormGridColTitle(
@@ -219,7 +246,7 @@ void TMainForm::BuildControls() {
     BuildNavigation();
     row->addWidget(panelControl_);
 
-    adPanel_ = new AdPanel(*this, body);
+    adPanel_ = new AdPanel(*services_, body);
     adPanel_->setObjectName("Panel_Ad");
     adPanel_->hide();
     row->addWidget(adPanel_);
@@ -264,15 +291,12 @@ void TMainForm::BuildPages() {
         auto* chatSplit = new QSplitter(Qt::Vertical, chatPage_);
         chatLayout->addWidget(chatSplit, 1);
         if (!parts_.chat) {
-            ChatWorkspaceHost host;
-            host.selectChatPage = [this] { SelectChatTab(); };
-            host.delBalloonMsg = [this](const std::string& id, int kind) {
-                DelBalloonMsg(id, kind);
-            };
-            chatWorkspace_ = new ChatWorkspace(*agent_, parts_.faces, record_, std::move(host));
+            chatWorkspace_ = new ChatWorkspace(*agent_, *services_, *controls_, parts_.faces);
             chat_ = chatWorkspace_;
         }
-        visitorList_ = new VisitorListPanel(*agent_, chat_, record_, nullptr, chatSplit);
+        visitorNotices_ = std::make_unique<BalloonVisitorNotices>(*balloon_);
+        visitorList_ =
+            new VisitorListPanel(*agent_, chat_, record_, visitorNotices_.get(), chatSplit);
         chatSplit->addWidget(visitorList_);
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
         chatSplit->setStretchFactor(0, 2);
@@ -291,18 +315,18 @@ void TMainForm::BuildPages() {
     auto* operatorLayout = new QHBoxLayout(operatorChatPage_);
     operatorLayout->setContentsMargins(0, 0, 0, 0);
     if (agent_ && !parts_.operatorChat) {
-        opChatPage_ = new OperatorChatPage(*agent_, *this, parts_.faces, operatorChatPage_);
+        opChatPage_ = new OperatorChatPage(*agent_, *services_, parts_.faces, operatorChatPage_);
         operatorLayout->addWidget(opChatPage_);
-        ownOperatorChat_ = std::make_unique<OperatorChatPaneOf>(*opChatPage_);
+        operatorChat_ = opChatPage_;
     }
     if (agent_ && !parts_.operatorTree) {
-        operatorTreePanel_ = new OperatorTreePanel(*agent_, this, operatorChatPage_);
+        operatorTreePanel_ = new OperatorTreePanel(*agent_, services_.get(), operatorChatPage_);
         if (opChatPage_) {
             opChatPage_->SetOperatorTree(operatorTreePanel_);
         } else {
             operatorLayout->addWidget(operatorTreePanel_);
         }
-        ownOperatorTree_ = std::make_unique<OperatorTreePaneOf>(*operatorTreePanel_);
+        operatorTree_ = operatorTreePanel_;
         operatorTreePanel_->AttachOperatorCombos(
             opChatPage_ ? opChatPage_->AddresseeCombo() : nullptr,
             visitorList_ ? visitorList_->cbb_op_name : nullptr);
@@ -365,6 +389,10 @@ void TMainForm::BuildShell() {
         activateWindow();
     });
     connect(tray_, &MainTray::quitRequested, this, [this] { MenuItem_QuitClick(); });
+    // The tray stands in for the taskbar clock of the notices: a click opens the list of
+    // unhandled notices, and the desktop's own notice windows are placed at the icon.
+    connect(tray_, &MainTray::clicked, this, [this] { balloon_->ShowHistoryWnd(); });
+    if (qtBalloonWindows_) qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
     connect(menus_, &StatusMenus::statusChosen, this, [this](int status) {
@@ -378,28 +406,28 @@ void TMainForm::BuildShell() {
                                QString::fromUtf8(kNames[image - 10]));
     });
     keepSession_ = new KeepSessionProbe(*shell_, this);
-    quitFlow_ = new QuitFlow(*shell_, *this, this);
+    quitFlow_ = new QuitFlow(*shell_, *services_, this);
     links_ = new PluginLinks(AppConfig::ServerConfig::Instance().GetWebSiteUrl(), this);
     connect(tray_, &MainTray::homePageRequested, this, [this] { links_->OpenHomePage(); });
     hotKey_ = new CaptureHotKey(this);
     connect(hotKey_, &CaptureHotKey::triggered, this, [this] { OnHotKey(0x44); });
-    if (agent_) activation_ = new ApplicationActivation(*agent_, *this, this);
+    if (agent_) activation_ = new ApplicationActivation(*agent_, *services_, this);
 
     // The status menus: under "系统(&S)", on the tool button "我的状态", in the tray.
     QMenu* mainStatus = menus_->Menu(StatusMenus::MainMenu);
     mainStatus->setTitle(QString::fromUtf8("我的状态"));
     systemMenu_->insertMenu(Action("MenuItem_QuitSeparator"), mainStatus);
-    ControlOf("N18").action = mainStatus->menuAction();
-    ControlOf("MenuItem_MyState3").action = menus_->Menu(StatusMenus::Tray)->menuAction();
+    controls_->Register("N18", mainStatus->menuAction());
+    controls_->Register("MenuItem_MyState3", menus_->Menu(StatusMenus::Tray)->menuAction());
     if (QAction* button = Action("ToolButton_MyState2")) {
         button->setMenu(menus_->Menu(StatusMenus::DropDown));
         connect(button, &QAction::triggered, this,
                 [this] { menus_->Menu(StatusMenus::DropDown)->popup(QCursor::pos()); });
     }
-    ControlOf("MenuItem_MyStateHide").action = menus_->Item(StatusMenus::MainMenu, 4);
-    ControlOf("MenuItem_MyStateHide2").action = menus_->Item(StatusMenus::DropDown, 4);
-    ControlOf("MenuItem_MyStateHide3").action = menus_->Item(StatusMenus::Tray, 4);
-    ControlOf("MenuItem_TrayICONFlash").action = tray_->FlashItem();
+    controls_->Register("MenuItem_MyStateHide", menus_->Item(StatusMenus::MainMenu, 4));
+    controls_->Register("MenuItem_MyStateHide2", menus_->Item(StatusMenus::DropDown, 4));
+    controls_->Register("MenuItem_MyStateHide3", menus_->Item(StatusMenus::Tray, 4));
+    controls_->Register("MenuItem_TrayICONFlash", tray_->FlashItem());
 }
 
 void TMainForm::BuildTimers() {
@@ -412,6 +440,9 @@ void TMainForm::BuildTimers() {
     forceClose_ = new QTimer(this);
     forceClose_->setInterval(2000);
     connect(forceClose_, &QTimer::timeout, this, [this] { Timer_ForceCloseTimer(); });
+    rePlaySound_ = new QTimer(this);
+    rePlaySound_->setInterval(kReminderMs);
+    connect(rePlaySound_, &QTimer::timeout, this, [this] { Timer_RePlaySoundTimer(); });
     loadSubject_ = new QTimer(this);
     loadSubject_->setSingleShot(true);
     loadSubject_->setInterval(10000);
@@ -432,13 +463,7 @@ void TMainForm::FormCreate() {
     ApplyEditionControls();
     // The home-page, contact and help links, read off the GUI thread.
     links_->Load(ServerConfig::Instance().GetCurrentUrl());
-    if (keyMenu_) {
-        const bool ctrlEnter = HotKeyConfig::Instance().GetFastSendStyle();
-        Action("MenuItem_Key_CtrlEnter1")->setChecked(ctrlEnter);
-        Action("MenuItem_Key_Enter1")->setChecked(!ctrlEnter);
-        Action("MenuItem_SendMsgAfterToNextVisiotr")
-            ->setChecked(HotKeyConfig::Instance().GetShiftAfterSendMsg());
-    }
+    SyncSendKeyMenu();
     // Every handler is installed before anything can raise an event: the cache reads
     // below are the first.
     BindEvents();
@@ -469,18 +494,18 @@ void TMainForm::FormCreate() {
 void TMainForm::ApplyEditionControls() {
     const int edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
     const bool e1 = edition == 1, e2 = edition == 2, e7 = edition == 7;
-    DesignShow("ToolButton_SendQuestionary", e2);
-    DesignShow("ToolButton_PushChart", e2);
+    controls_->DesignShow("ToolButton_SendQuestionary", e2);
+    controls_->DesignShow("ToolButton_PushChart", e2);
     if (!e2) {
-        DesignShow("Menu_CopyV_PhoneNumber", e1);
-        DesignShow("Menu_CopyV_Num", e1);
+        controls_->DesignShow("Menu_CopyV_PhoneNumber", e1);
+        controls_->DesignShow("Menu_CopyV_Num", e1);
     } else {
-        DesignShow("Menu_CopyV_PhoneNumber", false);
-        DesignShow("Menu_CopyV_Num", false);
-        DesignShow("ToolButton_HelpBrowse", false);
+        controls_->DesignShow("Menu_CopyV_PhoneNumber", false);
+        controls_->DesignShow("Menu_CopyV_Num", false);
+        controls_->DesignShow("ToolButton_HelpBrowse", false);
     }
-    if (!e2) DesignShow("Menu_CopyV_LoginName", false);
-    DesignShow("ToolButton2", e7);
+    if (!e2) controls_->DesignShow("Menu_CopyV_LoginName", false);
+    controls_->DesignShow("ToolButton2", e7);
     if (visitorList_) visitorList_->SetFlagColumnShown(e1);
 }
 
@@ -611,10 +636,25 @@ void TMainForm::Timer_ClockTimer() {
         if (visitorList_) PaintClockRepaint(*visitorList_, *agent_, repaint);
         if (repaint.refreshOperatorCount) operatorTree_->UpdateOnlineOperatorCount();
         tray_->Apply(repaint);
-        if (repaint.traySwap == ClockRepaint::TraySwap::ToStill) balloon_->CloseOtherWnd(0);
+        // The reminder runs while the tray signals new tasks.
+        if (repaint.traySwap == ClockRepaint::TraySwap::ToCycling) rePlaySound_->start();
+        if (repaint.traySwap == ClockRepaint::TraySwap::ToStill) {
+            balloon_->CloseOtherWnd(0);
+            rePlaySound_->stop();
+        }
     } catch (const std::exception& e) {
         Log().Error("TMainForm::Timer_ClockTimer", e.what());
     }
+}
+
+void TMainForm::Timer_RePlaySoundTimer() {
+    // A notice window in sight already says that work waits.
+    if (balloon_->IsHaveWndShow()) return;
+    notices_->NotifyEvent(7, "有新的任务，请及时处理。", "18", "");
+}
+
+bool TMainForm::ReminderActive() const {
+    return rePlaySound_->isActive();
 }
 
 void TMainForm::TimerLoadSubjectTimer() {
@@ -685,7 +725,7 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
         connectionLost_ = false;
         if (agent_) agent_->SetCurVisitor(agent_->GetCurVisitor());
         panelConnectionStatus_->hide();
-        for (const char* name : kOffline) SetOffline(name, false);
+        for (const char* name : kOffline) controls_->SetOffline(name, false);
         operatorChat_->SetInputEnabled(true);
         // The own status after a relogin comes from the model, not from a status event.
         UpdateStatusPanels();
@@ -700,7 +740,7 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
             panelConnectionStatus_->setText(QString::fromUtf8(kBanner));
             panelConnectionStatus_->show();
         }
-        for (const char* name : kOffline) SetOffline(name, true);
+        for (const char* name : kOffline) controls_->SetOffline(name, true);
         chat_->EnableChatTools(false);
         chat_->HideTypingPreview(false);
         operatorChat_->SetInputEnabled(false);
@@ -753,18 +793,6 @@ void TMainForm::MenuItem_QuitClick() {
     quitFlow_->Quit();
 }
 
-int TMainForm::AskToQuit(const QString& text, const QString& caption, int mode) {
-    return RunEndDialog(this, text, caption, mode);
-}
-
-void TMainForm::OpenEvaluation(TWaitForEvalue& entry) {
-    chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
-}
-
-void TMainForm::HideMainWindow() {
-    hide();
-}
-
 void TMainForm::ShowSystemBalloon(const std::string& text) {
     balloon_->ShowBalloonWnd(-1, text, "", "");
 }
@@ -795,78 +823,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     hide();
     tray_->ClosedToTray();
-}
-
-// ---------------------------------------------------------------------------------------
-// Web frames' host
-
-void TMainForm::PlaceWebProgress() {
-    progressBar_->setValue(0);
-    progressBar_->hide();
-}
-
-void TMainForm::SetWebProgress(int percent, bool visible) {
-    progressBar_->setValue(percent);
-    progressBar_->setVisible(visible);
-}
-
-bool TMainForm::IsChatPageActive() const {
-    const int page = allTabs_->currentIndex();
-    return page == kChatPage || page == kOperatorChatPage;
-}
-
-// ---------------------------------------------------------------------------------------
-// The operator panes' host
-
-void TMainForm::ShowOnlineOperatorCount(const std::string& text) {
-    if (QLabel* panel = status_->Panel(10)) panel->setText(U(text));
-}
-
-void TMainForm::NotifyEvent(int index, const std::string& headline, const std::string& detail,
-                            const std::string& id) {
-    notices_->NotifyEvent(index, headline, detail, id);
-}
-
-bool TMainForm::CanFocusOperatorChatInput() {
-    return operatorChat_->CanFocusInput();
-}
-
-void TMainForm::FocusOperatorChatInput() {
-    operatorChat_->FocusInput();
-}
-
-bool TMainForm::IsOperatorChatPageActive() const {
-    return allTabs_->currentIndex() == kOperatorChatPage;
-}
-
-bool TMainForm::IsForegroundWindow() const {
-    return isActiveWindow();
-}
-
-bool TMainForm::CanFocusMsgInput() const {
-    return chat_->CanFocusMsgInput();
-}
-
-void TMainForm::FocusMsgInput() {
-    chat_->FocusMsgInput();
-}
-
-void TMainForm::SetOperatorChatNavCaption(const std::string& caption) {
-    inspectorBar_->item(1)->setText(U(caption));
-}
-
-void TMainForm::SetOperatorChatNavPicture(int picture) {
-    // 15 is the item's plain look; the other frames of the flash show it in bold.
-    QListWidgetItem* item = inspectorBar_->item(1);
-    QFont font = item->font();
-    font.setBold(picture != 15);
-    item->setFont(font);
-}
-
-std::optional<std::string> TMainForm::ChooseFileToSend() {
-    const QString path = QFileDialog::getOpenFileName(this);
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------

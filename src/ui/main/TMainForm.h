@@ -8,13 +8,8 @@
 #include <vector>
 
 #include "platform/MessageTarget.h"
-#include "ui/main/operatorchat/OperatorChatHost.h"
-#include "ui/main/operators/OperatorTreeSeams.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/panes/PaneSeams.h"
-#include "ui/main/shell/AdPanel.h"
-#include "ui/main/shell/ApplicationActivation.h"
-#include "ui/main/shell/QuitFlow.h"
-#include "ui/main/webtabs/TWebPageFrame.h"
 #include "util/Event.h"
 
 class QAction;
@@ -35,10 +30,14 @@ struct HistoryMsgItem;
 }  // namespace Balloon
 class BusinessAgent;
 class ConfigMsg;
+class ControlRegistry;
 class FunctionControl;
 class NoticeDispatcher;
+class AdPanel;
+class ApplicationActivation;
 class AutoAway;
 class CaptureHotKey;
+class CurrentVisitorChange;
 class ClockStep;
 class KeepSessionProbe;
 class MainStatusBar;
@@ -47,28 +46,25 @@ class ChatWorkspace;
 class OperatorChatPage;
 class OwnStatusDisplay;
 class PluginLinks;
+class QtBalloonWindows;
+class QuitFlow;
 class ShellSession;
 class StatusMenus;
 class OperatorTreePanel;
 class SoundPlayer;
 class TRichFace;
+class TWebPageFrame;
 class VisitorListPanel;
 
 // The console's main window: the tool bar, the navigation bar on the left whose items
 // select the pages of `AllTabs` (visitor chat, operator chat, SMS and fifteen server pages,
 // each web page made when it is first shown), the connection banner, the status bar and
-// the menus. It is the target of the channels' window messages (its message map), the one
-// listener of the session object's events and of the record facade's results, which it
-// forwards to the panes, and it applies the operator's rights and the server's function
-// switches to its controls. Creating it starts the channels. GUI thread only.
-class TMainForm : public QMainWindow,
-                  public Platform::MessageHandler,
-                  public WebPageFrameHost,
-                  public OperatorTreeHost,
-                  public OperatorChatHost,
-                  public QuitHost,
-                  public AdHost,
-                  public ActivationHost {
+// the menus. It is the target of the channels' window messages (its message map); it
+// places the panes, hands each its services (MainWindowServices) and the control
+// registry, has each bind the session events it consumes, and binds itself only the
+// events several panes share; it applies the operator's rights and the server's function
+// switches to the registered controls. Creating it starts the channels. GUI thread only.
+class TMainForm : public QMainWindow, public Platform::MessageHandler {
     Q_OBJECT
 
 public:
@@ -135,6 +131,8 @@ public:
     bool ControlShown(const std::string& name) const;
     bool ControlEnabled(const std::string& name) const;
     QAction* Action(const std::string& name) const;
+    // The registry every pane registers its controls in.
+    ControlRegistry& Controls() const { return *controls_; }
     bool Privilege() const { return privilege_; }
     bool NoChatRightWarning() const { return noChatRightWarning_; }
     void SetNoChatRightWarning(bool on) { noChatRightWarning_ = on; }
@@ -151,25 +149,9 @@ public:
     void ShowSystemBalloon(const std::string& text);
     void OnMyStatusChangedImpl();
     void OnAccountTypeInfoImpl(const std::string& sg, const std::string& text);
-    void OnConfigMsgImpl(ConfigMsg* message);
     bool ConnectionLost() const { return connectionLost_; }
     bool CloseHidesToTray() const { return closeHidesToTray_; }
     bool Quitting() const { return quitting_; }
-    // --- QuitHost ---
-    void SetQuitting(bool on) override { quitting_ = on; }
-    int AskToQuit(const QString& text, const QString& caption, int mode) override;
-    void OpenEvaluation(TWaitForEvalue& entry) override;
-    void HideMainWindow() override;
-    void ForceClose(int reason, const std::string& text) override {
-        OnForceCloseImpl(reason, text);
-    }
-    // --- AdHost ---
-    void NotifyEvent(int kind, const std::string& text) override;
-    void SetNavigationBarShown(bool shown) override;
-    // --- ActivationHost ---
-    bool ChatPageInFront() const override;
-    void UpdateChatWithMeNavigation() override;
-    void CloseRequestBalloon() override;
     QString ConnectionBannerText() const;
     bool ConnectionBannerShown() const;
     QString NetStateText() const;
@@ -177,6 +159,10 @@ public:
     bool ReLoginTimerActive() const;
     int ReLoginTimerInterval() const;
     bool ForceCloseTimerActive() const;
+    // The reminder of waiting work ("有新的任务，请及时处理。" every 10 s while the tray
+    // signals new tasks and no notice window shows).
+    static constexpr int kReminderMs = 10000;
+    bool ReminderActive() const;
     // Shows the window again from the tray (poll rate back to 1).
     void ShowFromTray();
 
@@ -196,7 +182,7 @@ public:
     bool ApplicationEvents1ShortCut(int key, Qt::KeyboardModifiers modifiers);
     void OnHotKey(int virtualKey);
     void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
-    void DelBalloonMsg(const std::string& id, int kind) override;
+    void DelBalloonMsg(const std::string& id, int kind);
     void OnAdvertisementImpl(const std::string& url);
 
     // --- parts ---
@@ -219,30 +205,10 @@ public:
     PluginLinks* Links() const { return links_; }
     AdPanel* PanelAd() const { return adPanel_; }
     QuitFlow* Quit() const { return quitFlow_; }
-    int MaxMsgLength() const { return maxMsgLength_; }
-
-    // --- OperatorTreeHost, OperatorChatHost ---
-    void ShowOnlineOperatorCount(const std::string& text) override;
-    void NotifyEvent(int index, const std::string& headline, const std::string& detail,
-                     const std::string& id) override;
-    bool CanFocusOperatorChatInput() override;
-    void FocusOperatorChatInput() override;
-    bool IsOperatorChatPageActive() const override;
-    bool IsForegroundWindow() const override;
-    bool CanFocusMsgInput() const override;
-    void FocusMsgInput() override;
-    void SetOperatorChatNavCaption(const std::string& caption) override;
-    void SetOperatorChatNavPicture(int picture) override;
-    SensitiveWords GetSensitiveWords() const override { return sensitiveWords_; }
-    int32_t MaxFileSize() const override { return maxFileSize_; }
-    std::optional<std::string> ChooseFileToSend() override;
     OperatorTreePanel* OperatorTree() const { return operatorTreePanel_; }
     OperatorChatPage* OperatorChat() const { return opChatPage_; }
-
-    // --- WebPageFrameHost ---
-    void PlaceWebProgress() override;
-    void SetWebProgress(int percent, bool visible) override;
-    bool IsChatPageActive() const override;
+    // What the panes ask of the window and of each other; handed to each pane built here.
+    MainWindowServices& Services() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -260,9 +226,12 @@ private:
     void BuildShell();
     void BuildTimers();
     void FormCreate();
+    // Has every pane bind its events, then binds the shared ones.
     void BindEvents();
     void ApplyViewConfig();
     void ApplyInputFont();
+    // The send-key entries the chat pane registered show the hot-key settings.
+    void SyncSendKeyMenu();
     void ApplyEditionControls();
 
     // Messages.
@@ -275,35 +244,19 @@ private:
     void Timer_ReLoginTimer();
     void Timer_ForceCloseTimer();
     void TimerLoadSubjectTimer();
+    void Timer_RePlaySoundTimer();
 
     void AllTabsChange(int page);
     void ChatTabHide();
     void SetControlTip(const QString& tip);
     void UpdateStatusPanels();
 
-    // Controls by name: a tool button or menu entry (action), a widget or a navigation
-    // item, with what rights, switches and the connection say of it.
-    struct Control {
-        QAction* action = nullptr;
-        QWidget* widget = nullptr;
-        int navItem = -1;
-        std::optional<bool> rightShown, switchShown, designShown;
-        std::optional<bool> rightEnabled;
-        bool offline = false;  // disabled while the connection is lost
-    };
-    QAction* AddAction(const std::string& name, const char* text, QObject* parent = nullptr);
-    void AddControl(const std::string& name, QWidget* widget);
-    void RightShow(const std::string& name, bool shown);
-    void SwitchShow(const std::string& name, bool shown);
-    void DesignShow(const std::string& name, bool shown);
-    void RightEnable(const std::string& name, bool enabled);
-    void SetOffline(const std::string& name, bool offline);
-    void Refresh(const std::string& name);
-    Control& ControlOf(const std::string& name);
-    void Trigger(const std::string& name, std::function<void()> handler);
+    // The window's MainWindowServices (TMainFormServices.cpp).
+    class WindowServices;
 
     BusinessAgent* agent_;
     Parts parts_;
+    std::unique_ptr<WindowServices> services_;
     std::unique_ptr<ChatWorkspacePane> ownChat_;
     ChatWorkspace* chatWorkspace_ = nullptr;  // the chat page's pane (a child widget)
     std::unique_ptr<SmsChatPane> ownSms_;
@@ -318,13 +271,15 @@ private:
     OperatorTreePane* operatorTree_;
     OperatorChatPane* operatorChat_;
     std::unique_ptr<Balloon::BalloonWindows> ownBalloonWindows_;
+    QtBalloonWindows* qtBalloonWindows_ = nullptr;  // the desktop's own windows, when used
+    std::unique_ptr<VisitorNotices> visitorNotices_;
     std::unique_ptr<Balloon::Balloon_S> balloon_;
     std::unique_ptr<SoundPlayer> ownSound_;
     SoundPlayer* sound_ = nullptr;
     std::unique_ptr<NoticeDispatcher> notices_;
     std::shared_ptr<Platform::MessageTarget> target_;
 
-    std::map<std::string, Control> controls_;
+    ControlRegistry* controls_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QWidget* panelToolBar_ = nullptr;
     QWidget* panelControl_ = nullptr;
@@ -343,7 +298,7 @@ private:
     VisitorListPanel* visitorList_ = nullptr;
     OperatorTreePanel* operatorTreePanel_ = nullptr;
     OperatorChatPage* opChatPage_ = nullptr;
-    SensitiveWords sensitiveWords_;
+    std::unique_ptr<CurrentVisitorChange> currentVisitor_;
     QProgressBar* progressBar_ = nullptr;
     std::unique_ptr<ShellSession> ownShell_;
     ShellSession* shell_ = nullptr;
@@ -358,17 +313,14 @@ private:
     CaptureHotKey* hotKey_ = nullptr;
     ApplicationActivation* activation_ = nullptr;
     std::unique_ptr<ClockStep> clockStep_;
-    QMenu* keyMenu_ = nullptr;
     QMenu* systemMenu_ = nullptr;
 
     QTimer* clock_ = nullptr;
     QTimer* reLogin_ = nullptr;
     QTimer* forceClose_ = nullptr;
     QTimer* loadSubject_ = nullptr;
+    QTimer* rePlaySound_ = nullptr;
 
-    std::string allowedUrlList_;
-    int maxMsgLength_ = 1400;
-    int maxFileSize_ = 5;
     int reLoginAttempt_ = 0;
     int previousPage_ = 0;
     const QEvent* lastKeyEvent_ = nullptr;
@@ -385,7 +337,6 @@ private:
     int appliedRole_ = -1;
     std::vector<bool> appliedPermissions_;
     Util::EventBinding events_;
-    Util::EventBinding recordEvents_;
 };
 
 }  // namespace Kestrum::Velquin

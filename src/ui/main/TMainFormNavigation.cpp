@@ -26,18 +26,23 @@
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/FunctionControl.h"
 #include "session/BusinessAgent.h"
+#include "session/ControlRules.h"
 #include "session/VisitorLayout.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/main/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
 #include "ui/main/dialogs/TChangePasswordForm.h"
 #include "ui/main/options/TOptionForm.h"
+#include "ui/main/shell/AdPanel.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
+#include "ui/main/shell/QuitFlow.h"
 #include "ui/main/shell/StatusMenus.h"
 #include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -68,7 +73,7 @@ constexpr const char* kWebTips[15] = {" 访客留言", " 对话记录",    " 公
                                       "消息中心",  "中心平台管理", " 短信记录"};
 
 std::string NavName(int item) {
-    return "NavItem" + std::to_string(item);
+    return ControlRules::NavigationControl(item);
 }
 
 // A virtual-key code of the [HotKey] settings as a Qt key (letters and digits share their
@@ -97,84 +102,16 @@ Qt::KeyboardModifier ModifierOfVk(int vk) {
 // ---------------------------------------------------------------------------------------
 // Controls by name
 
-TMainForm::Control& TMainForm::ControlOf(const std::string& name) {
-    return controls_[name];
-}
-
-QAction* TMainForm::AddAction(const std::string& name, const char* text, QObject* parent) {
-    auto* action = new QAction(QString::fromUtf8(text), parent ? parent : this);
-    action->setObjectName(QString::fromStdString(name));
-    ControlOf(name).action = action;
-    return action;
-}
-
-void TMainForm::AddControl(const std::string& name, QWidget* widget) {
-    widget->setObjectName(QString::fromStdString(name));
-    ControlOf(name).widget = widget;
-}
-
 QAction* TMainForm::Action(const std::string& name) const {
-    auto it = controls_.find(name);
-    return it == controls_.end() ? nullptr : it->second.action;
-}
-
-void TMainForm::Trigger(const std::string& name, std::function<void()> handler) {
-    if (QAction* action = Action(name))
-        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
-}
-
-void TMainForm::RightShow(const std::string& name, bool shown) {
-    ControlOf(name).rightShown = shown;
-    Refresh(name);
-}
-void TMainForm::SwitchShow(const std::string& name, bool shown) {
-    ControlOf(name).switchShown = shown;
-    Refresh(name);
-}
-void TMainForm::DesignShow(const std::string& name, bool shown) {
-    ControlOf(name).designShown = shown;
-    Refresh(name);
-}
-void TMainForm::RightEnable(const std::string& name, bool enabled) {
-    ControlOf(name).rightEnabled = enabled;
-    Refresh(name);
-}
-void TMainForm::SetOffline(const std::string& name, bool offline) {
-    ControlOf(name).offline = offline;
-    Refresh(name);
-}
-
-// A control that rights or switches speak of is shown only when every one of them that
-// spoke allows it; one they do not speak of keeps its design (edition) state. It is
-// enabled when its right allows it and the connection is up.
-void TMainForm::Refresh(const std::string& name) {
-    const Control& c = controls_[name];
-    const bool shown = ControlShown(name);
-    const bool enabled = ControlEnabled(name);
-    if (c.action) {
-        c.action->setVisible(shown);
-        c.action->setEnabled(enabled);
-    }
-    if (c.widget) {
-        c.widget->setVisible(shown);
-        c.widget->setEnabled(enabled);
-    }
-    if (c.navItem >= 0 && inspectorBar_) inspectorBar_->item(c.navItem)->setHidden(!shown);
+    return controls_->Action(name);
 }
 
 bool TMainForm::ControlShown(const std::string& name) const {
-    auto it = controls_.find(name);
-    if (it == controls_.end()) return true;
-    const Control& c = it->second;
-    if (c.rightShown || c.switchShown)
-        return c.rightShown.value_or(true) && c.switchShown.value_or(true);
-    return c.designShown.value_or(true);
+    return controls_->Shown(name);
 }
 
 bool TMainForm::ControlEnabled(const std::string& name) const {
-    auto it = controls_.find(name);
-    if (it == controls_.end()) return true;
-    return it->second.rightEnabled.value_or(true) && !it->second.offline;
+    return controls_->Enabled(name);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -227,25 +164,28 @@ void TMainForm::BuildToolBar() {
         if (!b.text) {
             QAction* sep = toolBar_->addSeparator();
             sep->setObjectName(b.name);
-            ControlOf(b.name).action = sep;
+            controls_->Register(b.name, sep);
             continue;
         }
-        toolBar_->addAction(AddAction(b.name, b.text));
+        toolBar_->addAction(controls_->AddAction(b.name, b.text));
     }
-    // The chat input's buttons: the chat pane places them beside its input.
+    // The chat input's buttons: the chat pane places them beside its input. The emoticon
+    // and instant-typing buttons are the chat pane's own, registered by it.
     static const Button kChatButtons[] = {
-        {"ToolButton_Capture", "截屏"},        {"ToolButton_File", "发送文件"},
-        {"ToolButton_HelpBrowse", "协同浏览"}, {"ToolButton_AddFace", "表情"},
-        {"ToolButton_OpFace", "表情"},         {"ToolButton_ViewInstantTyping", "预知消息"},
+        {"ToolButton_Capture", "截屏"},
+        {"ToolButton_File", "发送文件"},
+        {"ToolButton_HelpBrowse", "协同浏览"},
+        {"ToolButton_OpFace", "表情"},
     };
-    for (const Button& b : kChatButtons) addAction(AddAction(b.name, b.text));
+    for (const Button& b : kChatButtons) addAction(controls_->AddAction(b.name, b.text));
 
-    Trigger("ToolButtonInvitedChating", [this] { chat_->InviteCurrentVisitor(); });
-    Trigger("ToolButtonPickVisitor", [this] { chat_->AcceptCurrentVisitor(); });
-    Trigger("ToolButtonEndChating", [this] { chat_->MenuItem_EndChatingClick(); });
-    Trigger("ToolButtonAcceptTransferChating", [this] { chat_->ResponseTransferChating(); });
-    Trigger("ToolButton_Capture", [this] { chat_->ToolButton_CaptureClick(); });
-    Trigger("ToolButton_Filter", [this] {
+    controls_->OnTriggered("ToolButtonInvitedChating", [this] { chat_->InviteCurrentVisitor(); });
+    controls_->OnTriggered("ToolButtonPickVisitor", [this] { chat_->AcceptCurrentVisitor(); });
+    controls_->OnTriggered("ToolButtonEndChating", [this] { chat_->MenuItem_EndChatingClick(); });
+    controls_->OnTriggered("ToolButtonAcceptTransferChating",
+                           [this] { chat_->ResponseTransferChating(); });
+    controls_->OnTriggered("ToolButton_Capture", [this] { chat_->ToolButton_CaptureClick(); });
+    controls_->OnTriggered("ToolButton_Filter", [this] {
         if (visitorList_) visitorList_->MenuItem_FilterQueueClick();
     });
     for (const char* name :
@@ -254,14 +194,13 @@ void TMainForm::BuildToolBar() {
           "ToolButton_ExitInsertChatting", "ToolButton_HoldUpChatting", "ToolButton_Monitor",
           "ToolButton_UnMonitor", "ToolButton_CloseOperator", "ToolButton_NCloseOp",
           "ToolButton_SendQuestionary", "ToolButton_PushChart", "ToolButton2", "ToolButton_File",
-          "ToolButton_HelpBrowse", "ToolButton_AddFace", "ToolButton_OpFace",
-          "ToolButton_ViewInstantTyping"}) {
+          "ToolButton_HelpBrowse", "ToolButton_OpFace"}) {
         const std::string command = name;
-        Trigger(command, [this, command] { chat_->RunToolCommand(command); });
+        controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
     }
-    DesignShow("ToolButton_ExitInsertChatting", false);
-    DesignShow("ToolButtonExitinviteJoinChat", false);
-    DesignShow("ToolButton_NCloseOp", false);
+    controls_->DesignShow("ToolButton_ExitInsertChatting", false);
+    controls_->DesignShow("ToolButtonExitinviteJoinChat", false);
+    controls_->DesignShow("ToolButton_NCloseOp", false);
 }
 
 void TMainForm::BuildNavigation() {
@@ -280,9 +219,10 @@ void TMainForm::BuildNavigation() {
     for (int i = 0; i < kNavigationItems; ++i) {
         auto* item = new QListWidgetItem(QString::fromUtf8(kNav[i].caption), inspectorBar_);
         item->setData(Qt::AccessibleTextRole, QString::fromUtf8(kNav[i].caption));
-        ControlOf(NavName(i)).navItem = i;
-        ControlOf(NavName(i)).designShown = kNav[i].shown;
         item->setHidden(!kNav[i].shown);
+        controls_->RegisterCustom(NavName(i),
+                                  [item](bool shown, bool) { item->setHidden(!shown); });
+        controls_->DesignShow(NavName(i), kNav[i].shown);
     }
     inspectorBar_->setCurrentRow(0);
     connect(inspectorBar_, &QListWidget::itemClicked, this,
@@ -297,17 +237,17 @@ void TMainForm::BuildMenus() {
     bar->setObjectName("MainMenu1");
 
     systemMenu_ = bar->addMenu(QString::fromUtf8("系统(&S)"));
-    systemMenu_->addAction(AddAction("MenuItem_MyPassword", "修改密码(&P)"));
-    Trigger("MenuItem_MyPassword", [this] { MenuItem_MyPasswordClick(); });
+    systemMenu_->addAction(controls_->AddAction("MenuItem_MyPassword", "修改密码(&P)"));
+    controls_->OnTriggered("MenuItem_MyPassword", [this] { MenuItem_MyPasswordClick(); });
     QAction* quitSeparator = systemMenu_->addSeparator();
-    ControlOf("MenuItem_QuitSeparator").action = quitSeparator;
-    systemMenu_->addAction(AddAction("MenuItem_Quit", "退出"));
-    Trigger("MenuItem_Quit", [this] { MenuItem_QuitClick(); });
+    controls_->Register("MenuItem_QuitSeparator", quitSeparator);
+    systemMenu_->addAction(controls_->AddAction("MenuItem_Quit", "退出"));
+    controls_->OnTriggered("MenuItem_Quit", [this] { MenuItem_QuitClick(); });
 
     QMenu* view = bar->addMenu(QString::fromUtf8("查看(&V)"));
-    QAction* toolBar = AddAction("MenuItem_IsToolBar", "工具栏(&T)");
+    QAction* toolBar = controls_->AddAction("MenuItem_IsToolBar", "工具栏(&T)");
     toolBar->setCheckable(true);
-    QAction* statusBarAction = AddAction("MenuItem_IsStatusBar", "状态栏(&S)");
+    QAction* statusBarAction = controls_->AddAction("MenuItem_IsStatusBar", "状态栏(&S)");
     statusBarAction->setCheckable(true);
     view->addAction(toolBar);
     view->addAction(statusBarAction);
@@ -316,7 +256,7 @@ void TMainForm::BuildMenus() {
     if (visitorList_) {
         view->addSeparator();
         QAction* filter = visitorList_->FilterQueueAction();
-        ControlOf("MenuItem_FilterQueue").action = filter;
+        controls_->Register("MenuItem_FilterQueue", filter);
         view->addAction(filter);
         view->addMenu(visitorList_->SortMenu());
         view->addAction(visitorList_->ConfigColumnsAction());
@@ -342,27 +282,27 @@ void TMainForm::BuildMenus() {
     for (const Entry& entry : kTools) {
         if (!entry.text) {
             QAction* sep = tools->addSeparator();
-            ControlOf(entry.name).action = sep;
+            controls_->Register(entry.name, sep);
             continue;
         }
-        tools->addAction(AddAction(entry.name, entry.text));
+        tools->addAction(controls_->AddAction(entry.name, entry.text));
         const std::string command = entry.name;
         if (command == "MenuItem_ToolOption") {
-            Trigger(command, [this] { MenuItem_ToolOptionClick(false); });
+            controls_->OnTriggered(command, [this] { MenuItem_ToolOptionClick(false); });
         } else if (command == "s1" || command == "Menu_FFreUFileManger") {
-            Trigger(command, [this, command] { OpenLibraryWindow(command); });
+            controls_->OnTriggered(command, [this, command] { OpenLibraryWindow(command); });
         } else {
-            Trigger(command, [this, command] { chat_->RunToolCommand(command); });
+            controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
         }
     }
 
     QMenu* help = bar->addMenu(QString::fromUtf8("帮助(&H)"));
-    QAction* helpAction = AddAction("N39", "帮助(&H)");
+    QAction* helpAction = controls_->AddAction("N39", "帮助(&H)");
     helpAction->setShortcut(QKeySequence(Qt::Key_F1));
     help->addAction(helpAction);
-    help->addAction(AddAction("N8", "联系我们(&S)"));
-    Trigger("N39", [this] { N39Click(); });
-    Trigger("N8", [this] { N8Click(); });
+    help->addAction(controls_->AddAction("N8", "联系我们(&S)"));
+    controls_->OnTriggered("N39", [this] { N39Click(); });
+    controls_->OnTriggered("N8", [this] { N8Click(); });
 
     // The visitor grid's menu: the chat actions beside the list's copy entries.
     if (visitorList_) {
@@ -392,51 +332,30 @@ void TMainForm::BuildMenus() {
             if (!entry.text) {
                 action = new QAction(grid);
                 action->setSeparator(true);
-                ControlOf(entry.name).action = action;
+                controls_->Register(entry.name, action);
             } else {
-                action = AddAction(entry.name, entry.text, grid);
+                action = controls_->AddAction(entry.name, entry.text, grid);
                 const std::string command = entry.name;
-                Trigger(command, [this, command] { chat_->RunToolCommand(command); });
+                controls_->OnTriggered(command,
+                                       [this, command] { chat_->RunToolCommand(command); });
             }
             grid->insertAction(first, action);
         }
-        Trigger("MenuItem_InvitedChating2", [this] { chat_->InviteCurrentVisitor(); });
-        Trigger("MenuItem_PickVisitor2", [this] { chat_->AcceptCurrentVisitor(); });
-        Trigger("MenuItem_EndChating2", [this] { chat_->MenuItem_EndChatingClick(); });
-        Trigger("MenuItem_ResponseTransferChating2", [this] { chat_->ResponseTransferChating(); });
+        controls_->OnTriggered("MenuItem_InvitedChating2",
+                               [this] { chat_->InviteCurrentVisitor(); });
+        controls_->OnTriggered("MenuItem_PickVisitor2", [this] { chat_->AcceptCurrentVisitor(); });
+        controls_->OnTriggered("MenuItem_EndChating2",
+                               [this] { chat_->MenuItem_EndChatingClick(); });
+        controls_->OnTriggered("MenuItem_ResponseTransferChating2",
+                               [this] { chat_->ResponseTransferChating(); });
         for (QAction* a : grid->actions()) {
             const std::string name = a->objectName().toStdString();
-            if (name.rfind("Menu_CopyV_", 0) == 0) ControlOf(name).action = a;
+            if (name.rfind("Menu_CopyV_", 0) == 0) controls_->Register(name, a);
         }
     }
 
-    // The send-key menu the chat input's send button offers.
-    keyMenu_ = new QMenu(this);
-    keyMenu_->setObjectName("PopupMenu_SetKey");
-    QAction* enter = AddAction("MenuItem_Key_Enter1", "按Enter键发送消息", keyMenu_);
-    QAction* ctrlEnter = AddAction("MenuItem_Key_CtrlEnter1", "按Ctrl+Enter键发送消息", keyMenu_);
-    QAction* next =
-        AddAction("MenuItem_SendMsgAfterToNextVisiotr", "发送消息后切换到下一个访客", keyMenu_);
-    for (QAction* a : {enter, ctrlEnter, next}) {
-        a->setCheckable(true);
-        keyMenu_->addAction(a);
-    }
-    keyMenu_->addSeparator();
-    QAction* otherKeys = AddAction("MenuItem_OtherKeys", "其它快捷键设置", keyMenu_);
-    keyMenu_->addAction(otherKeys);
-    connect(otherKeys, &QAction::triggered, this, [this] { MenuItem_ToolOptionClick(true); });
-    connect(enter, &QAction::triggered, this, [this] {
-        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
-        Action("MenuItem_Key_Enter1")->setChecked(true);
-        Action("MenuItem_Key_CtrlEnter1")->setChecked(false);
-    });
-    connect(ctrlEnter, &QAction::triggered, this, [this] {
-        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(true);
-        Action("MenuItem_Key_Enter1")->setChecked(false);
-        Action("MenuItem_Key_CtrlEnter1")->setChecked(true);
-    });
-    connect(next, &QAction::toggled, this,
-            [](bool on) { AppConfig::HotKeyConfig::Instance().SetShiftAfterSendMsg(on); });
+    // "其它快捷键设置" in the chat pane's send-key menu opens the options at the hot keys.
+    controls_->OnTriggered("MenuItem_OtherKeys", [this] { MenuItem_ToolOptionClick(true); });
 
     qApp->installEventFilter(this);
 }
@@ -495,7 +414,7 @@ void TMainForm::SelectChatWithOperatorTab() {
     allTabs_->setCurrentIndex(kOperatorChatPage);
     if (QAction* filter = Action("MenuItem_FilterQueue")) filter->setEnabled(false);
     Action("ToolButton_Filter")->setEnabled(false);
-    operatorChat_->SetOpMsgFlash(0);
+    operatorChat_->OnPageSelected();
     DelBalloonMsg("delAllOpearMsg", 16);
     progressBar_->hide();
 }
@@ -513,7 +432,7 @@ void TMainForm::SelectWebTab(int type) {
     Action("ToolButton_Filter")->setEnabled(false);
     // The browser and its engine are made when the page is first shown.
     if (!webFrames_[type]) {
-        auto* frame = new TWebPageFrame(this, webPages_[type]);
+        auto* frame = new TWebPageFrame(&Services(), webPages_[type]);
         frame->SetPageType(type);
         frame->setAccessibleName(QString::fromUtf8(kWebTips[type]).trimmed());
         webPages_[type]->layout()->addWidget(frame);
@@ -620,90 +539,19 @@ void TMainForm::ApplyOperatorRights() {
     appliedPermissions_.assign(PermissionFlags::kCount, false);
     for (size_t i = 0; i < PermissionFlags::kCount; ++i)
         appliedPermissions_[i] = me->Permissions.Get(i);
+    const ControlRules::Rights rights = ControlRules::ForRights(me->Role, me->Permissions);
     // A second application starts from nothing the rights said before.
-    for (auto& [name, control] : controls_) {
-        control.rightShown.reset();
-        control.rightEnabled.reset();
+    controls_->ResetRights();
+    for (const auto& [name, state] : rights.controls) {
+        if (state.shown) controls_->RightShow(name, *state.shown);
+        if (state.enabled) controls_->RightEnable(name, *state.enabled);
     }
-    auto has = [&](size_t flag) { return me->Permissions.Get(flag); };
-    // Flag positions of the permission codes.
-    enum : size_t {
-        k1_1 = 0,
-        k1_2 = 1,
-        k1_3 = 2,
-        k1_4 = 3,
-        k2_1 = 4,
-        k2_2 = 5,
-        k3_1 = 6,
-        k4_1 = 7,
-        k5_1 = 9,
-        k6_1 = 10,
-        k7_1 = 12,
-        k9_1 = 16,
-        k9_3 = 18,
-        k10_1 = 19,
-        k11_1 = 20,
-        k1_5 = 22,
-        k1_6 = 23,
-        k1_7 = 24,
-        k15_1 = 25
-    };
-    if (me->Role == Operator::kRoleAdministrator) {
-        for (int item : {7, 8, 9, 10}) RightShow(NavName(item), true);
-        for (const char* name :
-             {"MenuItem_Monitor2", "MenuItem_UnMonitor2", "MenuItem_CloseOperator2", "N6",
-              "MenuItem_MyStateHide", "MenuItem_MyStateHide2", "MenuItem_MyStateHide3",
-              "ToolButton_Monitor", "ToolButton_Filter", "ToolButton_UnMonitor",
-              "ToolButton_CloseOperator", "ToolButton13", "ToolButton16"})
-            RightShow(name, true);
-        operatorTree_->SetHiddenFilterShown(true);
-        noChatRightWarning_ = false;
-    } else {
-        operatorTree_->SetHiddenFilterShown(false);
-        noChatRightWarning_ = !has(k1_1);
-        for (const char* name : {"ToolButtonInvitedChating", "ToolButtonInitiatedChating",
-                                 "ToolButtonPickVisitor", "ToolButton9", "ToolButton14"})
-            RightShow(name, false);
-        for (const char* name : {"ToolButtonEndChating", "ToolButtonTransferChating",
-                                 "ToolButtonAcceptTransferChating", "ToolButton13", "ToolButton5"})
-            RightShow(name, has(k1_1));
-        RightEnable("ToolButton_MyState2", has(k1_1));
-        for (const char* name : {"ToolButton_Monitor", "ToolButton_UnMonitor", "ToolButton16"})
-            RightShow(name, has(k1_2));
-        for (const char* name : {"ToolButton_CloseOperator", "ToolButton8"})
-            RightShow(name, has(k1_3));
-        for (const char* name :
-             {"MenuItem_MyStateHide", "MenuItem_MyStateHide2", "MenuItem_MyStateHide3"})
-            RightShow(name, false);
-        AppConfig::FilterConfig::Instance().SetViewChatWithOthers(has(k1_7));
-        RightEnable("N18", has(k1_1));
-        for (const char* name : {"MenuItem_Prevent", "N19", "N22"}) RightShow(name, has(k1_1));
-        RightShow("N21", has(k1_4));
-        for (const char* name : {"s1", "N44", "Menu_FFreUFileManger"}) RightShow(name, has(k2_2));
-        for (const char* name : {"N23", "N20"}) RightShow(name, has(k9_3));
-        record_->SetCategoryManageShown(has(k9_3));
-        for (const char* name :
-             {"MenuItem_InvitedChating2", "MenuItem_InitiatedChating2", "N2",
-              "MenuItem_PickVisitor2", "MenuItem_EndChating2", "N16", "MenuItem_TransferChating2",
-              "MenuItem_ResponseTransferChating2", "N6"})
-            RightShow(name, has(k1_1));
-        RightShow("MenuItem_PreventIP", has(k11_1));
-        for (const char* name : {"MenuItem_Monitor2", "MenuItem_UnMonitor2"})
-            RightShow(name, has(k1_2));
-        for (const char* name : {"MenuItem_CloseOperator2", "N17"}) RightShow(name, has(k1_3));
-        RightEnable("MenuItem_MyState3", has(k1_1));
-        for (const char* name : {"NCloseOp", "ToolButton_NCloseOp"}) RightShow(name, has(k1_3));
-        if (!has(k2_1)) knowledge_->ShowNoLibraryRight();
-        RightShow("TabSheet_MoniterInfo", has(k15_1));
-        RightShow("ToolButton_InsertChatting", has(k1_5));
-        RightShow("ToolButton_ExitInsertChatting", false);
-        RightEnable("ToolButton_ExitInsertChatting", false);
-        RightShow("ToolButton_HoldUpChatting", has(k1_6));
-        RightShow("ToolButton_Chat_InsHold_Divide", has(k1_5) || has(k1_6));
-        const std::pair<int, size_t> items[] = {{7, k3_1}, {10, k4_1}, {8, k5_1},  {9, k6_1},
-                                                {5, k7_1}, {12, k9_1}, {13, k10_1}};
-        for (const auto& [item, flag] : items) RightShow(NavName(item), has(flag));
-    }
+    operatorTree_->SetHiddenFilterShown(rights.hiddenOperatorFilter);
+    noChatRightWarning_ = rights.noChatRightWarning;
+    if (rights.seeOthersChats)
+        AppConfig::FilterConfig::Instance().SetViewChatWithOthers(*rights.seeOthersChats);
+    if (rights.cardCategoryManage) record_->SetCategoryManageShown(*rights.cardCategoryManage);
+    if (rights.noLibraryRight) knowledge_->ShowNoLibraryRight();
     display_->SetNoChatRightWarning(noChatRightWarning_);
     chat_->ArrangePairedToolButtons();
     // The switches of the last message (none at creation) apply on top of the rights.
@@ -716,28 +564,11 @@ void TMainForm::OnFunctionControlImpl(FunctionControl* message) {
         const FunctionControl none;
         const FunctionControl& m = message ? *message : none;
         functionApplied_ = message != nullptr;
-        SwitchShow("ToolButton_SendQuestionary", m.questionnaire || m.collectInfoTable);
-        SwitchShow("ToolButton_PushChart", m.questionnaire || m.collectInfoTable);
-        SwitchShow("MenuItem_SendQuestionary", m.questionnaire);
-        SwitchShow("MenuItem_SendCollectInfoTable", m.collectInfoTable);
-        SwitchShow("ToolButton_Capture", m.screenCapture);
-        SwitchShow("ToolButton_File", m.sendFile);
-        SwitchShow("ToolButton_HelpBrowse", m.helpBrowse);
-        SwitchShow("ToolButton_AddFace", m.emoticons);
-        SwitchShow("ToolButton_OpFace", m.emoticons);
-        SwitchShow("MenuItem_InvitedChating2", m.invitation);
-        SwitchShow("MenuItem_InitiatedChating2", m.invitation);
-        SwitchShow("ToolButtonInvitedChating", false);
-        SwitchShow("ToolButtonInitiatedChating", false);
-        status_->SetTrafficShown(m.invitation);
-        SwitchShow(NavName(8), !m.hideSideBarItems7And8);
-        SwitchShow(NavName(7), !m.hideSideBarItems7And8);
-        SwitchShow(NavName(3), m.sideBarItems3And4);
-        SwitchShow(NavName(4), m.sideBarItems3And4);
-        SwitchShow(NavName(17), m.sideBarItem17);
-        privilege_ = m.invitation;
+        const ControlRules::Switches switches = ControlRules::ForSwitches(message);
+        for (const auto& [name, shown] : switches.shown) controls_->SwitchShow(name, shown);
+        status_->SetTrafficShown(switches.invitation);
+        privilege_ = switches.invitation;
         if (visitorList_) visitorList_->SetPrivilege(privilege_);
-        SwitchShow("TabSheet_MoniterInfo", m.monitoringTab);
         // The recent-page column comes with invitations, once.
         auto& general = AppConfig::GeneralConfig::Instance();
         ColumnLayout layout = ParseColumnLayout(general.GetMinFormGridColTitle());
@@ -759,13 +590,7 @@ void TMainForm::OnFunctionControlImpl(FunctionControl* message) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Server settings, own status
-
-void TMainForm::OnConfigMsgImpl(ConfigMsg* message) {
-    if (!message) return;
-    if (message->maxSendMsgLength > 0) maxMsgLength_ = message->maxSendMsgLength;
-    if (message->maxSendFileLength > 0) maxFileSize_ = message->maxSendFileLength;
-}
+// Own status
 
 void TMainForm::OnMyStatusChangedImpl() {
     display_->Refresh();
@@ -793,7 +618,7 @@ void TMainForm::OpenLibraryWindow(const std::string& command) {
     if (command == "s1")
         KnowledgeDialogs::OpenLibraryManager(this, *agent_, 1);
     else if (command == "Menu_FFreUFileManger")
-        KnowledgeDialogs::OpenSharedFiles(this, *agent_, maxFileSize_);
+        KnowledgeDialogs::OpenSharedFiles(this, *agent_, agent_->GetServerSettings().maxFileSize);
 }
 
 void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
@@ -803,11 +628,16 @@ void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
         options.SetPrivilege(privilege_);
         options.exec();
     }
-    const auto& hotKeys = AppConfig::HotKeyConfig::Instance();
-    Action("MenuItem_Key_CtrlEnter1")->setChecked(hotKeys.GetFastSendStyle());
-    Action("MenuItem_Key_Enter1")->setChecked(!hotKeys.GetFastSendStyle());
-    Action("MenuItem_SendMsgAfterToNextVisiotr")->setChecked(hotKeys.GetShiftAfterSendMsg());
+    SyncSendKeyMenu();
     chat_->UpdateWaitForEvalueCombo();
+}
+
+void TMainForm::SyncSendKeyMenu() {
+    const auto& hotKeys = AppConfig::HotKeyConfig::Instance();
+    if (QAction* a = Action("MenuItem_Key_CtrlEnter1")) a->setChecked(hotKeys.GetFastSendStyle());
+    if (QAction* a = Action("MenuItem_Key_Enter1")) a->setChecked(!hotKeys.GetFastSendStyle());
+    if (QAction* a = Action("MenuItem_SendMsgAfterToNextVisiotr"))
+        a->setChecked(hotKeys.GetShiftAfterSendMsg());
 }
 
 namespace {
@@ -939,27 +769,6 @@ void TMainForm::DelBalloonMsg(const std::string& id, int kind) {
 
 void TMainForm::OnAdvertisementImpl(const std::string& url) {
     adPanel_->ShowAdvertisement(url);
-}
-
-void TMainForm::NotifyEvent(int kind, const std::string& text) {
-    notices_->NotifyEvent(kind, text, "", "");
-}
-
-void TMainForm::SetNavigationBarShown(bool shown) {
-    inspectorBar_->setVisible(shown);
-}
-
-bool TMainForm::ChatPageInFront() const {
-    return allTabs_->currentIndex() == kChatPage;
-}
-
-void TMainForm::UpdateChatWithMeNavigation() {
-    Visitor* cur = agent_ ? agent_->GetCurVisitor() : nullptr;
-    if (cur && visitorList_) visitorList_->ChangeNavagetionDate(cur);
-}
-
-void TMainForm::CloseRequestBalloon() {
-    balloon_->CloseOtherWnd(0);
 }
 
 }  // namespace Kestrum::Velquin

@@ -4,7 +4,7 @@
 #include "net/ProxySettings.h"
 #include "platform/Dialogs.h"
 #include "platform/QuitRequest.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 

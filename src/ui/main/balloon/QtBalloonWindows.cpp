@@ -82,7 +82,7 @@ void QtBalloonWindows::ChangeLanguage(const std::string& historyTitle, const std
     common_->SetLabelFont(font);
 }
 
-void QtBalloonWindows::AttachTray(QSystemTrayIcon& tray, Balloon::Balloon_S& balloon) {
+void QtBalloonWindows::PlaceAtTray(QSystemTrayIcon& tray) {
     QPointer<QSystemTrayIcon> icon(&tray);
     environment_->trayIcon = [icon]() -> std::optional<QRect> {
         if (!icon) return std::nullopt;
@@ -90,6 +90,10 @@ void QtBalloonWindows::AttachTray(QSystemTrayIcon& tray, Balloon::Balloon_S& bal
         if (!g.isValid() || g.isEmpty()) return std::nullopt;
         return g;
     };
+}
+
+void QtBalloonWindows::AttachTray(QSystemTrayIcon& tray, Balloon::Balloon_S& balloon) {
+    PlaceAtTray(tray);
     QObject::connect(&tray, &QSystemTrayIcon::activated, history_.get(),
                      [&balloon](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Trigger) balloon.ShowHistoryWnd();

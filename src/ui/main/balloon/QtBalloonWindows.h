@@ -43,8 +43,10 @@ public:
     TBallonWnd_History_Form& History() { return *history_; }
     BalloonEnvironment& Environment() { return *environment_; }
 
-    // Linux trays report no hover: a click on the tray icon opens the unhandled window,
-    // and the notices are placed by the icon's corner while the tray reports its place.
+    // The notices are placed by the icon's corner while the tray reports its place.
+    void PlaceAtTray(QSystemTrayIcon& tray);
+    // PlaceAtTray, and, as Linux trays report no hover, a click on the tray icon opens the
+    // unhandled window (for windows used without the main window's tray).
     void AttachTray(QSystemTrayIcon& tray, Balloon::Balloon_S& balloon);
 
 private:

@@ -132,12 +132,13 @@ void FaceTextEdit::ReplaceTypedFaceCodes(const TRichFace& faces, std::string_vie
 }
 
 void FaceTextEdit::SetMaxLength(int length) {
-    maxLength_ = length > 0 ? length : 0;
+    SetMaxLength([length] { return length; });
 }
 
 void FaceTextEdit::OnContentsChange(int position, int /*removed*/, int added) {
-    if (trimming_ || maxLength_ <= 0 || added <= 0) return;
-    const int over = document()->characterCount() - 1 - maxLength_;
+    const int limit = MaxLength();
+    if (trimming_ || limit <= 0 || added <= 0) return;
+    const int over = document()->characterCount() - 1 - limit;
     if (over <= 0) return;
     // Keep what fits of the inserted text: its end goes.
     const int cut = std::min(over, added);

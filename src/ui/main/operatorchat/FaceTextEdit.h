@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <QTextEdit>
 #include <functional>
 #include <string>
@@ -43,9 +44,10 @@ public:
     // each code found is replaced once (a picture that does not load leaves its code).
     void ReplaceTypedFaceCodes(const TRichFace& faces, std::string_view setName = "tarvo");
 
-    // 0: no limit.
+    // 0: no limit. The source is asked on every change, so a new limit holds at once.
     void SetMaxLength(int length);
-    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(std::function<int()> source) { maxLength_ = std::move(source); }
+    int MaxLength() const { return maxLength_ ? std::max(0, maxLength_()) : 0; }
 
     // Asked on every send key; unset means Enter sends.
     std::function<bool()> sendWithCtrlEnter;
@@ -71,7 +73,7 @@ private:
     void OnContentsChange(int position, int removed, int added);
     void OnSelectionChanged();
 
-    int maxLength_ = 0;
+    std::function<int()> maxLength_;
     bool trimming_ = false;
     int nextPicture_ = 0;
     QMenu* menu_ = nullptr;

@@ -18,9 +18,9 @@
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "ui/chat/ChatView.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
-#include "ui/main/operatorchat/OperatorChatHost.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -30,17 +30,17 @@ constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr char kFaceSet[] = "tarvo";
 constexpr int kOperatorMessageNotice = 16;
 constexpr int kNavNormalPicture = 15;
-constexpr int kDefaultMaxMsgLength = 1400;
 constexpr int kMinDisplayHeight = 120;
 
 }  // namespace
 
-OperatorChatPage::OperatorChatPage(BusinessAgent& agent, OperatorChatHost& host, TRichFace* faces,
-                                   QWidget* parent)
-    : QWidget(parent), agent_(agent), host_(host), faces_(faces) {
+OperatorChatPage::OperatorChatPage(BusinessAgent& agent, MainWindowServices& services,
+                                   TRichFace* faces, QWidget* parent)
+    : QWidget(parent), agent_(agent), services_(services), faces_(faces) {
     BuildWidgets();
     SetInputFont(input_->font());
-    SetMaxMsgLength(kDefaultMaxMsgLength);
+    // The server's line limit holds from the moment it arrives.
+    input_->SetMaxLength([&agent] { return agent.GetServerSettings().maxMsgLength; });
     RichEdit_OP_SendMsgChange();
     ActionTransferFileToOperatorUpdate();
 }
@@ -67,14 +67,14 @@ void OperatorChatPage::BuildWidgets() {
     // an empty slot holds its place, so a console whose operator chat is never looked at
     // does not start the web engine.
     right_ = right;
-    auto* placeholder = new QWidget(right);
-    right->addWidget(placeholder);
+    auto* slot = new QWidget(right);
+    right->addWidget(slot);
 
     auto* bottom = new QWidget(right);
     right->addWidget(bottom);
     // The display keeps a usable height and three quarters of the room, also while it is
     // still empty (a web view asks for no height of its own before its first page).
-    placeholder->setMinimumHeight(kMinDisplayHeight);
+    slot->setMinimumHeight(kMinDisplayHeight);
     right->setChildrenCollapsible(false);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 1);
@@ -155,8 +155,7 @@ void OperatorChatPage::BuildWidgets() {
     connect(faceButton_, &QToolButton::clicked, this, [this] { ToolButton_OpFaceClick(); });
 }
 
-void OperatorChatPage::BindSessionEvents() {
-    SessionEvents& events = agent_.Events();
+void OperatorChatPage::Bind(SessionEvents& events) {
     sessionEvents_.Bind(events.OperatorChatChanged, [this] { OnOperatorChatChangedImpl(); });
     sessionEvents_.Bind(events.OperatorSendMsgToMe,
                         [this](Operator* op, bool broadcast, const std::string& text) {
@@ -167,10 +166,6 @@ void OperatorChatPage::BindSessionEvents() {
 void OperatorChatPage::SetOperatorTree(QWidget* tree) {
     if (!tree) return;
     treeSlot_->layout()->addWidget(tree);
-}
-
-void OperatorChatPage::SetMaxMsgLength(int length) {
-    input_->SetMaxLength(length);
 }
 
 void OperatorChatPage::SetInputFont(const QFont& font) {
@@ -217,52 +212,67 @@ void OperatorChatPage::RenderNow() {
         // The display keeps its previous page.
         Log().Warn("TMainForm::OnOperatorChatChangedImpl", e.what());
     }
-    if (host_.CanFocusMsgInput()) host_.FocusMsgInput();
+    if (services_.CanFocusMsgInput()) services_.FocusMsgInput();
 }
 
 // --- an arriving line ---
 
 void OperatorChatPage::OnOperatorSendMsgToMeImpl(Operator* op, bool broadcast,
                                                  const std::string& text) {
-    const bool foreground = host_.IsForegroundWindow();
+    const bool foreground = services_.IsForegroundWindow();
     if (!foreground) QApplication::alert(window(), 0);
-    if (host_.IsOperatorChatPageActive() && foreground) return;
+    if (services_.IsOperatorChatPageActive() && foreground) return;
     const std::string name = op ? op->Name : std::string();
     const std::string id = op ? op->OperatorID : std::string();
-    host_.NotifyEvent(kOperatorMessageNotice, OperatorChatText::NoticeTitle(name),
-                      OperatorChatText::NoticeText(text, broadcast), id);
+    services_.NotifyEvent(kOperatorMessageNotice, OperatorChatText::NoticeTitle(name),
+                          OperatorChatText::NoticeText(text, broadcast), id);
     SetOpMsgFlash(true);
 }
 
 void OperatorChatPage::SetOpMsgFlash(bool on) {
     if (on) {
-        if (unread_.Arrived(host_.IsOperatorChatPageActive())) {
+        if (unread_.Arrived(services_.IsOperatorChatPageActive())) {
             flashTimer_->start();
-            host_.SetOperatorChatNavCaption(unread_.Caption());
+            services_.SetOperatorChatNavCaption(unread_.Caption());
         }
         return;
     }
     flashTimer_->stop();
-    host_.SetOperatorChatNavPicture(kNavNormalPicture);
+    services_.SetOperatorChatNavPicture(kNavNormalPicture);
     unread_.Reset();
-    host_.SetOperatorChatNavCaption(unread_.Caption());
+    services_.SetOperatorChatNavCaption(unread_.Caption());
 }
 
 void OperatorChatPage::Timer_OpMsg_FlashTimer() {
-    host_.SetOperatorChatNavPicture(OperatorChatText::FlashPicture(flashFrame_));
+    services_.SetOperatorChatNavPicture(OperatorChatText::FlashPicture(flashFrame_));
     flashFrame_ = OperatorChatText::NextFlashFrame(flashFrame_);
 }
 
 void OperatorChatPage::OnPageSelected() {
     SetOpMsgFlash(false);
-    host_.DelBalloonMsg("delAllOpearMsg", kOperatorMessageNotice);
+    services_.DelBalloonMsg("delAllOpearMsg", kOperatorMessageNotice);
+}
+
+// --- the input ---
+
+bool OperatorChatPage::InputUsable() const {
+    return input_->isEnabled() && input_->isVisible();
+}
+
+bool OperatorChatPage::CanFocusInput() const {
+    return InputUsable() && !input_->hasFocus() && input_->window()->isActiveWindow();
+}
+
+void OperatorChatPage::FocusInput() {
+    input_->setFocus();
+}
+
+void OperatorChatPage::SetInputEnabled(bool enabled) {
+    input_->setEnabled(enabled);
+    send_->setEnabled(enabled);
 }
 
 // --- sending ---
-
-bool OperatorChatPage::CanFocusInput() const {
-    return input_->isEnabled() && input_->isVisible();
-}
 
 std::string OperatorChatPage::AddresseeId() const {
     if (addressee_->currentIndex() <= 0) return {};
@@ -277,11 +287,12 @@ void OperatorChatPage::AdvToolButton_OPSendMsgClick() {
     try {
         const std::string codeText = input_->CodeText();
         if (!OperatorChatText::CanSend(codeText)) return;
-        const SensitiveWords words = host_.GetSensitiveWords();
-        if (auto word = OperatorChatText::FindSensitiveWord(words.on, words.words, codeText)) {
+        const ServerSettings& settings = agent_.GetServerSettings();
+        if (auto word = OperatorChatText::FindSensitiveWord(settings.sensitiveWordsOn,
+                                                            settings.sensitiveWords, codeText)) {
             Platform::ShowMessageBox(OperatorChatText::SensitiveWordMessage(*word), kNoticeCaption,
                                      Platform::Box::kOk, true);
-            if (CanFocusInput()) input_->setFocus();
+            if (InputUsable()) input_->setFocus();
             return;
         }
         const std::string html =
@@ -290,15 +301,15 @@ void OperatorChatPage::AdvToolButton_OPSendMsgClick() {
             });
         agent_.ActionSendMsgToOperator(AddresseeId(), html, html);
         input_->clear();
-        if (CanFocusInput() && host_.IsForegroundWindow()) input_->setFocus();
-        host_.DelBalloonMsg("delAllOpearMsg", kOperatorMessageNotice);
+        if (InputUsable() && services_.IsForegroundWindow()) input_->setFocus();
+        services_.DelBalloonMsg("delAllOpearMsg", kOperatorMessageNotice);
     } catch (const std::exception& e) {
         Log().Warn("TMainForm::AdvToolButton_OPSendMsgClick", e.what());
     }
 }
 
 void OperatorChatPage::ComboBox_OperatorChange() {
-    if (CanFocusInput() && host_.IsForegroundWindow()) input_->setFocus();
+    if (InputUsable() && services_.IsForegroundWindow()) input_->setFocus();
 }
 
 // --- a file to an operator ---
@@ -318,10 +329,10 @@ void OperatorChatPage::ActionTransferFileToOperatorExecute() {
     try {
         const std::string id = AddresseeId();
         if (id.empty() || !agent_.FindOperator(id)) return;
-        const std::optional<std::string> path = host_.ChooseFileToSend();
+        const std::optional<std::string> path = services_.ChooseFileToSend();
         if (!path || path->empty()) return;
         // The session looks the operator up again: it may have gone while the dialog was open.
-        agent_.ActionPushFileToOperator(id, *path, 0, host_.MaxFileSize());
+        agent_.ActionPushFileToOperator(id, *path, 0, agent_.GetServerSettings().maxFileSize);
     } catch (const std::exception& e) {
         Log().Warn("TMainForm::ActionTransferFileToOperatorExecute", e.what());
     }
@@ -333,7 +344,7 @@ void OperatorChatPage::ToolButton_OpFontClick() {
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, input_->font(), this, "字体");
     if (ok) SetInputFont(font);
-    if (CanFocusInput()) input_->setFocus();
+    if (InputUsable()) input_->setFocus();
 }
 
 void OperatorChatPage::ToolButton_OpFaceClick() {
@@ -347,7 +358,7 @@ void OperatorChatPage::ToolButton_OpFaceClick() {
     connect(picker, &FacePicker::faceChosen, this,
             [this](const std::string& code, const QString& path) {
                 input_->InsertFace(code, path);
-                if (CanFocusInput()) input_->setFocus();
+                if (InputUsable()) input_->setFocus();
             });
     picker->PopUpBelow(faceButton_);
 }

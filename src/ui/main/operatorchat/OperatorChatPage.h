@@ -1,8 +1,4 @@
 #pragma once
-// Wiring (the window implements OperatorChatHost; the server's configuration sets
-// SetMaxMsgLength):  page_ = new OperatorChatPage(agent, *this, &TRichFace::GetInstance());
-//   page_->SetOperatorTree(tree); page_->BindSessionEvents(); AllTabs->addTab(page_, "操作员聊天");
-//   selecting the page: page_->OnPageSelected();
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -10,6 +6,7 @@
 #include "face/TRichFace.h"
 #include "session/OperatorChatRenderer.h"
 #include "session/OperatorChatText.h"
+#include "ui/main/panes/PaneSeams.h"
 #include "util/Event.h"
 
 class QAction;
@@ -25,7 +22,7 @@ class BusinessAgent;
 class ChatView;
 class FaceTextEdit;
 class Operator;
-class OperatorChatHost;
+class MainWindowServices;
 
 // The operator-chat page: the operator tree on the left (placed by the window); on the
 // right the log of the operator chat, the tool bar ("字体", "表情", "传送文件"), the
@@ -41,18 +38,20 @@ class OperatorChatHost;
 //   text holds a sensitive word, and hands it to the session for the chosen addressee.
 // - A line arriving while the page is not in front raises notice 16 and counts on the
 //   navigation item "客服对话", which flashes until the page is selected.
+// - The server's line and file limits and sensitive words are the session's
+//   ServerSettings, read when they are used.
 // GUI thread only.
-class OperatorChatPage : public QWidget {
+class OperatorChatPage : public QWidget, public OperatorChatPane {
     Q_OBJECT
 public:
     // `faces` may be null (no emoticons: the picker stays empty, codes stay text).
-    OperatorChatPage(BusinessAgent& agent, OperatorChatHost& host, TRichFace* faces,
+    OperatorChatPage(BusinessAgent& agent, MainWindowServices& services, TRichFace* faces,
                      QWidget* parent = nullptr);
     ~OperatorChatPage() override;
 
     // Makes the page the listener of the session's operator-chat events (the log changed,
     // a line arrived) until it is destroyed.
-    void BindSessionEvents();
+    void Bind(SessionEvents& events) override;
     // Puts the operator tree on the left side.
     void SetOperatorTree(QWidget* tree);
 
@@ -65,9 +64,10 @@ public:
     void SetOpMsgFlash(bool on);
     // The window selected this page: the count and flash end, pending operator-message
     // notices go.
-    void OnPageSelected();
-    // The server's message length limit for the input (characters).
-    void SetMaxMsgLength(int length);
+    void OnPageSelected() override;
+    bool CanFocusInput() const override;
+    void FocusInput() override;
+    void SetInputEnabled(bool enabled) override;
 
     // --- parts, for the window and tests ---
     // The log's view, made on the page's first show or on this first call.
@@ -87,7 +87,7 @@ public:
     void RenderNow();
     // The input's font as the chat HTML uses it; SetInputFont changes both.
     const FontAttributes& InputFont() const { return font_; }
-    void SetInputFont(const QFont& font);
+    void SetInputFont(const QFont& font) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -104,10 +104,10 @@ private:
     void ToolButton_OpFaceClick();
     // The operator ID of the selected addressee line; empty for line 0.
     std::string AddresseeId() const;
-    bool CanFocusInput() const;
+    bool InputUsable() const;
 
     BusinessAgent& agent_;
-    OperatorChatHost& host_;
+    MainWindowServices& services_;
     TRichFace* faces_;
     OperatorChatRenderer renderer_;
     OperatorChatText::UnreadCounter unread_;

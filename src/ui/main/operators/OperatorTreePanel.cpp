@@ -28,8 +28,6 @@ namespace {
 constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr int kOperatorNoticeEvent = 15;
 constexpr int kTransferBalloonKind = 0;
-// The right to close other operators' sessions (code "1_3").
-constexpr size_t kCloseOperatorFlag = 2;
 constexpr int kItemType = QTreeWidgetItem::UserType + 1;
 // The entry's key and kind text, as the item's data.
 constexpr int kKeyRole = Qt::UserRole;
@@ -92,8 +90,9 @@ int LineOf(const QComboBox* box, const std::string& operatorId) {
 
 }  // namespace
 
-OperatorTreePanel::OperatorTreePanel(BusinessAgent& agent, OperatorTreeHost* host, QWidget* parent)
-    : QWidget(parent), agent_(agent), host_(host ? *host : nullHost_), tree_(agent) {
+OperatorTreePanel::OperatorTreePanel(BusinessAgent& agent, MainWindowServices* services,
+                                     QWidget* parent)
+    : QWidget(parent), agent_(agent), services_(services ? *services : noServices_), tree_(agent) {
     setObjectName("OperatorTreePanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -204,8 +203,7 @@ void OperatorTreePanel::BuildMenus() {
     connect(NCloseOp, &QAction::triggered, this, [this] { NCloseOpClick(); });
 }
 
-void OperatorTreePanel::BindSessionEvents() {
-    SessionEvents& events = agent_.Events();
+void OperatorTreePanel::Bind(SessionEvents& events) {
     sessionEvents_.Bind(events.UpdateSkillIDList, [this] { OnUpdateSkillIDListImpl(); });
     sessionEvents_.Bind(events.OperatorStatusGroup,
                         [this](Operator* op) { OnOperatorStatusGroupImpl(op); });
@@ -217,8 +215,6 @@ void OperatorTreePanel::BindSessionEvents() {
                         });
     sessionEvents_.Bind(events.RemoveOp, [this](Operator* op) { OnRemoveOpImpl(op); });
     sessionEvents_.Bind(events.GroupDeleted, [this](TSkill* group) { OnGroupDeletedImpl(group); });
-    sessionEvents_.Bind(events.GroupInfoChanged,
-                        [this](GroupInfo* info) { OnGroupInfoChangedImpl(info); });
     sessionEvents_.Bind(events.OperatorOnline, [this](Operator* op) { OnOperatorOnlineImpl(op); });
     sessionEvents_.Bind(events.OperatorOffline,
                         [this](Operator* op) { OnOperatorOfflineImpl(op); });
@@ -382,14 +378,15 @@ void OperatorTreePanel::OnGroupInfoChangedImpl(GroupInfo* info) {
 
 void OperatorTreePanel::OnOperatorOnlineImpl(Operator* op) {
     if (op)
-        host_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(op->Name) + "上线了。", "", "");
+        services_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(op->Name) + "上线了。", "",
+                              "");
 }
 
 void OperatorTreePanel::OnOperatorOfflineImpl(Operator* op) {
     if (!op) return;
     const std::string name = op->Name;  // the notice may reach code that changes the model
-    host_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(name) + "离线了。", "", "");
-    host_.DelBalloonMsg(name, kTransferBalloonKind);
+    services_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(name) + "离线了。", "", "");
+    services_.DelBalloonMsg(name, kTransferBalloonKind);
 }
 
 // ----- operations of the window -----
@@ -397,7 +394,7 @@ void OperatorTreePanel::OnOperatorOfflineImpl(Operator* op) {
 void OperatorTreePanel::UpdateOnlineOperatorCount() {
     std::string text = "在线客服数：" + std::to_string(tree_.OnlineCount());
     if (text != shownCount_) {
-        host_.ShowOnlineOperatorCount(text);
+        services_.ShowOnlineOperatorCount(text);
         shownCount_ = std::move(text);
     }
     tree_.RefreshChatCounts();
@@ -412,6 +409,10 @@ void OperatorTreePanel::ShowAllOperatorGroups() {
 
 bool OperatorTreePanel::OperatorMatchesSearch(const Operator& op) const {
     return tree_.OperatorMatchesSearch(op);
+}
+
+void OperatorTreePanel::SetHiddenFilterShown(bool shown) {
+    if (FilterItems.size() > 5) FilterItems[5]->setVisible(shown);
 }
 
 void OperatorTreePanel::OnOperatorPageSelected() {
@@ -466,7 +467,7 @@ void OperatorTreePanel::TreeViewGroupDblClick() {
     if (entry->Kind != OperatorEntryKind::Operator || !addressee_) return;
     const int line = LineOf(addressee_, entry->Key);
     if (line > 0) addressee_->setCurrentIndex(line);
-    if (host_.CanFocusOperatorChatInput()) host_.FocusOperatorChatInput();
+    if (services_.CanFocusOperatorChatInput()) services_.FocusOperatorChatInput();
 }
 
 void OperatorTreePanel::TreeViewGroupChange() {
@@ -504,8 +505,7 @@ void OperatorTreePanel::PopupMenu_OpListPopup() {
     const Operator* selected = SelectedOperator();
     if (!selected) return;
     const Operator& me = *agent_.GetOwnOperator();
-    const bool mayClose =
-        me.Role == Operator::kRoleAdministrator || me.Permissions.Get(kCloseOperatorFlag);
+    const bool mayClose = me.May(PermissionFlags::kCloseOperators);
     const bool closable = selected->Status >= Operator::kStatusOnline &&
                           selected->Status <= Operator::kStatusHidden &&
                           selected->Role != Operator::kRoleAdministrator;
@@ -565,7 +565,7 @@ void OperatorTreePanel::MenuItemGroupAllClick(QAction* item) {
     builtSearch_.clear();
     ShowAllOperatorGroups();
     tree_.SortAll();
-    if (host_.CanFocusOperatorChatInput()) host_.FocusOperatorChatInput();
+    if (services_.CanFocusOperatorChatInput()) services_.FocusOperatorChatInput();
 }
 
 void OperatorTreePanel::MenuitemGroupSortByStateClick(QAction* item) {

@@ -1,8 +1,4 @@
 #pragma once
-// Wiring in the main window: `new OperatorTreePanel(agent, &host, page)` on the left of the
-// operator-chat page, then `AttachOperatorCombos(addresseeBox, visitorList->cbb_op_name)`
-// and `BindSessionEvents()`; call UpdateOnlineOperatorCount from the one-second clock while
-// the page shows, and OnOperatorPageSelected when it is selected.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -12,7 +8,8 @@
 #include <vector>
 
 #include "session/OperatorTree.h"
-#include "ui/main/operators/OperatorTreeSeams.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/panes/PaneSeams.h"
 #include "util/Event.h"
 
 class QAction;
@@ -39,19 +36,19 @@ struct TSkill;
 // from operators and groups to entries belong to the Qt-free OperatorTree; this pane
 // mirrors them in a QTreeWidget. GUI thread only.
 //
-// BindSessionEvents makes it the listener of the session's operator and group events
-// until it is destroyed; a window that must share one of them binds its own handler and
-// calls the matching public handler instead.
-class OperatorTreePanel : public QWidget, private OperatorTreeView {
+// Bind makes it the listener of the session's operator and group events until it is
+// destroyed. The groups' change is shared with the knowledge pane, so the window binds it
+// and calls OnGroupInfoChangedImpl.
+class OperatorTreePanel : public QWidget, public OperatorTreePane, private OperatorTreeView {
     Q_OBJECT
 
 public:
-    // A null host stands for one that shows and focuses nothing.
-    explicit OperatorTreePanel(BusinessAgent& agent, OperatorTreeHost* host = nullptr,
+    // Null services show and focus nothing.
+    explicit OperatorTreePanel(BusinessAgent& agent, MainWindowServices* services = nullptr,
                                QWidget* parent = nullptr);
     ~OperatorTreePanel() override;
 
-    void BindSessionEvents();
+    void Bind(SessionEvents& events) override;
     // The addressee box of the operator chat and the operator filter box of the visitor
     // list: line 0 "所有人", then one line per other operator with its ID as the line's
     // data. An empty box gets its first line here. Either may be null.
@@ -64,14 +61,14 @@ public:
     void OnOperatorSkillChangeImpl(Operator* op, const std::vector<std::string>& lostGroups);
     void OnRemoveOpImpl(Operator* op);
     void OnGroupDeletedImpl(TSkill* group);
-    void OnGroupInfoChangedImpl(GroupInfo* info);
+    void OnGroupInfoChangedImpl(GroupInfo* info) override;
     void OnOperatorOnlineImpl(Operator* op);
     void OnOperatorOfflineImpl(Operator* op);
 
     // --- operations of the window ---
     // The online count on the status bar, and the captions of operators whose chat count
     // changed (the clock calls it every second while the page shows).
-    void UpdateOnlineOperatorCount();
+    void UpdateOnlineOperatorCount() override;
     // Rebuilds the whole tree, expands it and selects its first entry.
     void ShowAllOperatorGroups();
     bool OperatorMatchesSearch(const Operator& op) const;
@@ -82,6 +79,9 @@ public:
     // The operator-chat page was selected: counts refreshed, the first time the tree
     // expanded with its first entry selected, the tree sorted again and focused.
     void OnOperatorPageSelected();
+    // The tree counts, expands the first time, sorts and takes the focus by itself.
+    void OnPageSelected(bool) override { OnOperatorPageSelected(); }
+    void SetHiddenFilterShown(bool shown) override;
 
     // --- controls ---
     void TreeViewGroupDblClick();
@@ -141,8 +141,8 @@ private:
     void UpkeepCombos(const Operator& op);
 
     BusinessAgent& agent_;
-    NullOperatorTreeHost nullHost_;
-    OperatorTreeHost& host_;
+    MainWindowServices noServices_;
+    MainWindowServices& services_;
     OperatorTree tree_;
     std::unordered_map<const OperatorTreeEntry*, QTreeWidgetItem*> items_;
     // Entries added in the running batch, shown when it ends.

@@ -11,7 +11,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/UrlPolicy.h"
@@ -68,7 +69,8 @@ QWebEngineProfile* AdPanel::Profile() {
     return profile;
 }
 
-AdPanel::AdPanel(AdHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+AdPanel::AdPanel(MainWindowServices& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
     setAccessibleName(QString::fromUtf8("广告"));
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
@@ -91,8 +93,8 @@ bool AdPanel::ShowAdvertisement(const std::string& url) {
         Log().Warn("TMainForm::OnAdvertisementImpl", "not a web address: " + url);
         return false;
     }
-    host_.NotifyEvent(13, "您收到了一条广告");
-    host_.SetNavigationBarShown(false);
+    services_.NotifyEvent(13, "您收到了一条广告", "", "");
+    services_.SetNavigationBarShown(false);
     show();
     address_ = address;
     if (loader_) {
@@ -111,7 +113,7 @@ bool AdPanel::ShowAdvertisement(const std::string& url) {
 
 void AdPanel::ClosePanel() {
     hide();
-    host_.SetNavigationBarShown(true);
+    services_.SetNavigationBarShown(true);
 }
 
 }  // namespace Kestrum::Velquin

@@ -1,6 +1,6 @@
 #pragma once
-// How the window wires this: one AdPanel placed to the right of the navigation bar (the
-// window as AdHost); the session event Advertisement calls ShowAdvertisement.
+// How the window wires this: one AdPanel placed to the right of the navigation bar, over
+// the window's services; the session event Advertisement calls ShowAdvertisement.
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -13,14 +13,7 @@ class QWebEngineView;
 
 namespace Kestrum::Velquin {
 
-// What the advertisement panel needs from the main window.
-class AdHost {
-public:
-    virtual ~AdHost() = default;
-    // The notice of an event (13: an advertisement arrived).
-    virtual void NotifyEvent(int kind, const std::string& text) = 0;
-    virtual void SetNavigationBarShown(bool shown) = 0;
-};
+class MainWindowServices;
 
 // The advertisement panel: header "收到一条新广告", close button "关闭" and a web view made
 // when the first advertisement comes. Only web addresses are shown; the page runs in a
@@ -32,7 +25,7 @@ class AdPanel : public QWidget {
 public:
     static constexpr int kWidth = 240;
 
-    explicit AdPanel(AdHost& host, QWidget* parent = nullptr);
+    explicit AdPanel(MainWindowServices& services, QWidget* parent = nullptr);
 
     // False (and nothing shown) for an address that is not a web address.
     bool ShowAdvertisement(const std::string& url);
@@ -50,7 +43,7 @@ public:
     static QWebEngineProfile* Profile();
 
 private:
-    AdHost& host_;
+    MainWindowServices& services_;
     QLabel* header_ = nullptr;
     QPushButton* close_ = nullptr;
     QWebEngineView* view_ = nullptr;

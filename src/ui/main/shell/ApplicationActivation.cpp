@@ -3,12 +3,13 @@
 #include <QGuiApplication>
 
 #include "session/BusinessAgent.h"
+#include "ui/main/MainWindowServices.h"
 
 namespace Kestrum::Velquin {
 
-ApplicationActivation::ApplicationActivation(BusinessAgent& agent, ActivationHost& host,
+ApplicationActivation::ApplicationActivation(BusinessAgent& agent, MainWindowServices& services,
                                              QObject* parent)
-    : QObject(parent), agent_(agent), host_(host) {
+    : QObject(parent), agent_(agent), services_(services) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
@@ -17,14 +18,14 @@ ApplicationActivation::ApplicationActivation(BusinessAgent& agent, ActivationHos
 }
 
 void ApplicationActivation::OnActivated() {
-    if (!host_.ChatPageInFront()) return;
+    if (!services_.IsChatPageInFront()) return;
     Visitor* visitor = agent_.GetCurVisitor();
     if (!visitor) return;
     const std::string id = visitor->ID;
     visitor->NewMessageCount = 0;
-    host_.UpdateChatWithMeNavigation();
-    host_.DelBalloonMsg(id, 11);
-    host_.CloseRequestBalloon();
+    services_.UpdateChatWithMeNavigation();
+    services_.DelBalloonMsg(id, 11);
+    services_.CloseRequestBalloon();
 }
 
 }  // namespace Kestrum::Velquin

@@ -44,6 +44,7 @@ MainTray::MainTray(ShellSession& session, StatusMenus& menus, QObject* parent)
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::DoubleClick) ShowMainWindow();
+                if (reason == QSystemTrayIcon::Trigger) emit clicked();
             });
     cycle_ = new QTimer(this);
     cycle_->setInterval(kCycleMs);

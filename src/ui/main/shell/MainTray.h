@@ -1,7 +1,8 @@
 #pragma once
 // How the window wires this: one MainTray made with the StatusMenus; connect
 // showWindowRequested to showing the window (the tray already set the poll rate back to
-// 1), quitRequested to QuitFlow::Quit, homePageRequested to PluginLinks::OpenHomePage;
+// 1), quitRequested to QuitFlow::Quit, homePageRequested to PluginLinks::OpenHomePage,
+// clicked to opening the unhandled-notice list (trays report no hover on Linux);
 // ClockRepaint's tray swap goes to SetIconSet, the own status to SetStatusIcon/SetHint.
 #include <QObject>
 #include <QString>
@@ -76,6 +77,8 @@ signals:
     void showWindowRequested();
     void quitRequested();
     void homePageRequested();
+    // A single click on the icon.
+    void clicked();
 
 private:
     void ShowPicture();

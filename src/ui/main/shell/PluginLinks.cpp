@@ -8,7 +8,7 @@
 #include "net/ProxySettings.h"
 #include "platform/Dialogs.h"
 #include "platform/WorkerThread.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
 #include "util/UrlPolicy.h"
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/Dialogs.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/dialogs/TEndDialog.h"
 #include "ui/main/shell/ShellSession.h"
 #include "util/Loger.h"
@@ -35,8 +36,8 @@ int RunEndDialog(QWidget* parent, const QString& text, const QString& caption, i
     return dialog.Execute(shown, caption, mode, false);
 }
 
-QuitFlow::QuitFlow(ShellSession& session, QuitHost& host, QObject* parent)
-    : QObject(parent), session_(session), host_(host) {
+QuitFlow::QuitFlow(ShellSession& session, MainWindowServices& services, QObject* parent)
+    : QObject(parent), session_(session), host_(services) {
     forceClose_ = new QTimer(this);
     forceClose_->setInterval(kForceCloseMs);
     connect(forceClose_, &QTimer::timeout, this, &QuitFlow::ForceCloseTick);

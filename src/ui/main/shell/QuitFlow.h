@@ -1,6 +1,6 @@
 #pragma once
-// How the window wires this: one QuitFlow over the ShellSession and the window (as
-// QuitHost); "退出" of the main and tray menus call Quit, ForceQuit goes to OnForceQuit.
+// How the window wires this: one QuitFlow over the ShellSession and the window's
+// services; "退出" of the main and tray menus call Quit, ForceQuit goes to OnForceQuit.
 // The window's ForceClose (its OnForceCloseImpl) stops the channels and closes for good.
 #include <QObject>
 #include <QString>
@@ -11,23 +11,8 @@ class QWidget;
 
 namespace Kestrum::Velquin {
 
+class MainWindowServices;
 class ShellSession;
-struct TWaitForEvalue;
-
-// What the quit needs from the main window.
-class QuitHost {
-public:
-    virtual ~QuitHost() = default;
-    // While set, the one-second clock does nothing.
-    virtual void SetQuitting(bool quitting) = 0;
-    // The exit dialog (0 cancel, 1 quit now, 2 evaluate now).
-    virtual int AskToQuit(const QString& text, const QString& caption, int mode) = 0;
-    // Opens the evaluation of a chat (as when its evaluation request comes in).
-    virtual void OpenEvaluation(TWaitForEvalue& entry) = 0;
-    virtual void HideMainWindow() = 0;
-    // Closes the window for good after stopping the channels.
-    virtual void ForceClose(int reason, const std::string& text) = 0;
-};
 
 // The exit dialog's text and mode: mode 1 ("立即退出", "取消"), or mode 0 with
 // "立即评估" when chats wait for an evaluation. Empty text: nothing to ask.
@@ -38,7 +23,7 @@ struct QuitQuestion {
 };
 QuitQuestion QuitQuestionFor(int waitingEvaluations, int chattingVisitors, int openSmsChats);
 
-// The exit dialog itself (for QuitHost::AskToQuit).
+// The exit dialog itself (for MainWindowServices::AskToQuit).
 int RunEndDialog(QWidget* parent, const QString& text, const QString& caption, int mode);
 
 // Leaving the console: the quit command (with its confirmation while chats are open),
@@ -50,7 +35,7 @@ class QuitFlow : public QObject {
 public:
     static constexpr int kForceCloseMs = 2000;
 
-    QuitFlow(ShellSession& session, QuitHost& host, QObject* parent = nullptr);
+    QuitFlow(ShellSession& session, MainWindowServices& services, QObject* parent = nullptr);
 
     // "退出": asks when chats wait for an evaluation or visitors chat with me (open SMS
     // chats alone do not ask), then hides the window, logs out and starts the forced
@@ -73,7 +58,7 @@ private:
     void LeaveNow();
 
     ShellSession& session_;
-    QuitHost& host_;
+    MainWindowServices& host_;
     QTimer* forceClose_ = nullptr;
     bool quitting_ = false;
     bool asking_ = false;

@@ -20,6 +20,7 @@
 #include "config/GeneralConfig.h"
 #include "config/TextList.h"
 #include "config/ViewConfig.h"
+#include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
 #include "ui/main/visitors/TFilterForm.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr const char* kMultiSort = "多信息排序";
 constexpr const char* kEveryone = "所有人";
-constexpr size_t kViewOthersFlag = 24;  // permission 1_7
 
 const QColor kWhite(255, 255, 255);
 const QColor kAttention(255, 0, 0);
@@ -301,14 +301,12 @@ void VisitorListPanel::BuildMenus() {
     autoSort_->setCheckable(true);
 }
 
-void VisitorListPanel::BindSessionEvents() {
-    SessionEvents& events = agent_.Events();
+void VisitorListPanel::Bind(SessionEvents& events) {
     events_.Bind(events.VisitorDestroyed, [this](Visitor* v) { OnVisitorDestroyedImpl(v); });
     events_.Bind(events.AutoRemoveOfflineVisitor, [this] { OnAutoRemoveOfflineVisitorImpl(); });
     events_.Bind(events.VisitorStateChanged, [this](Visitor* v) { OnVisitorStateChangedImpl(v); });
     events_.Bind(events.VisitorPropertyChanged,
                  [this](Visitor* v) { OnVisitorPropertyChangedImpl(v); });
-    events_.Bind(events.CurVisitorChanged, [this] { OnCurVisitorChangedImpl(); });
     events_.Bind(events.TrustfulVisitorChanged,
                  [this](TrustfulVisitor* record) { OnTrustfulVisitorChangedImpl(record); });
     events_.Bind(events.QueryFlag, &VisitorListPanel::OnQueryFlagImpl);
@@ -436,7 +434,7 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
     const QModelIndex selected = proxy_->mapToSource(view_->selectionModel()->currentIndex());
     if (const VisitorRow* row = model_->Row(selected.row())) {
         for (const std::string& id : ids)
-            if (EqualsNoCase(id, row->VisitorId())) {
+            if (Platform::EqualsNoCase(id, row->VisitorId())) {
                 view_->selectionModel()->clear();
                 break;
             }
@@ -678,8 +676,7 @@ void VisitorListPanel::MenuItem_FilterQueueClick() {
     TFilterForm form(this);
     form.PrivilegeControl(privilege_);
     const Operator* me = agent_.GetOwnOperator();
-    form.FormShow(
-        me && (me->Role == Operator::kRoleAdministrator || me->Permissions.Get(kViewOthersFlag)));
+    form.FormShow(me && me->May(PermissionFlags::kSeeOthersChats));
     form.exec();
     FilterQueueGrid();
 }
@@ -941,62 +938,36 @@ void VisitorListPanel::OnVisitorPropertyChangedImpl(Visitor* visitor) {
     }
 }
 
-void VisitorListPanel::OnCurVisitorChangedImpl() {
-    try {
-        record_->RestoreCardSaveActions();
-        Visitor* v = agent_.GetCurVisitor();
-        if (v) {
-            chatDisplayReset_ = true;
-            view_->setContextMenuPolicy(Qt::CustomContextMenu);
-            chat_->HideTypingPreview(false);
-            if (QApplication::activeWindow() && chatPageShown_) {
-                v->NewMessageCount = 0;
-                if (chatWithMeList_.IndexOfVisitor(v) >= 0) {
-                    chatWithMeList_.AddOrUpdateVisitor(v);
-                    RefreshNavigationCombos();
-                }
+void VisitorListPanel::ShowCurrentVisitor(Visitor* v) {
+    if (v) {
+        view_->setContextMenuPolicy(Qt::CustomContextMenu);
+        if (QApplication::activeWindow() && chatPageShown_) {
+            v->NewMessageCount = 0;
+            if (chatWithMeList_.IndexOfVisitor(v) >= 0) {
+                chatWithMeList_.AddOrUpdateVisitor(v);
+                RefreshNavigationCombos();
             }
-            const int state = v->GetState();
-            auto line = [&](const TNavigationList& list, bool chosen) {
-                return chosen ? list.IndexOfVisitor(v) + 1 : 0;
-            };
-            const int waitFor = line(waitingList_, state == 1);
-            const int chatWithMe = line(chatWithMeList_, state == 2 || state == 4);
-            const int transfer = line(transferList_, state == 5);
-            ComboBox_WaitFor->setCurrentIndex(waitFor);
-            ComboBox_ChatWithMe->setCurrentIndex(chatWithMe);
-            ComboBox_TransferChat->setCurrentIndex(transfer);
-            chat_->SetMsgInputText(v->UnsentInput);
-            record_->SetVisitorInfo(v->Ref, v->Ser, v->Key);
-            SelectRowOfVisitor(*v);
-            record_->ShowStoredChats(v);
-            record_->SetComputerInfo(v->Client.Browser + "\n" + v->Client.OS + "\n" +
-                                     v->Client.Screen);
-            record_->RefreshCrmPane();
-        } else {
-            record_->SetComputerInfo("");
-            view_->setContextMenuPolicy(Qt::NoContextMenu);
-            chat_->HideTypingPreview(true);
-            if (chatDisplayReset_) {
-                chat_->ShowEmptyChat();
-                chatDisplayReset_ = false;
-            }
-            record_->ClearTracing();
-            chat_->EnableChatTools(false);
-            ComboBox_WaitFor->setCurrentIndex(0);
-            ComboBox_ChatWithMe->setCurrentIndex(0);
-            ComboBox_TransferChat->setCurrentIndex(0);
-            record_->SetVisitorInfo("", "", "");
-            record_->ShowStoredChats(nullptr);
-            record_->ShowContactCard(nullptr);
-            record_->FillRelatedChatList();
-            record_->ShowSelectedChat();
-            record_->DisableEvaluation();
         }
-    } catch (const std::exception& e) {
-        Log().Error("TMainForm::OnCurVisitorChangedImpl", e.what());
+        const int state = v->GetState();
+        auto line = [&](const TNavigationList& list, bool chosen) {
+            return chosen ? list.IndexOfVisitor(v) + 1 : 0;
+        };
+        const int waitFor = line(waitingList_, state == 1);
+        const int chatWithMe = line(chatWithMeList_, state == 2 || state == 4);
+        const int transfer = line(transferList_, state == 5);
+        ComboBox_WaitFor->setCurrentIndex(waitFor);
+        ComboBox_ChatWithMe->setCurrentIndex(chatWithMe);
+        ComboBox_TransferChat->setCurrentIndex(transfer);
+    } else {
+        view_->setContextMenuPolicy(Qt::NoContextMenu);
+        ComboBox_WaitFor->setCurrentIndex(0);
+        ComboBox_ChatWithMe->setCurrentIndex(0);
+        ComboBox_TransferChat->setCurrentIndex(0);
     }
-    if (chat_->CanFocusMsgInput()) chat_->FocusMsgInput();
+}
+
+void VisitorListPanel::SelectCurrentRow(Visitor& visitor) {
+    SelectRowOfVisitor(visitor);
 }
 
 void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {

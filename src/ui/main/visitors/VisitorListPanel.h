@@ -26,6 +26,7 @@ class QTimer;
 namespace Kestrum::Velquin {
 
 class BusinessAgent;
+struct SessionEvents;
 class Operator;
 class TrustfulVisitor;
 class Visitor;
@@ -54,10 +55,10 @@ private:
 // grid's pop-up menu. The main window places it, forwards its clock and its operations to
 // it, and shows the menus it offers. GUI thread only.
 //
-// BindSessionEvents makes it the listener of the session object's visitor events (removal,
-// immediate redraw, property and trusted-visitor changes, change of the current visitor,
-// the flag query) until it is destroyed. A main window that must share one of these
-// single-listener events with another pane binds its own handler and forwards instead.
+// Bind makes it the listener of the session object's visitor events (removal, immediate
+// redraw, property and trusted-visitor changes, the flag query) until it is destroyed.
+// The change of the current visitor runs steps across several panes in order, so the
+// window's CurrentVisitorChange binds it and calls ShowCurrentVisitor among them.
 class VisitorListPanel : public QWidget {
     Q_OBJECT
 
@@ -69,7 +70,7 @@ public:
                      QWidget* parent = nullptr);
     ~VisitorListPanel() override;
 
-    void BindSessionEvents();
+    void Bind(SessionEvents& events);
 
     // --- rows, by visitor ID and header text ---
     // The row of the visitor; -1 when it has none.
@@ -165,7 +166,10 @@ public:
     void OnVisitorDestroyedImpl(Visitor* visitor);
     void OnAutoRemoveOfflineVisitorImpl();
     void OnVisitorPropertyChangedImpl(Visitor* visitor);
-    void OnCurVisitorChangedImpl();
+    // The list's part of a change of the current visitor (null: none): context menu,
+    // read count, the navigation lists' lines; and the grid's selection.
+    void ShowCurrentVisitor(Visitor* visitor);
+    void SelectCurrentRow(Visitor& visitor);
     void OnTrustfulVisitorChangedImpl(TrustfulVisitor* record);
     static void OnQueryFlagImpl(Visitor* visitor, int flag, bool& answer);
 
@@ -256,7 +260,6 @@ private:
     bool pickFlag_ = false;
     bool privilege_ = true;
     bool chatPageShown_ = true;
-    bool chatDisplayReset_ = false;
     bool flashToggle_ = false;
     Util::EventBinding events_;
 };

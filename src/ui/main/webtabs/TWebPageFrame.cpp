@@ -14,7 +14,8 @@
 #include <QWebEngineView>
 
 #include "session/webtabs/TWebPageNavigationManager.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
@@ -79,8 +80,8 @@ QWebEngineProfile* TWebPageFrame::ServerProfile() {
     return profile;
 }
 
-TWebPageFrame::TWebPageFrame(WebPageFrameHost* host, QWidget* parent)
-    : QWidget(parent), host_(host) {
+TWebPageFrame::TWebPageFrame(MainWindowServices* services, QWidget* parent)
+    : QWidget(parent), host_(services) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -10,27 +10,17 @@ class QWebEngineView;
 
 namespace Kestrum::Velquin {
 
-// What a web frame needs of the main window: its page-load progress bar on status
-// panel 0, and whether a chat page is in front (the bar stays hidden then).
-class WebPageFrameHost {
-public:
-    virtual ~WebPageFrameHost() = default;
-    // Puts the bar over status panel 0 at position 0, hidden.
-    virtual void PlaceWebProgress() = 0;
-    // Shows the bar at `percent` (0 to 100), or hides it at 0 when `visible` is false.
-    virtual void SetWebProgress(int percent, bool visible) = 0;
-    // True while the chat page or the operator-chat page is the active tab.
-    virtual bool IsChatPageActive() const = 0;
-};
+class MainWindowServices;
 
 // One web tab: the buttons "后退", "前进", "刷新" and "主页" over a browser that shows
 // one of the server's pages. Server pages run in their own off-the-record profile
 // (scripts on, no local files, certificate errors refused); pages that ask for a new
-// window send web addresses to the desktop browser.
+// window send web addresses to the desktop browser. The page-load progress shows on the
+// window's bar (its services), hidden while a chat page is in front.
 class TWebPageFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit TWebPageFrame(WebPageFrameHost* host, QWidget* parent = nullptr);
+    explicit TWebPageFrame(MainWindowServices* services, QWidget* parent = nullptr);
     ~TWebPageFrame() override;
 
     // The page kind 0 to 14 (see TWebPageNavigationManager::NavigateTab).
@@ -58,7 +48,7 @@ private:
     class Navigator;
     void OnProgress(int progress, int maximum);
 
-    WebPageFrameHost* host_;
+    MainWindowServices* host_;
     int pageType_ = 0;
     QWebEngineView* view_;
     QToolButton* back_;

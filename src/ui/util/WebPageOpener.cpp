@@ -1,4 +1,4 @@
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,0 +1,108 @@
+#include "ui/main/ControlRegistry.h"
+
+#include <QAction>
+#include <QWidget>
+
+namespace Kestrum::Velquin {
+
+QAction* ControlRegistry::AddAction(const std::string& name, const char* text, QObject* parent) {
+    auto* action = new QAction(QString::fromUtf8(text), parent ? parent : this);
+    action->setObjectName(QString::fromStdString(name));
+    Of(name).action = action;
+    return action;
+}
+
+// A control registered after rights or switches spoke of it shows their word at once;
+// one nothing spoke of keeps the state its owner gave it.
+void ControlRegistry::Register(const std::string& name, QAction* action) {
+    Of(name).action = action;
+    if (Decided(Of(name))) Refresh(name);
+}
+
+void ControlRegistry::RegisterWidget(const std::string& name, QWidget* widget) {
+    widget->setObjectName(QString::fromStdString(name));
+    Of(name).widget = widget;
+    if (Decided(Of(name))) Refresh(name);
+}
+
+void ControlRegistry::RegisterCustom(const std::string& name,
+                                     std::function<void(bool, bool)> apply) {
+    Of(name).apply = std::move(apply);
+    Refresh(name);
+}
+
+void ControlRegistry::OnTriggered(const std::string& name, std::function<void()> handler) {
+    if (QAction* action = Action(name))
+        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+QAction* ControlRegistry::Action(const std::string& name) const {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second.action;
+}
+
+bool ControlRegistry::Contains(const std::string& name) const {
+    return controls_.count(name) != 0;
+}
+
+void ControlRegistry::RightShow(const std::string& name, bool shown) {
+    Of(name).rightShown = shown;
+    Refresh(name);
+}
+void ControlRegistry::SwitchShow(const std::string& name, bool shown) {
+    Of(name).switchShown = shown;
+    Refresh(name);
+}
+void ControlRegistry::DesignShow(const std::string& name, bool shown) {
+    Of(name).designShown = shown;
+    Refresh(name);
+}
+void ControlRegistry::RightEnable(const std::string& name, bool enabled) {
+    Of(name).rightEnabled = enabled;
+    Refresh(name);
+}
+void ControlRegistry::SetOffline(const std::string& name, bool offline) {
+    Of(name).offline = offline;
+    Refresh(name);
+}
+
+void ControlRegistry::ResetRights() {
+    for (auto& [name, control] : controls_) {
+        if (!control.rightShown && !control.rightEnabled) continue;
+        control.rightShown.reset();
+        control.rightEnabled.reset();
+        Refresh(name);
+    }
+}
+
+void ControlRegistry::Refresh(const std::string& name) {
+    const Control& c = controls_[name];
+    const bool shown = Shown(name);
+    const bool enabled = Enabled(name);
+    if (c.action) {
+        c.action->setVisible(shown);
+        c.action->setEnabled(enabled);
+    }
+    if (c.widget) {
+        c.widget->setVisible(shown);
+        c.widget->setEnabled(enabled);
+    }
+    if (c.apply) c.apply(shown, enabled);
+}
+
+bool ControlRegistry::Shown(const std::string& name) const {
+    auto it = controls_.find(name);
+    if (it == controls_.end()) return true;
+    const Control& c = it->second;
+    if (c.rightShown || c.switchShown)
+        return c.rightShown.value_or(true) && c.switchShown.value_or(true);
+    return c.designShown.value_or(true);
+}
+
+bool ControlRegistry::Enabled(const std::string& name) const {
+    auto it = controls_.find(name);
+    if (it == controls_.end()) return true;
+    return it->second.rightEnabled.value_or(true) && !it->second.offline;
+}
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,73 @@
+#pragma once
+#include <QObject>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+class QAction;
+class QWidget;
+
+namespace Kestrum::Velquin {
+
+// The window's controls by name: tool buttons, menu entries, separators, widgets and
+// navigation items, each registered once by the pane that owns it and shared by the
+// window and every pane. A tool button and its menu twin are one QAction, so showing,
+// enabling and triggering it once reaches both. What the operator's rights, the server's
+// switches, the edition and the connection say of a control is kept here per name; the
+// control shows the result at once. GUI thread only.
+class ControlRegistry : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ControlRegistry(QObject* parent = nullptr) : QObject(parent) {}
+
+    // Makes an action with that name (its object name too) and caption; `parent` owns it
+    // (the registry when null).
+    QAction* AddAction(const std::string& name, const char* text, QObject* parent = nullptr);
+    // Registers an action made elsewhere (a separator, a menu's own action, a pane's).
+    void Register(const std::string& name, QAction* action);
+    void RegisterWidget(const std::string& name, QWidget* widget);
+    // A control drawn by its owner: `apply` gets (shown, enabled) whenever they change.
+    void RegisterCustom(const std::string& name, std::function<void(bool, bool)> apply);
+    // Runs `handler` when the named action is triggered (nothing when it has none).
+    void OnTriggered(const std::string& name, std::function<void()> handler);
+
+    QAction* Action(const std::string& name) const;
+    bool Contains(const std::string& name) const;
+
+    // --- what decides a control's state ---
+    void RightShow(const std::string& name, bool shown);
+    void SwitchShow(const std::string& name, bool shown);
+    void DesignShow(const std::string& name, bool shown);
+    void RightEnable(const std::string& name, bool enabled);
+    void SetOffline(const std::string& name, bool offline);
+    // Forgets what the rights said of every control (before they are applied again).
+    void ResetRights();
+
+    // A control that rights or switches speak of is shown only when every one of them
+    // that spoke allows it; one they do not speak of keeps its design (edition) state. It
+    // is enabled when its right allows it and the connection is up. Unknown: shown and
+    // enabled.
+    bool Shown(const std::string& name) const;
+    bool Enabled(const std::string& name) const;
+
+private:
+    struct Control {
+        QAction* action = nullptr;
+        QWidget* widget = nullptr;
+        std::function<void(bool, bool)> apply;
+        std::optional<bool> rightShown, switchShown, designShown;
+        std::optional<bool> rightEnabled;
+        bool offline = false;  // disabled while the connection is lost
+    };
+    Control& Of(const std::string& name) { return controls_[name]; }
+    static bool Decided(const Control& c) {
+        return c.rightShown || c.switchShown || c.designShown || c.rightEnabled || c.offline;
+    }
+    void Refresh(const std::string& name);
+
+    std::map<std::string, Control> controls_;
+};
+
+}  // namespace Kestrum::Velquin

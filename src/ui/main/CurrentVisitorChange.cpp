@@ -1,0 +1,59 @@
+#include "ui/main/CurrentVisitorChange.h"
+
+#include <exception>
+
+#include "session/BusinessAgent.h"
+#include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/main/visitors/VisitorListSeams.h"
+#include "util/Loger.h"
+
+namespace Kestrum::Velquin {
+
+CurrentVisitorChange::CurrentVisitorChange(BusinessAgent& agent, VisitorListPanel& list,
+                                           VisitorChatWorkspace& chat, VisitorRecordPane& record)
+    : agent_(agent), list_(list), chat_(chat), record_(record) {}
+
+void CurrentVisitorChange::Bind(SessionEvents& events) {
+    events_.Bind(events.CurVisitorChanged, [this] { OnCurVisitorChangedImpl(); });
+}
+
+void CurrentVisitorChange::OnCurVisitorChangedImpl() {
+    try {
+        record_.RestoreCardSaveActions();
+        Visitor* v = agent_.GetCurVisitor();
+        if (v) {
+            chatDisplayReset_ = true;
+            chat_.HideTypingPreview(false);
+            list_.ShowCurrentVisitor(v);
+            chat_.SetMsgInputText(v->UnsentInput);
+            record_.SetVisitorInfo(v->Ref, v->Ser, v->Key);
+            list_.SelectCurrentRow(*v);
+            record_.ShowStoredChats(v);
+            record_.SetComputerInfo(v->Client.Browser + "\n" + v->Client.OS + "\n" +
+                                    v->Client.Screen);
+            record_.RefreshCrmPane();
+        } else {
+            record_.SetComputerInfo("");
+            chat_.HideTypingPreview(true);
+            if (chatDisplayReset_) {
+                chat_.ShowEmptyChat();
+                chatDisplayReset_ = false;
+            }
+            record_.ClearTracing();
+            chat_.EnableChatTools(false);
+            list_.ShowCurrentVisitor(nullptr);
+            record_.SetVisitorInfo("", "", "");
+            record_.ShowStoredChats(nullptr);
+            record_.ShowContactCard(nullptr);
+            record_.FillRelatedChatList();
+            record_.ShowSelectedChat();
+            record_.DisableEvaluation();
+        }
+    } catch (const std::exception& e) {
+        // The log tag is the one the window's handler has always written.
+        Log().Error("TMainForm::OnCurVisitorChangedImpl", e.what());
+    }
+    if (chat_.CanFocusMsgInput()) chat_.FocusMsgInput();
+}
+
+}  // namespace Kestrum::Velquin

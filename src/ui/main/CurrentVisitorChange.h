@@ -1,0 +1,38 @@
+#pragma once
+#include "util/Event.h"
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class VisitorChatWorkspace;
+class VisitorListPanel;
+class VisitorRecordPane;
+struct SessionEvents;
+
+// The change of the current visitor, across the panes that show it, in its fixed order:
+// the record pane's card actions come back; with a visitor, the chat's typing preview
+// shows, the visitor list takes the visitor (read count, navigation lines), the chat
+// input gets the visitor's unsent text, the record pane its referrer, stored chats and
+// computer, the list selects its row and the record pane refreshes; without one, the
+// chat and record panes empty and the list's lines go back to none. Last, the chat input
+// takes the focus when it may. GUI thread only.
+class CurrentVisitorChange {
+public:
+    CurrentVisitorChange(BusinessAgent& agent, VisitorListPanel& list, VisitorChatWorkspace& chat,
+                         VisitorRecordPane& record);
+
+    // Makes this the listener of the current-visitor change until it is destroyed.
+    void Bind(SessionEvents& events);
+    void OnCurVisitorChangedImpl();
+
+private:
+    BusinessAgent& agent_;
+    VisitorListPanel& list_;
+    VisitorChatWorkspace& chat_;
+    VisitorRecordPane& record_;
+    // A visitor was shown since the chat display was last emptied.
+    bool chatDisplayReset_ = false;
+    Util::EventBinding events_;
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,171 @@
+// The main window's services to its panes.
+#include "ui/main/TMainFormServices.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStackedWidget>
+
+#include "notices/Balloon_S.h"
+#include "notices/NoticeDispatcher.h"
+#include "session/BusinessAgent.h"
+#include "ui/main/shell/MainStatusBar.h"
+#include "ui/main/shell/QuitFlow.h"
+#include "ui/main/visitors/VisitorListPanel.h"
+
+namespace Kestrum::Velquin {
+
+MainWindowServices& TMainForm::Services() const {
+    return *services_;
+}
+
+// --- notices and balloons ---
+
+void TMainForm::WindowServices::NotifyEvent(int index, const std::string& headline,
+                                            const std::string& detail, const std::string& id) {
+    form_.notices_->NotifyEvent(index, headline, detail, id);
+}
+
+void TMainForm::WindowServices::DelBalloonMsg(const std::string& id, int kind) {
+    form_.DelBalloonMsg(id, kind);
+}
+
+void TMainForm::WindowServices::CloseRequestBalloon() {
+    form_.balloon_->CloseOtherWnd(0);
+}
+
+// --- the window and its pages ---
+
+bool TMainForm::WindowServices::IsForegroundWindow() const {
+    return form_.isActiveWindow();
+}
+
+bool TMainForm::WindowServices::IsChatPageInFront() const {
+    return form_.allTabs_->currentIndex() == kChatPage;
+}
+
+bool TMainForm::WindowServices::IsOperatorChatPageActive() const {
+    return form_.allTabs_->currentIndex() == kOperatorChatPage;
+}
+
+bool TMainForm::WindowServices::IsChatPageActive() const {
+    const int page = form_.allTabs_->currentIndex();
+    return page == kChatPage || page == kOperatorChatPage;
+}
+
+void TMainForm::WindowServices::SelectChatPage() {
+    form_.SelectChatTab();
+}
+
+void TMainForm::WindowServices::SetNavigationBarShown(bool shown) {
+    form_.inspectorBar_->setVisible(shown);
+}
+
+void TMainForm::WindowServices::SetOperatorChatNavCaption(const std::string& caption) {
+    form_.inspectorBar_->item(1)->setText(QString::fromStdString(caption));
+}
+
+void TMainForm::WindowServices::SetOperatorChatNavPicture(int picture) {
+    // 15 is the item's plain look; the other frames of the flash show it in bold.
+    QListWidgetItem* item = form_.inspectorBar_->item(1);
+    QFont font = item->font();
+    font.setBold(picture != 15);
+    item->setFont(font);
+}
+
+void TMainForm::WindowServices::ShowOnlineOperatorCount(const std::string& text) {
+    if (QLabel* panel = form_.status_->Panel(10)) panel->setText(QString::fromStdString(text));
+}
+
+void TMainForm::WindowServices::PlaceWebProgress() {
+    form_.progressBar_->setValue(0);
+    form_.progressBar_->hide();
+}
+
+void TMainForm::WindowServices::SetWebProgress(int percent, bool visible) {
+    form_.progressBar_->setValue(percent);
+    form_.progressBar_->setVisible(visible);
+}
+
+std::optional<std::string> TMainForm::WindowServices::ChooseFileToSend() {
+    const QString path = QFileDialog::getOpenFileName(&form_);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+// --- the chat inputs' focus ---
+
+bool TMainForm::WindowServices::CanFocusMsgInput() const {
+    return form_.chat_->CanFocusMsgInput();
+}
+
+void TMainForm::WindowServices::FocusMsgInput() {
+    form_.chat_->FocusMsgInput();
+}
+
+bool TMainForm::WindowServices::CanFocusOperatorChatInput() const {
+    return form_.operatorChat_ && form_.operatorChat_->CanFocusInput();
+}
+
+void TMainForm::WindowServices::FocusOperatorChatInput() {
+    if (form_.operatorChat_) form_.operatorChat_->FocusInput();
+}
+
+// --- the visitor list ---
+
+void TMainForm::WindowServices::ResetVisitorNewMsgState(Visitor* visitor) {
+    if (form_.visitorList_) form_.visitorList_->ResetVisitorNewMsgState(visitor);
+}
+
+int TMainForm::WindowServices::SelectQueueGridRowByVisitorID(const std::string& visitorId) const {
+    return form_.visitorList_ ? form_.visitorList_->SelectQueueGridRowByVisitorID(visitorId) : -1;
+}
+
+void TMainForm::WindowServices::SetQueueGridCell(int row, const std::string& header,
+                                                 const std::string& value) {
+    if (form_.visitorList_) form_.visitorList_->SetQueueGridCell(row, header, value);
+}
+
+void TMainForm::WindowServices::UpdateChatWithMeNavigation() {
+    Visitor* cur = form_.agent_ ? form_.agent_->GetCurVisitor() : nullptr;
+    if (cur && form_.visitorList_) form_.visitorList_->ChangeNavagetionDate(cur);
+}
+
+// --- customer records and visitor details ---
+
+void TMainForm::WindowServices::RefreshCrmPane() {
+    form_.record_->RefreshCrmPane();
+}
+
+void TMainForm::WindowServices::ShowVisitorDetails(Visitor* visitor) {
+    if (visitor) form_.record_->ShowVisitorDetails(*visitor);
+}
+
+void TMainForm::WindowServices::ShowVisitorOrder(Visitor* visitor, int, bool, const std::string&) {
+    if (visitor) form_.record_->ShowOrders(*visitor);
+}
+
+void TMainForm::WindowServices::OpenEvaluation(TWaitForEvalue& entry) {
+    form_.chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
+}
+
+// --- leaving ---
+
+void TMainForm::WindowServices::SetQuitting(bool quitting) {
+    form_.quitting_ = quitting;
+}
+
+int TMainForm::WindowServices::AskToQuit(const QString& text, const QString& caption, int mode) {
+    return RunEndDialog(&form_, text, caption, mode);
+}
+
+void TMainForm::WindowServices::HideMainWindow() {
+    form_.hide();
+}
+
+void TMainForm::WindowServices::ForceClose(int reason, const std::string& text) {
+    form_.OnForceCloseImpl(reason, text);
+}
+
+}  // namespace Kestrum::Velquin
