@@ -11,7 +11,7 @@
 #include "session/Operator.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/records/TAddVisitorCard.h"
 #include "ui/records/TCardCategoryManagerForm.h"
 #include "ui/records/TCardCategoryViewForm.h"

@@ -17,7 +17,7 @@
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "session/Visitor.h"
-#include "ui/login/WebPageOpener.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/records/TCardCategoryManagerForm.h"
 #include "util/UnixDateTimeHelper.h"
 #include "util/VelquinHelper.h"
