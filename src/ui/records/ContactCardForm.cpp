@@ -309,7 +309,8 @@ void ContactCardForm::Save() {
     ContactDetail card = FromForm(v->Card);
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
-    binding_.Bind(manager_.OnSaveContactDone, [this](const std::string& visitorId, bool ok, int) {
+    // Each request takes its result event over for this form, again on a second save.
+    binding_.Replace(manager_.OnSaveContactDone, [this](const std::string& visitorId, bool ok, int) {
         if (!ok) {
             RecordUi::InformLater("保存名片信息失败，请重试！");
             return;
@@ -327,7 +328,7 @@ void ContactCardForm::SaveNew() {
     ContactDetail card = FromForm(ContactDetail());
     if (const Operator* own = agent_.GetOwnOperator()) card.Creator = own->Name;
     card.CreateTime = RecordNow();
-    binding_.Bind(manager_.OnSaveNewContactDone, [this](const std::string& visitorId, bool ok) {
+    binding_.Replace(manager_.OnSaveNewContactDone, [this](const std::string& visitorId, bool ok) {
         manager_.OnSaveNewContactDone.Clear();
         if (!ok) {
             RecordUi::InformLater("无法保存新建的名片信息，请重试！");
@@ -349,7 +350,7 @@ void ContactCardForm::GiveCard() {
     BindCardEvent();
     v = agent_.GetCurVisitor();
     if (!picked || !v) return;
-    binding_.Bind(manager_.OnRelateContactDone, [this](bool ok) {
+    binding_.Replace(manager_.OnRelateContactDone, [this](bool ok) {
         manager_.OnRelateContactDone.Clear();
         if (ok)
             ShowStored();
@@ -368,7 +369,7 @@ void ContactCardForm::TakeCardAway() {
                                  Platform::Box::kYesNo | Platform::Box::kIconQuestion, true);
     v = agent_.GetCurVisitor();
     if (answer != Platform::Box::kIdYes || !v) return;
-    binding_.Bind(manager_.OnDeleteContactRelationDone, [this](bool ok) {
+    binding_.Replace(manager_.OnDeleteContactRelationDone, [this](bool ok) {
         manager_.OnDeleteContactRelationDone.Clear();
         if (ok)
             ShowStored();
