@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,11 +65,13 @@ public:
     EventBinding& operator=(const EventBinding&) = delete;
     ~EventBinding() { Reset(); }
 
+    // The caller's file and line name the binding in the report (the compilers' built-ins:
+    // std::source_location is missing from the clang the fuzz build uses).
     template <class... Args, class F>
-    void Bind(Event<Args...>& event, F&& handler,
-              std::source_location where = std::source_location::current()) {
+    void Bind(Event<Args...>& event, F&& handler, const char* file = __builtin_FILE(),
+              int line = __builtin_LINE()) {
         if (auto& slot = *event.slot_; slot.handler && slot.boundGeneration == slot.generation)
-            ReportRebind(std::string(where.file_name()) + ":" + std::to_string(where.line()));
+            ReportRebind(std::string(file) + ":" + std::to_string(line));
         Install(event, std::forward<F>(handler));
     }
 
