@@ -33,10 +33,17 @@ endfunction()
 # which AddressSanitizer reports as a new-delete type mismatch. Appended to the
 # environment of the tests that run the program (the window tests' own program sets it
 # in tests/ui/SanitizerDefaults.cpp).
+# On an X display the web engine also loads the display's GL driver (Mesa), which keeps two
+# small blocks when it is unloaded at exit; the leak check can no longer name their place,
+# so no suppression can match them, and the window needs GL there. The program on an X
+# display (VELQUIN_X_SANITIZER_ENV) therefore runs with every check but the leak check; the
+# same program's leaks are checked offscreen, where no GL driver is loaded (login.e2e).
 if(VELQUIN_SANITIZE)
   set(VELQUIN_UI_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
+  set(VELQUIN_X_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
 else()
   set(VELQUIN_UI_SANITIZER_ENV "")
+  set(VELQUIN_X_SANITIZER_ENV "")
 endif()
 
 # One GoogleTest program per test folder; every test shows up in CTest.
