@@ -133,6 +133,10 @@ TEST_F(ReceivingTest, WaitsBetweenPollsFollowTheirOutcome) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        // A poll that the previous row's channel sent just before it stopped may still be
+        // on its way to the server: it is answered before this row's faults are set, so it
+        // cannot take one of them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sim_.ClearRequests();
         sim_.ClearFaults();
         sim_.SetPollHoldMs(0);
