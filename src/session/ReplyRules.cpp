@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "face/TRichFace.h"
+#include "platform/AsciiText.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -22,16 +23,6 @@ bool IsHostChar(char c) {
            c == '-';
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerText(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = Lower(c);
-    return out;
-}
-
 // The top-level names of the chat's link pattern; a name counts when the text after a dot
 // begins with one of them ("com.cn" begins with "com").
 constexpr std::array<std::string_view, 17> kTopLevel = {"com", "cn",   "org",  "net",  "mobi", "co",
@@ -47,7 +38,7 @@ bool IsAddress(std::string_view run) {
         for (std::string_view top : kTopLevel) {
             if (after.size() < top.size()) continue;
             bool same = true;
-            for (size_t i = 0; i < top.size() && same; ++i) same = Lower(after[i]) == top[i];
+            for (size_t i = 0; i < top.size() && same; ++i) same = Platform::AsciiLower(after[i]) == top[i];
             if (same) return true;
         }
     }
@@ -57,7 +48,7 @@ bool IsAddress(std::string_view run) {
 // An allowed entry as a host name: without scheme, leading "www." and anything after
 // the host.
 std::string AllowedHost(std::string_view entry) {
-    std::string host = LowerText(TrimText(entry));
+    std::string host = Platform::AsciiLowerCopy(Platform::TrimControls(entry));
     for (std::string_view scheme : {"http://", "https://"})
         if (host.rfind(scheme, 0) == 0) host.erase(0, scheme.size());
     if (host.rfind("www.", 0) == 0) host.erase(0, 4);
@@ -95,11 +86,7 @@ std::string ReplyVerdict::Message() const {
 }
 
 std::string TrimText(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return std::string(text.substr(begin, end - begin));
+    return std::string(Platform::TrimControls(text));
 }
 
 size_t Utf16Length(std::string_view text) {
@@ -147,7 +134,7 @@ bool CheckLinks(std::string_view plain, std::string_view allowedLinks) {
         i = end;
         if (!IsAddress(run)) continue;
         while (!run.empty() && (run.back() == '.' || run.back() == '-')) run.remove_suffix(1);
-        const std::string host = LowerText(run);
+        const std::string host = Platform::AsciiLowerCopy(run);
         if (!HostAllowed(host, allowed)) return false;
     }
     return true;

@@ -575,7 +575,7 @@ void TMainForm::OnFunctionControlImpl(FunctionControl* message) {
         const std::string recent = "最近访问页面";
         auto it = std::find_if(layout.begin(), layout.end(),
                                [&](const ColumnLayoutEntry& e) { return e.Name == recent; });
-        if (m.invitation && it == layout.end()) layout.push_back({recent, 35});
+        if (m.invitation && it == layout.end()) layout.push_back({recent, kRecentPageSwitchWidth});
         if (!m.invitation) {
             layout.erase(
                 std::remove_if(layout.begin(), layout.end(),
