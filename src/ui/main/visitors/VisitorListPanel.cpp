@@ -93,6 +93,12 @@ void NavigationCombo::showPopup() {
 void NavigationCombo::hidePopup() {
     QComboBox::hidePopup();
     dropped_ = false;
+    emit attentionMayChange();
+}
+
+void NavigationCombo::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) emit attentionMayChange();
 }
 
 VisitorListPanel::VisitorListPanel(BusinessAgent& agent, VisitorChatWorkspace* chat,
@@ -226,6 +232,11 @@ void VisitorListPanel::BuildCombos(QWidget* bar) {
         combo->setAutoFillBackground(true);
         connect(combo, &NavigationCombo::droppedDown, this,
                 [this, combo] { SetComboColour(combo, kWhite); });
+        connect(combo, &NavigationCombo::attentionMayChange, this, [this] { WakeComboFlash(); });
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(combo->model(), signal, this, [this] { WakeComboFlash(); });
+        connect(combo->model(), &QAbstractItemModel::dataChanged, this,
+                [this] { WakeComboFlash(); });
         layout->addWidget(combo, 1);
         return combo;
     };
@@ -247,7 +258,12 @@ void VisitorListPanel::BuildCombos(QWidget* bar) {
     comboFlash_ = new QTimer(this);
     comboFlash_->setInterval(400);
     connect(comboFlash_, &QTimer::timeout, this, [this] { Timer_ComboBoxFlashTimer(); });
-    comboFlash_->start();
+}
+
+void VisitorListPanel::WakeComboFlash() {
+    // The flash runs only while a list asks for attention: an idle console has no timer
+    // waking it for nothing.
+    if (comboFlash_ && !comboFlash_->isActive()) comboFlash_->start();
 }
 
 void VisitorListPanel::BuildMenus() {
@@ -845,11 +861,18 @@ void VisitorListPanel::Timer_ComboBoxFlashTimer() {
          ComboBox_WaitForEvalue->count() > 1 && (steady || ComboBox_WaitForEvalue->isEnabled()),
          kEvaluationAttention},
     };
+    bool attention = false;
     for (const Need& need : needs) {
         const bool coloured = need.attention && !need.combo->Dropped() && (steady || flashToggle_);
         SetComboColour(need.combo, coloured ? need.colour : kWhite);
+        attention = attention || need.attention;
     }
     if (!steady) flashToggle_ = !flashToggle_;
+    // Every list is white now; a change of lines or state wakes the flash again.
+    if (!attention) {
+        comboFlash_->stop();
+        flashToggle_ = false;
+    }
 }
 
 void VisitorListPanel::ComboBox_ChatWithMeSelect(int line) {

@@ -45,6 +45,12 @@ public:
 
 signals:
     void droppedDown();
+    // Its lines, its drop-down or its enabled state changed, so whether it asks for
+    // attention may have changed.
+    void attentionMayChange();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     bool dropped_ = false;
@@ -153,6 +159,8 @@ public:
     void ChangeNavagetionDate(Visitor* visitor);
     void RefreshNavigationCombos();
     void Timer_ComboBoxFlashTimer();
+    // Starts the navigation lists' flash unless it runs.
+    void WakeComboFlash();
     TNavigationList& ChatWithMeList() { return chatWithMeList_; }
     TNavigationList& TransferList() { return transferList_; }
     TNavigationList& WaitingList() { return waitingList_; }
