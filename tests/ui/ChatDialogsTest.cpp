@@ -786,3 +786,35 @@ TEST_F(ChatDialogsOnSim, EveryControlHasAnAccessibleName) {
         }
     }
 }
+
+// Names from the server are text: markup shows as typed, a very long name is elided with
+// the whole name in the tooltip; the keyword box filters the tree as it is typed.
+TEST_F(ChatDialogsOnSim, NamesShowAsElidedTextAndTheKeywordFilters) {
+    agent_->SkillList.AddSkill("1", "<b>售前</b>", "", "0", 1);
+    const std::string longName = "<img src=x onerror=alert(1)>" + std::string(5000, 'x');
+    auto add = [&](const char* id, const std::string& name) {
+        auto op = std::make_shared<Operator>(id);
+        op->Name = name;
+        op->Skills = "1";
+        op->Status = Operator::kStatusOnline;
+        agent_->AddOperator(op);
+    };
+    add("x1", longName);
+    add("x2", "王芳");
+    TTransferChatForm dialog(*agent_, TTransferChatForm::kTransfer, {});
+    QTreeWidget* tree = dialog.Tree();
+    QTreeWidgetItem* group = FindItem(tree, "1");
+    QTreeWidgetItem* item = FindItem(tree, "x1", "1");
+    ASSERT_TRUE(group && item);
+    EXPECT_EQ(group->text(0), QStringLiteral("<b>售前</b>"));
+    EXPECT_TRUE(item->text(0).startsWith(QStringLiteral("<img src=x")));
+    EXPECT_LE(item->text(0).size(), 40);
+    EXPECT_TRUE(item->toolTip(0).contains(QStringLiteral("&lt;img src=x")));
+    EXPECT_GT(item->toolTip(0).size(), 5000);
+
+    dialog.KeywordEdit()->setText(QStringLiteral("ONERROR"));
+    EXPECT_NE(FindItem(tree, "x1", "1"), nullptr);
+    EXPECT_EQ(FindItem(tree, "x2", "1"), nullptr);
+    dialog.KeywordEdit()->clear();
+    EXPECT_NE(FindItem(tree, "x2", "1"), nullptr);
+}
