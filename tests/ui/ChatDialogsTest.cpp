@@ -32,6 +32,7 @@
 #include <optional>
 
 #include "LoginTestSupport.h"
+#include "SimSessionFixture.h"
 #include "config/AutoResponseConfigurator.h"
 #include "config/ConfigModule.h"
 #include "config/GeneralConfig.h"
@@ -148,21 +149,15 @@ void Select(QTreeWidget* tree, std::initializer_list<QTreeWidgetItem*> items) {
 }
 
 // A session on a real channel to the simulated server playing the transfer scenario, with
-// the dialog calls made over it. Window messages go to a target the test pumps.
-class ChatDialogsOnSim : public ::testing::Test {
+// the dialog calls made over it. No main window: window messages go to a target the test
+// pumps.
+class ChatDialogsOnSim : public Kestrum::Velquin::Test::SimSessionFixture {
 protected:
     void SetUp() override {
         Kestrum::Test::LoginTestApp();
-        Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
         auto dialogs = std::make_unique<Platform::RecordingDialogs>();
         dialogs_ = dialogs.get();
         Platform::SetDialogs(std::move(dialogs));
-        folder_ = std::make_unique<Kestrum::Test::TempProgramFolder>();
-        AppConfig::ConfigModule::Load();
-        sim_.SetPollHoldMs(200);
-        ASSERT_TRUE(sim_.Start());
-        agent_ = std::make_unique<BusinessAgent>();
-        agent_->SetCompanyId("demo");
         target_ = std::make_shared<Platform::ManualMessageTarget>([this](Platform::Message& m) {
             if (RunChannelCall(m)) return;
             if (m.id == Platform::Msg::kUpResponse) {
@@ -171,22 +166,14 @@ protected:
                 agent_->LMDownMessageHandler(m.payload.Take<LMDownMessage>());
             }
         });
-        env_ = std::make_shared<ChannelEnvironment>();
-        env_->mainWindow = std::make_shared<MainWindowLink>();
-        env_->mainWindow->Set(target_);
-        env_->SetHost(agent_.get());
-        auto* controller =
-            agent_->AddController(std::make_unique<SRAgentController>("SID", sim_.BaseUrl(), env_));
-        agent_->SetController(sim_.BaseUrl(), controller);
-        agent_->SetMainController(controller);
+        MainWindowLink::Global()->Set(target_);
+        SimSessionFixture::SetUp();
+        if (HasFatalFailure()) return;
+        sim_.SetPollHoldMs(200);
         Operator* me = agent_->GetOwnOperator();
-        me->OperatorID = "op1";
         me->Name = "演示客服";
         me->Skills = "1";
-        me->Permissions.Set(Operator::kTakeChatsFlag);
-        me->Status = Operator::kStatusOnline;
         agent_->SetOperatorId("op1");
-        agent_->AddOperator(me->shared_from_this());
         TFastServerDetector::GetInstance().SetFastUrl(sim_.BaseUrl());
         LMUpMessage2Base::SetSessionIdSource([] { return std::string("SIMSID"); });
         TWebPageNavigationManager::GetInstance().Reset();
@@ -195,15 +182,11 @@ protected:
     void TearDown() override {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog*>(widget)) delete widget;
-        sim_.StopScenario();
-        agent_.reset();
+        SimSessionFixture::TearDown();
         target_->Close();
-        env_->mainWindow->Reset();
-        sim_.Stop();
+        MainWindowLink::Global()->Reset();
         LMUpMessage2Base::SetSessionIdSource(nullptr);
         TWebPageNavigationManager::GetInstance().Reset();
-        AppConfig::ConfigModule::Unload();
-        folder_.reset();
         Platform::SetDialogs(nullptr);
     }
 
@@ -269,11 +252,7 @@ protected:
     }
 
     Platform::RecordingDialogs* dialogs_ = nullptr;
-    std::unique_ptr<Kestrum::Test::TempProgramFolder> folder_;
-    Sim::SimChatServer sim_;
-    std::unique_ptr<BusinessAgent> agent_;
     std::shared_ptr<Platform::ManualMessageTarget> target_;
-    std::shared_ptr<ChannelEnvironment> env_;
     ChatDialogHooks hooks_;
 };
 
@@ -817,4 +796,15 @@ TEST_F(ChatDialogsOnSim, NamesShowAsElidedTextAndTheKeywordFilters) {
     EXPECT_EQ(FindItem(tree, "x2", "1"), nullptr);
     dialog.KeywordEdit()->clear();
     EXPECT_NE(FindItem(tree, "x2", "1"), nullptr);
+}
+
+TEST_F(ChatDialogsOnSim, ReasonBoxesKeepAtMostTheirLength) {
+    TTransferChatForm transfer(*agent_, TTransferChatForm::kTransfer, {});
+    TAcceptTransferChatForm answer;
+    const std::pair<QPlainTextEdit*, int> boxes[] = {{transfer.ReasonEdit(), 1000},
+                                                     {answer.RefuseReason(), 100}};
+    for (const auto& [box, limit] : boxes) {
+        box->setPlainText(QString(limit + 50, QChar(0x5FD9)));
+        EXPECT_EQ(box->toPlainText().size(), limit) << box->objectName().toStdString();
+    }
 }

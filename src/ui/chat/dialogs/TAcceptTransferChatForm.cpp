@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/chat/dialogs/DialogParts.h"
 #include "ui/records/RecordUi.h"
 
 namespace Kestrum::Velquin {
@@ -15,12 +16,6 @@ namespace {
 
 using RecordUi::Name;
 using RecordUi::U;
-
-QLabel* PlainLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(U(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 }  // namespace
 
@@ -63,13 +58,7 @@ TAcceptTransferChatForm::TAcceptTransferChatForm(QWidget* parent)
     refuseLayout->setContentsMargins(0, 0, 0, 0);
     refuseLayout->addWidget(refuseLabel);
     refuseLayout->addWidget(refuseReason_);
-    connect(refuseReason_, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = refuseReason_->toPlainText();
-        if (text.size() <= kRefuseChars) return;
-        QSignalBlocker block(refuseReason_);
-        refuseReason_->setPlainText(text.left(kRefuseChars));
-        refuseReason_->moveCursor(QTextCursor::End);
-    });
+    LimitPlainText(refuseReason_, kRefuseChars);
 
     enter_ = new QPushButton(U("确定"), this);
     enter_->setObjectName(QStringLiteral("Button_Enter"));

@@ -12,6 +12,7 @@
 
 #include "config/AutoResponseConfigurator.h"
 #include "face/TRichFace.h"
+#include "ui/chat/dialogs/DialogParts.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/records/RecordUi.h"
@@ -24,12 +25,6 @@ using RecordUi::Q;
 using RecordUi::U;
 
 constexpr const char* kFaceSet = "tarvo";
-
-QLabel* PlainLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(U(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QSpinBox* Spin(int from, int to, QWidget* parent) {
     auto* spin = new QSpinBox(parent);

@@ -13,6 +13,7 @@
 
 #include "config/GeneralConfig.h"
 #include "session/webtabs/WebTabCommands.h"
+#include "ui/chat/dialogs/DialogParts.h"
 #include "ui/chat/dialogs/ServerPageView.h"
 #include "ui/records/RecordUi.h"
 
@@ -21,12 +22,6 @@ namespace {
 
 using RecordUi::Name;
 using RecordUi::U;
-
-QLabel* PlainLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(U(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 }  // namespace
 

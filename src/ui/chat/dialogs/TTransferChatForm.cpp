@@ -15,6 +15,7 @@
 
 #include "session/BusinessAgent.h"
 #include "session/OperatorTreeRules.h"
+#include "ui/chat/dialogs/DialogParts.h"
 #include "ui/main/operators/OperatorTreePictures.h"
 #include "ui/records/RecordUi.h"
 #include "ui/util/NameText.h"
@@ -103,13 +104,7 @@ TTransferChatForm::TTransferChatForm(BusinessAgent& agent, Mode mode,
     reasonLayout->addWidget(reasonLabel_);
     reasonLayout->addWidget(reason_);
     // At most 1000 characters can be typed or pasted.
-    connect(reason_, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = reason_->toPlainText();
-        if (text.size() <= kReasonChars) return;
-        QSignalBlocker block(reason_);
-        reason_->setPlainText(text.left(kReasonChars));
-        reason_->moveCursor(QTextCursor::End);
-    });
+    LimitPlainText(reason_, kReasonChars);
 
     auto* treePanel = new QWidget(this);
     auto* treeLayout = new QVBoxLayout(treePanel);
