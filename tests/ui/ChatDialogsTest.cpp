@@ -734,7 +734,6 @@ TEST_F(AutoResponseDialog, TheEmoticonButtonsPutFaceCodesIntoTheirTexts) {
 
 // Every control of every dialog has a name a screen reader reads.
 TEST_F(ChatDialogsOnSim, EveryControlHasAnAccessibleName) {
-    StartCompany();
     AutoResponseConfigurator settings(Platform::IniFile(folder_->File("auto.ini")));
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.push_back(std::make_unique<TTransferChatForm>(*agent_, TTransferChatForm::kTransfer,
