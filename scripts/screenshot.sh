@@ -6,7 +6,8 @@
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
-# under way, a reply with an emoticon in the display, the emoticon picker open).
+# under way, a reply with an emoticon in the display, the emoticon picker open),
+# 07-transfer.png (the transfer dialog over a company of colleagues in skill groups).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -14,7 +15,7 @@ build=${VELQUIN_BUILD_DIR:-build}
 if [ -z "${VELQUIN_SKIP_BUILD:-}" ]; then
     ./scripts/install-deps.sh
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target velquin velquin_simserver
+    cmake --build "$build" --target velquin velquin_simserver velquin_dialog_shots
 fi
 exe=$(realpath "$build/src/velquin")
 sim=$(realpath "$build/tests/velquin_simserver")
@@ -139,3 +140,4 @@ if command -v xdotool >/dev/null 2>&1; then
 fi
 kill -TERM "$console"
 wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }
+"$build/tests/velquin_dialog_shots" "$out/07-transfer.png"
