@@ -1,10 +1,12 @@
 // The SMS page offscreen over a session object fed with server batches: the list order,
 // the notice and the navigation count and flash, choosing a phone visitor, the send keys,
-// the FAQ lookup while typing, closing, the history page; and the send-SMS dialog's checks.
+// the FAQ lookup while typing, closing, the history page; the send-SMS dialog's checks;
+// and the page in the main window over a real channel to the simulated server.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,20 +16,25 @@
 #include <vector>
 
 #include "LoginTestSupport.h"
+#include "SimSessionFixture.h"
 #include "config/HotKeyConfig.h"
 #include "net/LMUpMessage2Base.h"
 #include "net/TFastServerDetector.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/DownBatchCollector.h"
+#include "protocol/up/ClosePhoneVisitorChat.h"
 #include "protocol/up/SendSmsMsg.h"
 #include "session/BusinessAgent.h"
 #include "session/VisitorListFixture.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
+#include "sim/SimChatServer.h"
 #include "ui/chat/ChatView.h"
 #include "ui/main/MainWindowServices.h"
+#include "ui/main/TMainForm.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/sms/SmsChatPage.h"
 #include "ui/sms/TSendSmsMsgForm.h"
+#include "util/TextEscape.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -281,6 +288,7 @@ TEST_F(SmsChatPageTest, SendKeysSendTheTypedTextAsTextAndResetTheInput) {
 }
 
 TEST_F(SmsChatPageTest, HistoryShowsAndHidesAndFollowsTheChosenNumber) {
+    const std::string fastUrl = TFastServerDetector::GetInstance().GetFastUrl();
     TFastServerDetector::GetInstance().SetFastUrl("http://127.0.0.1:9");
     LMUpMessage2Base::SetSessionIdSource([] { return std::string("SMSHIST"); });
     TWebPageNavigationManager::GetInstance().Reset();
@@ -305,6 +313,7 @@ TEST_F(SmsChatPageTest, HistoryShowsAndHidesAndFollowsTheChosenNumber) {
     EXPECT_TRUE(page_->HistoryPanel()->isVisible());
     Expire(kB);
     EXPECT_FALSE(page_->HistoryPanel()->isVisible());
+    TFastServerDetector::GetInstance().SetFastUrl(fastUrl);
     LMUpMessage2Base::SetSessionIdSource(nullptr);
     TWebPageNavigationManager::GetInstance().Reset();
 }
@@ -375,6 +384,135 @@ TEST(SendSmsMsgForm, NumberAndContentChecks) {
     EXPECT_EQ(sent, (std::vector<std::string>{"&lt;b&gt;y&lt;/b&gt;"}));
     EXPECT_EQ(form.windowTitle().toStdString(), "主动发送短信");
     Platform::SetDialogs(nullptr);
+}
+
+namespace {
+
+const char* kSmsScript = R"SCRIPT(
+at 300 send 8001 ph=13800138000 ty=0 smsId=s1 text="您好 <b>急</b> & 谢谢"
+on 3001 +200 send 8001 ph=$ph ty=0 smsId=s-$ph text="收到"
+on 3004 +200 send 8004 ph=$ph
+)SCRIPT";
+
+class SmsChatPageRoad : public Test::SimSessionFixture {
+protected:
+    void SetUp() override {
+        SimSessionFixture::SetUp();
+        fastUrl_ = TFastServerDetector::GetInstance().GetFastUrl();
+    }
+    void TearDown() override {
+        Platform::SetDialogs(nullptr);
+        TWebPageNavigationManager::GetInstance().Reset();
+        TFastServerDetector::GetInstance().SetFastUrl(fastUrl_);
+        SimSessionFixture::TearDown();
+    }
+    std::string Page(SmsChatPage& page) const {
+        return page.Transcript()->PageBytes().toStdString();
+    }
+    // The SMS the server received: number, kind and text of each 3001.
+    std::vector<std::string> SmsAtServer() const {
+        std::vector<std::string> out;
+        for (const auto& r : sim_.RequestsFor(SendSmsMsg::kCode)) {
+            const std::string prefix = "msgContent=";
+            const std::string text =
+                r.body.rfind(prefix, 0) == 0 ? HttpDecodeUtf8(r.body.substr(prefix.size())) : "";
+            out.push_back(r.Param("ph") + " " + r.Param("ty") + " " + text);
+        }
+        return out;
+    }
+
+    std::string fastUrl_;
+};
+
+}  // namespace
+
+TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
+    auto* dialogs = new Platform::RecordingDialogs;
+    Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs));
+    AppConfig::HotKeyConfig::Instance().SetFastSendStyle(false);
+    TWebPageNavigationManager::GetInstance().Reset();
+    Sim::ScenarioOptions options;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(kSmsScript, options, &error)) << error;
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    form_ = new TMainForm(agent_.get(), parts);
+    form_->show();
+    SmsChatPage* page = form_->SmsPane();
+    ASSERT_NE(page, nullptr);
+    int resets = 0;
+    page->afterSend = [&resets] { ++resets; };
+    const std::string number = "13800138000";
+
+    // The SMS arrives while the chat page is in front: the number is listed, the item
+    // counts it and flashes.
+    ASSERT_TRUE(PumpUntil([&] { return page->PhoneTree()->topLevelItemCount() == 1; }));
+    EXPECT_EQ(page->PhoneTree()->topLevelItem(0)->text(0).toStdString(), number);
+    EXPECT_EQ(form_->NavigationCaption(3).toStdString(), "短信对话(1)");
+    EXPECT_EQ(form_->NavigationTag(3), 1);
+    EXPECT_TRUE(page->FlashTimer()->isActive());
+    page->Timer_PhoneMsgTimer();  // frame 1: picture 18
+    EXPECT_TRUE(form_->InspectorBar1()->item(3)->font().bold());
+
+    // The navigation item brings the page to the front: the flash ends at rest.
+    form_->InspectorBar1ItemClick(3);
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kSmsPage);
+    EXPECT_FALSE(page->FlashTimer()->isActive());
+    EXPECT_FALSE(form_->InspectorBar1()->item(3)->font().bold());
+
+    // Choosing the number shows its SMS; the markup it holds reads as text.
+    page->PhoneTree()->setCurrentItem(page->PhoneTree()->topLevelItem(0));
+    EXPECT_EQ(form_->NavigationCaption(3).toStdString(), "短信对话");
+    EXPECT_EQ(form_->NavigationTag(3), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Page(*page).find("谢谢") != std::string::npos; }));
+    EXPECT_NE(Page(*page).find("您好 &lt;b&gt;急&lt;/b&gt; &amp; 谢谢"), std::string::npos);
+    EXPECT_EQ(Page(*page).find("<b>急"), std::string::npos);
+
+    // A reply: Enter sends it as 3001 with the typed text; the answer shows.
+    page->Input()->insertPlainText(QString::fromUtf8("运费<i>10</i>元"));
+    QTest::keyClick(page->Input(), Qt::Key_Return);
+    ASSERT_TRUE(sim_.WaitForCmd(SendSmsMsg::kCode, 1, 10000));
+    EXPECT_EQ(SmsAtServer(), (std::vector<std::string>{number + " 0 运费<i>10</i>元"}));
+    EXPECT_EQ(resets, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Page(*page).find("收到") != std::string::npos; }));
+    EXPECT_NE(Page(*page).find("运费&lt;i&gt;10&lt;/i&gt;元"), std::string::npos);
+    EXPECT_EQ(form_->NavigationCaption(3).toStdString(), "短信对话") << "seen as it came";
+
+    // The history page of the number, from the server (the fastest server is this one).
+    TFastServerDetector::GetInstance().SetFastUrl(sim_.BaseUrl());
+    page->HistoryButton()->click();
+    ASSERT_FALSE(page->HistoryAddress().empty());
+    // The browser loads it from the event loop.
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(3005) >= 1; }, 20000));
+    const Sim::RecordedRequest history = sim_.RequestsFor(3005).front();
+    EXPECT_EQ(history.Param("page"), "sms/smsHistoryList.jsp");
+    EXPECT_EQ(history.Param("phone"), number);
+
+    // Closing: asked, posted as 3004, and the number leaves once the server ends the chat.
+    page->CloseButton()->click();
+    ASSERT_TRUE(dialogs->AnswerNext(Platform::Box::kIdOk));
+    ASSERT_TRUE(sim_.WaitForCmd(ClosePhoneVisitorChat::kCode, 1, 10000));
+    EXPECT_EQ(sim_.RequestsFor(ClosePhoneVisitorChat::kCode).front().Param("ph"), number);
+    ASSERT_TRUE(PumpUntil([&] { return page->PhoneTree()->topLevelItemCount() == 0; }));
+    EXPECT_EQ(agent_->GetCurPhoneVisitor(), nullptr);
+    EXPECT_FALSE(page->Input()->isEnabled());
+    EXPECT_FALSE(page->HistoryPanel()->isVisible());
+
+    // "主动发起短信": an SMS to a typed number goes out as 3001 of kind 1; its answer lists it.
+    QTimer::singleShot(0, page, [page] {
+        auto* dialog = page->findChild<TSendSmsMsgForm*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->EditPhone()->setText("15900001111");
+        dialog->RichEditContent()->setPlainText(QString::fromUtf8("您的订单<已发货>"));
+        dialog->btn1Click();
+    });
+    page->SendToPhoneButton()->click();
+    ASSERT_TRUE(sim_.WaitForCmd(SendSmsMsg::kCode, 2, 10000));
+    EXPECT_EQ(SmsAtServer().back(), "15900001111 1 您的订单<已发货>");
+    ASSERT_TRUE(PumpUntil([&] { return page->PhoneTree()->topLevelItemCount() == 1; }));
+    EXPECT_EQ(page->PhoneTree()->topLevelItem(0)->text(0).toStdString(), "15900001111");
+    EXPECT_EQ(form_->NavigationCaption(3).toStdString(), "短信对话(1)");
 }
 
 }  // namespace Kestrum::Velquin
