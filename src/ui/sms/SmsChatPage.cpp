@@ -309,9 +309,8 @@ void SmsChatPage::OnSmsChatMsgImpl(PhoneVisitor* phone, bool incoming) {
     if (incoming) {
         const bool foreground = services_.IsForegroundWindow();
         if (!foreground) QApplication::alert(window(), 0);
-        const bool seen =
-            phone == agent_.GetCurPhoneVisitor() && foreground && services_.IsSmsPageInFront();
-        if (!seen)
+        // The current phone visitor's SMS in the window in front needs no notice.
+        if (phone != agent_.GetCurPhoneVisitor() || !foreground)
             services_.NotifyEvent(SmsRules::kIncomingNotice,
                                   SmsRules::IncomingNotice(phone->PhoneNumber), "", "");
     }
