@@ -69,6 +69,7 @@
 #include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
+#include "ui/sms/SmsChatPage.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
 
@@ -158,7 +159,8 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
       services_(std::make_unique<WindowServices>(*this)) {
     // With a session object the chat page builds the real chat pane (BuildPages).
     if (!parts_.chat && !agent_) ownChat_ = std::make_unique<NullChatWorkspacePane>();
-    if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
+    // With a session object the SMS page builds the real SMS pane (BuildPages).
+    if (!parts_.sms && !agent_) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
     if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
     // Without a session object the operator panes have nothing to show.
@@ -334,7 +336,13 @@ void TMainForm::BuildPages() {
     smsPage_ = new QWidget(allTabs_);
     smsPage_->setObjectName("PhoneChatWhitOperator");
     smsPage_->setAccessibleName(QString::fromUtf8("短信对话"));
-    new QVBoxLayout(smsPage_);
+    auto* smsLayout = new QVBoxLayout(smsPage_);
+    smsLayout->setContentsMargins(0, 0, 0, 0);
+    if (agent_ && !parts_.sms) {
+        smsChatPage_ = new SmsChatPage(*agent_, *services_, smsPage_);
+        smsLayout->addWidget(smsChatPage_);
+        sms_ = smsChatPage_;
+    }
     allTabs_->addWidget(chatPage_);
     allTabs_->addWidget(operatorChatPage_);
     allTabs_->addWidget(smsPage_);

@@ -49,6 +49,7 @@ class PluginLinks;
 class QtBalloonWindows;
 class QuitFlow;
 class ShellSession;
+class SmsChatPage;
 class StatusMenus;
 class OperatorTreePanel;
 class SoundPlayer;
@@ -195,6 +196,8 @@ public:
     QToolBar* ToolBar4() const { return toolBar_; }
     QWidget* OperatorChatTab() const { return operatorChatPage_; }
     QWidget* SmsPage() const { return smsPage_; }
+    // The SMS pane of the SMS page (null when a stand-in was given or without a session).
+    SmsChatPage* SmsPane() const { return smsChatPage_; }
     QWidget* ChatPage() const { return chatPage_; }
     // The chat pane of the chat page (null when a stand-in was given or without a session).
     ChatWorkspace* ChatPane() const { return chatWorkspace_; }
@@ -293,6 +296,7 @@ private:
     QWidget* chatPage_ = nullptr;
     QWidget* operatorChatPage_ = nullptr;
     QWidget* smsPage_ = nullptr;
+    SmsChatPage* smsChatPage_ = nullptr;  // the SMS page's pane (a child widget)
     std::vector<QWidget*> webPages_;
     std::vector<TWebPageFrame*> webFrames_;
     VisitorListPanel* visitorList_ = nullptr;

@@ -139,6 +139,7 @@ void TMainForm::SelectChatWithOperatorTab() {
 void TMainForm::SelectPhoneChatTab() {
     allTabs_->setCurrentIndex(kSmsPage);
     SetControlTip(QString::fromUtf8(" 短信对话"));
+    sms_->OnPageSelected();
 }
 
 void TMainForm::SelectWebTab(int type) {

@@ -94,6 +94,27 @@ std::optional<std::string> TMainForm::WindowServices::ChooseFileToSend() {
     return path.toStdString();
 }
 
+// --- the SMS page ---
+
+bool TMainForm::WindowServices::IsSmsPageInFront() const {
+    return form_.allTabs_->currentIndex() == kSmsPage;
+}
+
+void TMainForm::WindowServices::SetSmsNavigation(const std::string& caption, int unread) {
+    QListWidgetItem* item = form_.inspectorBar_->item(3);
+    item->setText(QString::fromStdString(caption));
+    item->setData(Qt::AccessibleTextRole, QString::fromStdString(caption));
+    form_.navTags_[3] = unread;
+}
+
+void TMainForm::WindowServices::SetSmsNavPicture(int picture) {
+    // 19 is the item's resting look; the other frames of the flash show it in bold.
+    QListWidgetItem* item = form_.inspectorBar_->item(3);
+    QFont font = item->font();
+    font.setBold(picture != 19);
+    item->setFont(font);
+}
+
 // --- the chat inputs' focus ---
 
 bool TMainForm::WindowServices::CanFocusMsgInput() const {

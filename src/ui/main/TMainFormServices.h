@@ -28,6 +28,10 @@ public:
     void SetWebProgress(int percent, bool visible) override;
     std::optional<std::string> ChooseFileToSend() override;
 
+    bool IsSmsPageInFront() const override;
+    void SetSmsNavigation(const std::string& caption, int unread) override;
+    void SetSmsNavPicture(int picture) override;
+
     bool CanFocusMsgInput() const override;
     void FocusMsgInput() override;
     bool CanFocusOperatorChatInput() const override;

@@ -56,6 +56,9 @@ public:
     virtual void Bind(SessionEvents& events) = 0;
     // The SMS item's flash (the navigation bar starts it when it is left with unread SMS).
     virtual void StartPhoneMsgFlash() = 0;
+    // The window brought the SMS page to the front: the flash ends, the selected phone
+    // visitor becomes the current one.
+    virtual void OnPageSelected() = 0;
 };
 
 // The canned-knowledge pane (FAQ, canned links, favourites, frequently used files, the
@@ -145,6 +148,7 @@ class NullSmsChatPane : public SmsChatPane {
 public:
     void Bind(SessionEvents&) override {}
     void StartPhoneMsgFlash() override {}
+    void OnPageSelected() override {}
 };
 
 class NullKnowledgePane : public KnowledgePane {
