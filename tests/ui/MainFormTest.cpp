@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
-#include <QSystemTrayIcon>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +28,7 @@
 #include "protocol/up/LMUpMessage.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/VisitorListFixture.h"
+#include "support/RecordingNotices.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/MainTray.h"
@@ -82,27 +83,6 @@ struct RecordingKnowledge : NullKnowledgePane {
         events.Bind(e.FAQChanged, [this](FAQ*) { log->push_back("faq"); });
     }
     void ShowNoLibraryRight() override { ++noRight; }
-};
-
-struct RecordingBalloons : Balloon::BalloonWindows {
-    std::vector<std::string> system;
-    int historyShown = 0;
-    void ShowRequest(const Balloon::BalloonNotice&) override {}
-    void ShowSystem(const Balloon::BalloonNotice& n) override { system.push_back(n.headline); }
-    void ShowCommon(const Balloon::BalloonNotice&) override {}
-    void ShowHistory(Balloon::HistoryMsgList&) override { ++historyShown; }
-    bool IsVisible(Balloon::BalloonWindow) const override { return false; }
-    void Close(Balloon::BalloonWindow) override {}
-    void BringToFront(Balloon::BalloonWindow) override {}
-    void StartHistoryHideCheck() override {}
-    std::string RequestBodyText() const override { return ""; }
-    std::string RequestRefusalMarker() const override { return ""; }
-    void ChangeLanguage(const std::string&, const std::string&, uint8_t) override {}
-};
-
-struct SilentSound : SoundPlayer {
-    void PlayResource(const std::string&) override {}
-    void PlayFile(const std::string&) override {}
 };
 
 class MainFormTest : public VisitorListFixture {
@@ -160,8 +140,8 @@ protected:
     AgentChannel* channel_ = nullptr;
     RecordingChat chat_;
     RecordingKnowledge knowledge_;
-    RecordingBalloons balloons_;
-    SilentSound sound_;
+    Kestrum::Test::RecordingBalloonWindows balloons_;
+    Kestrum::Test::RecordingSoundPlayer sound_;
     std::unique_ptr<TMainForm> form_;
 };
 
