@@ -32,6 +32,7 @@ public:
     void FocusMsgInput() override;
     bool CanFocusOperatorChatInput() const override;
     void FocusOperatorChatInput() override;
+    void ChooseInputFont() override;
 
     void ResetVisitorNewMsgState(Visitor* visitor) override;
     int SelectQueueGridRowByVisitorID(const std::string& visitorId) const override;
