@@ -731,7 +731,8 @@ TEST_F(MainFormTest, TheInputFontAndItsColourAreStoredAndReadBack) {
         offered = start;
         return chosen;
     });
-    font.MenuItemSetFontClick();
+    // The operator chat's font button runs the same choice.
+    form_->OperatorChat()->FontButton()->click();
     EXPECT_EQ(offered, AppConfig::DefaultInputFontStyle());  // nothing was stored before
     const std::string stored = "Charset=134,Color=clGreen,Name=Noto Sans CJK SC,Size=36,fsBold=1,";
     EXPECT_EQ(config.GetFontStyle(), stored);
