@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -787,6 +789,37 @@ TEST_F(MainFormTest, TheToolButtonsHavePictures) {
     for (QAction* action : form_->ToolBar4()->actions()) {
         if (action->isSeparator()) continue;
         EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    }
+}
+
+// The font dialog keeps the colour it starts with, shows it to a screen reader, and its
+// "默认颜色" goes back to the desktop's text colour.
+TEST_F(MainFormTest, TheFontDialogCarriesTheColour) {
+    AppConfig::InputFontStyle start;
+    start.size = 12;
+    start.colour = 0x123456;
+    struct Row {
+        bool resetColour;
+        std::optional<uint32_t> colour;
+        const char* shown;
+    } rows[] = {{false, 0x123456u, "颜色: #123456"}, {true, std::nullopt, "颜色: 默认颜色"}};
+    for (const Row& row : rows) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (row.resetColour) {
+                for (auto* b : dialog->findChildren<QPushButton*>())
+                    if (b->text() == QString::fromUtf8("默认颜色")) b->click();
+            }
+            shown = dialog->findChild<QPushButton*>("Button_FontColour")->accessibleName();
+            dialog->accept();
+        });
+        const auto chosen = InputFontControl::RunDialog(nullptr, start);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(shown, QString::fromUtf8(row.shown));
+        EXPECT_EQ(chosen->colour, row.colour);
+        EXPECT_EQ(chosen->size, 12);
     }
 }
 
