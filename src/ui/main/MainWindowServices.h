@@ -80,6 +80,8 @@ public:
     // The operator-chat input may take the focus and the window is in front.
     virtual bool CanFocusOperatorChatInput() const { return false; }
     virtual void FocusOperatorChatInput() {}
+    // The custom font of both chat inputs ("字体"): the font dialog, then the font stored.
+    virtual void ChooseInputFont() {}
 
     // --- the visitor list ---
     // The operator answered the visitor: its attention flags go, the row shows plainly.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColor>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFont>
@@ -24,7 +23,6 @@
 
 #include "config/AlertConfig.h"
 #include "config/AutoResponseConfigurator.h"
-#include "config/FontConfig.h"
 #include "config/GeneralConfig.h"
 #include "config/HotKeyConfig.h"
 #include "config/ServerConfig.h"
@@ -48,6 +46,7 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
+#include "ui/main/InputFontControl.h"
 #include "ui/main/TMainFormServices.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
@@ -86,43 +85,6 @@ bool Edition6() {
 
 QString U(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// [Font] FontStyle: "Color=", "Name=", "Size=" and the style words, comma-separated.
-QFont ParseFontStyle(const std::string& text, QColor& colour) {
-    QFont font;
-    const QStringList entries = U(text).trimmed().split(',', Qt::SkipEmptyParts);
-    for (QString entry : entries) {
-        entry = entry.trimmed();
-        if (entry.startsWith("Color=", Qt::CaseInsensitive)) {
-            const QString value = entry.mid(6);
-            bool ok = false;
-            const long number = value.toLong(&ok);
-            QColor c = ok ? QColor(int(number & 0xFF), int((number >> 8) & 0xFF),
-                                   int((number >> 16) & 0xFF))
-                          : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
-            if (!c.isValid()) throw std::invalid_argument("colour");
-            colour = c;
-        } else if (entry.startsWith("Name=", Qt::CaseInsensitive)) {
-            font.setFamily(entry.mid(5));
-        } else if (entry.startsWith("Size=", Qt::CaseInsensitive)) {
-            bool ok = false;
-            const int size = entry.mid(5).toInt(&ok);
-            if (!ok || size <= 0 || size > 200) throw std::invalid_argument("size");
-            font.setPointSize(size);
-        } else if (entry == "fsUnderline") {
-            font.setUnderline(true);
-        } else if (entry == "fsBold") {
-            font.setBold(true);
-        } else if (entry == "fsItalic") {
-            font.setItalic(true);
-        } else if (entry == "fsStrikeOut") {
-            font.setStrikeOut(true);
-        } else {
-            throw std::invalid_argument("entry");
-        }
-    }
-    return font;
 }
 
 }  // namespace
@@ -527,16 +489,7 @@ void TMainForm::ApplyViewConfig() {
 }
 
 void TMainForm::ApplyInputFont() {
-    // A malformed setting leaves the inputs with their own font.
-    try {
-        const std::string style = AppConfig::FontConfig::Instance().GetFontStyle();
-        if (QString::fromStdString(style).trimmed().isEmpty()) return;
-        QColor colour;
-        const QFont font = ParseFontStyle(style, colour);
-        chat_->SetInputFont(font);
-        operatorChat_->SetInputFont(font);
-    } catch (const std::exception&) {
-    }
+    inputFont_->ApplyStored();
 }
 
 void TMainForm::UpdateStatusPanels() {

@@ -46,6 +46,7 @@ class ChatWorkspace;
 class OperatorChatPage;
 class OwnStatusDisplay;
 class PluginLinks;
+class InputFontControl;
 class QtBalloonWindows;
 class QuitFlow;
 class ShellSession;
@@ -179,6 +180,8 @@ public:
     void OpenLibraryWindow(const std::string& command);
     void N39Click();
     void N8Click();
+    // The logo: the customer's home page (web addresses only).
+    void Image1Click();
     // The application-wide shortcut hook; true when the key was taken.
     bool ApplicationEvents1ShortCut(int key, Qt::KeyboardModifiers modifiers);
     void OnHotKey(int virtualKey);
@@ -210,6 +213,7 @@ public:
     QuitFlow* Quit() const { return quitFlow_; }
     OperatorTreePanel* OperatorTree() const { return operatorTreePanel_; }
     OperatorChatPage* OperatorChat() const { return opChatPage_; }
+    InputFontControl* InputFont() const { return inputFont_; }
     // What the panes ask of the window and of each other; handed to each pane built here.
     MainWindowServices& Services() const;
 
@@ -314,6 +318,7 @@ private:
     KeepSessionProbe* keepSession_ = nullptr;
     QuitFlow* quitFlow_ = nullptr;
     PluginLinks* links_ = nullptr;
+    InputFontControl* inputFont_ = nullptr;
     CaptureHotKey* hotKey_ = nullptr;
     ApplicationActivation* activation_ = nullptr;
     std::unique_ptr<ClockStep> clockStep_;

@@ -2,13 +2,15 @@
 // switches applied to them, and the menu commands the window runs itself.
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
-#include <QVBoxLayout>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 #include "config/FilterConfig.h"
 #include "config/GeneralConfig.h"
@@ -22,9 +24,12 @@
 #include "session/VisitorLayout.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
 #include "ui/main/ControlRegistry.h"
+#include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/ToolBarIcons.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
 #include "ui/main/dialogs/TChangePasswordForm.h"
+#include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/options/TOptionForm.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
@@ -56,13 +61,23 @@ bool TMainForm::ControlEnabled(const std::string& name) const {
 void TMainForm::BuildToolBar() {
     panelToolBar_ = new QWidget(this);
     panelToolBar_->setObjectName("Panel_ToolBar");
-    auto* layout = new QVBoxLayout(panelToolBar_);
+    auto* layout = new QHBoxLayout(panelToolBar_);
     layout->setContentsMargins(0, 0, 0, 0);
     toolBar_ = new QToolBar(panelToolBar_);
     toolBar_->setObjectName("ToolBar4");
     toolBar_->setAccessibleName(QString::fromUtf8("工具栏"));
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(toolBar_);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    layout->addWidget(toolBar_, 1);
+    // The logo opens the customer's home page.
+    auto* logo = new QToolButton(panelToolBar_);
+    logo->setObjectName("Image1");
+    logo->setAutoRaise(true);
+    logo->setIcon(ToolBarIcon("go-home"));
+    logo->setIconSize(QSize(32, 32));
+    logo->setToolTip(QString::fromUtf8("Tarvo在线主页"));
+    logo->setAccessibleName(logo->toolTip());
+    connect(logo, &QToolButton::clicked, this, [this] { Image1Click(); });
+    layout->addWidget(logo);
     struct Button {
         const char* name;
         const char* text;  // null: a separator
@@ -93,7 +108,7 @@ void TMainForm::BuildToolBar() {
         {"ToolButton_SendQuestionary", "信息收集"},
         {"ToolButton_PushChart", "推送图表"},
         {"ToolButton2", "远程协助"},
-        {"ToolButton_Filter", "过滤队列"},
+        {"ToolButton_Filter", "显示队列"},
         {"ToolButton_MyState2", "我的状态"},
     };
     for (const Button& b : kButtons) {
@@ -121,9 +136,6 @@ void TMainForm::BuildToolBar() {
     controls_->OnTriggered("ToolButtonAcceptTransferChating",
                            [this] { chat_->ResponseTransferChating(); });
     controls_->OnTriggered("ToolButton_Capture", [this] { chat_->ToolButton_CaptureClick(); });
-    controls_->OnTriggered("ToolButton_Filter", [this] {
-        if (visitorList_) visitorList_->MenuItem_FilterQueueClick();
-    });
     for (const char* name :
          {"ToolButtonInitiatedChating", "ToolButtonTransferChating", "ToolButtoninviteJoinChat",
           "ToolButtonExitinviteJoinChat", "ToolButton_InsertChatting",
@@ -142,6 +154,7 @@ void TMainForm::BuildToolBar() {
 void TMainForm::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
+    if (visitorList_) visitorList_->RegisterControls(*controls_);
 
     systemMenu_ = bar->addMenu(QString::fromUtf8("系统(&S)"));
     systemMenu_->addAction(controls_->AddAction("MenuItem_MyPassword", "修改密码(&P)"));
@@ -162,11 +175,9 @@ void TMainForm::BuildMenus() {
     connect(statusBarAction, &QAction::triggered, this, [this] { MenuItem_IsStatusBarClick(); });
     if (visitorList_) {
         view->addSeparator();
-        QAction* filter = visitorList_->FilterQueueAction();
-        controls_->Register("MenuItem_FilterQueue", filter);
-        view->addAction(filter);
-        view->addMenu(visitorList_->SortMenu());
-        view->addAction(visitorList_->ConfigColumnsAction());
+        for (const char* name : {"MenuItem_FilterQueue", "MainMenuItem_VisitorSort", "N49",
+                                 "MainMenuItem_ShowGridRow"})
+            view->addAction(Action(name));
     }
 
     QMenu* tools = bar->addMenu(QString::fromUtf8("工具(&T)"));
@@ -255,14 +266,29 @@ void TMainForm::BuildMenus() {
                                [this] { chat_->MenuItem_EndChatingClick(); });
         controls_->OnTriggered("MenuItem_ResponseTransferChating2",
                                [this] { chat_->ResponseTransferChating(); });
-        for (QAction* a : grid->actions()) {
-            const std::string name = a->objectName().toStdString();
-            if (name.rfind("Menu_CopyV_", 0) == 0) controls_->Register(name, a);
-        }
     }
 
     // "其它快捷键设置" in the chat pane's send-key menu opens the options at the hot keys.
     controls_->OnTriggered("MenuItem_OtherKeys", [this] { MenuItem_ToolOptionClick(true); });
+
+    // The chat inputs' font; its two entries drop down from the operator chat's font button.
+    inputFont_ = new InputFontControl(
+        *controls_, this,
+        [this](const QFont& font, const std::optional<QColor>& colour) {
+            chat_->SetInputFont(font);
+            chat_->SetInputColour(colour.value_or(QColor()));
+            operatorChat_->SetInputFont(font);
+            operatorChat_->SetInputColour(colour.value_or(QColor()));
+        },
+        this);
+    if (opChatPage_) {
+        QToolButton* font = opChatPage_->FontButton();
+        font->addActions({Action("MenuItemSetFont"), Action("MenuDefaultFont")});
+        font->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+
+    // Every pane registered its buttons by now: the pictures reach them all.
+    SetToolBarIcons(*controls_);
 
     qApp->installEventFilter(this);
 }
@@ -406,6 +432,10 @@ void TMainForm::N39Click() {
 
 void TMainForm::N8Click() {
     links_->OpenContact();
+}
+
+void TMainForm::Image1Click() {
+    if (links_) links_->OpenLogo();
 }
 
 }  // namespace Kestrum::Velquin

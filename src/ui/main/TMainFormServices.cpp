@@ -10,6 +10,7 @@
 #include "notices/Balloon_S.h"
 #include "notices/NoticeDispatcher.h"
 #include "session/BusinessAgent.h"
+#include "ui/main/InputFontControl.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
@@ -131,6 +132,10 @@ bool TMainForm::WindowServices::CanFocusOperatorChatInput() const {
 
 void TMainForm::WindowServices::FocusOperatorChatInput() {
     if (form_.operatorChat_) form_.operatorChat_->FocusInput();
+}
+
+void TMainForm::WindowServices::ChooseInputFont() {
+    if (form_.inputFont_) form_.inputFont_->MenuItemSetFontClick();
 }
 
 // --- the visitor list ---

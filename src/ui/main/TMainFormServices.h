@@ -36,6 +36,7 @@ public:
     void FocusMsgInput() override;
     bool CanFocusOperatorChatInput() const override;
     void FocusOperatorChatInput() override;
+    void ChooseInputFont() override;
 
     void ResetVisitorNewMsgState(Visitor* visitor) override;
     int SelectQueueGridRowByVisitorID(const std::string& visitorId) const override;

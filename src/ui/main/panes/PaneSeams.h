@@ -5,6 +5,7 @@
 
 #include "ui/main/visitors/VisitorListSeams.h"
 
+class QColor;
 class QFont;
 
 namespace Kestrum::Velquin {
@@ -47,6 +48,8 @@ public:
     virtual void UpdateWaitForEvalueCombo() = 0;
     // The chat input's font (the [Font] setting as the window read it).
     virtual void SetInputFont(const QFont& font) = 0;
+    // The chat input's text colour; an invalid colour: the desktop's text colour.
+    virtual void SetInputColour(const QColor& /*colour*/) {}
 };
 
 // The SMS page.
@@ -113,6 +116,7 @@ public:
     virtual bool CanFocusInput() const = 0;
     virtual void FocusInput() = 0;
     virtual void SetInputFont(const QFont& font) = 0;
+    virtual void SetInputColour(const QColor& /*colour*/) {}
     virtual void SetInputEnabled(bool enabled) = 0;
 };
 

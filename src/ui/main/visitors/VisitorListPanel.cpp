@@ -23,6 +23,7 @@
 #include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
+#include "ui/main/ControlRegistry.h"
 #include "ui/main/visitors/TFilterForm.h"
 #include "ui/main/visitors/TFrmConfigGridCols.h"
 #include "ui/main/visitors/TFrm_MulSortConfig.h"
@@ -287,34 +288,56 @@ void VisitorListPanel::BuildMenus() {
         sortActions_.push_back(action);
     }
     sortActions_.front()->setChecked(true);
+    sortMenu_->menuAction()->setObjectName(QStringLiteral("MainMenuItem_VisitorSort"));
     configMultiSort_ = new QAction(QString::fromUtf8("配置多信息排序"), this);
+    configMultiSort_->setObjectName(QStringLiteral("N49"));
     connect(configMultiSort_, &QAction::triggered, this, [this] { N49Click(); });
     configColumns_ = new QAction(QString::fromUtf8("配置显示列"), this);
+    configColumns_->setObjectName(QStringLiteral("MainMenuItem_ShowGridRow"));
     connect(configColumns_, &QAction::triggered, this, [this] { MainMenuItem_ShowGridRowClick(); });
     filterQueue_ = new QAction(QString::fromUtf8("过滤队列(&V)"), this);
+    filterQueue_->setObjectName(QStringLiteral("MenuItem_FilterQueue"));
     connect(filterQueue_, &QAction::triggered, this, [this] { MenuItem_FilterQueueClick(); });
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu_SendUpMessage"));
     QMenu* copy = popup_->addMenu(QString::fromUtf8("复制访客信息"));
     const int edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
-    auto copyEntry = [&](const char* caption, const char* header, bool shown) {
+    auto copyEntry = [&](const char* name, const char* caption, const char* header, bool shown) {
         QAction* action = copy->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
         action->setVisible(shown);
         const std::string h = header;
         connect(action, &QAction::triggered, this, [this, h] { CopyCell(h); });
+        copyActions_.push_back(action);
     };
-    copyEntry("访客姓名", "姓名", true);
-    copyEntry("记录ID", "记录ID", true);
-    copyEntry("登录名", "登录名", edition == 2);
-    copyEntry("证件号码", "证件号码", edition == 1);
-    copyEntry("电话号码", "手机号码", edition == 1);
-    copyEntry("IP地址", "IP地址", true);
+    copyEntry("Menu_CopyV_Name", "访客姓名", "姓名", true);
+    copyEntry("Menu_CopyV_RecordID", "记录ID", "记录ID", true);
+    copyEntry("Menu_CopyV_LoginName", "登录名", "登录名", edition == 2);
+    copyEntry("Menu_CopyV_Num", "证件号码", "证件号码", edition == 1);
+    copyEntry("Menu_CopyV_PhoneNumber", "电话号码", "手机号码", edition == 1);
+    copyEntry("Menu_CopyV_IP", "IP地址", "IP地址", true);
     QAction* all = copy->addAction(QString::fromUtf8("所有信息"));
+    all->setObjectName(QStringLiteral("Menu_CopyV_Allinfo"));
+    copyActions_.push_back(all);
     connect(all, &QAction::triggered, this, [this] { Menu_CopyV_AllinfoClick(); });
     autoSort_ = popup_->addAction(QString::fromUtf8("当访客状态变化时自动进行排序"));
     autoSort_->setObjectName(QStringLiteral("MenuItem_GridAutoSort"));
     autoSort_->setCheckable(true);
+}
+
+void VisitorListPanel::RegisterControls(ControlRegistry& controls) {
+    std::vector<QAction*> own = {filterQueue_,     sortMenu_->menuAction(), multiSortAction_,
+                                 configMultiSort_, configColumns_,          autoSort_};
+    own.insert(own.end(), sortActions_.begin(), sortActions_.end());
+    own.insert(own.end(), copyActions_.begin(), copyActions_.end());
+    for (QAction* action : own) controls.Register(action->objectName().toStdString(), action);
+    // The view menu's entries of the list and the tool button "显示队列" are hidden until
+    // the operator's rights show them.
+    for (const char* name : {"MenuItem_FilterQueue", "MainMenuItem_VisitorSort", "N49",
+                             "MainMenuItem_ShowGridRow", "ToolButton_Filter"})
+        controls.DesignShow(name, false);
+    controls.OnTriggered("ToolButton_Filter", [this] { MenuItem_FilterQueueClick(); });
 }
 
 void VisitorListPanel::Bind(SessionEvents& events) {
