@@ -69,6 +69,7 @@
 #include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
+#include "ui/records/RecordPaneWidget.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
 
@@ -160,7 +161,8 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     if (!parts_.chat && !agent_) ownChat_ = std::make_unique<NullChatWorkspacePane>();
     if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
-    if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
+    // With a session object the chat page builds the real record pane (BuildPages).
+    if (!parts_.record && !agent_) ownRecord_ = std::make_unique<NullRecordPaneFull>();
     // Without a session object the operator panes have nothing to show.
     if (!parts_.operatorTree && !agent_)
         ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
@@ -294,11 +296,18 @@ void TMainForm::BuildPages() {
             chatWorkspace_ = new ChatWorkspace(*agent_, *services_, *controls_, parts_.faces);
             chat_ = chatWorkspace_;
         }
+        RecordPaneWidget* recordPane = nullptr;
+        if (!parts_.record) {
+            recordPane = new RecordPaneWidget(*agent_, TCRMManager::GetInstance(), *services_,
+                                              controls_);
+            record_ = recordPane;
+        }
         visitorNotices_ = std::make_unique<BalloonVisitorNotices>(*balloon_);
         visitorList_ =
             new VisitorListPanel(*agent_, chat_, record_, visitorNotices_.get(), chatSplit);
         chatSplit->addWidget(visitorList_);
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
+        if (recordPane) chatSplit->addWidget(recordPane);
         chatSplit->setStretchFactor(0, 2);
         chatSplit->setStretchFactor(1, 3);
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,

@@ -179,14 +179,22 @@ void ContactCardForm::ShowContactCard(const ContactDetail* card) {
     UpdateActions();
 }
 
-void ContactCardForm::Refresh(bool cardTabActive) {
+void ContactCardForm::ApplyRights() {
     const Operator* own = agent_.GetOwnOperator();
     const bool admin = own && own->Role == Operator::kRoleAdministrator;
-    if (!admin && !(own && own->Permissions.Get(RecordUi::kRecordEditRight))) {
+    if (!(own && own->May(RecordUi::kRecordEditRight))) {
         for (QPushButton* b : {newSave_, modifySave_, cancel_, advanced_, manage_}) b->hide();
         if (Enabled().cancel) Cancel();
     }
-    if (!admin) manage_->setVisible(own && own->Permissions.Get(RecordUi::kCardCategoryRight));
+    if (!admin) manage_->setVisible(own && own->May(RecordUi::kCardCategoryRight));
+}
+
+void ContactCardForm::SetCategoryManageShown(bool shown) {
+    manage_->setVisible(shown);
+}
+
+void ContactCardForm::Refresh(bool cardTabActive) {
+    ApplyRights();
     Visitor* v = agent_.GetCurVisitor();
     if (v) {
         ShowContactCard(&v->Card);
@@ -310,15 +318,16 @@ void ContactCardForm::Save() {
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
     // Each request takes its result event over for this form, again on a second save.
-    binding_.Replace(manager_.OnSaveContactDone, [this](const std::string& visitorId, bool ok, int) {
-        if (!ok) {
-            RecordUi::InformLater("保存名片信息失败，请重试！");
-            return;
-        }
-        if (!IsCurrent(visitorId)) return;
-        ShowStored();
-        SetState(CardPaneState::View);
-    });
+    binding_.Replace(manager_.OnSaveContactDone,
+                     [this](const std::string& visitorId, bool ok, int) {
+                         if (!ok) {
+                             RecordUi::InformLater("保存名片信息失败，请重试！");
+                             return;
+                         }
+                         if (!IsCurrent(visitorId)) return;
+                         ShowStored();
+                         SetState(CardPaneState::View);
+                     });
     manager_.SaveContact(v->ID, v->Ckid, card);
 }
 

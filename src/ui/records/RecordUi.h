@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/down/PermissionFlags.h"
+
 class QFormLayout;
 class QPlainTextEdit;
 class QPushButton;
@@ -18,10 +20,10 @@ namespace Kestrum::Velquin {
 // Shared pieces of the record dialogs.
 namespace RecordUi {
 
-// The positions of the permission codes the record windows read among the operator's
-// permission flags: "1_1" (editing customer records) and "9_3" (card categories).
-inline constexpr size_t kRecordEditRight = 0;
-inline constexpr size_t kCardCategoryRight = 18;
+// The permissions the record windows read: "1_1" (editing customer records; the flag the
+// session names after taking chats) and "9_3" (card categories).
+inline constexpr PermissionFlags::Flag kRecordEditRight = PermissionFlags::kTakeChats;
+inline constexpr PermissionFlags::Flag kCardCategoryRight = PermissionFlags::kManageCardCategories;
 
 // The caption of every box of the record dialogs.
 inline constexpr const char* kCaption = "Tarvo在线客服平台通知";
