@@ -76,14 +76,14 @@ bool ChatSaveEnabled(const ChatEdits& e) {
     if (e.edition == kEditionKormeld &&
         (!VelquinHelper::IsNotBlank(e.subjectText) || !VelquinHelper::IsNotBlank(e.comment)))
         return false;
-    return !SameSubjects(e.subjectText, e.held->Subject) || e.comment != e.held->Comment ||
+    return !SameSubjects(e.subjectText, e.shownSubjects) || e.comment != e.held->Comment ||
            GradeToSave(e.gradeIndex, e.held->Grade) != e.held->Grade;
 }
 
 ChatDetail ChatToSave(const ChatDetail& held, const ChatEdits& e) {
     ChatDetail chat = held;
     chat.ChatId = e.chatIdText;
-    chat.Subject = e.subjectText;
+    if (!SameSubjects(e.subjectText, e.shownSubjects)) chat.Subject = e.subjectText;
     chat.Comment = e.comment;
     chat.Grade = GradeToSave(e.gradeIndex, held.Grade);
     return chat;

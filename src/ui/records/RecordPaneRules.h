@@ -44,16 +44,18 @@ struct ChatEdits {
     std::string chatIdText;            // the (hidden) chat ID of the record shown
     const ChatDetail* held = nullptr;  // the visitor's record of that chat, if it has one
     std::string subjectText;           // the ticked subjects
+    std::string shownSubjects;         // what the held record's subjects ticked when shown
     std::string comment;
     int gradeIndex = -1;  // the grade list's selection
     int edition = 0;      // the program edition
 };
-// "保存" and "取消" of the record view: a record is shown and held, and its subjects (as a
-// set), its comment or its grade differ from the held record. Edition 4 needs subjects and
-// a comment.
+// "保存" and "取消" of the record view: a record is shown and held, and the ticks (as a set)
+// differ from those the record gave, or the comment or the grade differ from the record.
+// Edition 4 needs subjects and a comment.
 bool ChatSaveEnabled(const ChatEdits& edits);
 // The record a save sends: the held one with the edits over it, so the owner card, the
-// flag and the e-mail stay as the server has them.
+// flag and the e-mail stay as the server has them, and so do subjects the tree does not
+// hold (retitled or removed since) while the ticks are unchanged.
 ChatDetail ChatToSave(const ChatDetail& held, const ChatEdits& edits);
 
 // The related-chat page buttons.

@@ -10,7 +10,6 @@
 #include <QWebEngineView>
 #include <exception>
 
-#include "config/GeneralConfig.h"
 #include "crm/Subject.h"
 #include "crm/TCRMManager.h"
 #include "session/BusinessAgent.h"
@@ -29,6 +28,7 @@
 #include "ui/records/TSearchChatForm.h"
 #include "ui/records/VisitorDetailsView.h"
 #include "util/Loger.h"
+#include "util/SharedState.h"
 
 namespace Kestrum::Velquin {
 
@@ -96,8 +96,7 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     Name(activity_, U("访客活动"));
     card_ = new ContactCardForm(manager_, agent_);
     card_->setObjectName("TabSheetCard");
-    const bool workOrders =
-        AppConfig::GeneralConfig::Instance().GetCurProgameVer() == kWorkOrderEdition;
+    const bool workOrders = GetEditionCode() == kWorkOrderEdition;
     activity_->addTab(card_, workOrders ? U("工单管理") : U("访客名片"));
     history_ = new RelatedChatsForm(manager_, agent_, services_);
     activity_->addTab(history_, U("历史对话"));
@@ -236,7 +235,7 @@ void RecordPaneWidget::OnGetChatSubjectDownImpl() {
         // chat does not wipe the chat's subjects.
         SubjectTreeView::ReloadAll(manager_.SubjectXml, agent_.SubjectModel.get(),
                                    [this] { agent_.ActionVisitorInfoUrl(); });
-        history_->ShowSelectedChat();
+        history_->OnSubjectsReloaded();
         if (Visitor* v = agent_.GetCurVisitor()) services_.LoadChatSubject(v);
     } catch (const std::exception& e) {
         Log().Error("TMainForm::OnGetChatSubjectDownImpl", e.what());

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "config/GeneralConfig.h"
 #include "crm/RecordTexts.h"
 #include "crm/SubjectCheckTree.h"
 #include "crm/TCRMManager.h"
@@ -30,6 +29,7 @@
 #include "ui/records/SubjectTreeView.h"
 #include "ui/records/TranscriptPresenter.h"
 #include "util/Loger.h"
+#include "util/SharedState.h"
 #include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {
@@ -444,8 +444,19 @@ void RelatedChatsForm::ShowSelectedChat() {
 
 void RelatedChatsForm::LoadHistorySubject(const HistoryChat* entry) {
     tree_->CheckByText(entry ? entry->record.Subject : std::string());
+    shownSubjects_ = tree_->CheckedText();
     ShowSubjectPaths();
     if (entry) memo_->setPlainText(Q(entry->record.Comment));
+}
+
+void RelatedChatsForm::OnSubjectsReloaded() {
+    const std::string ticked = tree_->CheckedText();
+    const HistoryChat* entry = Selected();
+    tree_->CheckByText(entry ? entry->record.Subject : std::string());
+    shownSubjects_ = tree_->CheckedText();
+    tree_->CheckByText(ticked);
+    ShowSubjectPaths();
+    UpdateActions();
 }
 
 void RelatedChatsForm::ShowSubjectPaths() {
@@ -465,9 +476,10 @@ ChatEdits RelatedChatsForm::Edits() const {
         if (it != v->ChatDetails.end()) e.held = &it->second;
     }
     e.subjectText = tree_->CheckedText();
+    e.shownSubjects = shownSubjects_;
     e.comment = S(memo_->toPlainText());
     e.gradeIndex = grade_->currentIndex();
-    e.edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
+    e.edition = GetEditionCode();
     return e;
 }
 

@@ -67,6 +67,9 @@ public:
     void FillRelatedChatList();
     // Shows the selected entry's record, or empties the view.
     void ShowSelectedChat();
+    // The subject tree was rebuilt from a new list (keeping its ticks): what the shown
+    // record's subjects tick is worked out again, the edits stay.
+    void OnSubjectsReloaded();
     // The tab loses the focus: asks to save pending edits.
     void LeaveTab();
     // What the rights and the visitor's kind allow of the "高级..." menus (the refresh).
@@ -113,6 +116,7 @@ private:
     OwnerPicker pickOwner_;
     std::function<void()> afterSearch_;
     std::vector<HistoryChat> entries_;
+    std::string shownSubjects_;  // the ticks the shown record's subjects gave
     int total_ = 0;
     int pageCount_ = 0;
     int page_ = 0;
