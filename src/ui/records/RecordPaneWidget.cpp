@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,15 @@ constexpr int kTracingTab = 2;
 constexpr int kMonitorTab = 3;
 constexpr int kProductTab = 4;
 constexpr int kWorkOrderEdition = 7;
+
+// A tab page that scrolls when the chat page leaves the pane less room than it needs.
+QScrollArea* Scrolled(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
+}
 
 QLabel* Plain(const char* objectName, const QString& text = {}) {
     auto* label = new QLabel(text);
@@ -97,9 +107,9 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     card_ = new ContactCardForm(manager_, agent_);
     card_->setObjectName("TabSheetCard");
     const bool workOrders = GetEditionCode() == kWorkOrderEdition;
-    activity_->addTab(card_, workOrders ? U("工单管理") : U("访客名片"));
+    activity_->addTab(Scrolled(card_), workOrders ? U("工单管理") : U("访客名片"));
     history_ = new RelatedChatsForm(manager_, agent_, services_);
-    activity_->addTab(history_, U("历史对话"));
+    activity_->addTab(Scrolled(history_), U("历史对话"));
     tracing_ = new TracingView(agent_);
     activity_->addTab(tracing_, U("轨迹"));
     monitorPage_ = new QWidget;
@@ -131,7 +141,7 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     sideLayout->addWidget(engine_);
     sideLayout->addWidget(keyword_);
     sideLayout->addWidget(business_);
-    split->addWidget(side);
+    split->addWidget(Scrolled(side));
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     SetVisitorInfo({}, {}, {});
