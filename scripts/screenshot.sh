@@ -6,7 +6,8 @@
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
-# under way, a reply with an emoticon in the display, the emoticon picker open).
+# under way, a reply with an emoticon in the display, the emoticon picker open),
+# 07-record-pane.png (the record pane of that chat's visitor: its related chats).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -108,7 +109,7 @@ click() {
 }
 key() { xdotool key "$@" >/dev/null 2>&1 || true; }
 face_x=${VELQUIN_FACE_BUTTON_X:-162}
-face_y=${VELQUIN_FACE_BUTTON_Y:-607}
+face_y=${VELQUIN_FACE_BUTTON_Y:-553}
 if command -v xdotool >/dev/null 2>&1; then
     # The waiting visitor's row (the first of the grid): a double click takes the chat.
     click 260 165 2
@@ -130,6 +131,10 @@ if command -v xdotool >/dev/null 2>&1; then
     shot 06-chat-emoticons.png
     key Escape
     sleep 0.5
+    # The record pane below the chat: the related chats of the visitor taken.
+    click "${VELQUIN_HISTORY_TAB_X:-249}" "${VELQUIN_HISTORY_TAB_Y:-656}"
+    sleep 3
+    shot 07-record-pane.png
     nav 1
     sleep 2
     shot 04-operators.png
