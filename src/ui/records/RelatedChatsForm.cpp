@@ -12,9 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "crm/RecordTexts.h"
@@ -335,23 +337,39 @@ void RelatedChatsForm::OnListChatDone(int total, int pageCount, int page,
     FillRelatedChatList();
 }
 
-void RelatedChatsForm::AppendRow(size_t index) {
+QTreeWidgetItem* RelatedChatsForm::MakeRow(size_t index) const {
     const HistoryChat& entry = entries_[index];
-    auto* row = new QTreeWidgetItem(list_);
-    row->setText(0, Q(RecordTimeText(entry.desc.CreateTime)));
-    row->setText(1, Q(entry.desc.Area));
+    auto* row = new QTreeWidgetItem(
+        QStringList{Q(RecordTimeText(entry.desc.CreateTime)), Q(entry.desc.Area)});
     row->setData(0, kEntryRole, static_cast<qulonglong>(index));
+    return row;
+}
+
+void RelatedChatsForm::AppendRow(size_t index) {
+    list_->addTopLevelItem(MakeRow(index));
 }
 
 void RelatedChatsForm::FillRelatedChatList() {
     SetValue(pageLabel_, PageLabel(total_, pageCount_, page_), "");
     filling_ = true;
     list_->clear();
-    for (size_t i = 0; i < entries_.size(); ++i) AppendRow(i);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(entries_.size()));
+    for (size_t i = 0; i < entries_.size(); ++i) rows.append(MakeRow(i));
+    list_->addTopLevelItems(rows);
     filling_ = false;
+    // Each column as wide as its widest text, at most 143 pixels (measured on the texts,
+    // not by laying out every row).
+    const QFontMetrics metrics(list_->font());
     for (int c = 0; c < 2; ++c) {
-        list_->resizeColumnToContents(c);
-        if (list_->columnWidth(c) > kColumnWidth) list_->setColumnWidth(c, kColumnWidth);
+        int width = metrics.horizontalAdvance(list_->headerItem()->text(c));
+        for (const QTreeWidgetItem* row : rows) {
+            if (width >= kColumnWidth) break;
+            width = std::max(width, metrics.horizontalAdvance(row->text(c)));
+        }
+        list_->setColumnWidth(
+            c, std::min(width + 2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8,
+                        kColumnWidth));
     }
     UpdateActions();
 }

@@ -98,6 +98,7 @@ private:
                         const std::vector<ChatDesc>& chats);
     void OnGetChatDetailDone(const ChatDetail& chat);
     void OnCurrentRowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    QTreeWidgetItem* MakeRow(size_t index) const;
     void AppendRow(size_t index);
     int SelectedIndex() const;
     const HistoryChat* Selected() const;
