@@ -55,10 +55,8 @@ QScrollArea* Scrolled(QWidget* page) {
     return area;
 }
 
-QLabel* Plain(const char* objectName, const QString& text = {}) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
+QLabel* Plain(const char* objectName) {
+    QLabel* label = RecordUi::PlainLabel({}, objectName);
     label->setWordWrap(true);
     return label;
 }
@@ -74,12 +72,13 @@ std::string CardTitle(const Visitor& v) {
 // A server page in a tab (monitoring, product), made when the tab is first shown.
 class RecordPaneWidget::Browser : public WebNavigator {
 public:
-    explicit Browser(QWidget* page) : page_(page) {}
+    Browser(QWidget* page, QString name) : page_(page), name_(std::move(name)) {}
     void Navigate(const std::string& url) override { View()->setUrl(QUrl(Q(url))); }
     QWebEngineView* View() {
         if (!view_) {
             view_ = new QWebEngineView(page_);
             view_->setPage(new QWebEnginePage(TWebPageFrame::ServerProfile(), view_));
+            Name(view_, name_);
             page_->layout()->addWidget(view_);
         }
         return view_;
@@ -88,6 +87,7 @@ public:
 
 private:
     QWidget* page_;
+    QString name_;
     QWebEngineView* view_ = nullptr;
 };
 
@@ -120,8 +120,8 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     productPage_->setObjectName("TabSheet_ProductDetails");
     new QVBoxLayout(productPage_);
     activity_->addTab(productPage_, U("商品详情"));
-    monitor_ = std::make_unique<Browser>(monitorPage_);
-    product_ = std::make_unique<Browser>(productPage_);
+    monitor_ = std::make_unique<Browser>(monitorPage_, U("监控信息"));
+    product_ = std::make_unique<Browser>(productPage_, U("商品详情"));
     split->addWidget(activity_);
 
     auto* side = new QWidget;

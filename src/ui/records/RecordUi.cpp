@@ -19,6 +19,14 @@ void Name(QWidget* control, const QString& captionOrHint) {
     control->setAccessibleName(name.trimmed());
 }
 
+QLabel* PlainLabel(const QString& text, const char* objectName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    Name(label, text);
+    return label;
+}
+
 QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName, int maxLength) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(objectName));

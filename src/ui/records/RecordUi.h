@@ -10,6 +10,7 @@
 #include "protocol/down/PermissionFlags.h"
 
 class QFormLayout;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QLineEdit;
@@ -40,6 +41,8 @@ inline std::string S(const QString& text) {
 
 // Names a control for screen readers: its caption, else its hint.
 void Name(QWidget* control, const QString& captionOrHint);
+// A label that shows `text` as plain text (never as markup), named after it.
+QLabel* PlainLabel(const QString& text, const char* objectName = "");
 // A line edit in a form row labelled `label` (at most `maxLength` characters), named after
 // its label.
 QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName,

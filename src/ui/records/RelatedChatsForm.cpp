@@ -46,12 +46,8 @@ namespace {
 constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kColumnWidth = 143;
 
-QLabel* Plain(const char* text, const char* objectName = "") {
-    auto* label = new QLabel(U(text));
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
-    Name(label, U(text));
-    return label;
+QLabel* Plain(const char* text, const char* objectName) {
+    return RecordUi::PlainLabel(U(text), objectName);
 }
 
 // A value label: plain text, read by screen readers as its value.

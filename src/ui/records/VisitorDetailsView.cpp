@@ -85,14 +85,6 @@ void SetLink(QTableWidget* grid, int row, const LinkValue& link) {
     item->setForeground(QBrush(Qt::blue));
 }
 
-QLabel* Plain(const QString& text, const char* objectName) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
-    Name(label, text);
-    return label;
-}
-
 }  // namespace
 
 VisitorDetailsView::VisitorDetailsView(BusinessAgent& agent, QWidget* parent)
@@ -116,13 +108,13 @@ VisitorDetailsView::VisitorDetailsView(BusinessAgent& agent, QWidget* parent)
     nextOrder_ = new QPushButton(QStringLiteral(">"));
     nextOrder_->setObjectName("Button_NextOrder");
     Name(nextOrder_, U("下一个订单"));
-    curOrder_ = Plain(QStringLiteral("0"), "Label_CurOrder");
-    totalOrder_ = Plain(QStringLiteral("0"), "Label_TotalOrder");
-    visitorId_ = Plain(QString(), "Label_VisitorId");
+    curOrder_ = RecordUi::PlainLabel(QStringLiteral("0"), "Label_CurOrder");
+    totalOrder_ = RecordUi::PlainLabel(QStringLiteral("0"), "Label_TotalOrder");
+    visitorId_ = RecordUi::PlainLabel(QString(), "Label_VisitorId");
     visitorId_->hide();
     browse->addWidget(preOrder_);
     browse->addWidget(curOrder_);
-    browse->addWidget(Plain(QStringLiteral("/"), "Label_Token"));
+    browse->addWidget(RecordUi::PlainLabel(QStringLiteral("/"), "Label_Token"));
     browse->addWidget(totalOrder_);
     browse->addWidget(nextOrder_);
     browse->addWidget(visitorId_);
@@ -217,7 +209,7 @@ TracingView::TracingView(BusinessAgent& agent, QWidget* parent) : QWidget(parent
     Name(grid_, U("轨迹"));
     layout->addWidget(grid_, 3);
     auto* right = new QVBoxLayout;
-    right->addWidget(Plain(U(" 用户电脑信息"), "Label_ComputerInfo"));
+    right->addWidget(RecordUi::PlainLabel(U(" 用户电脑信息"), "Label_ComputerInfo"));
     computer_ = new QPlainTextEdit;
     computer_->setObjectName("Memo_ComputerInfo");
     computer_->setReadOnly(true);
