@@ -231,6 +231,8 @@ TEST_F(RecordPaneTest, SavingARecordSendsTheHeldRecordWithTheEdits) {
     pane->ActivityTabs()->setCurrentIndex(2);
     EXPECT_EQ(dialogs->shown.back().text, "当前访客相关对话信息已被修改，是否保存？");
     EXPECT_EQ(T(memo->toPlainText()), "");
+    QTest::qWait(100);
+    EXPECT_EQ(sim.CountCmd(335), 2u) << "\"No\" saves nothing";
 }
 
 TEST_F(RecordPaneTest, AddingChatsAndChangingOrRemovingTheirOwner) {
@@ -405,6 +407,24 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
               "浏览器:X\n操作系统:Y\n屏幕:Z");
     pane->ClearTracing();
     EXPECT_EQ(tracing->rowCount(), 0);
+}
+
+TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {
+    const std::string name = "<b onmouseover=x>名</b>" + std::string(5000, 'n');
+    sim.Records().PutCard("sim-card-1", {{"na", name}, {"em", "a@b.example"}});
+    pane->RefreshCrmPane();  // the card tab is in front
+    ASSERT_TRUE(WaitFor([&] { return v->Card.Name == name; }));
+    QTest::qWait(50);
+    auto* edit = Find<QLineEdit>("LabeledEditName");
+    EXPECT_EQ(T(edit->text()), name);
+    ContactCardForm* card = pane->Card();
+    card->Modify();
+    EXPECT_FALSE(card->Enabled().save) << "showing the card changed nothing";
+    Find<QLineEdit>("LabeledEditQQ")->setText("12345");
+    card->Save();
+    ASSERT_TRUE(WaitFor([&] { return card->State() == CardPaneState::View; }));
+    EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), name);
+    EXPECT_EQ(T(edit->text()), name);
 }
 
 TEST_F(RecordPaneTest, RightsAndLeavingTheCardTab) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 
@@ -34,6 +35,14 @@ QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName,
     Name(edit, U(label));
     form->addRow(U(label), edit);
     return edit;
+}
+
+void ShowText(QLineEdit* edit, const QString& text) {
+    constexpr const char* kTypingLimit = "typingMaxLength";
+    if (!edit->property(kTypingLimit).isValid()) edit->setProperty(kTypingLimit, edit->maxLength());
+    const int typing = edit->property(kTypingLimit).toInt();
+    edit->setMaxLength(std::max(typing, static_cast<int>(text.size())));
+    edit->setText(text);
 }
 
 PickCombo::PickCombo(Items items, QWidget* parent) : QComboBox(parent), items_(std::move(items)) {

@@ -47,6 +47,10 @@ QLabel* PlainLabel(const QString& text, const char* objectName = "");
 // its label.
 QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName,
                    int maxLength = 50);
+// Puts a stored value into an edit whose length limit is meant for typing: a longer value
+// (as the server may hold) is shown whole, so saving another field does not cut it.
+void ShowText(QLineEdit* edit, const QString& text);
+
 // An editable combo box whose list is made anew each time it drops down; typed text is
 // kept and accepted whether listed or not.
 class PickCombo : public QComboBox {
