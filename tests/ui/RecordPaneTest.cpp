@@ -26,6 +26,7 @@
 #include "ui/records/SubjectTreeView.h"
 #include "ui/records/VisitorDetailsView.h"
 #include "ui/util/WebPageOpener.h"
+#include "util/SharedState.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -449,6 +450,14 @@ TEST_F(RecordPaneTest, RightsAndLeavingTheCardTab) {
                              "ButtonContactCardModifySave", "Button9", "Button8"})
         EXPECT_TRUE(Button(name)->isHidden()) << name;
     EXPECT_FALSE(MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->isVisible());
+
+    // The work-order edition calls the card tab "工单管理".
+    const int edition = GetEditionCode();
+    SetEditionCode(7);
+    RecordPaneWidget workOrders(*agent, manager, services);
+    SetEditionCode(edition);
+    EXPECT_EQ(T(workOrders.ActivityTabs()->tabText(0)), "工单管理");
+    EXPECT_EQ(T(pane->ActivityTabs()->tabText(0)), "访客名片");
 
     // A trusted visitor's chats are not moved between cards.
     v->Kind = 1;
