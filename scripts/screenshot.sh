@@ -7,7 +7,7 @@
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
 # under way, a reply with an emoticon in the display, the emoticon picker open),
-# 07-record-pane.png (the record pane of that chat's visitor: its related chats).
+# 08-record-pane.png (the record pane of that chat's visitor: its related chats).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -134,7 +134,7 @@ if command -v xdotool >/dev/null 2>&1; then
     # The record pane below the chat: the related chats of the visitor taken.
     click "${VELQUIN_HISTORY_TAB_X:-249}" "${VELQUIN_HISTORY_TAB_Y:-656}"
     sleep 3
-    shot 07-record-pane.png
+    shot 08-record-pane.png
     nav 1
     sleep 2
     shot 04-operators.png
