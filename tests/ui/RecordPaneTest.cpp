@@ -43,29 +43,17 @@ struct RecordingServices : MainWindowServices {
     std::vector<Visitor*> loaded;
 };
 
-class RecordPaneTest : public Test::RecordUiTest {
+class RecordPaneTest : public Kestrum::Test::RecordSessionTest {
 protected:
     void SetUp() override {
-        RecordUiTest::SetUp();
+        RecordSessionTest::SetUp();
         SubjectTreeView::ResetAddressRequests();
-        agent = std::make_unique<BusinessAgent>();
-        view = std::make_unique<SessionRecordView>(*agent);
-        manager.SetSession(view.get());
-        v = agent->AddVisitor("v1");
-        v->ServerUrl = sim.BaseUrl();
-        v->Ckid = "ck1";
-        agent->SetCurVisitor(v);
-        Operator* own = agent->GetOwnOperator();
-        own->Name = "客服甲";
-        own->Permissions.SetFromCodes("1_1");
         pane = std::make_unique<RecordPaneWidget>(*agent, manager, services);
         pane->Bind(agent->Events());
     }
     void TearDown() override {
         pane.reset();
-        RecordUiTest::TearDown();
-        view.reset();
-        agent.reset();
+        RecordSessionTest::TearDown();
         WebPageOpener::SetOpener({});
     }
     template <class W>
@@ -113,9 +101,6 @@ protected:
     }
 
     RecordingServices services;
-    std::unique_ptr<BusinessAgent> agent;
-    std::unique_ptr<SessionRecordView> view;
-    Visitor* v = nullptr;
     std::unique_ptr<RecordPaneWidget> pane;
 };
 
