@@ -68,6 +68,7 @@
 #include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
+#include "ui/records/RecordPaneWidget.h"
 #include "ui/sms/SmsChatPage.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
@@ -124,7 +125,8 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     // With a session object the SMS page builds the real SMS pane (BuildPages).
     if (!parts_.sms && !agent_) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
-    if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
+    // With a session object the chat page builds the real record pane (BuildPages).
+    if (!parts_.record && !agent_) ownRecord_ = std::make_unique<NullRecordPaneFull>();
     // Without a session object the operator panes have nothing to show.
     if (!parts_.operatorTree && !agent_)
         ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
@@ -258,11 +260,18 @@ void TMainForm::BuildPages() {
             chatWorkspace_ = new ChatWorkspace(*agent_, *services_, *controls_, parts_.faces);
             chat_ = chatWorkspace_;
         }
+        RecordPaneWidget* recordPane = nullptr;
+        if (!parts_.record) {
+            recordPane = new RecordPaneWidget(*agent_, TCRMManager::GetInstance(), *services_,
+                                              controls_);
+            record_ = recordPane;
+        }
         visitorNotices_ = std::make_unique<BalloonVisitorNotices>(*balloon_);
         visitorList_ =
             new VisitorListPanel(*agent_, chat_, record_, visitorNotices_.get(), chatSplit);
         chatSplit->addWidget(visitorList_);
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
+        if (recordPane) chatSplit->addWidget(recordPane);
         chatSplit->setStretchFactor(0, 2);
         chatSplit->setStretchFactor(1, 3);
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
