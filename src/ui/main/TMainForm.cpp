@@ -96,10 +96,14 @@ QFont ParseFontStyle(const std::string& text, QColor& colour) {
         if (entry.startsWith("Color=", Qt::CaseInsensitive)) {
             const QString value = entry.mid(6);
             bool ok = false;
-            const long number = value.toLong(&ok);
+            // "$00BBGGRR" is the hexadecimal form of the same number.
+            const long number =
+                value.startsWith('$') ? value.mid(1).toLong(&ok, 16) : value.toLong(&ok);
             QColor c = ok ? QColor(int(number & 0xFF), int((number >> 8) & 0xFF),
                                    int((number >> 16) & 0xFF))
-                          : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
+                          : value == "clWindowText"
+                                ? QColor(Qt::black)
+                                : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
             if (!c.isValid()) throw std::invalid_argument("colour");
             colour = c;
         } else if (entry.startsWith("Name=", Qt::CaseInsensitive)) {
@@ -109,13 +113,15 @@ QFont ParseFontStyle(const std::string& text, QColor& colour) {
             const int size = entry.mid(5).toInt(&ok);
             if (!ok || size <= 0 || size > 200) throw std::invalid_argument("size");
             font.setPointSize(size);
-        } else if (entry == "fsUnderline") {
+        } else if (entry.startsWith("Charset=", Qt::CaseInsensitive)) {
+            // Qt picks the script itself.
+        } else if (entry == "fsUnderline" || entry == "fsUnderline=1") {
             font.setUnderline(true);
-        } else if (entry == "fsBold") {
+        } else if (entry == "fsBold" || entry == "fsBold=1") {
             font.setBold(true);
-        } else if (entry == "fsItalic") {
+        } else if (entry == "fsItalic" || entry == "fsItalic=1") {
             font.setItalic(true);
-        } else if (entry == "fsStrikeOut") {
+        } else if (entry == "fsStrikeOut" || entry == "fsStrikeOut=1") {
             font.setStrikeOut(true);
         } else {
             throw std::invalid_argument("entry");
