@@ -130,6 +130,13 @@ if command -v xdotool >/dev/null 2>&1; then
     shot 06-chat-emoticons.png
     key Escape
     sleep 0.5
+    # Ctrl+W asks whether to end the chat in front; the question stays open for the
+    # picture and is cancelled.
+    key ctrl+w
+    sleep 1
+    shot 07-end-chat.png
+    key Escape
+    sleep 0.5
     nav 1
     sleep 2
     shot 04-operators.png

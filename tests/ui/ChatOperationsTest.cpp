@@ -410,3 +410,29 @@ TEST_F(ChatOperationsTest, AFileResultLineGoesToTheFilesVisitor) {
 }
 
 }  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+TEST(ChatFontStyle, TheInputFontIsWrittenAsNameValuePairsEachEndedByAComma) {
+    struct Row {
+        QFont font;
+        QColor colour;
+        const char* text;
+    };
+    QFont bold("宋体", 12);
+    bold.setBold(true);
+    bold.setUnderline(true);
+    QFont all("Arial", 9);
+    all.setItalic(true);
+    all.setStrikeOut(true);
+    const Row rows[] = {
+        {QFont("宋体", 10), Qt::black, "Charset=1,Color=clWindowText,Name=宋体,Size=10,"},
+        {bold, QColor(0x11, 0x22, 0x33),
+         "Charset=1,Color=$00332211,Name=宋体,Size=12,fsUnderline=1,fsBold=1,"},
+        {all, Qt::black, "Charset=1,Color=clWindowText,Name=Arial,Size=9,fsItalic=1,fsStrikeOut=1,"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ChatActions::FontStyleText(row.font, row.colour), row.text);
+}
+
+}  // namespace Kestrum::Velquin
