@@ -49,54 +49,35 @@ struct Case {
 const std::initializer_list<C> kSupervision = {C::MonitorTool, C::MonitorMenu, C::UnmonitorTool,
                                                C::CloseOpTool, C::CloseOpMenu};
 
+// Monitor (tool and menu), unmonitor, close operator (tool and menu), as the rule leaves them.
+std::map<std::string, std::string> Supervision(const char* monitor, const char* unmonitor,
+                                               const char* close) {
+    return {{"ToolButton_Monitor", monitor},
+            {"MenuItem_Monitor2", monitor},
+            {"ToolButton_UnMonitor", unmonitor},
+            {"ToolButton_CloseOperator", close},
+            {"MenuItem_CloseOperator2", close}};
+}
+
 TEST(ChatControlStates, StateRightsAndParticipantsDecideTheControls) {
     auto with = [](ChatControlInput in, auto change) {
         change(in);
         return in;
     };
     const Case cases[] = {
-        {"admin watching a non-admin's chat in state 3",
-         Admin(3),
-         {{"ToolButton_Monitor", "on"},
-          {"MenuItem_Monitor2", "on"},
-          {"ToolButton_UnMonitor", "off"},
-          {"ToolButton_CloseOperator", "on"},
-          {"MenuItem_CloseOperator2", "on"}}},
-        {"an operator with neither right",
-         Plain(3),
-         {{"ToolButton_Monitor", "off"},
-          {"MenuItem_Monitor2", "off"},
-          {"ToolButton_UnMonitor", "off"},
-          {"ToolButton_CloseOperator", "off"},
-          {"MenuItem_CloseOperator2", "off"}}},
+        {"admin watching a non-admin's chat in state 3", Admin(3),
+         Supervision("on", "off", "on")},
+        {"an operator with neither right", Plain(3), Supervision("off", "off", "off")},
         {"admin watching another admin's chat",
          with(Admin(3), [](auto& in) { in.chatOperatorAdmin = true; }),
-         {{"ToolButton_Monitor", "off"},
-          {"MenuItem_Monitor2", "off"},
-          {"ToolButton_UnMonitor", "off"},
-          {"ToolButton_CloseOperator", "off"},
-          {"MenuItem_CloseOperator2", "off"}}},
-        {"admin taking part in the chat",
-         with(Admin(3), [](auto& in) { in.meParticipant = true; }),
-         {{"ToolButton_Monitor", "off"},
-          {"MenuItem_Monitor2", "off"},
-          {"ToolButton_UnMonitor", "off"},
-          {"ToolButton_CloseOperator", "off"},
-          {"MenuItem_CloseOperator2", "off"}}},
+         Supervision("off", "off", "off")},
+        {"admin taking part in the chat", with(Admin(3), [](auto& in) { in.meParticipant = true; }),
+         Supervision("off", "off", "off")},
         {"monitoring right only, monitored chat (14)",
-         with(Plain(14), [](auto& in) { in.mayMonitor = true; }),
-         {{"ToolButton_Monitor", "off"},
-          {"MenuItem_Monitor2", "off"},
-          {"ToolButton_UnMonitor", "on"},
-          {"ToolButton_CloseOperator", "off"},
-          {"MenuItem_CloseOperator2", "off"}}},
+         with(Plain(14), [](auto& in) { in.mayMonitor = true; }), Supervision("off", "on", "off")},
         {"closing right only, state 3",
          with(Plain(3), [](auto& in) { in.mayCloseOperator = true; }),
-         {{"ToolButton_Monitor", "off"},
-          {"MenuItem_Monitor2", "off"},
-          {"ToolButton_UnMonitor", "off"},
-          {"ToolButton_CloseOperator", "on"},
-          {"MenuItem_CloseOperator2", "on"}}},
+         Supervision("off", "off", "on")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Named(ComputeChatControlStates(c.in), kSupervision), c.want) << c.what;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "net/AgentChannel.h"
+#include "session/OperatorTreeFixture.h"
 #include "platform/Dialogs.h"
 #include "protocol/up/Push.h"
 #include "protocol/up/PushFile.h"
@@ -30,27 +30,6 @@ namespace Kestrum::Velquin {
 namespace {
 
 namespace Box = Platform::Box;
-
-// A channel without threads that keeps each command it is given as "code URL".
-class UrlChannel : public AgentChannel {
-public:
-    explicit UrlChannel(std::vector<std::string>& out) : out_(out) {}
-    bool PostCommand(std::unique_ptr<LMUpMessage> command) override {
-        out_.push_back(std::to_string(command->GetCode()) + " " + command->GetUrl());
-        return true;
-    }
-    std::string GetBaseUrl() const override { return "http://chat.example"; }
-    void SetBaseUrl(std::string) override {}
-    std::string GetSessionId() const override { return "S"; }
-    void SetSessionId(std::string) override {}
-    void Activate() override {}
-    void Deactivate() override {}
-    void Stop() override {}
-    void SetPollRate(float) override {}
-
-private:
-    std::vector<std::string>& out_;
-};
 
 class RecordingServices : public MainWindowServices {
 public:
@@ -87,7 +66,7 @@ protected:
         hooks.invitationSettings = [this](QWidget*) { hookCalls.push_back("invitation"); };
         hooks.autoResponse = [this](QWidget*) { hookCalls.push_back("auto"); };
         pane_->SetDialogHooks(hooks);
-        auto channel = std::make_unique<UrlChannel>(sent);
+        auto channel = std::make_unique<Velquin::Test::CodeChannel>();
         channel_ = channel.get();
         agent_->AddChannel(std::move(channel));
         agent_->SetController(channel_->GetBaseUrl(), channel_);
@@ -103,7 +82,7 @@ protected:
     // A visitor in `state` with a chat of `op`, made current and selected.
     Visitor* Current(const std::string& id, int state, Operator* op) {
         Visitor* v = AddVisitor(id, state);
-        v->ServerUrl = "http://chat.example";
+        v->ServerUrl = "http://tree.example";
         OpenChat(v, op);
         agent_->SetCurVisitor(v);
         agent_->SetSelectedVisitor(v);
@@ -115,17 +94,27 @@ protected:
         action->trigger();
     }
     std::vector<int> Codes() const {
-        std::vector<int> out;
-        for (const auto& s : sent) out.push_back(std::stoi(s.substr(0, s.find(' '))));
-        return out;
+        return std::vector<int>(channel_->codes.begin(), channel_->codes.end());
     }
 
     Platform::RecordingDialogs* dialogs_ = nullptr;
     RecordingServices services_;
     ControlRegistry controls_;
     std::unique_ptr<ChatWorkspace> pane_;
-    AgentChannel* channel_ = nullptr;
-    std::vector<std::string> sent, hookCalls;
+    // The commands sent, each as "code URL".
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < channel_->codes.size(); ++i)
+            out.push_back(std::to_string(channel_->codes[i]) + " " + channel_->urls[i]);
+        return out;
+    }
+    void ClearSent() {
+        channel_->codes.clear();
+        channel_->urls.clear();
+    }
+
+    Velquin::Test::CodeChannel* channel_ = nullptr;
+    std::vector<std::string> hookCalls;
     Operator* colleague = nullptr;
 };
 
@@ -169,7 +158,7 @@ TEST_F(ChatOperationsTest, EachOperationSendsItsCommandAfterItsQuestion) {
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.action);
-        sent.clear();
+        ClearSent();
         dialogs_->asked.clear();
         const std::string id = "v" + std::to_string(++n);
         Visitor* v = Current(id, row.state, row.colleagueChat ? colleague : me_);
@@ -182,12 +171,12 @@ TEST_F(ChatOperationsTest, EachOperationSendsItsCommandAfterItsQuestion) {
         EXPECT_EQ(asked, row.question);
         while (dialogs_->Waiting()) dialogs_->AnswerNext(row.answer);
         if (row.code == 0) {
-            EXPECT_TRUE(sent.empty()) << sent.front();
+            EXPECT_TRUE(Sent().empty()) << Sent().front();
         } else {
             ASSERT_FALSE(Codes().empty());
             EXPECT_EQ(Codes().front(), row.code);
             const std::string field = row.field ? row.field : id;
-            EXPECT_NE(sent.front().find(field), std::string::npos) << sent.front();
+            EXPECT_NE(Sent().front().find(field), std::string::npos) << Sent().front();
         }
         if (row.stateAfter >= 0) EXPECT_EQ(v->GetState(), row.stateAfter);
     }
@@ -198,14 +187,14 @@ TEST_F(ChatOperationsTest, AnAnswerAfterTheVisitorChangedSendsNothing) {
     Trigger("ToolButton_HoldUpChatting");
     Current("v2", 2, me_);
     ASSERT_TRUE(dialogs_->AnswerNext(Box::kIdOk));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
     // The information form pushed before: Cancel keeps the flag and sends nothing.
     v1->InfoFormSent = true;
     agent_->SetCurVisitor(v1);
     Trigger("ToolButton_SendQuestionary");
     ASSERT_EQ(dialogs_->asked.back().caption, "Velquin沟通平台");
     dialogs_->AnswerNext(Box::kIdCancel);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(v1->InfoFormSent);
 }
 
@@ -223,7 +212,7 @@ TEST_F(ChatOperationsTest, DialogOperationsGoThroughTheHooksByVisitorId) {
     Trigger("MenuItem_ResponseTransferChating2");
     EXPECT_EQ(hookCalls, (std::vector<std::string>{"transfer v7", "cooperate v7", "block v7",
                                                    "block ", "invitation", "auto", "answer v7"}));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ChatOperationsTest, OnlyLinksWithAKnownSchemeAtTheStartArePushed) {
@@ -247,14 +236,14 @@ TEST_F(ChatOperationsTest, OnlyLinksWithAKnownSchemeAtTheStartArePushed) {
     agent_->Events().CurVisitorStateChanged.Raise();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.link);
-        sent.clear();
+        ClearSent();
         dialogs_->asked.clear();
         clock_->tick += 10000;  // past the push interval
         pane_->Actions().LinkField()->setText(QString::fromUtf8(row.link));
         pane_->Actions().PushButton()->click();
         const std::string box = dialogs_->asked.empty() ? "" : dialogs_->asked.back().text;
         EXPECT_EQ(box, row.box);
-        EXPECT_EQ(sent.size(), std::string(row.box).empty() ? 1u : 0u);
+        EXPECT_EQ(Sent().size(), std::string(row.box).empty() ? 1u : 0u);
     }
     // The quote stays inside the attribute of the line shown.
     const std::string& last = v->CurChat->Items.back().Text;
@@ -307,11 +296,11 @@ TEST_F(ChatOperationsTest, EndingAChatRemovesItsTabAndTheNeighbourBecomesCurrent
     EXPECT_EQ(agent_->GetCurVisitor(), c) << "the tab that moved into its place";
 
     // A monitored chat ends without a question and without a command.
-    sent.clear();
+    ClearSent();
     agent_->SetVisitorState(c, 14);
     pane_->MenuItem_EndChatingClick();
     EXPECT_TRUE(dialogs_->asked.empty());
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(pane_->Tabs().Find("c"), -1);
     EXPECT_EQ(agent_->GetCurVisitor(), a) << "the last tab ended: the one before it";
 }
@@ -326,7 +315,7 @@ TEST_F(ChatOperationsTest, AChatThatEndsWhileItsQuestionIsOpenSendsNoClose) {
     agent_->SetVisitorState(v, 9);
     dialog->EnterButton()->click();
     QApplication::processEvents();
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(pane_->Tabs().Find("v1"), -1);
     EXPECT_EQ(services_.details.back(), "(empty)");
     EXPECT_EQ(agent_->GetCurVisitor(), v) << "the last tab leaves the visitor current";

@@ -440,32 +440,34 @@ void ChatActions::PushFile() {
 }
 
 void ChatActions::SendCollectInfoTable() {
-    Visitor* v = Current();
-    if (!v) return;
-    const std::string id = v->ID;
-    auto send = [this, id] {
-        Visitor* now = Current();
-        if (!now || now->ID != id) return;
-        agent_.ActionSendCollectInfoTable();
-        now->InfoFormSent = true;
-    };
-    if (!v->InfoFormSent) return send();
-    Ask("您已给当前访客推送过信息收集表了,还需推送吗?", Box::kOkCancel | Box::kIconQuestion, send,
-        kInfoFormCaption);
+    PushForm(false);
 }
 
 void ChatActions::SendQuestionary() {
+    PushForm(true);
+}
+
+void ChatActions::PushForm(bool questionnaire) {
     Visitor* v = Current();
     if (!v) return;
     const std::string id = v->ID;
-    auto send = [this, id] {
+    auto send = [this, id, questionnaire] {
         Visitor* now = Current();
         if (!now || now->ID != id) return;
-        agent_.ActionSendQuestionary();
-        now->QuestionnaireSent = true;
+        if (questionnaire) {
+            agent_.ActionSendQuestionary();
+            now->QuestionnaireSent = true;
+        } else {
+            agent_.ActionSendCollectInfoTable();
+            now->InfoFormSent = true;
+        }
     };
-    if (!v->QuestionnaireSent) return send();
-    Ask("您已给当前访客推送过调查表了,还需推送吗?", Box::kOkCancel | Box::kIconQuestion, send);
+    if (!(questionnaire ? v->QuestionnaireSent : v->InfoFormSent)) return send();
+    if (questionnaire)
+        Ask("您已给当前访客推送过调查表了,还需推送吗?", Box::kOkCancel | Box::kIconQuestion, send);
+    else
+        Ask("您已给当前访客推送过信息收集表了,还需推送吗?", Box::kOkCancel | Box::kIconQuestion,
+            send, kInfoFormCaption);
 }
 
 void ChatActions::Block(bool byIp) {

@@ -111,6 +111,9 @@ private:
     void SetState(const std::string& name, bool enabled);
     void Ask(const std::string& text, int type, std::function<void()> onYes,
              const char* caption = nullptr);
+    // The questionnaire or the information form into the current chat, asking first when
+    // it went into this chat before.
+    void PushForm(bool questionnaire);
     Visitor* Current() const;
     Visitor* Selected() const;
 
