@@ -61,9 +61,9 @@ std::string_view ChatControlName(ChatControl control);
 // What the rule reads of the current visitor, its chat and the logged-in operator.
 struct ChatControlInput {
     int state = -1;
-    int kind = 0;                // 1: a trusted visitor
-    bool inserted = false;       // joined by inserting rather than by invitation
-    bool coBrowsing = false;     // the visitor's co-browse flag
+    int kind = 0;             // 1: a trusted visitor
+    bool inserted = false;    // joined by inserting rather than by invitation
+    bool coBrowsing = false;  // the visitor's co-browse flag
     std::string displayName, loginName, userType, marketingType;
     bool hasChat = false;
     std::string chatOperatorId;
@@ -73,8 +73,8 @@ struct ChatControlInput {
     bool instantTyping = false;  // the chat's instant-typing flag
     std::string myId;
     int myRole = 4;
-    bool mayMonitor = false;     // "1_2"
-    bool mayCloseOperator = false;  // "1_3"
+    bool mayMonitor = false;          // "1_2"
+    bool mayCloseOperator = false;    // "1_3"
     bool colleagueAvailable = false;  // another operator a chat can go to
     bool pickFlag = false;            // the grid marked a picked visitor's first line
 };

@@ -6,8 +6,8 @@ namespace Kestrum::Velquin {
 // What a link pushed into a visitor's browser must be, and what the operator is told.
 enum class PushLinkVerdict {
     Ok,
-    NoScheme,      // "请输入正确完整的URL ！"
-    NotAllowed,    // a web address the company does not allow
+    NoScheme,    // "请输入正确完整的URL ！"
+    NotAllowed,  // a web address the company does not allow
 };
 
 inline constexpr std::string_view kPushLinkNoScheme = "请输入正确完整的URL ！";

@@ -1,12 +1,11 @@
 // The chat controls by the current visitor's state, the operator's rights, the chat's
 // participants and the pick mark; and which button of each pair shows.
-#include "session/ChatControlStates.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
+#include "session/ChatControlStates.h"
 #include "session/VisitorListFixture.h"
 
 namespace Kestrum::Velquin {
@@ -65,8 +64,7 @@ TEST(ChatControlStates, StateRightsAndParticipantsDecideTheControls) {
         return in;
     };
     const Case cases[] = {
-        {"admin watching a non-admin's chat in state 3", Admin(3),
-         Supervision("on", "off", "on")},
+        {"admin watching a non-admin's chat in state 3", Admin(3), Supervision("on", "off", "on")},
         {"an operator with neither right", Plain(3), Supervision("off", "off", "off")},
         {"admin watching another admin's chat",
          with(Admin(3), [](auto& in) { in.chatOperatorAdmin = true; }),
@@ -101,10 +99,9 @@ TEST(ChatControlStates, TransferAndCooperationNeedAColleague) {
 }
 
 TEST(ChatControlStates, MultiPartyChatsEndFromTheToolButtonOnlyWhenInvited) {
-    const std::initializer_list<C> names = {C::EndTool,      C::EndMenu,       C::ExitInsert,
-                                            C::ExitCooperate, C::File,         C::Capture,
-                                            C::Remote,        C::MsgInput,     C::Cooperate,
-                                            C::RequestAssist};
+    const std::initializer_list<C> names = {
+        C::EndTool, C::EndMenu, C::ExitInsert, C::ExitCooperate, C::File,
+        C::Capture, C::Remote,  C::MsgInput,   C::Cooperate,     C::RequestAssist};
     auto joined = Plain(18);
     auto inserted = Plain(18);
     inserted.inserted = true;
@@ -169,15 +166,15 @@ TEST(ChatControlStates, ThePickMarkGivesTheChattingControlsOnce) {
 
 TEST(ChatControlStates, OtherStatesAndTheEdgesOfTheTable) {
     // Each row: state → the one group it turns on (all others off).
-    const std::initializer_list<C> names = {C::InviteTool, C::PickTool,    C::EndTool,
+    const std::initializer_list<C> names = {C::InviteTool,  C::PickTool,   C::EndTool,
                                             C::RespondTool, C::Insert,     C::HoldUp,
                                             C::MsgInput,    C::CloseOpTool};
     auto row = [](std::initializer_list<std::pair<const char*, const char*>> on) {
         std::map<std::string, std::string> m = {
-            {"ToolButtonInvitedChating", "off"},        {"ToolButtonPickVisitor", "off"},
-            {"ToolButtonEndChating", "off"},            {"ToolButtonAcceptTransferChating", "off"},
-            {"ToolButton_InsertChatting", "off"},       {"ToolButton_HoldUpChatting", "off"},
-            {"RichEdit_MsgInput", "off"},               {"ToolButton_CloseOperator", "off"}};
+            {"ToolButtonInvitedChating", "off"},  {"ToolButtonPickVisitor", "off"},
+            {"ToolButtonEndChating", "off"},      {"ToolButtonAcceptTransferChating", "off"},
+            {"ToolButton_InsertChatting", "off"}, {"ToolButton_HoldUpChatting", "off"},
+            {"RichEdit_MsgInput", "off"},         {"ToolButton_CloseOperator", "off"}};
         for (auto [k, v] : on) m[k] = v;
         return m;
     };
@@ -283,8 +280,7 @@ TEST(PairedToolButtons, OneOfEachPairShowsForThoseWhoHoldItsRight) {
     EXPECT_EQ(admin.at("ToolButton_UnMonitor"), true);
     EXPECT_EQ(admin.at("ToolButton_InsertChatting"), true);
     EXPECT_EQ(admin.at("ToolButton_ExitInsertChatting"), false);
-    EXPECT_EQ(arrange(4, "1_5", {{C::ExitInsert, true}}).at("ToolButton_ExitInsertChatting"),
-              true);
+    EXPECT_EQ(arrange(4, "1_5", {{C::ExitInsert, true}}).at("ToolButton_ExitInsertChatting"), true);
 }
 
 class ChatControlInputTest : public Test::VisitorListFixture {};
@@ -293,9 +289,11 @@ TEST_F(ChatControlInputTest, ColleaguesCountByStatusAndHiddenOnesOnlyForAdminist
     Visitor* v = AddVisitor("v1", 2);
     Operator* other = AddOperator("op2", "小李", 4);
     OpenChat(v, other, {"me"});
-    for (auto [status, operatorSees, adminSees] :
-         {std::tuple{0, false, false}, {1, true, true}, {2, true, true}, {3, true, true},
-          {4, false, true}}) {
+    for (auto [status, operatorSees, adminSees] : {std::tuple{0, false, false},
+                                                   {1, true, true},
+                                                   {2, true, true},
+                                                   {3, true, true},
+                                                   {4, false, true}}) {
         other->Status = status;
         me_->Role = 4;
         EXPECT_EQ(ChatControlInputFor(*agent_, *v, false).colleagueAvailable, operatorSees)

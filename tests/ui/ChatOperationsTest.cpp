@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "session/OperatorTreeFixture.h"
 #include "platform/Dialogs.h"
 #include "protocol/up/Push.h"
 #include "protocol/up/PushFile.h"
+#include "session/OperatorTreeFixture.h"
 #include "session/VisitorListFixture.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
@@ -124,11 +124,11 @@ TEST_F(ChatOperationsTest, EachOperationSendsItsCommandAfterItsQuestion) {
     struct Row {
         const char* action;
         int state;
-        bool colleagueChat;  // the chat is a colleague's (else mine)
+        bool colleagueChat;    // the chat is a colleague's (else mine)
         const char* question;  // "" none
         int answer;
-        int code;  // 0: nothing sent
-        int stateAfter = -1;  // the visitor's state after the answer; -1 unchecked
+        int code;                     // 0: nothing sent
+        int stateAfter = -1;          // the visitor's state after the answer; -1 unchecked
         const char* field = nullptr;  // in the request; null: the visitor's ID
     };
     // A supervisor: may monitor and close colleagues.
@@ -178,7 +178,9 @@ TEST_F(ChatOperationsTest, EachOperationSendsItsCommandAfterItsQuestion) {
             const std::string field = row.field ? row.field : id;
             EXPECT_NE(Sent().front().find(field), std::string::npos) << Sent().front();
         }
-        if (row.stateAfter >= 0) EXPECT_EQ(v->GetState(), row.stateAfter);
+        if (row.stateAfter >= 0) {
+            EXPECT_EQ(v->GetState(), row.stateAfter);
+        }
     }
 }
 
@@ -344,25 +346,24 @@ TEST_F(ChatOperationsTest, NoticesComposeTheirTexts) {
     e.VisitorTracingInfo.Raise(v, "");
     e.VisitorTracingInfo.Raise(v, "http://shop/p1");
     e.Info.Raise(1, "维护通知");
-    EXPECT_EQ(services_.notices,
-              (std::vector<std::string>{
-                  "0|客服 小李|转接对话理由:<b>忙</b>|v1",
-                  "1|客服拒绝了您的传送请求|理由:没空|",
-                  "2|访客 张 拒绝了您的邀请。||",
-                  "3|   访客 张 进入网站。||",
-                  "5|访客 张 开始与客服 小李 对话。||",
-                  "6|访客 张 离线了。||",
-                  "6|访客 张拒绝了协同浏览。||",
-                  "7|访客: 张 请求对话。|7|",
-                  "8|客服 小李 处于被监控状态。||",
-                  "9|对客服 小李 的监控被取消。||",
-                  "10|客服 小李 被管理员强行关闭。||",
-                  "11|访客 张|你好|v1",
-                  "11|访客 张|[表情]|v1",
-                  "11|访客 张|[表情]|v1",
-                  "12|访客 张 正在访问页面|http://shop/p1|",
-                  "14|系统消息:维护通知||",
-              }));
+    EXPECT_EQ(services_.notices, (std::vector<std::string>{
+                                     "0|客服 小李|转接对话理由:<b>忙</b>|v1",
+                                     "1|客服拒绝了您的传送请求|理由:没空|",
+                                     "2|访客 张 拒绝了您的邀请。||",
+                                     "3|   访客 张 进入网站。||",
+                                     "5|访客 张 开始与客服 小李 对话。||",
+                                     "6|访客 张 离线了。||",
+                                     "6|访客 张拒绝了协同浏览。||",
+                                     "7|访客: 张 请求对话。|7|",
+                                     "8|客服 小李 处于被监控状态。||",
+                                     "9|对客服 小李 的监控被取消。||",
+                                     "10|客服 小李 被管理员强行关闭。||",
+                                     "11|访客 张|你好|v1",
+                                     "11|访客 张|[表情]|v1",
+                                     "11|访客 张|[表情]|v1",
+                                     "12|访客 张 正在访问页面|http://shop/p1|",
+                                     "14|系统消息:维护通知||",
+                                 }));
     EXPECT_EQ(services_.balloons, std::vector<std::string>{"系统消息:维护通知"});
 
     // The line of the chat in front, window active: no notice.
@@ -418,7 +419,8 @@ TEST(ChatFontStyle, TheInputFontIsWrittenAsNameValuePairsEachEndedByAComma) {
         {QFont("宋体", 10), Qt::black, "Charset=1,Color=clWindowText,Name=宋体,Size=10,"},
         {bold, QColor(0x11, 0x22, 0x33),
          "Charset=1,Color=$00332211,Name=宋体,Size=12,fsUnderline=1,fsBold=1,"},
-        {all, Qt::black, "Charset=1,Color=clWindowText,Name=Arial,Size=9,fsItalic=1,fsStrikeOut=1,"},
+        {all, Qt::black,
+         "Charset=1,Color=clWindowText,Name=Arial,Size=9,fsItalic=1,fsStrikeOut=1,"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ChatActions::FontStyleText(row.font, row.colour), row.text);

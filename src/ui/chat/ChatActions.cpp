@@ -253,9 +253,8 @@ void ChatActions::Apply(const ChatControlStates& states, const Visitor* visitor)
     SetState("MenuItem_PreventVID",
              visitor && !visitor->LoginName.empty() && !visitor->GetUserID().empty());
     if (QAction* browse = Action("ToolButton_HelpBrowse"))
-        browse->setText(QString::fromStdString(states.coBrowseCaption.empty()
-                                                   ? std::string("协同浏览")
-                                                   : states.coBrowseCaption));
+        browse->setText(QString::fromStdString(
+            states.coBrowseCaption.empty() ? std::string("协同浏览") : states.coBrowseCaption));
 }
 
 void ChatActions::ArrangePairedToolButtons() {
@@ -375,12 +374,12 @@ void ChatActions::Monitor() {
     const std::string myId = me ? me->OperatorID : std::string();
     const auto& participants = v->CurChat->Participants;
     const Operator* op = v->CurChat->GetOp();
-    const bool mine = std::find(participants.begin(), participants.end(), myId) !=
-                          participants.end() ||
-                      (op && op->OperatorID == myId);
+    const bool mine =
+        std::find(participants.begin(), participants.end(), myId) != participants.end() ||
+        (op && op->OperatorID == myId);
     if (mine) {
-        Platform::GetDialogs().Ask("不能监控自己参与的对话", kCaption, Box::kOk | Box::kIconInformation,
-                                   nullptr);
+        Platform::GetDialogs().Ask("不能监控自己参与的对话", kCaption,
+                                   Box::kOk | Box::kIconInformation, nullptr);
         return;
     }
     agent_.SetCurVisitor(v);

@@ -39,9 +39,10 @@ ChatNotices::ChatNotices(BusinessAgent& agent, MainWindowServices& services, QWi
     : QObject(window), agent_(agent), services_(services), window_(window), faces_(faces) {}
 
 void ChatNotices::Bind(SessionEvents& e) {
-    events_.Bind(e.OperatorTransferChatToMe, [this](Operator* op, Visitor* v, const std::string& r) {
-        OnOperatorTransferChatToMeImpl(op, v, r);
-    });
+    events_.Bind(e.OperatorTransferChatToMe,
+                 [this](Operator* op, Visitor* v, const std::string& r) {
+                     OnOperatorTransferChatToMeImpl(op, v, r);
+                 });
     events_.Bind(e.MyTransferRefused,
                  [this](Visitor* v, const std::string& r) { OnMyTransferRefusedImpl(v, r); });
     events_.Bind(e.MyInviteRefused, [this](Visitor* v) { OnMyInviteRefusedImpl(v); });
@@ -51,8 +52,7 @@ void ChatNotices::Bind(SessionEvents& e) {
                  [this](Visitor* v, Operator* op) { OnVisitorChattingWithOthersImpl(v, op); });
     events_.Bind(e.VisitorOffline, [this](Visitor* v) { OnVisitorOfflineImpl(v); });
     events_.Bind(e.EndCoBrowser, [this](Visitor* v, int result) { OnEndCoBrowserImpl(v, result); });
-    events_.Bind(e.VisitorWaitForChatting,
-                 [this](Visitor* v) { OnVisitorWaitForChattingImpl(v); });
+    events_.Bind(e.VisitorWaitForChatting, [this](Visitor* v) { OnVisitorWaitForChattingImpl(v); });
     events_.Bind(e.MonitoringOperator, [this](Operator* op) { OnMonitoringOperatorImpl(op); });
     events_.Bind(e.UnMonitoringOperator, [this](Operator* op) { OnUnMonitoringOperatorImpl(op); });
     events_.Bind(e.OPMClosedOperator, [this](Operator* op) { OnOPMClosedOperatorImpl(op); });
@@ -61,9 +61,11 @@ void ChatNotices::Bind(SessionEvents& e) {
     });
     events_.Bind(e.VisitorTracingInfo,
                  [this](Visitor* v, const std::string& url) { OnVisitorTracingInfoImpl(v, url); });
-    events_.Bind(e.Info, [this](int flag, const std::string& text) { OnSystemInfoImpl(flag, text); });
-    events_.Bind(e.FileSendResult,
-                 [this](LMUpMessage* command, int result) { OnFileSendResultImpl(command, result); });
+    events_.Bind(e.Info,
+                 [this](int flag, const std::string& text) { OnSystemInfoImpl(flag, text); });
+    events_.Bind(e.FileSendResult, [this](LMUpMessage* command, int result) {
+        OnFileSendResultImpl(command, result);
+    });
     // The person-information event needs nothing of the chat pane.
     events_.Bind(e.PersonInformation, [] {});
 }
@@ -110,8 +112,8 @@ void ChatNotices::OnVisitorChattingWithMeImpl(Visitor* visitor) {
     if (!visitor) return;
     const auto& replies = AutoResponseConfigurator::GetInstance();
     const int previous = visitor->GetPrevState();
-    const bool fromMultiParty = previous == 3 || previous == 12 || previous == 18 ||
-                                previous == 19 || previous == 20;
+    const bool fromMultiParty =
+        previous == 3 || previous == 12 || previous == 18 || previous == 19 || previous == 20;
     if (replies.AutoWelcome && visitor->GetState() == 2 && !visitor->Inserted &&
         !visitor->TakenOver && !fromMultiParty) {
         const std::string welcome = TrimText(replies.Welcome);
@@ -218,9 +220,9 @@ void ChatNotices::OnFileSendResultImpl(LMUpMessage* command, int result) {
     // The line goes to the chat of the file's visitor, wherever the operator is now.
     Visitor* visitor = agent_.FindVisitor(visitorId);
     if (!visitor || !visitor->CurChat) return;
-    visitor->CurChat->AddLine(0, ChattingActivity::kPlain, ChattingActivity::kFromOperator,
-                              HtmlEscape(fileName) +
-                                  (result == 1 ? "文件发送成功" : "文件发送失败"));
+    visitor->CurChat->AddLine(
+        0, ChattingActivity::kPlain, ChattingActivity::kFromOperator,
+        HtmlEscape(fileName) + (result == 1 ? "文件发送成功" : "文件发送失败"));
     if (visitor == agent_.GetCurVisitor()) agent_.Events().CurChatChanged.Raise();
 }
 

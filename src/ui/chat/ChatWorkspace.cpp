@@ -5,8 +5,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,9 +32,9 @@
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatView.h"
-#include "ui/main/dialogs/TEndDialog.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/MainWindowServices.h"
+#include "ui/main/dialogs/TEndDialog.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "util/Loger.h"
@@ -451,13 +451,14 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
     const int state = visitor->GetState();
     if (state == 14) return RemoveChatTab(id);
     if (state == 18) {
-        Platform::GetDialogs().Ask(
-            "是否退出插入对话？", std::string(kReplyNoticeCaption),
-            Platform::Box::kYesNo | Platform::Box::kIconQuestion, [this, id](int button) {
-                if (button != Platform::Box::kIdYes) return;
-                if (Visitor* now = agent_.FindVisitor(id)) agent_.ActionExitParticipate(now, 1);
-                RemoveChatTab(id);
-            });
+        Platform::GetDialogs().Ask("是否退出插入对话？", std::string(kReplyNoticeCaption),
+                                   Platform::Box::kYesNo | Platform::Box::kIconQuestion,
+                                   [this, id](int button) {
+                                       if (button != Platform::Box::kIdYes) return;
+                                       if (Visitor* now = agent_.FindVisitor(id))
+                                           agent_.ActionExitParticipate(now, 1);
+                                       RemoveChatTab(id);
+                                   });
         return;
     }
     // Asked without a nested loop: the server's messages go on while the box is open, so
@@ -466,9 +467,9 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
     dialog->setObjectName("EndDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!controls_.Shown("ToolButton_SendQuestionary")) dialog->HideQuestionnaire();
-    dialog->Prepare("\r  您确定要关闭当前对话?", QString::fromUtf8(kReplyNoticeCaption.data(),
-                                                               kReplyNoticeCaption.size()),
-                    2, visitor->QuestionnaireSent);
+    dialog->Prepare("\r  您确定要关闭当前对话?",
+                    QString::fromUtf8(kReplyNoticeCaption.data(), kReplyNoticeCaption.size()), 2,
+                    visitor->QuestionnaireSent);
     QPointer<TEndDialog> guard(dialog);
     connect(dialog, &QDialog::finished, this, [this, id, guard](int result) {
         if (result != 1) return;
@@ -618,14 +619,14 @@ void ChatWorkspace::OnCurVisitorStateChangedImpl() {
             ComputeChatControlStates(ChatControlInputFor(agent_, *visitor, pickFlag));
         actions_->Apply(states, visitor);
         ApplyPaneStates(states);
-        if (states.businessHint) services_.ShowBusinessHint(*states.businessHint,
-                                                            states.businessHintText);
+        if (states.businessHint)
+            services_.ShowBusinessHint(*states.businessHint, states.businessHintText);
         services_.ShowCoBrowseTab(visitor->ID, states.coBrowseTab);
         services_.SetSubjectPanelUsable(visitor, states.subjectPanelUsable);
     } catch (const std::exception& e) {
-        Log().Error("TMainForm::OnCurVisitorStateChangedImpl",
-                    std::string(e.what()) + visitor->ID + "  " +
-                        std::to_string(visitor->GetState()));
+        Log().Error(
+            "TMainForm::OnCurVisitorStateChangedImpl",
+            std::string(e.what()) + visitor->ID + "  " + std::to_string(visitor->GetState()));
     }
     ArrangePairedToolButtons();
     if (CanFocusMsgInput()) FocusMsgInput();

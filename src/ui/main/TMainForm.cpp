@@ -101,9 +101,9 @@ QFont ParseFontStyle(const std::string& text, QColor& colour) {
                 value.startsWith('$') ? value.mid(1).toLong(&ok, 16) : value.toLong(&ok);
             QColor c = ok ? QColor(int(number & 0xFF), int((number >> 8) & 0xFF),
                                    int((number >> 16) & 0xFF))
-                          : value == "clWindowText"
-                                ? QColor(Qt::black)
-                                : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
+                       : value == "clWindowText"
+                           ? QColor(Qt::black)
+                           : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
             if (!c.isValid()) throw std::invalid_argument("colour");
             colour = c;
         } else if (entry.startsWith("Name=", Qt::CaseInsensitive)) {

@@ -2,7 +2,6 @@
 #include "ui/main/TMainFormServices.h"
 
 #include <QApplication>
-
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
