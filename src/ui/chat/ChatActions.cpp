@@ -324,20 +324,19 @@ void ChatActions::RequestCooperation() {
 }
 
 void ChatActions::ExitCooperation() {
-    Visitor* v = Current();
-    if (!v) return;
-    const std::string id = v->ID;
-    Ask("是否退出协同？", Box::kYesNo | Box::kIconQuestion, [this, id] {
-        if (Visitor* now = agent_.FindVisitor(id)) agent_.ActionExitParticipate(now, 0);
-    });
+    LeaveJoinedChat("是否退出协同？", 0);
 }
 
 void ChatActions::ExitInsert() {
+    LeaveJoinedChat("是否退出插入对话？", 1);
+}
+
+void ChatActions::LeaveJoinedChat(const char* question, int kind) {
     Visitor* v = Current();
     if (!v) return;
     const std::string id = v->ID;
-    Ask("是否退出插入对话？", Box::kYesNo | Box::kIconQuestion, [this, id] {
-        if (Visitor* now = agent_.FindVisitor(id)) agent_.ActionExitParticipate(now, 1);
+    Ask(question, Box::kYesNo | Box::kIconQuestion, [this, id, kind] {
+        if (Visitor* now = agent_.FindVisitor(id)) agent_.ActionExitParticipate(now, kind);
     });
 }
 

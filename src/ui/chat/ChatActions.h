@@ -114,6 +114,8 @@ private:
     // The questionnaire or the information form into the current chat, asking first when
     // it went into this chat before.
     void PushForm(bool questionnaire);
+    // Leaves a chat joined by invitation (kind 0) or by inserting (1) after the question.
+    void LeaveJoinedChat(const char* question, int kind);
     Visitor* Current() const;
     Visitor* Selected() const;
 
