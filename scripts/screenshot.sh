@@ -6,7 +6,8 @@
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
-# under way, a reply with an emoticon in the display, the emoticon picker open).
+# under way, a reply with an emoticon in the display, the emoticon picker open),
+# 07-end-chat.png (Ctrl+W: the question whether to end the chat in front).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
