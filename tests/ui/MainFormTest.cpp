@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
-#include <QSystemTrayIcon>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>

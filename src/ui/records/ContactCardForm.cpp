@@ -310,15 +310,16 @@ void ContactCardForm::Save() {
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
     // Each request takes its result event over for this form, again on a second save.
-    binding_.Replace(manager_.OnSaveContactDone, [this](const std::string& visitorId, bool ok, int) {
-        if (!ok) {
-            RecordUi::InformLater("保存名片信息失败，请重试！");
-            return;
-        }
-        if (!IsCurrent(visitorId)) return;
-        ShowStored();
-        SetState(CardPaneState::View);
-    });
+    binding_.Replace(manager_.OnSaveContactDone,
+                     [this](const std::string& visitorId, bool ok, int) {
+                         if (!ok) {
+                             RecordUi::InformLater("保存名片信息失败，请重试！");
+                             return;
+                         }
+                         if (!IsCurrent(visitorId)) return;
+                         ShowStored();
+                         SetState(CardPaneState::View);
+                     });
     manager_.SaveContact(v->ID, v->Ckid, card);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include <algorithm>
 #include <QTextEdit>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
