@@ -5,7 +5,10 @@
 //   (goal: <= 2 ms);
 // - the emoticon picker opened with 200 emoticons (goal: <= 50 ms);
 // - 30 open chats of 1,000 lines each, every tab shown once: the private memory (USS) they
-//   add to the process (goal: <= 40 MB).
+//   add to the process (goal: <= 40 MB);
+// - the chat controls by visitor state, one call against copying its input (goal: ratio
+//   <= 20), and applied to the pane's actions with 30 tabs open against one tab open (the
+//   tabs do not enter the rule; goal: ratio <= 1.5).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include "BenchRatio.h"
 #include "face/TRichFace.h"
 #include "session/BusinessAgent.h"
+#include "session/ChatControlStates.h"
 #include "session/ReplyRules.h"
 #include "session/VisitorChatRenderer.h"
 #include "ui/chat/ChatView.h"
@@ -216,5 +220,66 @@ BENCHMARK(BM_PickerOpens_200_emoticons)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+void BM_ChatControlStates_per_call(benchmark::State& state) {
+    ChatControlInput in;
+    in.state = 14;
+    in.myId = "op1";
+    in.myRole = 5;
+    in.hasChat = true;
+    in.chatOperatorId = "op2";
+    in.marketingType = "回访";
+    in.displayName = "访客";
+    in.colleagueAvailable = true;
+    ChatControlInput copy;
+    size_t sink = 0;
+    Kestrum::Bench::Ratio(
+        state,
+        [&] {
+            copy = in;
+            benchmark::DoNotOptimize(copy);
+        },
+        [&] {
+            const ChatControlStates out = ComputeChatControlStates(in);
+            sink += out.enabled.size();
+            benchmark::DoNotOptimize(sink);
+        });
+    state.counters["goal_ratio"] = 20;
+}
+BENCHMARK(BM_ChatControlStates_per_call);
+
+void BM_ApplyChatControls_30_tabs_vs_1(benchmark::State& state) {
+    Bench::OffscreenEnvironment();
+    auto agent = std::make_unique<BusinessAgent>();
+    agent->GetOwnOperator()->OperatorID = "op1";
+    agent->AddOperator(agent->GetOwnOperator()->shared_from_this());
+    MainWindowServices services;
+    ControlRegistry oneControls, manyControls;
+    ChatWorkspace one(*agent, services, oneControls, nullptr);
+    ChatWorkspace many(*agent, services, manyControls, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        Visitor* v = ChatOf(*agent, "t" + std::to_string(i), 2);
+        agent->SetVisitorState(v, 2);
+        many.EnsureVisitorChatTab(*v);
+        if (i == 0) one.EnsureVisitorChatTab(*v);
+    }
+    Visitor* current = agent->FindVisitor("t0");
+    agent->SetCurVisitor(current);
+    int flips = 0;
+    // Alternating states so every call changes the controls.
+    auto flip = [&] { agent->SetVisitorState(current, (++flips % 2) ? 3 : 2); };
+    Kestrum::Bench::Ratio(
+        state,
+        [&] {
+            flip();
+            one.OnCurVisitorStateChangedImpl();
+        },
+        [&] {
+            flip();
+            many.OnCurVisitorStateChangedImpl();
+        });
+    state.counters["goal_ratio"] = 1.5;
+}
+BENCHMARK(BM_ApplyChatControls_30_tabs_vs_1)->Iterations(200);
 
 }  // namespace

@@ -8,7 +8,8 @@
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
 # under way, a reply with an emoticon in the display, the emoticon picker open),
 # 07-transfer.png (the transfer dialog over a company of colleagues in skill groups),
-# 08-record-pane.png (the record pane of that chat's visitor: its related chats).
+# 08-record-pane.png (the record pane of that chat's visitor: its related chats),
+# 09-end-chat.png (Ctrl+W: the question whether to end the chat in front).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -136,6 +137,13 @@ if command -v xdotool >/dev/null 2>&1; then
     click "${VELQUIN_HISTORY_TAB_X:-249}" "${VELQUIN_HISTORY_TAB_Y:-656}"
     sleep 3
     shot 08-record-pane.png
+    # Ctrl+W asks whether to end the chat in front; the question stays open for the
+    # picture and is cancelled.
+    key ctrl+w
+    sleep 1
+    shot 09-end-chat.png
+    key Escape
+    sleep 0.5
     nav 1
     sleep 2
     shot 04-operators.png

@@ -61,8 +61,8 @@ Rights ForRights(int32_t role, const PermissionFlags& flags) {
     out.noLibraryRight = !has(F::kSeeLibraries);
     show({"TabSheet_MoniterInfo"}, has(F::kMonitoringTab));
     show({"ToolButton_InsertChatting"}, has(F::kInsertIntoChats));
+    // Hidden until the chat pane's pairing shows it; its enabled state follows the visitor.
     show({"ToolButton_ExitInsertChatting"}, false);
-    enable("ToolButton_ExitInsertChatting", false);
     show({"ToolButton_HoldUpChatting"}, has(F::kTakeOverChats));
     show({"ToolButton_Chat_InsHold_Divide"}, has(F::kInsertIntoChats) || has(F::kTakeOverChats));
     const std::pair<int, F::Flag> items[] = {{7, F::kCompanyInfo},  {10, F::kManageOperators},

@@ -12,8 +12,7 @@ std::string UrlLink(std::string_view url) {
 }
 
 std::string PushedLine(std::string_view url) {
-    return "<b><font size='3' color='##0088FF'>您推送了一个页面:</font></b>" + UrlLink(url) +
-           "<br>";
+    return "<b><font size='3' color='#0088FF'>您推送了一个页面:</font></b>" + UrlLink(url) + "<br>";
 }
 
 std::string PushFailedLine(std::string_view url) {

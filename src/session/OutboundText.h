@@ -9,7 +9,7 @@ namespace Kestrum::Velquin::OutboundText {
 // they are given; an address becomes a link only when it is an http(s) address.
 
 inline constexpr std::string_view kPushTooOften =
-    "<b><font size='3' color='##ff0000'>您不能频繁推送页面</font></b>";
+    "<b><font size='3' color='#ff0000'>您不能频繁推送页面</font></b>";
 inline constexpr std::string_view kQuestionarySent =
     "<font size='3' color='#999999'>您推送了一个调查表</font>";
 inline constexpr std::string_view kInfoTableSent =

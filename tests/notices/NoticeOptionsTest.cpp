@@ -150,3 +150,34 @@ TEST(NotifyList, DefaultsAndMissingSection) {
 
 }  // namespace
 }  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+TEST(AlertSoundLine, OnlyAKnownMarkerAtTheStartNamesASound) {
+    struct Row {
+        const char* line;
+        int kind;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"AudioType=0__OnVisitorOffline", 0, "OnVisitorOffline"},
+        {"AudioType=1__OnVisitorSendMsgToMe", 1, "OnVisitorSendMsgToMe"},
+        {"AudioType=2__/home/op/ding.wav", 2, "/home/op/ding.wav"},
+        {"AudioType=1__", 1, ""},
+        {"AudioType=2__a__b.wav", 2, "a__b.wav"},
+        {"AudioType=3__x", -1, ""},
+        {"audiotype=1__x", -1, ""},
+        {"AudioType=1_x", -1, ""},
+        {" AudioType=1__x", -1, ""},
+        {"", -1, ""},
+    };
+    for (const Row& row : rows) {
+        std::string text;
+        EXPECT_EQ(NoticeDispatcher::ParseAudioLine(row.line, text), row.kind) << row.line;
+        if (row.kind >= 0) {
+            EXPECT_EQ(text, row.text) << row.line;
+        }
+    }
+}
+
+}  // namespace Kestrum::Velquin

@@ -26,6 +26,7 @@ class CodeChannel : public AgentChannel {
 public:
     bool PostCommand(std::unique_ptr<LMUpMessage> command) override {
         codes.push_back(command->GetCode());
+        urls.push_back(command->GetUrl());
         return true;
     }
     std::string GetBaseUrl() const override { return "http://tree.example"; }
@@ -37,6 +38,7 @@ public:
     void Stop() override {}
     void SetPollRate(float) override {}
     std::vector<int32_t> codes;
+    std::vector<std::string> urls;
 };
 
 // Mirrors the entries the tree announces; every announcement must name a live entry.

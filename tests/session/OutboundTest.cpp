@@ -341,7 +341,7 @@ TEST_F(Outbound, ACommandForAServerWithoutChannelIsAnsweredAsFailed) {
 }
 
 TEST_F(Outbound, APushWaitsFiveSecondsOnceTheChatHasLines) {
-    const std::string tooOften = "<b><font size='3' color='##ff0000'>您不能频繁推送页面</font></b>";
+    const std::string tooOften = "<b><font size='3' color='#ff0000'>您不能频繁推送页面</font></b>";
     // Only the first line of a fresh chat: sent at once.
     v1->CurChat->AddLine(0, ChattingActivity::kPlain, 0, "start");
     agent->ActionPush("http://p.example/1");
@@ -354,7 +354,7 @@ TEST_F(Outbound, APushWaitsFiveSecondsOnceTheChatHasLines) {
     agent->ActionPush("http://p.example/3");
     EXPECT_EQ(TakePosted(), Strings{"A 306"});
     EXPECT_EQ(v1->CurChat->Items.back().Text,
-              "<b><font size='3' color='##0088FF'>您推送了一个页面:</font></b><a "
+              "<b><font size='3' color='#0088FF'>您推送了一个页面:</font></b><a "
               "href='http://p.example/3' target='_blank'>http://p.example/3</a><br>");
 }
 

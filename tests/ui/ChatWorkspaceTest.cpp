@@ -41,6 +41,7 @@
 #include "ui/chat/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/dialogs/TEndDialog.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "util/TextEscape.h"
@@ -197,11 +198,14 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     EXPECT_EQ(pane->Tabs().Count(), 2);
     EXPECT_EQ(pane->TabBar()->count(), 3) << "the hidden home page and two chats";
 
-    // Ctrl+W ends the current chat and closes its tab.
+    // Ctrl+W asks to end the current chat; confirmed, it ends and its tab closes.
     Visitor* current = agent_->GetCurVisitor();
     ASSERT_NE(current, nullptr);
     const std::string endedId = current->ID;
     QTest::keyClick(pane->Input(), Qt::Key_W, Qt::ControlModifier);
+    TEndDialog* ask = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (ask = pane->findChild<TEndDialog*>("EndDialog")); }));
+    ask->EnterButton()->click();
     ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
     EXPECT_EQ(pane->Tabs().Find(endedId), -1);
     EXPECT_EQ(pane->Tabs().Count(), 1);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,9 +29,12 @@
 #include "session/ChatDecisions.h"
 #include "session/SessionClock.h"
 #include "session/TypingPreview.h"
+#include "ui/chat/ChatActions.h"
+#include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatView.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/MainWindowServices.h"
+#include "ui/main/dialogs/TEndDialog.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "util/Loger.h"
@@ -114,6 +118,7 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     EnableChatTools(false);
     // What the registry says of a button (shown; allowed) joins the pane's own state.
     QPointer<ChatWorkspace> self(this);
+    notices_ = std::make_unique<ChatNotices>(agent_, services_, this, faces_);
     controls_.RegisterCustom(kFaceControl, [self](bool shown, bool enabled) {
         if (!self) return;
         self->faceButton_->setVisible(shown);
@@ -142,6 +147,27 @@ void ChatWorkspace::Bind(SessionEvents& events) {
     events_.Bind(events.InstantTyping,
                  [this](const std::string& preview) { OnInstantTypingImpl(preview); });
     events_.Bind(events.ViewInstantTyping, [this] { OnViewInstantTypingImpl(); });
+    notices_->Bind(events);
+}
+
+void ChatWorkspace::SetDialogHooks(ChatDialogHooks hooks) {
+    actions_->SetDialogHooks(std::move(hooks));
+}
+
+void ChatWorkspace::RememberTransferVisitor(Visitor& visitor) {
+    actions_->RememberTransferVisitor(visitor.ID);
+}
+
+void ChatWorkspace::ResponseTransferChating() {
+    actions_->RespondToTransfer();
+}
+
+void ChatWorkspace::InviteCurrentVisitor() {
+    actions_->InviteVisitor();
+}
+
+void ChatWorkspace::ArrangePairedToolButtons() {
+    actions_->ArrangePairedToolButtons();
 }
 
 void ChatWorkspace::BuildControls() {
@@ -208,6 +234,24 @@ void ChatWorkspace::BuildControls() {
     connect(viewTypingButton_, &QToolButton::clicked, this,
             &ChatWorkspace::ToolButton_ViewInstantTypingClick);
     tools->addWidget(viewTypingButton_);
+    ChatActions::Pane pane;
+    pane.endChat = [this] { MenuItem_EndChatingClick(); };
+    pane.capture = [this] { ToolButton_CaptureClick(); };
+    pane.toolCommand = [this](const std::string& name) { RunToolCommand(name); };
+    pane.focusInput = [this] {
+        if (CanFocusMsgInput()) FocusMsgInput();
+    };
+    actions_ = new ChatActions(agent_, services_, controls_, this, std::move(pane));
+    tools->addWidget(actions_->FontButton());
+    for (const char* name : {"ToolButton_File", "ToolButton_Capture", "ToolButton_HelpBrowse"}) {
+        auto* button = new QToolButton(bottom);
+        button->setDefaultAction(actions_->Action(name));
+        button->setObjectName(QString(name) + "_Button");
+        tools->addWidget(button);
+    }
+    tools->addSpacing(8);
+    tools->addWidget(actions_->LinkField(), 1);
+    tools->addWidget(actions_->PushButton());
     tools->addStretch(1);
     bottomLayout->addLayout(tools);
 
@@ -399,10 +443,66 @@ void ChatWorkspace::SwitchToNextVisitor() {
 
 void ChatWorkspace::MenuItem_EndChatingClick() {
     Visitor* visitor = agent_.GetCurVisitor();
-    if (!visitor || !visitor->CurChat) return;
+    // Only a chat whose own tab is in front can be ended.
+    if (!visitor || tabs_.Active() < 0) return;
     const std::string id = visitor->ID;
-    agent_.ActionCloseVisitorChat(false);
-    if (tabs_.Close(id)) SyncTabs();
+    const int state = visitor->GetState();
+    if (state == 14) return RemoveChatTab(id);
+    if (state == 18) {
+        Platform::GetDialogs().Ask("是否退出插入对话？", std::string(kReplyNoticeCaption),
+                                   Platform::Box::kYesNo | Platform::Box::kIconQuestion,
+                                   [this, id](int button) {
+                                       if (button != Platform::Box::kIdYes) return;
+                                       if (Visitor* now = agent_.FindVisitor(id))
+                                           agent_.ActionExitParticipate(now, 1);
+                                       RemoveChatTab(id);
+                                   });
+        return;
+    }
+    // Asked without a nested loop: the server's messages go on while the box is open, so
+    // the answer looks the visitor up again.
+    auto* dialog = new TEndDialog(this);
+    dialog->setObjectName("EndDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!controls_.Shown("ToolButton_SendQuestionary")) dialog->HideQuestionnaire();
+    dialog->Prepare("\r  您确定要关闭当前对话?",
+                    QString::fromUtf8(kReplyNoticeCaption.data(), kReplyNoticeCaption.size()), 2,
+                    visitor->QuestionnaireSent);
+    QPointer<TEndDialog> guard(dialog);
+    connect(dialog, &QDialog::finished, this, [this, id, guard](int result) {
+        if (result != 1) return;
+        Visitor* now = agent_.FindVisitor(id);
+        const int nowState = now ? now->GetState() : -1;
+        if (now && now->CurChat && (nowState == 2 || nowState == 4 || nowState == 19)) {
+            if (agent_.GetCurVisitor() != now) agent_.SetCurVisitor(now);
+            agent_.ActionCloseVisitorChat(guard && guard->QuestionnaireChecked());
+        }
+        RemoveChatTab(id);
+    });
+    dialog->open();
+}
+
+void ChatWorkspace::RemoveChatTab(const std::string& visitorId) {
+    const int index = tabs_.Find(visitorId);
+    if (index < 0) return;
+    tabs_.Close(visitorId);
+    closeButton_->hide();
+    if (tabs_.Count() == 0) {
+        SyncTabs();
+        services_.ShowVisitorDetails(nullptr);
+        services_.ShowVisitorOrder(nullptr, 0, false, std::string());
+        return;
+    }
+    const int next = std::min(index, tabs_.Count() - 1);
+    const std::string id = tabs_.Select(next);
+    Visitor* visitor = agent_.FindVisitor(id);
+    SyncTabs();
+    if (!visitor) return;
+    if (agent_.GetCurVisitor() != visitor) agent_.SetCurVisitor(visitor);
+    tabs_.ShowName(*visitor);
+    ShowDetails(*visitor);
+    SyncTabs();
+    OnCurChatChangedImpl();
 }
 
 void ChatWorkspace::AcceptCurrentVisitor() {
@@ -505,9 +605,44 @@ void ChatWorkspace::EnableChatTools(bool enabled) {
 
 void ChatWorkspace::OnCurVisitorStateChangedImpl() {
     Visitor* visitor = agent_.GetCurVisitor();
-    const int state = visitor ? visitor->GetState() : -1;
-    EnableChatTools(visitor && (SendsAsReply(state) || SendsAsJoined(state)));
-    OnViewInstantTypingImpl();
+    if (!visitor || visitor->ID.empty()) {
+        EnableChatTools(false);
+        OnViewInstantTypingImpl();
+        return;
+    }
+    try {
+        // The pick mark of the grid is spent only by a visitor in state 8.
+        const bool pickFlag = visitor->GetState() == 8 && services_.TakePickFlag();
+        const ChatControlStates states =
+            ComputeChatControlStates(ChatControlInputFor(agent_, *visitor, pickFlag));
+        actions_->Apply(states, visitor);
+        ApplyPaneStates(states);
+        if (states.businessHint)
+            services_.ShowBusinessHint(*states.businessHint, states.businessHintText);
+        services_.ShowCoBrowseTab(visitor->ID, states.coBrowseTab);
+        services_.SetSubjectPanelUsable(visitor, states.subjectPanelUsable);
+    } catch (const std::exception& e) {
+        Log().Error(
+            "TMainForm::OnCurVisitorStateChangedImpl",
+            std::string(e.what()) + visitor->ID + "  " + std::to_string(visitor->GetState()));
+    }
+    ArrangePairedToolButtons();
+    if (CanFocusMsgInput()) FocusMsgInput();
+}
+
+void ChatWorkspace::ApplyPaneStates(const ChatControlStates& states) {
+    if (!states.known) return;
+    inputOn_ = states.inputOn;
+    input_->setEnabled(inputOn_);
+    toolsOn_ = inputOn_;
+    viewTypingOn_ = states.Of(ChatControl::ViewInstantTyping).value_or(false);
+    instantPanel_->setVisible(states.instantStrip.value_or(false));
+    if (states.clearTyping) {
+        typingLabel_->clear();
+        instantMemo_->clear();
+    }
+    ApplyToolStates();
+    UpdateSendButtonState();
 }
 
 void ChatWorkspace::SetMsgInputText(const std::string& text) {

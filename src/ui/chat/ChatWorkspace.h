@@ -1,11 +1,14 @@
 #pragma once
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "session/ChatControlStates.h"
 #include "session/ChatTabs.h"
 #include "session/ReplyRules.h"
 #include "session/VisitorChatRenderer.h"
+#include "ui/chat/ChatDialogHooks.h"
 #include "ui/main/panes/PaneSeams.h"
 #include "util/Event.h"
 
@@ -21,6 +24,8 @@ class QToolButton;
 namespace Kestrum::Velquin {
 
 class BusinessAgent;
+class ChatActions;
+class ChatNotices;
 class ChatView;
 class ControlRegistry;
 class FaceTextEdit;
@@ -61,6 +66,15 @@ public:
     void MenuItem_EndChatingClick() override;
     void SetInputFont(const QFont& font) override;
     void SetInputColour(const QColor& colour) override;
+    void RememberTransferVisitor(Visitor& visitor) override;
+    void ResponseTransferChating() override;
+    void InviteCurrentVisitor() override;
+    void ArrangePairedToolButtons() override;
+
+    // The dialogs of the chat operations (transfer, blocking, settings ...).
+    void SetDialogHooks(ChatDialogHooks hooks);
+    ChatActions& Actions() const { return *actions_; }
+    ChatNotices& Notices() const { return *notices_; }
 
     // --- session events ---
     void OnCurVisitorStateChangedImpl();
@@ -68,6 +82,9 @@ public:
     void OnChaterIsTypingImpl();
     void OnInstantTypingImpl(const std::string& preview);
     void OnViewInstantTypingImpl();
+    // Removes a visitor's chat tab after its chat ended; the neighbouring tab's visitor
+    // becomes current, or the details empty when no tab is left.
+    void RemoveChatTab(const std::string& visitorId);
 
     // --- the pane's own actions ---
     // The send button: checks the reply and hands it to the session.
@@ -115,6 +132,9 @@ private:
     // the control registry allows them.
     void ApplyToolStates();
 
+    // Applies the state rule's result to the pane's own controls.
+    void ApplyPaneStates(const ChatControlStates& states);
+
     BusinessAgent& agent_;
     MainWindowServices& services_;
     ControlRegistry& controls_;
@@ -149,6 +169,9 @@ private:
     QAction* nextAfterSend_ = nullptr;
     QTimer* msgNotify_ = nullptr;
     QTimer* clearTyping_ = nullptr;
+    ChatActions* actions_ = nullptr;
+    std::unique_ptr<ChatNotices> notices_;
+    bool inputOn_ = false;
 };
 
 }  // namespace Kestrum::Velquin

@@ -30,6 +30,10 @@ public:
     virtual void DelBalloonMsg(const std::string& /*id*/, int /*kind*/) {}
     // Closes the request balloon unless it holds a refused entry.
     virtual void CloseRequestBalloon() {}
+    // Shows a text in the system balloon.
+    virtual void ShowSystemBalloon(const std::string& /*text*/) {}
+    // Flashes the window's taskbar entry (when it is not in front).
+    virtual void FlashWindow() {}
 
     // --- the window and its pages ---
     // The main window is the foreground window.
@@ -92,6 +96,8 @@ public:
                                   const std::string& /*value*/) {}
     // Re-renders the current visitor in the list of visitors chatting with me.
     virtual void UpdateChatWithMeNavigation() {}
+    // Takes (and clears) the grid's mark of a picked visitor whose row shows a last line.
+    virtual bool TakePickFlag() { return false; }
 
     // --- customer records and visitor details ---
     virtual void RefreshCrmPane() {}
@@ -115,10 +121,17 @@ public:
     virtual void RushSubjectFromFile() {}
     // Opens the evaluation of a chat (as when its evaluation request comes in).
     virtual void OpenEvaluation(TWaitForEvalue& /*entry*/) {}
+    // The subject panel may be used for the current visitor's chat, or says it cannot.
+    virtual void SetSubjectPanelUsable(Visitor* /*visitor*/, bool /*usable*/) {}
+    // The business hint of a trusted visitor: shown with the text, or hidden.
+    virtual void ShowBusinessHint(bool /*shown*/, const std::string& /*text*/) {}
 
     // --- co-browsing ---
     // The co-browse browser of a visitor, or null; sizes the browsers to their tab.
     virtual QWidget* FindHelpBrowser(const std::string& /*visitorId*/) { return nullptr; }
+    // The co-browse tab for the current visitor: `mayShow` shows it when the visitor has a
+    // co-browse browser; false hides it (and its address strip).
+    virtual void ShowCoBrowseTab(const std::string& /*visitorId*/, bool /*mayShow*/) {}
 
     // --- leaving ---
     // While set, the one-second clock does nothing.

@@ -226,6 +226,8 @@ private:
     // Construction and creation.
     void BuildControls();
     void BuildToolBar();
+    void PlaceToolBarButtons();
+    QAction* PlaceChatAction(const char* name, const char* text, QObject* parent = nullptr);
     void BuildNavigation();
     void BuildPages();
     void BuildMenus();

@@ -78,35 +78,41 @@ void TMainForm::BuildToolBar() {
     logo->setAccessibleName(logo->toolTip());
     connect(logo, &QToolButton::clicked, this, [this] { Image1Click(); });
     layout->addWidget(logo);
+}
+
+// The tool bar's buttons in their order. The chat operations' actions are the chat pane's
+// (registered by it under these names); a chat pane the window did not build (a test's)
+// gets the window's own action, routed to it.
+void TMainForm::PlaceToolBarButtons() {
     struct Button {
         const char* name;
         const char* text;  // null: a separator
     };
     static const Button kButtons[] = {
-        {"ToolButtonInvitedChating", "邀请对话"},
+        {"ToolButtonInvitedChating", "邀请访客"},
         {"ToolButtonInitiatedChating", "主动对话"},
         {"ToolButton9", nullptr},
         {"ToolButtonPickVisitor", "接受对话"},
         {"ToolButton14", nullptr},
         {"ToolButtonEndChating", "结束对话"},
-        {"ToolButtonTransferChating", "转接对话"},
-        {"ToolButtonAcceptTransferChating", "响应转接"},
+        {"ToolButtonTransferChating", "传送对话"},
+        {"ToolButtonAcceptTransferChating", "响应传送"},
         {"ToolButton5", nullptr},
-        {"ToolButtoninviteJoinChat", "邀请协作"},
-        {"ToolButtonExitinviteJoinChat", "退出协作"},
+        {"ToolButtoninviteJoinChat", "请求协同"},
+        {"ToolButtonExitinviteJoinChat", "退出协同"},
         {"ToolButton_InsertChatting", "插入对话"},
-        {"ToolButton_ExitInsertChatting", "退出插入"},
-        {"ToolButton_HoldUpChatting", "接管对话"},
+        {"ToolButton_ExitInsertChatting", "退出对话"},
+        {"ToolButton_HoldUpChatting", "拦截对话"},
         {"ToolButton_Chat_InsHold_Divide", nullptr},
         {"ToolButton13", nullptr},
-        {"ToolButton_Monitor", "监控"},
+        {"ToolButton_Monitor", "监控客服"},
         {"ToolButton_UnMonitor", "取消监控"},
         {"ToolButton16", nullptr},
         {"ToolButton_CloseOperator", "关闭客服"},
         {"ToolButton_NCloseOp", "关闭客服"},
         {"ToolButton8", nullptr},
         {"ToolButton_SendQuestionary", "信息收集"},
-        {"ToolButton_PushChart", "推送图表"},
+        {"ToolButton_PushChart", "推送调查表"},
         {"ToolButton2", "远程协助"},
         {"ToolButton_Filter", "显示队列"},
         {"ToolButton_MyState2", "我的状态"},
@@ -118,40 +124,51 @@ void TMainForm::BuildToolBar() {
             controls_->Register(b.name, sep);
             continue;
         }
-        toolBar_->addAction(controls_->AddAction(b.name, b.text));
+        toolBar_->addAction(PlaceChatAction(b.name, b.text));
     }
-    // The chat input's buttons: the chat pane places them beside its input. The emoticon
-    // and instant-typing buttons are the chat pane's own, registered by it.
+    // The chat input's buttons: the chat pane places its own beside its input.
     static const Button kChatButtons[] = {
         {"ToolButton_Capture", "截屏"},
-        {"ToolButton_File", "发送文件"},
+        {"ToolButton_File", "传送文件"},
         {"ToolButton_HelpBrowse", "协同浏览"},
         {"ToolButton_OpFace", "表情"},
     };
-    for (const Button& b : kChatButtons) addAction(controls_->AddAction(b.name, b.text));
-
-    controls_->OnTriggered("ToolButtonInvitedChating", [this] { chat_->InviteCurrentVisitor(); });
-    controls_->OnTriggered("ToolButtonPickVisitor", [this] { chat_->AcceptCurrentVisitor(); });
-    controls_->OnTriggered("ToolButtonEndChating", [this] { chat_->MenuItem_EndChatingClick(); });
-    controls_->OnTriggered("ToolButtonAcceptTransferChating",
-                           [this] { chat_->ResponseTransferChating(); });
-    controls_->OnTriggered("ToolButton_Capture", [this] { chat_->ToolButton_CaptureClick(); });
-    for (const char* name :
-         {"ToolButtonInitiatedChating", "ToolButtonTransferChating", "ToolButtoninviteJoinChat",
-          "ToolButtonExitinviteJoinChat", "ToolButton_InsertChatting",
-          "ToolButton_ExitInsertChatting", "ToolButton_HoldUpChatting", "ToolButton_Monitor",
-          "ToolButton_UnMonitor", "ToolButton_CloseOperator", "ToolButton_NCloseOp",
-          "ToolButton_SendQuestionary", "ToolButton_PushChart", "ToolButton2", "ToolButton_File",
-          "ToolButton_HelpBrowse", "ToolButton_OpFace"}) {
-        const std::string command = name;
-        controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
+    for (const Button& b : kChatButtons) {
+        const bool own = !controls_->Action(b.name);
+        QAction* action = PlaceChatAction(b.name, b.text);
+        if (own) addAction(action);
     }
+    controls_->OnTriggered("ToolButton_Filter", [this] {
+        if (visitorList_) visitorList_->MenuItem_FilterQueueClick();
+    });
     controls_->DesignShow("ToolButton_ExitInsertChatting", false);
     controls_->DesignShow("ToolButtonExitinviteJoinChat", false);
     controls_->DesignShow("ToolButton_NCloseOp", false);
 }
 
+QAction* TMainForm::PlaceChatAction(const char* name, const char* text, QObject* parent) {
+    if (QAction* action = controls_->Action(name)) return action;
+    QAction* action = controls_->AddAction(name, text, parent);
+    const std::string command = name;
+    if (command == "ToolButtonInvitedChating" || command == "MenuItem_InvitedChating2") {
+        controls_->OnTriggered(command, [this] { chat_->InviteCurrentVisitor(); });
+    } else if (command == "ToolButtonPickVisitor" || command == "MenuItem_PickVisitor2") {
+        controls_->OnTriggered(command, [this] { chat_->AcceptCurrentVisitor(); });
+    } else if (command == "ToolButtonEndChating" || command == "MenuItem_EndChating2") {
+        controls_->OnTriggered(command, [this] { chat_->MenuItem_EndChatingClick(); });
+    } else if (command == "ToolButtonAcceptTransferChating" ||
+               command == "MenuItem_ResponseTransferChating2") {
+        controls_->OnTriggered(command, [this] { chat_->ResponseTransferChating(); });
+    } else if (command == "ToolButton_Capture") {
+        controls_->OnTriggered(command, [this] { chat_->ToolButton_CaptureClick(); });
+    } else if (command != "ToolButton_Filter" && command != "ToolButton_MyState2") {
+        controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
+    }
+    return action;
+}
+
 void TMainForm::BuildMenus() {
+    PlaceToolBarButtons();
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
     if (visitorList_) visitorList_->RegisterControls(*controls_);
@@ -203,8 +220,15 @@ void TMainForm::BuildMenus() {
             controls_->Register(entry.name, sep);
             continue;
         }
-        tools->addAction(controls_->AddAction(entry.name, entry.text));
         const std::string command = entry.name;
+        if (command == "MenuItem_Prevent" || command == "N19") {
+            tools->addAction(PlaceChatAction(entry.name, entry.text));
+            // The invitation settings come with the chat pane's blocking and replies.
+            if (command == "N19" && controls_->Action("MenuItemInvlitedSet"))
+                tools->addAction(controls_->Action("MenuItemInvlitedSet"));
+            continue;
+        }
+        tools->addAction(controls_->AddAction(entry.name, entry.text));
         if (command == "MenuItem_ToolOption") {
             controls_->OnTriggered(command, [this] { MenuItem_ToolOptionClick(false); });
         } else if (command == "s1" || command == "Menu_FFreUFileManger") {
@@ -227,22 +251,25 @@ void TMainForm::BuildMenus() {
         QMenu* grid = visitorList_->GridPopupMenu();
         QAction* first = grid->actions().isEmpty() ? nullptr : grid->actions().first();
         static const Entry kGrid[] = {
-            {"MenuItem_InvitedChating2", "邀请对话"},
-            {"MenuItem_InitiatedChating2", "主动对话"},
+            {"MenuItem_InvitedChating2", "邀请访客(&D)"},
+            {"MenuItem_InitiatedChating2", "主动对话(&F)"},
             {"N2", nullptr},
-            {"MenuItem_PickVisitor2", "接受对话"},
-            {"MenuItem_EndChating2", "结束对话"},
+            {"MenuItem_PickVisitor2", "接受对话(&A)"},
+            {"MenuItem_EndChating2", "结束对话(&C)"},
             {"N16", nullptr},
-            {"MenuItem_TransferChating2", "转接对话"},
-            {"MenuItem_ResponseTransferChating2", "响应转接"},
+            {"MenuItem_TransferChating2", "传送对话(&T)"},
+            {"MenuItem_ResponseTransferChating2", "响应传送(&R)"},
+            {"MenuItem_RequestAssist", "请求协同(&A)"},
             {"N6", nullptr},
-            {"MenuItem_Monitor2", "监控"},
-            {"MenuItem_UnMonitor2", "取消监控"},
-            {"MenuItem_CloseOperator2", "关闭客服"},
+            {"MenuItem_Monitor2", "监控客服(&M)"},
+            {"MenuItem_UnMonitor2", "取消监控(&U)"},
+            {"MenuItem_CloseOperator2", "关闭客服(&S)"},
             {"N17", nullptr},
-            {"MenuItem_PreventIP", "阻止访客"},
-            {"MenuItem_SendQuestionary", "发送调查问卷"},
-            {"MenuItem_SendCollectInfoTable", "发送信息收集表"},
+            {"MenuItem_PreventIP", "阻止该访客IP(&P)"},
+            {"MenuItem_PreventVID", "阻止该登录用户(&I)"},
+            {"MenuItem_UnPrevent", "取消阻止(&Q)"},
+            {"MenuItem_SendQuestionary", "推送调查表"},
+            {"MenuItem_SendCollectInfoTable", "推送访客信息收集表"},
             {"N_GridEnd", nullptr},
         };
         for (const Entry& entry : kGrid) {
@@ -252,20 +279,10 @@ void TMainForm::BuildMenus() {
                 action->setSeparator(true);
                 controls_->Register(entry.name, action);
             } else {
-                action = controls_->AddAction(entry.name, entry.text, grid);
-                const std::string command = entry.name;
-                controls_->OnTriggered(command,
-                                       [this, command] { chat_->RunToolCommand(command); });
+                action = PlaceChatAction(entry.name, entry.text, grid);
             }
             grid->insertAction(first, action);
         }
-        controls_->OnTriggered("MenuItem_InvitedChating2",
-                               [this] { chat_->InviteCurrentVisitor(); });
-        controls_->OnTriggered("MenuItem_PickVisitor2", [this] { chat_->AcceptCurrentVisitor(); });
-        controls_->OnTriggered("MenuItem_EndChating2",
-                               [this] { chat_->MenuItem_EndChatingClick(); });
-        controls_->OnTriggered("MenuItem_ResponseTransferChating2",
-                               [this] { chat_->ResponseTransferChating(); });
     }
 
     // "其它快捷键设置" in the chat pane's send-key menu opens the options at the hot keys.

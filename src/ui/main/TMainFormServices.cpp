@@ -1,6 +1,7 @@
 // The main window's services to its panes.
 #include "ui/main/TMainFormServices.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -34,6 +35,18 @@ void TMainForm::WindowServices::DelBalloonMsg(const std::string& id, int kind) {
 
 void TMainForm::WindowServices::CloseRequestBalloon() {
     form_.balloon_->CloseOtherWnd(0);
+}
+
+void TMainForm::WindowServices::ShowSystemBalloon(const std::string& text) {
+    form_.ShowSystemBalloon(text);
+}
+
+void TMainForm::WindowServices::FlashWindow() {
+    QApplication::alert(&form_);
+}
+
+bool TMainForm::WindowServices::TakePickFlag() {
+    return form_.visitorList_ && form_.visitorList_->TakePickFlag();
 }
 
 // --- the window and its pages ---

@@ -14,6 +14,9 @@ public:
                      const std::string& id) override;
     void DelBalloonMsg(const std::string& id, int kind) override;
     void CloseRequestBalloon() override;
+    void ShowSystemBalloon(const std::string& text) override;
+    void FlashWindow() override;
+    bool TakePickFlag() override;
 
     bool IsForegroundWindow() const override;
     bool IsChatPageInFront() const override;

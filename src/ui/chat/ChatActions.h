@@ -1,0 +1,130 @@
+#pragma once
+#include <QFont>
+#include <QObject>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "session/ChatControlStates.h"
+#include "ui/chat/ChatDialogHooks.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class ControlRegistry;
+class MainWindowServices;
+class Visitor;
+
+// The chat operations' controls and their handlers. Each tool button, its menu twin and
+// the chat entries of the visitor menu are actions registered under their names in the
+// window's control registry; the window places them in its tool bar and menus by name.
+// A control's enabled state joins what the registry says (rights, connection) with what
+// the visitor's state says; the pairing of buttons decides which of a pair shows. Every
+// operation acts on the current or the grid-selected visitor as it is when the operator
+// answers its question, and reaches the server through the session's action. GUI thread
+// only.
+class ChatActions : public QObject {
+    Q_OBJECT
+public:
+    // What the chat pane does for the operations that involve its own parts.
+    struct Pane {
+        std::function<void()> endChat;
+        std::function<void()> capture;
+        // Operations of other chat parts by control name (remote help, co-browsing).
+        std::function<void(const std::string&)> toolCommand;
+        std::function<void()> focusInput;
+    };
+
+    ChatActions(BusinessAgent& agent, MainWindowServices& services, ControlRegistry& controls,
+                QWidget* parent, Pane pane);
+
+    void SetDialogHooks(ChatDialogHooks hooks) { hooks_ = std::move(hooks); }
+    const ChatDialogHooks& DialogHooks() const { return hooks_; }
+
+    QAction* Action(const std::string& name) const;
+    QAction* Action(ChatControl control) const;
+    // The link field and its push button (placed by the pane).
+    QLineEdit* LinkField() const { return linkField_; }
+    QToolButton* PushButton() const { return pushButton_; }
+    QToolButton* FontButton() const { return fontButton_; }
+    QMenu* FontMenu() const { return fontMenu_; }
+
+    // The state rule's result for the current visitor (none: leaves the state controls).
+    void Apply(const ChatControlStates& states, const Visitor* visitor);
+    // Shows one of each pair of buttons as the operator's rights say.
+    void ArrangePairedToolButtons();
+    // A control's enabled state as the visitor's state left it (unknown: on).
+    bool StateEnabled(ChatControl control) const;
+    // A control as the operator sees it: shown and enabled.
+    bool Usable(const std::string& name) const;
+
+    // --- handlers ---
+    void PickVisitor();
+    void InviteVisitor();
+    void InitiateChat();
+    void TransferChat();
+    void RememberTransferVisitor(const std::string& visitorId) { transferVisitor_ = visitorId; }
+    void RespondToTransfer();
+    void RequestCooperation();
+    void ExitCooperation();
+    void ExitInsert();
+    void InsertChat();
+    void HoldUpChat();
+    void Monitor();
+    void Unmonitor();
+    void CloseOperator();
+    void PushLink();
+    void PushFile();
+    void SendCollectInfoTable();
+    void SendQuestionary();
+    void Block(bool byIp);
+    void BlockSettings();
+    void Unblock();
+    void InvitationSettings();
+    void AutoResponseSettings();
+
+private:
+    struct Control {
+        QAction* action = nullptr;
+        bool registryShown = true;
+        bool registryEnabled = true;
+        std::optional<bool> state;     // the visitor's state's word
+        std::optional<bool> arranged;  // the pairing's word on visibility
+    };
+    QAction* Add(const std::string& name, const char* caption, const char* hint = nullptr);
+    void AddWidgetControl(const std::string& name, QWidget* widget);
+    void Refresh(const std::string& name);
+    void SetState(const std::string& name, bool enabled);
+    void Ask(const std::string& text, int type, std::function<void()> onYes,
+             const char* caption = nullptr);
+    // The questionnaire or the information form into the current chat, asking first when
+    // it went into this chat before.
+    void PushForm(bool questionnaire);
+    // Leaves a chat joined by invitation (kind 0) or by inserting (1) after the question.
+    void LeaveJoinedChat(const char* question, int kind);
+    Visitor* Current() const;
+    Visitor* Selected() const;
+
+    BusinessAgent& agent_;
+    MainWindowServices& services_;
+    ControlRegistry& controls_;
+    QWidget* parent_;
+    Pane pane_;
+    ChatDialogHooks hooks_;
+    std::map<std::string, Control> controls_by_name_;
+    std::map<std::string, QWidget*> widgets_;
+    std::string transferVisitor_;
+    QLineEdit* linkField_ = nullptr;
+    QToolButton* pushButton_ = nullptr;
+    QToolButton* fontButton_ = nullptr;
+    QMenu* fontMenu_ = nullptr;
+};
+
+}  // namespace Kestrum::Velquin

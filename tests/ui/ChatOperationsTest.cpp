@@ -1,0 +1,406 @@
+// The chat operations behind the tool bar and the visitor menu, observed as the command
+// each one queues for the server; the questions they ask and what a late answer does;
+// the link check of a push; the end of a chat with its tab; the chat notices.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "protocol/up/Push.h"
+#include "protocol/up/PushFile.h"
+#include "session/OperatorTreeFixture.h"
+#include "session/VisitorListFixture.h"
+#include "ui/chat/ChatActions.h"
+#include "ui/chat/ChatNotices.h"
+#include "ui/chat/ChatWorkspace.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/dialogs/TEndDialog.h"
+#include "util/Event.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+namespace Box = Platform::Box;
+
+class RecordingServices : public MainWindowServices {
+public:
+    void NotifyEvent(int index, const std::string& text, const std::string& detail,
+                     const std::string& key) override {
+        notices.push_back(std::to_string(index) + "|" + text + "|" + detail + "|" + key);
+    }
+    bool IsForegroundWindow() const override { return front; }
+    bool IsChatPageInFront() const override { return front; }
+    void ShowVisitorDetails(Visitor* v) override { details.push_back(v ? v->ID : "(empty)"); }
+    void ShowSystemBalloon(const std::string& text) override { balloons.push_back(text); }
+    std::vector<std::string> notices, details, balloons;
+    bool front = false;
+};
+
+class ChatOperationsTest : public Test::VisitorListFixture {
+protected:
+    void SetUp() override {
+        VisitorListFixture::SetUp();
+        dialogs_ = new Platform::RecordingDialogs;
+        Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs_));
+        pane_ = std::make_unique<ChatWorkspace>(*agent_, services_, controls_, nullptr);
+        pane_->Bind(agent_->Events());
+        ChatDialogHooks hooks;
+        hooks.transfer = [this](QWidget*, const std::string& id, bool cooperate) {
+            hookCalls.push_back((cooperate ? "cooperate " : "transfer ") + id);
+        };
+        hooks.answerTransfer = [this](QWidget*, const std::string& id) {
+            hookCalls.push_back("answer " + id);
+        };
+        hooks.blocking = [this](QWidget*, const std::string& id) {
+            hookCalls.push_back("block " + id);
+        };
+        hooks.invitationSettings = [this](QWidget*) { hookCalls.push_back("invitation"); };
+        hooks.autoResponse = [this](QWidget*) { hookCalls.push_back("auto"); };
+        pane_->SetDialogHooks(hooks);
+        auto channel = std::make_unique<Velquin::Test::CodeChannel>();
+        channel_ = channel.get();
+        agent_->AddChannel(std::move(channel));
+        agent_->SetController(channel_->GetBaseUrl(), channel_);
+        agent_->SetMainController(channel_);
+        colleague = AddOperator("op2", "小李", 4);
+        colleague->Status = Operator::kStatusOnline;
+    }
+    void TearDown() override {
+        pane_.reset();
+        Platform::SetDialogs(nullptr);
+        VisitorListFixture::TearDown();
+    }
+    // A visitor in `state` with a chat of `op`, made current and selected.
+    Visitor* Current(const std::string& id, int state, Operator* op) {
+        Visitor* v = AddVisitor(id, state);
+        v->ServerUrl = "http://tree.example";
+        OpenChat(v, op);
+        agent_->SetCurVisitor(v);
+        agent_->SetSelectedVisitor(v);
+        return v;
+    }
+    void Trigger(const std::string& name) {
+        QAction* action = pane_->Actions().Action(name);
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    }
+    std::vector<int> Codes() const {
+        return std::vector<int>(channel_->codes.begin(), channel_->codes.end());
+    }
+
+    Platform::RecordingDialogs* dialogs_ = nullptr;
+    RecordingServices services_;
+    ControlRegistry controls_;
+    std::unique_ptr<ChatWorkspace> pane_;
+    // The commands sent, each as "code URL".
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < channel_->codes.size(); ++i)
+            out.push_back(std::to_string(channel_->codes[i]) + " " + channel_->urls[i]);
+        return out;
+    }
+    void ClearSent() {
+        channel_->codes.clear();
+        channel_->urls.clear();
+    }
+
+    Velquin::Test::CodeChannel* channel_ = nullptr;
+    std::vector<std::string> hookCalls;
+    Operator* colleague = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ChatOperationsTest, EachOperationSendsItsCommandAfterItsQuestion) {
+    struct Row {
+        const char* action;
+        int state;
+        bool colleagueChat;    // the chat is a colleague's (else mine)
+        const char* question;  // "" none
+        int answer;
+        int code;                     // 0: nothing sent
+        int stateAfter = -1;          // the visitor's state after the answer; -1 unchecked
+        const char* field = nullptr;  // in the request; null: the visitor's ID
+    };
+    // A supervisor: may monitor and close colleagues.
+    me_->Permissions.Set(PermissionFlags::kMonitorOperators);
+    me_->Permissions.Set(PermissionFlags::kCloseOperators);
+    const Row rows[] = {
+        {"ToolButtonPickVisitor", 1, false, "", 0, 308},
+        {"MenuItem_InvitedChating2", 0, false, "", 0, 314},
+        {"ToolButtonInitiatedChating", 0, false, "是否要主动邀请该访客进行对话?", Box::kIdYes, 315},
+        {"ToolButtonInitiatedChating", 0, false, "是否要主动邀请该访客进行对话?", Box::kIdNo, 0},
+        {"ToolButton_InsertChatting", 3, true, "确定要插入客服\"小李\"与访客\"v\"的对话吗?",
+         Box::kIdOk, 356, 12},
+        {"ToolButton_HoldUpChatting", 3, true, "确定要拦截客服\"小李\"与访客\"v\"的对话吗?",
+         Box::kIdOk, 357, 12},
+        {"ToolButton_HoldUpChatting", 3, true, "确定要拦截客服\"小李\"与访客\"v\"的对话吗?",
+         Box::kIdCancel, 0, 3},
+        {"MenuItem_Monitor2", 3, true, "", 0, 401, -1, "operatorID=op2"},
+        {"ToolButton_Monitor", 3, false, "不能监控自己参与的对话", Box::kIdOk, 0},
+        {"ToolButton_CloseOperator", 3, true, "确定要关闭客服\"小李\"吗？", Box::kIdOk, 402, -1,
+         "op2"},
+        {"ToolButton_ExitInsertChatting", 18, true, "是否退出插入对话？", Box::kIdYes, 353},
+        {"ToolButtonExitinviteJoinChat", 18, true, "是否退出协同？", Box::kIdYes, 353},
+        {"MenuItem_SendQuestionary", 2, false, "", 0, 359},
+        {"ToolButton_PushChart", 2, false, "", 0, 359},
+        {"ToolButton_SendQuestionary", 2, false, "", 0, 360},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        ClearSent();
+        dialogs_->asked.clear();
+        const std::string id = "v" + std::to_string(++n);
+        Visitor* v = Current(id, row.state, row.colleagueChat ? colleague : me_);
+        v->Card.Name = "v";
+        // Joined by inserting (the other way of joining is by invitation).
+        v->Inserted = std::string(row.action) == "ToolButton_ExitInsertChatting";
+        agent_->Events().CurVisitorStateChanged.Raise();
+        Trigger(row.action);
+        std::string asked = dialogs_->asked.empty() ? "" : dialogs_->asked.back().text;
+        EXPECT_EQ(asked, row.question);
+        while (dialogs_->Waiting()) dialogs_->AnswerNext(row.answer);
+        if (row.code == 0) {
+            EXPECT_TRUE(Sent().empty()) << Sent().front();
+        } else {
+            ASSERT_FALSE(Codes().empty());
+            EXPECT_EQ(Codes().front(), row.code);
+            const std::string field = row.field ? row.field : id;
+            EXPECT_NE(Sent().front().find(field), std::string::npos) << Sent().front();
+        }
+        if (row.stateAfter >= 0) {
+            EXPECT_EQ(v->GetState(), row.stateAfter);
+        }
+    }
+}
+
+TEST_F(ChatOperationsTest, AnAnswerAfterTheVisitorChangedSendsNothing) {
+    Visitor* v1 = Current("v1", 3, colleague);
+    Trigger("ToolButton_HoldUpChatting");
+    Current("v2", 2, me_);
+    ASSERT_TRUE(dialogs_->AnswerNext(Box::kIdOk));
+    EXPECT_TRUE(Sent().empty());
+    // The information form pushed before: Cancel keeps the flag and sends nothing.
+    v1->InfoFormSent = true;
+    agent_->SetCurVisitor(v1);
+    Trigger("ToolButton_SendQuestionary");
+    ASSERT_EQ(dialogs_->asked.back().caption, "Velquin沟通平台");
+    dialogs_->AnswerNext(Box::kIdCancel);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(v1->InfoFormSent);
+}
+
+TEST_F(ChatOperationsTest, DialogOperationsGoThroughTheHooksByVisitorId) {
+    Current("v7", 2, me_);
+    Trigger("ToolButtonTransferChating");
+    Trigger("ToolButtoninviteJoinChat");
+    Trigger("MenuItem_PreventIP");
+    Trigger("MenuItem_Prevent");
+    Trigger("MenuItemInvlitedSet");
+    Trigger("N19");
+    // The answer to a transfer offered to me (state 5).
+    agent_->SetVisitorState(agent_->FindVisitor("v7"), 5);
+    pane_->RememberTransferVisitor(*agent_->FindVisitor("v7"));
+    Trigger("MenuItem_ResponseTransferChating2");
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"transfer v7", "cooperate v7", "block v7",
+                                                   "block ", "invitation", "auto", "answer v7"}));
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ChatOperationsTest, OnlyLinksWithAKnownSchemeAtTheStartArePushed) {
+    struct Row {
+        const char* link;
+        const char* box;  // "" pushed
+    };
+    const Row rows[] = {
+        {"http://example.com/a", ""},
+        {"HTTPS://example.com/", ""},
+        {"ftp://files.example.com/x", ""},
+        {"mailto:someone@example.com", ""},
+        {"http://example.com/'onmouseover='alert(1)", ""},
+        {"javascript:alert(1)//http://x", "请输入正确完整的URL ！"},
+        {"example.com", "请输入正确完整的URL ！"},
+        {"see mailto://x", "请输入正确完整的URL ！"},
+        {"file:///etc/passwd", "请输入正确完整的URL ！"},
+        {"http://", "请输入正确完整的URL ！"},
+    };
+    Visitor* v = Current("v1", 2, me_);
+    agent_->Events().CurVisitorStateChanged.Raise();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        ClearSent();
+        dialogs_->asked.clear();
+        clock_->tick += 10000;  // past the push interval
+        pane_->Actions().LinkField()->setText(QString::fromUtf8(row.link));
+        pane_->Actions().PushButton()->click();
+        const std::string box = dialogs_->asked.empty() ? "" : dialogs_->asked.back().text;
+        EXPECT_EQ(box, row.box);
+        EXPECT_EQ(Sent().size(), std::string(row.box).empty() ? 1u : 0u);
+    }
+    // The quote stays inside the attribute of the line shown.
+    const std::string& last = v->CurChat->Items.back().Text;
+    EXPECT_EQ(last.find("href='http://example.com/'onmouseover"), std::string::npos) << last;
+}
+
+TEST_F(ChatOperationsTest, StateControlsReachTheSharedActionsAndPairs) {
+    me_->Role = 5;
+    Current("v1", 3, colleague);
+    agent_->Events().CurVisitorStateChanged.Raise();
+    auto on = [&](const char* name) { return pane_->Actions().Action(name)->isEnabled(); };
+    auto shown = [&](const char* name) { return pane_->Actions().Action(name)->isVisible(); };
+    EXPECT_TRUE(on("ToolButton_Monitor"));
+    EXPECT_TRUE(on("MenuItem_Monitor2"));
+    EXPECT_FALSE(on("ToolButton_UnMonitor"));
+    EXPECT_TRUE(shown("ToolButton_Monitor"));
+    EXPECT_FALSE(shown("ToolButton_UnMonitor"));
+    EXPECT_FALSE(shown("ToolButtonPickVisitor"));
+    // Lost connection: the registry's word wins over the state's.
+    controls_.SetOffline("ToolButton_Monitor", true);
+    EXPECT_FALSE(on("ToolButton_Monitor"));
+    controls_.SetOffline("ToolButton_Monitor", false);
+    EXPECT_TRUE(on("ToolButton_Monitor"));
+
+    Visitor* joined = Current("v2", 18, colleague);
+    joined->Inserted = true;
+    agent_->Events().CurVisitorStateChanged.Raise();
+    EXPECT_TRUE(on("ToolButton_ExitInsertChatting"));
+    EXPECT_TRUE(shown("ToolButton_ExitInsertChatting"));
+    EXPECT_FALSE(shown("ToolButton_InsertChatting"));
+    EXPECT_FALSE(on("ToolButtonEndChating"));
+    // Every action reads as its caption.
+    for (QAction* a : pane_->Actions().findChildren<QAction*>())
+        EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+}
+
+TEST_F(ChatOperationsTest, EndingAChatRemovesItsTabAndTheNeighbourBecomesCurrent) {
+    Visitor* a = Current("a", 2, me_);
+    Visitor* b = Current("b", 2, me_);
+    Visitor* c = Current("c", 2, me_);
+    for (Visitor* v : {a, b, c}) pane_->EnsureVisitorChatTab(*v);
+    pane_->ActivateVisitorChatTab(*b);
+    pane_->MenuItem_EndChatingClick();
+    auto* dialog = pane_->findChild<TEndDialog*>("EndDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->EnterButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Codes(), std::vector<int>{309});
+    EXPECT_EQ(pane_->Tabs().Find("b"), -1);
+    EXPECT_EQ(agent_->GetCurVisitor(), c) << "the tab that moved into its place";
+
+    // A monitored chat ends without a question and without a command.
+    ClearSent();
+    agent_->SetVisitorState(c, 14);
+    pane_->MenuItem_EndChatingClick();
+    EXPECT_TRUE(dialogs_->asked.empty());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(pane_->Tabs().Find("c"), -1);
+    EXPECT_EQ(agent_->GetCurVisitor(), a) << "the last tab ended: the one before it";
+}
+
+TEST_F(ChatOperationsTest, AChatThatEndsWhileItsQuestionIsOpenSendsNoClose) {
+    Visitor* v = Current("v1", 2, me_);
+    pane_->EnsureVisitorChatTab(*v);
+    pane_->MenuItem_EndChatingClick();
+    auto* dialog = pane_->findChild<TEndDialog*>("EndDialog");
+    ASSERT_NE(dialog, nullptr);
+    // The visitor closes the chat meanwhile.
+    agent_->SetVisitorState(v, 9);
+    dialog->EnterButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(pane_->Tabs().Find("v1"), -1);
+    EXPECT_EQ(services_.details.back(), "(empty)");
+    EXPECT_EQ(agent_->GetCurVisitor(), v) << "the last tab leaves the visitor current";
+}
+
+TEST_F(ChatOperationsTest, NoticesComposeTheirTexts) {
+    Visitor* v = AddVisitor("v1", 2);
+    v->Card.Name = "张";
+    auto& e = agent_->Events();
+    // Reasons and lines are made plain text as the balloons show them (tags stay literal).
+    e.OperatorTransferChatToMe.Raise(colleague, v, "<b>忙</b>");
+    e.MyTransferRefused.Raise(v, "没空");
+    e.MyInviteRefused.Raise(v);
+    e.VisitorVisitingWeb.Raise(v);
+    e.VisitorChattingWithOthers.Raise(v, colleague);
+    e.VisitorOffline.Raise(v);
+    e.EndCoBrowser.Raise(v, 0);
+    e.EndCoBrowser.Raise(v, 2);
+    e.VisitorWaitForChatting.Raise(v);
+    e.MonitoringOperator.Raise(colleague);
+    e.UnMonitoringOperator.Raise(colleague);
+    e.OPMClosedOperator.Raise(colleague);
+    e.VisitorSendMsgToMe.Raise(v, "你好", 0);
+    e.VisitorSendMsgToMe.Raise(v, "<IMG border='0' src='x.gif'>", 0);
+    e.VisitorSendMsgToMe.Raise(v, "<img border='0' src='x.gif'>", 0);
+    e.VisitorTracingInfo.Raise(v, "");
+    e.VisitorTracingInfo.Raise(v, "http://shop/p1");
+    e.Info.Raise(1, "维护通知");
+    EXPECT_EQ(services_.notices, (std::vector<std::string>{
+                                     "0|客服 小李|转接对话理由:<b>忙</b>|v1",
+                                     "1|客服拒绝了您的传送请求|理由:没空|",
+                                     "2|访客 张 拒绝了您的邀请。||",
+                                     "3|   访客 张 进入网站。||",
+                                     "5|访客 张 开始与客服 小李 对话。||",
+                                     "6|访客 张 离线了。||",
+                                     "6|访客 张拒绝了协同浏览。||",
+                                     "7|访客: 张 请求对话。|7|",
+                                     "8|客服 小李 处于被监控状态。||",
+                                     "9|对客服 小李 的监控被取消。||",
+                                     "10|客服 小李 被管理员强行关闭。||",
+                                     "11|访客 张|你好|v1",
+                                     "11|访客 张|[表情]|v1",
+                                     "11|访客 张|[表情]|v1",
+                                     "12|访客 张 正在访问页面|http://shop/p1|",
+                                     "14|系统消息:维护通知||",
+                                 }));
+    EXPECT_EQ(services_.balloons, std::vector<std::string>{"系统消息:维护通知"});
+
+    // The line of the chat in front, window active: no notice.
+    services_.notices.clear();
+    services_.front = true;
+    agent_->SetCurVisitor(v);
+    v->NewMessageCount = 3;
+    e.VisitorSendMsgToMe.Raise(v, "在吗", 0);
+    EXPECT_TRUE(services_.notices.empty());
+    EXPECT_EQ(v->NewMessageCount, 0);
+}
+
+TEST_F(ChatOperationsTest, ASystemNoticeWindowOpensOnlyAfterTheDispatch) {
+    agent_->Events().Info.Raise(0, "服务器将于今晚升级");
+    EXPECT_EQ(pane_->findChild<QWidget*>("SystemNotice"), nullptr)
+        << "no window inside the server message's dispatch";
+    QApplication::processEvents();
+    QWidget* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "SystemNotice") notice = w;
+    ASSERT_NE(notice, nullptr);
+    notice->close();
+}
+
+TEST_F(ChatOperationsTest, AFileResultLineGoesToTheFilesVisitor) {
+    Visitor* sender = Current("v1", 2, me_);
+    folder_->Write("报价.pdf", "%PDF");
+    PushFile command("v1", 2, folder_->File("报价.pdf"), 0, 0);
+    Current("v2", 2, me_);
+    const size_t before = sender->CurChat->Items.size();
+    agent_->Events().FileSendResult.Raise(&command, 1);
+    ASSERT_EQ(sender->CurChat->Items.size(), before + 1);
+    EXPECT_EQ(sender->CurChat->Items.back().Text, "报价.pdf文件发送成功");
+}
+
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+}  // namespace Kestrum::Velquin
