@@ -400,7 +400,3 @@ TEST_F(ChatOperationsTest, AFileResultLineGoesToTheFilesVisitor) {
 }
 
 }  // namespace Kestrum::Velquin
-
-namespace Kestrum::Velquin {
-
-}  // namespace Kestrum::Velquin

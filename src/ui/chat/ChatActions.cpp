@@ -465,9 +465,13 @@ void ChatActions::PushForm(bool questionnaire) {
 
 void ChatActions::Block(bool byIp) {
     Visitor* v = Current();
-    if (!v || !hooks_.blocking) return;
-    if (!byIp && (v->LoginName.empty() || v->GetUserID().empty())) return;
-    hooks_.blocking(parent_, v->ID);
+    if (!v) return;
+    if (byIp) {
+        if (hooks_.blocking) hooks_.blocking(parent_, v->ID);
+        return;
+    }
+    if (v->LoginName.empty() || v->GetUserID().empty()) return;
+    if (hooks_.blockLoginUser) hooks_.blockLoginUser(parent_, v->ID);
 }
 
 void ChatActions::BlockSettings() {

@@ -23,8 +23,10 @@ struct ChatDialogHooks {
     std::function<void(QWidget* parent, const std::string& visitorId)> answerTransfer;
     // The invitation settings (text and style of the invitation window).
     std::function<void(QWidget* parent)> invitationSettings;
-    // The blocking dialog; `visitorId` empty: no visitor chosen.
+    // The blocking dialog on its IP page; `visitorId` empty: no visitor chosen.
     std::function<void(QWidget* parent, const std::string& visitorId)> blocking;
+    // The blocking dialog on its login-user page for a visitor who logged in.
+    std::function<void(QWidget* parent, const std::string& visitorId)> blockLoginUser;
     // The automatic-response settings.
     std::function<void(QWidget* parent)> autoResponse;
 };

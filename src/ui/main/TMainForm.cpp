@@ -44,6 +44,7 @@
 #include "session/BusinessAgent.h"
 #include "session/ClockStep.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/chat/dialogs/ChatDialogs.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/InputFontControl.h"
@@ -258,6 +259,7 @@ void TMainForm::BuildPages() {
         chatLayout->addWidget(chatSplit, 1);
         if (!parts_.chat) {
             chatWorkspace_ = new ChatWorkspace(*agent_, *services_, *controls_, parts_.faces);
+            chatWorkspace_->SetDialogHooks(MakeChatDialogHooks(*agent_, {parts_.faces, nullptr}));
             chat_ = chatWorkspace_;
         }
         RecordPaneWidget* recordPane = nullptr;

@@ -133,6 +133,9 @@ ChatDialogHooks MakeChatDialogHooks(BusinessAgent& agent, ChatDialogParts parts)
         ShowBlocking(parent, TPreventForm::kServerIp, visitor ? visitor->IP : std::string(), {},
                      {});
     };
+    hooks.blockLoginUser = [session](QWidget* parent, const std::string& visitorId) {
+        ShowLoginUserBlocking(parent, *session, visitorId);
+    };
     hooks.autoResponse = [parts](QWidget* parent) {
         AutoResponseConfigurator& settings =
             parts.autoResponse ? *parts.autoResponse : AutoResponseConfigurator::GetInstance();

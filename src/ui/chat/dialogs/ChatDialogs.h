@@ -28,7 +28,8 @@ struct ChatDialogParts {
 ChatDialogHooks MakeChatDialogHooks(BusinessAgent& agent, ChatDialogParts parts = {});
 
 // The blocking dialog on the login-user page for a visitor's trusted user ID and login
-// name (the visitor menu's "阻止该登录用户(&I)"); the hook `blocking` opens the IP page.
+// name (the visitor menu's "阻止该登录用户(&I)", the hook `blockLoginUser`); the hook
+// `blocking` opens the IP page.
 void ShowLoginUserBlocking(QWidget* parent, BusinessAgent& agent, const std::string& visitorId);
 
 }  // namespace Kestrum::Velquin
