@@ -29,6 +29,7 @@
 #include "session/SessionClock.h"
 #include "session/TypingPreview.h"
 #include "ui/chat/ChatView.h"
+#include "ui/knowledge/ReplyCompleter.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
@@ -223,6 +224,7 @@ void ChatWorkspace::BuildControls() {
         if (sendButton_->isEnabled()) AdvToolButton_SendMsgClick();
     });
     connect(input_, &QTextEdit::textChanged, this, &ChatWorkspace::RichEdit_MsgInputChange);
+    ReplyCompleter::Attach(*input_, agent_);
     bottomLayout->addWidget(input_, 1);
 
     auto* row = new QHBoxLayout;

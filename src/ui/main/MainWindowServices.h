@@ -98,6 +98,13 @@ public:
     // Opens the evaluation of a chat (as when its evaluation request comes in).
     virtual void OpenEvaluation(TWaitForEvalue& /*entry*/) {}
 
+    // --- canned knowledge ---
+    // Pushes a link to the current visitor as the chat pane's push button does (its
+    // checks, then the push).
+    virtual void PushLink(const std::string& /*url*/) {}
+    // The next reply of the chat input came from the knowledge base.
+    virtual void MarkKnowledgeAnswer() {}
+
     // --- co-browsing ---
     // The co-browse browser of a visitor, or null; sizes the browsers to their tab.
     virtual QWidget* FindHelpBrowser(const std::string& /*visitorId*/) { return nullptr; }

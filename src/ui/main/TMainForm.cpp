@@ -46,6 +46,8 @@
 #include "session/BusinessAgent.h"
 #include "session/ClockStep.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/knowledge/KnowledgePanel.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/TMainFormServices.h"
@@ -288,8 +290,9 @@ void TMainForm::BuildPages() {
     auto* chatLayout = new QVBoxLayout(chatPage_);
     chatLayout->setContentsMargins(0, 0, 0, 0);
     if (agent_) {
-        auto* chatSplit = new QSplitter(Qt::Vertical, chatPage_);
-        chatLayout->addWidget(chatSplit, 1);
+        auto* knowledgeSplit = new QSplitter(Qt::Horizontal, chatPage_);
+        chatLayout->addWidget(knowledgeSplit, 1);
+        auto* chatSplit = new QSplitter(Qt::Vertical, knowledgeSplit);
         if (!parts_.chat) {
             chatWorkspace_ = new ChatWorkspace(*agent_, *services_, *controls_, parts_.faces);
             chat_ = chatWorkspace_;
@@ -301,6 +304,13 @@ void TMainForm::BuildPages() {
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
         chatSplit->setStretchFactor(0, 2);
         chatSplit->setStretchFactor(1, 3);
+        if (!parts_.knowledge) {
+            knowledgePanel_ = new KnowledgePanel(*agent_, *services_, *controls_);
+            knowledgeSplit->insertWidget(0, knowledgePanel_);
+            knowledgeSplit->setStretchFactor(1, 1);
+            knowledge_ = knowledgePanel_;
+            if (chatWorkspace_) knowledgePanel_->SetChatInput(chatWorkspace_->Input());
+        }
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
                 [this] { SelectChatTab(); });
         connect(visitorList_, &VisitorListPanel::firstNavigationItemRequested, this,

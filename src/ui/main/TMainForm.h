@@ -43,6 +43,7 @@ class KeepSessionProbe;
 class MainStatusBar;
 class MainTray;
 class ChatWorkspace;
+class KnowledgePanel;
 class OperatorChatPage;
 class OwnStatusDisplay;
 class PluginLinks;
@@ -259,6 +260,7 @@ private:
     std::unique_ptr<WindowServices> services_;
     std::unique_ptr<ChatWorkspacePane> ownChat_;
     ChatWorkspace* chatWorkspace_ = nullptr;  // the chat page's pane (a child widget)
+    KnowledgePanel* knowledgePanel_ = nullptr;  // the knowledge pane (a child widget)
     std::unique_ptr<SmsChatPane> ownSms_;
     std::unique_ptr<KnowledgePane> ownKnowledge_;
     std::unique_ptr<RecordPane> ownRecord_;

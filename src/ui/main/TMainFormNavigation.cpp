@@ -29,6 +29,7 @@
 #include "session/ControlRules.h"
 #include "session/VisitorLayout.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
@@ -262,6 +263,7 @@ void TMainForm::BuildMenus() {
         view->addAction(visitorList_->ConfigColumnsAction());
     }
 
+    if (knowledgePanel_) bar->addMenu(knowledgePanel_->FavorMenu());
     QMenu* tools = bar->addMenu(QString::fromUtf8("工具(&T)"));
     struct Entry {
         const char* name;
