@@ -1,10 +1,14 @@
+#include <string>
+
 #include "sim/ScenarioScript.h"
+#include "sim/SimKnowledgeBase.h"
 
 namespace Kestrum::Sim {
 
 // The built-in scenario. The format is described in ScenarioScript.h; the program plays
 // another script with --scenario-file.
-const char* DefaultScenarioText() {
+namespace {
+const char* ShopScenarioText() {
     return R"SCRIPT(# A company of twenty operators in four skill groups, and the visitors of its web shop.
 
 # --- the plug-in list the main window reads (home page and contact links) ---
@@ -189,6 +193,13 @@ on 305 +1s~4s send 825 fid=$operatorID ttp=4 text="{<span style='font-size:9pt;f
 on 3003 +300 send 868 @op*(oid) sta=0 count={0|0|1|2|3}
 on 402 +300 send 806 id=$operatorID ptp=4
 )SCRIPT";
+}
+}  // namespace
+
+const char* DefaultScenarioText() {
+    static const std::string text =
+        std::string(ShopScenarioText()) + SimKnowledgeBase::ScenarioText();
+    return text.c_str();
 }
 
 }  // namespace Kestrum::Sim

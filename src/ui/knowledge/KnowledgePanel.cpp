@@ -201,7 +201,6 @@ void KnowledgePanel::BuildFaqPage() {
     searchBox_->setObjectName("AdvEditBtn_SearchStr");
     searchBox_->setPlaceholderText(Q(FaqSearch::kPlaceholder));
     searchBox_->setAccessibleName(QString::fromUtf8("搜索常用语"));
-    searchBox_->setClearButtonEnabled(true);
     connect(searchBox_, &QLineEdit::textChanged, this, [this] { AdvEditBtn_SearchStrChange(); });
     row->addWidget(searchBox_, 1);
     searchSet_ = MakeButton(page, "ToolButton_FaqSerch", "…", "同步查询设置");
@@ -621,6 +620,18 @@ void KnowledgePanel::RebuildSearchBranches() {
     ++faqRebuilds_;
     faqTree_->scrollToItem(CompanyRoot());
     faqTree_->setUpdatesEnabled(true);
+}
+
+void KnowledgePanel::FAQLoreSearshClick() {
+    const std::string question = S(loreBox_->text());
+    const std::string trimmed = TrimText(question);
+    if (!trimmed.empty() && trimmed != FaqSearch::kPlaceholder) {
+        agent_.ActionGetFAQLoreXML(question);
+        // No time-out: the box stays closed until the answer (or its failure) arrives.
+        loreSearch_->setText(Q(Rules::kSearchingCaption));
+        loreBox_->setEnabled(false);
+    }
+    if (loreBox_->isEnabled() && loreBox_->isVisible()) loreBox_->setFocus();
 }
 
 void KnowledgePanel::Button_ExpandFAQTreeClick() {
