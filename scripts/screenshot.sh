@@ -6,7 +6,9 @@
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
-# under way, a reply with an emoticon in the display, the emoticon picker open).
+# under way, a reply with an emoticon in the display, the emoticon picker open),
+# 07-knowledge.png (the knowledge pane beside the chat with the server's FAQ, and the
+# favourites menu open).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -128,6 +130,11 @@ if command -v xdotool >/dev/null 2>&1; then
     click "$face_x" "$face_y"
     sleep 1.5
     shot 06-chat-emoticons.png
+    key Escape
+    sleep 0.5
+    key alt+a
+    sleep 1
+    shot 07-knowledge.png
     key Escape
     sleep 0.5
     nav 1

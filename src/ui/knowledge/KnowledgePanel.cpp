@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -18,10 +20,12 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <functional>
+#include <map>
 
 #include "config/GeneralConfig.h"
 #include "knowledge/CannedUrl.h"
@@ -69,8 +73,13 @@ std::string S(const QString& text) {
     return text.toStdString();
 }
 
+// The style's icons, made once each: a tree of thousands of entries shares them.
 QIcon Icon(QStyle::StandardPixmap pixmap) {
-    return QApplication::style()->standardIcon(pixmap);
+    static std::map<int, QIcon> icons;
+    auto it = icons.find(pixmap);
+    if (it == icons.end())
+        it = icons.emplace(pixmap, QApplication::style()->standardIcon(pixmap)).first;
+    return it->second;
 }
 
 QString KindOf(const QTreeWidgetItem* item) {
@@ -83,17 +92,14 @@ std::string ValueOf(const QTreeWidgetItem* item) {
 
 QTreeWidgetItem* Node(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& text,
                       const std::string& value, const char* kind, QStyle::StandardPixmap icon) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    auto* item = parent ? new QTreeWidgetItem(parent)
+                 : tree ? new QTreeWidgetItem(tree)
+                        : new QTreeWidgetItem;
     item->setText(0, text);
     item->setData(0, KnowledgePanel::kValueRole, Q(value));
     item->setData(0, KnowledgePanel::kKindRole, QString::fromLatin1(kind));
     item->setIcon(0, Icon(icon));
     return item;
-}
-
-// The hover tip of an entry (its title over its content, both escaped).
-void SetEntryTip(QTreeWidgetItem* item, const std::string& value) {
-    item->setToolTip(0, LibraryTree::EntryTip(item->text(0), Q(value)));
 }
 
 QTreeWidget* MakeTree(QWidget* parent, const char* name, const char* accessible) {
@@ -123,9 +129,7 @@ void SetExpandCaption(QToolButton* button, bool expanded) {
 template <class Folder>
 void AddLinkNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const Folder& folder) {
     for (const auto& link : folder.items) {
-        QTreeWidgetItem* item =
-            Node(parent, tree, Q(link->na), link->url, kUrl, QStyle::SP_DirLinkIcon);
-        SetEntryTip(item, link->url);
+        Node(parent, tree, Q(link->na), link->url, kUrl, QStyle::SP_DirLinkIcon);
     }
     for (const auto& sub : folder.subDirs) {
         QTreeWidgetItem* item = Node(parent, tree, Q(sub->na), {}, kDir, QStyle::SP_DirOpenIcon);
@@ -136,19 +140,15 @@ void AddLinkNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const Folder& fold
 
 void AddLoreNodes(QTreeWidgetItem* node, const FAQLore::FAQLoreDirItem& folder) {
     for (const auto& entry : folder.items) {
-        QTreeWidgetItem* answer = Node(node, nullptr, QString::fromUtf8("答案"), entry->answer,
-                                       kFaq, QStyle::SP_FileIcon);
-        SetEntryTip(answer, entry->answer);
+        Node(node, nullptr, QString::fromUtf8("答案"), entry->answer, kFaq, QStyle::SP_FileIcon);
         if (!entry->url.empty()) {
-            QTreeWidgetItem* link = Node(node, nullptr, QString::fromUtf8("链接地址"), entry->url,
-                                         kFaq, QStyle::SP_DirLinkIcon);
-            SetEntryTip(link, entry->url);
+            Node(node, nullptr, QString::fromUtf8("链接地址"), entry->url, kFaq,
+                 QStyle::SP_DirLinkIcon);
         }
     }
     for (const auto& sub : folder.subgroups) {
         QTreeWidgetItem* question =
             Node(node, nullptr, Q(sub->caption), sub->caption, kFaq, QStyle::SP_MessageBoxQuestion);
-        SetEntryTip(question, sub->caption);
         AddLoreNodes(question, *sub);
     }
 }
@@ -182,6 +182,8 @@ KnowledgePanel::KnowledgePanel(BusinessAgent& agent, MainWindowServices& service
     BuildFilePage();
     BuildMenus();
     ApplyEdition();
+    for (QTreeWidget* tree : {faqTree_, loreTree_, urlTree_})
+        tree->viewport()->installEventFilter(this);
     setMinimumWidth(200);
 }
 
@@ -422,6 +424,51 @@ QAction* KnowledgePanel::Action(const char* name) const {
     return nullptr;
 }
 
+QString KnowledgePanel::TipOf(const QTreeWidgetItem* item) {
+    const QString kind = KindOf(item);
+    if (kind != kFaq && kind != kUrl) return {};
+    const QString value = item->data(0, kValueRole).toString();
+    return LibraryTree::EntryTip(item->text(0), value);
+}
+
+bool KnowledgePanel::eventFilter(QObject* watched, QEvent* event) {
+    QTreeWidget* tree = nullptr;
+    for (QTreeWidget* t : {faqTree_, loreTree_, urlTree_})
+        if (watched == t->viewport()) tree = t;
+    if (!tree) return QWidget::eventFilter(watched, event);
+    try {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            QTreeWidgetItem* item = tree->itemAt(help->pos());
+            const QRect rect = item ? tree->visualItemRect(item) : QRect();
+            const QString tip = item && rect.contains(help->pos()) ? TipOf(item) : QString();
+            if (tip.isEmpty()) {
+                QToolTip::hideText();
+            } else {
+                QToolTip::showText(help->globalPos(), tip, tree->viewport(), rect);
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QTreeWidgetItem* item = tree->itemAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && item && item == tree->currentItem() &&
+                item->childCount() > 0 &&
+                tree->visualItemRect(item).contains(mouse->position().toPoint())) {
+                const bool open = !item->isExpanded();
+                std::function<void(QTreeWidgetItem*)> apply = [&](QTreeWidgetItem* node) {
+                    node->setExpanded(open);
+                    for (int i = 0; i < node->childCount(); ++i) apply(node->child(i));
+                };
+                apply(item);
+            }
+        }
+    } catch (...) {
+        // A tip or a toggle that fails leaves the tree as it is.
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 // ---------------------------------------------------------------------------------------
 // Events
 
@@ -475,22 +522,25 @@ void KnowledgePanel::ShowNoLibraryRight() {
 
 void KnowledgePanel::FillFaqBranch(QTreeWidgetItem* root, const std::vector<FaqTreeNode>& nodes) {
     qDeleteAll(root->takeChildren());
-    std::function<void(QTreeWidgetItem*, const std::vector<FaqTreeNode>&)> add =
-        [&](QTreeWidgetItem* parent, const std::vector<FaqTreeNode>& children) {
+    // The nodes are made outside the tree and go in at once.
+    std::function<QList<QTreeWidgetItem*>(const std::vector<FaqTreeNode>&)> make =
+        [&](const std::vector<FaqTreeNode>& children) {
+            QList<QTreeWidgetItem*> items;
+            items.reserve(static_cast<qsizetype>(children.size()));
             for (const FaqTreeNode& n : children) {
                 if (n.kind == FaqTreeNode::Kind::Faq) {
-                    QTreeWidgetItem* item =
-                        Node(parent, nullptr, Q(n.text), n.value, kFaq, QStyle::SP_FileIcon);
-                    SetEntryTip(item, n.value);
+                    items.append(
+                        Node(nullptr, nullptr, Q(n.text), n.value, kFaq, QStyle::SP_FileIcon));
                 } else {
-                    QTreeWidgetItem* item =
-                        Node(parent, nullptr, Q(n.text), {}, kDir, QStyle::SP_DirOpenIcon);
-                    add(item, n.children);
+                    QTreeWidgetItem* dir =
+                        Node(nullptr, nullptr, Q(n.text), {}, kDir, QStyle::SP_DirOpenIcon);
+                    dir->addChildren(make(n.children));
+                    items.append(dir);
                 }
             }
+            return items;
         };
-    add(root, nodes);
-    ExpandAll(root);
+    root->addChildren(make(nodes));
 }
 
 void KnowledgePanel::OnCompanyFAQChangedImpl(const FAQ* library) {
@@ -618,6 +668,10 @@ void KnowledgePanel::RebuildSearchBranches() {
     if (agent_.PersonFAQLibrary)
         FillFaqBranch(PersonRoot(), search_.Filter(agent_.PersonFAQLibrary.get()));
     ++faqRebuilds_;
+    // A search shows its matches with the folders that lead to them, all open.
+    faqTree_->blockSignals(true);
+    faqTree_->expandAll();
+    faqTree_->blockSignals(false);
     faqTree_->scrollToItem(CompanyRoot());
     faqTree_->setUpdatesEnabled(true);
 }
@@ -638,13 +692,15 @@ void KnowledgePanel::Button_ExpandFAQTreeClick() {
     faqTree_->setUpdatesEnabled(false);
     const bool collapse = faqExpand_->text() == "-";
     faqTree_->blockSignals(true);
-    faqTree_->expandAll();
     if (collapse) {
         // The two roots stay open; everything below them closes.
-        QTreeWidgetItemIterator it(faqTree_);
-        for (++it; *it; ++it) {
-            if (KindOf(*it) != kFirstDir) (*it)->setExpanded(false);
+        faqTree_->collapseAll();
+        for (int i = 0; i < faqTree_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = faqTree_->topLevelItem(i);
+            if (KindOf(item) == kFirstDir) item->setExpanded(true);
         }
+    } else {
+        faqTree_->expandAll();
     }
     faqTree_->blockSignals(false);
     SetExpandCaption(faqExpand_, !collapse);

@@ -130,6 +130,9 @@ public:
     QMenu* UrlMenu() const { return urlMenu_; }
     QMenu* FileMenu() const { return fileMenu_; }
     QAction* Action(const char* name) const;
+    // The hover tip of a node: for an FAQ entry, an answer or a link, its text as title
+    // over its value ("空" when empty), both escaped; "" for any other node.
+    static QString TipOf(const QTreeWidgetItem* item);
     QTreeWidgetItem* CompanyRoot() const;
     QTreeWidgetItem* PersonRoot() const;
     KnowledgeBasePanel* BasePanel() const { return basePanel_; }
@@ -139,6 +142,11 @@ public:
     bool SensitiveCheck() const { return sensitiveCheck_; }
     const std::string& SensitiveWords() const { return sensitiveWords_; }
     const std::string& SensitiveText() const { return sensitiveText_; }
+
+protected:
+    // The trees' hover tips, and a click on the selected folder's text that opens or
+    // closes it with everything below it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildFaqPage();

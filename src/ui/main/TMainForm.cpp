@@ -306,8 +306,8 @@ void TMainForm::BuildPages() {
         chatSplit->setStretchFactor(1, 3);
         if (!parts_.knowledge) {
             knowledgePanel_ = new KnowledgePanel(*agent_, *services_, *controls_);
-            knowledgeSplit->insertWidget(0, knowledgePanel_);
-            knowledgeSplit->setStretchFactor(1, 1);
+            knowledgeSplit->addWidget(knowledgePanel_);
+            knowledgeSplit->setStretchFactor(0, 1);
             knowledge_ = knowledgePanel_;
             if (chatWorkspace_) knowledgePanel_->SetChatInput(chatWorkspace_->Input());
         }

@@ -178,7 +178,11 @@ TEST_F(KnowledgePaneRoad, TheServersLibrariesFillTheTreesAndTheFavouritesMenu) {
     QTreeWidgetItem* marked = Find(faq, "标记示例");
     EXPECT_EQ(marked->data(0, KnowledgePanel::kValueRole).toString(),
               U("<b>粗体</b> & <script>x</script>"));
-    EXPECT_FALSE(marked->toolTip(0).contains("<script>"));
+    const QString tip = KnowledgePanel::TipOf(marked);
+    EXPECT_TRUE(tip.contains(U("标记示例")));
+    EXPECT_TRUE(tip.contains("&lt;script&gt;")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("<script>"));
+    EXPECT_TRUE(KnowledgePanel::TipOf(Find(faq, "售前咨询")).isEmpty());
 
     EXPECT_EQ(TopLevel(pane_->UrlTree()), (std::vector<std::string>{"产品中心", "服务"}));
     EXPECT_EQ(Children(Find(pane_->UrlTree(), "服务")),
