@@ -23,6 +23,7 @@
 
 #include "config/GeneralConfig.h"
 #include "platform/Dialogs.h"
+#include "protocol/up/GetFaqFile.h"
 #include "protocol/up/SendFreUFile.h"
 #include "protocol/up/SendMsg.h"
 #include "session/Visitor.h"
@@ -454,4 +455,34 @@ TEST_F(KnowledgePaneRoad, ALinkGoesIntoThePushBoxAndIsPushedOnlyBySending) {
     pane_->Manage_URLPopup();
     EXPECT_FALSE(pane_->Action("MenuItem_URL_Copy")->isEnabled());
     EXPECT_FALSE(pane_->Action("MenuItem_URL_SendToVisitor")->isEnabled());
+}
+
+TEST_F(KnowledgePaneRoad, RefreshReadsTheCachesAgainAndAsksForNewerFiles) {
+    // The pushed libraries were written to the caches as they came.
+    const size_t before = sim_.CountCmd(GetFaqFile::kCode);
+    pane_->Action("MenuItem_FAQ_CUR")->trigger();
+    EXPECT_EQ(Children(pane_->CompanyRoot()),
+              (std::vector<std::string>{"标记示例", "售前咨询", "售后服务"}));
+    EXPECT_EQ(Children(pane_->PersonRoot()), (std::vector<std::string>{" 我的问候 ", "常用"}));
+    EXPECT_EQ(TopLevel(pane_->UrlTree()), (std::vector<std::string>{"产品中心", "服务"}));
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(GetFaqFile::kCode) >= before + 2; }));
+    const auto asked = sim_.RequestsFor(GetFaqFile::kCode);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (size_t i = before; i < asked.size(); ++i)
+        got.emplace_back(asked[i].Param("faqType"), asked[i].Param("faqTimeStamp"));
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"0", "3"}, {"1", "2"}}));
+
+    // A click on the selected folder's text opens it with everything below it, and closes
+    // it again.
+    QTreeWidget* tree = pane_->FaqTree();
+    QTreeWidgetItem* folder = Find(tree, "售前咨询");
+    tree->setCurrentItem(folder);
+    tree->scrollToItem(folder);
+    const QPoint at = tree->visualItemRect(folder).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_TRUE(Find(tree, "优惠活动")->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(folder->isExpanded());
+    EXPECT_FALSE(Find(tree, "优惠活动")->isExpanded());
 }
