@@ -1,8 +1,8 @@
-// The knowledge pane with 5,000 company FAQ entries (50 folders of 100): drawing the FAQ
-// tree when the library arrives, one keystroke of the FAQ search (the branches drawn
-// again), and one keystroke of the reply suggestions (the list rebuilt over the company
-// FAQ, a personal FAQ and links of the same size, the drop-down filled and shown), each
-// beside a plain tree filled with the same 5,000 titles; ratios measured in the same run.
+// The knowledge pane with 5,000 company FAQ entries (50 folders of 10 sub-folders of 10):
+// drawing the FAQ tree when the library arrives, one keystroke of the FAQ search (the
+// branches drawn again), and one keystroke of the reply suggestions (the list rebuilt, the
+// drop-down filled and shown), each beside a plain tree filled with the same 5,000
+// titles; ratios measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,13 +10,11 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
-#include <string>
 
+#include "BenchLibrary.h"
 #include "BenchQtEnvironment.h"
 #include "BenchRatio.h"
-#include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
-#include "knowledge/PersonFAQ.h"
 #include "session/BusinessAgent.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/ReplyCompleter.h"
@@ -28,34 +26,13 @@ using Kestrum::Bench::Ratio;
 
 namespace {
 
-constexpr int kEntries = 5000;
-constexpr int kFolders = 50;
-
-std::string Library(int tp, const char* element, const char* title) {
-    std::string xml = "<c><msg tp='" + std::to_string(tp) + "' tm='1' ver='1'>";
-    for (int f = 0; f < kFolders; ++f) {
-        xml += "<dir na='目录" + std::to_string(f) + "'>";
-        for (int i = 0; i < kEntries / kFolders; ++i) {
-            const std::string n = std::to_string(f * 1000 + i);
-            xml += std::string("<") + element + " id='" + n + "' " + title + "='标题" + n +
-                   "' oid='op1'>您好，这是第" + n + "条常用语的内容，请参考。</" + element + ">";
-        }
-        xml += "</dir>";
-    }
-    return xml + "</msg></c>";
-}
-
 struct Scene {
     Scene() {
         Bench::OffscreenEnvironment();
         agent = std::make_unique<BusinessAgent>();
         agent->GetOwnOperator()->Role = Operator::kRoleAdministrator;
         agent->FAQLibrary = std::make_unique<FAQ>();
-        agent->FAQLibrary->Restore(Library(816, "faq", "ft"));
-        agent->PersonFAQLibrary = std::make_unique<PersonFAQ>();
-        agent->PersonFAQLibrary->Restore(Library(848, "faq", "ft"));
-        agent->CannedUrlLibrary = std::make_unique<CannedUrl>();
-        agent->CannedUrlLibrary->Restore(Library(827, "url", "na"));
+        agent->FAQLibrary->Restore(Kestrum::Bench::LibraryDocument());
         pane = std::make_unique<KnowledgePanel>(*agent, services, controls);
         pane->resize(300, 700);
         pane->show();
@@ -71,14 +48,20 @@ Scene& TheScene() {
     return scene;
 }
 
-// The baseline: a plain tree with the 5,000 titles in their 50 folders, expanded.
+// The baseline: a plain tree with the same 5,000 titles in their 50 folders of 10
+// sub-folders, expanded.
 void PlainFill() {
     QTreeWidget plain;
-    for (int f = 0; f < kFolders; ++f) {
-        auto* folder =
-            new QTreeWidgetItem(&plain, {QString::fromUtf8("目录") + QString::number(f)});
-        for (int i = 0; i < kEntries / kFolders; ++i)
-            new QTreeWidgetItem(folder, {QString::fromUtf8("标题") + QString::number(i)});
+    int n = 0;
+    for (int d = 0; d < 50; ++d) {
+        auto* dir =
+            new QTreeWidgetItem(&plain, {QString::fromUtf8("目录 Folder ") + QString::number(d)});
+        for (int s = 0; s < 10; ++s) {
+            auto* sub =
+                new QTreeWidgetItem(dir, {QString::fromUtf8("子目录 ") + QString::number(s)});
+            for (int e = 0; e < 10; ++e, ++n)
+                new QTreeWidgetItem(sub, {QString::fromUtf8("常用语 Title ") + QString::number(n)});
+        }
     }
     plain.expandAll();
 }
@@ -95,7 +78,7 @@ void BM_SearchKeystrokeOverPlainTree(benchmark::State& state) {
     bool longer = false;
     // Each keystroke changes the key, so both branches are drawn again.
     Ratio(state, PlainFill, [&] {
-        scene.pane->SearchBox()->setText(QString::fromUtf8(longer ? "标题1" : "标题12"));
+        scene.pane->SearchBox()->setText(QString::fromUtf8(longer ? "title 1" : "title 12"));
         longer = !longer;
     });
     scene.pane->SearchBox()->clear();
@@ -112,7 +95,7 @@ void BM_SuggestionKeystrokeOverPlainTree(benchmark::State& state) {
     ReplyCompleter::SetWanted(true);
     bool longer = false;
     Ratio(state, PlainFill, [&] {
-        input.setPlainText(QString::fromUtf8(longer ? "标题1" : "标题12"));
+        input.setPlainText(QString::fromUtf8(longer ? "title 1" : "title 12"));
         longer = !longer;
     });
     ReplyCompleter::SetWanted(false);

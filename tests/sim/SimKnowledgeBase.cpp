@@ -3,33 +3,16 @@
 #include <string_view>
 
 #include "sim/SimChatServer.h"
+#include "util/TextEscape.h"
 
 namespace Kestrum::Sim::SimKnowledgeBase {
 namespace {
 
-std::string Escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+using Velquin::XmlEscape;
 
 std::string Entry(std::string_view question, std::string_view answer, std::string_view url) {
-    return "<question>" + Escape(question) + "</question><answer>" + Escape(answer) +
-           "</answer><url>" + Escape(url) + "</url>";
+    return "<question>" + XmlEscape(question) + "</question><answer>" + XmlEscape(answer) +
+           "</answer><url>" + XmlEscape(url) + "</url>";
 }
 
 }  // namespace
