@@ -102,6 +102,16 @@ QTreeWidgetItem* Node(QTreeWidgetItem* parent, QTreeWidget* tree, const QString&
     return item;
 }
 
+// A page of the pane: its widget (named) and its column layout.
+QVBoxLayout* NewPage(QTabWidget* pages, const char* name, QWidget*& page) {
+    page = new QWidget(pages);
+    page->setObjectName(name);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    return layout;
+}
+
 QTreeWidget* MakeTree(QWidget* parent, const char* name, const char* accessible) {
     auto* tree = new QTreeWidget(parent);
     tree->setObjectName(name);
@@ -193,11 +203,8 @@ KnowledgePanel::~KnowledgePanel() = default;
 // Construction
 
 void KnowledgePanel::BuildFaqPage() {
-    auto* page = new QWidget(pages_);
-    page->setObjectName("TabSheet_FAQ");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = NewPage(pages_, "TabSheet_FAQ", page);
     auto* row = new QHBoxLayout;
     searchBox_ = new QLineEdit(page);
     searchBox_->setObjectName("AdvEditBtn_SearchStr");
@@ -263,20 +270,21 @@ void KnowledgePanel::BuildFaqPage() {
     Node(nullptr, faqTree_, QString::fromUtf8(kPersonRoot), {}, kFirstDir, QStyle::SP_DirOpenIcon);
     connect(faqTree_, &QTreeWidget::itemDoubleClicked, this,
             [this] { TreeView_FAQSearchTreeDblClick(); });
-    connect(faqTree_, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { OnItemExpanded(item, true); });
-    connect(faqTree_, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { OnItemExpanded(item, false); });
+    FollowExpansion(faqTree_);
     layout->addWidget(faqTree_, 1);
     pages_->addTab(page, QString::fromUtf8("常用语"));
 }
 
+void KnowledgePanel::FollowExpansion(QTreeWidget* tree) {
+    connect(tree, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { OnItemExpanded(item, true); });
+    connect(tree, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { OnItemExpanded(item, false); });
+}
+
 void KnowledgePanel::BuildLorePage() {
-    auto* page = new QWidget(pages_);
-    page->setObjectName("TabSheet_FAQLore");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = NewPage(pages_, "TabSheet_FAQLore", page);
     auto* row = new QHBoxLayout;
     loreBox_ = new QLineEdit(page);
     loreBox_->setObjectName("AdvEditBtn_FAQLore");
@@ -299,11 +307,8 @@ void KnowledgePanel::BuildLorePage() {
 }
 
 void KnowledgePanel::BuildLinkPage() {
-    auto* page = new QWidget(pages_);
-    page->setObjectName("TabSheet2");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = NewPage(pages_, "TabSheet2", page);
     auto* row = new QHBoxLayout;
     urlBox_ = new QLineEdit("http://", page);
     urlBox_->setObjectName("Edit_Url");
@@ -323,19 +328,14 @@ void KnowledgePanel::BuildLinkPage() {
     urlTree_ = MakeTree(page, "TreeView_UrlTree", "常用链接");
     connect(urlTree_, &QTreeWidget::itemDoubleClicked, this,
             [this] { TreeView_UrlTreeDblClick(); });
-    connect(urlTree_, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { OnItemExpanded(item, true); });
-    connect(urlTree_, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { OnItemExpanded(item, false); });
+    FollowExpansion(urlTree_);
     layout->addWidget(urlTree_, 1);
     pages_->addTab(page, QString::fromUtf8("常用链接"));
 }
 
 void KnowledgePanel::BuildFilePage() {
-    auto* page = new QWidget(pages_);
-    page->setObjectName("TabSheet3");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = NewPage(pages_, "TabSheet3", page);
     fileTree_ = MakeTree(page, "TreeView_FFile", "常用文件");
     connect(fileTree_, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView_FFileDblClick(); });
     layout->addWidget(fileTree_, 1);
@@ -343,61 +343,67 @@ void KnowledgePanel::BuildFilePage() {
 }
 
 void KnowledgePanel::BuildMenus() {
-    auto add = [this](QMenu* menu, const char* name, const char* text, std::function<void()> run) {
-        QAction* a = menu->addAction(QString::fromUtf8(text));
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, std::move(run));
-        return a;
+    struct Entry {
+        const char* name;
+        const char* text;  // null: a separator
+        std::function<void()> run;
     };
-    faqMenu_ = new QMenu(this);
-    faqMenu_->setObjectName("Manage_FAQ");
-    add(faqMenu_, "MenuItem_FAQ_EditSendToVisitor", "编辑后发送",
-        [this] { TreeView_FAQTreeDblClick(); });
-    add(faqMenu_, "MenuItem_FAQ_SendToVisitor", "发送给访客",
-        [this] { MenuItem_FAQ_SendToVisitorClick(); });
-    add(faqMenu_, "MenuItem_FAQ_Copy", "复制内容", [this] { MenuItem_FAQ_CopyClick(); });
-    faqMenu_->addSeparator();
-    add(faqMenu_, "MenuItem_FAQ_CUR", "刷新", [this] { FAQ_CUR_CacheRefurClick(); });
-    add(faqMenu_, "MenuItem_Manage_FAQ", "常用语管理",
-        [this] { KnowledgeDialogs::OpenLibraryManager(window(), agent_, 0); });
-    connect(faqMenu_, &QMenu::aboutToShow, this, [this] { Manage_FAQPopup(); });
-    for (QTreeWidget* tree : {faqTree_, loreTree_}) {
-        connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](QPoint pos) {
-            if (QTreeWidgetItem* item = tree->itemAt(pos)) tree->setCurrentItem(item);
-            faqMenu_->popup(tree->viewport()->mapToGlobal(pos));
-        });
-    }
-
-    urlMenu_ = new QMenu(this);
-    urlMenu_->setObjectName("Manage_URL");
-    add(urlMenu_, "MenuItem_URL_EditSendToVisitor", "编辑后发送",
-        [this] { TreeView_UrlTreeDblClick(); });
-    add(urlMenu_, "MenuItem_URL_SendToVisitor", "发送给访客",
-        [this] { MenuItem_URL_SendToVisitorClick(); });
-    add(urlMenu_, "MenuItem_URL_Copy", "复制链接内容", [this] { MenuItem_URL_CopyClick(); });
-    urlMenu_->addSeparator();
-    add(urlMenu_, "MenuItem7", "刷新", [this] { FAQ_CUR_CacheRefurClick(); });
-    add(urlMenu_, "MenuItem_Manage_URL", "常用链接管理",
-        [this] { KnowledgeDialogs::OpenLibraryManager(window(), agent_, 1); });
-    connect(urlMenu_, &QMenu::aboutToShow, this, [this] { Manage_URLPopup(); });
-    connect(urlTree_, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-        if (QTreeWidgetItem* item = urlTree_->itemAt(pos)) urlTree_->setCurrentItem(item);
-        urlMenu_->popup(urlTree_->viewport()->mapToGlobal(pos));
-    });
-
-    fileMenu_ = new QMenu(this);
-    fileMenu_->setObjectName("PopupMenuFif");
-    add(fileMenu_, "MenuItem_SendFile", "发送给访客", [this] { TreeView_FFileDblClick(); });
-    add(fileMenu_, "MenuItem_DownFile", "下载此文件", [this] { MenuItem_DownFileClick(); });
-    fileMenu_->addSeparator();
-    add(fileMenu_, "MenuItem_ChatFileManame", "常用文件管理", [this] {
-        KnowledgeDialogs::OpenSharedFiles(window(), agent_, agent_.GetServerSettings().maxFileSize);
-    });
-    connect(fileMenu_, &QMenu::aboutToShow, this, [this] { PopupMenuFifPopup(); });
-    connect(fileTree_, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-        if (QTreeWidgetItem* item = fileTree_->itemAt(pos)) fileTree_->setCurrentItem(item);
-        fileMenu_->popup(fileTree_->viewport()->mapToGlobal(pos));
-    });
+    // A menu of the pane, set up for its trees' selection as it opens, and shown by a
+    // right click on them (which selects the node under the pointer first).
+    auto menuOf = [this](const char* name, std::vector<Entry> entries, std::function<void()> update,
+                         std::vector<QTreeWidget*> trees) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(name);
+        for (Entry& e : entries) {
+            if (!e.text) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(e.text));
+            a->setObjectName(e.name);
+            connect(a, &QAction::triggered, this, std::move(e.run));
+        }
+        connect(menu, &QMenu::aboutToShow, this, std::move(update));
+        for (QTreeWidget* tree : trees) {
+            connect(tree, &QWidget::customContextMenuRequested, this, [menu, tree](QPoint pos) {
+                if (QTreeWidgetItem* item = tree->itemAt(pos)) tree->setCurrentItem(item);
+                menu->popup(tree->viewport()->mapToGlobal(pos));
+            });
+        }
+        return menu;
+    };
+    faqMenu_ = menuOf(
+        "Manage_FAQ",
+        {{"MenuItem_FAQ_EditSendToVisitor", "编辑后发送", [this] { TreeView_FAQTreeDblClick(); }},
+         {"MenuItem_FAQ_SendToVisitor", "发送给访客",
+          [this] { MenuItem_FAQ_SendToVisitorClick(); }},
+         {"MenuItem_FAQ_Copy", "复制内容", [this] { MenuItem_FAQ_CopyClick(); }},
+         {"", nullptr, {}},
+         {"MenuItem_FAQ_CUR", "刷新", [this] { FAQ_CUR_CacheRefurClick(); }},
+         {"MenuItem_Manage_FAQ", "常用语管理",
+          [this] { KnowledgeDialogs::OpenLibraryManager(window(), agent_, 0); }}},
+        [this] { Manage_FAQPopup(); }, {faqTree_, loreTree_});
+    urlMenu_ = menuOf(
+        "Manage_URL",
+        {{"MenuItem_URL_EditSendToVisitor", "编辑后发送", [this] { TreeView_UrlTreeDblClick(); }},
+         {"MenuItem_URL_SendToVisitor", "发送给访客",
+          [this] { MenuItem_URL_SendToVisitorClick(); }},
+         {"MenuItem_URL_Copy", "复制链接内容", [this] { MenuItem_URL_CopyClick(); }},
+         {"", nullptr, {}},
+         {"MenuItem7", "刷新", [this] { FAQ_CUR_CacheRefurClick(); }},
+         {"MenuItem_Manage_URL", "常用链接管理",
+          [this] { KnowledgeDialogs::OpenLibraryManager(window(), agent_, 1); }}},
+        [this] { Manage_URLPopup(); }, {urlTree_});
+    fileMenu_ = menuOf("PopupMenuFif",
+                       {{"MenuItem_SendFile", "发送给访客", [this] { TreeView_FFileDblClick(); }},
+                        {"MenuItem_DownFile", "下载此文件", [this] { MenuItem_DownFileClick(); }},
+                        {"", nullptr, {}},
+                        {"MenuItem_ChatFileManame", "常用文件管理",
+                         [this] {
+                             KnowledgeDialogs::OpenSharedFiles(
+                                 window(), agent_, agent_.GetServerSettings().maxFileSize);
+                         }}},
+                       [this] { PopupMenuFifPopup(); }, {fileTree_});
 
     // The refresh from the caches, for the window's menus and tool bar.
     QAction* refresh = controls_.AddAction("FAQ_CUR_CacheRefur", "导入缓存数据", this);

@@ -165,6 +165,8 @@ private:
     void AppendLine(QTextEdit* input, const QString& text);
     void FocusChatInput();
     void SendAnswer(const std::string& value);
+    // An expanded or collapsed node sets its tree's expand button and folder picture.
+    void FollowExpansion(QTreeWidget* tree);
     void OnItemExpanded(QTreeWidgetItem* item, bool expanded);
 
     BusinessAgent& agent_;

@@ -31,6 +31,7 @@
 #include "ui/LoginTestSupport.h"
 #include "ui/SimSessionFixture.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/knowledge/KnowledgeBasePanel.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/util/WebPageOpener.h"
@@ -371,6 +372,15 @@ TEST_F(KnowledgePaneRoad, TheKnowledgeBaseAnswersAQuestionOrSaysItFoundNone) {
         EXPECT_TRUE(pane_->LoreBox()->isEnabled());
     }
     EXPECT_EQ(sim_.CountCmd(Sim::SimKnowledgeBase::kQueryCmd), 2u);
+
+    // "添加知识库": the knowledge-base page in a panel over the window's lower right.
+    pane_->ToolButton3Click();
+    KnowledgeBasePanel* panel = pane_->BasePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->parentWidget(), form_.data());
+    EXPECT_EQ(panel->size(), QSize(470, 400));
+    EXPECT_EQ(panel->x(), form_->width() - 470 - 13);
 }
 
 TEST_F(KnowledgePaneRoad, ASharedFileGoesToTheVisitorAndDownloadsThroughAnEncodedAddress) {
