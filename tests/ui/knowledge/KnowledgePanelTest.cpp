@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigModule.h"
 #include "config/GeneralConfig.h"
 #include "platform/Dialogs.h"
 #include "protocol/up/GetFaqFile.h"
@@ -33,6 +34,8 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/knowledge/KnowledgeBasePanel.h"
 #include "ui/knowledge/KnowledgePanel.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/util/WebPageOpener.h"
 #include "util/TextEscape.h"
@@ -263,6 +266,48 @@ TEST_F(KnowledgePaneRoad, TheSearchKeepsTheEntriesThatHoldEveryKeyword) {
     pane_->SearchBox()->clear();
     EXPECT_EQ(Children(pane_->CompanyRoot()),
               (std::vector<std::string>{"标记示例", "售前咨询", "售后服务"}));
+
+    // With the results in the tree, the first 2 × N columns of the reply are the search.
+    pane_->SearchCount()->setValue(5);
+    pane_->CheckBox_FaqClick(1);
+    ChatWorkspace* chat = form_->ChatPane();
+    chat->SetMsgInputText("warranty phone case");
+    EXPECT_EQ(pane_->SearchBox()->text(), "warranty p");
+    EXPECT_EQ(flatten(pane_->CompanyRoot()), (std::vector<std::string>{"售后服务", "Warranty"}));
+    chat->SetMsgInputText("退货政策说明");
+    EXPECT_EQ(pane_->SearchBox()->text(), U("退货政策说"));
+    chat->SetMsgInputText("");
+    EXPECT_TRUE(pane_->SearchBox()->text().isEmpty());
+    // Switched off, the reply no longer leads the search.
+    pane_->CheckBox_FaqClick(0);
+    chat->SetMsgInputText("warranty");
+    EXPECT_TRUE(pane_->SearchBox()->text().isEmpty());
+    EXPECT_FALSE(pane_->TreeRadio()->isEnabled());
+    EXPECT_EQ(AppConfig::GeneralConfig::Instance().GetFAQSearchType(), 0);
+}
+
+TEST(KnowledgePaneEdition, TheSecondEditionCallsTheFaqTheKnowledgeBaseAndAsksNoQuestions) {
+    Kestrum::Test::LoginTestApp();
+    Kestrum::Test::TempProgramFolder folder;
+    struct Edition {
+        const char* token;
+        const char* faqTab;
+        bool query;
+    };
+    for (const Edition& e :
+         {Edition{"BRAXTOL", "知识库", false}, Edition{"QUARVEN", "常用语", true}}) {
+        folder.Write("Config.ini", std::string("[General]\r\nCurProgameVer=") + e.token + "\r\n");
+        AppConfig::ConfigModule::Load();
+        {
+            BusinessAgent agent;
+            MainWindowServices services;
+            ControlRegistry controls;
+            KnowledgePanel pane(agent, services, controls);
+            EXPECT_EQ(pane.Pages()->tabText(KnowledgePanel::kFaqPage), U(e.faqTab)) << e.token;
+            EXPECT_EQ(pane.Pages()->isTabVisible(KnowledgePanel::kLorePage), e.query) << e.token;
+        }
+        AppConfig::ConfigModule::Unload();
+    }
 }
 
 TEST_F(KnowledgePaneRoad, AnAnswerWithMarkupGoesEscapedToAChatAndToAJoinedChat) {
