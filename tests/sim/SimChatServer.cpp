@@ -477,7 +477,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         lock.lock();
     } else if (cmd == SimKnowledgeBase::kQueryCmd) {
         body = SimKnowledgeBase::Answer(rec);
-  } else if (cmd == 342) {
+    } else if (cmd == 342) {
         body = ServerListXml();
     } else if (cmd == 325 || cmd == 304 || cmd == 305 || cmd == 306) {
         body = NextRid();

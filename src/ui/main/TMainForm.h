@@ -260,7 +260,8 @@ private:
     std::unique_ptr<WindowServices> services_;
     std::unique_ptr<ChatWorkspacePane> ownChat_;
     ChatWorkspace* chatWorkspace_ = nullptr;  // the chat page's pane (a child widget)
-    KnowledgePanel* knowledgePanel_ = nullptr;  // the knowledge pane (a child widget)
+    // The knowledge pane beside the chat (a child widget).
+    KnowledgePanel* knowledgePanel_ = nullptr;
     std::unique_ptr<SmsChatPane> ownSms_;
     std::unique_ptr<KnowledgePane> ownKnowledge_;
     std::unique_ptr<RecordPane> ownRecord_;
