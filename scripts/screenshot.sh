@@ -9,7 +9,9 @@
 # under way, a reply with an emoticon in the display, the emoticon picker open),
 # 07-transfer.png (the transfer dialog over a company of colleagues in skill groups),
 # 08-record-pane.png (the record pane of that chat's visitor: its related chats),
-# 09-end-chat.png (Ctrl+W: the question whether to end the chat in front).
+# 09-end-chat.png (Ctrl+W: the question whether to end the chat in front),
+# 10-knowledge.png (the knowledge pane beside the chat with the server's FAQ, and the
+# favourites menu open).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -142,6 +144,11 @@ if command -v xdotool >/dev/null 2>&1; then
     key ctrl+w
     sleep 1
     shot 09-end-chat.png
+    key Escape
+    sleep 0.5
+    key alt+a
+    sleep 1
+    shot 10-knowledge.png
     key Escape
     sleep 0.5
     nav 1

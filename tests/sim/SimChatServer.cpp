@@ -7,6 +7,7 @@
 #include "sim/ScenarioPlayer.h"
 #include "sim/SimFiles.h"
 #include "sim/SimHttplib.h"
+#include "sim/SimKnowledgeBase.h"
 #include "sim/SimLibraries.h"
 #include "sim/SimRecords.h"
 #include "sim/SimWebPages.h"
@@ -474,6 +475,8 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         lock.unlock();
         body = records_->Answer(rec);
         lock.lock();
+    } else if (cmd == SimKnowledgeBase::kQueryCmd) {
+        body = SimKnowledgeBase::Answer(rec);
     } else if (cmd == 342) {
         body = ServerListXml();
     } else if (cmd == 325 || cmd == 304 || cmd == 305 || cmd == 306) {

@@ -32,6 +32,7 @@
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatView.h"
+#include "ui/knowledge/ReplyCompleter.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/dialogs/TEndDialog.h"
@@ -267,6 +268,7 @@ void ChatWorkspace::BuildControls() {
         if (sendButton_->isEnabled()) AdvToolButton_SendMsgClick();
     });
     connect(input_, &QTextEdit::textChanged, this, &ChatWorkspace::RichEdit_MsgInputChange);
+    ReplyCompleter::Attach(*input_, agent_);
     bottomLayout->addWidget(input_, 1);
 
     auto* row = new QHBoxLayout;

@@ -126,6 +126,13 @@ public:
     // The business hint of a trusted visitor: shown with the text, or hidden.
     virtual void ShowBusinessHint(bool /*shown*/, const std::string& /*text*/) {}
 
+    // --- canned knowledge ---
+    // Pushes a link to the current visitor as the chat pane's push button does (its
+    // checks, then the push).
+    virtual void PushLink(const std::string& /*url*/) {}
+    // The next reply of the chat input came from the knowledge base.
+    virtual void MarkKnowledgeAnswer() {}
+
     // --- co-browsing ---
     // The co-browse browser of a visitor, or null; sizes the browsers to their tab.
     virtual QWidget* FindHelpBrowser(const std::string& /*visitorId*/) { return nullptr; }

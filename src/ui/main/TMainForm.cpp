@@ -45,11 +45,13 @@
 #include "session/ClockStep.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/chat/dialogs/ChatDialogs.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainFormServices.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 #include "ui/main/shell/AdPanel.h"
@@ -255,8 +257,9 @@ void TMainForm::BuildPages() {
     auto* chatLayout = new QVBoxLayout(chatPage_);
     chatLayout->setContentsMargins(0, 0, 0, 0);
     if (agent_) {
-        auto* chatSplit = new QSplitter(Qt::Vertical, chatPage_);
-        chatLayout->addWidget(chatSplit, 1);
+        auto* knowledgeSplit = new QSplitter(Qt::Horizontal, chatPage_);
+        chatLayout->addWidget(knowledgeSplit, 1);
+        auto* chatSplit = new QSplitter(Qt::Vertical, knowledgeSplit);
         if (!parts_.chat) {
             chatWorkspace_ = new ChatWorkspace(*agent_, *services_, *controls_, parts_.faces);
             chatWorkspace_->SetDialogHooks(MakeChatDialogHooks(*agent_, {parts_.faces, nullptr}));
@@ -276,6 +279,13 @@ void TMainForm::BuildPages() {
         if (recordPane) chatSplit->addWidget(recordPane);
         chatSplit->setStretchFactor(0, 2);
         chatSplit->setStretchFactor(1, 3);
+        if (!parts_.knowledge) {
+            knowledgePanel_ = new KnowledgePanel(*agent_, *services_, *controls_);
+            knowledgeSplit->addWidget(knowledgePanel_);
+            knowledgeSplit->setStretchFactor(0, 1);
+            knowledge_ = knowledgePanel_;
+            if (chatWorkspace_) knowledgePanel_->SetChatInput(chatWorkspace_->Input());
+        }
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
                 [this] { SelectChatTab(); });
         connect(visitorList_, &VisitorListPanel::firstNavigationItemRequested, this,

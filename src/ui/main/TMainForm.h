@@ -43,6 +43,7 @@ class KeepSessionProbe;
 class MainStatusBar;
 class MainTray;
 class ChatWorkspace;
+class KnowledgePanel;
 class OperatorChatPage;
 class OwnStatusDisplay;
 class PluginLinks;
@@ -268,6 +269,8 @@ private:
     std::unique_ptr<WindowServices> services_;
     std::unique_ptr<ChatWorkspacePane> ownChat_;
     ChatWorkspace* chatWorkspace_ = nullptr;  // the chat page's pane (a child widget)
+    // The knowledge pane beside the chat (a child widget).
+    KnowledgePanel* knowledgePanel_ = nullptr;
     std::unique_ptr<SmsChatPane> ownSms_;
     std::unique_ptr<KnowledgePane> ownKnowledge_;
     std::unique_ptr<RecordPane> ownRecord_;

@@ -23,6 +23,7 @@
 #include "session/ControlRules.h"
 #include "session/VisitorLayout.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
@@ -197,6 +198,7 @@ void TMainForm::BuildMenus() {
             view->addAction(Action(name));
     }
 
+    if (knowledgePanel_) bar->addMenu(knowledgePanel_->FavorMenu());
     QMenu* tools = bar->addMenu(QString::fromUtf8("工具(&T)"));
     struct Entry {
         const char* name;

@@ -1,0 +1,543 @@
+// The knowledge pane in the main window over a session on a real channel to the simulated
+// server, which pushes the libraries of its scenario and answers knowledge-base questions:
+// the trees fill, the search keeps what holds every keyword, answers go to the visitor as
+// escaped text, shared files go out as 347, favourites open only web addresses.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "config/ConfigModule.h"
+#include "config/GeneralConfig.h"
+#include "platform/Dialogs.h"
+#include "protocol/up/GetFaqFile.h"
+#include "protocol/up/SendFreUFile.h"
+#include "protocol/up/SendMsg.h"
+#include "session/Visitor.h"
+#include "sim/SimKnowledgeBase.h"
+#include "ui/LoginTestSupport.h"
+#include "ui/SimSessionFixture.h"
+#include "ui/chat/ChatWorkspace.h"
+#include "ui/knowledge/KnowledgeBasePanel.h"
+#include "ui/knowledge/KnowledgePanel.h"
+#include "ui/main/ControlRegistry.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/util/WebPageOpener.h"
+#include "util/TextEscape.h"
+
+using namespace Kestrum;
+using namespace Kestrum::Velquin;
+
+namespace {
+
+// The visitors: v1 asks and is taken by the operator; v2 chats with a colleague.
+const char* kVisitors = R"SCRIPT(
+def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
+def v2 vid=v2 vna="李女士" vtp=3 ip=123.112.8.45 cou="中国" pvc="北京" ct="北京" lan=zh-cn ckid=ck-v2 tms=1
+def op2 oid=op2 ona="王芳" gid=g11 otp=4 em="wangfang@example.com" ph="021-60000002" skillID=1 sta=1
+at 100 send 804 @op2
+at 300 send 803 @v1 etm=$now
+at 500 send 801 @v1 etm=$now wtm=$now
+at 600 send 803 @v2 etm=$now
+at 800 send 802 vtp=3 tms=1 @v2 vid=v2 oid=op2 stm=$now mid=rec-v2
+on 308 +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+)SCRIPT";
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+std::vector<std::string> Children(const QTreeWidgetItem* item) {
+    std::vector<std::string> out;
+    for (int i = 0; i < item->childCount(); ++i)
+        out.push_back(item->child(i)->text(0).toStdString());
+    return out;
+}
+
+std::vector<std::string> TopLevel(const QTreeWidget* tree) {
+    std::vector<std::string> out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out.push_back(tree->topLevelItem(i)->text(0).toStdString());
+    return out;
+}
+
+// Every entry of the subtree whose text is `text`, depth first; null when none.
+QTreeWidgetItem* Find(QTreeWidget* tree, const char* text) {
+    const auto found = tree->findItems(U(text), Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// The form field `name` of a request body, decoded.
+std::string Field(const std::string& body, const std::string& name) {
+    size_t at = 0;
+    while (at <= body.size()) {
+        const size_t end = std::min(body.find('&', at), body.size());
+        const std::string pair = body.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) return HttpDecodeUtf8(pair.substr(name.size() + 1));
+        at = end + 1;
+    }
+    return {};
+}
+
+class KnowledgePaneRoad : public Velquin::Test::SimSessionFixture {
+protected:
+    void SetUp() override {
+        Kestrum::Test::LoginTestApp();
+        SimSessionFixture::SetUp();
+        if (HasFatalFailure()) return;
+        agent_->GetOwnOperator()->Name = "演示客服";
+        agent_->GetOwnOperator()->Permissions.Set(PermissionFlags::kSeeLibraries);
+        agent_->DownloadFileUrl = "http://files.example.com/FileDownload";
+        auto dialogs = std::make_unique<Platform::RecordingDialogs>();
+        dialogs_ = dialogs.get();
+        Platform::SetDialogs(std::move(dialogs));
+        WebPageOpener::SetOpener([this](const std::string& url) {
+            opened_.push_back(url);
+            return true;
+        });
+        AppConfig::GeneralConfig::Instance().SetFAQSearchType(0);
+        Sim::ScenarioOptions options;
+        options.me = "op1";
+        std::string error;
+        ASSERT_TRUE(sim_.PlayScenario(
+            std::string(kVisitors) + Sim::SimKnowledgeBase::ScenarioText(), options, &error))
+            << error;
+        TMainForm::Parts parts;
+        parts.trayAvailable = [] { return false; };
+        form_ = new TMainForm(agent_.get(), parts);
+        form_->show();
+        pane_ = form_->findChild<KnowledgePanel*>();
+        ASSERT_NE(pane_, nullptr);
+        // Every library of the scenario has arrived.
+        ASSERT_TRUE(PumpUntil([&] {
+            return pane_->FileTree()->topLevelItemCount() == 2 &&
+                   pane_->CompanyRoot()->childCount() > 0 &&
+                   pane_->PersonRoot()->childCount() > 0 &&
+                   pane_->UrlTree()->topLevelItemCount() > 0 &&
+                   pane_->FavorMenu()->actions().size() > 4;
+        }));
+    }
+    void TearDown() override {
+        SimSessionFixture::TearDown();
+        WebPageOpener::SetOpener(nullptr);
+        Platform::SetDialogs(nullptr);
+    }
+
+    // v1 chats with the operator and is the current visitor.
+    Visitor* TakeV1() {
+        EXPECT_TRUE(PumpUntil([&] {
+            Visitor* v = agent_->FindVisitor("v1");
+            return v && v->GetState() == 1;
+        }));
+        agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
+        EXPECT_TRUE(PumpUntil([&] {
+            Visitor* v = agent_->FindVisitor("v1");
+            return v && v->GetState() == 2 && agent_->GetCurVisitor() == v;
+        }));
+        return agent_->FindVisitor("v1");
+    }
+
+    void Select(QTreeWidget* tree, const char* text) {
+        QTreeWidgetItem* item = Find(tree, text);
+        ASSERT_NE(item, nullptr) << text;
+        tree->setCurrentItem(item);
+    }
+
+    KnowledgePanel* pane_ = nullptr;
+    Platform::RecordingDialogs* dialogs_ = nullptr;
+    std::vector<std::string> opened_;
+};
+
+}  // namespace
+
+TEST_F(KnowledgePaneRoad, TheServersLibrariesFillTheTreesAndTheFavouritesMenu) {
+    QTreeWidget* faq = pane_->FaqTree();
+    EXPECT_EQ(TopLevel(faq), (std::vector<std::string>{"公司FAQ", "个人FAQ"}));
+    // The unnamed root folder's content stands right under the company root.
+    EXPECT_EQ(Children(pane_->CompanyRoot()),
+              (std::vector<std::string>{"标记示例", "售前咨询", "售后服务"}));
+    EXPECT_EQ(Children(Find(faq, "售前咨询")),
+              (std::vector<std::string>{"价格说明", "发货时间", "优惠活动"}));
+    EXPECT_EQ(Children(pane_->PersonRoot()), (std::vector<std::string>{" 我的问候 ", "常用"}));
+    // After a rebuild the two roots are open and everything below them is closed.
+    EXPECT_TRUE(pane_->CompanyRoot()->isExpanded());
+    EXPECT_TRUE(pane_->PersonRoot()->isExpanded());
+    EXPECT_FALSE(Find(faq, "售前咨询")->isExpanded());
+    EXPECT_EQ(pane_->FaqExpandButton()->text(), "+");
+    // The entry's value is its answer, its tip the escaped title and answer.
+    QTreeWidgetItem* marked = Find(faq, "标记示例");
+    EXPECT_EQ(marked->data(0, KnowledgePanel::kValueRole).toString(),
+              U("<b>粗体</b> & <script>x</script>"));
+    const QString tip = KnowledgePanel::TipOf(marked);
+    EXPECT_TRUE(tip.contains(U("标记示例")));
+    EXPECT_TRUE(tip.contains("&lt;script&gt;")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("<script>"));
+    EXPECT_TRUE(KnowledgePanel::TipOf(Find(faq, "售前咨询")).isEmpty());
+
+    EXPECT_EQ(TopLevel(pane_->UrlTree()), (std::vector<std::string>{"产品中心", "服务"}));
+    EXPECT_EQ(Children(Find(pane_->UrlTree(), "服务")),
+              (std::vector<std::string>{"订单查询", "退款说明"}));
+    EXPECT_EQ(TopLevel(pane_->FileTree()),
+              (std::vector<std::string>{"价目表.xlsx", "说明书 & 保修.pdf"}));
+
+    // The menu bar carries "收藏夹(&A)": the two commands, the separator, the favourites;
+    // an empty folder shows a disabled " (空) ".
+    QMenu* menu = pane_->FavorMenu();
+    bool inBar = false;
+    for (QAction* a : form_->menuBar()->actions()) inBar |= a->menu() == menu;
+    EXPECT_TRUE(inBar);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[0]->text(), U("添加到收藏夹(&A)"));
+    EXPECT_EQ(items[1]->text(), U("整理收藏夹(&O)"));
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[3]->text(), U("示例网店"));
+    ASSERT_NE(items[4]->menu(), nullptr);
+    EXPECT_EQ(items[4]->menu()->actions().size(), 2);
+    ASSERT_NE(items[5]->menu(), nullptr);
+    ASSERT_EQ(items[5]->menu()->actions().size(), 1);
+    EXPECT_EQ(items[5]->menu()->actions()[0]->text(), U(" (空) "));
+    EXPECT_FALSE(items[5]->menu()->actions()[0]->isEnabled());
+
+    // Every control of the pane reaches a screen reader.
+    for (QWidget* w : pane_->findChildren<QWidget*>()) {
+        if (w->objectName().startsWith("qt_") || qobject_cast<QHeaderView*>(w)) continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabWidget*>(w) ||
+                             qobject_cast<QSpinBox*>(w);
+        if (control) {
+            EXPECT_FALSE(w->accessibleName().isEmpty())
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(KnowledgePaneRoad, TheSearchKeepsTheEntriesThatHoldEveryKeyword) {
+    struct Case {
+        const char* box;
+        std::vector<std::string> company;  // the entries left under "公司FAQ", depth first
+        std::vector<std::string> person;
+    };
+    const Case cases[] = {
+        // The first keyword in the title in other letter case, the second in the answer.
+        {"warranty PHONE", {"售后服务", "Warranty"}, {}},
+        {"  退货   7 ", {"售后服务", "退货政策"}, {}},
+        {"warranty 退货", {}, {}},
+        {"请稍等", {}, {"常用", "稍等"}},
+        {"nothing-matches", {}, {}},
+    };
+    auto flatten = [](QTreeWidgetItem* root) {
+        std::vector<std::string> out;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            for (int i = 0; i < item->childCount(); ++i) {
+                out.push_back(item->child(i)->text(0).toStdString());
+                walk(item->child(i));
+            }
+        };
+        walk(root);
+        return out;
+    };
+    for (const Case& c : cases) {
+        pane_->SearchBox()->setText(U(c.box));
+        EXPECT_EQ(flatten(pane_->CompanyRoot()), c.company) << c.box;
+        EXPECT_EQ(flatten(pane_->PersonRoot()), c.person) << c.box;
+    }
+    // The same text in other letter case and with blanks around it draws nothing again.
+    pane_->SearchBox()->setText("Warranty");
+    const int drawn = pane_->FaqRebuildCount();
+    pane_->SearchBox()->setText("  WARRANTY ");
+    EXPECT_EQ(pane_->FaqRebuildCount(), drawn);
+    // An emptied box shows everything again.
+    pane_->SearchBox()->clear();
+    EXPECT_EQ(Children(pane_->CompanyRoot()),
+              (std::vector<std::string>{"标记示例", "售前咨询", "售后服务"}));
+
+    // With the results in the tree, the first 2 × N columns of the reply are the search.
+    pane_->SearchCount()->setValue(5);
+    pane_->CheckBox_FaqClick(1);
+    ChatWorkspace* chat = form_->ChatPane();
+    chat->SetMsgInputText("warranty phone case");
+    EXPECT_EQ(pane_->SearchBox()->text(), "warranty p");
+    EXPECT_EQ(flatten(pane_->CompanyRoot()), (std::vector<std::string>{"售后服务", "Warranty"}));
+    chat->SetMsgInputText("退货政策说明");
+    EXPECT_EQ(pane_->SearchBox()->text(), U("退货政策说"));
+    chat->SetMsgInputText("");
+    EXPECT_TRUE(pane_->SearchBox()->text().isEmpty());
+    // Switched off, the reply no longer leads the search.
+    pane_->CheckBox_FaqClick(0);
+    chat->SetMsgInputText("warranty");
+    EXPECT_TRUE(pane_->SearchBox()->text().isEmpty());
+    EXPECT_FALSE(pane_->TreeRadio()->isEnabled());
+    EXPECT_EQ(AppConfig::GeneralConfig::Instance().GetFAQSearchType(), 0);
+}
+
+TEST(KnowledgePaneEdition, TheSecondEditionCallsTheFaqTheKnowledgeBaseAndAsksNoQuestions) {
+    Kestrum::Test::LoginTestApp();
+    Kestrum::Test::TempProgramFolder folder;
+    struct Edition {
+        const char* token;
+        const char* faqTab;
+        bool query;
+    };
+    for (const Edition& e :
+         {Edition{"BRAXTOL", "知识库", false}, Edition{"QUARVEN", "常用语", true}}) {
+        folder.Write("Config.ini", std::string("[General]\r\nCurProgameVer=") + e.token + "\r\n");
+        AppConfig::ConfigModule::Load();
+        {
+            BusinessAgent agent;
+            MainWindowServices services;
+            ControlRegistry controls;
+            KnowledgePanel pane(agent, services, controls);
+            EXPECT_EQ(pane.Pages()->tabText(KnowledgePanel::kFaqPage), U(e.faqTab)) << e.token;
+            EXPECT_EQ(pane.Pages()->isTabVisible(KnowledgePanel::kLorePage), e.query) << e.token;
+        }
+        AppConfig::ConfigModule::Unload();
+    }
+}
+
+TEST_F(KnowledgePaneRoad, AnAnswerWithMarkupGoesEscapedToAChatAndToAJoinedChat) {
+    Visitor* v1 = TakeV1();
+    ASSERT_NE(v1, nullptr);
+    pane_->Pages()->setCurrentIndex(KnowledgePanel::kFaqPage);
+    Select(pane_->FaqTree(), "标记示例");
+    pane_->Manage_FAQPopup();
+    ASSERT_TRUE(pane_->Action("MenuItem_FAQ_SendToVisitor")->isEnabled());
+    pane_->Action("MenuItem_FAQ_SendToVisitor")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(SendMsg::kCode) >= 1; }));
+    const std::string reply = Field(sim_.RequestsFor(SendMsg::kCode).back().body, "msgContent");
+    EXPECT_NE(reply.find("&lt;b&gt;粗体&lt;/b&gt;"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("<script>"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("<b>"), std::string::npos) << reply;
+
+    // v2 chats with a colleague; the operator joins in (state 18) and sends the answer.
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v = agent_->FindVisitor("v2");
+        return v && v->GetState() == 3;
+    })) << (agent_->FindVisitor("v2") ? agent_->FindVisitor("v2")->GetState() : -2);
+    Visitor* v2 = agent_->FindVisitor("v2");
+    agent_->SetCurVisitor(v2);
+    pane_->Manage_FAQPopup();
+    EXPECT_FALSE(pane_->Action("MenuItem_FAQ_SendToVisitor")->isEnabled());
+    agent_->ActionInsertChatting();
+    ASSERT_TRUE(PumpUntil([&] { return v2->GetState() == 18; }));
+    Select(pane_->FaqTree(), "标记示例");
+    pane_->Manage_FAQPopup();
+    ASSERT_TRUE(pane_->Action("MenuItem_FAQ_SendToVisitor")->isEnabled());
+    pane_->Action("MenuItem_FAQ_SendToVisitor")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(SendMsg::kJoinedChatCode) >= 1; }));
+    const std::string joined =
+        Field(sim_.RequestsFor(SendMsg::kJoinedChatCode).back().body, "msgContent");
+    EXPECT_NE(joined.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("<script>"), std::string::npos) << joined;
+    EXPECT_EQ(sim_.CountCmd(SendMsg::kCode), 1u);
+}
+
+TEST_F(KnowledgePaneRoad, AnAnswerPutIntoTheReplyBoxReplacesTheShortSearchText) {
+    Visitor* v1 = TakeV1();
+    ASSERT_NE(v1, nullptr);
+    ChatWorkspace* chat = form_->ChatPane();
+    ASSERT_TRUE(PumpUntil([&] { return chat->Input()->isEnabled(); }));
+    pane_->CheckBox_FaqClick(2);
+    pane_->SearchCount()->setValue(3);
+    // Four letters typed for the search give way to the answer; ten stay, the answer below.
+    struct Case {
+        const char* typed;
+        std::string expected;
+    };
+    const Case cases[] = {{"abcd", "请稍等，我帮您查询一下。"},
+                          {"abcdefghij", "abcdefghij\n请稍等，我帮您查询一下。"}};
+    for (const Case& c : cases) {
+        pane_->SearchBox()->clear();
+        chat->SetMsgInputText(c.typed);
+        Select(pane_->FaqTree(), "稍等");
+        pane_->TreeView_FAQSearchTreeDblClick();
+        EXPECT_EQ(chat->Input()->toPlainText().toStdString(), c.expected) << c.typed;
+        // The search setting is back as it was.
+        EXPECT_TRUE(pane_->SearchCheck()->isChecked());
+    }
+    // A folder is not an answer.
+    chat->SetMsgInputText("");
+    Select(pane_->FaqTree(), "售前咨询");
+    pane_->TreeView_FAQSearchTreeDblClick();
+    EXPECT_TRUE(chat->Input()->toPlainText().isEmpty());
+    EXPECT_EQ(AppConfig::GeneralConfig::Instance().GetFAQSearchType(), 2);
+}
+
+TEST_F(KnowledgePaneRoad, TheKnowledgeBaseAnswersAQuestionOrSaysItFoundNone) {
+    pane_->Pages()->setCurrentIndex(KnowledgePanel::kLorePage);
+    pane_->LoreBox()->setText(U("怎么退货"));
+    pane_->FAQLoreSearshClick();
+    EXPECT_EQ(pane_->LoreSearchButton()->text(), U("正在搜索..."));
+    EXPECT_FALSE(pane_->LoreBox()->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return pane_->LoreBox()->isEnabled(); }));
+    ASSERT_EQ(sim_.CountCmd(Sim::SimKnowledgeBase::kQueryCmd), 1u);
+    EXPECT_EQ(sim_.RequestsFor(Sim::SimKnowledgeBase::kQueryCmd)[0].Param("question"), "怎么退货");
+    EXPECT_EQ(pane_->LoreSearchButton()->text(), U("搜索知识库"));
+    QTreeWidget* tree = pane_->LoreTree();
+    EXPECT_EQ(TopLevel(tree), (std::vector<std::string>{"标准回答", "相关回答"}));
+    EXPECT_EQ(Children(tree->topLevelItem(0)), (std::vector<std::string>{"如何退货？"}));
+    EXPECT_EQ(Children(Find(tree, "如何退货？")), (std::vector<std::string>{"答案", "链接地址"}));
+    EXPECT_EQ(Children(Find(tree, "换货要运费吗？")), (std::vector<std::string>{"答案"}));
+
+    // A double click puts the answer into the reply box (a group: an empty line).
+    QTextEdit* input = form_->ChatPane()->Input();
+    input->setEnabled(true);
+    input->clear();
+    tree->setCurrentItem(Find(tree, "如何退货？")->child(0));
+    pane_->TreeView_FAQTreeDblClick();
+    EXPECT_EQ(input->toPlainText(), U("签收后 7 天内可无理由退货，请保持包装完好。"));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    pane_->TreeView_FAQTreeDblClick();
+    EXPECT_EQ(input->toPlainText(), U("签收后 7 天内可无理由退货，请保持包装完好。\n"));
+
+    // A question the base cannot answer.
+    pane_->LoreBox()->setText(U("今天天气"));
+    pane_->FAQLoreSearshClick();
+    ASSERT_TRUE(PumpUntil([&] { return pane_->LoreBox()->isEnabled(); }));
+    EXPECT_EQ(TopLevel(tree), (std::vector<std::string>{"没有查找到答案"}));
+    // The placeholder and blanks ask nothing.
+    for (const char* box : {"  ", "搜索.."}) {
+        pane_->LoreBox()->setText(U(box));
+        pane_->FAQLoreSearshClick();
+        EXPECT_TRUE(pane_->LoreBox()->isEnabled());
+    }
+    EXPECT_EQ(sim_.CountCmd(Sim::SimKnowledgeBase::kQueryCmd), 2u);
+
+    // "添加知识库": the knowledge-base page in a panel over the window's lower right.
+    pane_->ToolButton3Click();
+    KnowledgeBasePanel* panel = pane_->BasePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->parentWidget(), form_.data());
+    EXPECT_EQ(panel->size(), QSize(470, 400));
+    EXPECT_EQ(panel->x(), form_->width() - 470 - 13);
+}
+
+TEST_F(KnowledgePaneRoad, ASharedFileGoesToTheVisitorAndDownloadsThroughAnEncodedAddress) {
+    Select(pane_->FileTree(), "说明书 & 保修.pdf");
+    pane_->PopupMenuFifPopup();
+    EXPECT_TRUE(pane_->Action("MenuItem_DownFile")->isEnabled());
+    EXPECT_FALSE(pane_->Action("MenuItem_SendFile")->isEnabled());  // no visitor yet
+
+    Visitor* v1 = TakeV1();
+    ASSERT_NE(v1, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return form_->ChatPane()->Input()->isEnabled(); }));
+    Select(pane_->FileTree(), "说明书 & 保修.pdf");
+    pane_->PopupMenuFifPopup();
+    ASSERT_TRUE(pane_->Action("MenuItem_SendFile")->isEnabled());
+    pane_->Action("MenuItem_SendFile")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(SendFreUFile::kCode) >= 1; }));
+    const Sim::RecordedRequest sent = sim_.RequestsFor(SendFreUFile::kCode)[0];
+    EXPECT_EQ(sent.Param("fid"), "101");
+    EXPECT_EQ(sent.Param("fna"), "说明书 & 保修.pdf");
+    EXPECT_EQ(sent.Param("pid"), "v1");
+    EXPECT_EQ(sent.Param("ptp"), "2");
+
+    // The download opens the desktop browser on the address with every value encoded.
+    pane_->Action("MenuItem_DownFile")->trigger();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0],
+              "http://files.example.com/FileDownload?companyID=demo&act=0&fid=101&fna=" +
+                  UrlEncodeUtf8("说明书 & 保修.pdf"));
+    EXPECT_EQ(opened_[0].find(" & "), std::string::npos);
+
+    // An empty list shows its placeholder, which can be neither sent nor downloaded.
+    pane_->FillFFileTree(nullptr);
+    EXPECT_EQ(TopLevel(pane_->FileTree()), (std::vector<std::string>{"您目前还没有上传文件"}));
+    pane_->FileTree()->setCurrentItem(pane_->FileTree()->topLevelItem(0));
+    pane_->PopupMenuFifPopup();
+    EXPECT_FALSE(pane_->Action("MenuItem_DownFile")->isEnabled());
+    EXPECT_FALSE(pane_->Action("MenuItem_SendFile")->isEnabled());
+    pane_->TreeView_FFileDblClick();
+    pane_->MenuItem_DownFileClick();
+    EXPECT_EQ(sim_.CountCmd(SendFreUFile::kCode), 1u);
+    EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(KnowledgePaneRoad, FavouritesOpenOnlyWebAddresses) {
+    QMenu* tools = nullptr;
+    for (QAction* a : pane_->FavorMenu()->actions())
+        if (a->text() == U("工具")) tools = a->menu();
+    ASSERT_NE(tools, nullptr);
+    for (QAction* a : tools->actions()) a->trigger();
+    EXPECT_EQ(opened_, (std::vector<std::string>{"https://www.example.com/express"}));
+    ASSERT_EQ(dialogs_->asked.size(), 1u);
+    EXPECT_EQ(dialogs_->asked[0].text, "无法打开指定的页面！");
+    EXPECT_EQ(dialogs_->asked[0].caption, "Tarvo在线客服平台通知");
+}
+
+TEST_F(KnowledgePaneRoad, WithoutTheLibraryRightTheLinkTreeIsEmptyAndTheFileTreeKeepsItsFiles) {
+    Operator* me = agent_->GetOwnOperator();
+    me->Permissions.Set(PermissionFlags::kSeeLibraries, false);
+    pane_->OnCannedUrlChangedImpl(agent_->CannedUrlLibrary.get());
+    EXPECT_EQ(pane_->UrlTree()->topLevelItemCount(), 0);
+    pane_->FillFFileTree(nullptr);
+    EXPECT_EQ(pane_->FileTree()->topLevelItemCount(), 2);
+    // An administrator needs no right.
+    me->Role = Operator::kRoleAdministrator;
+    pane_->OnCannedUrlChangedImpl(agent_->CannedUrlLibrary.get());
+    EXPECT_EQ(pane_->UrlTree()->topLevelItemCount(), 2);
+    pane_->ShowNoLibraryRight();
+    EXPECT_EQ(TopLevel(pane_->UrlTree()), (std::vector<std::string>{"您不能查看该项内容"}));
+    EXPECT_EQ(pane_->CompanyRoot()->text(0), U("公司FAQ(您不能查看该项内容)"));
+}
+
+TEST_F(KnowledgePaneRoad, ALinkGoesIntoThePushBoxAndIsPushedOnlyBySending) {
+    Visitor* v1 = TakeV1();
+    ASSERT_NE(v1, nullptr);
+    Select(pane_->UrlTree(), "退款说明");
+    pane_->TreeView_UrlTreeDblClick();
+    EXPECT_EQ(pane_->UrlBox()->text(), U("https://www.example.com/refund.html"));
+    pane_->Manage_URLPopup();
+    EXPECT_TRUE(pane_->Action("MenuItem_URL_SendToVisitor")->isEnabled());
+    // A folder is not a link.
+    Select(pane_->UrlTree(), "服务");
+    pane_->Manage_URLPopup();
+    EXPECT_FALSE(pane_->Action("MenuItem_URL_Copy")->isEnabled());
+    EXPECT_FALSE(pane_->Action("MenuItem_URL_SendToVisitor")->isEnabled());
+}
+
+TEST_F(KnowledgePaneRoad, RefreshReadsTheCachesAgainAndAsksForNewerFiles) {
+    // The pushed libraries were written to the caches as they came.
+    const size_t before = sim_.CountCmd(GetFaqFile::kCode);
+    pane_->Action("MenuItem_FAQ_CUR")->trigger();
+    EXPECT_EQ(Children(pane_->CompanyRoot()),
+              (std::vector<std::string>{"标记示例", "售前咨询", "售后服务"}));
+    EXPECT_EQ(Children(pane_->PersonRoot()), (std::vector<std::string>{" 我的问候 ", "常用"}));
+    EXPECT_EQ(TopLevel(pane_->UrlTree()), (std::vector<std::string>{"产品中心", "服务"}));
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(GetFaqFile::kCode) >= before + 2; }));
+    const auto asked = sim_.RequestsFor(GetFaqFile::kCode);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (size_t i = before; i < asked.size(); ++i)
+        got.emplace_back(asked[i].Param("faqType"), asked[i].Param("faqTimeStamp"));
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"0", "3"}, {"1", "2"}}));
+
+    // A click on the selected folder's text opens it with everything below it, and closes
+    // it again.
+    QTreeWidget* tree = pane_->FaqTree();
+    QTreeWidgetItem* folder = Find(tree, "售前咨询");
+    tree->setCurrentItem(folder);
+    tree->scrollToItem(folder);
+    const QPoint at = tree->visualItemRect(folder).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_TRUE(Find(tree, "优惠活动")->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(folder->isExpanded());
+    EXPECT_FALSE(Find(tree, "优惠活动")->isExpanded());
+}
