@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 #include <chrono>
 
 #include "config/HotKeyConfig.h"
@@ -28,11 +29,14 @@
 #include "session/ChatDecisions.h"
 #include "session/SessionClock.h"
 #include "session/TypingPreview.h"
+#include "ui/capture/ScreenCaptureController.h"
 #include "ui/chat/ChatView.h"
+#include "ui/cobrowse/CoBrowse.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/remote/RemoteAssist.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -111,6 +115,11 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     setObjectName("PanelChat");
     setAccessibleName("对话");
     BuildControls();
+    coBrowse_ = new CoBrowse(agent_, services_, controls_, this);
+    coBrowse_->Attach(display_, input_);
+    coBrowse_->chatToolsEnabled = [this] { return viewTypingButton_->isEnabled(); };
+    capture_ = new ScreenCaptureController(agent_, services_, controls_, this);
+    remote_ = std::make_unique<RemoteAssist>(agent_);
     EnableChatTools(false);
     // What the registry says of a button (shown; allowed) joins the pane's own state.
     QPointer<ChatWorkspace> self(this);
@@ -142,6 +151,26 @@ void ChatWorkspace::Bind(SessionEvents& events) {
     events_.Bind(events.InstantTyping,
                  [this](const std::string& preview) { OnInstantTypingImpl(preview); });
     events_.Bind(events.ViewInstantTyping, [this] { OnViewInstantTypingImpl(); });
+    coBrowse_->Bind(events);
+    remote_->Bind(events);
+}
+
+void ChatWorkspace::RunToolCommand(const std::string& controlName) {
+    if (coBrowse_->RunToolCommand(controlName)) return;
+    remote_->RunToolCommand(controlName);
+}
+
+void ChatWorkspace::ToolButton_CaptureClick() {
+    capture_->ToolButton_CaptureClick();
+}
+
+void ChatWorkspace::OnHelpBrowseChangedImpl(const std::string& coBrowseId, bool started,
+                                            const std::string& visitorId) {
+    coBrowse_->OnHelpBrowseChanged(coBrowseId, started, visitorId);
+}
+
+QWidget* ChatWorkspace::FindHelpBrowser(const std::string& visitorId) {
+    return coBrowse_->FindHelpBrowser(visitorId);
 }
 
 void ChatWorkspace::BuildControls() {
@@ -508,6 +537,7 @@ void ChatWorkspace::OnCurVisitorStateChangedImpl() {
     const int state = visitor ? visitor->GetState() : -1;
     EnableChatTools(visitor && (SendsAsReply(state) || SendsAsJoined(state)));
     OnViewInstantTypingImpl();
+    coBrowse_->OnCurVisitorStateChanged();
 }
 
 void ChatWorkspace::SetMsgInputText(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "session/ChatTabs.h"
@@ -22,6 +23,9 @@ namespace Kestrum::Velquin {
 
 class BusinessAgent;
 class ChatView;
+class CoBrowse;
+class RemoteAssist;
+class ScreenCaptureController;
 class ControlRegistry;
 class FaceTextEdit;
 class MainWindowServices;
@@ -60,6 +64,12 @@ public:
     void SwitchToNextVisitor() override;
     void MenuItem_EndChatingClick() override;
     void SetInputFont(const QFont& font) override;
+    // Co-browsing, screen capture and remote assistance (their own objects).
+    void RunToolCommand(const std::string& controlName) override;
+    void ToolButton_CaptureClick() override;
+    void OnHelpBrowseChangedImpl(const std::string& coBrowseId, bool started,
+                                 const std::string& visitorId) override;
+    QWidget* FindHelpBrowser(const std::string& visitorId) override;
 
     // --- session events ---
     void OnCurVisitorStateChangedImpl();
@@ -94,6 +104,8 @@ public:
     QPlainTextEdit* InstantMemo() const { return instantMemo_; }
     QMenu* SendKeyMenu() const { return keyMenu_; }
     QTimer* ClearTypingTimer() const { return clearTyping_; }
+    CoBrowse* CoBrowsing() const { return coBrowse_; }
+    ScreenCaptureController* Capture() const { return capture_; }
     // The tick source of the typing rule (tests step it).
     std::function<int64_t()> tickMs;
 
@@ -148,6 +160,9 @@ private:
     QAction* nextAfterSend_ = nullptr;
     QTimer* msgNotify_ = nullptr;
     QTimer* clearTyping_ = nullptr;
+    CoBrowse* coBrowse_ = nullptr;
+    ScreenCaptureController* capture_ = nullptr;
+    std::unique_ptr<RemoteAssist> remote_;
 };
 
 }  // namespace Kestrum::Velquin
