@@ -8,19 +8,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "session/JpegErrorJump.h"
+
 namespace Kestrum::Velquin {
 namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-void Silent(j_common_ptr) {}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -32,10 +23,8 @@ std::optional<JpegSize> ReadJpegSize(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
     if (!file) return std::nullopt;
     jpeg_decompress_struct info{};
-    ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.output_message = Silent;
+    JpegErrorJump errors{};
+    info.err = errors.Install();
     // Nothing with a destructor lives between here and the jump.
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&info);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "session/JpegErrorJump.h"
+
 namespace Kestrum::Velquin::ScreenCapture {
 
 Rect VirtualDesktop(const std::vector<Rect>& screens) {
@@ -54,27 +56,11 @@ Rect ClipTo(const Rect& selection, int width, int height) {
 
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char text[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void OnError(j_common_ptr info) {
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    (*info->err->format_message)(info, errors->text);
-    std::longjmp(errors->jump, 1);
-}
-
-void Silent(j_common_ptr) {}
-
 // The part of WriteJpeg that may jump back: no object with a destructor lives in it.
 bool Compress(std::FILE* file, const uint8_t* pixels, int width, int height, int bytesPerLine,
-              PixelLayout layout, int quality, ErrorManager& errors) {
+              PixelLayout layout, int quality, JpegErrorJump& errors) {
     jpeg_compress_struct info{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.output_message = Silent;
+    info.err = errors.Install();
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_compress(&info);
         return false;
@@ -110,7 +96,7 @@ bool WriteJpeg(const std::string& path, const uint8_t* pixels, int width, int he
     if (!pixels || width <= 0 || height <= 0) return fail("empty picture");
     std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file) return fail(path + ": " + std::strerror(errno));
-    ErrorManager errors{};
+    JpegErrorJump errors{};
     const bool ok = Compress(file, pixels, width, height, bytesPerLine, layout, quality, errors);
     const bool closed = std::fclose(file) == 0;
     if (!ok) return fail(errors.text);

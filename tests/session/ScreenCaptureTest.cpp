@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "session/ScreenCapture.h"
+#include "support/JpegDecode.h"
 #include "support/TestSupport.h"
 
 using namespace Kestrum::Velquin;
@@ -62,43 +62,6 @@ TEST(ScreenCaptureGeometry, TheSelectionIsTheSameWhicheverWayItIsDraggedAndIsCli
     EXPECT_TRUE(ClipTo({40, 40, 10, 10}, 30, 30).Empty());
 }
 
-// Reads a JPEG file back with libjpeg-turbo: its size, whether it is progressive, the
-// quantisation table of the luminance and the decoded pixels (RGB).
-struct Decoded {
-    int width = 0, height = 0;
-    bool progressive = true;
-    std::vector<unsigned> luminanceTable;
-    std::vector<uint8_t> rgb;
-};
-
-Decoded Decode(const std::string& path) {
-    Decoded out;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return out;
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    out.width = static_cast<int>(info.image_width);
-    out.height = static_cast<int>(info.image_height);
-    out.progressive = info.progressive_mode;
-    if (info.quant_tbl_ptrs[0])
-        for (unsigned q : info.quant_tbl_ptrs[0]->quantval) out.luminanceTable.push_back(q);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.rgb.data() + static_cast<size_t>(info.output_scanline) * out.width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return out;
-}
-
 // libjpeg's standard luminance table scaled to `quality`, as jpeg_set_quality does.
 std::vector<unsigned> ScaledLuminance(int quality) {
     static const unsigned base[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
@@ -143,7 +106,7 @@ TEST(ScreenCaptureJpeg, APictureIsWrittenAsBaselineQuality90InBothPixelLayouts) 
         ASSERT_TRUE(WriteJpeg(path, row.pixels.data(), width, height, row.bytesPerLine, row.layout,
                               kJpegQuality, &error))
             << error;
-        Decoded d = Decode(path);
+        Kestrum::Test::DecodedJpeg d = Kestrum::Test::DecodeJpeg(path);
         EXPECT_EQ(d.width, width);
         EXPECT_EQ(d.height, height);
         EXPECT_FALSE(d.progressive);

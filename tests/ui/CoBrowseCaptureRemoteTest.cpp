@@ -3,17 +3,18 @@
 // browser per visitor, the capture key and the capture sent, the remote-help buttons and
 // the visitor's answers.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "protocol/up/RemoteStep.h"
 #include "session/BusinessAgent.h"
 #include "sim/SimCoBrowse.h"
+#include "support/JpegDecode.h"
 #include "ui/capture/CaptureOverlay.h"
 #include "ui/capture/CaptureTipStrip.h"
 #include "ui/capture/ScreenCaptureController.h"
@@ -287,40 +289,6 @@ QImage TwoScreens(QRect& geometry) {
     return picture;
 }
 
-// Size and the colour at a point of a JPEG file.
-struct JpegLook {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    QColor At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return QColor(rgb[i], rgb[i + 1], rgb[i + 2]);
-    }
-};
-JpegLook ReadJpeg(const std::string& path) {
-    JpegLook look;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return look;
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    look.width = static_cast<int>(info.output_width);
-    look.height = static_cast<int>(info.output_height);
-    look.rgb.resize(static_cast<size_t>(look.width) * look.height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = look.rgb.data() + static_cast<size_t>(info.output_scanline) * look.width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return look;
-}
-
 TEST_F(ChatHelpersRoad, TheCaptureKeyFreezesTheDesktopAndTheSelectionGoesToTheVisitor) {
     ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
     std::filesystem::create_directories(folder_->File("Files/Capture"));
@@ -360,11 +328,12 @@ TEST_F(ChatHelpersRoad, TheCaptureKeyFreezesTheDesktopAndTheSelectionGoesToTheVi
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(files[0].find(".JPEG"), std::string::npos);
     // The picture is the selection: the left screen's red, then the primary's blue.
-    const JpegLook look = ReadJpeg(files[0]);
+    const Kestrum::Test::DecodedJpeg look = Kestrum::Test::DecodeJpeg(files[0]);
     ASSERT_EQ(look.width, 200);
     ASSERT_EQ(look.height, 100);
-    EXPECT_GT(look.At(40, 50).red(), 150);
-    EXPECT_GT(look.At(160, 50).blue(), 150);
+    EXPECT_FALSE(look.progressive);
+    EXPECT_GT(look.At(40, 50, 0), 150);
+    EXPECT_GT(look.At(160, 50, 2), 150);
 
     // A second capture within the same second keeps the first picture.
     capture->ToolButton_CaptureClick();
@@ -414,6 +383,32 @@ TEST_F(ChatHelpersRoad, ACaptureThatCannotBeWrittenOrHasNoVisitorSendsNothing) {
     capture->Strip()->CancelButton()->click();
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_FALSE(capture->Strip()->isVisible());
+}
+
+TEST(CaptureTipStripTest, TheStripDodgesToTheOtherSideAndStaysPutOverItsButtons) {
+    CaptureTipStrip strip;
+    strip.ShowAt(QPoint(-400, 0), 0, 640);
+    EXPECT_EQ(strip.pos(), QPoint(-400, 0));
+    EXPECT_FALSE(strip.SendButton()->isVisibleTo(&strip));
+    // The pointer resting on the strip arms the jump; aiming at a button disarms it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), strip.mapToGlobal(QPointF(20, 20)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&strip, &move);
+    EXPECT_TRUE(strip.DodgeTimer()->isActive());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(strip.CancelButton(), &enter);
+    EXPECT_FALSE(strip.DodgeTimer()->isActive());
+    // Right edge of the primary screen, then back to its left edge; the side is kept for
+    // the next capture.
+    strip.Dodge();
+    EXPECT_EQ(strip.x(), 640 - 180);
+    strip.Dodge();
+    EXPECT_EQ(strip.x(), 0);
+    strip.Dodge();
+    strip.ShowAt(QPoint(0, 0), 0, 640);
+    EXPECT_EQ(strip.Side(), 1);
+    strip.Dodge();
+    EXPECT_EQ(strip.x(), 0) << "it jumps to the side it was not on last";
 }
 
 TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgramSendsNothing) {
