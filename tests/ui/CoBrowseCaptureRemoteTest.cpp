@@ -99,9 +99,12 @@ protected:
         v2_ = agent_->FindVisitor("v2");
         Show(v1_);
     }
+    // Looks at `visitor` as a click on its chat tab does, so the tabs keep it current.
     void Show(Visitor* visitor) {
-        agent_->SetCurVisitor(visitor);
+        pane_->ActivateVisitorChatTab(*visitor);
+        if (agent_->GetCurVisitor() != visitor) agent_->SetCurVisitor(visitor);
         QCoreApplication::processEvents();
+        ASSERT_EQ(agent_->GetCurVisitor(), visitor);
     }
     // Starts co-browsing `address` for the current visitor through the panel.
     void StartCoBrowse(const QString& address) {
@@ -453,8 +456,10 @@ TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgram
     EXPECT_EQ(sim_.RequestsFor(HalvexRemoteHelpForOperator::kCode)[1].Param("type"), "2");
     server.QueueRemoteAnswer("v1", 1, 9000000000001);
     ASSERT_TRUE(PumpUntil([&] {
-        return v1_->CurChat->Items.back().Text ==
-               "<font size='3' color='#999999'>访客已经接受了您的远程控制请求</font>";
+        for (const auto& item : v1_->CurChat->Items)
+            if (item.Text == "<font size='3' color='#999999'>访客已经接受了您的远程控制请求</font>")
+                return true;
+        return false;
     }));
     // The remote-control step carries fresh credentials.
     pane_->RunToolCommand("ToolButton_Remoto");

@@ -45,7 +45,8 @@ ScreenCaptureController::ScreenCaptureController(BusinessAgent& agent, MainWindo
     : QObject(parent), agent_(agent), services_(services), controls_(controls) {
     grabDesktop = &ScreenCaptureController::GrabScreens;
     overlay_ = new CaptureOverlay;
-    strip_ = new CaptureTipStrip;
+    // The strip belongs to the capture window, so the window's modality leaves it usable.
+    strip_ = new CaptureTipStrip(overlay_);
     connect(overlay_, &CaptureOverlay::selectionReady, strip_, &CaptureTipStrip::SetSendShown);
     connect(overlay_, &CaptureOverlay::sendRequested, this, &ScreenCaptureController::SendCapture);
     connect(overlay_, &CaptureOverlay::closed, this, &ScreenCaptureController::OnOverlayClosed);
@@ -72,8 +73,7 @@ ScreenCaptureController::ScreenCaptureController(BusinessAgent& agent, MainWindo
 }
 
 ScreenCaptureController::~ScreenCaptureController() {
-    delete overlay_;
-    delete strip_;
+    delete overlay_;  // with the strip
     delete menu_;
 }
 
