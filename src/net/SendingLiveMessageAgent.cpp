@@ -340,16 +340,18 @@ void SendingLiveMessageAgent::OnCmdStartupCB(std::unique_ptr<LMUpMessage>& comma
             MaskSecrets("JSessionID=" + Channel().GetSessionId() + " url=" + full + " time out"));
         body.clear();
     }
-    if (body.empty()) {
+    // The reply is the co-browse ID. It names the session in the page address, so only a
+    // plain token counts; anything else fails the start like an empty reply.
+    const std::string id(Platform::TrimControls(body));
+    if (!StartupCB::IsValidCBId(id)) {
+        if (!id.empty())
+            Log().Warn(
+                "SendingLiveMessageAgent.OnCmdStartupCB",
+                "refused a co-browse ID outside [A-Za-z0-9_-]: " + MaskSecrets(id.substr(0, 64)));
         PostResult(std::move(command), 0);
         return;
     }
-    // The server's co-browse ID goes into the page address escaped, so that it stays one
-    // query value whatever the reply holds.
-    const std::string page = Channel().GetBaseUrl() +
-                             "/cb/aid/VelquinCBAid.jsp;jsessionid=" + Channel().GetSessionId() +
-                             "?cid=" + UpQuery::EscapeAsIs(body);
-    if (auto* start = dynamic_cast<StartupCB*>(command.get())) start->SetCBUrl(page);
+    if (auto* start = dynamic_cast<StartupCB*>(command.get())) start->SetCBId(id);
     PostResult(std::move(command), 1);
 }
 

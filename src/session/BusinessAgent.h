@@ -399,9 +399,16 @@ public:
     // A visitor's answer (0 refused, 1 accepted: a line) or offer (any other answer: the
     // invitation line with its accept and refuse links; nothing is started).
     void ProcessRemoteForOperator(const std::string& visitorId, int answer);
+    // How starting the remote-help program went.
+    enum class RemoteHelpStart { Started, NotInstalled, Failed };
     // The operator accepted a visitor's remote-help offer: makes the start token and starts
-    // the remote-help program, or writes the download line when it is not installed.
-    void AcceptRemoteHelpOffer(const std::string& visitorId);
+    // the remote-help program; writes the download line when it is not installed, and
+    // reports a start that failed in a box.
+    RemoteHelpStart AcceptRemoteHelpOffer(const std::string& visitorId);
+    // The operator's remote-help button: starts the remote-help program for the current
+    // visitor and, only once it runs, asks the server to connect the visitor to it (3012,
+    // type "2"). Not installed: the download line; a failed start: a box; nothing is sent.
+    RemoteHelpStart ActionStartRemoteHelp();
     void ActionStartupCB(const std::string& url);
     void ActionEndCB(const std::string& coBrowseId, const std::string& visitorId);
 
@@ -634,6 +641,9 @@ private:
         ModelOperation operation_;
     };
     // The current visitor when it has an open chat.
+    // Starts the remote-help program with its login line; the download line goes to
+    // `lineVisitor`'s chat when it is not installed (`offered`: the visitor's offer).
+    RemoteHelpStart StartRemoteHelpProgram(Visitor& lineVisitor, bool offered);
     Visitor* CurrentChatVisitor() const;
     // The operator ID of the current visitor's chat ("" without an operator); nothing
     // without a current chat.

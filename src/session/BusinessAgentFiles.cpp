@@ -130,9 +130,9 @@ void BusinessAgent::ActionPushScreenCapture(const std::string& path) {
                    "the capture is no JPEG picture, shown without preview: " + path);
         size = JpegSize{0, 0};
     }
-    AddOwnLine(visitor,
-               OutboundText::CaptureSendingLine(path, fileName, std::min(size->width, kPreviewSide),
-                                                std::min(size->height, kPreviewSide)),
+    // The preview keeps the picture's proportions.
+    const JpegSize shown = FitWithin(*size, kPreviewSide);
+    AddOwnLine(visitor, OutboundText::CaptureSendingLine(path, fileName, shown.width, shown.height),
                false);
     events_.CurChatChanged.Raise();
 }

@@ -1,14 +1,15 @@
 // Remote assistance (the remote-operating steps and the remote-help program) and
 // co-browsing, as the chat display's decision links and menus call them.
 #include <exception>
-#include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "config/ConfigModule.h"
 #include "config/RemoteHelpConfig.h"
 #include "net/AgentChannel.h"
 #include "platform/Dialogs.h"
 #include "platform/RemoteHelpLauncher.h"
+#include "platform/SystemRandom.h"
 #include "protocol/up/EndCB.h"
 #include "protocol/up/HalvexRemoteHelpForOperator.h"
 #include "protocol/up/RemoteStep.h"
@@ -21,12 +22,12 @@
 namespace Kestrum::Velquin {
 namespace {
 
-// A random number of `bits` (a multiple of 32) from the system's random source, in decimal.
+// A number of `bits` (a multiple of 32) random bits from the system's random source, in
+// decimal.
 std::string RandomDecimal(int bits) {
-    std::random_device device;
     // Little-endian 32-bit words; repeated division by 10 gives the digits.
     std::vector<uint32_t> words(static_cast<size_t>(bits / 32));
-    for (uint32_t& word : words) word = device();
+    Platform::FillSystemRandom(words.data(), words.size() * sizeof(uint32_t));
     std::string digits;
     auto isZero = [&] {
         for (uint32_t w : words)
@@ -45,6 +46,13 @@ std::string RandomDecimal(int bits) {
     return digits;
 }
 
+// A random number below 1000 from the system's random source.
+uint32_t RandomBelow1000() {
+    uint32_t value = 0;
+    Platform::FillSystemRandom(&value, sizeof value);
+    return value % 1000;
+}
+
 std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -60,12 +68,18 @@ void BusinessAgent::ActionRemoteStep(int32_t step, int32_t type) {
     // One-time credentials from the system's random source: the help ID names the
     // session, the pass is the MD5 of a random 128-bit number (IDs are never read as
     // numbers, so company IDs with ":" work).
-    std::random_device device;
-    visitor->RemoteHelpID = ownOperator_->OperatorID + companyId_ + std::to_string(device() % 1000);
-    visitor->RemoteHelpSum = RandomDecimal(128);
-    const std::string pass = CMd5A().MD5String(visitor->RemoteHelpSum);
-    const std::string text =
-        "&server=" + PcHelpUrl + "&port=8080&id=" + visitor->RemoteHelpID + "&pass=" + pass;
+    std::string text;
+    try {
+        visitor->RemoteHelpID =
+            ownOperator_->OperatorID + companyId_ + std::to_string(RandomBelow1000());
+        visitor->RemoteHelpSum = RandomDecimal(128);
+        const std::string pass = CMd5A().MD5String(visitor->RemoteHelpSum);
+        text = "&server=" + PcHelpUrl + "&port=8080&id=" + visitor->RemoteHelpID + "&pass=" + pass;
+    } catch (const std::exception& e) {
+        // Without fresh credentials nothing is sent.
+        Log().Error("BusinessAgent::ActionRemoteStep", e.what());
+        return;
+    }
     auto command = std::make_unique<RemoteStep>(visitor->ID, step, type, text);
     command->SetServerUrl(visitor->ServerUrl);
     PostToServer(visitor->ServerUrl, std::move(command));
@@ -113,11 +127,9 @@ void BusinessAgent::ProcessRemoteForOperator(const std::string& visitorId, int a
     events_.CurChatChanged.Raise();
 }
 
-void BusinessAgent::AcceptRemoteHelpOffer(const std::string& visitorId) {
-    Visitor* visitor = FindVisitor(visitorId);
-    if (!visitor) return;
-    ModelOperation operation(*this);
-    std::shared_ptr<Visitor> keep = visitor->shared_from_this();
+BusinessAgent::RemoteHelpStart BusinessAgent::StartRemoteHelpProgram(Visitor& lineVisitor,
+                                                                     bool offered) {
+    std::shared_ptr<Visitor> keep = lineVisitor.shared_from_this();
     try {
         const std::string ticks = std::to_string(clock_->TickMs());
         std::string loginId = AppConfig::LoginConfig::Instance().GetCurOpID();
@@ -127,22 +139,46 @@ void BusinessAgent::AcceptRemoteHelpOffer(const std::string& visitorId) {
         const std::string folder = Trim(config.installDir);
         Platform::RemoteHelpLauncher& launcher = Platform::GetRemoteHelpLauncher();
         if (!launcher.IsInstalled(folder)) {
-            AddOwnLine(visitor,
+            AddOwnLine(&lineVisitor,
                        OutboundText::RemoteHelpDownloadLine(
-                           AppConfig::ServerConfig::Instance().GetCurrentUrl()),
+                           AppConfig::ServerConfig::Instance().GetCurrentUrl(), offered),
                        false);
             events_.CurChatChanged.Raise();
-            return;
+            return RemoteHelpStart::NotInstalled;
         }
         const std::string program = folder + "/bin/Halvex.exe";
         if (!launcher.Start(program, {"-login_no_reg|" + loginId + "|" + ticks + "|" + token}))
             throw std::runtime_error("cannot start " + program);
+        return RemoteHelpStart::Started;
     } catch (const std::exception& e) {
-        Log().Error("BusinessAgent::AcceptRemoteHelpOffer", e.what());
+        Log().Error("BusinessAgent::StartRemoteHelpProgram", e.what());
         Platform::GetDialogs().Ask(OutboundText::kRemoteHelpError + std::string(e.what()),
                                    OutboundText::kNoticeCaption,
                                    Platform::Box::kOk | Platform::Box::kIconError, nullptr);
+        return RemoteHelpStart::Failed;
     }
+}
+
+BusinessAgent::RemoteHelpStart BusinessAgent::AcceptRemoteHelpOffer(const std::string& visitorId) {
+    Visitor* visitor = FindVisitor(visitorId);
+    if (!visitor) return RemoteHelpStart::Failed;
+    ModelOperation operation(*this);
+    return StartRemoteHelpProgram(*visitor, true);
+}
+
+BusinessAgent::RemoteHelpStart BusinessAgent::ActionStartRemoteHelp() {
+    Visitor* visitor = CurrentChatVisitor();
+    if (!visitor) return RemoteHelpStart::Failed;
+    std::shared_ptr<Visitor> keep = visitor->shared_from_this();
+    RemoteHelpStart started;
+    {
+        ModelOperation operation(*this);
+        started = StartRemoteHelpProgram(*visitor, false);
+    }
+    // The visitor is asked to connect only to a program that runs.
+    if (started == RemoteHelpStart::Started)
+        ActionHalvexRemoteHelpForOperator(ownOperator_->OperatorID, visitor->ID, "2");
+    return started;
 }
 
 void BusinessAgent::ActionStartupCB(const std::string& url) {
@@ -155,7 +191,9 @@ void BusinessAgent::ActionStartupCB(const std::string& url) {
 }
 
 void BusinessAgent::ActionEndCB(const std::string& coBrowseId, const std::string& visitorId) {
-    Visitor* visitor = curVisitor_;
+    // The end goes to the server of the visitor whose co-browse it is.
+    Visitor* visitor = FindVisitor(visitorId);
+    if (!visitor) visitor = curVisitor_;
     if (!visitor) return;
     OutboundScope scope(*this);
     auto command = std::make_unique<EndCB>(coBrowseId, visitorId);

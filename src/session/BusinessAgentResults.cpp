@@ -297,7 +297,7 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
                 AddOwnLine(visitor, std::string(OutboundText::kCoBrowseEnded), false);
                 events_.CurChatChanged.Raise();
                 visitor->CoBrowsing = false;
-                visitor->CoBrowseUrl.clear();
+                visitor->CoBrowseId.clear();
             }
             events_.HelpBrowseChanged.Raise("", false, id);
             break;
@@ -420,14 +420,14 @@ void BusinessAgent::OnCoBrowseStarted(LMUpMessage& command, int32_t result) {
         events_.HelpBrowseChanged.Raise("", false, id);
         return;
     }
-    const std::string url = start.GetCBUrl();
+    const std::string cbId = start.GetCBId();
     if (Visitor* visitor = FindVisitor(id)) {
         AddOwnLine(visitor, std::string(OutboundText::kCoBrowseStarted), false);
         events_.CurChatChanged.Raise();
         visitor->CoBrowsing = true;
-        visitor->CoBrowseUrl = url;
+        visitor->CoBrowseId = cbId;
     }
-    events_.HelpBrowseChanged.Raise(url, true, id);
+    events_.HelpBrowseChanged.Raise(cbId, true, id);
 }
 
 void BusinessAgent::OnSmsClosed(const std::string& phone) {

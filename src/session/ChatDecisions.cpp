@@ -42,8 +42,27 @@ DecisionOutcome ClickDecisionLink(BusinessAgent& agent, const std::string& token
     if (!line || link.VisitorID != visitor->ID) return DecisionOutcome::Ignored;
 
     std::shared_ptr<Visitor> keep = visitor->shared_from_this();
-    const std::string name = HtmlEscape(visitor->GetDisplayName());
     const bool accept = link.LinkKind == DecisionLink::Kind::RemoteAccept;
+    if (link.Step == "33" && accept) {
+        // The remote-help program starts on this accept only, never on the server's offer,
+        // and the visitor hears of the accept only once it runs. Until then the offer keeps
+        // its links (after installing the program the operator can accept again).
+        switch (agent.AcceptRemoteHelpOffer(link.VisitorID)) {
+            case BusinessAgent::RemoteHelpStart::Started:
+                break;
+            case BusinessAgent::RemoteHelpStart::NotInstalled:
+                return DecisionOutcome::Done;  // the download line was added
+            case BusinessAgent::RemoteHelpStart::Failed:
+                return DecisionOutcome::Ignored;  // reported in a box
+        }
+        // The chat may have grown meanwhile: the line is found again by its token.
+        line = nullptr;
+        for (auto& item : chat.Items)
+            for (const DecisionLink& l : item.Links)
+                if (l.Token == token) line = &item;
+        if (!line) return DecisionOutcome::Ignored;
+    }
+    const std::string name = HtmlEscape(visitor->GetDisplayName());
     std::string text;
     std::string note;
     if (link.LinkKind == DecisionLink::Kind::FileCancel) {
@@ -81,8 +100,6 @@ DecisionOutcome ClickDecisionLink(BusinessAgent& agent, const std::string& token
         const Operator* self = agent.GetOwnOperator();
         agent.ActionHalvexRemoteHelpForOperator(self ? self->OperatorID : std::string(),
                                                 link.VisitorID, std::to_string(type));
-        // The remote-help program starts on this accept only, never on the server's offer.
-        if (accept) agent.AcceptRemoteHelpOffer(link.VisitorID);
     } else {
         agent.ActionRemoteStep(std::stoi(link.Step), type);
     }

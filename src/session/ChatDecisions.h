@@ -26,8 +26,8 @@ inline constexpr char kRemoteViewFailed[] = "调用远程协助模块失败！";
 // token; a token of another chat, one already used or any other text does nothing.
 //
 // Remote-assistance offers (steps 33 and 11): the answer goes to the session (33 through
-// the remote-help command, and its accept starts the remote-help program; 11 as a remote
-// step), the offer becomes the plain invitation
+// the remote-help command, whose accept first starts the remote-help program and goes out
+// only when it runs; 11 as a remote step), the offer becomes the plain invitation
 // sentence and a note line says what was chosen. A ready connection (steps 12 and 22):
 // accepting first starts the remote-view program from `programFolder` (fixed name, no
 // arguments) and stops when it does not start; the answer goes as a remote step. A file

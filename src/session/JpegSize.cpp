@@ -2,23 +2,16 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
+#include "session/JpegErrorJump.h"
+
 namespace Kestrum::Velquin {
 namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-void Silent(j_common_ptr) {}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -30,10 +23,8 @@ std::optional<JpegSize> ReadJpegSize(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
     if (!file) return std::nullopt;
     jpeg_decompress_struct info{};
-    ErrorManager errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.output_message = Silent;
+    JpegErrorJump errors{};
+    info.err = errors.Install();
     // Nothing with a destructor lives between here and the jump.
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&info);
@@ -48,6 +39,17 @@ std::optional<JpegSize> ReadJpegSize(const std::string& path) {
     JpegSize size{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
     jpeg_destroy_decompress(&info);
     return size;
+}
+
+JpegSize FitWithin(JpegSize size, int side) {
+    const int longer = std::max(size.width, size.height);
+    if (longer <= side || side <= 0) return size;
+    // Rounded to the nearest pixel; a side never shrinks below one pixel.
+    auto scale = [&](int length) {
+        const int64_t scaled = (static_cast<int64_t>(length) * side + longer / 2) / longer;
+        return static_cast<int>(std::max<int64_t>(scaled, 1));
+    };
+    return {scale(size.width), scale(size.height)};
 }
 
 }  // namespace Kestrum::Velquin

@@ -71,12 +71,13 @@ std::string SmsEndLine(std::string_view phone, std::string_view timeText) {
            HtmlEscape(timeText) + "</font></b>";
 }
 
-std::string RemoteHelpDownloadLine(std::string_view serverUrl) {
+std::string RemoteHelpDownloadLine(std::string_view serverUrl, bool offered) {
     const std::string url =
-        std::string(serverUrl) + "/chatClient/plugins/Halvex/client/HalvexSetup_server.exe";
-    std::string line =
-        "<font size='3' color='#000000'>访客向您发起远程协助请求,您还没有安装Halvex,"
-        "请下载安装后点击接受。</font>";
+        std::string(serverUrl) + "/chatClient/plugins/halvex/client/HalvexSetup_server.exe";
+    std::string line = offered ? "<font size='3' color='#000000'>访客向您发起远程协助请求,"
+                                 "您还没有安装Halvex,请下载安装后点击接受。</font>"
+                               : "<font size='3' color='#000000'>您还没有安装Halvex,"
+                                 "请下载安装后使用此功能。</font>";
     if (Util::IsWebAddress(url))
         line += "<a href='" + HtmlEscape(url) + "'>下载</a>";
     else

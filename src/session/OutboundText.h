@@ -58,7 +58,9 @@ std::string SmsFailedLine(std::string_view smsText);
 // The end of an SMS conversation at `timeText` ("yyyy-mm-dd hh:mm").
 std::string SmsEndLine(std::string_view phone, std::string_view timeText);
 // The download line shown when the remote-help program is not installed.
-std::string RemoteHelpDownloadLine(std::string_view serverUrl);
+// The line offering the remote-help program's installer; `offered`: the visitor offered
+// remote help (else the operator's own button was used).
+std::string RemoteHelpDownloadLine(std::string_view serverUrl, bool offered);
 // The invitation line around the two links (console HTML).
 std::string RemoteHelpOfferLine(std::string_view visitorName, std::string_view acceptLink,
                                 std::string_view refuseLink);

@@ -62,7 +62,7 @@ struct SessionEvents {
     Event<Visitor*> MyInviteRefused;                            // visitor
     Event<Text, int> DelBalloonMsg;                             // ID text, balloon kind
     Event<Visitor*, int> EndCoBrowser;                          // visitor, end kind
-    Event<Text, bool, Text> HelpBrowseChanged;                  // URL, started, visitor ID
+    Event<Text, bool, Text> HelpBrowseChanged;  // co-browse ID ("" when ended), started, visitor ID
     Event<Text, int> RemoteForOperator;                         // visitor ID, answer
     Event<::Kestrum::Velquin::TrustfulVisitor*> TrustfulVisitorChanged;  // the message's entry
     Event<::Kestrum::Velquin::TrustfulVisitorInfoUrlMsg*> TrustfulVisitorInfoUrl;  // message

@@ -134,7 +134,8 @@ public:
     bool UnansweredLine = false;
     bool NewChat = false;
     bool CoBrowsing = false;
-    std::string CoBrowseUrl;
+    // The co-browse ID the server gave the running co-browse (kept for ending it).
+    std::string CoBrowseId;
     int32_t AutoMessageCount = 0;
     std::string Business;
     bool Inserted = false;

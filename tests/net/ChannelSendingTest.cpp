@@ -258,9 +258,8 @@ TEST_F(SendingTest, SpecialAnswersOfTheSendingThread) {
         int cmd;
         std::string answer;
         int32_t result;
-        std::string detail;  // the ID, the answer text or the co-browse page
+        std::string detail;  // the ID, the answer text or the co-browse ID
     };
-    const std::string page = sim_.BaseUrl() + "/cb/aid/VelquinCBAid.jsp;jsessionid=SID-1?cid=";
     const Row rows[] = {
         {"325 gives the ID", [] { return One(std::make_unique<GetRandomID>()); }, 325, "4711", 1,
          "4711"},
@@ -274,12 +273,14 @@ TEST_F(SendingTest, SpecialAnswersOfTheSendingThread) {
          [] { return One(std::make_unique<GetFAQLoreXML>("op", "S", "n", "q?", "c1")); }, 362,
          " \r\n ", 0, ""},
         {"550 co-browse ID", [] { return One(std::make_unique<StartupCB>("v1", "http://p")); }, 550,
-         "abc", 1, page + "abc"},
-        {"550 ID that is not a plain value stays one value",
-         [] { return One(std::make_unique<StartupCB>("v1", "http://p")); }, 550, "a&b #c", 1,
-         page + "a%26b%20%23c"},
+         "aB9_-z\r\n", 1, "aB9_-z"},
+        {"550 ID that is not a plain token fails the start",
+         [] { return One(std::make_unique<StartupCB>("v1", "http://p")); }, 550, "a&b #c", 0, ""},
+        {"550 ID that would leave the page address fails the start",
+         [] { return One(std::make_unique<StartupCB>("v1", "http://p")); }, 550, "x/../../evil?y=1",
+         0, ""},
         {"550 empty answer", [] { return One(std::make_unique<StartupCB>("v1", "http://p")); }, 550,
-         "", 0, "http://p"},
+         "", 0, ""},
         {"410 answered with a word", [] { return One(std::make_unique<UploadFavor>("x")); }, 410,
          "ok", 0, ""},
         {"316 answered 2^32 + 1", [] { return One(std::make_unique<SetStatus>(1)); }, 316,

@@ -253,7 +253,7 @@ void TestWindow::Handle(Platform::Message& message) {
             if (auto* q = dynamic_cast<GetFAQLoreXML*>(response->command.get()))
                 r.detail = q->GetAnswerText();
             if (auto* cb = dynamic_cast<StartupCB*>(response->command.get()))
-                r.detail = cb->GetCBUrl();
+                r.detail = cb->GetCBId();
             // The texts that tell one command from another.
             const LMUpMessage* c = response->command.get();
             if (auto* x = dynamic_cast<const SendMsg*>(c)) r.detail = x->GetText();

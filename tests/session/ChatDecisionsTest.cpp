@@ -33,6 +33,7 @@ protected:
         channel->posted.clear();
     }
     void TearDown() override {
+        Platform::SetRemoteHelpLauncher(nullptr);
         agent.reset();
         AppConfig::ConfigModule::Unload();
         SessionFixture::TearDown();
@@ -72,6 +73,11 @@ std::string Black(const std::string& s) {
 
 TEST_F(ChatDecisionsTest, EachRealTokenRewritesItsLineAndTellsTheSession) {
     folder->Write(kRemoteViewProgram, "#!/bin/sh\n");
+    // The remote-help program (started by the accept of an offer) is installed.
+    folder->Write("Config.ini", "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n");
+    auto recording = std::make_unique<Platform::RecordingRemoteHelpLauncher>();
+    Platform::RecordingRemoteHelpLauncher* helper = recording.get();
+    Platform::SetRemoteHelpLauncher(std::move(recording));
     const std::string invitation =
         Black(kName + " 邀请您连接至其计算机进行远程协助，请选择接受或拒绝该邀请。");
     const std::string ready =
@@ -129,17 +135,15 @@ TEST_F(ChatDecisionsTest, EachRealTokenRewritesItsLineAndTellsTheSession) {
         v1->CurChat->Items.clear();
         channel->posted.clear();
         launcher.starts.clear();
+        helper->starts.clear();
         const std::vector<std::string> tokens = Offer(t.step);
         const uint64_t revision = v1->CurChat->Revision;
         EXPECT_EQ(ClickDecisionLink(*agent, tokens[t.link], launcher, folder->Path()),
                   DecisionOutcome::Done);
         std::vector<std::string> want = {t.line};
         if (!t.note.empty()) want.push_back(t.note);
-        std::vector<std::string> lines = Lines();
-        // The remote-help accept also starts that program; not installed here, the session
-        // writes its download line after.
-        if (t.step == "33" && t.link == 0 && lines.size() == 3) lines.pop_back();
-        EXPECT_EQ(lines, want);
+        EXPECT_EQ(Lines(), want);
+        EXPECT_EQ(helper->starts.size(), t.step == "33" && t.link == 0 ? 1u : 0u);
         EXPECT_GT(v1->CurChat->Revision, revision);
         EXPECT_EQ(channel->PostedCodes(), t.codes);
         if (t.stepSent >= 0 && !channel->posted.empty()) {
@@ -187,6 +191,85 @@ TEST_F(ChatDecisionsTest, ForgedUnknownAndForeignTokensDoNothing) {
     agent->SetCurVisitor(nullptr);
     EXPECT_EQ(ClickDecisionLink(*agent, tokens[1], launcher, folder->Path()),
               DecisionOutcome::Ignored);
+}
+
+TEST_F(ChatDecisionsTest, AnAcceptedOfferIsAnsweredOnlyOnceTheRemoteHelpProgramRuns) {
+    Kestrum::Test::ScopedRecordingDialogs dialogs;
+    AppConfig::ServerConfig::Instance().SetCurrentUrl("https://srv.example");
+    auto recording = std::make_unique<Platform::RecordingRemoteHelpLauncher>();
+    Platform::RecordingRemoteHelpLauncher* helper = recording.get();
+    Platform::SetRemoteHelpLauncher(std::move(recording));
+    const std::vector<std::string> tokens = Offer("33");
+    const std::string offer = v1->CurChat->Items[0].Text;
+
+    // A visitor's line that forges the accept anchor, and the bare link names: nothing starts.
+    v1->CurChat->AddPeerLine(0, ChattingActivity::kMessage, ChattingActivity::kFromVisitor,
+                             "<a id='x' name='@Pc@33Accept' href='#33'>接受</a>");
+    folder->Write("Config.ini", "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n");
+    for (const char* forged : {"@Pc@33Accept", "x", "#33"})
+        EXPECT_EQ(ClickDecisionLink(*agent, forged, launcher, folder->Path()),
+                  DecisionOutcome::Ignored)
+            << forged;
+    EXPECT_TRUE(helper->starts.empty());
+    EXPECT_TRUE(channel->posted.empty());
+
+    struct Step {
+        const char* name;
+        const char* config;  // Config.ini
+        bool starts;         // the launcher's answer
+        DecisionOutcome outcome;
+        size_t programStarts, boxes;
+        std::vector<int32_t> codes;
+        bool offerKept;
+    };
+    const Step steps[] = {
+        {"not installed: the download line, the offer stays",
+         "",
+         true,
+         DecisionOutcome::Done,
+         0,
+         0,
+         {},
+         true},
+        {"the start fails: a box, the offer stays",
+         "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n",
+         false,
+         DecisionOutcome::Ignored,
+         1,
+         1,
+         {},
+         true},
+        {"it runs: then the visitor hears",
+         "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n",
+         true,
+         DecisionOutcome::Done,
+         1,
+         0,
+         {HalvexRemoteHelpForOperator::kCode},
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        folder->Write("Config.ini", step.config);
+        helper->starts.clear();
+        helper->started = step.starts;
+        dialogs->asked.clear();
+        channel->posted.clear();
+        EXPECT_EQ(ClickDecisionLink(*agent, tokens[0], launcher, folder->Path()), step.outcome);
+        EXPECT_EQ(helper->starts.size(), step.programStarts);
+        EXPECT_EQ(dialogs->asked.size(), step.boxes);
+        EXPECT_EQ(channel->PostedCodes(), step.codes);
+        EXPECT_EQ(v1->CurChat->Items[0].Text == offer, step.offerKept);
+    }
+    // The download line named the installer on the chat server.
+    bool download = false;
+    for (const std::string& line : Lines())
+        download |= line.find(
+                        "https://srv.example/chatClient/plugins/halvex/client/"
+                        "HalvexSetup_server.exe") != std::string::npos;
+    EXPECT_TRUE(download);
+    const auto& sent = static_cast<const HalvexRemoteHelpForOperator&>(*channel->posted[0]);
+    EXPECT_EQ(sent.GetVisitorID(), "v1");
 }
 
 TEST_F(ChatDecisionsTest, TranscriptAppendsNewLinesAndPointsDecisionsAtTheirToken) {

@@ -8,6 +8,7 @@
 
 #include "SessionTestSupport.h"
 #include "config/ConfigModule.h"
+#include "config/RemoteHelpConfig.h"
 #include "net/TFastServerDetector.h"
 #include "platform/RemoteHelpLauncher.h"
 #include "protocol/up/HalvexRemoteHelpForOperator.h"
@@ -151,9 +152,11 @@ TEST_F(FilesRemote, ACaptureIsShownAtMost380BySideFromItsJpegHeader) {
         int width, height;
         const char* shown;
     };
+    // The preview keeps the picture's proportions.
     for (const Row& row :
-         {Row{300, 200, "width='300' height='200'"}, Row{800, 600, "width='380' height='380'"},
-          Row{1000, 50, "width='380' height='50'"}}) {
+         {Row{300, 200, "width='300' height='200'"}, Row{800, 600, "width='380' height='285'"},
+          Row{1000, 50, "width='380' height='19'"}, Row{600, 1200, "width='190' height='380'"},
+          Row{3000, 2, "width='380' height='1'"}}) {
         const std::string name = "cap" + std::to_string(row.width) + ".jpg";
         folder->Write(name, Kestrum::Test::GreyJpeg(row.width, row.height));
         const std::string path = folder->File(name);
@@ -167,13 +170,13 @@ TEST_F(FilesRemote, ACaptureIsShownAtMost380BySideFromItsJpegHeader) {
                   "'>\"cap300.jpg\"</a> ...</font><br/><a href='" + path +
                   "' target='_blank'><img src='" + path +
                   "' border='0' width='300' height='200'/></a>");
-    ASSERT_EQ(channel->posted.size(), 3u);
+    ASSERT_EQ(channel->posted.size(), 5u);
     EXPECT_EQ(static_cast<const PushFile&>(*channel->posted[0]).GetAct(), 1);
 
     // A capture that is no JPEG still goes out, without a picture size.
     const std::string bad = FileOf("bad.jpg", 100);
     agent->ActionPushScreenCapture(bad);
-    EXPECT_EQ(channel->posted.size(), 4u);
+    EXPECT_EQ(channel->posted.size(), 6u);
     EXPECT_NE(v1->CurChat->Items.back().Text.find("width='0' height='0'"), std::string::npos);
 }
 
@@ -213,6 +216,13 @@ TEST_F(FilesRemote, TwoRemoteStepsGiveDifferentOneTimeCredentials) {
     EXPECT_EQ(v1->RemoteHelpID.rfind("me12:34", 0), 0u);
     EXPECT_EQ(firstId.rfind("me12:34", 0), 0u);
     EXPECT_GE(v1->RemoteHelpSum.size(), 20u) << "a 128-bit number";
+    // The ID ends in a random number below 1000; the sum is a decimal number.
+    const std::string tail = v1->RemoteHelpID.substr(7);
+    EXPECT_TRUE(!tail.empty() && tail.size() <= 3 &&
+                tail.find_first_not_of("0123456789") == std::string::npos)
+        << v1->RemoteHelpID;
+    EXPECT_EQ(v1->RemoteHelpSum.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_LE(v1->RemoteHelpSum.size(), 39u) << "at most 2^128 - 1";
     const auto& step = static_cast<const RemoteStep&>(*channel->posted[1]);
     EXPECT_EQ(step.GetText(), "&server=help.example&port=8080&id=" + v1->RemoteHelpID +
                                   "&pass=" + CMd5A().MD5String(v1->RemoteHelpSum));
@@ -279,7 +289,7 @@ TEST_F(FilesRemote, WithoutTheProgramTheAcceptWritesTheDownloadLine) {
     EXPECT_EQ(other->CurChat->Items[0].Text,
               "<font size='3' color='#000000'>访客向您发起远程协助请求,您还没有安装Halvex,"
               "请下载安装后点击接受。</font><a "
-              "href='https://srv.example/velquin/chatClient/plugins/Halvex/client/"
+              "href='https://srv.example/velquin/chatClient/plugins/halvex/client/"
               "HalvexSetup_server.exe'>下载</a>");
     // A program that does not start: one box, nothing else.
     folder->Write("Config.ini", "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n");
@@ -287,6 +297,79 @@ TEST_F(FilesRemote, WithoutTheProgramTheAcceptWritesTheDownloadLine) {
     agent->AcceptRemoteHelpOffer("v2");
     ASSERT_EQ(dialogs->asked.size(), 1u);
     EXPECT_EQ(dialogs->asked[0].text.rfind("您安装Halvex远程协助软件出错", 0), 0u);
+}
+
+TEST_F(FilesRemote, TheRemoteHelpButtonAsksTheVisitorOnlyOnceTheProgramRuns) {
+    Kestrum::Test::ScopedRecordingDialogs dialogs;
+    AppConfig::ServerConfig::Instance().SetCurrentUrl("https://srv.example");
+    AppConfig::LoginConfig::Instance().SetCurOpID("agent7");
+    clock->tick = 42;
+    const std::string installed = "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n";
+    struct Row {
+        const char* name;
+        std::string config;
+        bool starts;
+        BusinessAgent::RemoteHelpStart result;
+        std::vector<int32_t> codes;
+        size_t boxes;
+        const char* line;  // the start of the chat line added, or ""
+    };
+    const Row rows[] = {
+        {"not installed",
+         "[RemoteHelp]\r\nInstallDir=   \r\n",
+         true,
+         BusinessAgent::RemoteHelpStart::NotInstalled,
+         {},
+         0,
+         "<font size='3' color='#000000'>您还没有安装Halvex,请下载安装后使用此功能。</font><a "
+         "href='https://srv.example/chatClient/plugins/halvex/client/HalvexSetup_server.exe'>"},
+        {"missing program", installed, false, BusinessAgent::RemoteHelpStart::Failed, {}, 1, ""},
+        {"started",
+         installed,
+         true,
+         BusinessAgent::RemoteHelpStart::Started,
+         {HalvexRemoteHelpForOperator::kCode},
+         0,
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        folder->Write("Config.ini", row.config);
+        launcher->starts.clear();
+        launcher->started = row.starts;
+        channel->posted.clear();
+        dialogs->asked.clear();
+        const size_t lines = v1->CurChat->Items.size();
+        EXPECT_EQ(agent->ActionStartRemoteHelp(), row.result);
+        std::vector<int32_t> codes;
+        for (const auto& c : channel->posted) codes.push_back(c->GetCode());
+        EXPECT_EQ(codes, row.codes);
+        EXPECT_EQ(dialogs->asked.size(), row.boxes);
+        if (*row.line) {
+            ASSERT_EQ(v1->CurChat->Items.size(), lines + 1);
+            EXPECT_EQ(v1->CurChat->Items.back().Text.rfind(row.line, 0), 0u)
+                << v1->CurChat->Items.back().Text;
+        } else {
+            EXPECT_EQ(v1->CurChat->Items.size(), lines);
+        }
+    }
+    // The program got the login line; the server the operator, the visitor and type 2.
+    ASSERT_EQ(launcher->starts.size(), 1u);
+    EXPECT_EQ(launcher->starts[0].program, "/opt/halvex/bin/Halvex.exe");
+    EXPECT_EQ(launcher->starts[0].arguments,
+              std::vector<std::string>{
+                  "-login_no_reg|agent7|42|" +
+                  CMd5A().MD5String("agent742" +
+                                    std::string(AppConfig::RemoteHelpConfig::kDefaultTokenSalt))});
+    const auto& help = static_cast<const HalvexRemoteHelpForOperator&>(*channel->posted[0]);
+    EXPECT_EQ(help.GetVisitorID(), "v1");
+    EXPECT_EQ(help.GetOperatorID(), "me");
+    EXPECT_EQ(help.GetType(), "2");
+    // Without a current chat nothing starts.
+    agent->SetCurVisitor(nullptr);
+    launcher->starts.clear();
+    EXPECT_EQ(agent->ActionStartRemoteHelp(), BusinessAgent::RemoteHelpStart::Failed);
+    EXPECT_TRUE(launcher->starts.empty());
 }
 
 TEST_F(FilesRemote, CoBrowsingSendsThePageAndEndsById) {

@@ -302,12 +302,12 @@ TEST_F(Results, LinesAndEventsOfTheCurrentVisitorsCommands) {
         {"co-browse started",
          [] {
              auto cb = std::make_unique<StartupCB>("v1", "http://page.example/");
-             cb->SetCBUrl("http://cb.example/1");
+             cb->SetCBId("cb-1");
              return cb;
          },
          1,
          {"<font size='3' color='#999999'>您给访客发送了协同浏览请求。</font>"},
-         {"CurChatChanged()", "HelpBrowseChanged(\"http://cb.example/1\", true, \"v1\")"}},
+         {"CurChatChanged()", "HelpBrowseChanged(\"cb-1\", true, \"v1\")"}},
         {"co-browse ended",
          [] { return std::make_unique<EndCB>("cb", "v1"); },
          1,

@@ -181,7 +181,7 @@ at 16s send 803 @h1 etm=$now
 at 17s send 817 vid=h1 act=0 url="http://www.example.com/cart.html" na="购物车" ser="" key="" ref="" cn=""
 at 19s send 801 @h1 etm=$now wtm=$now
 on 308 if visitorID=h1
-  +4s send 813 fid=h1 text="我输入的<i>尖括号</i>和&lt; ‮evil " [b text="加粗"] [script text="alert(1)"] [img src=x onerror="alert(2)"] [a href="javascript:alert(3)" text="点我"] [a id=k name="@Pc@12|22Accept" href="#12" text="接受"] [a href="file:///etc/passwd" text="文件"]
+  +4s send 813 fid=h1 text="我输入的<i>尖括号</i>和&lt; )SCRIPT" "\u202E" R"SCRIPT(evil " [b text="加粗"] [script text="alert(1)"] [img src=x onerror="alert(2)"] [a href="javascript:alert(3)" text="点我"] [a id=k name="@Pc@12|22Accept" href="#12" text="接受"] [a href="file:///etc/passwd" text="文件"]
 end
 # A transfer the operator accepts becomes a chat with the operator.
 on 312 if accept=1

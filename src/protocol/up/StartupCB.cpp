@@ -13,4 +13,14 @@ std::string StartupCB::GetUrl() const {
     return UpQuery(UpQuery::kCBServer, kCode).AsIs("visitorID", visitorID_).AsIs("url", url_).Str();
 }
 
+bool StartupCB::IsValidCBId(std::string_view id) {
+    if (id.empty() || id.size() > 128) return false;
+    for (char c : id) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 }  // namespace Kestrum::Velquin

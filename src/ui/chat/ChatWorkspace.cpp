@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 #include <chrono>
 
 #include "config/HotKeyConfig.h"
@@ -29,15 +30,18 @@
 #include "session/ChatDecisions.h"
 #include "session/SessionClock.h"
 #include "session/TypingPreview.h"
+#include "ui/capture/ScreenCaptureController.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatView.h"
+#include "ui/cobrowse/CoBrowse.h"
 #include "ui/knowledge/ReplyCompleter.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/dialogs/TEndDialog.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/remote/RemoteAssist.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -116,6 +120,11 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     setObjectName("PanelChat");
     setAccessibleName("对话");
     BuildControls();
+    coBrowse_ = new CoBrowse(agent_, services_, controls_, this);
+    coBrowse_->Attach(display_, input_);
+    coBrowse_->chatToolsEnabled = [this] { return viewTypingButton_->isEnabled(); };
+    capture_ = new ScreenCaptureController(agent_, services_, controls_, this);
+    remote_ = std::make_unique<RemoteAssist>(agent_);
     EnableChatTools(false);
     // What the registry says of a button (shown; allowed) joins the pane's own state.
     QPointer<ChatWorkspace> self(this);
@@ -149,6 +158,8 @@ void ChatWorkspace::Bind(SessionEvents& events) {
                  [this](const std::string& preview) { OnInstantTypingImpl(preview); });
     events_.Bind(events.ViewInstantTyping, [this] { OnViewInstantTypingImpl(); });
     notices_->Bind(events);
+    coBrowse_->Bind(events);
+    remote_->Bind(events);
 }
 
 void ChatWorkspace::SetDialogHooks(ChatDialogHooks hooks) {
@@ -169,6 +180,24 @@ void ChatWorkspace::InviteCurrentVisitor() {
 
 void ChatWorkspace::ArrangePairedToolButtons() {
     actions_->ArrangePairedToolButtons();
+}
+
+void ChatWorkspace::RunToolCommand(const std::string& controlName) {
+    if (coBrowse_->RunToolCommand(controlName)) return;
+    remote_->RunToolCommand(controlName);
+}
+
+void ChatWorkspace::ToolButton_CaptureClick() {
+    capture_->ToolButton_CaptureClick();
+}
+
+void ChatWorkspace::OnHelpBrowseChangedImpl(const std::string& coBrowseId, bool started,
+                                            const std::string& visitorId) {
+    coBrowse_->OnHelpBrowseChanged(coBrowseId, started, visitorId);
+}
+
+QWidget* ChatWorkspace::FindHelpBrowser(const std::string& visitorId) {
+    return coBrowse_->FindHelpBrowser(visitorId);
 }
 
 void ChatWorkspace::BuildControls() {
@@ -610,6 +639,7 @@ void ChatWorkspace::OnCurVisitorStateChangedImpl() {
     if (!visitor || visitor->ID.empty()) {
         EnableChatTools(false);
         OnViewInstantTypingImpl();
+        coBrowse_->OnCurVisitorStateChanged();
         return;
     }
     try {
@@ -629,6 +659,7 @@ void ChatWorkspace::OnCurVisitorStateChangedImpl() {
             std::string(e.what()) + visitor->ID + "  " + std::to_string(visitor->GetState()));
     }
     ArrangePairedToolButtons();
+    coBrowse_->OnCurVisitorStateChanged();
     if (CanFocusMsgInput()) FocusMsgInput();
 }
 

@@ -27,6 +27,9 @@ class BusinessAgent;
 class ChatActions;
 class ChatNotices;
 class ChatView;
+class CoBrowse;
+class RemoteAssist;
+class ScreenCaptureController;
 class ControlRegistry;
 class FaceTextEdit;
 class MainWindowServices;
@@ -75,6 +78,12 @@ public:
     void SetDialogHooks(ChatDialogHooks hooks);
     ChatActions& Actions() const { return *actions_; }
     ChatNotices& Notices() const { return *notices_; }
+    // Co-browsing, screen capture and remote assistance (their own objects).
+    void RunToolCommand(const std::string& controlName) override;
+    void ToolButton_CaptureClick() override;
+    void OnHelpBrowseChangedImpl(const std::string& coBrowseId, bool started,
+                                 const std::string& visitorId) override;
+    QWidget* FindHelpBrowser(const std::string& visitorId) override;
 
     // --- session events ---
     void OnCurVisitorStateChangedImpl();
@@ -112,6 +121,8 @@ public:
     QPlainTextEdit* InstantMemo() const { return instantMemo_; }
     QMenu* SendKeyMenu() const { return keyMenu_; }
     QTimer* ClearTypingTimer() const { return clearTyping_; }
+    CoBrowse* CoBrowsing() const { return coBrowse_; }
+    ScreenCaptureController* Capture() const { return capture_; }
     // The tick source of the typing rule (tests step it).
     std::function<int64_t()> tickMs;
 
@@ -172,6 +183,9 @@ private:
     ChatActions* actions_ = nullptr;
     std::unique_ptr<ChatNotices> notices_;
     bool inputOn_ = false;
+    CoBrowse* coBrowse_ = nullptr;
+    ScreenCaptureController* capture_ = nullptr;
+    std::unique_ptr<RemoteAssist> remote_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -148,6 +148,11 @@ public:
         return 0;
     }
     virtual void HideMainWindow() {}
+    // Shows the main window again (after a screen capture hid it).
+    virtual void ShowMainWindow() {}
+    // Minimises the chat evaluation window when it is shown (a screen capture clears the
+    // screen).
+    virtual void MinimizeEvaluationDialog() {}
     // Closes the window for good after stopping the channels.
     virtual void ForceClose(int /*reason*/, const std::string& /*text*/) {}
 };

@@ -203,6 +203,14 @@ void TMainForm::WindowServices::HideMainWindow() {
     form_.hide();
 }
 
+void TMainForm::WindowServices::ShowMainWindow() {
+    form_.show();
+}
+
+QWidget* TMainForm::WindowServices::FindHelpBrowser(const std::string& visitorId) {
+    return form_.chat_->FindHelpBrowser(visitorId);
+}
+
 void TMainForm::WindowServices::ForceClose(int reason, const std::string& text) {
     form_.OnForceCloseImpl(reason, text);
 }

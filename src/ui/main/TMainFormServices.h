@@ -55,6 +55,8 @@ public:
     void SetQuitting(bool quitting) override;
     int AskToQuit(const QString& text, const QString& caption, int mode) override;
     void HideMainWindow() override;
+    void ShowMainWindow() override;
+    QWidget* FindHelpBrowser(const std::string& visitorId) override;
     void ForceClose(int reason, const std::string& text) override;
 
 private:

@@ -321,8 +321,14 @@ TEST(LMUpMessageTest, FieldsFilledByTheSendersShowInTheRequest) {
     EXPECT_EQ(id.GetUrl(), "/OperatorServer?cmd=325");
 
     StartupCB cb("vis1", "http://shop/");
-    cb.SetCBUrl("http://srv/cb/aid/VelquinCBAid.jsp;jsessionid=S?cid=abc");
-    EXPECT_EQ(cb.GetCBUrl(), "http://srv/cb/aid/VelquinCBAid.jsp;jsessionid=S?cid=abc");
+    cb.SetCBId("abc");
+    EXPECT_EQ(cb.GetCBId(), "abc");
+    EXPECT_EQ(cb.GetCBUrl(), "http://shop/") << "the page asked for stays apart from the ID";
+    const std::vector<std::string> plain = {"abc", "A-b_9", std::string(128, 'x')};
+    for (const std::string& id : plain) EXPECT_TRUE(StartupCB::IsValidCBId(id)) << id;
+    const std::vector<std::string> refused = {"",    "a b",  "a&b", "a/b",
+                                              "a;b", "a%2F", "é",   std::string(129, 'x')};
+    for (const std::string& id : refused) EXPECT_FALSE(StartupCB::IsValidCBId(id)) << id;
 }
 
 TEST(LMUpMessageTest, SendMsgKeepsSessionFlagsOutOfTheRequest) {

@@ -7,6 +7,7 @@
 
 class QColor;
 class QFont;
+class QWidget;
 
 namespace Kestrum::Velquin {
 
@@ -42,6 +43,8 @@ public:
     virtual void RunToolCommand(const std::string& controlName) = 0;
     // Starts a screen capture (the capture button and the capture hot key).
     virtual void ToolButton_CaptureClick() = 0;
+    // The co-browse browser of a visitor, or null; shows only that visitor's browser.
+    virtual QWidget* FindHelpBrowser(const std::string& /*visitorId*/) { return nullptr; }
     // Shows one button of each pair of chat tool buttons.
     virtual void ArrangePairedToolButtons() = 0;
     // Refills the combo of chats waiting for the operator's evaluation.
