@@ -1,8 +1,10 @@
 // The main window's binding: each pane binds the session events it consumes itself, in
 // the order below; the window binds only what it shows itself and what several panes
 // share.
+#include "crm/TCRMManager.h"
 #include "session/BusinessAgent.h"
 #include "ui/main/CurrentVisitorChange.h"
+#include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/main/shell/MainStatusBar.h"
@@ -24,6 +26,7 @@ void TMainForm::BindEvents() {
     sms_->Bind(e);
     knowledge_->Bind(e);
     record_->Bind(e);
+    if (evaluation_) evaluation_->Bind(e);
 
     // The current visitor's change runs steps of the list, chat and record panes in order.
     if (visitorList_) {
@@ -33,6 +36,10 @@ void TMainForm::BindEvents() {
     }
 
     auto& b = events_;
+    // A new subject list rebuilds the subject trees of the evaluation.
+    if (evaluation_)
+        b.Bind(TCRMManager::GetInstance().OnGetChatSubjectDown,
+               [this] { evaluation_->OnSubjectListArrived(); });
     // The groups rebuild both the operator tree and the knowledge pane's group lists.
     b.Bind(e.GroupInfoChanged, [this](GroupInfo* m) {
         operatorTree_->OnGroupInfoChangedImpl(m);

@@ -31,6 +31,7 @@
 #include "ui/knowledge/KnowledgeDialogs.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
+#include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/dialogs/PasswordChangeService.h"
 #include "ui/main/dialogs/TChangePasswordForm.h"
 #include "ui/main/options/TOptionForm.h"
@@ -289,6 +290,10 @@ void TMainForm::BuildMenus() {
         const std::string command = entry.name;
         if (command == "MenuItem_ToolOption") {
             controls_->OnTriggered(command, [this] { MenuItem_ToolOptionClick(false); });
+        } else if (command == "N21") {
+            controls_->OnTriggered(command, [this] {
+                if (evaluation_) evaluation_->OpenSubjectManager();
+            });
         } else if (command == "s1" || command == "Menu_FFreUFileManger") {
             controls_->OnTriggered(command, [this, command] { OpenLibraryWindow(command); });
         } else {
@@ -630,6 +635,7 @@ void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
     }
     SyncSendKeyMenu();
     chat_->UpdateWaitForEvalueCombo();
+    if (evaluation_) evaluation_->UpdateWaitForEvalueCombo(nullptr);
 }
 
 void TMainForm::SyncSendKeyMenu() {
