@@ -9,11 +9,13 @@ namespace Kestrum::Velquin {
 
 using DirItem = Subject::SubjectDirItem;
 
-const DirItem* SubjectEditor::Dir(const std::vector<int>& path) const {
-    if (path.empty()) return nullptr;
+const DirItem* SubjectEditor::Dir(const std::vector<int>& path, size_t length) const {
+    length = std::min(length, path.size());
+    if (length == 0) return nullptr;
     const std::vector<DirItem>* list = &subject_.RootDirs;
     const DirItem* dir = nullptr;
-    for (int index : path) {
+    for (size_t i = 0; i < length; ++i) {
+        const int index = path[i];
         if (index < 0 || index >= static_cast<int>(list->size())) return nullptr;
         dir = &(*list)[index];
         list = &dir->dirs;
@@ -21,13 +23,13 @@ const DirItem* SubjectEditor::Dir(const std::vector<int>& path) const {
     return dir;
 }
 
-DirItem* SubjectEditor::Dir(const std::vector<int>& path) {
-    return const_cast<DirItem*>(std::as_const(*this).Dir(path));
+DirItem* SubjectEditor::Dir(const std::vector<int>& path, size_t length) {
+    return const_cast<DirItem*>(std::as_const(*this).Dir(path, length));
 }
 
 std::vector<DirItem>* SubjectEditor::Holder(const std::vector<int>& path) {
     if (path.size() == 1) return &subject_.RootDirs;
-    DirItem* parent = Dir({path.begin(), path.end() - 1});
+    DirItem* parent = Dir(path, path.size() - 1);
     return parent ? &parent->dirs : nullptr;
 }
 
@@ -48,7 +50,7 @@ std::string SubjectEditor::Path(const NodeRef& ref) const {
     if (!Valid(ref)) return {};
     std::string path;
     for (size_t depth = 2; depth <= ref.dirs.size(); ++depth)
-        path += Dir({ref.dirs.begin(), ref.dirs.begin() + static_cast<long>(depth)})->name + "/";
+        path += Dir(ref.dirs, depth)->name + "/";
     if (ref.IsSubject()) return path + Caption(ref);
     path.pop_back();
     return path;

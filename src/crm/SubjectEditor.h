@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,8 +76,10 @@ public:
     static std::string ExportFileName(const std::string& chosen);
 
 private:
-    Subject::SubjectDirItem* Dir(const std::vector<int>& path);
-    const Subject::SubjectDirItem* Dir(const std::vector<int>& path) const;
+    // The folder at the first `length` steps of `path` (all of them by default).
+    Subject::SubjectDirItem* Dir(const std::vector<int>& path, size_t length = SIZE_MAX);
+    const Subject::SubjectDirItem* Dir(const std::vector<int>& path,
+                                       size_t length = SIZE_MAX) const;
     // The list holding the folder at `path` (the root list or a folder's sub-folders).
     std::vector<Subject::SubjectDirItem>* Holder(const std::vector<int>& path);
     // Adjusts `path` for the removal of the folder at `removed`.
