@@ -131,6 +131,11 @@ void EvaluationCenter::OnSubjectListArrived() {
         if (!manager_.SubjectXml.empty()) {
             auto model = std::make_unique<Subject>();
             model->Restore(manager_.SubjectXml);
+            // A text that is no subject list leaves the trees as they are.
+            if (!model->WasRead()) {
+                Log().Error("TMainForm::OnGetChatSubjectDownImpl", "not a subject list");
+                return;
+            }
             model_ = std::move(model);
         }
         if (panel_) panel_->ReloadSubjects(manager_.SubjectXml, model_.get());

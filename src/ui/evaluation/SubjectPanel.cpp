@@ -148,7 +148,7 @@ void SubjectPanel::UpdateEvaluationCaption() {
     if (!v) return;
     const QString html = EvaluationUi::Q(EvaluationRules::PanelCaption(*v));
     caption_->setText(html);
-    caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText());
+    caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
 }
 
 void SubjectPanel::SetEditable(bool on) {
@@ -183,7 +183,7 @@ void SubjectPanel::FollowCurrentVisitor() {
     SetEditable(false);
     const QString html = EvaluationUi::Q(EvaluationRules::PanelUnavailableCaption());
     caption_->setText(html);
-    caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText());
+    caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
 }
 
 void SubjectPanel::ReloadSubjects(const std::string& subjectXml, const Subject* model) {
