@@ -535,7 +535,9 @@ void SubjectManagerDialog::Import(const QString& path) {
     try {
         Subject imported;
         imported.RestoreFromFile(path.toStdString());
-        if (!imported.WasRead()) throw std::runtime_error("不是对话主题文件");
+        // Only a subject list (as read from the server or written here) is taken.
+        if (!imported.WasRead() || (imported.GetTp() != 836 && imported.GetTp() != 411))
+            throw std::runtime_error("不是对话主题文件");
         editor_ = SubjectEditor(std::move(imported));
     } catch (const std::exception& e) {
         Notice(std::string("导入主题出错:") + e.what(), EvaluationUi::kFileCaption,
