@@ -6,7 +6,8 @@
 # (visitors arriving and browsing), 03-chatting.png (requests and chats under way),
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
-# under way, a reply with an emoticon in the display, the emoticon picker open).
+# under way, a reply with an emoticon in the display, the emoticon picker open),
+# 07-evaluation.png (that chat ended, the evaluation window open on it).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -54,7 +55,7 @@ mkdir -p "$tmp/console/Data/Chat"
 cp "$exe" "$tmp/console/velquin"
 [ -d "$build/src/Data" ] && cp -r "$build/src/Data/." "$tmp/console/Data/"
 [ -d "$build/src/face" ] && cp -r "$build/src/face" "$tmp/console/"
-printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
+printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n[evalue]\r\nchatendbeginevalue=1\r\n' \
     "$url" "$url" >"$tmp/console/Config.ini"
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export VELQUIN_NONINTERACTIVE=1
@@ -136,6 +137,10 @@ if command -v xdotool >/dev/null 2>&1; then
     nav 4
     sleep 10
     shot 05-web-page.png
+    # The chat taken above ends (Ctrl+W); the evaluation window opens on it by itself.
+    key ctrl+w
+    sleep 6
+    shot 07-evaluation.png
 fi
 kill -TERM "$console"
 wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }

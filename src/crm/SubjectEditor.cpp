@@ -155,8 +155,7 @@ void SubjectEditor::ShiftAfterRemoval(std::vector<int>& path, const std::vector<
 std::optional<SubjectEditor::NodeRef> SubjectEditor::MoveDirectory(const NodeRef& dir,
                                                                    const NodeRef& target,
                                                                    DirMove how) {
-    if (dir.IsSubject() || target.IsSubject() || !Valid(dir) || !Valid(target))
-        return std::nullopt;
+    if (dir.IsSubject() || target.IsSubject() || !Valid(dir) || !Valid(target)) return std::nullopt;
     // Onto itself or into its own subtree: the folder would leave the tree.
     if (target.dirs.size() >= dir.dirs.size() &&
         std::equal(dir.dirs.begin(), dir.dirs.end(), target.dirs.begin()))

@@ -17,8 +17,7 @@ bool Blank(std::string_view text) {
 }  // namespace
 
 const std::vector<std::string>& GradeNames() {
-    static const std::vector<std::string> names{"待定", "无价值", "有价值", "很有价值",
-                                                "无效对话"};
+    static const std::vector<std::string> names{"待定", "无价值", "有价值", "很有价值", "无效对话"};
     return names;
 }
 
@@ -26,8 +25,8 @@ int GradeIndex(int grade) {
     return grade >= 0 && grade <= kInvalidGrade ? grade : 0;
 }
 
-std::string InitialSubjectText(std::string_view chosen, std::string_view questionType,
-                               int edition, std::string_view defaultTopic) {
+std::string InitialSubjectText(std::string_view chosen, std::string_view questionType, int edition,
+                               std::string_view defaultTopic) {
     if (!chosen.empty()) return std::string(chosen);
     if (!questionType.empty()) return std::string(questionType);
     if (edition == kStrictEdition) return {};

@@ -32,8 +32,8 @@ int GradeIndex(int grade);
 
 // The text the subjects are ticked from at first: the chat's chosen subjects, else the
 // visitor's question type, else (outside the strict edition) the default subject.
-std::string InitialSubjectText(std::string_view chosen, std::string_view questionType,
-                               int edition, std::string_view defaultTopic);
+std::string InitialSubjectText(std::string_view chosen, std::string_view questionType, int edition,
+                               std::string_view defaultTopic);
 
 // Whether an evaluation may be submitted: always outside the strict edition; in it only
 // with a ticked subject and a comment that is not blank.

@@ -83,7 +83,7 @@ TEST(SubjectEditorTest, RenameAndDeleteChangeOnlyTheirNode) {
     EXPECT_TRUE(e.Delete(kAftersale));
     EXPECT_FALSE(e.Delete(Ref{{0, 5}, -1}));
     EXPECT_EQ(Paths(e), (std::vector<std::string>{"其它", "售前/", "售前/价格", "售前/下级/",
-                                                   "售前/下级/深"}));
+                                                  "售前/下级/深"}));
 }
 
 TEST(SubjectEditorTest, NamesThatWouldBreakPathsOrSubjectTextsAreRefused) {
@@ -106,7 +106,7 @@ TEST(SubjectEditorTest, DraggedSubjectsGoIntoFoldersOrBeforeSubjects) {
     // Onto a subject of another folder: before it, in that folder.
     EXPECT_EQ(e.MoveSubjectBefore(Ref{{0, 0, 0}, 0}, Ref{{0, 1}, 0}), (Ref{{0, 1}, 0}));
     EXPECT_EQ(Paths(e), (std::vector<std::string>{"售前/", "售前/价格", "售前/发货", "售前/子/",
-                                                   "售后/", "售后/深", "售后/退货", "售后/其它"}));
+                                                  "售后/", "售后/深", "售后/退货", "售后/其它"}));
     EXPECT_FALSE(e.MoveSubjectInto(kPresale, kAftersale));
 }
 

@@ -95,9 +95,9 @@ TEST_F(EvaluationRulesTest, CaptionMarksEvaluatedAndInvalidChatsAndEscapesTheNam
         int grade;
         std::string caption;
     };
-    for (const Row& r : {Row{false, 4, name},
-                         Row{true, 2, "<FONT color=\"#FF0000\">[已评估]</FONT>" + name},
-                         Row{true, 4, "<FONT color=\"#FF0000\">[已评估]-[无效对话]</FONT>" + name}}) {
+    for (const Row& r :
+         {Row{false, 4, name}, Row{true, 2, "<FONT color=\"#FF0000\">[已评估]</FONT>" + name},
+          Row{true, 4, "<FONT color=\"#FF0000\">[已评估]-[无效对话]</FONT>" + name}}) {
         v->Evaluated = r.evaluated;
         v->ChatGrade = r.grade;
         EXPECT_EQ(EvaluationRules::PanelCaption(*v), r.caption);
@@ -134,9 +134,9 @@ TEST_F(EvaluationRulesTest, QueueComboListsTheWaitingRecordsUnlessSwitchedOff) {
     agent.WaitingEvaluations.Add("v2", "r2", "c", "", "", 5, "", "", false);
     const auto open = EvaluationRules::QueueComboItems(agent, false);
     EXPECT_TRUE(open.enabled);
-    EXPECT_EQ(open.lines, (std::vector<std::string>{"等待我评估的访客(2个)",
-                                                     "评估与访客[甲(r1)]的对话",
-                                                     "评估与访客[v2(r2)]的对话"}));
+    EXPECT_EQ(open.lines,
+              (std::vector<std::string>{"等待我评估的访客(2个)", "评估与访客[甲(r1)]的对话",
+                                        "评估与访客[v2(r2)]的对话"}));
     const auto closed = EvaluationRules::QueueComboItems(agent, true);
     EXPECT_FALSE(closed.enabled);
     EXPECT_EQ(closed.lines, std::vector<std::string>{"您已经关闭了评估提示！"});

@@ -63,8 +63,9 @@ protected:
         pane->resize(800, 600);
         main = std::make_unique<QWidget>();
         center = new EvaluationCenter(*agent, manager, pane.get(), main.get());
-        events.Bind(manager.OnEvaluateChatDone,
-                    [this](const std::string& key, bool ok) { center->OnEvaluateChatDone(key, ok); });
+        events.Bind(manager.OnEvaluateChatDone, [this](const std::string& key, bool ok) {
+            center->OnEvaluateChatDone(key, ok);
+        });
         combo = new QComboBox(main.get());
         center->SetQueueCombo(combo);
         LoadSubjects(kItems);
@@ -223,9 +224,9 @@ TEST_F(EvaluationTest, QueueComboOpensTheChosenRecordOrSaysItIsSwitchedOff) {
     Wait("v1", "r1");
     Wait("v1", "r2");
     center->UpdateWaitForEvalueCombo(nullptr);
-    ASSERT_EQ(ComboLines(), (std::vector<std::string>{"等待我评估的访客(2个)",
-                                                       "评估与访客[v1(r1)]的对话",
-                                                       "评估与访客[v1(r2)]的对话"}));
+    ASSERT_EQ(ComboLines(),
+              (std::vector<std::string>{"等待我评估的访客(2个)", "评估与访客[v1(r1)]的对话",
+                                        "评估与访客[v1(r2)]的对话"}));
     emit combo->activated(2);
     EXPECT_EQ(Window()->CurrentKey(), "r2");
     EXPECT_TRUE(Window()->isVisible());
@@ -294,7 +295,8 @@ TEST_F(PanelTest, ChoicesAreKeptOnTheChatAndSubmitted) {
 TEST_F(PanelTest, InvalidMarksTheCaptionAndRefusalsShowTheHint) {
     evaluations.AnswerEvaluations(Sim::SimEvaluations::Answer::Refuse);
     panel->Submit(false);
-    ASSERT_TRUE(WaitFor([this] { return panel->Hint()->text().startsWith(QStringLiteral("提示")); }));
+    ASSERT_TRUE(
+        WaitFor([this] { return panel->Hint()->text().startsWith(QStringLiteral("提示")); }));
     EXPECT_EQ(panel->Hint()->text().toStdString(), "提示:提交评估信息失败,请重试!");
     EXPECT_FALSE(visitor->Evaluated);
     evaluations.AnswerEvaluations(Sim::SimEvaluations::Answer::Accept);
@@ -302,7 +304,8 @@ TEST_F(PanelTest, InvalidMarksTheCaptionAndRefusalsShowTheHint) {
     ASSERT_TRUE(WaitFor([this] { return visitor->Evaluated; }));
     EXPECT_EQ(evaluations.Evaluations().back().grade, "4");
     EXPECT_EQ(panel->Caption()->text().toStdString(),
-              "<FONT color=\"#FF0000\">[已评估]-[无效对话]</FONT><P align=\"center\">访客张三[记录ID:r1]</P>");
+              "<FONT color=\"#FF0000\">[已评估]-[无效对话]</FONT><P "
+              "align=\"center\">访客张三[记录ID:r1]</P>");
 }
 
 TEST_F(PanelTest, ResetTicksTheQuestionTypeAgainAndNewListsKeepTheChoice) {
@@ -331,7 +334,8 @@ TEST_F(PanelTest, BadSubjectListsLeaveTheTreesAsTheyWere) {
     // Ten thousand subjects load, tick and read back.
     std::string many = "<dir na='大'>";
     for (int i = 0; i < 10000; ++i)
-        many += "<subject id='" + std::to_string(i) + "' oid='1'>s" + std::to_string(i) + "</subject>";
+        many +=
+            "<subject id='" + std::to_string(i) + "' oid='1'>s" + std::to_string(i) + "</subject>";
     LoadSubjects(many + "</dir>");
     ASSERT_NE(panel->Tree()->FindNodeByPath("大/s9999"), nullptr);
     Tick(panel->Tree(), "大/s9999");
@@ -340,9 +344,7 @@ TEST_F(PanelTest, BadSubjectListsLeaveTheTreesAsTheyWere) {
 
 class StrictEditionTest : public EvaluationTest {
 protected:
-    std::string ConfigText() const override {
-        return "[General]\r\nCurProgameVer=VER_KORMELD\r\n";
-    }
+    std::string ConfigText() const override { return "[General]\r\nCurProgameVer=VER_KORMELD\r\n"; }
 };
 
 TEST_F(StrictEditionTest, SubmitNeedsSubjectAndCommentAndNoDefaultIsTicked) {
@@ -356,9 +358,9 @@ TEST_F(StrictEditionTest, SubmitNeedsSubjectAndCommentAndNoDefaultIsTicked) {
         const char* comment;
         bool enabled;
     };
-    for (const Step& s : {Step{nullptr, "", false}, Step{nullptr, "备注", false},
-                          Step{"其它", "", false}, Step{"其它", " ", false},
-                          Step{"其它", "备注", true}}) {
+    for (const Step& s :
+         {Step{nullptr, "", false}, Step{nullptr, "备注", false}, Step{"其它", "", false},
+          Step{"其它", " ", false}, Step{"其它", "备注", true}}) {
         Tick(Window()->Tree(), "其它", s.tick != nullptr);
         Window()->Memo()->setPlainText(QString::fromUtf8(s.comment));
         Tick(panel->Tree(), "其它", s.tick != nullptr);

@@ -100,8 +100,8 @@ TEST_F(SubjectManagerTest, EditsAreUploadedAsOneTreeAndBecomeTheSubjectList) {
     Select(Ref{{0, 1}, -1});
     dialogs->answer = Platform::Box::kIdOk;
     d.DeleteSelected();
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"售前", "  价格", "  发货", "  子", "    深", "咨询",
-                                                  "  退款"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"售前", "  价格", "  发货", "  子", "    深",
+                                                 "咨询", "  退款"}));
     d.Confirm();
     ASSERT_TRUE(WaitFor([this] { return !dialog->Busy(); }));
     const std::string items =
@@ -156,14 +156,14 @@ TEST_F(SubjectManagerTest, DragAndDropMovesSubjectsAndFoldersButNeverIntoThemsel
     d.Drop(d.ItemFor(Ref{{0, 1}, 0}), d.ItemFor(Ref{{0, 0}, 0}));
     d.Drop(d.ItemFor(Ref{{0, 0}, 2}), d.ItemFor(Ref{{0, 0, 0}, -1}));
     EXPECT_EQ(Shown(), (std::vector<std::string>{"售前", "  退货", "  价格", "  子", "    深",
-                                                  "    发货", "售后"}));
+                                                 "    发货", "售后"}));
     // A folder opens the move menu; the choice places it.
     d.Drop(d.ItemFor(Ref{{0, 1}, -1}), d.ItemFor(Ref{{0, 0, 0}, -1}));
     d.MoveMenu()->hide();
     for (QAction* a : d.MoveMenu()->actions())
         if (a->objectName() == QLatin1String("MenuItem_AsSub")) a->trigger();
     EXPECT_EQ(Shown(), (std::vector<std::string>{"售前", "  退货", "  价格", "  子", "    深",
-                                                  "    发货", "    售后"}));
+                                                 "    发货", "    售后"}));
     // A folder onto its own descendant changes nothing.
     const auto before = Shown();
     d.Drop(d.ItemFor(Ref{{0, 0}, -1}), d.ItemFor(Ref{{0, 0, 0, 0}, -1}));
@@ -200,8 +200,9 @@ TEST_F(SubjectManagerTest, ExportAndImportNamesAndBadFiles) {
         const char* name;
         const char* bytes;
     };
-    for (const Bad& b : {Bad{"broken.xml", "not xml at all"},
-                         Bad{"faq.xml", "<content><msg tp='800' tm='0'><dir na='a'/></msg></content>"}}) {
+    for (const Bad& b :
+         {Bad{"broken.xml", "not xml at all"},
+          Bad{"faq.xml", "<content><msg tp='800' tm='0'><dir na='a'/></msg></content>"}}) {
         folder->Write(b.name, b.bytes);
         d.Import(QString::fromStdString(folder->File(b.name)));
         EXPECT_EQ(Boxes().back().rfind("导入主题出错:", 0), 0u) << b.name << Boxes().back();
@@ -222,9 +223,9 @@ TEST_F(SubjectManagerTest, RightsDecideWhatCanBeEdited) {
         bool flag;
         bool editing;
     };
-    for (const Row& r : {Row{Operator::kRoleAdministrator, false, true},
-                         Row{Operator::kRoleOperator, true, true},
-                         Row{Operator::kRoleOperator, false, false}}) {
+    for (const Row& r :
+         {Row{Operator::kRoleAdministrator, false, true}, Row{Operator::kRoleOperator, true, true},
+          Row{Operator::kRoleOperator, false, false}}) {
         Operator* me = agent->GetOwnOperator();
         me->Role = r.role;
         me->Permissions.Set(PermissionFlags::kManageChatSubjects, r.flag);
@@ -240,9 +241,7 @@ TEST_F(SubjectManagerTest, RightsDecideWhatCanBeEdited) {
 
 class StrictSubjectManagerTest : public SubjectManagerTest {
 protected:
-    std::string ConfigText() const override {
-        return "[General]\r\nCurProgameVer=VER_KORMELD\r\n";
-    }
+    std::string ConfigText() const override { return "[General]\r\nCurProgameVer=VER_KORMELD\r\n"; }
 };
 
 TEST_F(StrictSubjectManagerTest, IsAReadOnlyViewWithImportAndExport) {

@@ -8,8 +8,7 @@
 
 namespace Kestrum::Velquin::EvaluationUi {
 
-QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption,
-                        const char* hint) {
+QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, const char* hint) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QString::fromUtf8(caption));
@@ -18,8 +17,8 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption,
         button->setToolTip(tip);
         button->setAccessibleDescription(tip);
     }
-    RecordUi::Name(button, QString::fromUtf8(caption).trimmed().isEmpty() ? tip
-                                                                          : QString::fromUtf8(caption));
+    RecordUi::Name(
+        button, QString::fromUtf8(caption).trimmed().isEmpty() ? tip : QString::fromUtf8(caption));
     return button;
 }
 

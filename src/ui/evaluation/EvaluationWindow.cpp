@@ -161,7 +161,8 @@ void EvaluationWindow::BuildControls() {
     connect(popUp_, &QCheckBox::toggled, this, [this](bool on) {
         if (!loading_) AppConfig::EvalueConfig::Instance().SetChatEndBeginEvalue(on);
     });
-    connect(fullExpand_, &QToolButton::clicked, this, [this] { tree_->ToggleFullExpand(fullExpand_); });
+    connect(fullExpand_, &QToolButton::clicked, this,
+            [this] { tree_->ToggleFullExpand(fullExpand_); });
     connect(rush_, &QToolButton::clicked, this, [this] {
         if (Platform::ShowMessageBox("刷新后当前选中的主题会清空,确定要刷新主题吗？",
                                      EvaluationUi::kNoticeCaption,
@@ -281,7 +282,8 @@ void EvaluationWindow::ShowChatContent(Visitor* visitor, const std::string& reco
 
 void EvaluationWindow::ShowSmsContent(PhoneVisitor* phone, const std::string& recordId) {
     std::string body;
-    if (phone) body = recordId.empty() ? phone->ToHtml(true) : phone->ActivityToHtml(recordId, true);
+    if (phone)
+        body = recordId.empty() ? phone->ToHtml(true) : phone->ActivityToHtml(recordId, true);
     view_->SetBody(std::move(body));
 }
 
@@ -339,10 +341,10 @@ void EvaluationWindow::Submit() {
                                    std::to_string(record->Grade), record->ChatMemo,
                                    record->VisitorID);
         } else {
-            manager_.EvaluateChat(record->Ckid, EvaluationRules::EvaluationRecord(
-                                                    record->RecordID, record->VisitorID,
-                                                    record->ChatSubject, record->ChatMemo,
-                                                    record->Grade));
+            manager_.EvaluateChat(
+                record->Ckid, EvaluationRules::EvaluationRecord(record->RecordID, record->VisitorID,
+                                                                record->ChatSubject,
+                                                                record->ChatMemo, record->Grade));
         }
         std::unique_ptr<TWaitForEvalue> taken = agent_.WaitingEvaluations.Extract(record->RecordID);
         if (TWaitForEvalue* sent = agent_.SubmittedEvaluations.Add(
@@ -413,8 +415,9 @@ void EvaluationWindow::OpenContactCard() {
     const bool existing = VelquinHelper::IsValidContactID(visitor->Card.ContactId);
     cardEvents_.Reset();
     if (existing) {
-        cardEvents_.Replace(manager_.OnSaveContactDone,
-                            [this](const std::string& id, bool ok, int) { OnCardSaved(id, ok, false); });
+        cardEvents_.Replace(
+            manager_.OnSaveContactDone,
+            [this](const std::string& id, bool ok, int) { OnCardSaved(id, ok, false); });
     } else {
         cardEvents_.Replace(manager_.OnSaveNewContactDone,
                             [this](const std::string& id, bool ok) { OnCardSaved(id, ok, true); });
@@ -431,9 +434,9 @@ void EvaluationWindow::OnCardSaved(const std::string& visitorId, bool ok, bool n
         if (visitor && visitor == agent_.GetCurVisitor() && onChanged) onChanged(visitor);
         return;
     }
-    Platform::ShowMessageBox(newCard ? "无法保存新建的客户信息，请重试！" : "保存客户信息失败，请重试！",
-                             EvaluationUi::kNoticeCaption, Platform::Box::kOk | Platform::Box::kIconInformation,
-                             true);
+    Platform::ShowMessageBox(
+        newCard ? "无法保存新建的客户信息，请重试！" : "保存客户信息失败，请重试！",
+        EvaluationUi::kNoticeCaption, Platform::Box::kOk | Platform::Box::kIconInformation, true);
 }
 
 }  // namespace Kestrum::Velquin

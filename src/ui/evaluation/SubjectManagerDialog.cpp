@@ -112,7 +112,8 @@ SubjectManagerDialog::SubjectManagerDialog(BusinessAgent& agent, TCRMManager& ma
             editor_ = SubjectEditor();
         }
     }
-    events_.Replace(manager_.OnUpdateChatSubjectDone, [this](bool ok) { OnUpdateChatSubjectDone(ok); });
+    events_.Replace(manager_.OnUpdateChatSubjectDone,
+                    [this](bool ok) { OnUpdateChatSubjectDone(ok); });
     FillSubjectTree(std::nullopt);
     UpdateButtons();
     edit1_->setText(EvaluationUi::Q(AppConfig::EvalueConfig::Instance().GetDefaultEvalueTopic()));
@@ -189,7 +190,8 @@ void SubjectManagerDialog::BuildControls() {
     defaultPanel_->setObjectName("Pane_DefaultTitle");
     auto* defaultLayout = new QVBoxLayout(defaultPanel_);
     defaultLayout->setContentsMargins(0, 0, 0, 0);
-    defaultLayout->addWidget(EvaluationUi::PlainLabel(defaultPanel_, "Label1", QStringLiteral("默认主题")));
+    defaultLayout->addWidget(
+        EvaluationUi::PlainLabel(defaultPanel_, "Label1", QStringLiteral("默认主题")));
     edit1_ = new QLineEdit(defaultPanel_);
     edit1_->setObjectName("Edit1");
     edit1_->setAccessibleName(QStringLiteral("默认主题"));
@@ -217,10 +219,11 @@ void SubjectManagerDialog::BuildControls() {
         const char* text;
         SubjectEditor::DirMove how;
     };
-    for (const Entry& e : {Entry{"MenuItem_AsUp", "移动到顶部(&U)", SubjectEditor::DirMove::Top},
-                           Entry{"N5", "移动到前面(&P)", SubjectEditor::DirMove::Before},
-                           Entry{"MenuItem_AsDown", "移动到底部(&D)", SubjectEditor::DirMove::Bottom},
-                           Entry{"MenuItem_AsSub", "作为子结点(&S)", SubjectEditor::DirMove::AsChild}}) {
+    for (const Entry& e :
+         {Entry{"MenuItem_AsUp", "移动到顶部(&U)", SubjectEditor::DirMove::Top},
+          Entry{"N5", "移动到前面(&P)", SubjectEditor::DirMove::Before},
+          Entry{"MenuItem_AsDown", "移动到底部(&D)", SubjectEditor::DirMove::Bottom},
+          Entry{"MenuItem_AsSub", "作为子结点(&S)", SubjectEditor::DirMove::AsChild}}) {
         QAction* action = moveMenu_->addAction(QString::fromUtf8(e.text));
         action->setObjectName(QString::fromLatin1(e.name));
         const SubjectEditor::DirMove how = e.how;
@@ -320,8 +323,8 @@ void SubjectManagerDialog::ApplyRights() {
     const bool may = MayEdit();
     EvaluationUi::SetLabelText(label2_, QString::fromUtf8(may ? kEditHint : kNoRightHint));
     if (!may) {
-        for (QWidget* w : std::initializer_list<QWidget*>{addDir_, addSubDir_, addSubject_,
-                                                         delete_, import_, ok_, memo_})
+        for (QWidget* w : std::initializer_list<QWidget*>{addDir_, addSubDir_, addSubject_, delete_,
+                                                          import_, ok_, memo_})
             w->setEnabled(false);
         tree_->setDragEnabled(false);
     }
@@ -398,8 +401,7 @@ void SubjectManagerDialog::AddSubDirectory() {
 void SubjectManagerDialog::AddSubject() {
     const auto ref = Selected();
     if (!MayEdit() || !ref) return;
-    const SubjectEditorRef target =
-        ref->IsSubject() ? SubjectEditorRef{ref->dirs, -1} : *ref;
+    const SubjectEditorRef target = ref->IsSubject() ? SubjectEditorRef{ref->dirs, -1} : *ref;
     FillSubjectTree(editor_.AddSubject(target));
     if (memo_->toPlainText().isEmpty()) memo_->setFocus();
 }

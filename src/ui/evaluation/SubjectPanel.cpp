@@ -115,7 +115,8 @@ SubjectPanel::SubjectPanel(BusinessAgent& agent, TCRMManager& manager, QWidget* 
     connect(submit_, &QToolButton::clicked, this, [this] { Submit(false); });
     connect(invalid_, &QToolButton::clicked, this, [this] { Submit(true); });
     connect(reset_, &QToolButton::clicked, this, [this] { Reset(); });
-    connect(fullExpand_, &QToolButton::clicked, this, [this] { tree_->ToggleFullExpand(fullExpand_); });
+    connect(fullExpand_, &QToolButton::clicked, this,
+            [this] { tree_->ToggleFullExpand(fullExpand_); });
     connect(refresh_, &QToolButton::clicked, this, [this] {
         if (onRefresh) onRefresh();
     });
@@ -220,9 +221,9 @@ void SubjectPanel::Submit(bool invalid) {
     v->ChatGrade = invalid ? EvaluationRules::kInvalidGrade : 0;
     v->ChatSubject = helper_->SubjectText();
     v->ChatMemo = memo_->toPlainText().toStdString();
-    manager_.EvaluateChat(v->Ckid, EvaluationRules::EvaluationRecord(v->GetRecordID(), v->ID,
-                                                                     v->ChatSubject, v->ChatMemo,
-                                                                     grade));
+    manager_.EvaluateChat(v->Ckid,
+                          EvaluationRules::EvaluationRecord(v->GetRecordID(), v->ID, v->ChatSubject,
+                                                            v->ChatMemo, grade));
 }
 
 void SubjectPanel::Reset() {
@@ -241,7 +242,8 @@ void SubjectPanel::OnEvaluateChatDone(const std::string& key,
     if (settlement == Settlement::PanelConfirmed) {
         UpdateEvaluationCaption();
         hint_->hide();
-    } else if (settlement == Settlement::PanelFailed && EvaluationRules::IsCurrentChat(agent_, key)) {
+    } else if (settlement == Settlement::PanelFailed &&
+               EvaluationRules::IsCurrentChat(agent_, key)) {
         EvaluationUi::SetLabelText(hint_, QString::fromUtf8(kFailedHint));
         hint_->show();
     }

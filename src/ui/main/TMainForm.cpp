@@ -309,7 +309,9 @@ void TMainForm::BuildPages() {
         visitorList_->SetPickAction([this](Visitor* v) {
             if (agent_) agent_->ActionPickVisitor(v);
         });
-        evaluation_ = new EvaluationCenter(*agent_, TCRMManager::GetInstance(), chatWorkspace_, this);
+        evaluation_ =
+            new EvaluationCenter(*agent_, TCRMManager::GetInstance(), chatWorkspace_, this);
+        controls_->Register("ActionEvaluateChat", evaluation_->EvaluateAction());
         evaluation_->SetQueueCombo(visitorList_->ComboBox_WaitForEvalue);
         evaluation_->SetListDroppedQuery([v = visitorList_] {
             return v->ComboBox_WaitForEvalue->Dropped() || v->ComboBox_ChatWithMe->Dropped() ||
