@@ -36,6 +36,8 @@ TEST_F(EvaluationMainWindow, PushedSubjectListReachesBothSubjectTrees) {
     Open();
     EvaluationCenter* center = form_->Evaluation();
     ASSERT_NE(center, nullptr);
+    // The list asked for at the start arrives first, so the push is the last word.
+    ASSERT_TRUE(PumpUntil([&] { return center->Model() != nullptr; }));
     Sim::SimEvaluations(sim_).PushSubjects(
         "<dir na='推送'><subject id='7' oid='1'>新主题</subject></dir>");
     ASSERT_TRUE(PumpUntil([&] {

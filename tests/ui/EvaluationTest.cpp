@@ -11,8 +11,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "RecordTestSupport.h"
-#include "config/ConfigModule.h"
+#include "EvaluationTestSupport.h"
 #include "config/EvalueConfig.h"
 #include "crm/Subject.h"
 #include "session/BusinessAgent.h"
@@ -46,14 +45,10 @@ void Tick(SubjectTreeView* tree, const char* path, bool on = true) {
     item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
-class EvaluationTest : public Kestrum::Test::RecordUiTest {
+class EvaluationTest : public Kestrum::Test::EvaluationUiTest {
 protected:
     void SetUp() override {
-        RecordUiTest::SetUp();
-        folder = std::make_unique<Kestrum::Test::TempProgramFolder>();
-        folder->Write("Config.ini", ConfigText());
-        AppConfig::ConfigModule::Load();
-        agent = std::make_unique<BusinessAgent>();
+        EvaluationUiTest::SetUp();
         agent->GetOwnOperator()->OperatorID = "op1";
         Visitor* v = agent->AddVisitor("v1");
         v->Ckid = "ck1";
@@ -74,12 +69,8 @@ protected:
         events.Reset();
         main.reset();
         pane.reset();
-        agent.reset();
-        AppConfig::ConfigModule::Unload();
-        folder.reset();
-        RecordUiTest::TearDown();
+        EvaluationUiTest::TearDown();
     }
-    virtual std::string ConfigText() const { return "[General]\r\nCurProgameVer=QUARVEN\r\n"; }
     void LoadSubjects(const std::string& items) {
         manager.SubjectXml = SubjectList(items);
         center->OnSubjectListArrived();
@@ -98,14 +89,11 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return agent->SubmittedEvaluations.Count() == 0; }));
     }
 
-    std::unique_ptr<Kestrum::Test::TempProgramFolder> folder;
-    std::unique_ptr<BusinessAgent> agent;
     std::unique_ptr<QWidget> pane;
     std::unique_ptr<QWidget> main;
     EvaluationCenter* center = nullptr;
     QComboBox* combo = nullptr;
     Util::EventBinding events;
-    Sim::SimEvaluations evaluations{sim};
 };
 
 TEST_F(EvaluationTest, WindowSubmitsWebAndSmsRecordsAsTheServerExpects) {

@@ -10,8 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "RecordTestSupport.h"
-#include "config/ConfigModule.h"
+#include "EvaluationTestSupport.h"
 #include "config/EvalueConfig.h"
 #include "crm/Subject.h"
 #include "protocol/down/PermissionFlags.h"
@@ -39,25 +38,17 @@ std::string Canonical(const std::string& xml) {
     return s.GetXml();
 }
 
-class SubjectManagerTest : public Kestrum::Test::RecordUiTest {
+class SubjectManagerTest : public Kestrum::Test::EvaluationUiTest {
 protected:
     void SetUp() override {
-        RecordUiTest::SetUp();
-        folder = std::make_unique<Kestrum::Test::TempProgramFolder>();
-        folder->Write("Config.ini", ConfigText());
-        AppConfig::ConfigModule::Load();
-        agent = std::make_unique<BusinessAgent>();
+        EvaluationUiTest::SetUp();
         agent->GetOwnOperator()->Permissions.Set(PermissionFlags::kManageChatSubjects);
         manager.SubjectXml = Canonical(kList);
     }
     void TearDown() override {
         dialog.reset();
-        agent.reset();
-        AppConfig::ConfigModule::Unload();
-        folder.reset();
-        RecordUiTest::TearDown();
+        EvaluationUiTest::TearDown();
     }
-    virtual std::string ConfigText() const { return "[General]\r\nCurProgameVer=QUARVEN\r\n"; }
     SubjectManagerDialog& Open() {
         dialog = std::make_unique<SubjectManagerDialog>(*agent, manager);
         return *dialog;
@@ -78,10 +69,7 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<Kestrum::Test::TempProgramFolder> folder;
-    std::unique_ptr<BusinessAgent> agent;
     std::unique_ptr<SubjectManagerDialog> dialog;
-    Sim::SimEvaluations evaluations{sim};
 };
 
 TEST_F(SubjectManagerTest, EditsAreUploadedAsOneTreeAndBecomeTheSubjectList) {

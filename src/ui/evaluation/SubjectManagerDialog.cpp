@@ -1,6 +1,5 @@
 #include "ui/evaluation/SubjectManagerDialog.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
@@ -28,6 +27,7 @@
 #include "session/EvaluationRules.h"
 #include "session/Operator.h"
 #include "ui/evaluation/EvaluationUi.h"
+#include "ui/records/RecordUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -128,9 +128,7 @@ SubjectManagerDialog::SubjectManagerDialog(BusinessAgent& agent, TCRMManager& ma
     }
 }
 
-SubjectManagerDialog::~SubjectManagerDialog() {
-    SetBusy(false);
-}
+SubjectManagerDialog::~SubjectManagerDialog() = default;
 
 bool SubjectManagerDialog::Strict() const {
     return AppConfig::GeneralConfig::Instance().GetCurProgameVer() ==
@@ -458,17 +456,12 @@ bool SubjectManagerDialog::TreeChanged() const {
 }
 
 void SubjectManagerDialog::SetBusy(bool busy) {
-    if (busy == busy_) return;
-    busy_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    busy_.Set(busy);
     ok_->setEnabled(!busy && MayEdit());
 }
 
 void SubjectManagerDialog::Confirm() {
-    if (busy_) return;
+    if (busy_.IsBusy()) return;
     const std::string chosenDefault = edit1_->text().toStdString();
     auto& evalue = AppConfig::EvalueConfig::Instance();
     if (MayEdit()) {
@@ -510,7 +503,7 @@ void SubjectManagerDialog::OnUpdateChatSubjectDone(bool ok) {
 }
 
 void SubjectManagerDialog::CancelEdit() {
-    if (!Strict() && MayEdit() && !busy_ && TreeChanged()) {
+    if (!Strict() && MayEdit() && !busy_.IsBusy() && TreeChanged()) {
         if (Platform::ShowMessageBox("您已经对对话主题做了更攺，是否要上传!",
                                      EvaluationUi::kNoticeCaption,
                                      Platform::Box::kYesNo | Platform::Box::kIconQuestion,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "crm/SubjectEditor.h"
+#include "ui/records/RecordUi.h"
 #include "util/Event.h"
 
 class QLabel;
@@ -74,7 +75,7 @@ public:
     QLabel* HintLabel() const { return label2_; }
     QMenu* MoveMenu() const { return moveMenu_; }
     QTreeWidgetItem* ItemFor(const SubjectEditor::NodeRef& ref) const;
-    bool Busy() const { return busy_; }
+    bool Busy() const { return busy_.IsBusy(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,7 +102,7 @@ private:
     std::optional<SubjectEditor::NodeRef> droppedFolder_;
     std::optional<SubjectEditor::NodeRef> dropTarget_;
     bool filling_ = false;
-    bool busy_ = false;
+    RecordUi::Busy busy_;
     Util::EventBinding events_;
 
     SubjectManagerTree* tree_ = nullptr;
