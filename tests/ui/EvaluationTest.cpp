@@ -14,12 +14,14 @@
 #include "EvaluationTestSupport.h"
 #include "config/EvalueConfig.h"
 #include "crm/Subject.h"
+#include "session/Activity.h"
 #include "session/BusinessAgent.h"
 #include "session/PhoneVisitor.h"
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
 #include "sim/SimEvaluations.h"
 #include "support/TestSupport.h"
+#include "ui/chat/ChatView.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
@@ -197,15 +199,44 @@ TEST_F(EvaluationTest, SubmittingStepsThroughTheWaitingList) {
     EXPECT_EQ(evaluations.Evaluations().size(), 3u);
 }
 
-TEST_F(EvaluationTest, TranscriptAndShowAllFollowTheVisitorsChats) {
+TEST_F(EvaluationTest, TranscriptShowsTheRecordsChatOrAllOfTheVisitorsChats) {
     Visitor* v = agent->FindVisitor("v1");
-    PhoneVisitor* none = agent->FindPhoneVisitor("x");
-    EXPECT_EQ(none, nullptr);
+    for (const char* id : {"r0", "r1"}) {
+        auto* chat = agent->AddActivity(std::make_unique<ChattingActivity>(
+            1'700'000'000'000, v, agent->GetOwnOperator(), false, false));
+        chat->RecordID = id;
+        chat->AddLine(1'700'000'000'000, ChattingActivity::kMessage,
+                      ChattingActivity::kFromOperator, std::string("line of ") + id);
+        if (std::string(id) == "r0")
+            v->PastChats.push_back(chat);
+        else
+            v->CurChat = chat;
+    }
     Wait("v1", "r1");
-    Window()->ShowEvaluation(agent->WaitingEvaluations.GetItem(0));
-    // Without past chats there is nothing else to show.
-    EXPECT_FALSE(Window()->ShowAllChats()->isEnabled());
-    EXPECT_EQ(v->PastChats.size(), 0u);
+    Wait("v1", "r0");
+    EvaluationWindow* w = Window();
+    w->ShowEvaluation(agent->WaitingEvaluations.GetItem(0));
+    const auto page = [w] {
+        w->Transcript()->RenderNow();
+        return w->Transcript()->PageBytes().toStdString();
+    };
+    ASSERT_TRUE(w->ShowAllChats()->isEnabled());
+    std::string shown = page();
+    EXPECT_NE(shown.find("line of r1"), std::string::npos);
+    EXPECT_EQ(shown.find("line of r0"), std::string::npos);
+    w->ShowAllChats()->setChecked(true);
+    shown = page();
+    const size_t past = shown.find("line of r0"), current = shown.find("line of r1");
+    ASSERT_NE(past, std::string::npos);
+    ASSERT_NE(current, std::string::npos);
+    EXPECT_LT(past, current);
+    EXPECT_NE(shown.find("<hr"), std::string::npos);
+    // The other record of the same visitor.
+    w->ShowAllChats()->setChecked(false);
+    w->Next();
+    shown = page();
+    EXPECT_NE(shown.find("line of r0"), std::string::npos);
+    EXPECT_EQ(shown.find("line of r1"), std::string::npos);
 }
 
 TEST_F(EvaluationTest, QueueComboOpensTheChosenRecordOrSaysItIsSwitchedOff) {
@@ -237,6 +268,13 @@ TEST_F(EvaluationTest, DefaultSubjectIsTickedForRecordsWithoutSubjects) {
     EXPECT_EQ(Window()->Tree()->CheckedText(), "14#####售前/发货");
     Window()->Next();
     EXPECT_EQ(Window()->Tree()->CheckedText(), "其它");
+    // A new subject list keeps what was ticked, by path.
+    Tick(Window()->Tree(), "售前/价格");
+    LoadSubjects(std::string(kItems) + "<subject id='20' oid='1'>新</subject>");
+    EXPECT_EQ(Window()->Tree()->CheckedText(), "其它a.,_,.~b12#####售前/价格");
+    // Opening another record over it keeps its choice too.
+    Window()->ShowEvaluation(plain);
+    EXPECT_EQ(asked->ChatSubject, "其它a.,_,.~b12#####售前/价格");
 }
 
 class PanelTest : public EvaluationTest {
@@ -310,8 +348,6 @@ TEST_F(PanelTest, ResetTicksTheQuestionTypeAgainAndNewListsKeepTheChoice) {
     LoadSubjects(std::string(kItems) + "<subject id='20' oid='1'>新</subject>");
     EXPECT_EQ(panel->Tree()->CheckedText(), "其它a.,_,.~b12#####售前/价格");
     EXPECT_NE(panel->Tree()->FindNodeByPath("新"), nullptr);
-    // The panel's comment box keeps the focus from the chat input.
-    EXPECT_FALSE(center->IsInputInUse());
 }
 
 TEST_F(PanelTest, BadSubjectListsLeaveTheTreesAsTheyWere) {

@@ -186,6 +186,8 @@ int EvaluationWindow::CurrentIndex() const {
 
 void EvaluationWindow::ShowEvaluation(TWaitForEvalue* record) {
     if (!record) return;
+    // Another record opened over the one shown keeps what was entered for that one.
+    if (isVisible() && tree_->topLevelItemCount() > 0) SaveCurrentRecord();
     if (manager_.SubjectXml.empty()) RushSubjectFromFile();
     if (tree_->topLevelItemCount() == 0) InitSubjectTree();
     loading_ = true;
@@ -200,6 +202,8 @@ void EvaluationWindow::ShowEvaluation(TWaitForEvalue* record) {
 }
 
 void EvaluationWindow::InitSubjectTree() {
+    // A new subject list keeps the ticks made so far: they are ticked again by path.
+    if (tree_->topLevelItemCount() > 0) SaveCurrentRecord();
     tree_->LoadSubjectTree(manager_.SubjectXml, model_ ? model_() : nullptr,
                            [this] { agent_.ActionVisitorInfoUrl(); });
     LoadSubjectByCurEvalua();
