@@ -40,7 +40,7 @@ bool IsOtherInput(const QWidget* widget) {
 EvaluationCenter::EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, QWidget* chatPane,
                                    QWidget* window)
     : QObject(window), agent_(agent), manager_(manager), owner_(window) {
-    window_ = new EvaluationWindow(agent_, manager_, window);
+    window_ = std::make_unique<EvaluationWindow>(agent_, manager_);
     window_->SetModelSource([this] { return model_.get(); });
     window_->onChanged = [this](Visitor* v) { UpdateWaitForEvalueCombo(v); };
     if (chatPane) {

@@ -64,7 +64,7 @@ public:
 
     // "对话评估" (opens the subject panel for the current visitor).
     QAction* EvaluateAction() const { return evaluate_; }
-    EvaluationWindow* Window() const { return window_; }
+    EvaluationWindow* Window() const { return window_.get(); }
     SubjectPanel* Panel() const { return panel_; }
     const Subject* Model() const { return model_.get(); }
     // Runs what the idle update does: the action's state and the panel following the
@@ -78,7 +78,8 @@ private:
     TCRMManager& manager_;
     QWidget* owner_;
     std::unique_ptr<Subject> model_;
-    EvaluationWindow* window_ = nullptr;
+    // A window of its own (no parent widget), freed with the center.
+    std::unique_ptr<EvaluationWindow> window_;
     SubjectPanel* panel_ = nullptr;
     QComboBox* combo_ = nullptr;
     QAction* evaluate_ = nullptr;
