@@ -9,7 +9,7 @@ libgl1-mesa-dev libcurl4-openssl-dev libpugixml-dev libboost-regex-dev
 libjpeg62-turbo-dev libgumbo-dev libxslt1-dev libsecret-1-dev libglib2.0-dev libxss-dev libx11-dev libxcb1-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
 xvfb xauth x11-apps x11-utils trayer xdotool imagemagick ca-certificates fonts-noto-cjk tinyproxy openssl
-fonts-noto-color-emoji python3-fonttools"
+fonts-noto-color-emoji python3-fonttools adwaita-icon-theme"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -7,7 +7,9 @@
 # 04-operators.png (the operator-chat page), 05-web-page.png (the visitors' messages, a
 # server page shown in the window), 06-chat-emoticons.png (a chat taken from the grid
 # under way, a reply with an emoticon in the display, the emoticon picker open),
-# 07-evaluation.png (that chat ended, the evaluation window open on it).
+# 07-transfer.png (the transfer dialog over a company of colleagues in skill groups),
+# 08-record-pane.png (the record pane of that chat's visitor: its related chats),
+# 09-evaluation.png (that chat ended, the evaluation window open on it).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -15,7 +17,7 @@ build=${VELQUIN_BUILD_DIR:-build}
 if [ -z "${VELQUIN_SKIP_BUILD:-}" ]; then
     ./scripts/install-deps.sh
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target velquin velquin_simserver
+    cmake --build "$build" --target velquin velquin_simserver velquin_dialog_shots
 fi
 exe=$(realpath "$build/src/velquin")
 sim=$(realpath "$build/tests/velquin_simserver")
@@ -109,7 +111,7 @@ click() {
 }
 key() { xdotool key "$@" >/dev/null 2>&1 || true; }
 face_x=${VELQUIN_FACE_BUTTON_X:-162}
-face_y=${VELQUIN_FACE_BUTTON_Y:-607}
+face_y=${VELQUIN_FACE_BUTTON_Y:-553}
 if command -v xdotool >/dev/null 2>&1; then
     # The waiting visitor's row (the first of the grid): a double click takes the chat.
     click 260 165 2
@@ -131,6 +133,10 @@ if command -v xdotool >/dev/null 2>&1; then
     shot 06-chat-emoticons.png
     key Escape
     sleep 0.5
+    # The record pane below the chat: the related chats of the visitor taken.
+    click "${VELQUIN_HISTORY_TAB_X:-249}" "${VELQUIN_HISTORY_TAB_Y:-656}"
+    sleep 3
+    shot 08-record-pane.png
     nav 1
     sleep 2
     shot 04-operators.png
@@ -140,7 +146,8 @@ if command -v xdotool >/dev/null 2>&1; then
     # The chat taken above ends (Ctrl+W); the evaluation window opens on it by itself.
     key ctrl+w
     sleep 6
-    shot 07-evaluation.png
+    shot 09-evaluation.png
 fi
 kill -TERM "$console"
 wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }
+"$build/tests/velquin_dialog_shots" "$out/07-transfer.png"

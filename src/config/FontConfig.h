@@ -21,6 +21,7 @@ public:
 
     std::string GetFontStyle() const { return fontStyle_; }
     void SetFontStyle(std::string style) { fontStyle_ = std::move(style); }
+    bool GetIsDefault() const { return isDefault_; }
     void SetIsDefault(bool value) { isDefault_ = value; }
 
 private:

@@ -12,6 +12,7 @@
 #include "protocol/down/TrustfulVisitorGroup.h"
 #include "protocol/down/TrustfulVisitorInfoUrlMsg.h"
 #include "session/BusinessAgent.h"
+#include "session/SmsRules.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
 
@@ -78,7 +79,8 @@ void BusinessAgent::Apply(SmsChatMsg& m) {
     }
     phone->SmsRecordID = m.smsId;
     const bool fromOperator = m.ty == "1";
-    phone->CurActivity->Items.emplace_back(m.GetTm(), SanitizeChatHtml(m.text),
+    // An SMS is text: markup in it shows as the characters typed.
+    phone->CurActivity->Items.emplace_back(m.GetTm(), SmsRules::SmsTextToHtml(m.text),
                                            fromOperator ? 0 : 1);
     if (!fromOperator) {
         if (phone->SmsCount < INT32_MAX) ++phone->SmsCount;

@@ -29,6 +29,8 @@ public:
     int32_t SmsCount = 0;
     std::string PhoneNumber;
     std::string SmsRecordID;
+    // What the SMS input held when this phone visitor was current.
+    std::string UnsentText;
     std::vector<std::unique_ptr<PhoneVisitorActivity>> History;  // oldest first
     // The open conversation; null after a conversation was closed until the next opens.
     std::unique_ptr<PhoneVisitorActivity> CurActivity;

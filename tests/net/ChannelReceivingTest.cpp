@@ -17,6 +17,7 @@ using namespace Kestrum;
 using namespace Kestrum::Velquin;
 using Kestrum::Sim::Fault;
 using Kestrum::Test::ChannelRig;
+using Kestrum::Test::PollTimeline;
 
 namespace {
 
@@ -34,19 +35,6 @@ protected:
     std::vector<std::string> PollTimes() {
         std::vector<std::string> out;
         for (auto& r : sim_.RequestsFor(303)) out.push_back(r.Param("lastMsgTime"));
-        return out;
-    }
-
-    // The receiving thread's tries and waits, in order ("try"/"sleep N").
-    static std::vector<std::string> PollTimeline(const Kestrum::Test::EventLog& log, size_t n) {
-        std::vector<std::string> out;
-        for (auto& e : log.Snapshot()) {
-            if (e.rfind("try receiving", 0) == 0)
-                out.push_back(e.find("ok=1") != std::string::npos ? "poll" : "fail");
-            else if (e.rfind("sleep", 0) == 0)
-                out.push_back(e);
-            if (out.size() == n) break;
-        }
         return out;
     }
 
@@ -175,19 +163,7 @@ TEST_F(ReceivingTest, APageThatIsNoBatchOrTooLongIsNotPolledForAgainAtOnce) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim_.ClearRequests();
-        sim_.SetPollHoldMs(0);
-        sim_.SetAnswer(303, row.reply);
-        ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
-        rig.window.controllers.clear();
-        channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] {
-            return PollTimeline(*rig.events, row.timeline.size()).size() == row.timeline.size();
-        }));
-        channel->Stop();
-        EXPECT_EQ(PollTimeline(*rig.events, row.timeline.size()), row.timeline);
-        sim_.ClearAnswer(303);
+        Kestrum::Test::ExpectPollTimeline(sim_, row.reply, row.timeline);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ChannelTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <thread>
 
 #include "net/ChannelCall.h"
@@ -24,6 +26,7 @@
 #include "protocol/up/StartupCB.h"
 #include "protocol/up/TransferChat.h"
 #include "protocol/up/UploadFAQ.h"
+#include "sim/SimChatServer.h"
 
 namespace Kestrum::Test {
 
@@ -360,6 +363,35 @@ std::unique_ptr<SRAgentController> ChannelRig::MakeController(const std::string&
     if (!host.main) host.main = c.get();
     window.controllers.push_back(c.get());
     return c;
+}
+
+std::vector<std::string> PollTimeline(const EventLog& log, size_t n) {
+    std::vector<std::string> out;
+    for (auto& e : log.Snapshot()) {
+        if (e.rfind("try receiving", 0) == 0)
+            out.push_back(e.find("ok=1") != std::string::npos ? "poll" : "fail");
+        else if (e.rfind("sleep", 0) == 0)
+            out.push_back(e);
+        if (out.size() == n) break;
+    }
+    return out;
+}
+
+void ExpectPollTimeline(Sim::SimChatServer& sim, const std::string& reply,
+                        const std::vector<std::string>& timeline) {
+    sim.ClearRequests();
+    sim.SetPollHoldMs(0);
+    sim.SetAnswer(303, reply);
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim.BaseUrl());
+    rig.window.controllers.clear();
+    channel->Activate();
+    const bool done = rig.window.PumpUntil(
+        [&] { return PollTimeline(*rig.events, timeline.size()).size() == timeline.size(); });
+    channel->Stop();
+    sim.ClearAnswer(303);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(PollTimeline(*rig.events, timeline.size()), timeline);
 }
 
 }  // namespace Kestrum::Test

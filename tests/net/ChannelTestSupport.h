@@ -16,6 +16,10 @@
 #include "net/CurlHttpRequest.h"
 #include "platform/MessageTarget.h"
 
+namespace Kestrum::Sim {
+class SimChatServer;
+}  // namespace Kestrum::Sim
+
 namespace Kestrum::Velquin {
 class SRAgentController;
 }
@@ -204,5 +208,14 @@ struct ChannelRig {
     std::unique_ptr<Velquin::SRAgentController> MakeController(const std::string& baseUrl,
                                                                const std::string& sid = "SID-1");
 };
+
+// The receiving thread's tries and waits in order: "poll" (a reply that loaded), "fail" or
+// "sleep N"; the first `n` of them.
+std::vector<std::string> PollTimeline(const EventLog& log, size_t n);
+
+// Answers every poll of `sim` with `reply`, runs a channel against it until it made as many
+// steps as `timeline` holds, and checks that they were `timeline`.
+void ExpectPollTimeline(Sim::SimChatServer& sim, const std::string& reply,
+                        const std::vector<std::string>& timeline);
 
 }  // namespace Kestrum::Test

@@ -42,19 +42,6 @@ protected:
         AppConfig::ServerConfig::Instance().SetCurrentUrl(sim_.BaseUrl());
     }
 
-    // The receiving thread's tries and waits, in order ("poll"/"fail"/"sleep N").
-    static std::vector<std::string> PollTimeline(const Kestrum::Test::EventLog& log, size_t n) {
-        std::vector<std::string> out;
-        for (auto& e : log.Snapshot()) {
-            if (e.rfind("try receiving", 0) == 0)
-                out.push_back(e.find("ok=1") != std::string::npos ? "poll" : "fail");
-            else if (e.rfind("sleep", 0) == 0)
-                out.push_back(e);
-            if (out.size() == n) break;
-        }
-        return out;
-    }
-
     static size_t Occurrences(const std::string& text, const std::string& part) {
         size_t n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -165,19 +152,7 @@ TEST_F(HostileServerTest, ABrokenBatchIsPolledAgainAtOnceAndAPageAfterTheInterva
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim_.ClearRequests();
-        sim_.SetPollHoldMs(0);
-        sim_.SetAnswer(303, row.reply);
-        ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
-        rig.window.controllers.clear();
-        channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] {
-            return PollTimeline(*rig.events, row.timeline.size()).size() == row.timeline.size();
-        }));
-        channel->Stop();
-        EXPECT_EQ(PollTimeline(*rig.events, row.timeline.size()), row.timeline);
-        sim_.ClearAnswer(303);
+        Kestrum::Test::ExpectPollTimeline(sim_, row.reply, row.timeline);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "sim/SimChatServer.h"
+#include "support/LogText.h"
 #include "support/TestSupport.h"
 
 namespace Kestrum::Test {
@@ -38,13 +39,5 @@ protected:
 
 // A port on loopback with nothing listening on it.
 int ClosedPort();
-
-// What the program's log file holds so far. The log is opened once per process, in the
-// program folder of that moment (possibly a temporary folder removed since); it is read
-// through the process's open descriptor.
-std::string LogText();
-// Empties the program's log file, so that what a test then reads from it is its own (the
-// log is appended to, so the next line starts the file). False when no log is open.
-bool StartLogAnew();
 
 }  // namespace Kestrum::Test

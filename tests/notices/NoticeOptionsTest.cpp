@@ -9,6 +9,7 @@
 #include "notices/Balloon_S.h"
 #include "notices/NoticeDispatcher.h"
 #include "notices/TNotifyList.h"
+#include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
 
 namespace Kestrum::Velquin {
@@ -16,29 +17,6 @@ namespace {
 
 using Balloon::BalloonNotice;
 using Item = TNotifyList::TNotifyItem;
-
-class RecordingWindows : public Balloon::BalloonWindows {
-public:
-    void ShowRequest(const BalloonNotice& n) override { shown.push_back(n); }
-    void ShowSystem(const BalloonNotice& n) override { shown.push_back(n); }
-    void ShowCommon(const BalloonNotice& n) override { shown.push_back(n); }
-    void ShowHistory(Balloon::HistoryMsgList&) override {}
-    bool IsVisible(Balloon::BalloonWindow) const override { return false; }
-    void Close(Balloon::BalloonWindow) override {}
-    void BringToFront(Balloon::BalloonWindow) override {}
-    void StartHistoryHideCheck() override {}
-    std::string RequestBodyText() const override { return ""; }
-    std::string RequestRefusalMarker() const override { return ""; }
-    void ChangeLanguage(const std::string&, const std::string&, uint8_t) override {}
-    std::vector<BalloonNotice> shown;
-};
-
-class RecordingPlayer : public SoundPlayer {
-public:
-    void PlayResource(const std::string& name) override { played.push_back("res:" + name); }
-    void PlayFile(const std::string& path) override { played.push_back("file:" + path); }
-    std::vector<std::string> played;
-};
 
 std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
@@ -50,9 +28,9 @@ class NoticeDispatch : public ::testing::Test {
 protected:
     Kestrum::Test::TempProgramFolder folder;
     AppConfig::AlertConfig alert{Platform::IniFile(folder.File("Config.ini"))};
-    RecordingWindows windows;
+    Kestrum::Test::RecordingBalloonWindows windows;
     Balloon::Balloon_S balloon{windows, [](std::string_view) {}};
-    RecordingPlayer player;
+    Kestrum::Test::RecordingSoundPlayer player;
     NoticeDispatcher dispatcher{balloon, player, alert};
 };
 

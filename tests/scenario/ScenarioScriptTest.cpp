@@ -249,7 +249,7 @@ TEST(ScenarioScript, TheBuiltInScenarioReads) {
     std::set<int> reactions;
     for (const auto& rule : s.rules)
         if (rule.kind == ScenarioRule::Kind::On) reactions.insert(rule.code);
-    EXPECT_EQ(reactions, (std::set<int>{304, 305, 308, 309, 312, 402, 3003}));
+    EXPECT_EQ(reactions, (std::set<int>{304, 305, 308, 309, 312, 402, 3001, 3003, 3004}));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Files, screen captures and their results; remote assistance and the remote-help program.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "protocol/up/PushFile.h"
 #include "protocol/up/RemoteStep.h"
 #include "session/BusinessAgent.h"
+#include "support/JpegPicture.h"
 #include "util/Md5.h"
 #include "util/SecretMask.h"
 
@@ -27,31 +27,6 @@ using Strings = std::vector<std::string>;
 namespace {
 
 constexpr int64_t kMiB = 1048576;
-
-// A grey JPEG picture of the size, written with libjpeg-turbo.
-void WriteJpeg(const std::string& path, int width, int height) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width), 128);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-}
 
 class FilesRemote : public Kestrum::Test::SessionFixture {
 protected:
@@ -179,8 +154,9 @@ TEST_F(FilesRemote, ACaptureIsShownAtMost380BySideFromItsJpegHeader) {
     for (const Row& row :
          {Row{300, 200, "width='300' height='200'"}, Row{800, 600, "width='380' height='380'"},
           Row{1000, 50, "width='380' height='50'"}}) {
-        const std::string path = folder->File("cap" + std::to_string(row.width) + ".jpg");
-        WriteJpeg(path, row.width, row.height);
+        const std::string name = "cap" + std::to_string(row.width) + ".jpg";
+        folder->Write(name, Kestrum::Test::GreyJpeg(row.width, row.height));
+        const std::string path = folder->File(name);
         agent->ActionPushScreenCapture(path);
         const std::string& line = v1->CurChat->Items.back().Text;
         EXPECT_NE(line.find(row.shown), std::string::npos) << line;

@@ -3,7 +3,6 @@
 // categories the server pushes, and the customer-record commands run on this session's
 // visitors. The simulated chat server answers, on a free port.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include "session/SessionTestSupport.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
+#include "support/JpegPicture.h"
 
 namespace Kestrum::Test {
 namespace {
@@ -41,33 +41,6 @@ using Velquin::JpegSize;
 using Velquin::PictureFetcher;
 using Velquin::TCRMManager;
 using Velquin::Visitor;
-
-// A grey JPEG of the given size, as a file body.
-std::string MakeJpeg(int width, int height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width), 128);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string body(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return body;
-}
 
 // The temporary folders the picture worker leaves behind.
 std::set<std::string> PictureFolders() {
@@ -156,9 +129,9 @@ TEST_F(SessionWorkers, APictureIsShownAtMost380BySideFromItsJpegHeader) {
 // worker. Failures keep the fallback; other pictures are not fetched.
 TEST_F(SessionWorkers, ReceivedJpegPicturesAreMeasuredOnAWorker) {
     Visitor* v = ChattingVisitor();
-    sim.Files().Put("/pic/big.jpg", MakeJpeg(1600, 1200), "image/jpeg");
-    sim.Files().Put("/pic/wide.jpeg", MakeJpeg(760, 100), "image/jpeg");
-    sim.Files().Put("/pic/square.jpg", MakeJpeg(380, 380), "image/jpeg");
+    sim.Files().Put("/pic/big.jpg", GreyJpeg(1600, 1200), "image/jpeg");
+    sim.Files().Put("/pic/wide.jpeg", GreyJpeg(760, 100), "image/jpeg");
+    sim.Files().Put("/pic/square.jpg", GreyJpeg(380, 380), "image/jpeg");
     sim.Files().Put("/pic/page.jpg", "<html>not a picture</html>", "text/html");
     sim.Files().Put("/pic/a.png", "png", "image/png");
     sim.Files().SetFault("/pic/broken.jpg", Sim::FileFault::Status500);
@@ -213,8 +186,8 @@ TEST_F(SessionWorkers, ReceivedJpegPicturesAreMeasuredOnAWorker) {
 // A line that is no longer where it was when its size arrives is left alone.
 TEST_F(SessionWorkers, ASizeForALineThatWentChangesNothing) {
     Visitor* v = ChattingVisitor();
-    sim.Files().Put("/pic/big.jpg", MakeJpeg(1600, 1200), "image/jpeg");
-    sim.Files().Put("/pic/wide.jpg", MakeJpeg(760, 100), "image/jpeg");
+    sim.Files().Put("/pic/big.jpg", GreyJpeg(1600, 1200), "image/jpeg");
+    sim.Files().Put("/pic/wide.jpg", GreyJpeg(760, 100), "image/jpeg");
     sim.Files().SetFault("/pic/broken.jpg", Sim::FileFault::Status500);
     auto send = [&](const std::string& name) {
         Feed(R"(<r><m tp="835" tm="1" fsz="1" act="0" ptp="2" pid="v1" fna=")" + name +

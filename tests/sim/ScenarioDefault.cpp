@@ -1,11 +1,14 @@
+#include <string>
+
 #include "sim/ScenarioScript.h"
+#include "sim/ScenarioSms.h"
 
 namespace Kestrum::Sim {
 
 // The built-in scenario. The format is described in ScenarioScript.h; the program plays
 // another script with --scenario-file.
 const char* DefaultScenarioText() {
-    return R"SCRIPT(# A company of twenty operators in four skill groups, and the visitors of its web shop.
+    static const std::string text = std::string(R"SCRIPT(# A company of twenty operators in four skill groups, and the visitors of its web shop.
 
 # --- the plug-in list the main window reads (home page and contact links) ---
 serve /plugins/toolButtons.xml text/xml
@@ -188,7 +191,8 @@ on 309 +300 send 806 id=$visitorID ptp=2
 on 305 +1s~4s send 825 fid=$operatorID ttp=4 text="{<span style='font-size:9pt;font-family:宋体;color:#000000'>收到</span>|<span style='font-size:9pt;font-family:宋体;color:#000000'>好的，我来处理</span>|<FONT style=\"FONT-SIZE: 9pt\" face=宋体 color=#000000>稍等，我看一下</FONT>}"
 on 3003 +300 send 868 @op*(oid) sta=0 count={0|0|1|2|3}
 on 402 +300 send 806 id=$operatorID ptp=4
-)SCRIPT";
+)SCRIPT") + SmsScenarioText();
+    return text.c_str();
 }
 
 }  // namespace Kestrum::Sim

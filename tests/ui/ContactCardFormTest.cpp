@@ -16,31 +16,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class ContactCardFormTest : public Test::RecordUiTest {
+class ContactCardFormTest : public Kestrum::Test::RecordSessionTest {
 protected:
     void SetUp() override {
-        RecordUiTest::SetUp();
-        agent = std::make_unique<BusinessAgent>();
-        view = std::make_unique<SessionRecordView>(*agent);
-        manager.SetSession(view.get());
-        v = agent->AddVisitor("v1");
-        v->ServerUrl = sim.BaseUrl();
-        v->Ckid = "ck1";
+        RecordSessionTest::SetUp();
         v->Province = "广东";
         v->City = "深圳市";
         v->Country = "中国";
-        agent->SetCurVisitor(v);
-        Operator* own = agent->GetOwnOperator();
-        own->Name = "客服甲";
-        own->Permissions.SetFromCodes("1_1");
         form = std::make_unique<ContactCardForm>(manager, *agent);
         form->BindCardEvent();
     }
     void TearDown() override {
         form.reset();
-        RecordUiTest::TearDown();
-        view.reset();
-        agent.reset();
+        RecordSessionTest::TearDown();
     }
     QPushButton* Button(const char* name) {
         return form->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -57,9 +45,6 @@ protected:
         QTest::qWait(100);
     }
 
-    std::unique_ptr<BusinessAgent> agent;
-    std::unique_ptr<SessionRecordView> view;
-    Visitor* v = nullptr;
     std::unique_ptr<ContactCardForm> form;
 };
 

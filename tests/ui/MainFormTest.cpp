@@ -4,19 +4,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
-#include <QSystemTrayIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "config/FilterConfig.h"
+#include "config/FontConfig.h"
 #include "config/GeneralConfig.h"
 #include "config/HotKeyConfig.h"
+#include "config/InputFontStyle.h"
 #include "net/SRAgentController.h"
 #include "notices/BalloonWindows.h"
 #include "notices/Balloon_S.h"
@@ -28,11 +36,18 @@
 #include "protocol/up/LMUpMessage.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/VisitorListFixture.h"
+#include "support/RecordingNotices.h"
 #include "ui/LoginTestSupport.h"
+#include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/ToolBarIcons.h"
+#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/shell/MainTray.h"
+#include "ui/main/shell/PluginLinks.h"
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/util/WebPageOpener.h"
 
 using namespace Kestrum::Velquin;
 namespace Platform = Kestrum::Platform;
@@ -82,27 +97,6 @@ struct RecordingKnowledge : NullKnowledgePane {
         events.Bind(e.FAQChanged, [this](FAQ*) { log->push_back("faq"); });
     }
     void ShowNoLibraryRight() override { ++noRight; }
-};
-
-struct RecordingBalloons : Balloon::BalloonWindows {
-    std::vector<std::string> system;
-    int historyShown = 0;
-    void ShowRequest(const Balloon::BalloonNotice&) override {}
-    void ShowSystem(const Balloon::BalloonNotice& n) override { system.push_back(n.headline); }
-    void ShowCommon(const Balloon::BalloonNotice&) override {}
-    void ShowHistory(Balloon::HistoryMsgList&) override { ++historyShown; }
-    bool IsVisible(Balloon::BalloonWindow) const override { return false; }
-    void Close(Balloon::BalloonWindow) override {}
-    void BringToFront(Balloon::BalloonWindow) override {}
-    void StartHistoryHideCheck() override {}
-    std::string RequestBodyText() const override { return ""; }
-    std::string RequestRefusalMarker() const override { return ""; }
-    void ChangeLanguage(const std::string&, const std::string&, uint8_t) override {}
-};
-
-struct SilentSound : SoundPlayer {
-    void PlayResource(const std::string&) override {}
-    void PlayFile(const std::string&) override {}
 };
 
 class MainFormTest : public VisitorListFixture {
@@ -160,8 +154,8 @@ protected:
     AgentChannel* channel_ = nullptr;
     RecordingChat chat_;
     RecordingKnowledge knowledge_;
-    RecordingBalloons balloons_;
-    SilentSound sound_;
+    Kestrum::Test::RecordingBalloonWindows balloons_;
+    Kestrum::Test::RecordingSoundPlayer sound_;
     std::unique_ptr<TMainForm> form_;
 };
 
@@ -457,16 +451,19 @@ TEST_F(MainFormTest, CountersInTheItemCaptions) {
 }
 
 TEST_F(MainFormTest, NavigationItemsSelectTheirPages) {
+    // An administrator, who has the filter button (the view menu's filter entry is hidden).
+    me_->Role = Operator::kRoleAdministrator;
     Make();
     form_->InspectorBar1ItemClick(14);  // a picture holder: nothing
     EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
     form_->InspectorBar1ItemClick(1);
     EXPECT_EQ(form_->CurrentPage(), TMainForm::kOperatorChatPage);
     EXPECT_EQ(form_->ControlTip(), QString::fromUtf8(" 客服对话"));
-    EXPECT_FALSE(form_->Action("MenuItem_FilterQueue")->isEnabled());
+    EXPECT_FALSE(form_->Action("ToolButton_Filter")->isEnabled());
     form_->InspectorBar1ItemClick(0);
     EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
-    EXPECT_TRUE(form_->Action("MenuItem_FilterQueue")->isEnabled());
+    EXPECT_TRUE(form_->Action("ToolButton_Filter")->isEnabled());
+    EXPECT_FALSE(form_->Action("MenuItem_FilterQueue")->isVisible());
     form_->Panel_DisMenuClick();
     EXPECT_TRUE(form_->PanelControl()->isHidden());
     form_->Panel_DisMenuClick();
@@ -619,6 +616,211 @@ TEST_F(MainFormTest, TheTrayAndTheVisitorListReachTheBalloonComponent) {
     agent_->SetVisitorState(waiting, 0);
     ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return !form_->ReminderActive(); }, 4000));
     EXPECT_EQ(form_->Balloon().List().WaitingCount(), 0);
+}
+
+// The view menu's entries and the filter button by role: the list's sort menu, its key-list
+// and column dialogs and its filter entry stay hidden for everybody; "显示队列" shows for an
+// administrator only.
+TEST_F(MainFormTest, ViewMenuEntriesAndTheFilterButtonByRole) {
+    struct Row {
+        int32_t role;
+        std::map<std::string, bool> shown;
+    };
+    const std::map<std::string, bool> menu = {
+        {"MenuItem_IsToolBar", true},
+        {"MenuItem_IsStatusBar", true},
+        {"MenuItem_FilterQueue", false},
+        {"MainMenuItem_VisitorSort", false},
+        {"N49", false},
+        {"MainMenuItem_ShowGridRow", false},
+    };
+    Row rows[] = {{Operator::kRoleAdministrator, menu}, {Operator::kRoleOperator, menu}};
+    rows[0].shown["ToolButton_Filter"] = true;
+    rows[1].shown["ToolButton_Filter"] = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.role);
+        me_->Role = row.role;
+        Make();
+        for (const auto& [name, shown] : row.shown) {
+            QAction* action = form_->Action(name);
+            ASSERT_NE(action, nullptr) << name;
+            EXPECT_EQ(action->isVisible(), shown) << name;
+        }
+        EXPECT_EQ(form_->Action("ToolButton_Filter")->text(), QString::fromUtf8("显示队列"));
+        EXPECT_TRUE(form_->ToolBar4()->actions().contains(form_->Action("ToolButton_Filter")));
+        form_.reset();
+    }
+    // The view menu holds the list's entries in this order, the sort menu with its actions.
+    Make();
+    QMenu* view = nullptr;
+    for (QAction* a : form_->menuBar()->actions())
+        if (a->text() == QString::fromUtf8("查看(&V)")) view = a->menu();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> names;
+    for (QAction* a : view->actions())
+        if (!a->isSeparator()) names.push_back(a->objectName().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"MenuItem_IsToolBar", "MenuItem_IsStatusBar",
+                                               "MenuItem_FilterQueue", "MainMenuItem_VisitorSort",
+                                               "N49", "MainMenuItem_ShowGridRow"}));
+    QMenu* sort = form_->Action("MainMenuItem_VisitorSort")->menu();
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->title(), QString::fromUtf8("访客排序"));
+    EXPECT_EQ(sort->actions().size(), 14);  // "多信息排序" and the thirteen sort actions
+    for (const char* name :
+         {"MainMenuItem_MultMsgSort", "ActionSortByState", "MenuItem_GridAutoSort",
+          "Menu_CopyV_Name", "Menu_CopyV_IP", "Menu_CopyV_Allinfo"})
+        EXPECT_NE(form_->Action(name), nullptr) << name;
+    // Outside edition 2 the edition hides the login-name copy entry.
+    EXPECT_FALSE(form_->Action("Menu_CopyV_LoginName")->isVisible());
+}
+
+// The logo opens the customer's home page, and only a web address.
+TEST_F(MainFormTest, TheLogoOpensOnlyAWebAddress) {
+    std::vector<std::string> opened;
+    WebPageOpener::SetOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Make();
+    auto* logo = form_->findChild<QToolButton*>("Image1");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(logo->accessibleName().isEmpty());
+    logo->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], form_->Links()->DefaultUrl());
+
+    struct Row {
+        const char* home;
+        bool opens;
+    } rows[] = {
+        {"http://www.example.com/", true},     {"HTTPS://www.example.com/a?b=1", true},
+        {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
+        {"ftp://www.example.com/", false},     {"", false},
+        {"http://www.example.com/a b", false}, {"www.example.com", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.home);
+        opened.clear();
+        PluginLinks links(row.home);
+        EXPECT_EQ(links.OpenLogo(), row.opens);
+        EXPECT_EQ(opened.size(), row.opens ? 1u : 0u);
+    }
+    WebPageOpener::SetOpener(nullptr);
+}
+
+// The custom font with its colour goes to both chat inputs and into [Font] FontStyle, and is
+// read back from there by the next window; the default font leaves the text alone.
+TEST_F(MainFormTest, TheInputFontAndItsColourAreStoredAndReadBack) {
+    auto& config = AppConfig::FontConfig::Instance();
+    config.SetFontStyle("");
+    config.SetIsDefault(false);
+    Make();
+    InputFontControl& font = *form_->InputFont();
+    FaceTextEdit* input = form_->OperatorChat()->Input();
+
+    // Cancel changes nothing.
+    font.SetChooser([](QWidget*, const AppConfig::InputFontStyle&) { return std::nullopt; });
+    font.MenuItemSetFontClick();
+    EXPECT_EQ(config.GetFontStyle(), "");
+
+    AppConfig::InputFontStyle chosen;
+    chosen.name = "Noto Sans CJK SC";
+    chosen.size = 72;  // beyond the dialog's range
+    chosen.colour = 0x008000;
+    chosen.bold = true;
+    AppConfig::InputFontStyle offered;
+    font.SetChooser([&](QWidget*, const AppConfig::InputFontStyle& start) {
+        offered = start;
+        return chosen;
+    });
+    // The operator chat's font button runs the same choice.
+    form_->OperatorChat()->FontButton()->click();
+    EXPECT_EQ(offered, AppConfig::DefaultInputFontStyle());  // nothing was stored before
+    const std::string stored = "Charset=134,Color=clGreen,Name=Noto Sans CJK SC,Size=36,fsBold=1,";
+    EXPECT_EQ(config.GetFontStyle(), stored);
+    EXPECT_FALSE(config.GetIsDefault());
+    EXPECT_TRUE(form_->Action("MenuItemSetFont")->isChecked());
+    EXPECT_EQ(input->font().pointSize(), 36);
+    EXPECT_TRUE(input->font().bold());
+    EXPECT_EQ(input->TextColour(), QColor(0, 0x80, 0));
+    EXPECT_EQ(form_->OperatorChat()->InputFont().colour, 0x008000u);  // the sent line's colour
+
+    // The next window takes the stored font.
+    form_.reset();
+    Make();
+    input = form_->OperatorChat()->Input();
+    EXPECT_EQ(form_->InputFont()->Current().name, "Noto Sans CJK SC");
+    EXPECT_EQ(input->font().pointSize(), 36);
+    EXPECT_EQ(input->TextColour(), QColor(0, 0x80, 0));
+
+    // The default font: the inputs change, the stored text stays; the next window starts with
+    // the default font.
+    form_->Action("MenuDefaultFont")->trigger();
+    EXPECT_TRUE(config.GetIsDefault());
+    EXPECT_EQ(config.GetFontStyle(), stored);
+    EXPECT_EQ(input->font().pointSize(), 10);
+    EXPECT_FALSE(input->TextColour().isValid());
+    form_.reset();
+    Make();
+    EXPECT_EQ(form_->InputFont()->Current(), AppConfig::DefaultInputFontStyle());
+    EXPECT_TRUE(form_->Action("MenuDefaultFont")->isChecked());
+
+    // A stored text that cannot be read leaves the inputs as they are made.
+    config.SetIsDefault(false);
+    config.SetFontStyle("Name=Arial,Size=huge");
+    form_.reset();
+    Make();
+    EXPECT_NE(form_->OperatorChat()->Input()->font().family(), QString("Arial"));
+    config.SetFontStyle("");
+}
+
+// Every tool button of the picture table that the window and its panes registered has its
+// picture from the icon theme, the chat pane's buttons included.
+TEST_F(MainFormTest, TheToolButtonsHavePictures) {
+    Make(false, true);
+    int withPicture = 0;
+    for (const auto& [name, theme] : ToolBarIconTable()) {
+        QAction* action = form_->Action(name);
+        if (!action) continue;
+        EXPECT_FALSE(action->icon().isNull()) << name << " " << theme;
+        ++withPicture;
+    }
+    EXPECT_GE(withPicture, 20);
+    for (QAction* action : form_->ToolBar4()->actions()) {
+        if (action->isSeparator()) continue;
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    }
+}
+
+// The font dialog keeps the colour it starts with, shows it to a screen reader, and its
+// "默认颜色" goes back to the desktop's text colour.
+TEST_F(MainFormTest, TheFontDialogCarriesTheColour) {
+    AppConfig::InputFontStyle start;
+    start.size = 12;
+    start.colour = 0x123456;
+    struct Row {
+        bool resetColour;
+        std::optional<uint32_t> colour;
+        const char* shown;
+    } rows[] = {{false, 0x123456u, "颜色: #123456"}, {true, std::nullopt, "颜色: 默认颜色"}};
+    for (const Row& row : rows) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (row.resetColour) {
+                for (auto* b : dialog->findChildren<QPushButton*>())
+                    if (b->text() == QString::fromUtf8("默认颜色")) b->click();
+            }
+            shown = dialog->findChild<QPushButton*>("Button_FontColour")->accessibleName();
+            dialog->accept();
+        });
+        const auto chosen = InputFontControl::RunDialog(nullptr, start);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(shown, QString::fromUtf8(row.shown));
+        EXPECT_EQ(chosen->colour, row.colour);
+        EXPECT_EQ(chosen->size, 12);
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "notices/HistoryMsgList.h"
 #include "notices/SoundPlayer.h"
 #include "session/VisitorListFixture.h"
+#include "support/RecordingNotices.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/IdleSource.h"
 #include "ui/main/shell/MainTray.h"
@@ -109,26 +110,6 @@ struct CaptureChat : NullChatWorkspacePane {
     void ToolButton_CaptureClick() override { ++captures; }
 };
 
-// Balloons stay off the screen: a notice window must not take the focus in these tests.
-struct NoBalloons : Balloon::BalloonWindows {
-    void ShowRequest(const Balloon::BalloonNotice&) override {}
-    void ShowSystem(const Balloon::BalloonNotice&) override {}
-    void ShowCommon(const Balloon::BalloonNotice&) override {}
-    void ShowHistory(Balloon::HistoryMsgList&) override {}
-    bool IsVisible(Balloon::BalloonWindow) const override { return false; }
-    void Close(Balloon::BalloonWindow) override {}
-    void BringToFront(Balloon::BalloonWindow) override {}
-    void StartHistoryHideCheck() override {}
-    std::string RequestBodyText() const override { return ""; }
-    std::string RequestRefusalMarker() const override { return ""; }
-    void ChangeLanguage(const std::string&, const std::string&, uint8_t) override {}
-};
-
-struct SilentSound : SoundPlayer {
-    void PlayResource(const std::string&) override {}
-    void PlayFile(const std::string&) override {}
-};
-
 class MainWindowDesktop : public Velquin::Test::VisitorListFixture {
 protected:
     void SetUp() override {
@@ -203,8 +184,9 @@ protected:
     }
 
     CaptureChat chat_;
-    NoBalloons balloons_;
-    SilentSound sound_;
+    // Balloons stay off the screen: a notice window must not take the focus in these tests.
+    Kestrum::Test::RecordingBalloonWindows balloons_;
+    Kestrum::Test::RecordingSoundPlayer sound_;
     RateChannel* channel_ = nullptr;
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<QProcess> host_;

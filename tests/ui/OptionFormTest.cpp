@@ -21,19 +21,13 @@
 #include "config/ServerConfig.h"
 #include "config/TextList.h"
 #include "sim/SimProxy.h"
+#include "support/RecordingNotices.h"
 #include "ui/main/options/TOptionForm.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 namespace T = Kestrum::Test;
-
-class RecordingPlayer : public SoundPlayer {
-public:
-    void PlayResource(const std::string& name) override { played.push_back("res:" + name); }
-    void PlayFile(const std::string& path) override { played.push_back("file:" + path); }
-    std::vector<std::string> played;
-};
 
 class OptionForm : public T::LoginFixture {
 protected:
@@ -62,7 +56,7 @@ protected:
         return form.Grid()->item(row, column)->text().toStdString();
     }
 
-    RecordingPlayer player;
+    T::RecordingSoundPlayer player;
     std::optional<QString> chosen;
     int settingsOpened = 0;
 };

@@ -15,6 +15,10 @@
 #include "crm/TCRMManager.h"
 #include "net/TFastServerDetector.h"
 #include "platform/Dialogs.h"
+#include "session/BusinessAgent.h"
+#include "session/Operator.h"
+#include "session/SessionRecordView.h"
+#include "session/Visitor.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimRecords.h"
 #include "ui/platform/QtMessageTarget.h"
@@ -88,6 +92,35 @@ protected:
     QObject owner;
     Ui::QtMessageTarget window{&owner, &handler};
     Platform::RecordingDialogs* dialogs = nullptr;
+};
+
+// The record windows over a session object: the visitor "v1" (cookie "ck1", on the
+// simulated server) is current, and the own operator "客服甲" may edit records.
+class RecordSessionTest : public RecordUiTest {
+protected:
+    void SetUp() override {
+        RecordUiTest::SetUp();
+        agent = std::make_unique<Velquin::BusinessAgent>();
+        view = std::make_unique<Velquin::SessionRecordView>(*agent);
+        manager.SetSession(view.get());
+        v = agent->AddVisitor("v1");
+        v->ServerUrl = sim.BaseUrl();
+        v->Ckid = "ck1";
+        agent->SetCurVisitor(v);
+        Velquin::Operator* own = agent->GetOwnOperator();
+        own->Name = "客服甲";
+        own->Permissions.SetFromCodes("1_1");
+    }
+    // A fixture frees its windows over the session before calling this.
+    void TearDown() override {
+        RecordUiTest::TearDown();
+        view.reset();
+        agent.reset();
+    }
+
+    std::unique_ptr<Velquin::BusinessAgent> agent;
+    std::unique_ptr<Velquin::SessionRecordView> view;
+    Velquin::Visitor* v = nullptr;
 };
 
 }  // namespace Kestrum::Test

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "config/EvalueConfig.h"
@@ -402,6 +403,28 @@ TEST_F(VisitorListPanelTest, CombosColourSteadilyOrBlinking) {
     evalue.SetSplashWaitEvalueBox(true);
     panel_->Timer_ComboBoxFlashTimer();
     EXPECT_EQ(panel_->ComboColour(panel_->ComboBox_ChatWithMe), red);
+}
+
+// The flash timer runs only while a list asks for attention, so an idle console is not
+// woken by it; a waiting visitor wakes it, and the last one gone lets it sleep again.
+TEST_F(VisitorListPanelTest, CombosFlashOnlyWhileAListAsksForAttention) {
+    QTimer* flash = nullptr;
+    for (QTimer* t : panel_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->interval() == 400) flash = t;
+    ASSERT_NE(flash, nullptr);
+    auto flashRuns = [&] { return flash->isActive(); };
+    panel_->Timer_ComboBoxFlashTimer();
+    EXPECT_FALSE(flashRuns());
+    Visitor* v = AddVisitor("w", 1);
+    Pass();
+    EXPECT_TRUE(flashRuns());
+    panel_->Timer_ComboBoxFlashTimer();
+    EXPECT_TRUE(flashRuns());
+    agent_->SetVisitorState(v, 3);  // taken by another operator: nobody waits
+    Pass();
+    panel_->Timer_ComboBoxFlashTimer();
+    EXPECT_FALSE(flashRuns());
+    EXPECT_EQ(panel_->ComboColour(panel_->ComboBox_WaitFor), QColor(255, 255, 255));
 }
 
 TEST_F(VisitorListPanelTest, WaitingChoiceNeedsTheRightToTakeChats) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,7 +10,7 @@
 #include "session/SessionClock.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "session/webtabs/WebTabCommands.h"
-#include "util/Loger.h"
+#include "support/LogText.h"
 #include "util/SharedState.h"
 
 namespace Kestrum::Velquin {
@@ -32,21 +30,6 @@ public:
     void Navigate(const std::string& url) override { urls.push_back(url); }
     std::vector<std::string> urls;
 };
-
-std::string LogText() {
-    Log().Debug("LogText", "");
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
-        std::string target = fs::read_symlink(entry.path(), ec).string();
-        if (ec || target.find("/log.log") == std::string::npos) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    return {};
-}
 
 class WebTabsTest : public ::testing::Test {
 protected:
@@ -181,10 +164,10 @@ TEST_F(WebTabsTest, NoAddressNoSessionNavigatesNothingAndLogsOnce) {
         TFastServerDetector::GetInstance().SetFastUrl(c.server);
         SetSession(c.session);
         RecordingBrowser browser;
-        size_t before = LogText().size();
+        size_t before = Kestrum::Test::LogText().size();
         LMUW405ChatHistory().Send(browser);
         EXPECT_TRUE(browser.urls.empty());
-        std::string added = LogText().substr(before);
+        std::string added = Kestrum::Test::LogText().substr(before);
         // Other test processes write to the same log meanwhile: count this refusal's lines.
         size_t lines = 0;
         std::istringstream in(added);
@@ -204,11 +187,11 @@ TEST_F(WebTabsTest, NoAddressNoSessionNavigatesNothingAndLogsOnce) {
 TEST_F(WebTabsTest, LogLinesMaskTheSessionId) {
     SetSession("SECRETSESSION42");
     RecordingBrowser browser;
-    size_t before = LogText().size();
+    size_t before = Kestrum::Test::LogText().size();
     LMUW3016CenterPlatform().Send(browser);
     ASSERT_EQ(browser.urls.size(), 1u);
     EXPECT_NE(browser.urls[0].find("SECRETSESSION42"), std::string::npos);
-    std::string added = LogText().substr(before);
+    std::string added = Kestrum::Test::LogText().substr(before);
     EXPECT_NE(added.find("LMUW3016CenterPlatform.Send"), std::string::npos) << added;
     EXPECT_NE(added.find("&cmd=3016"), std::string::npos) << added;
     EXPECT_EQ(added.find("SECRETSESSION42"), std::string::npos) << added;

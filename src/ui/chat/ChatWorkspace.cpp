@@ -549,6 +549,10 @@ void ChatWorkspace::SetInputFont(const QFont& font) {
     input_->setFont(font);
 }
 
+void ChatWorkspace::SetInputColour(const QColor& colour) {
+    input_->SetTextColour(colour);
+}
+
 void ChatWorkspace::Refuse(const ReplyVerdict& verdict) {
     Platform::GetDialogs().Ask(verdict.Message(), std::string(kReplyNoticeCaption),
                                Platform::Box::kOk | Platform::Box::kIconInformation, [this](int) {
@@ -566,7 +570,7 @@ void ChatWorkspace::AdvToolButton_SendMsgClick() {
     if (verdict.refusal == ReplyRefusal::TooLong) return Refuse(verdict);
     services_.DelBalloonMsg(visitor->ID, 11);
     if (!verdict.ok()) return Refuse(verdict);
-    const PreparedReply reply = PrepareReply(codeText, FontAttributesOf(input_->font()), faces_);
+    const PreparedReply reply = PrepareReply(codeText, FontAttributesOf(*input_), faces_);
     const int state = visitor->GetState();
     if (SendsAsReply(state)) {
         agent_.ActionSendMsg(visitor, reply.visitorForm, faqAnswer_, false, reply.displayForm);

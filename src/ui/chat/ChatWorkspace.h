@@ -60,6 +60,7 @@ public:
     void SwitchToNextVisitor() override;
     void MenuItem_EndChatingClick() override;
     void SetInputFont(const QFont& font) override;
+    void SetInputColour(const QColor& colour) override;
 
     // --- session events ---
     void OnCurVisitorStateChangedImpl();

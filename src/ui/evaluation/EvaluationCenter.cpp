@@ -41,7 +41,7 @@ EvaluationCenter::EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, Q
                                    QWidget* window)
     : QObject(window), agent_(agent), manager_(manager), owner_(window) {
     window_ = std::make_unique<EvaluationWindow>(agent_, manager_);
-    window_->SetModelSource([this] { return model_.get(); });
+    window_->SetModelSource([this] { return Model(); });
     window_->onChanged = [this](Visitor* v) { UpdateWaitForEvalueCombo(v); };
     if (chatPane) {
         panel_ = new SubjectPanel(agent_, manager_, chatPane);
@@ -136,13 +136,17 @@ void EvaluationCenter::OnSubjectListArrived() {
                 Log().Error("TMainForm::OnGetChatSubjectDownImpl", "not a subject list");
                 return;
             }
-            model_ = std::move(model);
+            agent_.SubjectModel = std::move(model);
         }
-        if (panel_) panel_->ReloadSubjects(manager_.SubjectXml, model_.get());
+        if (panel_) panel_->ReloadSubjects(manager_.SubjectXml, Model());
         window_->InitSubjectTree();
     } catch (const std::exception& e) {
         Log().Error("TMainForm::OnGetChatSubjectDownImpl", e.what());
     }
+}
+
+const Subject* EvaluationCenter::Model() const {
+    return agent_.SubjectModel.get();
 }
 
 bool EvaluationCenter::IsInputInUse() const {

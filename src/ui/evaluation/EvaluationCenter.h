@@ -22,8 +22,8 @@ class Visitor;
 struct SessionEvents;
 struct TWaitForEvalue;
 
-// The main window's side of chat evaluation: it owns the evaluation window, the subject
-// panel of the chat pane and the subject model the subject trees are built from; keeps
+// The main window's side of chat evaluation: it owns the evaluation window and the subject
+// panel of the chat pane, whose trees show the session's subject model; keeps
 // the queue combo of chats waiting for evaluation; settles the record manager's answers
 // to submissions; and opens the subject manager. The window's services delegate to it.
 // GUI thread only.
@@ -53,8 +53,9 @@ public:
     void UpdateWaitForEvalueCombo(Visitor* visitor);
     // The record manager's answer to an evaluation (chat record ID or SMS ID).
     void OnEvaluateChatDone(const std::string& key, bool ok);
-    // A new subject list arrived: the model is parsed again and the trees rebuilt; the
-    // choices already made are ticked again by path.
+    // A new subject list arrived (where the record pane does not handle it): the session's
+    // model is parsed again and the evaluation trees rebuilt; the choices already made are
+    // ticked again by path. A text that is no subject list changes nothing.
     void OnSubjectListArrived();
     // The evaluation inputs, a knowledge search box or a navigation list are in use, so
     // the chat input leaves the focus where it is.
@@ -66,7 +67,8 @@ public:
     QAction* EvaluateAction() const { return evaluate_; }
     EvaluationWindow* Window() const { return window_.get(); }
     SubjectPanel* Panel() const { return panel_; }
-    const Subject* Model() const { return model_.get(); }
+    // The session's subject model.
+    const Subject* Model() const;
     // Runs what the idle update does: the action's state and the panel following the
     // current visitor (a 250 ms timer calls it; tests call it directly).
     void UpdateActions();
@@ -77,7 +79,6 @@ private:
     BusinessAgent& agent_;
     TCRMManager& manager_;
     QWidget* owner_;
-    std::unique_ptr<Subject> model_;
     // A window of its own (no parent widget), freed with the center.
     std::unique_ptr<EvaluationWindow> window_;
     SubjectPanel* panel_ = nullptr;

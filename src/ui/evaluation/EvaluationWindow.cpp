@@ -32,7 +32,6 @@
 #include "ui/evaluation/SubjectHelper.h"
 #include "ui/records/SubjectTreeView.h"
 #include "ui/records/TAddVisitorCard.h"
-#include "ui/util/ToggleTreeExpand.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -306,8 +305,13 @@ void EvaluationWindow::LoadSubjectByCurEvalua() {
             helper_->SelectGridSubject();
             return;
         }
-        fullExpand_->setText(QStringLiteral("+"));
-        ToggleTreeExpand(tree_, fullExpand_);
+        // Nothing ticked: the top level open, the level below it closed.
+        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = tree_->topLevelItem(i);
+            top->setExpanded(true);
+            for (int c = 0; c < top->childCount(); ++c) top->child(c)->setExpanded(false);
+        }
+        fullExpand_->setText(QStringLiteral("-"));
     } catch (const std::exception& e) {
         loading_ = false;
         Log().Error("TChatEvaluationForm::LoadSubjectByCurEvalua()::Error", e.what());

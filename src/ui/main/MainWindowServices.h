@@ -56,6 +56,22 @@ public:
     // The window's open-file dialog (no filter); nullopt when cancelled.
     virtual std::optional<std::string> ChooseFileToSend() { return std::nullopt; }
 
+    // --- the SMS page ---
+    // The SMS page is the front page.
+    virtual bool IsSmsPageInFront() const { return false; }
+    // Navigation item "短信对话": its caption and the number of phone visitors with unseen
+    // SMS kept with it; its picture (18, 19, 20 are the flash frames, 19 also the resting one).
+    virtual void SetSmsNavigation(const std::string& /*caption*/, int /*unread*/) {}
+    virtual void SetSmsNavPicture(int /*picture*/) {}
+
+    // --- the FAQ lookup while typing ---
+    // The lookup the knowledge pane's switches choose (0 off, 1 the FAQ tree's search box,
+    // 2 the input's suggestions) and its number N of double-width characters.
+    virtual int FaqLookupMode() const { return 0; }
+    virtual int FaqLookupCount() const { return 0; }
+    // Puts a text into the FAQ tree's search box (which searches when its text changed).
+    virtual void SetFaqSearchText(const std::string& /*text*/) {}
+
     // --- the chat inputs' focus ---
     // The visitor-chat input may take the focus (it can and does not have it, the window
     // is in front, no other edit box has it, no navigation list is dropped down).
@@ -64,6 +80,8 @@ public:
     // The operator-chat input may take the focus and the window is in front.
     virtual bool CanFocusOperatorChatInput() const { return false; }
     virtual void FocusOperatorChatInput() {}
+    // The custom font of both chat inputs ("字体"): the font dialog, then the font stored.
+    virtual void ChooseInputFont() {}
 
     // --- the visitor list ---
     // The operator answered the visitor: its attention flags go, the row shows plainly.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColor>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFont>
@@ -24,7 +23,6 @@
 
 #include "config/AlertConfig.h"
 #include "config/AutoResponseConfigurator.h"
-#include "config/FontConfig.h"
 #include "config/GeneralConfig.h"
 #include "config/HotKeyConfig.h"
 #include "config/ServerConfig.h"
@@ -49,6 +47,7 @@
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
+#include "ui/main/InputFontControl.h"
 #include "ui/main/TMainFormServices.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
@@ -70,6 +69,8 @@
 #include "ui/main/sound/QtSoundPlayer.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/platform/QtMessageTarget.h"
+#include "ui/records/RecordPaneWidget.h"
+#include "ui/sms/SmsChatPage.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
 
@@ -86,43 +87,6 @@ bool Edition6() {
 
 QString U(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// [Font] FontStyle: "Color=", "Name=", "Size=" and the style words, comma-separated.
-QFont ParseFontStyle(const std::string& text, QColor& colour) {
-    QFont font;
-    const QStringList entries = U(text).trimmed().split(',', Qt::SkipEmptyParts);
-    for (QString entry : entries) {
-        entry = entry.trimmed();
-        if (entry.startsWith("Color=", Qt::CaseInsensitive)) {
-            const QString value = entry.mid(6);
-            bool ok = false;
-            const long number = value.toLong(&ok);
-            QColor c = ok ? QColor(int(number & 0xFF), int((number >> 8) & 0xFF),
-                                   int((number >> 16) & 0xFF))
-                          : QColor::fromString(value.startsWith("cl") ? value.mid(2) : value);
-            if (!c.isValid()) throw std::invalid_argument("colour");
-            colour = c;
-        } else if (entry.startsWith("Name=", Qt::CaseInsensitive)) {
-            font.setFamily(entry.mid(5));
-        } else if (entry.startsWith("Size=", Qt::CaseInsensitive)) {
-            bool ok = false;
-            const int size = entry.mid(5).toInt(&ok);
-            if (!ok || size <= 0 || size > 200) throw std::invalid_argument("size");
-            font.setPointSize(size);
-        } else if (entry == "fsUnderline") {
-            font.setUnderline(true);
-        } else if (entry == "fsBold") {
-            font.setBold(true);
-        } else if (entry == "fsItalic") {
-            font.setItalic(true);
-        } else if (entry == "fsStrikeOut") {
-            font.setStrikeOut(true);
-        } else {
-            throw std::invalid_argument("entry");
-        }
-    }
-    return font;
 }
 
 }  // namespace
@@ -159,9 +123,11 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
       services_(std::make_unique<WindowServices>(*this)) {
     // With a session object the chat page builds the real chat pane (BuildPages).
     if (!parts_.chat && !agent_) ownChat_ = std::make_unique<NullChatWorkspacePane>();
-    if (!parts_.sms) ownSms_ = std::make_unique<NullSmsChatPane>();
+    // With a session object the SMS page builds the real SMS pane (BuildPages).
+    if (!parts_.sms && !agent_) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
-    if (!parts_.record) ownRecord_ = std::make_unique<NullRecordPaneFull>();
+    // With a session object the chat page builds the real record pane (BuildPages).
+    if (!parts_.record && !agent_) ownRecord_ = std::make_unique<NullRecordPaneFull>();
     // Without a session object the operator panes have nothing to show.
     if (!parts_.operatorTree && !agent_)
         ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
@@ -295,11 +261,18 @@ void TMainForm::BuildPages() {
             chatWorkspace_ = new ChatWorkspace(*agent_, *services_, *controls_, parts_.faces);
             chat_ = chatWorkspace_;
         }
+        RecordPaneWidget* recordPane = nullptr;
+        if (!parts_.record) {
+            recordPane = new RecordPaneWidget(*agent_, TCRMManager::GetInstance(), *services_,
+                                              controls_);
+            record_ = recordPane;
+        }
         visitorNotices_ = std::make_unique<BalloonVisitorNotices>(*balloon_);
         visitorList_ =
             new VisitorListPanel(*agent_, chat_, record_, visitorNotices_.get(), chatSplit);
         chatSplit->addWidget(visitorList_);
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
+        if (recordPane) chatSplit->addWidget(recordPane);
         chatSplit->setStretchFactor(0, 2);
         chatSplit->setStretchFactor(1, 3);
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
@@ -344,7 +317,13 @@ void TMainForm::BuildPages() {
     smsPage_ = new QWidget(allTabs_);
     smsPage_->setObjectName("PhoneChatWhitOperator");
     smsPage_->setAccessibleName(QString::fromUtf8("短信对话"));
-    new QVBoxLayout(smsPage_);
+    auto* smsLayout = new QVBoxLayout(smsPage_);
+    smsLayout->setContentsMargins(0, 0, 0, 0);
+    if (agent_ && !parts_.sms) {
+        smsChatPage_ = new SmsChatPage(*agent_, *services_, smsPage_);
+        smsLayout->addWidget(smsChatPage_);
+        sms_ = smsChatPage_;
+    }
     allTabs_->addWidget(chatPage_);
     allTabs_->addWidget(operatorChatPage_);
     allTabs_->addWidget(smsPage_);
@@ -530,16 +509,7 @@ void TMainForm::ApplyViewConfig() {
 }
 
 void TMainForm::ApplyInputFont() {
-    // A malformed setting leaves the inputs with their own font.
-    try {
-        const std::string style = AppConfig::FontConfig::Instance().GetFontStyle();
-        if (QString::fromStdString(style).trimmed().isEmpty()) return;
-        QColor colour;
-        const QFont font = ParseFontStyle(style, colour);
-        chat_->SetInputFont(font);
-        operatorChat_->SetInputFont(font);
-    } catch (const std::exception&) {
-    }
+    inputFont_->ApplyStored();
 }
 
 void TMainForm::UpdateStatusPanels() {

@@ -47,9 +47,11 @@ class ChatWorkspace;
 class OperatorChatPage;
 class OwnStatusDisplay;
 class PluginLinks;
+class InputFontControl;
 class QtBalloonWindows;
 class QuitFlow;
 class ShellSession;
+class SmsChatPage;
 class StatusMenus;
 class OperatorTreePanel;
 class SoundPlayer;
@@ -179,6 +181,8 @@ public:
     void OpenLibraryWindow(const std::string& command);
     void N39Click();
     void N8Click();
+    // The logo: the customer's home page (web addresses only).
+    void Image1Click();
     // The application-wide shortcut hook; true when the key was taken.
     bool ApplicationEvents1ShortCut(int key, Qt::KeyboardModifiers modifiers);
     void OnHotKey(int virtualKey);
@@ -196,6 +200,8 @@ public:
     QToolBar* ToolBar4() const { return toolBar_; }
     QWidget* OperatorChatTab() const { return operatorChatPage_; }
     QWidget* SmsPage() const { return smsPage_; }
+    // The SMS pane of the SMS page (null when a stand-in was given or without a session).
+    SmsChatPage* SmsPane() const { return smsChatPage_; }
     QWidget* ChatPage() const { return chatPage_; }
     // The chat pane of the chat page (null when a stand-in was given or without a session).
     ChatWorkspace* ChatPane() const { return chatWorkspace_; }
@@ -208,6 +214,7 @@ public:
     QuitFlow* Quit() const { return quitFlow_; }
     OperatorTreePanel* OperatorTree() const { return operatorTreePanel_; }
     OperatorChatPage* OperatorChat() const { return opChatPage_; }
+    InputFontControl* InputFont() const { return inputFont_; }
     // What the panes ask of the window and of each other; handed to each pane built here.
     MainWindowServices& Services() const;
     // Chat evaluation: the evaluation window, the subject panel, the queue combo.
@@ -296,6 +303,7 @@ private:
     QWidget* chatPage_ = nullptr;
     QWidget* operatorChatPage_ = nullptr;
     QWidget* smsPage_ = nullptr;
+    SmsChatPage* smsChatPage_ = nullptr;  // the SMS page's pane (a child widget)
     std::vector<QWidget*> webPages_;
     std::vector<TWebPageFrame*> webFrames_;
     VisitorListPanel* visitorList_ = nullptr;
@@ -314,6 +322,7 @@ private:
     KeepSessionProbe* keepSession_ = nullptr;
     QuitFlow* quitFlow_ = nullptr;
     PluginLinks* links_ = nullptr;
+    InputFontControl* inputFont_ = nullptr;
     CaptureHotKey* hotKey_ = nullptr;
     ApplicationActivation* activation_ = nullptr;
     std::unique_ptr<ClockStep> clockStep_;

@@ -1,10 +1,9 @@
 // The main window's binding: each pane binds the session events it consumes itself, in
 // the order below; the window binds only what it shows itself and what several panes
 // share.
-#include "crm/TCRMManager.h"
 #include "session/BusinessAgent.h"
-#include "ui/main/CurrentVisitorChange.h"
 #include "ui/evaluation/EvaluationCenter.h"
+#include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/main/shell/MainStatusBar.h"
@@ -36,10 +35,6 @@ void TMainForm::BindEvents() {
     }
 
     auto& b = events_;
-    // A new subject list rebuilds the subject trees of the evaluation.
-    if (evaluation_)
-        b.Bind(TCRMManager::GetInstance().OnGetChatSubjectDown,
-               [this] { evaluation_->OnSubjectListArrived(); });
     // The groups rebuild both the operator tree and the knowledge pane's group lists.
     b.Bind(e.GroupInfoChanged, [this](GroupInfo* m) {
         operatorTree_->OnGroupInfoChangedImpl(m);

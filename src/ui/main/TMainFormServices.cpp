@@ -13,6 +13,7 @@
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
+#include "ui/main/InputFontControl.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
@@ -97,6 +98,27 @@ std::optional<std::string> TMainForm::WindowServices::ChooseFileToSend() {
     return path.toStdString();
 }
 
+// --- the SMS page ---
+
+bool TMainForm::WindowServices::IsSmsPageInFront() const {
+    return form_.allTabs_->currentIndex() == kSmsPage;
+}
+
+void TMainForm::WindowServices::SetSmsNavigation(const std::string& caption, int unread) {
+    QListWidgetItem* item = form_.inspectorBar_->item(3);
+    item->setText(QString::fromStdString(caption));
+    item->setData(Qt::AccessibleTextRole, QString::fromStdString(caption));
+    form_.navTags_[3] = unread;
+}
+
+void TMainForm::WindowServices::SetSmsNavPicture(int picture) {
+    // 19 is the item's resting look; the other frames of the flash show it in bold.
+    QListWidgetItem* item = form_.inspectorBar_->item(3);
+    QFont font = item->font();
+    font.setBold(picture != 19);
+    item->setFont(font);
+}
+
 // --- the chat inputs' focus ---
 
 bool TMainForm::WindowServices::CanFocusMsgInput() const {
@@ -113,6 +135,10 @@ bool TMainForm::WindowServices::CanFocusOperatorChatInput() const {
 
 void TMainForm::WindowServices::FocusOperatorChatInput() {
     if (form_.operatorChat_) form_.operatorChat_->FocusInput();
+}
+
+void TMainForm::WindowServices::ChooseInputFont() {
+    if (form_.inputFont_) form_.inputFont_->MenuItemSetFontClick();
 }
 
 // --- the visitor list ---

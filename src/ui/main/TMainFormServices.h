@@ -28,10 +28,15 @@ public:
     void SetWebProgress(int percent, bool visible) override;
     std::optional<std::string> ChooseFileToSend() override;
 
+    bool IsSmsPageInFront() const override;
+    void SetSmsNavigation(const std::string& caption, int unread) override;
+    void SetSmsNavPicture(int picture) override;
+
     bool CanFocusMsgInput() const override;
     void FocusMsgInput() override;
     bool CanFocusOperatorChatInput() const override;
     void FocusOperatorChatInput() override;
+    void ChooseInputFont() override;
 
     void ResetVisitorNewMsgState(Visitor* visitor) override;
     int SelectQueueGridRowByVisitorID(const std::string& visitorId) const override;

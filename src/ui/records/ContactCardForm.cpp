@@ -151,21 +151,21 @@ void ContactCardForm::ShowContactCard(const ContactDetail* card) {
     filling_ = true;
     const ContactDetail empty;
     const ContactDetail& c = card ? *card : empty;
-    name_->setText(Q(c.Name));
-    nickname_->setText(Q(c.Nickname));
-    sex_->setEditText(Q(c.Sex));
-    country_->setEditText(Q(c.Country));
-    province_->setEditText(Q(c.Province));
-    city_->setEditText(Q(c.City));
-    phone1_->setText(Q(c.Phone1));
-    phone2_->setText(Q(c.Phone2));
-    address2_->setText(Q(c.Address2));
-    address1_->setText(Q(c.Address1));
-    email_->setText(Q(c.Email));
-    homePage_->setText(Q(c.HomePage));
-    qq_->setText(Q(c.QQ));
-    msn_->setText(Q(c.MSN));
-    category_->setEditText(Q(c.Category));
+    RecordUi::ShowText(name_, Q(c.Name));
+    RecordUi::ShowText(nickname_, Q(c.Nickname));
+    RecordUi::ShowText(sex_->lineEdit(), Q(c.Sex));
+    RecordUi::ShowText(country_->lineEdit(), Q(c.Country));
+    RecordUi::ShowText(province_->lineEdit(), Q(c.Province));
+    RecordUi::ShowText(city_->lineEdit(), Q(c.City));
+    RecordUi::ShowText(phone1_, Q(c.Phone1));
+    RecordUi::ShowText(phone2_, Q(c.Phone2));
+    RecordUi::ShowText(address2_, Q(c.Address2));
+    RecordUi::ShowText(address1_, Q(c.Address1));
+    RecordUi::ShowText(email_, Q(c.Email));
+    RecordUi::ShowText(homePage_, Q(c.HomePage));
+    RecordUi::ShowText(qq_, Q(c.QQ));
+    RecordUi::ShowText(msn_, Q(c.MSN));
+    RecordUi::ShowText(category_->lineEdit(), Q(c.Category));
     memo_->setPlainText(RecordUi::MemoText(c.Memo));
     cardId_->setText(card ? Q(c.ContactId) : QStringLiteral("-1"));
     const bool exists = card && !c.ContactId.empty() && c.ContactId != "-1";
@@ -179,14 +179,22 @@ void ContactCardForm::ShowContactCard(const ContactDetail* card) {
     UpdateActions();
 }
 
-void ContactCardForm::Refresh(bool cardTabActive) {
+void ContactCardForm::ApplyRights() {
     const Operator* own = agent_.GetOwnOperator();
     const bool admin = own && own->Role == Operator::kRoleAdministrator;
-    if (!admin && !(own && own->Permissions.Get(RecordUi::kRecordEditRight))) {
+    if (!(own && own->May(RecordUi::kRecordEditRight))) {
         for (QPushButton* b : {newSave_, modifySave_, cancel_, advanced_, manage_}) b->hide();
         if (Enabled().cancel) Cancel();
     }
-    if (!admin) manage_->setVisible(own && own->Permissions.Get(RecordUi::kCardCategoryRight));
+    if (!admin) manage_->setVisible(own && own->May(RecordUi::kCardCategoryRight));
+}
+
+void ContactCardForm::SetCategoryManageShown(bool shown) {
+    manage_->setVisible(shown);
+}
+
+void ContactCardForm::Refresh(bool cardTabActive) {
+    ApplyRights();
     Visitor* v = agent_.GetCurVisitor();
     if (v) {
         ShowContactCard(&v->Card);
@@ -310,15 +318,16 @@ void ContactCardForm::Save() {
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
     // Each request takes its result event over for this form, again on a second save.
-    binding_.Replace(manager_.OnSaveContactDone, [this](const std::string& visitorId, bool ok, int) {
-        if (!ok) {
-            RecordUi::InformLater("保存名片信息失败，请重试！");
-            return;
-        }
-        if (!IsCurrent(visitorId)) return;
-        ShowStored();
-        SetState(CardPaneState::View);
-    });
+    binding_.Replace(manager_.OnSaveContactDone,
+                     [this](const std::string& visitorId, bool ok, int) {
+                         if (!ok) {
+                             RecordUi::InformLater("保存名片信息失败，请重试！");
+                             return;
+                         }
+                         if (!IsCurrent(visitorId)) return;
+                         ShowStored();
+                         SetState(CardPaneState::View);
+                     });
     manager_.SaveContact(v->ID, v->Ckid, card);
 }
 

@@ -50,6 +50,12 @@ public:
     // Applies the rights, shows the current visitor's card and asks for its records the
     // first time; with the card tab active the card of an ordinary visitor is read again.
     void Refresh(bool cardTabActive);
+    // The rights step of Refresh alone: without the right to edit records the editing
+    // buttons go and an edit in progress is cancelled; the category button follows its
+    // own right.
+    void ApplyRights();
+    // Shows or hides the category button ("管理").
+    void SetCategoryManageShown(bool shown);
     // Back to the view state (another visitor became current).
     void ReturnToView();
     // The card tab loses the focus: asks to save pending edits.

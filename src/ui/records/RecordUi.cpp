@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 
@@ -19,6 +20,14 @@ void Name(QWidget* control, const QString& captionOrHint) {
     control->setAccessibleName(name.trimmed());
 }
 
+QLabel* PlainLabel(const QString& text, const char* objectName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    Name(label, text);
+    return label;
+}
+
 QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName, int maxLength) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(objectName));
@@ -26,6 +35,14 @@ QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName,
     Name(edit, U(label));
     form->addRow(U(label), edit);
     return edit;
+}
+
+void ShowText(QLineEdit* edit, const QString& text) {
+    constexpr const char* kTypingLimit = "typingMaxLength";
+    if (!edit->property(kTypingLimit).isValid()) edit->setProperty(kTypingLimit, edit->maxLength());
+    const int typing = edit->property(kTypingLimit).toInt();
+    edit->setMaxLength(std::max(typing, static_cast<int>(text.size())));
+    edit->setText(text);
 }
 
 PickCombo::PickCombo(Items items, QWidget* parent) : QComboBox(parent), items_(std::move(items)) {

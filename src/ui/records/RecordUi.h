@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "protocol/down/PermissionFlags.h"
+
 class QFormLayout;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QLineEdit;
@@ -18,10 +21,10 @@ namespace Kestrum::Velquin {
 // Shared pieces of the record dialogs.
 namespace RecordUi {
 
-// The positions of the permission codes the record windows read among the operator's
-// permission flags: "1_1" (editing customer records) and "9_3" (card categories).
-inline constexpr size_t kRecordEditRight = 0;
-inline constexpr size_t kCardCategoryRight = 18;
+// The permissions the record windows read: "1_1" (editing customer records; the flag the
+// session names after taking chats) and "9_3" (card categories).
+inline constexpr PermissionFlags::Flag kRecordEditRight = PermissionFlags::kTakeChats;
+inline constexpr PermissionFlags::Flag kCardCategoryRight = PermissionFlags::kManageCardCategories;
 
 // The caption of every box of the record dialogs.
 inline constexpr const char* kCaption = "Tarvo在线客服平台通知";
@@ -38,10 +41,16 @@ inline std::string S(const QString& text) {
 
 // Names a control for screen readers: its caption, else its hint.
 void Name(QWidget* control, const QString& captionOrHint);
+// A label that shows `text` as plain text (never as markup), named after it.
+QLabel* PlainLabel(const QString& text, const char* objectName = "");
 // A line edit in a form row labelled `label` (at most `maxLength` characters), named after
 // its label.
 QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName,
                    int maxLength = 50);
+// Puts a stored value into an edit whose length limit is meant for typing: a longer value
+// (as the server may hold) is shown whole, so saving another field does not cut it.
+void ShowText(QLineEdit* edit, const QString& text);
+
 // An editable combo box whose list is made anew each time it drops down; typed text is
 // kept and accepted whether listed or not.
 class PickCombo : public QComboBox {

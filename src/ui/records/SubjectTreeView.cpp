@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 
 #include "crm/Subject.h"
 #include "ui/records/RecordUi.h"
@@ -16,14 +17,38 @@ int g_addressRequests = 0;
 
 constexpr const char* kStateProperty = "fullExpandState";
 
+// Every live subject tree, in the order they were made (GUI thread).
+std::vector<SubjectTreeView*>& LiveTrees() {
+    static std::vector<SubjectTreeView*> trees;
+    return trees;
+}
+
 }  // namespace
 
 SubjectTreeView::SubjectTreeView(QWidget* parent) : QTreeWidget(parent) {
+    LiveTrees().push_back(this);
     setHeaderHidden(true);
     setColumnCount(1);
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
         if (!filling_) emit CheckedChanged();
     });
+}
+
+SubjectTreeView::~SubjectTreeView() {
+    auto& trees = LiveTrees();
+    trees.erase(std::remove(trees.begin(), trees.end(), this), trees.end());
+}
+
+void SubjectTreeView::ReloadAll(const std::string& subjectXml, const Subject* model,
+                                const std::function<void()>& askForAddress) {
+    // A tree made or gone while another one reloads is not visited twice or at all.
+    const std::vector<SubjectTreeView*> trees = LiveTrees();
+    for (SubjectTreeView* tree : trees) {
+        if (std::find(LiveTrees().begin(), LiveTrees().end(), tree) == LiveTrees().end()) continue;
+        const std::string ticked = tree->CheckedText();
+        tree->LoadSubjectTree(subjectXml, model, askForAddress);
+        tree->CheckByText(ticked);
+    }
 }
 
 void SubjectTreeView::ResetAddressRequests() {

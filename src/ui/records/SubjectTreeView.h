@@ -21,6 +21,7 @@ class SubjectTreeView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit SubjectTreeView(QWidget* parent = nullptr);
+    ~SubjectTreeView() override;
 
     // Rebuilds the tree from the session's subject model when the record manager holds a
     // subject XML (`subjectXml` not empty); otherwise asks for the visitor-information
@@ -28,6 +29,12 @@ public:
     // changes nothing. Either way the first node ends up selected.
     void LoadSubjectTree(const std::string& subjectXml, const Subject* model,
                          const std::function<void()>& askForAddress);
+
+    // Rebuilds every subject tree of the process from a new subject list (as
+    // LoadSubjectTree does); each tree ticks again, by path, the subjects it had ticked, so
+    // a choice in progress survives the new list.
+    static void ReloadAll(const std::string& subjectXml, const Subject* model,
+                          const std::function<void()>& askForAddress);
 
     // The subject text of the ticked subjects without children.
     std::string CheckedText() const;

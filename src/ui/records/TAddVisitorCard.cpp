@@ -17,8 +17,8 @@
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "session/Visitor.h"
-#include "ui/util/WebPageOpener.h"
 #include "ui/records/TCardCategoryManagerForm.h"
+#include "ui/util/WebPageOpener.h"
 #include "util/UnixDateTimeHelper.h"
 #include "util/VelquinHelper.h"
 

@@ -23,7 +23,7 @@ bool TCardCategoryManagerForm::MayManage(int role, bool hasCategoryRight) {
 void TCardCategoryManagerForm::OpenIfAllowed(TCRMManager& manager, const Operator* op,
                                              const std::string& refusal,
                                              const std::function<void()>& runner, QWidget* parent) {
-    if (!op || !MayManage(op->Role, op->Permissions.Get(RecordUi::kCardCategoryRight))) {
+    if (!op || !MayManage(op->Role, op->May(RecordUi::kCardCategoryRight))) {
         RecordUi::Inform(refusal);
         return;
     }

@@ -93,6 +93,7 @@ FacePicker::FacePicker(std::shared_ptr<const TFace> face, QWidget* parent)
     preview_->setFrameShape(QFrame::Box);
     preview_->setAutoFillBackground(true);
     preview_->setAccessibleName("预览");
+    preview_->move(0, 0);  // at the grid's left edge until the pointer comes near
     preview_->hide();
     setFixedSize(columns_ * kCell + 2, rows_ * kCell + status_->height() + 2);
 }
@@ -102,11 +103,16 @@ void FacePicker::ShowPreview(QToolButton* cell) {
     const QPixmap picture(cell->property(kPathProperty).toString());
     preview_->setPixmap(
         picture.scaled(kPreview - 8, kPreview - 8, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    // The preview keeps out of the pointer's way: right, or left when the pointer is near.
+    // The preview keeps out of the pointer's way: it stays where it is until the pointer
+    // comes within a cell of it, then moves to the other top corner.
     const QPoint pointer = cell->geometry().center();
     const int right = grid_->width() - kPreview;
-    const bool nearRight = pointer.x() >= right - kCell && pointer.y() <= kPreview + kCell;
-    preview_->move(nearRight ? 0 : right, 0);
+    const bool atRight = preview_->x() > 0;
+    const bool nearTop = pointer.y() <= kPreview + kCell;
+    if (atRight && nearTop && pointer.x() >= right - kCell)
+        preview_->move(0, 0);
+    else if (!atRight && nearTop && pointer.x() <= kPreview + kCell)
+        preview_->move(right, 0);
     preview_->raise();
     preview_->show();
 }

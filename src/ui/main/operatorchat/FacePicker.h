@@ -14,7 +14,8 @@ class TFace;
 // of a set (12 columns for the default set "tarvo", 15 for others; at least 3 rows), each
 // showing its picture with its face code as name and hint ("/title", then the second code
 // on a new line when there is one). Hovering a cell shows the picture large in a preview
-// that keeps out of the pointer's way; the bottom line says "表情类型:" + set + " 表情数:"
+// in a top corner that moves to the other one when the pointer comes near; the bottom line says
+// "表情类型:" + set + " 表情数:"
 // + count. A cell whose picture file is missing stays blank and inserts nothing. Choosing an
 // emoticon emits faceChosen and closes the pop-up; a click outside closes it. GUI thread
 // only.

@@ -1,11 +1,13 @@
 #include "ui/main/operatorchat/FaceTextEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -43,6 +45,21 @@ FontAttributes FontAttributesOf(const QFont& font) {
     attributes.underline = font.underline();
     attributes.strikeOut = font.strikeOut();
     return attributes;
+}
+
+FontAttributes FontAttributesOf(const FaceTextEdit& input) {
+    FontAttributes attributes = FontAttributesOf(input.font());
+    const QColor colour = input.TextColour();
+    if (colour.isValid()) attributes.colour = colour.rgb() & 0xFFFFFF;
+    return attributes;
+}
+
+void FaceTextEdit::SetTextColour(const QColor& colour) {
+    textColour_ = colour;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text,
+                     colour.isValid() ? colour : QApplication::palette(this).color(QPalette::Text));
+    setPalette(palette);
 }
 
 FaceTextEdit::FaceTextEdit(QWidget* parent) : QTextEdit(parent) {

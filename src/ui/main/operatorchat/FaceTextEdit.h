@@ -1,6 +1,7 @@
 #pragma once
-#include <algorithm>
+#include <QColor>
 #include <QTextEdit>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class TRichFace;
 // The character attributes of an input's font as chat lines use them; the family keeps
 // no character that could end the style attribute or its declaration.
 FontAttributes FontAttributesOf(const QFont& font);
+class FaceTextEdit;
+// The same for an input, with its text colour (black while it has none of its own).
+FontAttributes FontAttributesOf(const FaceTextEdit& input);
 
 // A chat input that holds emoticons as pictures among the typed text. Each picture
 // remembers its face code, so the input's text can be read with the codes in place of
@@ -43,6 +47,10 @@ public:
     // Turns the face codes of the set `setName` typed into the text into their pictures;
     // each code found is replaced once (a picture that does not load leaves its code).
     void ReplaceTypedFaceCodes(const TRichFace& faces, std::string_view setName = "tarvo");
+
+    // The colour of the typed text; an invalid colour: the desktop's text colour.
+    void SetTextColour(const QColor& colour);
+    QColor TextColour() const { return textColour_; }
 
     // 0: no limit. The source is asked on every change, so a new limit holds at once.
     void SetMaxLength(int length);
@@ -74,6 +82,7 @@ private:
     void OnSelectionChanged();
 
     std::function<int()> maxLength_;
+    QColor textColour_;
     bool trimming_ = false;
     int nextPicture_ = 0;
     QMenu* menu_ = nullptr;

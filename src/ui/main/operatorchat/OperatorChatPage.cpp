@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -170,7 +169,12 @@ void OperatorChatPage::SetOperatorTree(QWidget* tree) {
 
 void OperatorChatPage::SetInputFont(const QFont& font) {
     input_->setFont(font);
-    font_ = FontAttributesOf(font);
+    font_ = FontAttributesOf(*input_);
+}
+
+void OperatorChatPage::SetInputColour(const QColor& colour) {
+    input_->SetTextColour(colour);
+    font_ = FontAttributesOf(*input_);
 }
 
 // --- the log ---
@@ -341,9 +345,8 @@ void OperatorChatPage::ActionTransferFileToOperatorExecute() {
 // --- input aids ---
 
 void OperatorChatPage::ToolButton_OpFontClick() {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, input_->font(), this, "字体");
-    if (ok) SetInputFont(font);
+    // The window's font choice: both chat inputs take it, and it is stored.
+    services_.ChooseInputFont();
     if (InputUsable()) input_->setFocus();
 }
 

@@ -88,6 +88,7 @@ public:
     // The input's font as the chat HTML uses it; SetInputFont changes both.
     const FontAttributes& InputFont() const { return font_; }
     void SetInputFont(const QFont& font) override;
+    void SetInputColour(const QColor& colour) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

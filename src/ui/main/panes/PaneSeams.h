@@ -5,6 +5,7 @@
 
 #include "ui/main/visitors/VisitorListSeams.h"
 
+class QColor;
 class QFont;
 
 namespace Kestrum::Velquin {
@@ -47,6 +48,8 @@ public:
     virtual void UpdateWaitForEvalueCombo() = 0;
     // The chat input's font (the [Font] setting as the window read it).
     virtual void SetInputFont(const QFont& font) = 0;
+    // The chat input's text colour; an invalid colour: the desktop's text colour.
+    virtual void SetInputColour(const QColor& /*colour*/) {}
 };
 
 // The SMS page.
@@ -56,6 +59,9 @@ public:
     virtual void Bind(SessionEvents& events) = 0;
     // The SMS item's flash (the navigation bar starts it when it is left with unread SMS).
     virtual void StartPhoneMsgFlash() = 0;
+    // The window brought the SMS page to the front: the flash ends, the selected phone
+    // visitor becomes the current one.
+    virtual void OnPageSelected() = 0;
 };
 
 // The canned-knowledge pane (FAQ, canned links, favourites, frequently used files, the
@@ -110,6 +116,7 @@ public:
     virtual bool CanFocusInput() const = 0;
     virtual void FocusInput() = 0;
     virtual void SetInputFont(const QFont& font) = 0;
+    virtual void SetInputColour(const QColor& /*colour*/) {}
     virtual void SetInputEnabled(bool enabled) = 0;
 };
 
@@ -145,6 +152,7 @@ class NullSmsChatPane : public SmsChatPane {
 public:
     void Bind(SessionEvents&) override {}
     void StartPhoneMsgFlash() override {}
+    void OnPageSelected() override {}
 };
 
 class NullKnowledgePane : public KnowledgePane {

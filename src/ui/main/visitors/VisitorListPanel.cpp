@@ -23,6 +23,7 @@
 #include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
+#include "ui/main/ControlRegistry.h"
 #include "ui/main/visitors/TFilterForm.h"
 #include "ui/main/visitors/TFrmConfigGridCols.h"
 #include "ui/main/visitors/TFrm_MulSortConfig.h"
@@ -93,6 +94,12 @@ void NavigationCombo::showPopup() {
 void NavigationCombo::hidePopup() {
     QComboBox::hidePopup();
     dropped_ = false;
+    emit attentionMayChange();
+}
+
+void NavigationCombo::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) emit attentionMayChange();
 }
 
 VisitorListPanel::VisitorListPanel(BusinessAgent& agent, VisitorChatWorkspace* chat,
@@ -226,6 +233,11 @@ void VisitorListPanel::BuildCombos(QWidget* bar) {
         combo->setAutoFillBackground(true);
         connect(combo, &NavigationCombo::droppedDown, this,
                 [this, combo] { SetComboColour(combo, kWhite); });
+        connect(combo, &NavigationCombo::attentionMayChange, this, [this] { WakeComboFlash(); });
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(combo->model(), signal, this, [this] { WakeComboFlash(); });
+        connect(combo->model(), &QAbstractItemModel::dataChanged, this,
+                [this] { WakeComboFlash(); });
         layout->addWidget(combo, 1);
         return combo;
     };
@@ -247,7 +259,12 @@ void VisitorListPanel::BuildCombos(QWidget* bar) {
     comboFlash_ = new QTimer(this);
     comboFlash_->setInterval(400);
     connect(comboFlash_, &QTimer::timeout, this, [this] { Timer_ComboBoxFlashTimer(); });
-    comboFlash_->start();
+}
+
+void VisitorListPanel::WakeComboFlash() {
+    // The flash runs only while a list asks for attention: an idle console has no timer
+    // waking it for nothing.
+    if (comboFlash_ && !comboFlash_->isActive()) comboFlash_->start();
 }
 
 void VisitorListPanel::BuildMenus() {
@@ -271,34 +288,56 @@ void VisitorListPanel::BuildMenus() {
         sortActions_.push_back(action);
     }
     sortActions_.front()->setChecked(true);
+    sortMenu_->menuAction()->setObjectName(QStringLiteral("MainMenuItem_VisitorSort"));
     configMultiSort_ = new QAction(QString::fromUtf8("配置多信息排序"), this);
+    configMultiSort_->setObjectName(QStringLiteral("N49"));
     connect(configMultiSort_, &QAction::triggered, this, [this] { N49Click(); });
     configColumns_ = new QAction(QString::fromUtf8("配置显示列"), this);
+    configColumns_->setObjectName(QStringLiteral("MainMenuItem_ShowGridRow"));
     connect(configColumns_, &QAction::triggered, this, [this] { MainMenuItem_ShowGridRowClick(); });
     filterQueue_ = new QAction(QString::fromUtf8("过滤队列(&V)"), this);
+    filterQueue_->setObjectName(QStringLiteral("MenuItem_FilterQueue"));
     connect(filterQueue_, &QAction::triggered, this, [this] { MenuItem_FilterQueueClick(); });
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu_SendUpMessage"));
     QMenu* copy = popup_->addMenu(QString::fromUtf8("复制访客信息"));
     const int edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
-    auto copyEntry = [&](const char* caption, const char* header, bool shown) {
+    auto copyEntry = [&](const char* name, const char* caption, const char* header, bool shown) {
         QAction* action = copy->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
         action->setVisible(shown);
         const std::string h = header;
         connect(action, &QAction::triggered, this, [this, h] { CopyCell(h); });
+        copyActions_.push_back(action);
     };
-    copyEntry("访客姓名", "姓名", true);
-    copyEntry("记录ID", "记录ID", true);
-    copyEntry("登录名", "登录名", edition == 2);
-    copyEntry("证件号码", "证件号码", edition == 1);
-    copyEntry("电话号码", "手机号码", edition == 1);
-    copyEntry("IP地址", "IP地址", true);
+    copyEntry("Menu_CopyV_Name", "访客姓名", "姓名", true);
+    copyEntry("Menu_CopyV_RecordID", "记录ID", "记录ID", true);
+    copyEntry("Menu_CopyV_LoginName", "登录名", "登录名", edition == 2);
+    copyEntry("Menu_CopyV_Num", "证件号码", "证件号码", edition == 1);
+    copyEntry("Menu_CopyV_PhoneNumber", "电话号码", "手机号码", edition == 1);
+    copyEntry("Menu_CopyV_IP", "IP地址", "IP地址", true);
     QAction* all = copy->addAction(QString::fromUtf8("所有信息"));
+    all->setObjectName(QStringLiteral("Menu_CopyV_Allinfo"));
+    copyActions_.push_back(all);
     connect(all, &QAction::triggered, this, [this] { Menu_CopyV_AllinfoClick(); });
     autoSort_ = popup_->addAction(QString::fromUtf8("当访客状态变化时自动进行排序"));
     autoSort_->setObjectName(QStringLiteral("MenuItem_GridAutoSort"));
     autoSort_->setCheckable(true);
+}
+
+void VisitorListPanel::RegisterControls(ControlRegistry& controls) {
+    std::vector<QAction*> own = {filterQueue_,     sortMenu_->menuAction(), multiSortAction_,
+                                 configMultiSort_, configColumns_,          autoSort_};
+    own.insert(own.end(), sortActions_.begin(), sortActions_.end());
+    own.insert(own.end(), copyActions_.begin(), copyActions_.end());
+    for (QAction* action : own) controls.Register(action->objectName().toStdString(), action);
+    // The view menu's entries of the list and the tool button "显示队列" are hidden until
+    // the operator's rights show them.
+    for (const char* name : {"MenuItem_FilterQueue", "MainMenuItem_VisitorSort", "N49",
+                             "MainMenuItem_ShowGridRow", "ToolButton_Filter"})
+        controls.DesignShow(name, false);
+    controls.OnTriggered("ToolButton_Filter", [this] { MenuItem_FilterQueueClick(); });
 }
 
 void VisitorListPanel::Bind(SessionEvents& events) {
@@ -845,11 +884,18 @@ void VisitorListPanel::Timer_ComboBoxFlashTimer() {
          ComboBox_WaitForEvalue->count() > 1 && (steady || ComboBox_WaitForEvalue->isEnabled()),
          kEvaluationAttention},
     };
+    bool attention = false;
     for (const Need& need : needs) {
         const bool coloured = need.attention && !need.combo->Dropped() && (steady || flashToggle_);
         SetComboColour(need.combo, coloured ? need.colour : kWhite);
+        attention = attention || need.attention;
     }
     if (!steady) flashToggle_ = !flashToggle_;
+    // Every list is white now; a change of lines or state wakes the flash again.
+    if (!attention) {
+        comboFlash_->stop();
+        flashToggle_ = false;
+    }
 }
 
 void VisitorListPanel::ComboBox_ChatWithMeSelect(int line) {

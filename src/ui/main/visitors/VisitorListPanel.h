@@ -26,6 +26,7 @@ class QTimer;
 namespace Kestrum::Velquin {
 
 class BusinessAgent;
+class ControlRegistry;
 struct SessionEvents;
 class Operator;
 class TrustfulVisitor;
@@ -45,6 +46,12 @@ public:
 
 signals:
     void droppedDown();
+    // Its lines, its drop-down or its enabled state changed, so whether it asks for
+    // attention may have changed.
+    void attentionMayChange();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     bool dropped_ = false;
@@ -71,6 +78,12 @@ public:
     ~VisitorListPanel() override;
 
     void Bind(SessionEvents& events);
+    // Registers the list's actions by name: the filter entry "过滤队列(&V)", the sort menu
+    // "访客排序" (MainMenuItem_VisitorSort) and its actions, "配置多信息排序" (N49), "配置显示列"
+    // (MainMenuItem_ShowGridRow), the auto-sort entry and the copy entries (Menu_CopyV_...).
+    // The view-menu entries are hidden at design time, and so is the tool button
+    // ToolButton_Filter ("显示队列"), registered by its owner, which opens the filter dialog.
+    void RegisterControls(ControlRegistry& controls);
 
     // --- rows, by visitor ID and header text ---
     // The row of the visitor; -1 when it has none.
@@ -153,6 +166,8 @@ public:
     void ChangeNavagetionDate(Visitor* visitor);
     void RefreshNavigationCombos();
     void Timer_ComboBoxFlashTimer();
+    // Starts the navigation lists' flash unless it runs.
+    void WakeComboFlash();
     TNavigationList& ChatWithMeList() { return chatWithMeList_; }
     TNavigationList& TransferList() { return transferList_; }
     TNavigationList& WaitingList() { return waitingList_; }
@@ -238,6 +253,7 @@ private:
     QAction* configColumns_ = nullptr;
     QAction* filterQueue_ = nullptr;
     QAction* autoSort_ = nullptr;
+    std::vector<QAction*> copyActions_;
     QMenu* popup_ = nullptr;
 
     TNavigationList chatWithMeList_{TNavigationList::kChattingWithMe};

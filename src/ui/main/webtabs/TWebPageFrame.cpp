@@ -80,6 +80,10 @@ QWebEngineProfile* TWebPageFrame::ServerProfile() {
     return profile;
 }
 
+QWebEnginePage* TWebPageFrame::NewServerPage(QObject* parent) {
+    return new ServerPage(ServerProfile(), parent);
+}
+
 TWebPageFrame::TWebPageFrame(MainWindowServices* services, QWidget* parent)
     : QWidget(parent), host_(services) {
     auto* layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "session/webtabs/WebTabCommands.h"
 
 class QToolButton;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -43,6 +44,9 @@ public:
 
     // The profile of every server page (made on first use).
     static QWebEngineProfile* ServerProfile();
+    // A page in that profile as the frame uses it (certificate errors refused, new windows
+    // sent to the desktop browser), for the dialogs that show a server page.
+    static QWebEnginePage* NewServerPage(QObject* parent);
 
 private:
     class Navigator;

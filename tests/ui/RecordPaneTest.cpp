@@ -1,0 +1,456 @@
+// The record pane against the simulated record server: the related chats page by page,
+// the record view and its saving, adding chats and changing or removing their owner, the
+// subject list, the visitor's details, orders and tracing, rights and leaving the tabs.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "RecordTestSupport.h"
+#include "session/BusinessAgent.h"
+#include "session/Operator.h"
+#include "session/SessionEvents.h"
+#include "session/SessionRecordView.h"
+#include "session/Visitor.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/records/ContactCardForm.h"
+#include "ui/records/RecordPaneWidget.h"
+#include "ui/records/RelatedChatsForm.h"
+#include "ui/records/SubjectTreeView.h"
+#include "ui/records/VisitorDetailsView.h"
+#include "ui/util/WebPageOpener.h"
+#include "util/SharedState.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Sim::SimRecords;
+
+std::string T(const QString& text) {
+    return text.toStdString();
+}
+
+struct RecordingServices : MainWindowServices {
+    void LoadChatSubject(Visitor* visitor) override { loaded.push_back(visitor); }
+    std::vector<Visitor*> loaded;
+};
+
+class RecordPaneTest : public Kestrum::Test::RecordSessionTest {
+protected:
+    void SetUp() override {
+        RecordSessionTest::SetUp();
+        SubjectTreeView::ResetAddressRequests();
+        pane = std::make_unique<RecordPaneWidget>(*agent, manager, services);
+        pane->Bind(agent->Events());
+    }
+    void TearDown() override {
+        pane.reset();
+        RecordSessionTest::TearDown();
+        WebPageOpener::SetOpener({});
+    }
+    template <class W>
+    W* Find(const char* name) {
+        return Kestrum::Test::Child<W>(*pane, name);
+    }
+    QTreeWidget* List() { return Find<QTreeWidget>("ListViewChat"); }
+    std::string Label(const char* name) { return T(Find<QLabel>(name)->text()); }
+    QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
+    QAction* MenuAction(const char* menu, const char* action) {
+        for (QAction* a : Find<QMenu>(menu)->actions())
+            if (a->objectName() == QLatin1String(action)) return a;
+        ADD_FAILURE() << menu << " " << action;
+        return nullptr;
+    }
+    RelatedChatsForm& History() { return *pane->History(); }
+    // Opens the related-chat tab, which asks for the visitor's card and chats once.
+    void OpenHistory(size_t rows) {
+        pane->ActivityTabs()->setCurrentIndex(1);
+        ASSERT_TRUE(WaitFor([&] {
+            return sim.CountCmd(336) >= 1 &&
+                   static_cast<size_t>(List()->topLevelItemCount()) == rows;
+        }));
+        ASSERT_TRUE(WaitFor([&] { return v->Card.ContactId == "sim-card-1"; }));
+        QTest::qWait(50);
+        History().UpdateActions();
+    }
+    // Selects a row and waits for its record.
+    void Select(int row) {
+        List()->setCurrentItem(List()->topLevelItem(row));
+        const std::string chatId = History().Entries()[static_cast<size_t>(row)].desc.ChatId;
+        ASSERT_TRUE(WaitFor([&] {
+            return v->ChatDetails.count(chatId) &&
+                   Find<QLineEdit>("LabeledEditChatID")->text() == QString::fromStdString(chatId);
+        }));
+    }
+    std::vector<std::string> RowChatIds() {
+        std::vector<std::string> ids;
+        for (const HistoryChat& e : History().Entries()) ids.push_back(e.desc.ChatId);
+        return ids;
+    }
+    std::string Body(int cmd, size_t index, const char* field) {
+        const auto bodies = Bodies(cmd);
+        return index < bodies.size() ? SimRecords::FormValue(bodies[index], field) : "<none>";
+    }
+
+    RecordingServices services;
+    std::unique_ptr<RecordPaneWidget> pane;
+};
+
+TEST_F(RecordPaneTest, RelatedChatsComePageByPage) {
+    sim.Records().SetVisitorChats("v1", {});
+    OpenHistory(0);
+    EXPECT_EQ(Bodies(334)[0], "action=1&cookieid=ck1&visitorid=v1&");
+    EXPECT_EQ(Bodies(336)[0], "action=1&cookieid=ck1&pagenumber=0&visitorid=v1&");
+    EXPECT_EQ(Label("LabelPage"), "第0/0页");
+    EXPECT_FALSE(Button("Button11")->isEnabled());
+    EXPECT_FALSE(Button("Button10")->isEnabled());
+
+    sim.Records().SetVisitorChats("v1", {"sim-chat-1", "sim-chat-2", "sim-chat-3"});
+    MenuAction("PopupMenuRelateChatAdvance2", "MenuItem4")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 2; }));
+    EXPECT_EQ(Label("LabelPage"), "第1/2页");
+    EXPECT_EQ(RowChatIds(), (Strings{"sim-chat-1", "sim-chat-2"}));
+    EXPECT_EQ(T(List()->topLevelItem(0)->text(0)), "2023-11-15 07:13");
+    EXPECT_EQ(T(List()->topLevelItem(0)->text(1)), "广东深圳市");
+    EXPECT_FALSE(Button("Button11")->isEnabled());
+    ASSERT_TRUE(Button("Button10")->isEnabled());
+
+    Button("Button10")->click();
+    ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 1; }));
+    EXPECT_EQ(Body(336, 2, "pagenumber"), "1");
+    EXPECT_EQ(Label("LabelPage"), "第2/2页");
+    EXPECT_EQ(RowChatIds(), Strings{"sim-chat-3"});
+    EXPECT_TRUE(Button("Button11")->isEnabled());
+    EXPECT_FALSE(Button("Button10")->isEnabled());
+    Button("Button11")->click();
+    ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 2; }));
+    EXPECT_EQ(Body(336, 3, "pagenumber"), "0");
+
+    // A list for another visitor is not shown.
+    manager.OnListChatDone.Raise(9, 9, 0, "v2", {});
+    EXPECT_EQ(List()->topLevelItemCount(), 2);
+}
+
+TEST_F(RecordPaneTest, ARowFetchesItsRecordOnSelectionAndShowsHostileTextAsText) {
+    const std::string markup = "<img src=x onerror=alert(1)><b>粗</b>";
+    SimRecords::Chat chat;
+    chat.area = "中国|" + markup + "|" + std::string(5000, 'a');
+    chat.comment = "<script>alert(2)</script>";
+    chat.grade = 5;  // never graded
+    chat.content = "<chat><l who='visitor'>&lt;b&gt;hi&lt;/b&gt;</l></chat>";
+    sim.Records().PutChat("sim-chat-1", chat);
+    OpenHistory(2);
+    // Nothing selected: the record view is empty and cannot be used.
+    EXPECT_FALSE(Find<QWidget>("Panel28")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>("Panel29")->isEnabled());
+
+    sim.Records().SetReply(336, 2, Sim::RecordReply::Silent, 1);
+    List()->setCurrentItem(List()->topLevelItem(0));
+    ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(336).size() == 2; }));
+    EXPECT_EQ(Body(336, 1, "msgid"), "sim-chat-1");
+    EXPECT_EQ(T(List()->topLevelItem(0)->text(1)), "正在获取...");
+    EXPECT_TRUE(Find<QWidget>("Panel28")->isEnabled());
+    sim.Records().ReleaseSilent();
+    ASSERT_TRUE(WaitFor([&] { return Label("LabelIP") == "127.0.0.1"; }));
+
+    const std::string area = markup + std::string(5000, 'a');
+    EXPECT_EQ(Label("LabelArea"), area);
+    EXPECT_EQ(Find<QLabel>("LabelArea")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(T(List()->topLevelItem(0)->text(1)), area);
+    EXPECT_EQ(T(Find<QPlainTextEdit>("MemoChatMemo")->toPlainText()), chat.comment);
+    EXPECT_EQ(Label("LabelPickTime"), "2023-11-15 06:13");
+    EXPECT_EQ(Label("LabelEndTime"), "2023-11-15 06:23");
+    EXPECT_EQ(Find<QComboBox>("ComboBoxValue")->currentIndex(), -1);
+    EXPECT_EQ(T(Find<QLineEdit>("LabeledEditChatID")->text()), "sim-chat-1");
+    // The record is held now: selecting the row again asks for nothing.
+    List()->setCurrentItem(List()->topLevelItem(1));
+    ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(336).size() == 3; }));
+    List()->setCurrentItem(List()->topLevelItem(0));
+    QTest::qWait(100);
+    EXPECT_EQ(sim.RequestsFor(336).size(), 3u);
+    EXPECT_EQ(Label("LabelArea"), area);
+}
+
+TEST_F(RecordPaneTest, SavingARecordSendsTheHeldRecordWithTheEdits) {
+    OpenHistory(2);
+    Select(0);
+    QPushButton* save = Button("Button16");
+    EXPECT_FALSE(save->isEnabled());
+    auto* memo = Find<QPlainTextEdit>("MemoChatMemo");
+    memo->setPlainText("要回访");
+    EXPECT_TRUE(save->isEnabled());
+    memo->setPlainText("");
+    EXPECT_FALSE(save->isEnabled());
+    // The grade alone is a change worth saving.
+    Find<QComboBox>("ComboBoxValue")->setCurrentIndex(3);
+    ASSERT_TRUE(save->isEnabled());
+
+    sim.Records().SetReply(335, 1, Sim::RecordReply::Zero, 1);
+    save->click();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs->asked.empty(); }));
+    EXPECT_EQ(Boxes(), Strings{"保存修改对话信息失败，请重试！"});
+    EXPECT_TRUE(save->isEnabled());  // the edits stay for another try
+
+    save->click();
+    ASSERT_TRUE(WaitFor([&] { return v->ChatDetails["sim-chat-1"].Grade == 3; }));
+    EXPECT_EQ(Body(335, 1, "msgid"), "sim-chat-1");
+    EXPECT_EQ(Body(335, 1, "grade"), "3");
+    // The owner and the subjects (not in the tree, which has no list yet) go back as held.
+    EXPECT_EQ(Body(335, 1, "contactid"), "sim-card-1");
+    EXPECT_EQ(Body(335, 1, "subject"), "12#####售前/价格");
+    EXPECT_EQ(sim.Records().GetChat("sim-chat-1").grade, 3);
+    QTest::qWait(50);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(History().Entries()[0].record.Grade, 3);
+
+    // Leaving the tab with edits asks; "No" puts the held record back.
+    memo->setPlainText("未保存");
+    dialogs->answer = Platform::Box::kIdNo;
+    pane->ActivityTabs()->setCurrentIndex(2);
+    EXPECT_EQ(dialogs->shown.back().text, "当前访客相关对话信息已被修改，是否保存？");
+    EXPECT_EQ(T(memo->toPlainText()), "");
+    QTest::qWait(100);
+    EXPECT_EQ(sim.CountCmd(335), 2u) << "\"No\" saves nothing";
+}
+
+TEST_F(RecordPaneTest, AddingChatsAndChangingOrRemovingTheirOwner) {
+    OpenHistory(2);
+    // "添加对话": each chat picked goes out as one command and comes back as one row.
+    ChatDetail third;
+    third.ChatId = "sim-chat-3";
+    History().SetChatPicker([&](const Visitor& visitor) {
+        EXPECT_EQ(visitor.ID, "v1");
+        return std::vector<ChatDetail>{third};
+    });
+    manager.OnGetChatDetailDone.Clear();
+    MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->trigger();
+    EXPECT_TRUE(manager.OnGetChatDetailDone.IsSet());
+    ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 3; }));
+    EXPECT_EQ(Body(335, 0, "msgid"), "sim-chat-3");
+    EXPECT_EQ(RowChatIds(), (Strings{"sim-chat-1", "sim-chat-2", "sim-chat-3"}));
+    EXPECT_EQ(Label("LabelPage"), "第1/2页");
+
+    // A cancelled card search sends nothing and gives the card listener back.
+    Select(0);
+    History().SetOwnerPicker([](const Visitor&) { return std::optional<ContactDetail>(); });
+    manager.OnGetContactDetailDone.Clear();
+    MenuAction("PopupMenu1", "ActionRelateChatRelate2Card")->trigger();
+    EXPECT_TRUE(manager.OnGetContactDetailDone.IsSet());
+    EXPECT_EQ(sim.CountCmd(335), 1u);
+
+    ContactDetail other;
+    other.ContactId = "sim-card-2";
+    History().SetOwnerPicker([&](const Visitor&) { return std::optional<ContactDetail>(other); });
+    MenuAction("PopupMenuRelateChatAdvance", "ActionRelateChatRelate2Card")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 2; }));
+    EXPECT_EQ(Body(335, 1, "msgid"), "sim-chat-1");
+    EXPECT_EQ(Body(335, 1, "newcontactid"), "sim-card-2");
+    EXPECT_EQ(sim.Records().GetChat("sim-chat-1").contactId, "sim-card-2");
+    EXPECT_EQ(RowChatIds(), (Strings{"sim-chat-2", "sim-chat-3"}));
+
+    // Removing the owner of the first row removes exactly that row.
+    Select(0);
+    dialogs->answer = Platform::Box::kIdNo;
+    MenuAction("PopupMenu1", "ActionRelateChatDeleteRelation")->trigger();
+    EXPECT_EQ(sim.CountCmd(335), 2u);
+    dialogs->answer = Platform::Box::kIdYes;
+    MenuAction("PopupMenu1", "ActionRelateChatDeleteRelation")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 1; }));
+    EXPECT_EQ(Body(335, 2, "msgid"), "sim-chat-2");
+    EXPECT_EQ(RowChatIds(), Strings{"sim-chat-3"});
+    EXPECT_EQ(dialogs->shown.back().text, "您确定要撤销此对话的所有者吗？");
+
+    // A refusal is shown and changes nothing.
+    Select(0);
+    sim.Records().SetReply(335, 3, Sim::RecordReply::Zero, 1);
+    MenuAction("PopupMenu1", "ActionRelateChatDeleteRelation")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs->asked.empty(); }));
+    EXPECT_EQ(dialogs->asked.back().text, "无法撤消对话所有者，请重试！");
+    EXPECT_EQ(RowChatIds(), Strings{"sim-chat-3"});
+
+    // Without a card the visitor can neither add chats nor change owners.
+    v->Card.ContactId = "-1";
+    History().UpdateActions();
+    EXPECT_FALSE(MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->isEnabled());
+    EXPECT_FALSE(MenuAction("PopupMenu1", "ActionRelateChatRelate2Card")->isEnabled());
+    EXPECT_FALSE(MenuAction("PopupMenu1", "ActionRelateChatDeleteRelation")->isEnabled());
+}
+
+TEST_F(RecordPaneTest, ASubjectListRebuildsEveryTreeAndKeepsTheTicks) {
+    SubjectTreeView chatPaneTree;
+    OpenHistory(2);
+    manager.ListChatSubject();
+    ASSERT_TRUE(
+        WaitFor([&] { return agent->SubjectModel && chatPaneTree.topLevelItemCount() > 0; }));
+    SubjectTreeView* tree = History().SubjectTree();
+    ASSERT_NE(tree->FindNodeByPath("售前/价格"), nullptr);
+    EXPECT_EQ(services.loaded, std::vector<Visitor*>{v});
+
+    // The held record's subject is ticked, and shown in the subject grid.
+    Select(0);
+    EXPECT_EQ(tree->CheckedText(), "12#####售前/价格");
+    auto* grid = Find<QListWidget>("AdvColumnGrid2");
+    ASSERT_EQ(grid->count(), 1);
+    EXPECT_EQ(T(grid->item(0)->text()), "售前/价格");
+    EXPECT_FALSE(Button("Button16")->isEnabled());
+
+    // Ticks in progress survive a new list, in the record pane and elsewhere.
+    tree->FindNodeByPath("其它")->setCheckState(0, Qt::Checked);
+    chatPaneTree.CheckByText("21#####售后/退换");
+    EXPECT_TRUE(Button("Button16")->isEnabled());
+    EXPECT_EQ(grid->count(), 2);
+    manager.ListChatSubject();
+    ASSERT_TRUE(WaitFor([&] { return services.loaded.size() == 2; }));
+    EXPECT_TRUE(SameSubjects(tree->CheckedText(), "12#####售前/价格a.,_,.~b13#####其它"));
+    EXPECT_EQ(chatPaneTree.CheckedText(), "21#####售后/退换");
+    EXPECT_TRUE(Button("Button16")->isEnabled());
+}
+
+TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
+    const std::string hostile = "<a href='javascript:x'>点</a>" + std::string(5000, 'z');
+    v->LoginName = hostile;
+    v->EnterTime = -1;
+    v->LastLineTime = 1700000000000;
+    v->Tms = 3;
+    v->EnterUrl = "javascript:alert(1)";
+    v->Alias = "<i>首页</i>";
+    pane->ShowVisitorDetails(*v);
+    QTableWidget* profile = pane->Details()->ProfileGrid();
+    auto cell = [](QTableWidget* g, int row) { return T(g->item(row, 1)->text()); };
+    EXPECT_EQ(cell(profile, 0), hostile);
+    EXPECT_EQ(cell(profile, 3), "v1");
+    EXPECT_EQ(cell(profile, 7), "3");
+    EXPECT_EQ(cell(profile, 10), "");
+    EXPECT_EQ(cell(profile, 12), "06:13");
+    EXPECT_EQ(cell(profile, 13), "<i>首页</i>");
+    std::vector<std::string> opened;
+    WebPageOpener::SetOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    emit profile->cellActivated(13, 1);
+    EXPECT_TRUE(opened.empty()) << "a script address is no link";
+    v->EnterUrl = "https://shop.example/p?a=1";
+    pane->ShowVisitorDetails(*v);
+    emit profile->cellActivated(13, 1);
+    EXPECT_EQ(opened, Strings{"https://shop.example/p?a=1"});
+
+    // Orders: one at a time, browsing wraps around both ways.
+    using Order = Visitor::OrderRow;
+    v->Orders["v1"] = {Order{{"DispatchNo", "D1"}, {"OwnerName", "甲"}, {"OwnerPhone", "1"}},
+                       Order{{"DispatchNo", "D2"}, {"OwnerName", "乙"}},
+                       Order{{"DispatchNo", "D3"}, {"OrderProdName", hostile}}};
+    pane->ShowOrders(*v);
+    QTableWidget* orders = pane->Details()->OrdersGrid();
+    EXPECT_EQ(cell(orders, 0), "D1");
+    EXPECT_EQ(cell(orders, 5), "甲 1");
+    EXPECT_EQ(Label("Label_CurOrder"), "1");
+    EXPECT_EQ(Label("Label_TotalOrder"), "3");
+    Button("Button_PreOrder")->click();
+    EXPECT_EQ(cell(orders, 0), "D3");
+    EXPECT_EQ(cell(orders, 4), hostile);
+    EXPECT_EQ(Label("Label_CurOrder"), "3");
+    Button("Button_NextOrder")->click();
+    EXPECT_EQ(cell(orders, 0), "D1");
+    Button("Button_NextOrder")->click();
+    EXPECT_EQ(cell(orders, 5), "乙 ");
+
+    // The visitor leaves: browsing clears the grid.
+    agent->SetCurVisitor(nullptr);
+    v->Orders.clear();
+    Button("Button_NextOrder")->click();
+    EXPECT_EQ(cell(orders, 0), "");
+    EXPECT_EQ(Label("Label_TotalOrder"), "0");
+    EXPECT_EQ(Label("Label_CurOrder"), "0");
+    EXPECT_FALSE(Button("Button_PreOrder")->isEnabled());
+    EXPECT_FALSE(Button("Button_NextOrder")->isEnabled());
+    agent->SetCurVisitor(v);
+
+    // Tracing and the computer, from the session's events for the current visitor.
+    Visitor::TracingInfo page;
+    page.Url = "http://s.example/<x>";
+    page.Title = hostile;
+    page.Cn = "组";
+    page.Time = 1700000000000;
+    v->TracingList = {page, page};
+    agent->Events().CurTracingListChanged.Raise();
+    QTableWidget* tracing = Find<QTableWidget>("AdvColumnGrid_TracingInfo");
+    ASSERT_EQ(tracing->rowCount(), 2);
+    EXPECT_EQ(T(tracing->item(0, 0)->text()), "06:13");
+    EXPECT_EQ(T(tracing->item(1, 1)->text()), hostile);
+    EXPECT_EQ(T(tracing->item(1, 2)->text()), "http://s.example/<x>");
+    v->Client = {"浏览器:X", "操作系统:Y", "屏幕:Z"};
+    agent->Events().ClientInfo.Raise();
+    EXPECT_EQ(T(Find<QPlainTextEdit>("Memo_ComputerInfo")->toPlainText()),
+              "浏览器:X\n操作系统:Y\n屏幕:Z");
+    pane->ClearTracing();
+    EXPECT_EQ(tracing->rowCount(), 0);
+}
+
+TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {
+    const std::string name = "<b onmouseover=x>名</b>" + std::string(5000, 'n');
+    sim.Records().PutCard("sim-card-1", {{"na", name}, {"em", "a@b.example"}});
+    pane->RefreshCrmPane();  // the card tab is in front
+    ASSERT_TRUE(WaitFor([&] { return v->Card.Name == name; }));
+    QTest::qWait(50);
+    auto* edit = Find<QLineEdit>("LabeledEditName");
+    EXPECT_EQ(T(edit->text()), name);
+    ContactCardForm* card = pane->Card();
+    card->Modify();
+    EXPECT_FALSE(card->Enabled().save) << "showing the card changed nothing";
+    Find<QLineEdit>("LabeledEditQQ")->setText("12345");
+    card->Save();
+    ASSERT_TRUE(WaitFor([&] { return card->State() == CardPaneState::View; }));
+    EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), name);
+    EXPECT_EQ(T(edit->text()), name);
+}
+
+TEST_F(RecordPaneTest, RightsAndLeavingTheCardTab) {
+    OpenHistory(2);
+    pane->ActivityTabs()->setCurrentIndex(0);
+    ContactCardForm* card = pane->Card();
+    card->Modify();
+    Find<QLineEdit>("LabeledEditName")->setText("改过");
+    // Leaving the card tab with a change asks; "No" cancels the edit.
+    dialogs->answer = Platform::Box::kIdNo;
+    pane->ActivityTabs()->setCurrentIndex(1);
+    EXPECT_EQ(dialogs->shown.back().text, "当前访客的名片信息已被修改，是否保存？");
+    EXPECT_EQ(card->State(), CardPaneState::View);
+    EXPECT_EQ(T(Find<QLineEdit>("LabeledEditName")->text()), "张三");
+
+    // Without the right to edit records the editing buttons go and an edit is cancelled.
+    card->Modify();
+    agent->GetOwnOperator()->Permissions = PermissionFlags();
+    pane->RefreshCrmPane();
+    EXPECT_EQ(card->State(), CardPaneState::View);
+    for (const char* name : {"Button16", "Button17", "Button7", "ButtonContactCardNewSave",
+                             "ButtonContactCardModifySave", "Button9", "Button8"})
+        EXPECT_TRUE(Button(name)->isHidden()) << name;
+    EXPECT_FALSE(MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->isVisible());
+
+    // The work-order edition calls the card tab "工单管理".
+    const int edition = GetEditionCode();
+    SetEditionCode(7);
+    RecordPaneWidget workOrders(*agent, manager, services);
+    SetEditionCode(edition);
+    EXPECT_EQ(T(workOrders.ActivityTabs()->tabText(0)), "工单管理");
+    EXPECT_EQ(T(pane->ActivityTabs()->tabText(0)), "访客名片");
+
+    // A trusted visitor's chats are not moved between cards.
+    v->Kind = 1;
+    pane->RefreshCrmPane();
+    EXPECT_FALSE(MenuAction("PopupMenu1", "ActionRelateChatRelate2Card")->isVisible());
+    EXPECT_FALSE(
+        MenuAction("PopupMenuRelateChatAdvance", "ActionRelateChatDeleteRelation")->isVisible());
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
