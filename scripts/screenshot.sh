@@ -114,7 +114,7 @@ face_x=${VELQUIN_FACE_BUTTON_X:-162}
 face_y=${VELQUIN_FACE_BUTTON_Y:-553}
 if command -v xdotool >/dev/null 2>&1; then
     # The waiting visitor's row (the first of the grid): a double click takes the chat.
-    click 260 165 2
+    click 260 193 2
     sleep 4
     # A few words into the reply (the emoticon then shows clear of the picker's place).
     click 600 "$((face_y + 28))"
