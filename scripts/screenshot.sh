@@ -11,7 +11,8 @@
 # 08-record-pane.png (the record pane of that chat's visitor: its related chats),
 # 09-end-chat.png (Ctrl+W: the question whether to end the chat in front),
 # 10-knowledge.png (the knowledge pane beside the chat with the server's FAQ, and the
-# favourites menu open).
+# favourites menu open),
+# 11-evaluation.png (that chat ended, the evaluation window open on it).
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -59,7 +60,7 @@ mkdir -p "$tmp/console/Data/Chat"
 cp "$exe" "$tmp/console/velquin"
 [ -d "$build/src/Data" ] && cp -r "$build/src/Data/." "$tmp/console/Data/"
 [ -d "$build/src/face" ] && cp -r "$build/src/face" "$tmp/console/"
-printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
+printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n[evalue]\r\nchatendbeginevalue=1\r\n' \
     "$url" "$url" >"$tmp/console/Config.ini"
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export VELQUIN_NONINTERACTIVE=1
@@ -116,7 +117,7 @@ face_x=${VELQUIN_FACE_BUTTON_X:-162}
 face_y=${VELQUIN_FACE_BUTTON_Y:-553}
 if command -v xdotool >/dev/null 2>&1; then
     # The waiting visitor's row (the first of the grid): a double click takes the chat.
-    click 260 165 2
+    click 260 193 2
     sleep 4
     # A few words into the reply (the emoticon then shows clear of the picker's place).
     click 600 "$((face_y + 28))"
@@ -157,6 +158,13 @@ if command -v xdotool >/dev/null 2>&1; then
     nav 4
     sleep 10
     shot 05-web-page.png
+    # The chat taken above ends (Ctrl+W, the question answered); the evaluation window
+    # opens on it by itself.
+    key ctrl+w
+    sleep 1
+    key Return
+    sleep 6
+    shot 11-evaluation.png
 fi
 kill -TERM "$console"
 wait "$console" || { echo "the console ended with $?"; cat "$tmp/console.log"; exit 1; }

@@ -46,6 +46,7 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/chat/dialogs/ChatDialogs.h"
 #include "ui/knowledge/KnowledgePanel.h"
+#include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/InputFontControl.h"
@@ -293,6 +294,15 @@ void TMainForm::BuildPages() {
         visitorList_->SetPickAction([this](Visitor* v) {
             if (agent_) agent_->ActionPickVisitor(v);
         });
+        evaluation_ =
+            new EvaluationCenter(*agent_, TCRMManager::GetInstance(), chatWorkspace_, this);
+        controls_->Register("ActionEvaluateChat", evaluation_->EvaluateAction());
+        evaluation_->SetQueueCombo(visitorList_->ComboBox_WaitForEvalue);
+        evaluation_->SetListDroppedQuery([v = visitorList_] {
+            return v->ComboBox_WaitForEvalue->Dropped() || v->ComboBox_ChatWithMe->Dropped() ||
+                   v->ComboBox_TransferChat->Dropped() || v->ComboBox_WaitFor->Dropped();
+        });
+        evaluation_->SetCardShower([this](Visitor* v) { record_->ShowContactCard(v); });
     }
     operatorChatPage_ = new QWidget(allTabs_);
     operatorChatPage_->setObjectName("ChatWithOperatorTab");
@@ -507,6 +517,7 @@ void TMainForm::ApplyViewConfig() {
     Action("MenuItem_IsToolBar")->setChecked(view.GetIsToolBar());
     panelToolBar_->setVisible(view.GetIsToolBar());
     chat_->UpdateWaitForEvalueCombo();
+    if (evaluation_) evaluation_->UpdateWaitForEvalueCombo(nullptr);
 }
 
 void TMainForm::ApplyInputFont() {

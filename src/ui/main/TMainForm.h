@@ -38,6 +38,7 @@ class ApplicationActivation;
 class AutoAway;
 class CaptureHotKey;
 class CurrentVisitorChange;
+class EvaluationCenter;
 class ClockStep;
 class KeepSessionProbe;
 class MainStatusBar;
@@ -217,6 +218,8 @@ public:
     InputFontControl* InputFont() const { return inputFont_; }
     // What the panes ask of the window and of each other; handed to each pane built here.
     MainWindowServices& Services() const;
+    // Chat evaluation: the evaluation window, the subject panel, the queue combo.
+    EvaluationCenter* Evaluation() const { return evaluation_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -312,6 +315,7 @@ private:
     OperatorTreePanel* operatorTreePanel_ = nullptr;
     OperatorChatPage* opChatPage_ = nullptr;
     std::unique_ptr<CurrentVisitorChange> currentVisitor_;
+    EvaluationCenter* evaluation_ = nullptr;  // a child of the window
     QProgressBar* progressBar_ = nullptr;
     std::unique_ptr<ShellSession> ownShell_;
     ShellSession* shell_ = nullptr;

@@ -22,6 +22,7 @@
 #include "session/BusinessAgent.h"
 #include "session/ControlRules.h"
 #include "session/VisitorLayout.h"
+#include "ui/evaluation/EvaluationCenter.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/ControlRegistry.h"
@@ -233,6 +234,10 @@ void TMainForm::BuildMenus() {
         tools->addAction(controls_->AddAction(entry.name, entry.text));
         if (command == "MenuItem_ToolOption") {
             controls_->OnTriggered(command, [this] { MenuItem_ToolOptionClick(false); });
+        } else if (command == "N21") {
+            controls_->OnTriggered(command, [this] {
+                if (evaluation_) evaluation_->OpenSubjectManager();
+            });
         } else if (command == "s1" || command == "Menu_FFreUFileManger") {
             controls_->OnTriggered(command, [this, command] { OpenLibraryWindow(command); });
         } else {
@@ -412,6 +417,7 @@ void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
     }
     SyncSendKeyMenu();
     chat_->UpdateWaitForEvalueCombo();
+    if (evaluation_) evaluation_->UpdateWaitForEvalueCombo(nullptr);
 }
 
 void TMainForm::SyncSendKeyMenu() {

@@ -2,6 +2,7 @@
 // the order below; the window binds only what it shows itself and what several panes
 // share.
 #include "session/BusinessAgent.h"
+#include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/AdPanel.h"
@@ -24,6 +25,7 @@ void TMainForm::BindEvents() {
     sms_->Bind(e);
     knowledge_->Bind(e);
     record_->Bind(e);
+    if (evaluation_) evaluation_->Bind(e);
 
     // The current visitor's change runs steps of the list, chat and record panes in order.
     if (visitorList_) {

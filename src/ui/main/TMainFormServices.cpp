@@ -11,6 +11,9 @@
 #include "notices/Balloon_S.h"
 #include "notices/NoticeDispatcher.h"
 #include "session/BusinessAgent.h"
+#include "ui/evaluation/EvaluationCenter.h"
+#include "ui/evaluation/EvaluationWindow.h"
+#include "ui/evaluation/SubjectPanel.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/QuitFlow.h"
@@ -185,8 +188,31 @@ void TMainForm::WindowServices::ShowVisitorOrder(Visitor* visitor, int, bool, co
     if (visitor) form_.record_->ShowOrders(*visitor);
 }
 
+// --- chat subjects and evaluation ---
+
+void TMainForm::WindowServices::LoadChatSubject(Visitor* visitor) {
+    if (form_.evaluation_ && form_.evaluation_->Panel())
+        form_.evaluation_->Panel()->LoadChatSubject(visitor);
+}
+
+void TMainForm::WindowServices::UpdateEvaluationCaption() {
+    if (form_.evaluation_ && form_.evaluation_->Panel())
+        form_.evaluation_->Panel()->UpdateEvaluationCaption();
+}
+
+bool TMainForm::WindowServices::IsEvaluationInputInUse() const {
+    return form_.evaluation_ && form_.evaluation_->IsInputInUse();
+}
+
+void TMainForm::WindowServices::RushSubjectFromFile() {
+    if (form_.evaluation_) form_.evaluation_->Window()->RushSubjectFromFile();
+}
+
 void TMainForm::WindowServices::OpenEvaluation(TWaitForEvalue& entry) {
-    form_.chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
+    if (form_.evaluation_)
+        form_.evaluation_->OnWaitForEvalueComingImpl(&entry, 1, true);
+    else
+        form_.chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
 }
 
 // --- leaving ---

@@ -50,6 +50,10 @@ public:
     void ShowVisitorDetails(Visitor* visitor) override;
     void ShowVisitorOrder(Visitor* visitor, int index, bool lookUp,
                           const std::string& visitorId) override;
+    void LoadChatSubject(Visitor* visitor) override;
+    void UpdateEvaluationCaption() override;
+    bool IsEvaluationInputInUse() const override;
+    void RushSubjectFromFile() override;
     void OpenEvaluation(TWaitForEvalue& entry) override;
 
     void SetQuitting(bool quitting) override;

@@ -1,0 +1,95 @@
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "util/Event.h"
+
+class QAction;
+class QComboBox;
+class QTimer;
+class QWidget;
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class EvaluationWindow;
+class Subject;
+class SubjectPanel;
+class TCRMManager;
+class Visitor;
+struct SessionEvents;
+struct TWaitForEvalue;
+
+// The main window's side of chat evaluation: it owns the evaluation window and the subject
+// panel of the chat pane, whose trees show the session's subject model; keeps
+// the queue combo of chats waiting for evaluation; settles the record manager's answers
+// to submissions; and opens the subject manager. The window's services delegate to it.
+// GUI thread only.
+class EvaluationCenter : public QObject {
+    Q_OBJECT
+public:
+    // `chatPane` hosts the floating subject panel; `window` owns the evaluation window.
+    EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, QWidget* chatPane,
+                     QWidget* window);
+    ~EvaluationCenter() override;
+
+    // Binds the session's waiting-for-evaluation event and the record manager's
+    // evaluation result, for as long as the center lives.
+    void Bind(SessionEvents& events);
+
+    // The queue combo of the navigation bar (its first line is the count).
+    void SetQueueCombo(QComboBox* combo);
+    // Whether one of the window's navigation lists is dropped down.
+    void SetListDroppedQuery(std::function<bool()> query) { listDropped_ = std::move(query); }
+    // Shows a visitor's card again in the record pane (after its card was saved).
+    void SetCardShower(std::function<void(Visitor*)> shower) { showCard_ = std::move(shower); }
+
+    // A chat waits for evaluation: with `popUp` (and the evaluation window not in front)
+    // the window shows it; the queue combo is refilled in every case.
+    void OnWaitForEvalueComingImpl(TWaitForEvalue* record, int flag, bool popUp);
+    // Refills the queue combo; a visitor given that is current gets its card shown again.
+    void UpdateWaitForEvalueCombo(Visitor* visitor);
+    // The record manager's answer to an evaluation (chat record ID or SMS ID).
+    void OnEvaluateChatDone(const std::string& key, bool ok);
+    // A new subject list arrived (where the record pane does not handle it): the session's
+    // model is parsed again and the evaluation trees rebuilt; the choices already made are
+    // ticked again by path. A text that is no subject list changes nothing.
+    void OnSubjectListArrived();
+    // The evaluation inputs, a knowledge search box or a navigation list are in use, so
+    // the chat input leaves the focus where it is.
+    bool IsInputInUse() const;
+    // "对话主题管理": opens the subject manager for those with the right to edit subjects.
+    void OpenSubjectManager();
+
+    // "对话评估" (opens the subject panel for the current visitor).
+    QAction* EvaluateAction() const { return evaluate_; }
+    EvaluationWindow* Window() const { return window_.get(); }
+    SubjectPanel* Panel() const { return panel_; }
+    // The session's subject model.
+    const Subject* Model() const;
+    // Runs what the idle update does: the action's state and the panel following the
+    // current visitor (a 250 ms timer calls it; tests call it directly).
+    void UpdateActions();
+    // Replaces how the subject manager is run (tests); the default runs it modally.
+    std::function<void(QWidget* dialog)> runDialog;
+
+private:
+    BusinessAgent& agent_;
+    TCRMManager& manager_;
+    QWidget* owner_;
+    // A window of its own (no parent widget), freed with the center.
+    std::unique_ptr<EvaluationWindow> window_;
+    SubjectPanel* panel_ = nullptr;
+    QComboBox* combo_ = nullptr;
+    QAction* evaluate_ = nullptr;
+    QTimer* idle_ = nullptr;
+    std::function<bool()> listDropped_;
+    std::function<void(Visitor*)> showCard_;
+    const Visitor* followed_ = nullptr;
+    int followedState_ = -2;
+    Util::EventBinding events_;
+};
+
+}  // namespace Kestrum::Velquin

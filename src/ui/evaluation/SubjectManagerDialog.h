@@ -1,0 +1,127 @@
+#pragma once
+#include <QDialog>
+#include <QTreeWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "crm/SubjectEditor.h"
+#include "ui/records/RecordUi.h"
+#include "util/Event.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Kestrum::Velquin {
+
+class BusinessAgent;
+class TCRMManager;
+
+// The tree of the subject manager: drops are taken over by the dialog, which moves the
+// node in its model and draws the tree again.
+class SubjectManagerTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+    // Called for a drop of `dragged` on `target`.
+    std::function<void(QTreeWidgetItem* dragged, QTreeWidgetItem* target)> onDrop;
+
+protected:
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// "对话主题管理": edits a copy of the company's chat-subject tree (folders, sub-folders and
+// subjects, their names and order, by buttons, drag and drop and a move menu) and the
+// operator's default subject, uploads the tree as a whole, and imports or exports it as an
+// XML file. Without the right to edit it only sets the default subject; in the strict
+// edition it is a read-only view with import and export. Modal; made for one showing.
+class SubjectManagerDialog : public QDialog {
+    Q_OBJECT
+public:
+    SubjectManagerDialog(BusinessAgent& agent, TCRMManager& manager, QWidget* parent = nullptr);
+    ~SubjectManagerDialog() override;
+
+    // The file dialogs (replaced by tests); an empty name means cancelled.
+    std::function<QString()> chooseImportFile;
+    std::function<QString()> chooseExportFile;
+
+    // "新建目录", "新建子目录", "添加主题", "删除", "设为默认".
+    void AddDirectory();
+    void AddSubDirectory();
+    void AddSubject();
+    void DeleteSelected();
+    void SetDefaultFromSelection();
+    // Drops `dragged` on `target`: a subject on a folder goes to its end, a subject on a
+    // subject right before it, a folder opens the move menu.
+    void Drop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    // A move-menu choice for the folder dropped last.
+    void MoveDroppedFolder(SubjectEditor::DirMove how);
+    // "确定", "退出".
+    void Confirm();
+    void CancelEdit();
+    // "导入主题" from `path`, "导出主题" to `chosen` (".xml" appended unless present).
+    void Import(const QString& path);
+    void Export(const QString& chosen);
+
+    // --- parts, for tests ---
+    const SubjectEditor& Editor() const { return editor_; }
+    QTreeWidget* Tree() const { return tree_; }
+    QPlainTextEdit* NameBox() const { return memo_; }
+    QLineEdit* DefaultBox() const { return edit1_; }
+    QLabel* HintLabel() const { return label2_; }
+    QMenu* MoveMenu() const { return moveMenu_; }
+    QTreeWidgetItem* ItemFor(const SubjectEditor::NodeRef& ref) const;
+    bool Busy() const { return busy_.IsBusy(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void FillSubjectTree(const std::optional<SubjectEditor::NodeRef>& select);
+    void UpdateButtons();
+    void ApplyRights();
+    void NameChanged();
+    void SelectionChanging(QTreeWidgetItem* previous);
+    void OnUpdateChatSubjectDone(bool ok);
+    void SetBusy(bool busy);
+    std::optional<SubjectEditor::NodeRef> Selected() const;
+    static std::optional<SubjectEditor::NodeRef> RefOf(const QTreeWidgetItem* item);
+    bool TreeChanged() const;
+    bool MayEdit() const;
+    bool Strict() const;
+
+    BusinessAgent& agent_;
+    TCRMManager& manager_;
+    SubjectEditor editor_;
+    std::string startDefault_;
+    std::optional<SubjectEditor::NodeRef> droppedFolder_;
+    std::optional<SubjectEditor::NodeRef> dropTarget_;
+    bool filling_ = false;
+    RecordUi::Busy busy_;
+    Util::EventBinding events_;
+
+    SubjectManagerTree* tree_ = nullptr;
+    QPushButton* addDir_ = nullptr;
+    QPushButton* addSubDir_ = nullptr;
+    QPushButton* addSubject_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QWidget* namePanel_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QPlainTextEdit* memo_ = nullptr;
+    QWidget* defaultPanel_ = nullptr;
+    QLineEdit* edit1_ = nullptr;
+    QPushButton* setDefault_ = nullptr;
+    QPushButton* import_ = nullptr;
+    QPushButton* export_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QMenu* moveMenu_ = nullptr;
+};
+
+}  // namespace Kestrum::Velquin

@@ -1,0 +1,256 @@
+#include "ui/evaluation/SubjectPanel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/EvalueConfig.h"
+#include "config/GeneralConfig.h"
+#include "crm/TCRMManager.h"
+#include "session/Activity.h"
+#include "session/BusinessAgent.h"
+#include "session/Visitor.h"
+#include "ui/evaluation/EvaluationUi.h"
+#include "ui/evaluation/SubjectHelper.h"
+#include "ui/records/SubjectTreeView.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+constexpr int kWidth = 390;
+constexpr int kHeight = 280;
+constexpr int kMargin = 3;
+constexpr const char* kFailedHint = "提示:提交评估信息失败,请重试!";
+
+bool EvaluableState(int state) {
+    return state == 2 || state == 4 || state == 18 || state == 19;
+}
+
+}  // namespace
+
+using EvaluationUi::ToolButton;
+
+SubjectPanel::SubjectPanel(BusinessAgent& agent, TCRMManager& manager, QWidget* host)
+    : QFrame(host), agent_(agent), manager_(manager), host_(host) {
+    setObjectName("AdvPanel_CRMRecord");
+    setAccessibleName(QStringLiteral("对话评估"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
+
+    auto* top = new QHBoxLayout;
+    caption_ = new QLabel(this);
+    caption_->setObjectName("AdvPanel_CRMRecordCaption");
+    caption_->setTextFormat(Qt::RichText);
+    top->addWidget(caption_, 1);
+    close_ = ToolButton(this, "AdvPanel_CRMRecordClose", "关闭", "关闭对话评估");
+    top->addWidget(close_);
+    layout->addLayout(top);
+
+    body_ = new QWidget(this);
+    body_->setObjectName("Panel_Subject");
+    body_->setAccessibleName(QStringLiteral("对话主题"));
+    auto* columns = new QHBoxLayout(body_);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    auto* treeTools = new QHBoxLayout;
+    refresh_ = ToolButton(body_, "ToolButton1", "刷新", "刷新对话主题");
+    fullExpand_ = ToolButton(body_, "ToolButton_Subject_FullExpand", "-", "展开或折叠全部主题");
+    treeTools->addWidget(refresh_);
+    treeTools->addWidget(fullExpand_);
+    treeTools->addStretch(1);
+    left->addLayout(treeTools);
+    tree_ = new SubjectTreeView(body_);
+    tree_->setObjectName("TreeViewChatSubject");
+    tree_->setAccessibleName(QStringLiteral("对话主题"));
+    left->addWidget(tree_, 1);
+    columns->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    grid_ = new QTableWidget(body_);
+    grid_->setObjectName("AdvColumnGrid1");
+    grid_->setAccessibleName(QStringLiteral("已选主题"));
+    right->addWidget(grid_);
+    memo_ = new QPlainTextEdit(body_);
+    memo_->setObjectName("MemoSimple");
+    memo_->setAccessibleName(QStringLiteral("备注"));
+    right->addWidget(memo_, 1);
+    grade_ = new QComboBox(body_);
+    grade_->setObjectName("ComboBoxEvalueOnLine");
+    grade_->setAccessibleName(QStringLiteral("评估等级"));
+    for (const std::string& name : EvaluationRules::GradeNames())
+        grade_->addItem(EvaluationUi::Q(name));
+    right->addWidget(grade_);
+    hint_ = EvaluationUi::PlainLabel(body_, "LabelSimpleEvalHint", QString::fromUtf8(kFailedHint));
+    hint_->setStyleSheet(QStringLiteral("color: red"));
+    hint_->setWordWrap(true);
+    hint_->hide();
+    right->addWidget(hint_);
+    auto* buttons = new QHBoxLayout;
+    submit_ = ToolButton(body_, "ToolButton_Subject_submit", "提交", "提交评估信息到服务器");
+    invalid_ = ToolButton(body_, "ToolButton_Subject_invalid", "无效", "设置为无效对话");
+    reset_ = ToolButton(body_, "ToolButton_Suject_reset", "重置", "清除所有评估信息");
+    buttons->addWidget(submit_);
+    buttons->addWidget(invalid_);
+    buttons->addWidget(reset_);
+    right->addLayout(buttons);
+    columns->addLayout(right, 1);
+    layout->addWidget(body_, 1);
+
+    helper_ = new SubjectHelper(grid_, tree_, memo_, this);
+
+    connect(tree_, &SubjectTreeView::CheckedChanged, this, [this] {
+        helper_->RefreshSubjectGrid();
+        StoreChoice();
+    });
+    connect(helper_, &SubjectHelper::GridButtonClicked, this, [this] { StoreChoice(); });
+    connect(memo_, &QPlainTextEdit::textChanged, this, [this] { StoreChoice(); });
+    connect(submit_, &QToolButton::clicked, this, [this] { Submit(false); });
+    connect(invalid_, &QToolButton::clicked, this, [this] { Submit(true); });
+    connect(reset_, &QToolButton::clicked, this, [this] { Reset(); });
+    connect(fullExpand_, &QToolButton::clicked, this,
+            [this] { tree_->ToggleFullExpand(fullExpand_); });
+    connect(refresh_, &QToolButton::clicked, this, [this] {
+        if (onRefresh) onRefresh();
+    });
+    connect(close_, &QToolButton::clicked, this, [this] { hide(); });
+    hide();
+}
+
+SubjectPanel::~SubjectPanel() = default;
+
+int SubjectPanel::Edition() const {
+    return AppConfig::GeneralConfig::Instance().GetCurProgameVer();
+}
+
+bool SubjectPanel::CanOpen() const {
+    const Visitor* v = agent_.GetCurVisitor();
+    return v && v->CurChat && v->CurChat->GetOp() == agent_.GetOwnOperator() &&
+           EvaluableState(v->GetState()) && !isVisible();
+}
+
+void SubjectPanel::LoadChatSubject(Visitor* visitor) {
+    loading_ = true;
+    helper_->LoadChatSubject(visitor, Edition(),
+                             AppConfig::EvalueConfig::Instance().GetDefaultEvalueTopic());
+    loading_ = false;
+    UpdateSubmitState();
+}
+
+void SubjectPanel::UpdateEvaluationCaption() {
+    const Visitor* v = agent_.GetCurVisitor();
+    if (!v) return;
+    const QString html = EvaluationUi::Q(EvaluationRules::PanelCaption(*v));
+    caption_->setText(html);
+    caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
+}
+
+void SubjectPanel::SetEditable(bool on) {
+    body_->setEnabled(on);
+    submit_->setEnabled(on);
+    invalid_->setEnabled(on);
+    reset_->setEnabled(on);
+}
+
+void SubjectPanel::OpenForCurrentVisitor() {
+    LoadChatSubject(agent_.GetCurVisitor());
+    UpdateEvaluationCaption();
+    hide();
+    const int left = host_ ? host_->width() - kWidth - kMargin : 0;
+    const int top = host_ ? host_->height() - kHeight - kMargin : 0;
+    setGeometry(std::max(0, left), std::max(0, top), kWidth, kHeight);
+    SetEditable(true);
+    UpdateSubmitState();
+    show();
+    raise();
+}
+
+void SubjectPanel::FollowCurrentVisitor() {
+    if (!isVisible()) return;
+    const Visitor* v = agent_.GetCurVisitor();
+    if (v && EvaluableState(v->GetState())) {
+        SetEditable(true);
+        LoadChatSubject(agent_.GetCurVisitor());
+        UpdateEvaluationCaption();
+        return;
+    }
+    SetEditable(false);
+    const QString html = EvaluationUi::Q(EvaluationRules::PanelUnavailableCaption());
+    caption_->setText(html);
+    caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
+}
+
+void SubjectPanel::ReloadSubjects(const std::string& subjectXml, const Subject* model) {
+    loading_ = true;
+    helper_->Clear();
+    tree_->LoadSubjectTree(subjectXml, model, [this] { agent_.ActionVisitorInfoUrl(); });
+    loading_ = false;
+    // The choice stays on the visitor and is ticked again by path in the new tree.
+    if (Visitor* v = agent_.GetCurVisitor()) LoadChatSubject(v);
+}
+
+void SubjectPanel::StoreChoice() {
+    UpdateSubmitState();
+    if (loading_) return;
+    Visitor* v = agent_.GetCurVisitor();
+    if (!v) return;
+    v->ChatMemo = memo_->toPlainText().toStdString();
+    v->ChatSubject = helper_->SubjectText();
+}
+
+void SubjectPanel::UpdateSubmitState() {
+    if (!agent_.GetCurVisitor()) return;
+    submit_->setEnabled(body_->isEnabled() &&
+                        EvaluationRules::SubmitAllowed(Edition(), helper_->SubjectText(),
+                                                       memo_->toPlainText().toStdString()));
+}
+
+void SubjectPanel::Submit(bool invalid) {
+    Visitor* v = agent_.GetCurVisitor();
+    if (!v) return;
+    EvaluationUi::SetLabelText(hint_, QStringLiteral("提交中..."));
+    hint_->show();
+    const int grade = invalid ? EvaluationRules::kInvalidGrade : grade_->currentIndex();
+    v->ChatGrade = invalid ? EvaluationRules::kInvalidGrade : 0;
+    v->ChatSubject = helper_->SubjectText();
+    v->ChatMemo = memo_->toPlainText().toStdString();
+    manager_.EvaluateChat(v->Ckid,
+                          EvaluationRules::EvaluationRecord(v->GetRecordID(), v->ID, v->ChatSubject,
+                                                            v->ChatMemo, grade));
+}
+
+void SubjectPanel::Reset() {
+    Visitor* v = agent_.GetCurVisitor();
+    if (!v) return;
+    helper_->Clear();
+    v->ChatSubject.clear();
+    v->ChatMemo.clear();
+    grade_->setCurrentIndex(0);
+    LoadChatSubject(v);
+}
+
+void SubjectPanel::OnEvaluateChatDone(const std::string& key,
+                                      EvaluationRules::Settlement settlement) {
+    using EvaluationRules::Settlement;
+    if (settlement == Settlement::PanelConfirmed) {
+        UpdateEvaluationCaption();
+        hint_->hide();
+    } else if (settlement == Settlement::PanelFailed &&
+               EvaluationRules::IsCurrentChat(agent_, key)) {
+        EvaluationUi::SetLabelText(hint_, QString::fromUtf8(kFailedHint));
+        hint_->show();
+    }
+}
+
+bool SubjectPanel::IsMemoInUse() const {
+    return memo_->hasFocus();
+}
+
+}  // namespace Kestrum::Velquin

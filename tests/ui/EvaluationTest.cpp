@@ -1,0 +1,408 @@
+// Chat evaluation against the simulated server: the evaluation window's submissions (web
+// chats and SMS conversations) and their answers, the queue combo, the subject panel of the
+// chat pane, the strict edition, and bad subject lists.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "EvaluationTestSupport.h"
+#include "config/EvalueConfig.h"
+#include "crm/Subject.h"
+#include "session/Activity.h"
+#include "session/BusinessAgent.h"
+#include "session/PhoneVisitor.h"
+#include "session/SessionLists.h"
+#include "session/Visitor.h"
+#include "sim/SimEvaluations.h"
+#include "support/TestSupport.h"
+#include "ui/chat/ChatView.h"
+#include "ui/evaluation/EvaluationCenter.h"
+#include "ui/evaluation/EvaluationWindow.h"
+#include "ui/evaluation/SubjectPanel.h"
+#include "ui/records/SubjectTreeView.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+using Evaluation = Sim::SimEvaluations::Evaluation;
+using Kestrum::Test::Child;
+
+constexpr const char* kItems =
+    "<dir na='售前'><subject id='12' oid='1'>价格</subject><subject id='14' "
+    "oid='1'>发货</subject></dir><subject id='' oid='1'>其它</subject>";
+
+std::string SubjectList(const std::string& items) {
+    return "<content><msg tp='836' tm='0'>" + items + "</msg></content>";
+}
+
+void Tick(SubjectTreeView* tree, const char* path, bool on = true) {
+    QTreeWidgetItem* item = tree->FindNodeByPath(path);
+    ASSERT_NE(item, nullptr) << path;
+    item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+class EvaluationTest : public Kestrum::Test::EvaluationUiTest {
+protected:
+    void SetUp() override {
+        EvaluationUiTest::SetUp();
+        agent->GetOwnOperator()->OperatorID = "op1";
+        Visitor* v = agent->AddVisitor("v1");
+        v->Ckid = "ck1";
+        v->Card.Name = "张三";
+        v->SetRecordID("r1");
+        pane = std::make_unique<QWidget>();
+        pane->resize(800, 600);
+        main = std::make_unique<QWidget>();
+        center = new EvaluationCenter(*agent, manager, pane.get(), main.get());
+        events.Bind(manager.OnEvaluateChatDone, [this](const std::string& key, bool ok) {
+            center->OnEvaluateChatDone(key, ok);
+        });
+        combo = new QComboBox(main.get());
+        center->SetQueueCombo(combo);
+        LoadSubjects(kItems);
+    }
+    void TearDown() override {
+        events.Reset();
+        main.reset();
+        pane.reset();
+        EvaluationUiTest::TearDown();
+    }
+    void LoadSubjects(const std::string& items) {
+        manager.SubjectXml = SubjectList(items);
+        center->OnSubjectListArrived();
+    }
+    TWaitForEvalue* Wait(const std::string& visitor, const std::string& key, bool sms = false) {
+        return agent->WaitingEvaluations.Add(visitor, key, sms ? visitor : "ck-" + visitor,
+                                             sms ? visitor : "", "", 5, "", "", sms);
+    }
+    std::vector<std::string> ComboLines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < combo->count(); ++i) lines.push_back(combo->itemText(i).toStdString());
+        return lines;
+    }
+    EvaluationWindow* Window() const { return center->Window(); }
+    void WaitSettled() {
+        ASSERT_TRUE(WaitFor([this] { return agent->SubmittedEvaluations.Count() == 0; }));
+    }
+
+    std::unique_ptr<QWidget> pane;
+    std::unique_ptr<QWidget> main;
+    EvaluationCenter* center = nullptr;
+    QComboBox* combo = nullptr;
+    Util::EventBinding events;
+};
+
+TEST_F(EvaluationTest, WindowSubmitsWebAndSmsRecordsAsTheServerExpects) {
+    Wait("v1", "r1");
+    Wait("13800000000", "s1", true);
+    center->OnWaitForEvalueComingImpl(agent->WaitingEvaluations.GetItem(0), 1, true);
+    EvaluationWindow* w = Window();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle().toStdString(), "对访客v1[记录ID:r1]进行对话评估");
+    EXPECT_EQ(w->CurrentKey(), "r1");
+    Tick(w->Tree(), "售前/价格");
+    Tick(w->Tree(), "其它");
+    EXPECT_EQ(w->Grid()->rowCount(), 2);
+    w->Grade()->setCurrentIndex(2);
+    w->Memo()->setPlainText(QStringLiteral("好"));
+    w->Submit();
+    // The SMS conversation is shown next.
+    EXPECT_EQ(w->CurrentKey(), "s1");
+    EXPECT_EQ(w->windowTitle().toStdString(), "评估与手机用户[13800000000]的对话(短信对话)");
+    EXPECT_EQ(agent->WaitingEvaluations.Count(), 1);
+    EXPECT_EQ(agent->SubmittedEvaluations.Count(), 1);
+    EXPECT_EQ(ComboLines().size(), 2u);
+    Tick(w->Tree(), "售前/发货");
+    w->Grade()->setCurrentIndex(3);
+    w->Memo()->setPlainText(QStringLiteral("短信"));
+    w->Submit();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->CurrentKey(), "");
+    WaitSettled();
+
+    const std::string sep = "a.,_,.~b";
+    EXPECT_EQ(evaluations.Evaluations(),
+              (std::vector<Evaluation>{
+                  {false, "r1", "ck-v1", "其它" + sep + "12#####售前/价格", "2", "好"},
+                  {true, "s1", "13800000000", "14#####售前/发货", "3", "短信"}}));
+    EXPECT_EQ(agent->WaitingEvaluations.Count(), 0);
+    EXPECT_EQ(ComboLines(), std::vector<std::string>{"等待我评估的访客(0个)"});
+    // The server's record took the evaluation.
+    EXPECT_EQ(sim.Records().GetChat("r1").subject, "其它" + sep + "12#####售前/价格");
+}
+
+TEST_F(EvaluationTest, RefusedSubmissionsComeBackWithTheirCountEvenWhenTheVisitorLeft) {
+    evaluations.AnswerEvaluations(Sim::SimEvaluations::Answer::Refuse);
+    Wait("gone", "r7");
+    Wait("13800000000", "s1", true);
+    Window()->ShowEvaluation(agent->WaitingEvaluations.GetItem(0));
+    // A visitor that left is still evaluated from the record.
+    ASSERT_EQ(Window()->CurrentKey(), "r7");
+    Tick(Window()->Tree(), "其它");
+    Window()->Submit();
+    Window()->Submit();
+    ASSERT_TRUE(WaitFor([this] { return agent->WaitingEvaluations.Count() == 2; }));
+    WaitSettled();
+    for (const char* key : {"r7", "s1"}) {
+        const TWaitForEvalue* back = agent->WaitingEvaluations.Find(key);
+        ASSERT_NE(back, nullptr) << key;
+        EXPECT_EQ(back->Submitted, 1) << key;
+    }
+    EXPECT_EQ(agent->WaitingEvaluations.Find("r7")->ChatSubject, "其它");
+    EXPECT_EQ(ComboLines().size(), 3u);
+    // Shown again, it says how often it failed and keeps its subjects.
+    Window()->ShowEvaluation(agent->WaitingEvaluations.Find("r7"));
+    EXPECT_TRUE(Window()->FailureHint()->isVisibleTo(Window()));
+    EXPECT_EQ(Window()->FailureHint()->text().toStdString(),
+              "提示:对话评估信息失败,失败次数:1,请重新提交");
+    EXPECT_EQ(Window()->Tree()->CheckedText(), "其它");
+    // An empty answer is a refusal too.
+    evaluations.AnswerEvaluations(Sim::SimEvaluations::Answer::Nothing);
+    Window()->Submit();
+    ASSERT_TRUE(WaitFor([this] {
+        const TWaitForEvalue* r = agent->WaitingEvaluations.Find("r7");
+        return r && r->Submitted == 2;
+    }));
+}
+
+TEST_F(EvaluationTest, SubmittingStepsThroughTheWaitingList) {
+    for (const char* key : {"a", "b", "c"}) Wait("v1", key);
+    EvaluationWindow* w = Window();
+    w->ShowEvaluation(agent->WaitingEvaluations.GetItem(0));
+    EXPECT_FALSE(w->PreviousButton()->isEnabled());
+    EXPECT_TRUE(w->NextButton()->isEnabled());
+    // Values typed survive stepping away and back.
+    w->Memo()->setPlainText(QStringLiteral("甲"));
+    w->Next();
+    w->Next();
+    EXPECT_EQ(w->CurrentKey(), "c");
+    EXPECT_FALSE(w->NextButton()->isEnabled());
+    w->Previous();
+    w->Previous();
+    EXPECT_EQ(w->Memo()->toPlainText().toStdString(), "甲");
+    w->Next();
+    w->Next();
+    // Submitting the last shows the new last one; the only one left closes the window.
+    w->Submit();
+    EXPECT_EQ(w->CurrentKey(), "b");
+    w->Submit();
+    EXPECT_EQ(w->CurrentKey(), "a");
+    w->Submit();
+    EXPECT_FALSE(w->isVisible());
+    WaitSettled();
+    EXPECT_EQ(evaluations.Evaluations().size(), 3u);
+}
+
+TEST_F(EvaluationTest, TranscriptShowsTheRecordsChatOrAllOfTheVisitorsChats) {
+    Visitor* v = agent->FindVisitor("v1");
+    for (const char* id : {"r0", "r1"}) {
+        auto* chat = agent->AddActivity(std::make_unique<ChattingActivity>(
+            1'700'000'000'000, v, agent->GetOwnOperator(), false, false));
+        chat->RecordID = id;
+        chat->AddLine(1'700'000'000'000, ChattingActivity::kMessage,
+                      ChattingActivity::kFromOperator, std::string("line of ") + id);
+        if (std::string(id) == "r0")
+            v->PastChats.push_back(chat);
+        else
+            v->CurChat = chat;
+    }
+    Wait("v1", "r1");
+    Wait("v1", "r0");
+    EvaluationWindow* w = Window();
+    w->ShowEvaluation(agent->WaitingEvaluations.GetItem(0));
+    const auto page = [w] {
+        w->Transcript()->RenderNow();
+        return w->Transcript()->PageBytes().toStdString();
+    };
+    ASSERT_TRUE(w->ShowAllChats()->isEnabled());
+    std::string shown = page();
+    EXPECT_NE(shown.find("line of r1"), std::string::npos);
+    EXPECT_EQ(shown.find("line of r0"), std::string::npos);
+    w->ShowAllChats()->setChecked(true);
+    shown = page();
+    const size_t past = shown.find("line of r0"), current = shown.find("line of r1");
+    ASSERT_NE(past, std::string::npos);
+    ASSERT_NE(current, std::string::npos);
+    EXPECT_LT(past, current);
+    EXPECT_NE(shown.find("<hr"), std::string::npos);
+    // The other record of the same visitor.
+    w->ShowAllChats()->setChecked(false);
+    w->Next();
+    shown = page();
+    EXPECT_NE(shown.find("line of r0"), std::string::npos);
+    EXPECT_EQ(shown.find("line of r1"), std::string::npos);
+}
+
+TEST_F(EvaluationTest, QueueComboOpensTheChosenRecordOrSaysItIsSwitchedOff) {
+    Wait("v1", "r1");
+    Wait("v1", "r2");
+    center->UpdateWaitForEvalueCombo(nullptr);
+    ASSERT_EQ(ComboLines(),
+              (std::vector<std::string>{"等待我评估的访客(2个)", "评估与访客[v1(r1)]的对话",
+                                        "评估与访客[v1(r2)]的对话"}));
+    emit combo->activated(2);
+    EXPECT_EQ(Window()->CurrentKey(), "r2");
+    EXPECT_TRUE(Window()->isVisible());
+    AppConfig::EvalueConfig::Instance().SetIsCloseEvalueWnd(true);
+    center->UpdateWaitForEvalueCombo(nullptr);
+    EXPECT_EQ(ComboLines(), std::vector<std::string>{"您已经关闭了评估提示！"});
+    EXPECT_FALSE(combo->isEnabled());
+    // A waiting record without the pop-up setting only refills the combo.
+    Window()->close();
+    center->OnWaitForEvalueComingImpl(Wait("v1", "r3"), 1, false);
+    EXPECT_FALSE(Window()->isVisible());
+}
+
+TEST_F(EvaluationTest, DefaultSubjectIsTickedForRecordsWithoutSubjects) {
+    AppConfig::EvalueConfig::Instance().SetDefaultEvalueTopic("售前/发货");
+    TWaitForEvalue* plain = Wait("v1", "r1");
+    TWaitForEvalue* asked = Wait("v1", "r2");
+    asked->QuestionType = "其它";
+    Window()->ShowEvaluation(plain);
+    EXPECT_EQ(Window()->Tree()->CheckedText(), "14#####售前/发货");
+    Window()->Next();
+    EXPECT_EQ(Window()->Tree()->CheckedText(), "其它");
+    // A new subject list keeps what was ticked, by path.
+    Tick(Window()->Tree(), "售前/价格");
+    LoadSubjects(std::string(kItems) + "<subject id='20' oid='1'>新</subject>");
+    EXPECT_EQ(Window()->Tree()->CheckedText(), "其它a.,_,.~b12#####售前/价格");
+    // Opening another record over it keeps its choice too.
+    Window()->ShowEvaluation(plain);
+    EXPECT_EQ(asked->ChatSubject, "其它a.,_,.~b12#####售前/价格");
+}
+
+class PanelTest : public EvaluationTest {
+protected:
+    void SetUp() override {
+        EvaluationTest::SetUp();
+        session.sessions[sim.BaseUrl()] = "S1";
+        visitor = agent->FindVisitor("v1");
+        agent->SetCurVisitor(visitor);
+        panel = center->Panel();
+        pane->show();
+        panel->OpenForCurrentVisitor();
+    }
+    Visitor* visitor = nullptr;
+    SubjectPanel* panel = nullptr;
+};
+
+TEST_F(PanelTest, ChoicesAreKeptOnTheChatAndSubmitted) {
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), QRect(800 - 390 - 3, 600 - 280 - 3, 390, 280));
+    Tick(panel->Tree(), "售前/价格");
+    Tick(panel->Tree(), "其它");
+    panel->Memo()->setPlainText(QStringLiteral("备注"));
+    EXPECT_EQ(visitor->ChatSubject, "其它a.,_,.~b12#####售前/价格");
+    EXPECT_EQ(visitor->ChatMemo, "备注");
+    // The delete button of a row unticks its subject and the chat keeps the rest.
+    ASSERT_EQ(panel->Grid()->rowCount(), 2);
+    auto* remove = qobject_cast<QToolButton*>(panel->Grid()->cellWidget(0, 1));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->accessibleName().isEmpty());
+    remove->click();
+    EXPECT_EQ(panel->Grid()->rowCount(), 1);
+    EXPECT_EQ(visitor->ChatSubject, "12#####售前/价格");
+    panel->Grade()->setCurrentIndex(3);
+    panel->Submit(false);
+    EXPECT_EQ(panel->Hint()->text().toStdString(), "提交中...");
+    ASSERT_TRUE(WaitFor([this] { return visitor->Evaluated; }));
+    EXPECT_EQ(evaluations.Evaluations(),
+              (std::vector<Evaluation>{{false, "r1", "ck1", "12#####售前/价格", "3", "备注"}}));
+    EXPECT_FALSE(panel->Hint()->isVisibleTo(panel));
+    EXPECT_EQ(panel->Caption()->accessibleName().toStdString(), "[已评估] 访客张三[记录ID:r1]");
+}
+
+TEST_F(PanelTest, InvalidMarksTheCaptionAndRefusalsShowTheHint) {
+    evaluations.AnswerEvaluations(Sim::SimEvaluations::Answer::Refuse);
+    panel->Submit(false);
+    ASSERT_TRUE(
+        WaitFor([this] { return panel->Hint()->text().startsWith(QStringLiteral("提示")); }));
+    EXPECT_EQ(panel->Hint()->text().toStdString(), "提示:提交评估信息失败,请重试!");
+    EXPECT_FALSE(visitor->Evaluated);
+    evaluations.AnswerEvaluations(Sim::SimEvaluations::Answer::Accept);
+    panel->Submit(true);
+    ASSERT_TRUE(WaitFor([this] { return visitor->Evaluated; }));
+    EXPECT_EQ(evaluations.Evaluations().back().grade, "4");
+    EXPECT_EQ(panel->Caption()->text().toStdString(),
+              "<FONT color=\"#FF0000\">[已评估]-[无效对话]</FONT><P "
+              "align=\"center\">访客张三[记录ID:r1]</P>");
+}
+
+TEST_F(PanelTest, ResetTicksTheQuestionTypeAgainAndNewListsKeepTheChoice) {
+    visitor->QuestionType = "其它";
+    Tick(panel->Tree(), "售前/价格");
+    panel->Memo()->setPlainText(QStringLiteral("x"));
+    panel->Reset();
+    EXPECT_EQ(visitor->ChatSubject, "");
+    EXPECT_EQ(visitor->ChatMemo, "");
+    EXPECT_EQ(panel->Tree()->CheckedText(), "其它");
+    EXPECT_EQ(panel->Grid()->rowCount(), 1);
+    // A new subject list (a push, a refresh) does not wipe the running chat's choice.
+    Tick(panel->Tree(), "售前/价格");
+    LoadSubjects(std::string(kItems) + "<subject id='20' oid='1'>新</subject>");
+    EXPECT_EQ(panel->Tree()->CheckedText(), "其它a.,_,.~b12#####售前/价格");
+    EXPECT_NE(panel->Tree()->FindNodeByPath("新"), nullptr);
+}
+
+TEST_F(PanelTest, BadSubjectListsLeaveTheTreesAsTheyWere) {
+    manager.SubjectXml = "this is not xml";
+    center->OnSubjectListArrived();
+    EXPECT_NE(panel->Tree()->FindNodeByPath("售前/价格"), nullptr);
+    EXPECT_NE(Window()->Tree()->FindNodeByPath("售前/价格"), nullptr);
+    // Ten thousand subjects load, tick and read back.
+    std::string many = "<dir na='大'>";
+    for (int i = 0; i < 10000; ++i)
+        many +=
+            "<subject id='" + std::to_string(i) + "' oid='1'>s" + std::to_string(i) + "</subject>";
+    LoadSubjects(many + "</dir>");
+    ASSERT_NE(panel->Tree()->FindNodeByPath("大/s9999"), nullptr);
+    Tick(panel->Tree(), "大/s9999");
+    EXPECT_EQ(visitor->ChatSubject, "9999#####大/s9999");
+}
+
+class StrictEditionTest : public EvaluationTest {
+protected:
+    std::string ConfigText() const override { return "[General]\r\nCurProgameVer=VER_KORMELD\r\n"; }
+};
+
+TEST_F(StrictEditionTest, SubmitNeedsSubjectAndCommentAndNoDefaultIsTicked) {
+    AppConfig::EvalueConfig::Instance().SetDefaultEvalueTopic("其它");
+    agent->SetCurVisitor(agent->FindVisitor("v1"));
+    SubjectPanel* panel = center->Panel();
+    panel->OpenForCurrentVisitor();
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    struct Step {
+        const char* tick;
+        const char* comment;
+        bool enabled;
+    };
+    for (const Step& s :
+         {Step{nullptr, "", false}, Step{nullptr, "备注", false}, Step{"其它", "", false},
+          Step{"其它", " ", false}, Step{"其它", "备注", true}}) {
+        Tick(Window()->Tree(), "其它", s.tick != nullptr);
+        Window()->Memo()->setPlainText(QString::fromUtf8(s.comment));
+        Tick(panel->Tree(), "其它", s.tick != nullptr);
+        panel->Memo()->setPlainText(QString::fromUtf8(s.comment));
+        EXPECT_EQ(Window()->SubmitButton()->isEnabled(), s.enabled) << s.comment;
+        EXPECT_EQ(panel->SubmitButton()->isEnabled(), s.enabled) << s.comment;
+        EXPECT_TRUE(Window()->StrictHint()->isVisibleTo(Window()));
+    }
+}
+
+TEST_F(StrictEditionTest, NothingIsTickedByDefault) {
+    AppConfig::EvalueConfig::Instance().SetDefaultEvalueTopic("其它");
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    EXPECT_EQ(Window()->Tree()->CheckedText(), "");
+    agent->SetCurVisitor(agent->FindVisitor("v1"));
+    center->Panel()->OpenForCurrentVisitor();
+    EXPECT_EQ(center->Panel()->Tree()->CheckedText(), "");
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
