@@ -38,12 +38,17 @@ endfunction()
 # so no suppression can match them, and the window needs GL there. The program on an X
 # display (VELQUIN_X_SANITIZER_ENV) therefore runs with every check but the leak check; the
 # same program's leaks are checked offscreen, where no GL driver is loaded (login.e2e).
+# The sanitizers make the program two to three times slower, so the tests' waits for
+# what the program does (VELQUIN_TEST_WAIT_SCALE) are that much longer there; what a test
+# asserts does not change.
 if(VELQUIN_SANITIZE)
   set(VELQUIN_UI_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
   set(VELQUIN_X_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
+  set(VELQUIN_TEST_WAIT_SCALE 3)
 else()
   set(VELQUIN_UI_SANITIZER_ENV "")
   set(VELQUIN_X_SANITIZER_ENV "")
+  set(VELQUIN_TEST_WAIT_SCALE 1)
 endif()
 
 # One GoogleTest program per test folder; every test shows up in CTest.
@@ -57,7 +62,8 @@ function(velquin_test name dir)
   target_compile_options(${name} PRIVATE ${VELQUIN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # Fixtures are found by absolute path, whatever the compiler makes of __FILE__.
-  target_compile_definitions(${name} PRIVATE VELQUIN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${name} PRIVATE VELQUIN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    VELQUIN_TEST_WAIT_SCALE=${VELQUIN_TEST_WAIT_SCALE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ARG_QT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -73,7 +73,8 @@ code=$?
 termMs=$(( ($(date +%s%N) - termAt) / 1000000 ))
 [ -n "$polled" ] || fail "the channel never polled: $(cat "$tmp/out1") $(cat "$tmp/a/log.log")"
 [ "$code" = 0 ] || fail "exit code $code after the login: $(cat "$tmp/out1")"
-[ "$termMs" -le 5000 ] || fail "SIGTERM took $termMs ms to end the program"
+# Five seconds, longer by the build's wait scale (the sanitizers slow the program down).
+[ "$termMs" -le $((5000 * ${VELQUIN_TEST_WAIT_SCALE:-1})) ] || fail "SIGTERM took $termMs ms to end the program"
 if [ -n "$requests" ]; then
     sleep 0.3  # the server writes its log every 100 ms
     grep -q "cmd=302" "$requests" || fail "no logout (302) reached the server on SIGTERM: $(cat "$requests")"

@@ -291,7 +291,8 @@ void TestWindow::Handle(Platform::Message& message) {
 }
 
 bool TestWindow::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const int64_t deadline = Platform::SteadyMs() + timeoutMs;
+    const int64_t deadline =
+        Platform::SteadyMs() + static_cast<int64_t>(timeoutMs) * VELQUIN_TEST_WAIT_SCALE;
     for (;;) {
         target->Pump();
         if (done()) return true;
