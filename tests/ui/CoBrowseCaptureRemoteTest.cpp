@@ -99,6 +99,11 @@ protected:
         v2_ = agent_->FindVisitor("v2");
         Show(v1_);
     }
+    // The co-browse tab's caption for a visitor: its shown name (a contact card's name once
+    // the record server gave it one).
+    static QString CoBrowseCaption(const Visitor* visitor) {
+        return QString::fromStdString("协同浏览[" + visitor->GetShowName() + "]");
+    }
     // Looks at `visitor` as a click on its chat tab does, so the tabs keep it current.
     void Show(Visitor* visitor) {
         pane_->ActivateVisitorChatTab(*visitor);
@@ -148,7 +153,7 @@ TEST_F(ChatHelpersRoad, CoBrowsingStartsOpensTheAidPageWithTheCookieAndEndsWithT
     EXPECT_EQ(form_->Action("ToolButton_HelpBrowse")->text(), "关闭协同");
     ASSERT_EQ(cb->BrowserCount(), 1u);
     EXPECT_TRUE(cb->Pages()->isTabVisible(1));
-    EXPECT_EQ(cb->Pages()->tabText(1), "协同浏览[张先生]");
+    EXPECT_EQ(cb->Pages()->tabText(1), CoBrowseCaption(v1_));
 
     // The browser asks for the aid page: the ID in the query, the session as the cookie only.
     ASSERT_TRUE(PumpUntil([&] { return !server.AidPageRequests().empty(); }, 30000));
@@ -215,7 +220,7 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     EXPECT_EQ(cb->Browsers()->currentWidget(), first);
     EXPECT_FALSE(first->isHidden());
     EXPECT_TRUE(second->isHidden());
-    EXPECT_EQ(cb->Pages()->tabText(1), "协同浏览[张先生]");
+    EXPECT_EQ(cb->Pages()->tabText(1), CoBrowseCaption(v1_));
     // Both pages were asked for, each with its own ID.
     ASSERT_TRUE(PumpUntil([&] { return server.AidPageRequests().size() >= 2; }, 30000));
     std::set<std::string> ids;
@@ -227,7 +232,7 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     Show(v2_);
     EXPECT_EQ(cb->Browsers()->currentWidget(), second);
     EXPECT_TRUE(first->isHidden());
-    EXPECT_EQ(cb->Pages()->tabText(1), "协同浏览[李女士]");
+    EXPECT_EQ(cb->Pages()->tabText(1), CoBrowseCaption(v2_));
 
     // Starting again for a visitor already co-browsing asks first, then sends a new start
     // and keeps the one browser.

@@ -277,16 +277,21 @@ void TMainForm::BuildPages() {
             new VisitorListPanel(*agent_, chat_, record_, visitorNotices_.get(), chatSplit);
         chatSplit->addWidget(visitorList_);
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
-        if (recordPane) chatSplit->addWidget(recordPane);
         chatSplit->setStretchFactor(0, 2);
         chatSplit->setStretchFactor(1, 3);
+        // Beside the visitors and the chat: the visitor's records above the knowledge pane,
+        // so the chat page still fits a 1280 x 720 screen.
+        auto* sideSplit = new QSplitter(Qt::Vertical, knowledgeSplit);
+        if (recordPane) sideSplit->addWidget(recordPane);
         if (!parts_.knowledge) {
             knowledgePanel_ = new KnowledgePanel(*agent_, *services_, *controls_);
-            knowledgeSplit->addWidget(knowledgePanel_);
-            knowledgeSplit->setStretchFactor(0, 1);
+            sideSplit->addWidget(knowledgePanel_);
             knowledge_ = knowledgePanel_;
             if (chatWorkspace_) knowledgePanel_->SetChatInput(chatWorkspace_->Input());
         }
+        knowledgeSplit->setStretchFactor(0, 2);
+        knowledgeSplit->setStretchFactor(1, 1);
+        if (sideSplit->count() == 0) sideSplit->hide();
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
                 [this] { SelectChatTab(); });
         connect(visitorList_, &VisitorListPanel::firstNavigationItemRequested, this,
