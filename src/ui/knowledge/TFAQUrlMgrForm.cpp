@@ -16,6 +16,7 @@
 
 #include "config/GeneralConfig.h"
 #include "config/ServerConfig.h"
+#include "protocol/up/TextUploadCommand.h"
 #include "knowledge/OperatorFaqBrowse.h"
 #include "net/HttpText.h"
 #include "platform/Dialogs.h"
@@ -359,32 +360,39 @@ void TFAQUrlMgrForm::Upload() {
     // Every library is marked sent before its command goes out: an answer may come back
     // inside the call when the command cannot be posted.
     if (company) {
-        uploads_.Bind(events.UploadFAQDone, [this](LMUpMessage*, bool ok) {
-            OnUploaded(UploadedLibrary::CompanyFaq, ok);
+        uploads_.Bind(events.UploadFAQDone, [this](LMUpMessage* command, bool ok) {
+            if (IsOwnUpload(command, 0)) OnUploaded(UploadedLibrary::CompanyFaq, ok);
         });
         sentText_[0] = company_->GetEditor().Working().GetXml();
+        sentItems_[0] = company_->GetEditor().Working().GetItemsXml();
         round_.Sent(UploadedLibrary::CompanyFaq);
     }
     if (personal) {
-        uploads_.Bind(events.UploadPersonFAQDone, [this](LMUpMessage*, bool ok) {
-            OnUploaded(UploadedLibrary::PersonFaq, ok);
+        uploads_.Bind(events.UploadPersonFAQDone, [this](LMUpMessage* command, bool ok) {
+            if (IsOwnUpload(command, 1)) OnUploaded(UploadedLibrary::PersonFaq, ok);
         });
         sentText_[1] = personal_->GetEditor().Working().GetXml();
+        sentItems_[1] = personal_->GetEditor().Working().GetItemsXml();
         round_.Sent(UploadedLibrary::PersonFaq);
     }
     if (links) {
-        uploads_.Bind(events.UploadCannedUrlDone, [this](LMUpMessage*, bool ok) {
-            OnUploaded(UploadedLibrary::CannedUrl, ok);
+        uploads_.Bind(events.UploadCannedUrlDone, [this](LMUpMessage* command, bool ok) {
+            if (IsOwnUpload(command, 2)) OnUploaded(UploadedLibrary::CannedUrl, ok);
         });
         sentText_[2] = links_->GetEditor().Working().GetXml();
+        sentItems_[2] = links_->GetEditor().Working().GetItemsXml();
         round_.Sent(UploadedLibrary::CannedUrl);
     }
     SetBusy(true);
     QPointer<TFAQUrlMgrForm> self(this);
-    if (company) agent_.ActionUploadFAQ(company_->GetEditor().Working().GetItemsXml());
-    if (self && personal)
-        agent_.ActionUploadPersonFAQ(personal_->GetEditor().Working().GetItemsXml());
-    if (self && links) agent_.ActionUploadCannedUrl(links_->GetEditor().Working().GetItemsXml());
+    if (company) agent_.ActionUploadFAQ(sentItems_[0]);
+    if (self && personal) agent_.ActionUploadPersonFAQ(sentItems_[1]);
+    if (self && links) agent_.ActionUploadCannedUrl(sentItems_[2]);
+}
+
+bool TFAQUrlMgrForm::IsOwnUpload(LMUpMessage* command, int library) const {
+    const auto* upload = dynamic_cast<const TextUploadCommand*>(command);
+    return !upload || upload->GetText() == sentItems_[library];
 }
 
 void TFAQUrlMgrForm::OnUploaded(UploadedLibrary library, bool ok) {

@@ -62,6 +62,9 @@ private:
     void BuildBrowsePage(QWidget* page);
     void ApplyRights();
     void OnUploaded(UploadedLibrary library, bool ok);
+    // The answer is to the upload this window sent of library 0 (company FAQ), 1 (personal
+    // FAQ) or 2 (links).
+    bool IsOwnUpload(LMUpMessage* command, int library) const;
     void ShowUploadResult();
     void SetBusy(bool busy);
     void ShowBrowsed(std::shared_ptr<PersonFAQ> library);
@@ -86,6 +89,9 @@ private:
     UploadRound round_;
     // The document text of each library as sent: its baseline once the upload succeeds.
     std::string sentText_[3];
+    // The text each upload command carried: an answer to another upload of the same
+    // library (one a closed window sent) is not this window's.
+    std::string sentItems_[3];
     bool busy_ = false;
     bool closeAfterUpload_ = false;
     bool closing_ = false;  // the close prompt was answered: close without asking
