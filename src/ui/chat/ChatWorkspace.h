@@ -76,6 +76,8 @@ public:
 
     // The dialogs of the chat operations (transfer, blocking, settings ...).
     void SetDialogHooks(ChatDialogHooks hooks);
+    // The next reply was put into the input from the knowledge base (it goes out marked so).
+    void MarkKnowledgeAnswer() { faqAnswer_ = true; }
     ChatActions& Actions() const { return *actions_; }
     ChatNotices& Notices() const { return *notices_; }
     // Co-browsing, screen capture and remote assistance (their own objects).

@@ -307,6 +307,9 @@ void CoBrowse::OnHelpBrowseChanged(const std::string& coBrowseId, bool started,
             if (current && current->ID == visitorId) {
                 pages_->setTabVisible(1, true);
                 FindHelpBrowser(visitorId);
+                // A state change while the start was under way may have set the button
+                // back; the accepted co-browse is what it ends now.
+                SetButtonCaption(kCloseCaption);
             }
             view->load(page);
             return;

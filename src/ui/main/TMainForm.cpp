@@ -46,6 +46,7 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/chat/dialogs/ChatDialogs.h"
 #include "ui/knowledge/KnowledgePanel.h"
+#include "ui/knowledge/ReplyCompleter.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
@@ -340,6 +341,11 @@ void TMainForm::BuildPages() {
         smsChatPage_ = new SmsChatPage(*agent_, *services_, smsPage_);
         smsLayout->addWidget(smsChatPage_);
         sms_ = smsChatPage_;
+        // The SMS input gets the canned answers and its own suggestion list, emptied after
+        // each message sent.
+        if (knowledgePanel_) knowledgePanel_->SetSmsInput(smsChatPage_->Input());
+        ReplyCompleter* suggestions = ReplyCompleter::Attach(*smsChatPage_->Input(), *agent_);
+        smsChatPage_->afterSend = [suggestions] { suggestions->Reset(); };
     }
     allTabs_->addWidget(chatPage_);
     allTabs_->addWidget(operatorChatPage_);

@@ -2,18 +2,25 @@
 #include "ui/main/TMainFormServices.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 #include "notices/Balloon_S.h"
 #include "notices/NoticeDispatcher.h"
 #include "session/BusinessAgent.h"
+#include "ui/chat/ChatActions.h"
+#include "ui/chat/ChatWorkspace.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/QuitFlow.h"
@@ -239,6 +246,44 @@ QWidget* TMainForm::WindowServices::FindHelpBrowser(const std::string& visitorId
 
 void TMainForm::WindowServices::ForceClose(int reason, const std::string& text) {
     form_.OnForceCloseImpl(reason, text);
+}
+
+// --- the FAQ lookup while typing: the knowledge pane's search switches ---
+
+int TMainForm::WindowServices::FaqLookupMode() const {
+    const KnowledgePanel* k = form_.knowledgePanel_;
+    if (!k || !k->SearchCheck()->isChecked()) return 0;
+    return k->TreeRadio()->isChecked() ? 1 : 2;
+}
+
+int TMainForm::WindowServices::FaqLookupCount() const {
+    return form_.knowledgePanel_ ? form_.knowledgePanel_->SearchCount()->value() : 0;
+}
+
+void TMainForm::WindowServices::SetFaqSearchText(const std::string& text) {
+    if (form_.knowledgePanel_)
+        form_.knowledgePanel_->SearchBox()->setText(QString::fromStdString(text));
+}
+
+void TMainForm::WindowServices::ShowBusinessHint(bool shown, const std::string& text) {
+    form_.record_->ShowBusinessHint(shown ? text : std::string());
+}
+
+void TMainForm::WindowServices::PushLink(const std::string& url) {
+    if (!form_.chatWorkspace_) return;
+    ChatActions& actions = form_.chatWorkspace_->Actions();
+    actions.LinkField()->setText(QString::fromStdString(url));
+    actions.PushLink();
+}
+
+void TMainForm::WindowServices::MarkKnowledgeAnswer() {
+    if (form_.chatWorkspace_) form_.chatWorkspace_->MarkKnowledgeAnswer();
+}
+
+void TMainForm::WindowServices::MinimizeEvaluationDialog() {
+    if (!form_.evaluation_) return;
+    if (QWidget* window = form_.evaluation_->Window(); window && window->isVisible())
+        window->showMinimized();
 }
 
 }  // namespace Kestrum::Velquin

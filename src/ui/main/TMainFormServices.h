@@ -34,6 +34,9 @@ public:
     bool IsSmsPageInFront() const override;
     void SetSmsNavigation(const std::string& caption, int unread) override;
     void SetSmsNavPicture(int picture) override;
+    int FaqLookupMode() const override;
+    int FaqLookupCount() const override;
+    void SetFaqSearchText(const std::string& text) override;
 
     bool CanFocusMsgInput() const override;
     void FocusMsgInput() override;
@@ -55,11 +58,15 @@ public:
     bool IsEvaluationInputInUse() const override;
     void RushSubjectFromFile() override;
     void OpenEvaluation(TWaitForEvalue& entry) override;
+    void ShowBusinessHint(bool shown, const std::string& text) override;
+    void PushLink(const std::string& url) override;
+    void MarkKnowledgeAnswer() override;
 
     void SetQuitting(bool quitting) override;
     int AskToQuit(const QString& text, const QString& caption, int mode) override;
     void HideMainWindow() override;
     void ShowMainWindow() override;
+    void MinimizeEvaluationDialog() override;
     QWidget* FindHelpBrowser(const std::string& visitorId) override;
     void ForceClose(int reason, const std::string& text) override;
 
