@@ -112,8 +112,7 @@ protected:
             pane_->ActivateVisitorChatTab(*visitor);
             if (agent_->GetCurVisitor() != visitor) agent_->SetCurVisitor(visitor);
             QCoreApplication::processEvents();
-            if (agent_->GetCurVisitor() == visitor) return true;
-            return false;
+            return agent_->GetCurVisitor() == visitor;
         };
         ASSERT_TRUE(PumpUntil(click, 10000));
     }
