@@ -107,6 +107,23 @@ protected:
 
 }  // namespace
 
+// The tab blink runs only while a chat tab is open, so an idle console has no timer waking
+// it; a new chat starts it again.
+TEST_F(ChatPaneTest, TheTabBlinkRunsOnlyWhileAChatTabIsOpen) {
+    QTimer* blink = nullptr;
+    for (QTimer* t : pane_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->interval() == 600) blink = t;
+    ASSERT_NE(blink, nullptr);
+    EXPECT_TRUE(blink->isActive());
+    pane_->RemoveChatTab("v1");
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_FALSE(blink->isActive());
+    Visitor* v2 = AddVisitor("v2", 2);
+    OpenChat(v2, me_);
+    pane_->EnsureVisitorChatTab(*v2);
+    EXPECT_TRUE(blink->isActive());
+}
+
 TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     EXPECT_EQ(agent_->GetCurVisitor(), v1);
     QTabBar* bar = pane_->TabBar();

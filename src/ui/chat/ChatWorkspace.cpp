@@ -368,7 +368,7 @@ void ChatWorkspace::BuildControls() {
     msgNotify_ = new QTimer(this);
     msgNotify_->setInterval(600);
     connect(msgNotify_, &QTimer::timeout, this, &ChatWorkspace::Timer_MsgNotifyTimer);
-    msgNotify_->start();
+    // The blink runs while a chat tab is open or the close button shows (see the tick).
     clearTyping_ = new QTimer(this);
     clearTyping_->setInterval(2500);
     connect(clearTyping_, &QTimer::timeout, this, &ChatWorkspace::Timer_ClearInstantTypingTimer);
@@ -405,6 +405,7 @@ void ChatWorkspace::ShowDetails(Visitor& visitor) {
 void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
     if (tabs_.Find(visitor.ID) >= 0) return;
     tabs_.Open(visitor);
+    if (!msgNotify_->isActive()) msgNotify_->start();
     SyncTabs();
     if (tabs_.Count() == 1) agent_.SetCurVisitor(&visitor);
     if (agent_.GetCurVisitor() == &visitor) {
@@ -447,6 +448,9 @@ void ChatWorkspace::Timer_MsgNotifyTimer() {
     tabs_.Tick([this](const std::string& id) { return agent_.FindVisitor(id); },
                current ? current->ID : std::string());
     SyncTabs();
+    // With no chat tab and no close button nothing blinks: an idle console has no timer
+    // waking it. A new tab or the close button starts it again.
+    if (tabs_.Count() == 0 && !closeButton_->isVisible()) msgNotify_->stop();
 }
 
 void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
@@ -457,6 +461,7 @@ void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
     closeButton_->move(tabBar_->mapTo(this, QPoint(left, tab.top() + 4)));
     closeButton_->raise();
     closeButton_->show();
+    if (!msgNotify_->isActive()) msgNotify_->start();
 }
 
 bool ChatWorkspace::eventFilter(QObject* watched, QEvent* event) {
