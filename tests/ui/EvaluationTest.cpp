@@ -329,9 +329,12 @@ TEST_F(PanelTest, InvalidMarksTheCaptionAndRefusalsShowTheHint) {
     panel->Submit(true);
     ASSERT_TRUE(WaitFor([this] { return visitor->Evaluated; }));
     EXPECT_EQ(evaluations.Evaluations().back().grade, "4");
-    EXPECT_EQ(panel->Caption()->text().toStdString(),
-              "<FONT color=\"#FF0000\">[已评估]-[无效对话]</FONT><P "
-              "align=\"center\">访客张三[记录ID:r1]</P>");
+    // The caption follows the settled evaluation on the panel's next look at the visitor.
+    const std::string caption =
+        "<FONT color=\"#FF0000\">[已评估]-[无效对话]</FONT><P "
+        "align=\"center\">访客张三[记录ID:r1]</P>";
+    EXPECT_TRUE(WaitFor([&] { return panel->Caption()->text().toStdString() == caption; }))
+        << panel->Caption()->text().toStdString();
 }
 
 TEST_F(PanelTest, ResetTicksTheQuestionTypeAgainAndNewListsKeepTheChoice) {
