@@ -339,7 +339,10 @@ TEST_F(KnowledgePaneRoad, AnAnswerWithMarkupGoesEscapedToAChatAndToAJoinedChat) 
     pane_->Manage_FAQPopup();
     ASSERT_TRUE(pane_->Action("MenuItem_FAQ_SendToVisitor")->isEnabled());
     pane_->Action("MenuItem_FAQ_SendToVisitor")->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(SendMsg::kJoinedChatCode) >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(SendMsg::kJoinedChatCode) >= 1; }))
+        << "v2 in state " << v2->GetState() << ", current visitor "
+        << (agent_->GetCurVisitor() ? agent_->GetCurVisitor()->ID : std::string("none"))
+        << ", replies sent " << sim_.CountCmd(SendMsg::kCode);
     const std::string joined =
         Field(sim_.RequestsFor(SendMsg::kJoinedChatCode).back().body, "msgContent");
     EXPECT_NE(joined.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos) << joined;
