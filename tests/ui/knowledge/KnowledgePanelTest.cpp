@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,6 +35,8 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/knowledge/KnowledgeBasePanel.h"
 #include "ui/knowledge/KnowledgePanel.h"
+#include "ui/knowledge/LibraryPage.h"
+#include "ui/knowledge/TFAQUrlMgrForm.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
@@ -543,4 +546,26 @@ TEST_F(KnowledgePaneRoad, RefreshReadsTheCachesAgainAndAsksForNewerFiles) {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     EXPECT_FALSE(folder->isExpanded());
     EXPECT_FALSE(Find(tree, "优惠活动")->isExpanded());
+}
+
+// What an operator does with the library manager in the running window: an FAQ entry
+// renamed in the manager is uploaded (406) and, pushed back by the server, shows in the
+// pane under its new name.
+TEST_F(KnowledgePaneRoad, AnEntryRenamedInTheManagerComesBackIntoThePane) {
+    form_->Action("s1")->trigger();
+    TFAQUrlMgrForm* manager = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = dynamic_cast<TFAQUrlMgrForm*>(w); m && m->isVisible()) manager = m;
+    ASSERT_NE(manager, nullptr);
+    LibraryPage<FAQ>* company = manager->CompanyPage();
+    company->Tree()->setCurrentItem(Find(company->Tree(), "标记示例"));
+    ASSERT_NE(company->Tree()->currentItem(), nullptr);
+    company->TitleEdit()->clear();
+    QTest::keyClicks(company->TitleEdit(), U("New sample <b>"));
+    const size_t before = sim_.CountCmd(406);
+    manager->Upload();
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(406) > before; }));
+    ASSERT_TRUE(PumpUntil([&] { return Find(pane_->FaqTree(), "New sample <b>") != nullptr; }));
+    EXPECT_EQ(Find(pane_->FaqTree(), "标记示例"), nullptr);
+    manager->close();
 }
