@@ -255,6 +255,7 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     // A participant of a multi-party chat (state 18) cannot co-browse.
     agent_->SetVisitorState(v2_, 18);
     agent_->Events().CurVisitorStateChanged.Raise();
+    EXPECT_FALSE(form_->Action("ToolButton_HelpBrowse")->isEnabled());
     cb->ActionHelpBrowseExecute();
     EXPECT_TRUE(cb->Panel()->isHidden());
 }

@@ -181,7 +181,12 @@ void CoBrowse::SetButtonCaption(const char* caption) {
 
 void CoBrowse::OnCurVisitorStateChanged() {
     if (!pages_) return;
-    if (!Allowed()) panel_->hide();
+    if (!Allowed()) {
+        // No co-browse for a chat the operator only joined, or without the chat tools:
+        // the button is off and its address panel goes.
+        panel_->hide();
+        if (QAction* action = controls_.Action(kControl)) action->setEnabled(false);
+    }
     const Visitor* visitor = agent_.GetCurVisitor();
     SetButtonCaption(visitor && visitor->CoBrowsing ? kCloseCaption : kCaption);
     // The tab belongs to the visitor looked at: shown only while that visitor co-browses.
