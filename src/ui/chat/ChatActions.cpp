@@ -399,9 +399,12 @@ void ChatActions::CloseOperator() {
 }
 
 void ChatActions::PushLink() {
+    PushLinkText(linkField_->text().toStdString());
+}
+
+void ChatActions::PushLinkText(const std::string& link) {
     Visitor* v = Current();
     if (!v || !Usable("Button_Push")) return;
-    const std::string link = linkField_->text().toStdString();
     switch (CheckPushLink(link, agent_.GetServerSettings().allowedUrls)) {
         case PushLinkVerdict::NoScheme:
             Platform::GetDialogs().Ask(std::string(kPushLinkNoScheme), kCaption, Box::kOk, nullptr);

@@ -81,6 +81,9 @@ public:
     void Unmonitor();
     void CloseOperator();
     void PushLink();
+    // Pushes `link` to the current visitor with the push button's checks (the knowledge
+    // pane's links go this way, leaving the link field as the operator typed it).
+    void PushLinkText(const std::string& link);
     void PushFile();
     void SendCollectInfoTable();
     void SendQuestionary();

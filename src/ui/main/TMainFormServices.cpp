@@ -271,9 +271,7 @@ void TMainForm::WindowServices::ShowBusinessHint(bool shown, const std::string& 
 
 void TMainForm::WindowServices::PushLink(const std::string& url) {
     if (!form_.chatWorkspace_) return;
-    ChatActions& actions = form_.chatWorkspace_->Actions();
-    actions.LinkField()->setText(QString::fromStdString(url));
-    actions.PushLink();
+    form_.chatWorkspace_->Actions().PushLinkText(url);
 }
 
 void TMainForm::WindowServices::MarkKnowledgeAnswer() {

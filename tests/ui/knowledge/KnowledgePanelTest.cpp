@@ -26,6 +26,7 @@
 #include "config/GeneralConfig.h"
 #include "platform/Dialogs.h"
 #include "protocol/up/GetFaqFile.h"
+#include "protocol/up/Push.h"
 #include "protocol/up/SendFreUFile.h"
 #include "protocol/up/SendMsg.h"
 #include "session/Visitor.h"
@@ -509,6 +510,17 @@ TEST_F(KnowledgePaneRoad, ALinkGoesIntoThePushBoxAndIsPushedOnlyBySending) {
     Select(pane_->UrlTree(), "退款说明");
     pane_->TreeView_UrlTreeDblClick();
     EXPECT_EQ(pane_->UrlBox()->text(), U("https://www.example.com/refund.html"));
+    // "推送" pushes it to the visitor with the chat pane's link checks (306); a script
+    // address is refused and sends nothing.
+    pane_->findChild<QToolButton*>("Button_Push")->click();
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(Push::kCode) == 1; }));
+    EXPECT_EQ(Field(sim_.RequestsFor(Push::kCode)[0].body, "msgContent"),
+              "https://www.example.com/refund.html");
+    pane_->UrlBox()->setText(U("javascript:alert(1)//http://x"));
+    pane_->findChild<QToolButton*>("Button_Push")->click();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(sim_.CountCmd(Push::kCode), 1u);
+    pane_->UrlBox()->setText(U("https://www.example.com/refund.html"));
     pane_->Manage_URLPopup();
     EXPECT_TRUE(pane_->Action("MenuItem_URL_SendToVisitor")->isEnabled());
     // A folder is not a link.
