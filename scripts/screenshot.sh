@@ -106,21 +106,23 @@ nav() {
     done
     xdotool key Return >/dev/null 2>&1 || true
 }
-# Points of the window as the layout puts them at its default size (1100 x 720).
+# Points of the window as the layout puts them at its default size (1100 x 720): the chat
+# page holds the visitor grid above the chat, and the record pane above the knowledge pane
+# to their right.
 click() {
     w=$(window)
     [ -n "$w" ] || return 0
     xdotool mousemove --window "$w" "$1" "$2" click --repeat "${3:-1}" 1 >/dev/null 2>&1 || true
 }
 key() { xdotool key "$@" >/dev/null 2>&1 || true; }
-face_x=${VELQUIN_FACE_BUTTON_X:-162}
-face_y=${VELQUIN_FACE_BUTTON_Y:-553}
+face_x=${VELQUIN_FACE_BUTTON_X:-163}
+face_y=${VELQUIN_FACE_BUTTON_Y:-611}
 if command -v xdotool >/dev/null 2>&1; then
     # The waiting visitor's row (the first of the grid): a double click takes the chat.
     click 260 193 2
     sleep 4
     # A few words into the reply (the emoticon then shows clear of the picker's place).
-    click 600 "$((face_y + 28))"
+    click 450 "$((face_y + 34))"
     xdotool type --delay 20 "Thank you for waiting, the price list is on its way " >/dev/null 2>&1 || true
     # The emoticon button; the picker's first cell has the focus: Space puts "/微笑" into
     # the reply, Ctrl+Enter (the default send key) sends it. Then the picker again, left
@@ -136,8 +138,8 @@ if command -v xdotool >/dev/null 2>&1; then
     shot 06-chat-emoticons.png
     key Escape
     sleep 0.5
-    # The record pane below the chat: the related chats of the visitor taken.
-    click "${VELQUIN_HISTORY_TAB_X:-249}" "${VELQUIN_HISTORY_TAB_Y:-656}"
+    # The record pane beside the chat: the related chats of the visitor taken.
+    click "${VELQUIN_HISTORY_TAB_X:-880}" "${VELQUIN_HISTORY_TAB_Y:-147}"
     sleep 3
     shot 08-record-pane.png
     # Ctrl+W asks whether to end the chat in front; the question stays open for the
@@ -147,7 +149,8 @@ if command -v xdotool >/dev/null 2>&1; then
     shot 09-end-chat.png
     key Escape
     sleep 0.5
-    key alt+a
+    # The favourites menu of the menu bar, beside the knowledge pane.
+    click 147 11
     sleep 1
     shot 10-knowledge.png
     key Escape
@@ -158,11 +161,14 @@ if command -v xdotool >/dev/null 2>&1; then
     nav 4
     sleep 10
     shot 05-web-page.png
-    # The chat taken above ends (Ctrl+W, the question answered); the evaluation window
-    # opens on it by itself.
-    key ctrl+w
+    # Back on the chat page, the chat taken above ends ("结束对话" on the tool bar, the
+    # question answered); the evaluation window opens on it by itself.
+    nav 0
     sleep 1
-    key Return
+    click 36 50
+    sleep 1
+    # The question keeps the focus on "取消"; its "确定", where the window centres it.
+    xdotool mousemove 476 372 click 1 >/dev/null 2>&1 || true
     sleep 6
     shot 11-evaluation.png
 fi
