@@ -16,8 +16,8 @@ using RecordUi::Name;
 using RecordUi::Q;
 using RecordUi::U;
 
-RecordSearchDialog::RecordSearchDialog(TCRMManager& manager, int commandCode,
-                                       const char* searching, QWidget* parent)
+RecordSearchDialog::RecordSearchDialog(TCRMManager& manager, int commandCode, const char* searching,
+                                       QWidget* parent)
     : QDialog(parent),
       manager_(manager),
       commandCode_(commandCode),

@@ -23,7 +23,8 @@ using RecordUi::U;
 
 namespace {
 
-constexpr RecordSearchDialog::Names kNames = {"Button1", "Button3", "Button4", "Button2", "Button6"};
+constexpr RecordSearchDialog::Names kNames = {"Button1", "Button3", "Button4", "Button2",
+                                              "Button6"};
 constexpr int kListContact = 334;  // the card command: pages (3, 4) and single cards (2)
 constexpr int kItemRole = Qt::UserRole + 1;
 
@@ -66,8 +67,8 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
     resultLayout->addWidget(memo_, 1);
     AddResultsTab(results);
 
-    helpAssign_ = RecordUi::PlainLabel(U("点击赋予则将选定的名片赋予给访客"),
-                                       "LabelAssignVisitorCardHelp");
+    helpAssign_ =
+        RecordUi::PlainLabel(U("点击赋予则将选定的名片赋予给访客"), "LabelAssignVisitorCardHelp");
     helpChangeOwner_ = RecordUi::PlainLabel(
         U("点击更改所有者则将对话的所有者更改为所选名片对应的访客"), "LabelChangeChatOwnerHelp");
     Top()->addWidget(helpAssign_);
