@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -43,6 +45,7 @@
 #include "ui/main/ToolBarIcons.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
+#include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/PluginLinks.h"
 #include "ui/main/shell/QuitFlow.h"
@@ -821,6 +824,31 @@ TEST_F(MainFormTest, TheFontDialogCarriesTheColour) {
         EXPECT_EQ(chosen->colour, row.colour);
         EXPECT_EQ(chosen->size, 12);
     }
+}
+
+TEST_F(MainFormTest, PanesReachTheStatusTextAndEmptyTheVisitorDetails) {
+    Make();
+    MainWindowServices& services = form_->Services();
+    const QString fetching = QString::fromUtf8("正在获取历史对话详细信息...");
+    services.ShowStatusText(fetching.toStdString());
+    EXPECT_EQ(form_->StatusPanelText(0), fetching);
+    // A screen reader reads the text the panel shows.
+    EXPECT_EQ(form_->StatusBar1()->Panel(0)->accessibleName(), fetching);
+
+    Visitor* v = AddVisitor("v1", 2);
+    v->Orders["v1"] = {Visitor::OrderRow{{"DispatchNo", "D1"}}};
+    auto* profile = form_->findChild<QTableWidget*>("AdvColumnGrid_Visdetails");
+    auto* orders = form_->findChild<QTableWidget*>("AdvColumnGrid_LastOrders");
+    ASSERT_TRUE(profile && orders);
+    services.ShowVisitorDetails(v);
+    services.ShowVisitorOrder(v, 0, false, "v1");
+    EXPECT_EQ(profile->item(3, 1)->text(), QString("v1"));
+    EXPECT_EQ(orders->item(0, 1)->text(), QString("D1"));
+    // The last chat tab closed: nothing of the visitor stays in the details.
+    services.ShowVisitorDetails(nullptr);
+    services.ShowVisitorOrder(nullptr, 0, false, std::string());
+    EXPECT_EQ(profile->item(3, 1)->text(), QString());
+    EXPECT_EQ(orders->item(0, 1)->text(), QString());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The record pane against the simulated record server: the related chats page by page,
 // the record view and its saving, adding chats and changing or removing their owner, the
 // subject list, the visitor's details, orders and tracing, rights and leaving the tabs.
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "RecordTestSupport.h"
@@ -40,8 +43,23 @@ std::string T(const QString& text) {
 
 struct RecordingServices : MainWindowServices {
     void LoadChatSubject(Visitor* visitor) override { loaded.push_back(visitor); }
+    void ShowStatusText(const std::string& text) override { statuses.push_back(text); }
     std::vector<Visitor*> loaded;
+    std::vector<std::string> statuses;
 };
+
+// Closes the modal dialog the pane opens, once it is up (it runs its own loop).
+void CloseNextModalDialog() {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            dialog->reject();
+        }
+    });
+    poll->start(10);
+}
 
 class RecordPaneTest : public Kestrum::Test::RecordSessionTest {
 protected:
@@ -157,9 +175,11 @@ TEST_F(RecordPaneTest, ARowFetchesItsRecordOnSelectionAndShowsHostileTextAsText)
     ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(336).size() == 2; }));
     EXPECT_EQ(Body(336, 1, "msgid"), "sim-chat-1");
     EXPECT_EQ(T(List()->topLevelItem(0)->text(1)), "正在获取...");
+    EXPECT_EQ(services.statuses, Strings{"正在获取历史对话详细信息..."});
     EXPECT_TRUE(Find<QWidget>("Panel28")->isEnabled());
     sim.Records().ReleaseSilent();
     ASSERT_TRUE(WaitFor([&] { return Label("LabelIP") == "127.0.0.1"; }));
+    EXPECT_EQ(services.statuses.back(), "已获取历史对话详细信息");
 
     const std::string area = markup + std::string(5000, 'a');
     EXPECT_EQ(Label("LabelArea"), area);
@@ -177,6 +197,13 @@ TEST_F(RecordPaneTest, ARowFetchesItsRecordOnSelectionAndShowsHostileTextAsText)
     QTest::qWait(100);
     EXPECT_EQ(sim.RequestsFor(336).size(), 3u);
     EXPECT_EQ(Label("LabelArea"), area);
+    EXPECT_EQ(services.statuses.back(), "就绪");
+    // A record that arrives for a row not selected says nothing.
+    const size_t said = services.statuses.size();
+    ChatDetail other;
+    other.ChatId = History().Entries()[1].desc.ChatId;
+    manager.OnGetChatDetailDone.Raise(other);
+    EXPECT_EQ(services.statuses.size(), said);
 }
 
 TEST_F(RecordPaneTest, SavingARecordSendsTheHeldRecordWithTheEdits) {
@@ -322,7 +349,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     v->Tms = 3;
     v->EnterUrl = "javascript:alert(1)";
     v->Alias = "<i>首页</i>";
-    pane->ShowVisitorDetails(*v);
+    pane->ShowVisitorDetails(v);
     QTableWidget* profile = pane->Details()->ProfileGrid();
     auto cell = [](QTableWidget* g, int row) { return T(g->item(row, 1)->text()); };
     EXPECT_EQ(cell(profile, 0), hostile);
@@ -339,7 +366,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     emit profile->cellActivated(13, 1);
     EXPECT_TRUE(opened.empty()) << "a script address is no link";
     v->EnterUrl = "https://shop.example/p?a=1";
-    pane->ShowVisitorDetails(*v);
+    pane->ShowVisitorDetails(v);
     emit profile->cellActivated(13, 1);
     EXPECT_EQ(opened, Strings{"https://shop.example/p?a=1"});
 
@@ -348,7 +375,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     v->Orders["v1"] = {Order{{"DispatchNo", "D1"}, {"OwnerName", "甲"}, {"OwnerPhone", "1"}},
                        Order{{"DispatchNo", "D2"}, {"OwnerName", "乙"}},
                        Order{{"DispatchNo", "D3"}, {"OrderProdName", hostile}}};
-    pane->ShowOrders(*v);
+    pane->ShowOrders(v);
     QTableWidget* orders = pane->Details()->OrdersGrid();
     EXPECT_EQ(cell(orders, 0), "D1");
     EXPECT_EQ(cell(orders, 5), "甲 1");
@@ -393,6 +420,49 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
               "浏览器:X\n操作系统:Y\n屏幕:Z");
     pane->ClearTracing();
     EXPECT_EQ(tracing->rowCount(), 0);
+
+    // No visitor left to show: the profile and the orders are emptied, the picture and
+    // the links with them.
+    pane->ShowVisitorDetails(v);
+    pane->ShowOrders(v);
+    pane->ShowVisitorDetails(nullptr);
+    pane->ShowOrders(nullptr);
+    for (int row = 0; row < profile->rowCount(); ++row) {
+        EXPECT_EQ(cell(profile, row), "") << row;
+        EXPECT_TRUE(profile->item(row, 1)->icon().isNull()) << row;
+    }
+    for (int row = 0; row < orders->rowCount(); ++row) EXPECT_EQ(cell(orders, row), "") << row;
+    opened.clear();
+    emit profile->cellActivated(13, 1);
+    emit orders->cellActivated(4, 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(Label("Label_TotalOrder"), "0");
+    EXPECT_EQ(Label("Label_CurOrder"), "0");
+    EXPECT_FALSE(Button("Button_NextOrder")->isEnabled());
+}
+
+// The search dialogs take the record listeners from the pane while they are open (no
+// silent takeover is reported) and the pane has them back afterwards.
+TEST_F(RecordPaneTest, TheSearchDialogsBorrowTheRecordListeners) {
+    OpenHistory(2);
+    CloseNextModalDialog();
+    History().AddChats();
+    EXPECT_EQ(sim.CountCmd(335), 0u);
+    // The chat-record listener is the pane's again: a record reaches its row.
+    ChatDetail record;
+    record.ChatId = "sim-chat-2";
+    record.Comment = "回来了";
+    manager.OnGetChatDetailDone.Raise(record);
+    EXPECT_EQ(History().Entries()[1].state, 2);
+
+    CloseNextModalDialog();
+    pane->Card()->GiveCard();
+    EXPECT_EQ(sim.CountCmd(333), 0u);
+    ContactDetail card = v->Card;
+    card.VisitorId = "v1";
+    card.Name = "回来的名片";
+    manager.OnGetContactDetailDone.Raise(card);
+    EXPECT_EQ(T(Find<QLineEdit>("LabeledEditName")->text()), "回来的名片");
 }
 
 TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {

@@ -53,6 +53,9 @@ public:
     virtual void SetOperatorChatNavPicture(int /*picture*/) {}
     // The online-operator count of the status bar ("在线客服数：" and the number).
     virtual void ShowOnlineOperatorCount(const std::string& /*text*/) {}
+    // The status bar's general text (its first panel), which a screen reader reads as the
+    // panel's value ("正在获取历史对话详细信息...", "就绪").
+    virtual void ShowStatusText(const std::string& /*text*/) {}
     // The page-load progress bar over status panel 0: placed hidden at 0, or shown at
     // `percent` (hidden at 0 when `visible` is false).
     virtual void PlaceWebProgress() {}

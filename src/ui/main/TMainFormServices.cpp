@@ -102,6 +102,10 @@ void TMainForm::WindowServices::ShowOnlineOperatorCount(const std::string& text)
     if (QLabel* panel = form_.status_->Panel(10)) panel->setText(QString::fromStdString(text));
 }
 
+void TMainForm::WindowServices::ShowStatusText(const std::string& text) {
+    form_.status_->SetGeneralText(QString::fromStdString(text));
+}
+
 void TMainForm::WindowServices::PlaceWebProgress() {
     form_.progressBar_->setValue(0);
     form_.progressBar_->hide();
@@ -188,11 +192,13 @@ void TMainForm::WindowServices::RefreshCrmPane() {
 }
 
 void TMainForm::WindowServices::ShowVisitorDetails(Visitor* visitor) {
-    if (visitor) form_.record_->ShowVisitorDetails(*visitor);
+    form_.record_->ShowVisitorDetails(visitor);
 }
 
+// The panes ask for a visitor's first order, or for none when no chat is left to show
+// (the orders grid is emptied); browsing the orders stays inside the record pane.
 void TMainForm::WindowServices::ShowVisitorOrder(Visitor* visitor, int, bool, const std::string&) {
-    if (visitor) form_.record_->ShowOrders(*visitor);
+    form_.record_->ShowOrders(visitor);
 }
 
 // --- chat subjects and evaluation ---

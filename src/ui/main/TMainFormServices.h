@@ -27,6 +27,7 @@ public:
     void SetOperatorChatNavCaption(const std::string& caption) override;
     void SetOperatorChatNavPicture(int picture) override;
     void ShowOnlineOperatorCount(const std::string& text) override;
+    void ShowStatusText(const std::string& text) override;
     void PlaceWebProgress() override;
     void SetWebProgress(int percent, bool visible) override;
     std::optional<std::string> ChooseFileToSend() override;

@@ -256,12 +256,12 @@ void RecordPaneWidget::ShowFirstDetailsPage() {
     details_->ShowFirstPage();
 }
 
-void RecordPaneWidget::ShowVisitorDetails(Visitor& visitor) {
-    details_->ShowVisitorDetails(&visitor);
+void RecordPaneWidget::ShowVisitorDetails(Visitor* visitor) {
+    details_->ShowVisitorDetails(visitor);
 }
 
-void RecordPaneWidget::ShowOrders(Visitor& visitor) {
-    details_->ShowVisitorOrder(&visitor, 0, false, {});
+void RecordPaneWidget::ShowOrders(Visitor* visitor) {
+    details_->ShowVisitorOrder(visitor, 0, false, {});
 }
 
 void RecordPaneWidget::ShowContactCard(Visitor* visitor) {

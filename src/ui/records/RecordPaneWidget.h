@@ -42,8 +42,8 @@ public:
     // Applies the rights and brings the card and related-chat tabs up to date.
     void RefreshCrmPane() override;
     void ShowFirstDetailsPage() override;
-    void ShowVisitorDetails(Visitor& visitor) override;
-    void ShowOrders(Visitor& visitor) override;
+    void ShowVisitorDetails(Visitor* visitor) override;
+    void ShowOrders(Visitor* visitor) override;
     void ShowContactCard(Visitor* visitor) override;
     void FillRelatedChatList() override;
     void ShowSelectedChat() override;

@@ -398,8 +398,10 @@ void RelatedChatsForm::OnCurrentRowChanged(QTreeWidgetItem* current, QTreeWidget
         // Asked again at each selection until the record is here.
         manager_.GetChat(entry->desc.ChatId);
         current->setText(1, U("正在获取..."));
+        services_.ShowStatusText("正在获取历史对话详细信息...");
     } else {
         current->setText(1, Q(entry->desc.Area));
+        services_.ShowStatusText("就绪");
     }
 }
 
@@ -412,6 +414,7 @@ void RelatedChatsForm::OnGetChatDetailDone(const ChatDetail& chat) {
             ShowSelectedChat();
             if (QTreeWidgetItem* row = list_->selectedItems().value(0))
                 row->setText(1, Q(entries_[i].desc.Area));
+            services_.ShowStatusText("已获取历史对话详细信息");
         }
         break;
     }

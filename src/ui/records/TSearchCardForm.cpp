@@ -13,7 +13,6 @@
 
 #include "crm/RecordTexts.h"
 #include "crm/TCRMManager.h"
-#include "ui/records/SearchChrome.h"
 
 namespace Kestrum::Velquin {
 
@@ -24,7 +23,9 @@ using RecordUi::U;
 
 namespace {
 
-constexpr SearchChrome::Names kNames = {"Button1", "Button3", "Button4", "Button2", "Button6"};
+constexpr RecordSearchDialog::Names kNames = {"Button1", "Button3", "Button4", "Button2",
+                                              "Button6"};
+constexpr int kListContact = 334;  // the card command: pages (3, 4) and single cards (2)
 constexpr int kItemRole = Qt::UserRole + 1;
 
 std::string Trimmed(const QString& text) {
@@ -34,12 +35,10 @@ std::string Trimmed(const QString& text) {
 }  // namespace
 
 TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNames, QWidget* parent)
-    : QDialog(parent), manager_(manager) {
-    setModal(true);
+    : RecordSearchDialog(manager, kListContact, "正在查找名片...", parent) {
     setWindowTitle(U("查找名片"));
-    auto* top = new QVBoxLayout(this);
-    chrome_.AddModes(top, "1.来自同一IP地址的访客");
-    auto* form = new QFormLayout(chrome_.panelCustom);
+    AddModes("1.来自同一IP地址的访客");
+    auto* form = new QFormLayout(panelCustom_);
     editName_ = RecordUi::AddEdit(form, "姓 名:", "LabeledEditName");
     editAddress_ = RecordUi::AddEdit(form, "地 址:", "LabeledEditAddress");
     editEmail_ = RecordUi::AddEdit(form, "Email:", "LabeledEditEmail");
@@ -50,9 +49,7 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
                                         [&manager] { return manager.CardCategories; });
     comboCreator_ = RecordUi::AddCombo(form, "创建者:", "ComboBoxCreator", operatorNames);
     comboUpdater_ = RecordUi::AddCombo(form, "修改者:", "ComboBoxUpdater", operatorNames);
-    top->addWidget(chrome_.panelCustom);
 
-    tabs_ = new QTabWidget;
     auto* results = new QWidget;
     results->setObjectName("TabSheet3");
     auto* resultLayout = new QHBoxLayout(results);
@@ -61,36 +58,25 @@ TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNam
     list_->setObjectName("ListBox1");
     Name(list_, U("查询结果"));
     left->addWidget(list_);
-    left->addLayout(chrome_.MakePagingRow(kNames));
+    left->addLayout(MakePagingRow(kNames));
     resultLayout->addLayout(left);
     memo_ = new QPlainTextEdit;
     memo_->setObjectName("Memo1");
     memo_->setReadOnly(true);
     Name(memo_, U("名片"));
     resultLayout->addWidget(memo_, 1);
-    tabs_->addTab(results, U("查询结果"));
-    top->addWidget(tabs_, 1);
+    AddResultsTab(results);
 
-    helpAssign_ = PlainLabel("点击赋予则将选定的名片赋予给访客");
-    helpAssign_->setObjectName("LabelAssignVisitorCardHelp");
-    helpChangeOwner_ = PlainLabel("点击更改所有者则将对话的所有者更改为所选名片对应的访客");
-    helpChangeOwner_->setObjectName("LabelChangeChatOwnerHelp");
-    top->addWidget(helpAssign_);
-    top->addWidget(helpChangeOwner_);
-    chrome_.AddButtons(top, kNames, "赋予");
+    helpAssign_ =
+        RecordUi::PlainLabel(U("点击赋予则将选定的名片赋予给访客"), "LabelAssignVisitorCardHelp");
+    helpChangeOwner_ = RecordUi::PlainLabel(
+        U("点击更改所有者则将对话的所有者更改为所选名片对应的访客"), "LabelChangeChatOwnerHelp");
+    Top()->addWidget(helpAssign_);
+    Top()->addWidget(helpChangeOwner_);
+    AddButtons(kNames, "赋予");
 
-    connect(chrome_.search, &QPushButton::clicked, this, [this] { Search(); });
-    connect(chrome_.lastPage, &QPushButton::clicked, this,
-            [this] { GoToPage(chrome_.currentPage - 1); });
-    connect(chrome_.nextPage, &QPushButton::clicked, this,
-            [this] { GoToPage(chrome_.currentPage + 1); });
-    connect(chrome_.ok, &QPushButton::clicked, this, [this] {
-        if (chrome_.ok->isEnabled()) accept();
-    });
-    connect(chrome_.cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { RowClicked(); });
-    chrome_.ChooseMode(true);
-    UpdateActions();
+    FinishBuild();
 }
 
 TSearchCardForm::~TSearchCardForm() = default;
@@ -104,36 +90,28 @@ void TSearchCardForm::SetVisitor(int mode, const std::string& visitorId, const s
     ip_ = ip;
 }
 
-void TSearchCardForm::showEvent(QShowEvent* event) {
-    FormShow();
-    QDialog::showEvent(event);
+void TSearchCardForm::BindResults(Util::EventBinding& binding) {
+    binding.Bind(manager_.OnSearchContactDone,
+                 [this](int total, int pages, const std::vector<ContactDesc>& cards, int page) {
+                     OnListContactDone(total, pages, cards, page);
+                 });
+    // The record pane holds the card listener; the dialog takes it while shown and the
+    // pane installs its own again after the dialog closed.
+    binding.Replace(manager_.OnGetContactDetailDone,
+                    [this](const ContactDetail& card) { OnGetContactDetailDone(card); });
 }
 
-void TSearchCardForm::FormShow() {
-    binding_.Reset();
-    binding_.Bind(manager_.OnSearchContactDone,
-                  [this](int total, int pages, const std::vector<ContactDesc>& cards, int page) {
-                      OnListContactDone(total, pages, cards, page);
-                  });
-    binding_.Bind(manager_.OnGetContactDetailDone,
-                  [this](const ContactDetail& card) { OnGetContactDetailDone(card); });
-    binding_.Bind(manager_.OnRequestFinished,
-                  [this](int code, int action) { OnRequestFinished(code, action); });
-    chrome_.radioAuto->setChecked(true);
-    chrome_.ChooseMode(true);
+void TSearchCardForm::PrepareShow() {
     helpAssign_->setVisible(mode_ == 0);
     helpChangeOwner_->setVisible(mode_ != 0);
     if (mode_ == 0) {
-        chrome_.ok->setText(U("赋予"));
+        ok_->setText(U("赋予"));
         setWindowTitle(U("选择名片并赋予给访客 ") + Q(title_));
     } else {
-        chrome_.ok->setText(U("更改所有者"));
+        ok_->setText(U("更改所有者"));
         setWindowTitle(U("更改对话的所有者"));
     }
-    Name(chrome_.ok, chrome_.ok->text());
-    CheckConditions();
-    chrome_.total = chrome_.pageCount = chrome_.currentPage = 0;
-    UpdateActions();
+    Name(ok_, ok_->text());
 }
 
 bool TSearchCardForm::CheckConditions() {
@@ -150,35 +128,23 @@ bool TSearchCardForm::CheckConditions() {
     const bool empty = c.Name.empty() && c.Address1.empty() && c.Email.empty() &&
                        c.Category.empty() && c.Phone1.empty() && c.HomePage.empty() &&
                        c.Memo.empty() && c.Creator.empty() && c.Updator.empty();
-    if (chrome_.radioCustom->isChecked() && empty) {
+    if (radioCustom_->isChecked() && empty) {
         RecordUi::Inform("请输入查询条件 ！");
         return false;
     }
-    recommended_ = chrome_.radioAuto->isChecked();
+    recommended_ = radioAuto_->isChecked();
     criteria_ = c;
     return true;
 }
 
-void TSearchCardForm::Search() {
-    if (busy_.IsBusy() || !CheckConditions()) return;
-    chrome_.total = chrome_.pageCount = 0;
-    GoToPage(0);
-}
-
-void TSearchCardForm::GoToPage(int page) {
+void TSearchCardForm::ClearResults() {
     items_.clear();
-    const auto clear = [this] {
-        list_->clear();
-        lastHandledRow_ = -1;
-        memo_->clear();
-        busy_.Set(true);
-        UpdateActions();
-    };
-    chrome_.BeginPage(page, "正在查找名片...", clear, [this](int p) { RequestPage(p); });
+    list_->clear();
+    lastHandledRow_ = -1;
+    memo_->clear();
 }
 
 void TSearchCardForm::RequestPage(int page) {
-    pending_.emplace_back();
     if (recommended_)
         manager_.SearchContactByAddress(visitorId_, cookieId_, ip_, page);
     else
@@ -192,12 +158,7 @@ QString TSearchCardForm::RowText(const std::string& name) const {
 
 void TSearchCardForm::OnListContactDone(int total, int pageCount,
                                         const std::vector<ContactDesc>& cards, int currentPage) {
-    if (!pending_.empty() && pending_.front().empty()) answered_ = true;
-    chrome_.total = total;
-    chrome_.pageCount = pageCount;
-    chrome_.currentPage = currentPage;
-    chrome_.labelPage->setText(Q(PageLabel(total, pageCount, currentPage)));
-    tabs_->setTabText(0, U("查询结果[") + QString::number(total) + U("个]"));
+    ShowPage(total, pageCount, currentPage);
     items_.clear();
     list_->blockSignals(true);
     list_->clear();
@@ -211,12 +172,9 @@ void TSearchCardForm::OnListContactDone(int total, int pageCount,
     list_->clearSelection();
     list_->blockSignals(false);
     memo_->clear();
-    busy_.Set(false);
-    if (total > 0 && currentPage >= 1)
-        chrome_.SetStatus("已完成第 " + std::to_string(currentPage + 1) + " 页查找");
-    else
-        chrome_.SetStatus("查找完毕，共找到 " + std::to_string(total) + " 个名片");
-    UpdateActions();
+    EndPage(total > 0 && currentPage >= 1
+                ? "已完成第 " + std::to_string(currentPage + 1) + " 页查找"
+                : "查找完毕，共找到 " + std::to_string(total) + " 个名片");
 }
 
 void TSearchCardForm::RowClicked() {
@@ -234,22 +192,22 @@ void TSearchCardForm::RowClicked() {
     switch (item.state) {
         case 0:
             item.state = 1;
-            busy_.Set(true);
+            SetBusy(true);
             selected.front()->setText(U("正在获取..."));
             memo_->clear();
-            chrome_.SetStatus("正在获取名片详细信息...");
-            pending_.push_back(item.desc.ContactId);
+            SetStatus("正在获取名片详细信息...");
+            ExpectRecord(item.desc.ContactId);
             manager_.GetContact(item.desc.ContactId);
             break;
         case 1:
-            busy_.Set(true);
+            SetBusy(true);
             memo_->clear();
-            chrome_.SetStatus("正在获取名片详细信息...");
+            SetStatus("正在获取名片详细信息...");
             break;
         default:
             ShowContactDetail(item.card);
-            busy_.Set(false);
-            chrome_.SetStatus("就绪");
+            SetBusy(false);
+            SetStatus("就绪");
             break;
     }
     UpdateActions();
@@ -259,44 +217,35 @@ void TSearchCardForm::OnGetContactDetailDone(const ContactDetail& card) {
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.desc.ContactId != card.ContactId) continue;
-        if (!pending_.empty() && pending_.front() == card.ContactId) answered_ = true;
+        RecordAnswered(card.ContactId);
         item.card = card;
         item.state = 2;
         QListWidgetItem* row = list_->item(static_cast<int>(i));
         if (row) row->setText(RowText(card.Name));
         if (row && row->isSelected()) {
             ShowContactDetail(card);
-            busy_.Set(false);
-            chrome_.SetStatus("已获取名片详细信息");
+            SetBusy(false);
+            SetStatus("已获取名片详细信息");
         }
         break;
     }
     UpdateActions();
 }
 
-void TSearchCardForm::OnRequestFinished(int code, int action) {
-    if (code != 334 || pending_.empty()) return;
-    const std::string front = pending_.front();
-    if (front.empty() != (action != 2) || (front.empty() && action != 3 && action != 4)) return;
-    pending_.pop_front();
-    if (!answered_) {
-        if (front.empty()) {
-            chrome_.SetStatus("查找失败，请重试");
-        } else {
-            // The card did not come: the entry can be asked for again.
-            for (size_t i = 0; i < items_.size(); ++i) {
-                if (items_[i].desc.ContactId != front || items_[i].state != 1) continue;
-                items_[i].state = 0;
-                if (QListWidgetItem* row = list_->item(static_cast<int>(i)))
-                    row->setText(RowText(items_[i].desc.Name));
-                if (static_cast<int>(i) == lastHandledRow_) lastHandledRow_ = -1;
-            }
-            chrome_.SetStatus("获取名片详细信息失败");
-        }
+void TSearchCardForm::RequestFailed(const Request& request) {
+    if (!request.record) {
+        SetStatus("查找失败，请重试");
+        return;
     }
-    answered_ = false;
-    if (pending_.empty()) busy_.Set(false);
-    UpdateActions();
+    // The card did not come: the entry can be asked for again.
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].desc.ContactId != request.key || items_[i].state != 1) continue;
+        items_[i].state = 0;
+        if (QListWidgetItem* row = list_->item(static_cast<int>(i)))
+            row->setText(RowText(items_[i].desc.Name));
+        if (static_cast<int>(i) == lastHandledRow_) lastHandledRow_ = -1;
+    }
+    SetStatus("获取名片详细信息失败");
 }
 
 void TSearchCardForm::ShowContactDetail(const ContactDetail& card) {
@@ -313,24 +262,12 @@ ContactDetail TSearchCardForm::GetSelectedItem() const {
     return items_[static_cast<size_t>(index)].card;
 }
 
-void TSearchCardForm::UpdateActions() {
-    const bool busy = busy_.IsBusy();
-    chrome_.UpdatePaging(busy);
-    bool fetched = false;
+bool TSearchCardForm::CanTake() const {
     const auto selected = list_->selectedItems();
-    if (!selected.isEmpty()) {
-        const int index = selected.front()->data(kItemRole).toInt();
-        fetched = index >= 0 && index < static_cast<int>(items_.size()) &&
-                  items_[static_cast<size_t>(index)].state == 2;
-    }
-    chrome_.ok->setEnabled(fetched);
-}
-
-void TSearchCardForm::done(int result) {
-    busy_.Set(false);
-    binding_.Reset();
-    pending_.clear();
-    QDialog::done(result);
+    if (selected.isEmpty()) return false;
+    const int index = selected.front()->data(kItemRole).toInt();
+    return index >= 0 && index < static_cast<int>(items_.size()) &&
+           items_[static_cast<size_t>(index)].state == 2;
 }
 
 }  // namespace Kestrum::Velquin

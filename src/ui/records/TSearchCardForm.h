@@ -1,22 +1,16 @@
 #pragma once
-#include <QDialog>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "crm/RecordTypes.h"
+#include "ui/records/RecordSearchDialog.h"
 #include "ui/records/RecordUi.h"
-#include "ui/records/SearchChrome.h"
-#include "util/Event.h"
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
 class QWidget;
 
 namespace Kestrum::Velquin {
@@ -29,7 +23,7 @@ class TCRMManager;
 // picked card to the visitor, mode 1 makes it the owner of a chat; the caller reads
 // GetSelectedItem after the dialog closed with OK and sends the command itself. While shown
 // it is the listener of the record manager's card-search and card events.
-class TSearchCardForm : public QDialog {
+class TSearchCardForm : public RecordSearchDialog {
     Q_OBJECT
 public:
     struct Item {
@@ -49,42 +43,29 @@ public:
     // The card of the selected row.
     ContactDetail GetSelectedItem() const;
 
-    bool IsBusy() const { return busy_.IsBusy(); }
     const std::vector<Item>& Items() const { return items_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
 private:
-    void FormShow();
-    bool CheckConditions();
-    void RequestPage(int page);
-    void Search();
-    void GoToPage(int page);
+    void BindResults(Util::EventBinding& binding) override;
+    void PrepareShow() override;
+    bool CheckConditions() override;
+    void ClearResults() override;
+    void RequestPage(int page) override;
+    void RequestFailed(const Request& request) override;
+    bool CanTake() const override;
+
     void OnListContactDone(int total, int pageCount, const std::vector<ContactDesc>& cards,
                            int currentPage);
     void OnGetContactDetailDone(const ContactDetail& card);
-    void OnRequestFinished(int code, int action);
     void RowClicked();
     void ShowContactDetail(const ContactDetail& card);
-    void UpdateActions();
     QString RowText(const std::string& name) const;
 
-    TCRMManager& manager_;
-    Util::EventBinding binding_;
-    RecordUi::Busy busy_;
-    SearchChrome chrome_;
     int mode_ = 0;
     std::string visitorId_, title_, cookieId_, ip_;
-    bool recommended_ = true;
     ContactDetail criteria_;
     std::vector<Item> items_;
     int lastHandledRow_ = -1;
-    // The requests outstanding: the contact ID of a card fetch, "" for a page; and whether
-    // the answer of the front one came.
-    std::deque<std::string> pending_;
-    bool answered_ = false;
 
     QLineEdit* editName_;
     QLineEdit* editAddress_;
@@ -95,7 +76,6 @@ private:
     RecordUi::PickCombo* comboCategory_;
     RecordUi::PickCombo* comboCreator_;
     RecordUi::PickCombo* comboUpdater_;
-    QTabWidget* tabs_;
     QListWidget* list_;
     QPlainTextEdit* memo_;
     QLabel* helpAssign_;

@@ -1,21 +1,13 @@
 #pragma once
-#include <QDialog>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "crm/RecordTypes.h"
-#include "ui/records/RecordUi.h"
-#include "ui/records/SearchChrome.h"
-#include "util/Event.h"
+#include "ui/records/RecordSearchDialog.h"
 
 class QDateEdit;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -32,7 +24,7 @@ class TranscriptPresenter;
 // GetSelectedChats after the dialog closed with OK. While shown it is the listener of the
 // record manager's chat-search and chat-record events; a request outstanding keeps it busy
 // until its answer, or its failure, arrives.
-class TSearchChatForm : public QDialog {
+class TSearchChatForm : public RecordSearchDialog {
     Q_OBJECT
 public:
     // One row of the results: the chat, its record once fetched, and whether it is here.
@@ -51,41 +43,28 @@ public:
     // The records of the selected rows, in row order.
     std::vector<ChatDetail> GetSelectedChats() const;
 
-    bool IsBusy() const { return busy_.IsBusy(); }
     const std::vector<Item>& Items() const { return items_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
 private:
-    void FormShow();
-    bool CheckConditions();
-    void RequestPage(int page);
-    void Search();
-    void GoToPage(int page);
+    void BindResults(Util::EventBinding& binding) override;
+    void PrepareShow() override;
+    bool CheckConditions() override;
+    void ClearResults() override;
+    void RequestPage(int page) override;
+    void RequestFailed(const Request& request) override;
+    bool CanTake() const override;
+
     void OnListChatDone(int total, int pageCount, int currentPage,
                         const std::vector<ChatDesc>& chats);
     void OnGetChatDetailDone(const ChatDetail& chat);
-    void OnRequestFinished(int code, int action);
     void SelectRow(QTreeWidgetItem* row);
     void ShowChatContent(const ChatDetail& chat);
-    void UpdateActions();
 
-    TCRMManager& manager_;
-    Util::EventBinding binding_;
-    RecordUi::Busy busy_;
-    SearchChrome chrome_;
     std::string visitorId_, visitorName_, cookieId_, ip_;
     // The conditions of the last search.
-    bool recommended_ = true;
     DateTime fromDate_, toDate_;
     std::string subject_, comment_, content_, area_;
     std::vector<Item> items_;
-    // The requests outstanding: true for a chat record, false for a page; and whether the
-    // answer of the front one came.
-    std::deque<bool> pending_;
-    bool answered_ = false;
 
     QDateEdit* fromPicker_;
     QDateEdit* toPicker_;
@@ -94,7 +73,6 @@ private:
     QLineEdit* editContent_;
     QLineEdit* editArea_;
     QTreeWidget* list_;
-    QTabWidget* tabs_;
     ChatView* browser_;
     std::unique_ptr<TranscriptPresenter> transcript_;
 };

@@ -171,8 +171,8 @@ public:
     void Bind(SessionEvents&) override {}
     void RefreshCrmPane() override {}
     void ShowFirstDetailsPage() override {}
-    void ShowVisitorDetails(Visitor&) override {}
-    void ShowOrders(Visitor&) override {}
+    void ShowVisitorDetails(Visitor*) override {}
+    void ShowOrders(Visitor*) override {}
     void ShowContactCard(Visitor*) override {}
     void FillRelatedChatList() override {}
     void ShowSelectedChat() override {}

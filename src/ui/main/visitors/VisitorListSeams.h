@@ -44,10 +44,10 @@ public:
     virtual ~VisitorRecordPane() = default;
     virtual void RefreshCrmPane() = 0;
     // The redraw pass shows the details' first page; a visitor made current by the pass
-    // gets its details and orders.
+    // gets its details and orders. Without a visitor (null) both are emptied.
     virtual void ShowFirstDetailsPage() = 0;
-    virtual void ShowVisitorDetails(Visitor& visitor) = 0;
-    virtual void ShowOrders(Visitor& visitor) = 0;
+    virtual void ShowVisitorDetails(Visitor* visitor) = 0;
+    virtual void ShowOrders(Visitor* visitor) = 0;
     // The card of the visitor, or of none (null); then the related and selected chats.
     virtual void ShowContactCard(Visitor* visitor) = 0;
     virtual void FillRelatedChatList() = 0;
@@ -106,8 +106,8 @@ class NullRecordPane : public VisitorRecordPane {
 public:
     void RefreshCrmPane() override {}
     void ShowFirstDetailsPage() override {}
-    void ShowVisitorDetails(Visitor&) override {}
-    void ShowOrders(Visitor&) override {}
+    void ShowVisitorDetails(Visitor*) override {}
+    void ShowOrders(Visitor*) override {}
     void ShowContactCard(Visitor*) override {}
     void FillRelatedChatList() override {}
     void ShowSelectedChat() override {}
