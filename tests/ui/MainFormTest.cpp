@@ -834,6 +834,11 @@ TEST_F(MainFormTest, PanesReachTheStatusTextAndEmptyTheVisitorDetails) {
     EXPECT_EQ(form_->StatusPanelText(0), fetching);
     // A screen reader reads the text the panel shows.
     EXPECT_EQ(form_->StatusBar1()->Panel(0)->accessibleName(), fetching);
+    // So does the online-operator count the operator tree composes.
+    const QString online = QString::fromUtf8("在线客服数：7");
+    services.ShowOnlineOperatorCount(online.toStdString());
+    EXPECT_EQ(form_->StatusBar1()->Panel(10)->text(), online);
+    EXPECT_EQ(form_->StatusBar1()->Panel(10)->accessibleName(), online);
 
     Visitor* v = AddVisitor("v1", 2);
     v->Orders["v1"] = {Visitor::OrderRow{{"DispatchNo", "D1"}}};

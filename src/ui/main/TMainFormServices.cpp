@@ -99,7 +99,7 @@ void TMainForm::WindowServices::SetOperatorChatNavPicture(int picture) {
 }
 
 void TMainForm::WindowServices::ShowOnlineOperatorCount(const std::string& text) {
-    if (QLabel* panel = form_.status_->Panel(10)) panel->setText(QString::fromStdString(text));
+    form_.status_->SetOnlineOperatorText(QString::fromStdString(text));
 }
 
 void TMainForm::WindowServices::ShowStatusText(const std::string& text) {

@@ -85,6 +85,8 @@ public:
     void SetOwnStatus(int status);
     // Panel 10: "在线客服数：" and the count.
     void SetOnlineOperatorCount(int count);
+    // Panel 10 with the text the operator tree composed.
+    void SetOnlineOperatorText(const QString& text) { SetPanel(10, text); }
 
 signals:
     // The connection was lost for good (edition 6) and the operator closed the box.
