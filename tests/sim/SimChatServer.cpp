@@ -164,6 +164,7 @@ void SimChatServer::SetPathPrefix(std::string prefix) {
 }
 
 void SimChatServer::QueueMessage(std::string element) {
+    libraries_->Announced(element);
     {
         std::lock_guard lock(mutex_);
         queued_.push_back(std::move(element));
@@ -172,6 +173,7 @@ void SimChatServer::QueueMessage(std::string element) {
 }
 
 void SimChatServer::QueueMessages(std::vector<std::string> elements) {
+    for (const std::string& e : elements) libraries_->Announced(e);
     {
         std::lock_guard lock(mutex_);
         for (auto& e : elements) queued_.push_back(std::move(e));

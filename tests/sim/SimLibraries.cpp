@@ -1,5 +1,6 @@
 #include "sim/SimLibraries.h"
 
+#include <algorithm>
 #include <chrono>
 #include <pugixml.hpp>
 
@@ -135,6 +136,29 @@ void SimLibraries::SetDefaultPersonFaq(std::string items) {
 
 void SimLibraries::SetSharedFiles(std::vector<SharedFile> files) {
     std::lock_guard lock(mutex_);
+    sharedFiles_ = std::move(files);
+}
+
+void SimLibraries::Announced(const std::string& element) {
+    // Only the head is looked at before parsing: most messages are no file list.
+    const std::string head = element.substr(0, element.find('>'));
+    if (head.find("847") == std::string::npos) return;
+    pugi::xml_document doc;
+    if (!doc.load_string(element.c_str())) return;
+    const pugi::xml_node m = doc.first_child();
+    if (m.attribute("tp").as_int() != 847) return;
+    std::vector<SharedFile> files;
+    for (pugi::xml_node f : m.children("fuf"))
+        files.push_back({f.attribute("fid").value(), f.attribute("fna").value(),
+                         f.attribute("oid").value(), f.attribute("fsz").as_llong()});
+    std::lock_guard lock(mutex_);
+    // A file uploaded later gets an ID of its own.
+    for (const SharedFile& f : files) {
+        try {
+            nextFid_ = std::max(nextFid_, std::stoi(f.fid));
+        } catch (...) {
+        }
+    }
     sharedFiles_ = std::move(files);
 }
 

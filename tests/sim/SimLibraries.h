@@ -19,8 +19,9 @@ struct RecordedRequest;
 // does: the company FAQ (406 → 816), the personal FAQ (348 → 848), the canned links
 // (407 → 827), the favourites (410 → 834). A shared file (331 with isFreUFile=1) joins
 // the shared-file list and a delete (346) replaces the list by the files it names; either
-// way the list goes out as message 847. An upload answered otherwise (SetAnswer, faults)
-// changes nothing. Operators' personal FAQs are served at "/faq/<company>/<operator>.xml".
+// way the list goes out as message 847. A list the server sends otherwise (a scenario's
+// 847) becomes its list too, so a later upload adds to what the console was shown. An
+// upload answered otherwise (SetAnswer, faults) changes nothing. Operators' personal FAQs are served at "/faq/<company>/<operator>.xml".
 class SimLibraries {
 public:
     struct SharedFile {
@@ -42,6 +43,8 @@ public:
     // Served for every operator without a personal FAQ of its own ("": none).
     void SetDefaultPersonFaq(std::string items);
     void SetSharedFiles(std::vector<SharedFile> files);
+    // Called with every message element the server queues: an 847 replaces the list.
+    void Announced(const std::string& element);
     std::vector<SharedFile> SharedFiles() const;
 
     // The text of the last stored upload of a command (406, 348, 407, 410), "" for none.

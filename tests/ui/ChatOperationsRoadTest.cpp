@@ -17,6 +17,7 @@
 #include "sim/SimChatOperations.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
 
 using namespace Kestrum;
@@ -108,9 +109,11 @@ TEST_F(ChatOperationsRoad, TheServerAnswersEachOperation) {
     ASSERT_TRUE(PumpUntil([&] { return InState("v3", 2); }));
     EXPECT_EQ(sim_.RequestsFor(314).at(0).Param("visitorID"), "v3");
 
-    // A pushed page: the visitor answers.
-    pane->Actions().LinkField()->setText("http://www.example.com/sale.html");
-    pane->Actions().PushButton()->click();
+    // A pushed page, from the knowledge pane's link box: the visitor answers.
+    auto* knowledge = form_->findChild<KnowledgePanel*>();
+    ASSERT_NE(knowledge, nullptr);
+    knowledge->UrlBox()->setText("http://www.example.com/sale.html");
+    knowledge->findChild<QToolButton*>("Button_Push")->click();
     ASSERT_TRUE(sim_.WaitForCmd(306, 1, 10000));
     EXPECT_EQ(sim_.RequestsFor(306).at(0).Param("visitorID"), "v3");
     ASSERT_TRUE(PumpUntil([&] { return ChatHolds("v3", "页面打开了，谢谢"); }));

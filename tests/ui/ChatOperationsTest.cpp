@@ -241,8 +241,7 @@ TEST_F(ChatOperationsTest, OnlyLinksWithAKnownSchemeAtTheStartArePushed) {
         ClearSent();
         dialogs_->asked.clear();
         clock_->tick += 10000;  // past the push interval
-        pane_->Actions().LinkField()->setText(QString::fromUtf8(row.link));
-        pane_->Actions().PushButton()->click();
+        pane_->Actions().PushLinkText(row.link);
         const std::string box = dialogs_->asked.empty() ? "" : dialogs_->asked.back().text;
         EXPECT_EQ(box, row.box);
         EXPECT_EQ(Sent().size(), std::string(row.box).empty() ? 1u : 0u);
@@ -250,6 +249,44 @@ TEST_F(ChatOperationsTest, OnlyLinksWithAKnownSchemeAtTheStartArePushed) {
     // The quote stays inside the attribute of the line shown.
     const std::string& last = v->CurChat->Items.back().Text;
     EXPECT_EQ(last.find("href='http://example.com/'onmouseover"), std::string::npos) << last;
+}
+
+// The link box is another pane's: the visitor's state reaches it through the registry
+// whether the box registers after the rule ran (the window makes the chat pane first) or
+// before, and a page that takes the push away gives back only its own word.
+TEST_F(ChatOperationsTest, TheStateRuleDrivesTheLinkBoxOfAnotherPane) {
+    Current("v1", 3, colleague);  // a colleague's chat: no push
+    agent_->Events().CurVisitorStateChanged.Raise();
+    QLineEdit field;
+    QToolButton push;
+    controls_.RegisterWidget("Edit_Url", &field);
+    controls_.RegisterWidget("Button_Push", &push);
+    EXPECT_FALSE(field.isEnabled());
+    EXPECT_FALSE(push.isEnabled());
+    pane_->Actions().PushLinkText("http://example.com/a");
+    EXPECT_TRUE(Sent().empty());
+
+    Current("v2", 2, me_);
+    agent_->Events().CurVisitorStateChanged.Raise();
+    EXPECT_TRUE(field.isEnabled());
+    EXPECT_TRUE(push.isEnabled());
+
+    controls_.PageEnable("Button_Push", false);
+    EXPECT_FALSE(push.isEnabled());
+    EXPECT_TRUE(field.isEnabled());
+    pane_->Actions().PushLinkText("http://example.com/a");
+    EXPECT_TRUE(Sent().empty());
+    // A state change while the page holds it keeps it off.
+    Current("v3", 4, me_);
+    agent_->Events().CurVisitorStateChanged.Raise();
+    EXPECT_FALSE(push.isEnabled());
+    controls_.PageEnable("Button_Push", true);
+    EXPECT_TRUE(push.isEnabled());
+    pane_->Actions().PushLinkText("http://example.com/a");
+    EXPECT_EQ(Codes(), std::vector<int>{Push::kCode});
+    // Rights and the connection still count.
+    controls_.SetOffline("Button_Push", true);
+    EXPECT_FALSE(push.isEnabled());
 }
 
 TEST_F(ChatOperationsTest, StateControlsReachTheSharedActionsAndPairs) {

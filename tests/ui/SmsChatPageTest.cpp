@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
 #include "ui/chat/ChatView.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
@@ -444,6 +446,13 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     int resets = 0;
     page->afterSend = [&resets] { ++resets; };
     const std::string number = "13800138000";
+    // The history browser waits for the first history shown.
+    EXPECT_EQ(page->HistoryBrowser(), nullptr);
+    auto* knowledge = form_->findChild<KnowledgePanel*>();
+    ASSERT_NE(knowledge, nullptr);
+    auto* push = form_->findChild<QToolButton*>("Button_Push");
+    ASSERT_NE(push, nullptr);
+    EXPECT_TRUE(push->isEnabled());
 
     // The SMS arrives while the chat page is in front: the number is listed, the item
     // counts it and flashes.
@@ -460,6 +469,11 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     EXPECT_EQ(form_->CurrentPage(), TMainForm::kSmsPage);
     EXPECT_FALSE(page->FlashTimer()->isActive());
     EXPECT_FALSE(form_->InspectorBar1()->item(3)->font().bold());
+    EXPECT_EQ(form_->ControlTip().toStdString(), " 短信对话");
+    // The knowledge pages serve the SMS input from under the phone list; no link push here.
+    EXPECT_EQ(knowledge->Pages()->parentWidget(), page->FaqPanel());
+    EXPECT_TRUE(knowledge->Pages()->isVisible());
+    EXPECT_FALSE(push->isEnabled());
 
     // Choosing the number shows its SMS; the markup it holds reads as text.
     page->PhoneTree()->setCurrentItem(page->PhoneTree()->topLevelItem(0));
@@ -483,6 +497,7 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     TFastServerDetector::GetInstance().SetFastUrl(sim_.BaseUrl());
     page->HistoryButton()->click();
     ASSERT_FALSE(page->HistoryAddress().empty());
+    ASSERT_NE(page->HistoryBrowser(), nullptr);
     // The browser loads it from the event loop.
     ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(3005) >= 1; }, 20000));
     const Sim::RecordedRequest history = sim_.RequestsFor(3005).front();
@@ -513,6 +528,18 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     ASSERT_TRUE(PumpUntil([&] { return page->PhoneTree()->topLevelItemCount() == 1; }));
     EXPECT_EQ(page->PhoneTree()->topLevelItem(0)->text(0).toStdString(), "15900001111");
     EXPECT_EQ(form_->NavigationCaption(3).toStdString(), "短信对话(1)");
+
+    // Back on the chat page the knowledge pages are beside the chat again, the push as it was.
+    form_->InspectorBar1ItemClick(0);
+    EXPECT_EQ(knowledge->Pages()->parentWidget(), knowledge);
+    EXPECT_TRUE(knowledge->Pages()->isVisible());
+    EXPECT_TRUE(push->isEnabled());
+    // Another page than the chat gives them back too.
+    form_->InspectorBar1ItemClick(3);
+    EXPECT_EQ(knowledge->Pages()->parentWidget(), page->FaqPanel());
+    form_->InspectorBar1ItemClick(1);
+    EXPECT_EQ(knowledge->Pages()->parentWidget(), knowledge);
+    EXPECT_TRUE(push->isEnabled());
 }
 
 }  // namespace Kestrum::Velquin

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -137,20 +136,6 @@ ChatActions::ChatActions(BusinessAgent& agent, MainWindowServices& services,
     fontButton_->setAccessibleName("字体");
     connect(Action("ToolButton_Font"), &QAction::triggered, this,
             [this] { services_.ChooseInputFont(); });
-
-    // The link field and its push button.
-    linkField_ = new QLineEdit("http://", parent);
-    linkField_->setMaxLength(1200);
-    linkField_->setAccessibleName("链接");
-    AddWidgetControl("Edit_Url", linkField_);
-    pushButton_ = new QToolButton(parent);
-    pushButton_->setText("推送");
-    pushButton_->setToolTip("推送链接给访客");
-    pushButton_->setAccessibleName("推送");
-    pushButton_->setAccessibleDescription("推送链接给访客");
-    AddWidgetControl("Button_Push", pushButton_);
-    connect(pushButton_, &QToolButton::clicked, this, &ChatActions::PushLink);
-    connect(linkField_, &QLineEdit::returnPressed, this, &ChatActions::PushLink);
 }
 
 QAction* ChatActions::Add(const std::string& name, const char* caption, const char* hint) {
@@ -173,20 +158,6 @@ QAction* ChatActions::Add(const std::string& name, const char* caption, const ch
     return action;
 }
 
-void ChatActions::AddWidgetControl(const std::string& name, QWidget* widget) {
-    widget->setObjectName(QString::fromStdString(name));
-    widgets_[name] = widget;
-    controls_by_name_[name];
-    QPointer<ChatActions> self(this);
-    controls_.RegisterCustom(name, [self, name](bool shown, bool enabled) {
-        if (!self) return;
-        Control& c = self->controls_by_name_[name];
-        c.registryShown = shown;
-        c.registryEnabled = enabled;
-        self->Refresh(name);
-    });
-}
-
 void ChatActions::Refresh(const std::string& name) {
     auto it = controls_by_name_.find(name);
     if (it == controls_by_name_.end()) return;
@@ -196,11 +167,6 @@ void ChatActions::Refresh(const std::string& name) {
     if (c.action) {
         c.action->setVisible(shown);
         c.action->setEnabled(enabled);
-    }
-    auto w = widgets_.find(name);
-    if (w != widgets_.end()) {
-        w->second->setVisible(shown);
-        w->second->setEnabled(enabled);
     }
 }
 
@@ -215,7 +181,12 @@ QAction* ChatActions::Action(ChatControl control) const {
 
 void ChatActions::SetState(const std::string& name, bool enabled) {
     auto it = controls_by_name_.find(name);
-    if (it == controls_by_name_.end()) return;
+    if (it == controls_by_name_.end()) {
+        // Another pane's control (the link box): the registry carries the state to it,
+        // whether it registered before this rule ran or registers later.
+        controls_.StateEnable(name, enabled);
+        return;
+    }
     if (it->second.state == enabled) return;
     it->second.state = enabled;
     Refresh(name);
@@ -228,7 +199,7 @@ bool ChatActions::StateEnabled(ChatControl control) const {
 
 bool ChatActions::Usable(const std::string& name) const {
     auto it = controls_by_name_.find(name);
-    if (it == controls_by_name_.end()) return false;
+    if (it == controls_by_name_.end()) return controls_.Shown(name) && controls_.Enabled(name);
     const Control& c = it->second;
     return c.arranged.value_or(c.registryShown) && c.registryEnabled && c.state.value_or(true);
 }
@@ -396,10 +367,6 @@ void ChatActions::CloseOperator() {
             Visitor* now = Current();
             if (now && now->ID == id) agent_.ActionCloseOperator();
         });
-}
-
-void ChatActions::PushLink() {
-    PushLinkText(linkField_->text().toStdString());
 }
 
 void ChatActions::PushLinkText(const std::string& link) {

@@ -10,7 +10,6 @@
 #include "ui/chat/ChatDialogHooks.h"
 
 class QAction;
-class QLineEdit;
 class QMenu;
 class QToolButton;
 class QWidget;
@@ -26,7 +25,9 @@ class Visitor;
 // the chat entries of the visitor menu are actions registered under their names in the
 // window's control registry; the window places them in its tool bar and menus by name.
 // A control's enabled state joins what the registry says (rights, connection) with what
-// the visitor's state says; the pairing of buttons decides which of a pair shows. Every
+// the visitor's state says; the pairing of buttons decides which of a pair shows. The
+// link box ("Edit_Url", "Button_Push") is the knowledge pane's: the visitor's state
+// reaches it through the registry, and its push comes back here (PushLinkText). Every
 // operation acts on the current or the grid-selected visitor as it is when the operator
 // answers its question, and reaches the server through the session's action. GUI thread
 // only.
@@ -50,9 +51,6 @@ public:
 
     QAction* Action(const std::string& name) const;
     QAction* Action(ChatControl control) const;
-    // The link field and its push button (placed by the pane).
-    QLineEdit* LinkField() const { return linkField_; }
-    QToolButton* PushButton() const { return pushButton_; }
     QToolButton* FontButton() const { return fontButton_; }
     QMenu* FontMenu() const { return fontMenu_; }
 
@@ -62,7 +60,8 @@ public:
     void ArrangePairedToolButtons();
     // A control's enabled state as the visitor's state left it (unknown: on).
     bool StateEnabled(ChatControl control) const;
-    // A control as the operator sees it: shown and enabled.
+    // A control as the operator sees it: shown and enabled (one this object does not own,
+    // as the registry says).
     bool Usable(const std::string& name) const;
 
     // --- handlers ---
@@ -80,9 +79,8 @@ public:
     void Monitor();
     void Unmonitor();
     void CloseOperator();
-    void PushLink();
-    // Pushes `link` to the current visitor with the push button's checks (the knowledge
-    // pane's links go this way, leaving the link field as the operator typed it).
+    // Pushes `link` to the current visitor with the push button's checks, while the push
+    // button is usable: the knowledge pane's link box and its links go this way.
     void PushLinkText(const std::string& link);
     void PushFile();
     void SendCollectInfoTable();
@@ -102,7 +100,6 @@ private:
         std::optional<bool> arranged;  // the pairing's word on visibility
     };
     QAction* Add(const std::string& name, const char* caption, const char* hint = nullptr);
-    void AddWidgetControl(const std::string& name, QWidget* widget);
     void Refresh(const std::string& name);
     void SetState(const std::string& name, bool enabled);
     void Ask(const std::string& text, int type, std::function<void()> onYes,
@@ -122,10 +119,7 @@ private:
     Pane pane_;
     ChatDialogHooks hooks_;
     std::map<std::string, Control> controls_by_name_;
-    std::map<std::string, QWidget*> widgets_;
     std::string transferVisitor_;
-    QLineEdit* linkField_ = nullptr;
-    QToolButton* pushButton_ = nullptr;
     QToolButton* fontButton_ = nullptr;
     QMenu* fontMenu_ = nullptr;
 };

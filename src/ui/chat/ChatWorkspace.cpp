@@ -279,9 +279,6 @@ void ChatWorkspace::BuildControls() {
         button->setObjectName(QString(name) + "_Button");
         tools->addWidget(button);
     }
-    tools->addSpacing(8);
-    tools->addWidget(actions_->LinkField(), 1);
-    tools->addWidget(actions_->PushButton());
     tools->addStretch(1);
     bottomLayout->addLayout(tools);
 

@@ -194,6 +194,7 @@ KnowledgePanel::KnowledgePanel(BusinessAgent& agent, MainWindowServices& service
     ApplyEdition();
     for (QTreeWidget* tree : {faqTree_, loreTree_, urlTree_})
         tree->viewport()->installEventFilter(this);
+    urlBox_->installEventFilter(this);
     setMinimumWidth(200);
 }
 
@@ -405,8 +406,9 @@ void KnowledgePanel::BuildMenus() {
                          }}},
                        [this] { PopupMenuFifPopup(); }, {fileTree_});
 
-    // The refresh from the caches, for the window's menus and tool bar.
-    QAction* refresh = controls_.AddAction("FAQ_CUR_CacheRefur", "导入缓存数据", this);
+    // "导入缓存数据": the same refresh from the caches, in the FAQ menu beside its "刷新".
+    QAction* refresh = controls_.AddAction("FAQ_CUR_CacheRefur", "导入缓存数据", faqMenu_);
+    faqMenu_->insertAction(Action("MenuItem_Manage_FAQ"), refresh);
     connect(refresh, &QAction::triggered, this, [this] { FAQ_CUR_CacheRefurClick(); });
 
     favorMenu_ = new QMenu(QString::fromUtf8("收藏夹(&A)"), this);
@@ -437,7 +439,27 @@ QString KnowledgePanel::TipOf(const QTreeWidgetItem* item) {
     return LibraryTree::EntryTip(item->text(0), value);
 }
 
+void KnowledgePanel::PlacePages(QWidget* place) {
+    QWidget* target = place ? place : this;
+    if (pages_->parentWidget() != target) {
+        if (QLayout* old = pages_->parentWidget()->layout()) old->removeWidget(pages_);
+        if (target->layout()) {
+            target->layout()->addWidget(pages_);
+        } else {
+            pages_->setParent(target);
+        }
+        pages_->show();
+    }
+    // A tip shown over a tree at its old place must not stay behind.
+    QToolTip::hideText();
+}
+
 bool KnowledgePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == urlBox_) {
+        if (event->type() == QEvent::FocusIn && urlBox_->text().isEmpty())
+            urlBox_->setText("http://");
+        return QWidget::eventFilter(watched, event);
+    }
     QTreeWidget* tree = nullptr;
     for (QTreeWidget* t : {faqTree_, loreTree_, urlTree_})
         if (watched == t->viewport()) tree = t;

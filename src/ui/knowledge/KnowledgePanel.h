@@ -68,6 +68,10 @@ public:
     // The chat reply box and the SMS input the entries go into (either may be null).
     void SetChatInput(QTextEdit* input);
     void SetSmsInput(QTextEdit* input);
+    // The page control goes into `place` (the SMS page's panel under its phone list) while
+    // that page is in front, and back into this pane for null; the trees' hover tips start
+    // afresh in the new place.
+    void PlacePages(QWidget* place);
     // "收藏夹(&A)": made by the pane, rebuilt with every favourites library; the window
     // places it in its menu bar.
     QMenu* FavorMenu() const { return favorMenu_; }
@@ -144,8 +148,8 @@ public:
     const std::string& SensitiveText() const { return sensitiveText_; }
 
 protected:
-    // The trees' hover tips, and a click on the selected folder's text that opens or
-    // closes it with everything below it.
+    // The trees' hover tips, a click on the selected folder's text that opens or closes it
+    // with everything below it, and "http://" in the empty link box as it takes the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

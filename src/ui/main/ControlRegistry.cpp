@@ -66,6 +66,15 @@ void ControlRegistry::SetOffline(const std::string& name, bool offline) {
     Refresh(name);
 }
 
+void ControlRegistry::StateEnable(const std::string& name, bool enabled) {
+    Of(name).stateEnabled = enabled;
+    Refresh(name);
+}
+void ControlRegistry::PageEnable(const std::string& name, bool enabled) {
+    Of(name).pageEnabled = enabled;
+    Refresh(name);
+}
+
 void ControlRegistry::ResetRights() {
     for (auto& [name, control] : controls_) {
         if (!control.rightShown && !control.rightEnabled) continue;
@@ -102,7 +111,9 @@ bool ControlRegistry::Shown(const std::string& name) const {
 bool ControlRegistry::Enabled(const std::string& name) const {
     auto it = controls_.find(name);
     if (it == controls_.end()) return true;
-    return it->second.rightEnabled.value_or(true) && !it->second.offline;
+    const Control& c = it->second;
+    return c.rightEnabled.value_or(true) && c.stateEnabled.value_or(true) &&
+           c.pageEnabled.value_or(true) && !c.offline;
 }
 
 }  // namespace Kestrum::Velquin

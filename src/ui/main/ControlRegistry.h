@@ -42,13 +42,19 @@ public:
     void DesignShow(const std::string& name, bool shown);
     void RightEnable(const std::string& name, bool enabled);
     void SetOffline(const std::string& name, bool offline);
+    // What the current visitor's state says of a chat control (the chat pane's rule); a
+    // control another pane owns (the link box) follows it through here.
+    void StateEnable(const std::string& name, bool enabled);
+    // What the page in front says: a chat-page control that another page takes away while
+    // it is shown (false), or gives back (true).
+    void PageEnable(const std::string& name, bool enabled);
     // Forgets what the rights said of every control (before they are applied again).
     void ResetRights();
 
     // A control that rights or switches speak of is shown only when every one of them
     // that spoke allows it; one they do not speak of keeps its design (edition) state. It
-    // is enabled when its right allows it and the connection is up. Unknown: shown and
-    // enabled.
+    // is enabled when its right, the visitor's state and the page in front allow it and
+    // the connection is up. Unknown: shown and enabled.
     bool Shown(const std::string& name) const;
     bool Enabled(const std::string& name) const;
 
@@ -58,12 +64,13 @@ private:
         QWidget* widget = nullptr;
         std::function<void(bool, bool)> apply;
         std::optional<bool> rightShown, switchShown, designShown;
-        std::optional<bool> rightEnabled;
+        std::optional<bool> rightEnabled, stateEnabled, pageEnabled;
         bool offline = false;  // disabled while the connection is lost
     };
     Control& Of(const std::string& name) { return controls_[name]; }
     static bool Decided(const Control& c) {
-        return c.rightShown || c.switchShown || c.designShown || c.rightEnabled || c.offline;
+        return c.rightShown || c.switchShown || c.designShown || c.rightEnabled ||
+               c.stateEnabled || c.pageEnabled || c.offline;
     }
     void Refresh(const std::string& name);
 

@@ -5,13 +5,17 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <exception>
 #include <string>
 
+#include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "session/ControlRules.h"
 #include "ui/main/ControlRegistry.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/sms/SmsChatPage.h"
 #include "ui/main/webtabs/TWebPageFrame.h"
 #include "util/Loger.h"
 
@@ -137,9 +141,17 @@ void TMainForm::SelectChatWithOperatorTab() {
 }
 
 void TMainForm::SelectPhoneChatTab() {
-    allTabs_->setCurrentIndex(kSmsPage);
-    SetControlTip(QString::fromUtf8(" 短信对话"));
-    sms_->OnPageSelected();
+    try {
+        // The link push serves web visitors only; the knowledge pages serve the SMS input
+        // from under the phone list while this page is in front.
+        controls_->PageEnable("Button_Push", false);
+        if (knowledgePanel_ && smsChatPage_) knowledgePanel_->PlacePages(smsChatPage_->FaqPanel());
+        SetControlTip(QString::fromUtf8(" 短信对话"));
+        allTabs_->setCurrentIndex(kSmsPage);
+        sms_->OnPageSelected();
+    } catch (const std::exception& e) {
+        Platform::ShowMessageBox(e.what(), "", Platform::Box::kOk, true);
+    }
 }
 
 void TMainForm::SelectWebTab(int type) {
@@ -164,6 +176,11 @@ TWebPageFrame* TMainForm::WebFrame(int type) const {
 }
 
 void TMainForm::AllTabsChange(int page) {
+    // Away from the SMS page the knowledge pages go back beside the chat, with the push.
+    if (page != kSmsPage && knowledgePanel_) {
+        knowledgePanel_->PlacePages(nullptr);
+        controls_->PageEnable("Button_Push", true);
+    }
     QAction* filter = Action("MenuItem_FilterQueue");
     if (page == kChatPage) {
         if (visitorList_) {

@@ -56,7 +56,7 @@ public:
     explicit HistoryNavigator(SmsChatPage& page) : page_(page) {}
     void Navigate(const std::string& url) override {
         page_.historyAddress_ = url;
-        page_.historyView_->load(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+        page_.HistoryView()->load(QUrl(QString::fromStdString(url), QUrl::StrictMode));
     }
 
 private:
@@ -145,12 +145,8 @@ void SmsChatPage::BuildControls() {
     historyPanel_->setAccessibleName(QString::fromUtf8("历史对话"));
     auto* historyLayout = new QVBoxLayout(historyPanel_);
     historyLayout->setContentsMargins(0, 0, 0, 0);
-    historyView_ = new QWebEngineView(historyPanel_);
-    historyView_->setObjectName("CppWebBrowserHistoryMsg");
-    historyView_->setAccessibleName(QString::fromUtf8("历史对话"));
-    // The server's page runs with the other server pages' profile (no local files).
-    historyView_->setPage(new QWebEnginePage(TWebPageFrame::ServerProfile(), historyView_));
-    historyLayout->addWidget(historyView_);
+    // Its browser comes with the first history shown (HistoryView), so the web engine does
+    // not start with the page.
     historyPanel_->hide();
     rightSplit_->addWidget(historyPanel_);
 
@@ -353,6 +349,18 @@ void SmsChatPage::Timer_PhoneMsgTimer() {
 
 // --- history ---
 
+QWebEngineView* SmsChatPage::HistoryView() {
+    if (!historyView_) {
+        historyView_ = new QWebEngineView(historyPanel_);
+        historyView_->setObjectName("CppWebBrowserHistoryMsg");
+        historyView_->setAccessibleName(QString::fromUtf8("历史对话"));
+        // The server's page runs with the other server pages' profile (no local files).
+        historyView_->setPage(new QWebEnginePage(TWebPageFrame::ServerProfile(), historyView_));
+        historyPanel_->layout()->addWidget(historyView_);
+    }
+    return historyView_;
+}
+
 void SmsChatPage::HideHistory() {
     historyPanel_->hide();
 }
@@ -366,6 +374,7 @@ void SmsChatPage::ToolBtnHistoryMsgClick() {
         HideHistory();
         return;
     }
+    HistoryView();
     if (PhoneVisitor* phone = agent_.GetCurPhoneVisitor()) NavigateHistory(phone->PhoneNumber);
     historyPanel_->show();
 }

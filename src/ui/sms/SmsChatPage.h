@@ -74,6 +74,7 @@ public:
     QPushButton* SendToPhoneButton() const { return sendToPhoneButton_; }
     QToolButton* HistoryButton() const { return historyButton_; }
     QWidget* HistoryPanel() const { return historyPanel_; }
+    // The history browser: null until the history is first shown.
     QWebEngineView* HistoryBrowser() const { return historyView_; }
     // The last address the history page was sent to ("" before the first).
     const std::string& HistoryAddress() const { return historyAddress_; }
@@ -93,6 +94,8 @@ private:
     void RemoveItem(PhoneVisitor* phone);
     void SetNavigation(int unread);
     void DisableInput();
+    // The history browser, made at its first use.
+    QWebEngineView* HistoryView();
     void HideHistory();
     void NavigateHistory(const std::string& phone);
     void PhoneMsg_RichEditChange();

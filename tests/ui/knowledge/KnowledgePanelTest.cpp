@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,9 +18,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -476,6 +480,28 @@ TEST_F(KnowledgePaneRoad, ASharedFileGoesToTheVisitorAndDownloadsThroughAnEncode
     EXPECT_EQ(opened_.size(), 1u);
 }
 
+// A shared file the operator uploads joins the list the server announced, and the list
+// the server sends back holds all three.
+TEST_F(KnowledgePaneRoad, AnUploadedSharedFileJoinsTheListTheServerShowed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("新价目.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("prices");
+    file.close();
+    agent_->ActionPushFile(path.toStdString(), 1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return pane_->FileTree()->topLevelItemCount() == 3; }));
+    EXPECT_EQ(TopLevel(pane_->FileTree()),
+              (std::vector<std::string>{"价目表.xlsx", "说明书 & 保修.pdf", "新价目.txt"}));
+    EXPECT_EQ(sim_.RequestsFor(331).at(0).Param("isFreUFile"), "1");
+    // The new file has an ID of its own.
+    const QString newId =
+        pane_->FileTree()->topLevelItem(2)->data(0, KnowledgePanel::kFileIdRole).toString();
+    EXPECT_NE(newId, "100");
+    EXPECT_NE(newId, "101");
+}
+
 TEST_F(KnowledgePaneRoad, FavouritesOpenOnlyWebAddresses) {
     QMenu* tools = nullptr;
     for (QAction* a : pane_->FavorMenu()->actions())
@@ -520,6 +546,11 @@ TEST_F(KnowledgePaneRoad, ALinkGoesIntoThePushBoxAndIsPushedOnlyBySending) {
     pane_->findChild<QToolButton*>("Button_Push")->click();
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(sim_.CountCmd(Push::kCode), 1u);
+    // An emptied box offers the scheme again as it takes the focus.
+    pane_->UrlBox()->clear();
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(pane_->UrlBox(), &focusIn);
+    EXPECT_EQ(pane_->UrlBox()->text(), U("http://"));
     pane_->UrlBox()->setText(U("https://www.example.com/refund.html"));
     pane_->Manage_URLPopup();
     EXPECT_TRUE(pane_->Action("MenuItem_URL_SendToVisitor")->isEnabled());
@@ -531,19 +562,30 @@ TEST_F(KnowledgePaneRoad, ALinkGoesIntoThePushBoxAndIsPushedOnlyBySending) {
 }
 
 TEST_F(KnowledgePaneRoad, RefreshReadsTheCachesAgainAndAsksForNewerFiles) {
-    // The pushed libraries were written to the caches as they came.
-    const size_t before = sim_.CountCmd(GetFaqFile::kCode);
-    pane_->Action("MenuItem_FAQ_CUR")->trigger();
-    EXPECT_EQ(Children(pane_->CompanyRoot()),
-              (std::vector<std::string>{"标记示例", "售前咨询", "售后服务"}));
-    EXPECT_EQ(Children(pane_->PersonRoot()), (std::vector<std::string>{" 我的问候 ", "常用"}));
-    EXPECT_EQ(TopLevel(pane_->UrlTree()), (std::vector<std::string>{"产品中心", "服务"}));
-    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(GetFaqFile::kCode) >= before + 2; }));
-    const auto asked = sim_.RequestsFor(GetFaqFile::kCode);
-    std::vector<std::pair<std::string, std::string>> got;
-    for (size_t i = before; i < asked.size(); ++i)
-        got.emplace_back(asked[i].Param("faqType"), asked[i].Param("faqTimeStamp"));
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"0", "3"}, {"1", "2"}}));
+    // The pushed libraries were written to the caches as they came. "刷新" of the FAQ and
+    // the link menus and "导入缓存数据" of the FAQ menu all refresh.
+    const QList<QAction*> faqEntries = pane_->FaqMenu()->actions();
+    ASSERT_NE(std::find(faqEntries.begin(), faqEntries.end(), form_->Action("FAQ_CUR_CacheRefur")),
+              faqEntries.end());
+    for (QAction* entry : {pane_->Action("MenuItem_FAQ_CUR"), form_->Action("FAQ_CUR_CacheRefur"),
+                           pane_->Action("MenuItem7")}) {
+        ASSERT_NE(entry, nullptr);
+        SCOPED_TRACE(entry->objectName().toStdString());
+        const size_t before = sim_.CountCmd(GetFaqFile::kCode);
+        entry->trigger();
+        EXPECT_EQ(Children(pane_->CompanyRoot()),
+                  (std::vector<std::string>{"标记示例", "售前咨询", "售后服务"}));
+        EXPECT_EQ(Children(pane_->PersonRoot()),
+                  (std::vector<std::string>{" 我的问候 ", "常用"}));
+        EXPECT_EQ(TopLevel(pane_->UrlTree()), (std::vector<std::string>{"产品中心", "服务"}));
+        ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(GetFaqFile::kCode) >= before + 2; }));
+        const auto asked = sim_.RequestsFor(GetFaqFile::kCode);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (size_t i = before; i < asked.size(); ++i)
+            got.emplace_back(asked[i].Param("faqType"), asked[i].Param("faqTimeStamp"));
+        EXPECT_EQ(got,
+                  (std::vector<std::pair<std::string, std::string>>{{"0", "3"}, {"1", "2"}}));
+    }
 
     // A click on the selected folder's text opens it with everything below it, and closes
     // it again.
