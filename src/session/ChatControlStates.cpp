@@ -203,6 +203,15 @@ ChatControlStates ComputeChatControlStates(const ChatControlInput& in) {
     return out;
 }
 
+ChatToolSteps ComputeChatToolSteps(bool viewTypingEnabled, const Visitor* current,
+                                   bool inputEnabled) {
+    ChatToolSteps out;
+    out.forms = viewTypingEnabled && current && current->GetState() != 18;
+    out.face = viewTypingEnabled;
+    out.inputShown = inputEnabled;
+    return out;
+}
+
 ChatControlInput ChatControlInputFor(const BusinessAgent& agent, const Visitor& visitor,
                                      bool pickFlag) {
     ChatControlInput in;

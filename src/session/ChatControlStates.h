@@ -112,6 +112,19 @@ struct ChatControlStates {
 // The whole rule for one visitor. Pure; safe on any thread.
 ChatControlStates ComputeChatControlStates(const ChatControlInput& input);
 
+// The chat tools that follow the instant-typing button "实时查看" rather than the state
+// table: the information form "信息收集" and the questionnaire "推送调查表" (and the
+// remote-control button with them) need that button enabled and a current visitor that is
+// not in a chat it joined (state 18); the emoticon button is enabled with that button; the
+// reply input shows only while it is enabled (the send panel is white then).
+struct ChatToolSteps {
+    bool forms = false;
+    bool face = false;
+    bool inputShown = false;
+};
+ChatToolSteps ComputeChatToolSteps(bool viewTypingEnabled, const Visitor* current,
+                                   bool inputEnabled);
+
 // Reads the input from the session: the visitor, its chat, the operators and the flag.
 ChatControlInput ChatControlInputFor(const BusinessAgent& agent, const Visitor& visitor,
                                      bool pickFlag);

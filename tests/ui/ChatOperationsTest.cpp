@@ -185,14 +185,45 @@ TEST_F(ChatOperationsTest, EachOperationSendsItsCommandAfterItsQuestion) {
 }
 
 TEST_F(ChatOperationsTest, AnAnswerAfterTheVisitorChangedSendsNothing) {
-    Visitor* v1 = Current("v1", 3, colleague);
-    Trigger("ToolButton_HoldUpChatting");
-    Current("v2", 2, me_);
-    ASSERT_TRUE(dialogs_->AnswerNext(Box::kIdOk));
-    EXPECT_TRUE(Sent().empty());
+    // While the question is open the visitor leaves, or another becomes current where the
+    // operation works on the current one: the answer finds nobody to act on.
+    me_->Permissions.Set(PermissionFlags::kCloseOperators);
+    struct Row {
+        const char* action;
+        int state;
+        bool leaves;  // the visitor goes (else another visitor becomes current)
+    };
+    const Row rows[] = {
+        {"ToolButton_HoldUpChatting", 3, false},     {"ToolButton_CloseOperator", 3, false},
+        {"ToolButtonInitiatedChating", 0, false},    {"ToolButton_InsertChatting", 3, true},
+        {"ToolButton_ExitInsertChatting", 18, true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        ClearSent();
+        const std::string id = "late" + std::to_string(++n);
+        Visitor* v = Current(id, row.state, colleague);
+        v->Inserted = row.state == 18;
+        agent_->Events().CurVisitorStateChanged.Raise();
+        Trigger(row.action);
+        ASSERT_TRUE(dialogs_->Waiting());
+        if (row.leaves) {
+            agent_->SetCurVisitor(nullptr);
+            agent_->SetSelectedVisitor(nullptr);
+            ASSERT_TRUE(agent_->EraseVisitor(id));
+        } else {
+            Current(id + "-other", 2, me_);
+        }
+        ASSERT_TRUE(dialogs_->AnswerNext(row.action == std::string("ToolButtonInitiatedChating") ||
+                                                 row.state == 18
+                                             ? Box::kIdYes
+                                             : Box::kIdOk));
+        EXPECT_TRUE(Sent().empty()) << Sent().front();
+    }
     // The information form pushed before: Cancel keeps the flag and sends nothing.
+    Visitor* v1 = Current("v1", 2, me_);
     v1->InfoFormSent = true;
-    agent_->SetCurVisitor(v1);
     Trigger("ToolButton_SendQuestionary");
     ASSERT_EQ(dialogs_->asked.back().caption, "Velquin沟通平台");
     dialogs_->AnswerNext(Box::kIdCancel);

@@ -28,6 +28,7 @@
 #include "protocol/up/SetViewInstantTyping.h"
 #include "protocol/up/Typing.h"
 #include "session/VisitorListFixture.h"
+#include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/main/ControlRegistry.h"
@@ -328,6 +329,44 @@ TEST_F(ChatPaneTest, TheControlRegistryHidesAndDisablesThePanesButtons) {
             EXPECT_EQ(button->isVisible(), t.shown);
             EXPECT_EQ(button->isEnabled(), t.enabled);
         }
+    }
+}
+
+// The information form, the questionnaire and the emoticon button follow the
+// instant-typing button; the input shows only while it takes text, on a white panel.
+TEST_F(ChatPaneTest, ToolsFollowTheInstantTypingButton) {
+    struct Row {
+        const char* name;
+        int state;     // -1: no current visitor
+        bool offline;  // the instant-typing button is off while the connection is lost
+        bool viewTyping, forms, face, input;
+    };
+    const Row rows[] = {
+        {"my chat", 2, false, true, true, true, true},
+        {"a chat I joined", 18, false, true, false, true, true},
+        {"my multi-party chat", 19, false, true, true, true, true},
+        {"my chat offline", 2, true, false, false, false, true},
+        {"an ended chat", 9, false, false, false, false, false},
+        {"nobody current", -1, false, false, false, false, false},
+    };
+    QWidget* sendPanel = pane_->findChild<QWidget*>("Panel_Chat_Send_All");
+    ASSERT_NE(sendPanel, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controls_.SetOffline("ToolButton_ViewInstantTyping", row.offline);
+        if (row.state < 0) {
+            agent_->SetCurVisitor(nullptr);
+            pane_->EnableChatTools(false);  // the window's step for no current visitor
+        } else {
+            agent_->SetCurVisitor(v1);
+            agent_->SetVisitorState(v1, row.state);
+        }
+        EXPECT_EQ(pane_->ViewTypingButton()->isEnabled(), row.viewTyping);
+        for (const char* name : {"ToolButton_SendQuestionary", "ToolButton_PushChart"})
+            EXPECT_EQ(pane_->Actions().Action(name)->isEnabled(), row.forms) << name;
+        EXPECT_EQ(pane_->FaceButton()->isEnabled(), row.face);
+        EXPECT_EQ(pane_->Input()->isVisible(), row.input);
+        EXPECT_EQ(sendPanel->palette().color(QPalette::Window) == QColor(Qt::white), row.input);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "SimSessionFixture.h"
 #include "config/ConfigModule.h"
@@ -35,6 +36,7 @@
 #include "protocol/up/Typing.h"
 #include "session/BusinessAgent.h"
 #include "session/ReplyRules.h"
+#include "sim/ScenarioTwoVisitors.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
@@ -51,13 +53,8 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-const char* kScript = R"SCRIPT(
-def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
-def v2 vid=v2 vna="李女士" vtp=3 ip=123.112.8.45 cou="中国" pvc="北京" ct="北京" lan=zh-cn ckid=ck-v2 tms=1
-at 300 send 803 @v1 etm=$now
-at 500 send 801 @v1 etm=$now wtm=$now
-at 600 send 803 @v2 etm=$now
-at 800 send 801 @v2 etm=$now wtm=$now
+// How the server answers the pick of one of the two asking visitors.
+const char* kPickAnswers = R"SCRIPT(
 on 308
   +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
   +300 send 813 fid=$visitorID text="您好，我想咨询一下价格"
@@ -65,6 +62,10 @@ end
 on 304 +200 send 813 fid=$visitorID text="<i>斜</i>" [b text="粗"] [script text="alert(1)"] [img src=x onerror="alert(2)"]
 on 309 +200 send 806 id=$visitorID ptp=2
 )SCRIPT";
+
+std::string Script() {
+    return std::string(Sim::TwoAskingVisitorsScript()) + kPickAnswers;
+}
 
 class ChatWorkspaceRoad : public Kestrum::Velquin::Test::SimSessionFixture {
 protected:
@@ -113,7 +114,7 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     Sim::ScenarioOptions options;
     options.me = "op1";
     std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(kScript, options, &error)) << error;
+    ASSERT_TRUE(sim_.PlayScenario(Script(), options, &error)) << error;
 
     TMainForm::Parts parts;
     parts.trayAvailable = [] { return false; };

@@ -31,6 +31,7 @@
 #include "protocol/up/HalvexRemoteHelpForOperator.h"
 #include "protocol/up/RemoteStep.h"
 #include "session/BusinessAgent.h"
+#include "sim/ScenarioTwoVisitors.h"
 #include "sim/SimCoBrowse.h"
 #include "support/JpegDecode.h"
 #include "ui/capture/CaptureOverlay.h"
@@ -47,17 +48,16 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-const char* kScript = R"SCRIPT(
-def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
-def v2 vid=v2 vna="李女士" vtp=3 ip=123.112.8.45 cou="中国" pvc="北京" ct="北京" lan=zh-cn ckid=ck-v2 tms=1
-at 300 send 803 @v1 etm=$now
-at 500 send 801 @v1 etm=$now wtm=$now
-at 600 send 803 @v2 etm=$now
-at 800 send 801 @v2 etm=$now wtm=$now
+// How the server answers the pick of one of the two asking visitors.
+const char* kPickAnswers = R"SCRIPT(
 on 308
   +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
 end
 )SCRIPT";
+
+std::string Script() {
+    return std::string(Sim::TwoAskingVisitorsScript()) + kPickAnswers;
+}
 
 class ChatHelpersRoad : public Kestrum::Velquin::Test::SimSessionFixture {
 protected:
@@ -80,7 +80,7 @@ protected:
         Sim::ScenarioOptions options;
         options.me = "op1";
         std::string error;
-        ASSERT_TRUE(sim_.PlayScenario(kScript, options, &error)) << error;
+        ASSERT_TRUE(sim_.PlayScenario(Script(), options, &error)) << error;
         TMainForm::Parts parts;
         parts.trayAvailable = [] { return false; };
         form_ = new TMainForm(agent_.get(), parts);

@@ -1,17 +1,28 @@
 // Chat evaluation inside the main window over a session on a real channel to the simulated
 // server: a pushed subject list reaches the subject trees, a chat waiting for evaluation
-// opens the evaluation window and fills the queue combo, and the tools menu opens the
-// subject manager.
+// opens the evaluation window and fills the queue combo, the tools menu opens the subject
+// manager, and the evaluation action and the subject panel follow the current chat as it
+// changes, with no timer.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include "SimSessionFixture.h"
 #include "config/EvalueConfig.h"
 #include "protocol/down/PermissionFlags.h"
 #include "session/SessionLists.h"
+#include "session/Visitor.h"
+#include "sim/ScenarioTwoVisitors.h"
 #include "sim/SimEvaluations.h"
+#include "ui/chat/ChatWorkspace.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
@@ -75,6 +86,91 @@ TEST_F(EvaluationMainWindow, ToolsMenuEntryOpensTheSubjectManager) {
     entry->setEnabled(true);
     entry->trigger();
     EXPECT_EQ(opened.toStdString(), "对话主题管理");
+}
+
+// The evaluation action and the open panel follow the current chat the moment it
+// changes: no timer runs for them, and no event loop turns between a change and the check.
+TEST_F(EvaluationMainWindow, TheActionAndThePanelFollowTheChatWithoutATimer) {
+    Sim::ScenarioOptions options;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(
+        std::string(Sim::TwoAskingVisitorsScript()) +
+            "on 308 +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now "
+            "mid=rec-$visitorID\n",
+        options, &error))
+        << error;
+    Open();
+    EvaluationCenter* center = form_->Evaluation();
+    SubjectPanel* panel = center->Panel();
+    QAction* evaluate = center->EvaluateAction();
+    for (QTimer* timer : center->findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
+
+    // The action's two faces: the chat tool bar's button and the visitor menu's entry.
+    ChatWorkspace* pane = form_->ChatPane();
+    auto* button = pane->findChild<QToolButton*>("ToolButton_EvaluateChat");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text().toStdString(), "点评这个访客");
+    EXPECT_EQ(button->accessibleName().toStdString(), "点评这个访客");
+    EXPECT_TRUE(form_->VisitorList()->GridPopupMenu()->actions().contains(evaluate));
+    EXPECT_EQ(evaluate->text().toStdString(), "对话评估");
+
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v = agent_->FindVisitor("v1");
+        return v && v->GetState() == 1;
+    }));
+    EXPECT_FALSE(evaluate->isEnabled()) << "a visitor asking has no chat to evaluate";
+    agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
+    Visitor* v1 = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        v1 = agent_->FindVisitor("v1");
+        return v1 && v1->GetState() == 2 && agent_->GetCurVisitor() == v1;
+    }));
+    EXPECT_TRUE(evaluate->isEnabled());
+    // State changes, each checked at once.
+    agent_->SetVisitorState(v1, 9);
+    EXPECT_FALSE(evaluate->isEnabled());
+    agent_->SetVisitorState(v1, 2);
+    EXPECT_TRUE(evaluate->isEnabled());
+
+    // Opening: 390 x 280 at the bottom right of the chat pane, above its tool bar.
+    v1->ChatMemo = "先记下";
+    evaluate->trigger();
+    ASSERT_TRUE(panel->IsOpen());
+    EXPECT_FALSE(evaluate->isEnabled()) << "the open panel";
+    const int toolBar = pane->ChatToolBar()->height();
+    EXPECT_GT(toolBar, 0);
+    EXPECT_EQ(panel->geometry(),
+              QRect(pane->width() - 390 - 3, pane->height() - toolBar - 280 - 3, 390, 280));
+    const QColor window = QApplication::palette().color(QPalette::Base);
+    EXPECT_EQ(panel->Memo()->toPlainText().toStdString(), "先记下");
+    EXPECT_EQ(panel->Tree()->palette().color(QPalette::Base), window);
+
+    // A state in which the chat cannot be evaluated greys and empties the panel; the chat
+    // keeps its comment, which comes back with an evaluable state.
+    agent_->SetVisitorState(v1, 12);
+    EXPECT_FALSE(panel->SubmitButton()->isEnabled());
+    EXPECT_EQ(panel->Caption()->accessibleName().toStdString(), "不能进行对话评估");
+    EXPECT_TRUE(panel->Memo()->toPlainText().isEmpty());
+    EXPECT_EQ(panel->Grid()->rowCount(), 0);
+    for (QWidget* box : {static_cast<QWidget*>(panel->Tree()), static_cast<QWidget*>(panel->Memo()),
+                         static_cast<QWidget*>(panel->Grid())})
+        EXPECT_NE(box->palette().color(QPalette::Base), window) << box->objectName().toStdString();
+    EXPECT_EQ(v1->ChatMemo, "先记下");
+    agent_->SetVisitorState(v1, 2);
+    EXPECT_TRUE(panel->SubmitButton()->isEnabled());
+    EXPECT_EQ(panel->Memo()->toPlainText().toStdString(), "先记下");
+    EXPECT_EQ(panel->Memo()->palette().color(QPalette::Base), window);
+
+    // No current visitor greys it too; closing the panel gives the action back.
+    agent_->SetCurVisitor(nullptr);
+    EXPECT_EQ(panel->Caption()->accessibleName().toStdString(), "不能进行对话评估");
+    EXPECT_FALSE(evaluate->isEnabled());
+    agent_->SetCurVisitor(v1);
+    EXPECT_FALSE(evaluate->isEnabled());
+    panel->hide();
+    EXPECT_TRUE(evaluate->isEnabled());
+    for (QTimer* timer : center->findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
 }
 
 }  // namespace

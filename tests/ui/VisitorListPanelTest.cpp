@@ -1,11 +1,13 @@
 // The visitor list panel offscreen: model roles, the redraw pass, removals, filter, sort,
 // layout, the navigation lists and the visitor events (roles, never pixels).
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -440,6 +442,30 @@ TEST_F(VisitorListPanelTest, WaitingChoiceNeedsTheRightToTakeChats) {
     panel_->ComboBox_WaitForSelect(1);
     EXPECT_EQ(picked, (Ids{"w"}));
     EXPECT_EQ(CurrentId(), "w");
+}
+
+TEST_F(VisitorListPanelTest, TheLongestWaitingVisitorIsTakenFromTheGridMenu) {
+    std::vector<std::string> picked;
+    panel_->SetPickAction([&](Visitor* v) { picked.push_back(v->ID); });
+    QAction* entry = panel_->AcceptLongestWaitingAction();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text().toStdString(), "接受等待时间最长的对话");
+    // Only the heading: the entry is off when the menu pops up and does nothing.
+    emit panel_->GridPopupMenu()->aboutToShow();
+    EXPECT_FALSE(entry->isEnabled());
+    panel_->MenuItem_AcceptWaitForLongChatClick();
+    EXPECT_TRUE(picked.empty());
+    // Two visitors ask, "first" before "second": the first one asked is taken.
+    AddVisitor("first", 1);
+    Pass();
+    AddVisitor("second", 1);
+    Pass();
+    ASSERT_EQ(panel_->ComboBox_WaitFor->count(), 3);
+    emit panel_->GridPopupMenu()->aboutToShow();
+    ASSERT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_EQ(picked, (Ids{"first"}));
+    EXPECT_EQ(CurrentId(), "first");
 }
 
 TEST_F(VisitorListPanelTest, ClicksAndDoubleClicks) {

@@ -223,6 +223,11 @@ void ChatActions::Apply(const ChatControlStates& states, const Visitor* visitor)
             states.coBrowseCaption.empty() ? std::string("协同浏览") : states.coBrowseCaption));
 }
 
+void ChatActions::ApplyToolSteps(const ChatToolSteps& steps) {
+    SetState("ToolButton_SendQuestionary", steps.forms);
+    SetState("ToolButton_PushChart", steps.forms);
+}
+
 void ChatActions::ArrangePairedToolButtons() {
     const Operator* me = agent_.GetOwnOperator();
     if (!me) return;
@@ -244,11 +249,24 @@ Visitor* ChatActions::Selected() const {
     return agent_.GetSelectedVisitor();
 }
 
-void ChatActions::Ask(const std::string& text, int type, std::function<void()> onYes,
-                      const char* caption) {
+void ChatActions::ConfirmFor(const Visitor& visitor, Still still, const std::string& text, int type,
+                             std::function<void(Visitor&)> act, const char* caption) {
+    // The box may stay open while the server's messages arrive: the visitor is found again
+    // by its ID once the operator answers, and nothing is done for one that went or, where
+    // the operation works on the current visitor, for one that is no longer current.
     Platform::GetDialogs().Ask(text, caption ? caption : kCaption, type,
-                               [onYes = std::move(onYes)](int button) {
-                                   if (button == Box::kIdOk || button == Box::kIdYes) onYes();
+                               [this, self = QPointer<ChatActions>(this), id = visitor.ID, still,
+                                act = std::move(act)](int button) {
+                                   if (!self) return;
+                                   if (button != Box::kIdOk && button != Box::kIdYes) return;
+                                   Visitor* now = nullptr;
+                                   if (still == Still::Current) {
+                                       Visitor* current = Current();
+                                       if (current && current->ID == id) now = current;
+                                   } else {
+                                       now = agent_.FindVisitor(id);
+                                   }
+                                   if (now) act(*now);
                                });
 }
 
@@ -265,13 +283,10 @@ void ChatActions::InviteVisitor() {
 }
 
 void ChatActions::InitiateChat() {
-    Visitor* v = Current();
-    if (!v) return;
-    const std::string id = v->ID;
-    Ask("是否要主动邀请该访客进行对话?", Box::kYesNo | Box::kIconQuestion, [this, id] {
-        Visitor* now = Current();
-        if (now && now->ID == id) agent_.ActionInitiatedChat();
-    });
+    if (Visitor* v = Current())
+        ConfirmFor(*v, Still::Current, "是否要主动邀请该访客进行对话?",
+                   Box::kYesNo | Box::kIconQuestion,
+                   [this](Visitor&) { agent_.ActionInitiatedChat(); });
 }
 
 void ChatActions::TransferChat() {
@@ -298,24 +313,19 @@ void ChatActions::ExitInsert() {
 }
 
 void ChatActions::LeaveJoinedChat(const char* question, int kind) {
-    Visitor* v = Current();
-    if (!v) return;
-    const std::string id = v->ID;
-    Ask(question, Box::kYesNo | Box::kIconQuestion, [this, id, kind] {
-        if (Visitor* now = agent_.FindVisitor(id)) agent_.ActionExitParticipate(now, kind);
-    });
+    if (Visitor* v = Current())
+        ConfirmFor(*v, Still::Known, question, Box::kYesNo | Box::kIconQuestion,
+                   [this, kind](Visitor& now) { agent_.ActionExitParticipate(&now, kind); });
 }
 
 void ChatActions::InsertChat() {
     Visitor* v = Selected();
     if (!v || !v->CurChat) return;
-    const std::string id = v->ID;
     const std::string text = "确定要插入客服\"" + ChatOperatorName(*v) + "\"与访客\"" +
                              v->GetDisplayName() + "\"的对话吗?";
-    Ask(text, Box::kOkCancel | Box::kIconQuestion, [this, id] {
-        Visitor* now = agent_.FindVisitor(id);
-        if (!now || !now->CurChat) return;
-        agent_.SetCurVisitor(now);
+    ConfirmFor(*v, Still::Known, text, Box::kOkCancel | Box::kIconQuestion, [this](Visitor& now) {
+        if (!now.CurChat) return;
+        agent_.SetCurVisitor(&now);
         agent_.ActionInsertChatting();
     });
 }
@@ -323,13 +333,10 @@ void ChatActions::InsertChat() {
 void ChatActions::HoldUpChat() {
     Visitor* v = Current();
     if (!v || !v->CurChat) return;
-    const std::string id = v->ID;
     const std::string text = "确定要拦截客服\"" + ChatOperatorName(*v) + "\"与访客\"" +
                              v->GetDisplayName() + "\"的对话吗?";
-    Ask(text, Box::kOkCancel | Box::kIconQuestion, [this, id] {
-        Visitor* now = Current();
-        if (now && now->ID == id) agent_.ActionHoldUpChatting();
-    });
+    ConfirmFor(*v, Still::Current, text, Box::kOkCancel | Box::kIconQuestion,
+               [this](Visitor&) { agent_.ActionHoldUpChatting(); });
 }
 
 void ChatActions::Monitor() {
@@ -361,12 +368,9 @@ void ChatActions::Unmonitor() {
 void ChatActions::CloseOperator() {
     Visitor* v = Current();
     if (!v || !v->CurChat) return;
-    const std::string id = v->ID;
-    Ask("确定要关闭客服\"" + ChatOperatorName(*v) + "\"吗？", Box::kOkCancel | Box::kIconQuestion,
-        [this, id] {
-            Visitor* now = Current();
-            if (now && now->ID == id) agent_.ActionCloseOperator();
-        });
+    ConfirmFor(*v, Still::Current, "确定要关闭客服\"" + ChatOperatorName(*v) + "\"吗？",
+               Box::kOkCancel | Box::kIconQuestion,
+               [this](Visitor&) { agent_.ActionCloseOperator(); });
 }
 
 void ChatActions::PushLinkText(const std::string& link) {
@@ -413,24 +417,22 @@ void ChatActions::SendQuestionary() {
 void ChatActions::PushForm(bool questionnaire) {
     Visitor* v = Current();
     if (!v) return;
-    const std::string id = v->ID;
-    auto send = [this, id, questionnaire] {
-        Visitor* now = Current();
-        if (!now || now->ID != id) return;
+    auto send = [this, questionnaire](Visitor& now) {
         if (questionnaire) {
             agent_.ActionSendQuestionary();
-            now->QuestionnaireSent = true;
+            now.QuestionnaireSent = true;
         } else {
             agent_.ActionSendCollectInfoTable();
-            now->InfoFormSent = true;
+            now.InfoFormSent = true;
         }
     };
-    if (!(questionnaire ? v->QuestionnaireSent : v->InfoFormSent)) return send();
+    if (!(questionnaire ? v->QuestionnaireSent : v->InfoFormSent)) return send(*v);
     if (questionnaire)
-        Ask("您已给当前访客推送过调查表了,还需推送吗?", Box::kOkCancel | Box::kIconQuestion, send);
+        ConfirmFor(*v, Still::Current, "您已给当前访客推送过调查表了,还需推送吗?",
+                   Box::kOkCancel | Box::kIconQuestion, send);
     else
-        Ask("您已给当前访客推送过信息收集表了,还需推送吗?", Box::kOkCancel | Box::kIconQuestion,
-            send, kInfoFormCaption);
+        ConfirmFor(*v, Still::Current, "您已给当前访客推送过信息收集表了,还需推送吗?",
+                   Box::kOkCancel | Box::kIconQuestion, send, kInfoFormCaption);
 }
 
 void ChatActions::Block(bool byIp) {

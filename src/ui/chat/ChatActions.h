@@ -56,6 +56,9 @@ public:
 
     // The state rule's result for the current visitor (none: leaves the state controls).
     void Apply(const ChatControlStates& states, const Visitor* visitor);
+    // The information form and questionnaire buttons as the instant-typing button's
+    // state says.
+    void ApplyToolSteps(const ChatToolSteps& steps);
     // Shows one of each pair of buttons as the operator's rights say.
     void ArrangePairedToolButtons();
     // A control's enabled state as the visitor's state left it (unknown: on).
@@ -102,8 +105,13 @@ private:
     QAction* Add(const std::string& name, const char* caption, const char* hint = nullptr);
     void Refresh(const std::string& name);
     void SetState(const std::string& name, bool enabled);
-    void Ask(const std::string& text, int type, std::function<void()> onYes,
-             const char* caption = nullptr);
+    // Where a visitor must still be when the operator confirms an operation on it.
+    enum class Still { Known, Current };
+    // Asks `text` (a message box of `type`); on OK or Yes runs `act` on the visitor found
+    // again by its ID, among all visitors or as the current one, and on nothing when it is
+    // not there any more.
+    void ConfirmFor(const Visitor& visitor, Still still, const std::string& text, int type,
+                    std::function<void(Visitor&)> act, const char* caption = nullptr);
     // The questionnaire or the information form into the current chat, asking first when
     // it went into this chat before.
     void PushForm(bool questionnaire);

@@ -144,8 +144,29 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
 }
 
 void ChatWorkspace::ApplyToolStates() {
-    faceButton_->setEnabled(toolsOn_ && faceAllowed_);
-    viewTypingButton_->setEnabled(viewTypingOn_ && viewTypingAllowed_);
+    const bool viewTyping = viewTypingOn_ && viewTypingAllowed_;
+    viewTypingButton_->setEnabled(viewTyping);
+    const ChatToolSteps steps =
+        ComputeChatToolSteps(viewTyping, agent_.GetCurVisitor(), input_->isEnabledTo(this));
+    faceButton_->setEnabled(steps.face && faceAllowed_);
+    actions_->ApplyToolSteps(steps);
+    input_->setVisible(steps.inputShown);
+    QPalette palette = sendPanel_->palette();
+    palette.setColor(QPalette::Window, steps.inputShown
+                                           ? QColor(Qt::white)
+                                           : QApplication::palette().color(QPalette::Window));
+    sendPanel_->setPalette(palette);
+}
+
+QToolButton* ChatWorkspace::AddToolButton(QAction* action, const char* name) {
+    auto* button = new QToolButton(toolBar_);
+    button->setDefaultAction(action);
+    button->setObjectName(name);
+    button->setAccessibleName(action->iconText());
+    auto* tools = static_cast<QHBoxLayout*>(toolBar_->layout());
+    tools->insertWidget(tools->indexOf(lastToolButton_) + 1, button);
+    lastToolButton_ = button;
+    return button;
 }
 
 ChatWorkspace::~ChatWorkspace() = default;
@@ -252,10 +273,16 @@ void ChatWorkspace::BuildControls() {
     topLayout->addWidget(instantPanel_);
 
     auto* bottom = new QWidget(split);
+    bottom->setObjectName("Panel_Chat_Send_All");
+    bottom->setAutoFillBackground(true);
+    sendPanel_ = bottom;
     auto* bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     bottomLayout->setSpacing(2);
-    auto* tools = new QHBoxLayout;
+    toolBar_ = new QWidget(bottom);
+    toolBar_->setObjectName("ToolBar3");
+    toolBar_->setAccessibleName("对话工具栏");
+    auto* tools = new QHBoxLayout(toolBar_);
     tools->setContentsMargins(2, 2, 2, 0);
     faceButton_ = ToolButton(bottom, kFaceControl, "表情");
     connect(faceButton_, &QToolButton::clicked, this, &ChatWorkspace::ToolButton_FaceClick);
@@ -278,9 +305,10 @@ void ChatWorkspace::BuildControls() {
         button->setDefaultAction(actions_->Action(name));
         button->setObjectName(QString(name) + "_Button");
         tools->addWidget(button);
+        lastToolButton_ = button;
     }
     tools->addStretch(1);
-    bottomLayout->addLayout(tools);
+    bottomLayout->addWidget(toolBar_);
 
     input_ = new FaceTextEdit(bottom);
     input_->setObjectName("RichEdit_MsgInput");
@@ -630,7 +658,6 @@ void ChatWorkspace::ToolButton_ViewInstantTypingClick() {
 
 void ChatWorkspace::EnableChatTools(bool enabled) {
     input_->setEnabled(enabled);
-    toolsOn_ = enabled;
     viewTypingOn_ = enabled;
     ApplyToolStates();
     UpdateSendButtonState();
@@ -669,7 +696,6 @@ void ChatWorkspace::ApplyPaneStates(const ChatControlStates& states) {
     if (!states.known) return;
     inputOn_ = states.inputOn;
     input_->setEnabled(inputOn_);
-    toolsOn_ = inputOn_;
     viewTypingOn_ = states.Of(ChatControl::ViewInstantTyping).value_or(false);
     instantPanel_->setVisible(states.instantStrip.value_or(false));
     if (states.clearTyping) {

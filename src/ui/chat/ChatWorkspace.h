@@ -80,6 +80,10 @@ public:
     void MarkKnowledgeAnswer() { faqAnswer_ = true; }
     ChatActions& Actions() const { return *actions_; }
     ChatNotices& Notices() const { return *notices_; }
+    // The chat tool bar (the row of buttons above the input), and a button for `action`
+    // put on it after the pane's own buttons.
+    QWidget* ChatToolBar() const { return toolBar_; }
+    QToolButton* AddToolButton(QAction* action, const char* name);
     // Co-browsing, screen capture and remote assistance (their own objects).
     void RunToolCommand(const std::string& controlName) override;
     void ToolButton_CaptureClick() override;
@@ -141,8 +145,9 @@ private:
     void Timer_ClearInstantTypingTimer();
     void PlaceCloseButton(const QPoint& pointer);
     void Refuse(const ReplyVerdict& verdict);
-    // The face and instant-typing buttons: enabled when the pane's state wants them and
-    // the control registry allows them.
+    // The instant-typing button as the pane's state wants it and the control registry
+    // allows it, and what follows it: the face button, the information form and
+    // questionnaire buttons, the input's visibility and the send panel's colour.
     void ApplyToolStates();
 
     // Applies the state rule's result to the pane's own controls.
@@ -159,7 +164,6 @@ private:
     VisitorChatRenderer renderer_;
     TypingNoticeRule typing_;
     bool faqAnswer_ = false;
-    bool toolsOn_ = false;
     bool viewTypingOn_ = false;
     bool faceAllowed_ = true;
     bool viewTypingAllowed_ = true;
@@ -167,6 +171,9 @@ private:
 
     QTabBar* tabBar_ = nullptr;
     QToolButton* closeButton_ = nullptr;
+    QWidget* toolBar_ = nullptr;
+    QWidget* lastToolButton_ = nullptr;
+    QWidget* sendPanel_ = nullptr;
     ChatView* display_ = nullptr;
     QWidget* instantPanel_ = nullptr;
     QPlainTextEdit* instantMemo_ = nullptr;

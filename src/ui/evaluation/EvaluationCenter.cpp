@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <exception>
 
 #include "config/EvalueConfig.h"
@@ -53,18 +52,18 @@ EvaluationCenter::EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, Q
                 window_->RushSubjectFromFile();
         };
     }
+    // The menu entry reads "对话评估", the chat tool bar's button "点评这个访客".
     evaluate_ = new QAction(QStringLiteral("对话评估"), this);
     evaluate_->setObjectName("ActionEvaluateChat");
+    evaluate_->setIconText(QStringLiteral("点评这个访客"));
     evaluate_->setToolTip(QStringLiteral("点评这个访客"));
     evaluate_->setEnabled(false);
     connect(evaluate_, &QAction::triggered, this, [this] {
         if (panel_ && panel_->CanOpen()) panel_->OpenForCurrentVisitor();
     });
+    if (panel_)
+        connect(panel_, &SubjectPanel::openChanged, this, [this] { ActionEvaluateChatUpdate(); });
     runDialog = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->exec(); };
-    idle_ = new QTimer(this);
-    idle_->setInterval(250);
-    connect(idle_, &QTimer::timeout, this, [this] { UpdateActions(); });
-    idle_->start();
 }
 
 EvaluationCenter::~EvaluationCenter() = default;
@@ -168,16 +167,17 @@ void EvaluationCenter::OpenSubjectManager() {
     if (runDialog) runDialog(dialog);
 }
 
-void EvaluationCenter::UpdateActions() {
-    if (!panel_) return;
-    evaluate_->setEnabled(panel_->CanOpen());
-    const Visitor* cur = agent_.GetCurVisitor();
-    const int state = cur ? cur->GetState() : -2;
-    if (cur != followed_ || state != followedState_) {
-        followed_ = cur;
-        followedState_ = state;
-        panel_->FollowCurrentVisitor();
-    }
+void EvaluationCenter::ActionEvaluateChatUpdate() {
+    evaluate_->setEnabled(panel_ && panel_->CanOpen());
+}
+
+void EvaluationCenter::SetSubjectPanelUsable(Visitor*, bool usable) {
+    if (panel_) panel_->FollowCurrentVisitor(usable);
+    ActionEvaluateChatUpdate();
+}
+
+void EvaluationCenter::SetChatToolBar(QWidget* toolBar) {
+    if (panel_) panel_->SetToolBar(toolBar);
 }
 
 }  // namespace Kestrum::Velquin

@@ -8,7 +8,6 @@
 
 class QAction;
 class QComboBox;
-class QTimer;
 class QWidget;
 
 namespace Kestrum::Velquin {
@@ -63,15 +62,24 @@ public:
     // "对话主题管理": opens the subject manager for those with the right to edit subjects.
     void OpenSubjectManager();
 
-    // "对话评估" (opens the subject panel for the current visitor).
+    // "对话评估" (opens the subject panel for the current visitor; its tool button reads
+    // "点评这个访客").
     QAction* EvaluateAction() const { return evaluate_; }
+    // The chat pane says whether the current visitor's chat may be evaluated (after the
+    // current visitor or its state changed; no visitor: not usable): the open panel
+    // follows, and so does the action.
+    void SetSubjectPanelUsable(Visitor* visitor, bool usable);
+    // The chat pane's tool bar, which the panel leaves clear.
+    void SetChatToolBar(QWidget* toolBar);
     EvaluationWindow* Window() const { return window_.get(); }
     SubjectPanel* Panel() const { return panel_; }
     // The session's subject model.
     const Subject* Model() const;
-    // Runs what the idle update does: the action's state and the panel following the
-    // current visitor (a 250 ms timer calls it; tests call it directly).
-    void UpdateActions();
+    // Enables "对话评估" when the panel may open for the current visitor. It runs whenever
+    // one of its inputs changes: the current visitor, its state, its chat's operator (all
+    // reported by the chat pane through SetSubjectPanelUsable) and the panel's opening
+    // and closing; nothing polls it.
+    void ActionEvaluateChatUpdate();
     // Replaces how the subject manager is run (tests); the default runs it modally.
     std::function<void(QWidget* dialog)> runDialog;
 
@@ -84,11 +92,8 @@ private:
     SubjectPanel* panel_ = nullptr;
     QComboBox* combo_ = nullptr;
     QAction* evaluate_ = nullptr;
-    QTimer* idle_ = nullptr;
     std::function<bool()> listDropped_;
     std::function<void(Visitor*)> showCard_;
-    const Visitor* followed_ = nullptr;
-    int followedState_ = -2;
     Util::EventBinding events_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/evaluation/SubjectPanel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,7 +134,13 @@ int SubjectPanel::Edition() const {
 bool SubjectPanel::CanOpen() const {
     const Visitor* v = agent_.GetCurVisitor();
     return v && v->CurChat && v->CurChat->GetOp() == agent_.GetOwnOperator() &&
-           EvaluableState(v->GetState()) && !isVisible();
+           EvaluableState(v->GetState()) && !IsOpen();
+}
+
+void SubjectPanel::setVisible(bool visible) {
+    const bool wasOpen = IsOpen();
+    QFrame::setVisible(visible);
+    if (IsOpen() != wasOpen) emit openChanged();
 }
 
 void SubjectPanel::LoadChatSubject(Visitor* visitor) {
@@ -157,14 +164,26 @@ void SubjectPanel::SetEditable(bool on) {
     submit_->setEnabled(on);
     invalid_->setEnabled(on);
     reset_->setEnabled(on);
+    // The boxes show the window colour while they take input and the panel's own colour
+    // while they cannot, so a greyed panel reads as one surface.
+    const QColor colour = on ? QApplication::palette().color(QPalette::Active, QPalette::Base)
+                             : body_->palette().color(QPalette::Active, QPalette::Window);
+    for (QWidget* box : {static_cast<QWidget*>(tree_), static_cast<QWidget*>(memo_),
+                         static_cast<QWidget*>(grid_)}) {
+        QPalette p = box->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, QPalette::Base, colour);
+        box->setPalette(p);
+    }
 }
 
 void SubjectPanel::OpenForCurrentVisitor() {
     LoadChatSubject(agent_.GetCurVisitor());
     UpdateEvaluationCaption();
     hide();
+    const int toolBarHeight = toolBar_ ? toolBar_->height() : 0;
     const int left = host_ ? host_->width() - kWidth - kMargin : 0;
-    const int top = host_ ? host_->height() - kHeight - kMargin : 0;
+    const int top = host_ ? host_->height() - toolBarHeight - kHeight - kMargin : 0;
     setGeometry(std::max(0, left), std::max(0, top), kWidth, kHeight);
     SetEditable(true);
     UpdateSubmitState();
@@ -172,16 +191,25 @@ void SubjectPanel::OpenForCurrentVisitor() {
     raise();
 }
 
-void SubjectPanel::FollowCurrentVisitor() {
-    if (!isVisible()) return;
-    const Visitor* v = agent_.GetCurVisitor();
-    if (v && EvaluableState(v->GetState())) {
+void SubjectPanel::FollowCurrentVisitor(bool usable) {
+    if (!IsOpen()) return;
+    Visitor* v = agent_.GetCurVisitor();
+    if (v && usable) {
         SetEditable(true);
-        LoadChatSubject(agent_.GetCurVisitor());
+        LoadChatSubject(v);
         UpdateEvaluationCaption();
+        // As a click on the tree: the grid follows the ticks and the chat keeps them (a
+        // default subject ticked by the load becomes the chat's choice).
+        helper_->RefreshSubjectGrid();
+        StoreChoice();
         return;
     }
     SetEditable(false);
+    // Emptied for the eye only: the chat that was shown keeps its comment and subjects.
+    loading_ = true;
+    helper_->Clear();
+    memo_->clear();
+    loading_ = false;
     const QString html = EvaluationUi::Q(EvaluationRules::PanelUnavailableCaption());
     caption_->setText(html);
     caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());

@@ -1,5 +1,7 @@
 #pragma once
 #include <QFrame>
+#include <QPointer>
+#include <functional>
 #include <string>
 
 #include "session/EvaluationRules.h"
@@ -33,11 +35,17 @@ public:
     // Whether the evaluation action may open the panel: a current visitor whose current
     // chat is the logged-in operator's, in state 2, 4, 18 or 19, while the panel is hidden.
     bool CanOpen() const;
-    // Opens the panel for the current visitor (the evaluation action).
+    // The panel is open (whether or not the chat page is in front).
+    bool IsOpen() const { return !isHidden(); }
+    // Opens the panel for the current visitor (the evaluation action): loaded, captioned,
+    // 390 x 280 at the bottom right of the chat pane above its tool bar, and editable.
     void OpenForCurrentVisitor();
-    // The current visitor changed or its state did: while the panel shows, it is loaded
-    // again, or greyed with "不能进行对话评估" when that visitor cannot be evaluated.
-    void FollowCurrentVisitor();
+    // The current visitor changed or its state did, and the chat pane says whether its
+    // chat may be evaluated: while the panel is open it is loaded again and its subject
+    // choice stored, or greyed and emptied with "不能进行对话评估".
+    void FollowCurrentVisitor(bool usable);
+    // The chat pane's tool bar, whose height the panel keeps clear when it opens.
+    void SetToolBar(QWidget* toolBar) { toolBar_ = toolBar; }
     // Shows the current visitor's chat subjects and comment.
     void LoadChatSubject(Visitor* visitor);
     // Sets the caption for the current visitor.
@@ -70,6 +78,13 @@ public:
     QToolButton* InvalidButton() const { return invalid_; }
     QToolButton* ResetButton() const { return reset_; }
 
+    // Opening and closing (show, hide, the close button) tell openChanged.
+    void setVisible(bool visible) override;
+
+signals:
+    // The panel was opened or closed.
+    void openChanged();
+
 private:
     void StoreChoice();
     void UpdateSubmitState();
@@ -79,6 +94,7 @@ private:
     BusinessAgent& agent_;
     TCRMManager& manager_;
     QWidget* host_;
+    QPointer<QWidget> toolBar_;
     SubjectHelper* helper_ = nullptr;
     QLabel* caption_ = nullptr;
     QWidget* body_ = nullptr;

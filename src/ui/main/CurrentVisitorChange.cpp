@@ -48,6 +48,7 @@ void CurrentVisitorChange::OnCurVisitorChangedImpl() {
             record_.FillRelatedChatList();
             record_.ShowSelectedChat();
             record_.DisableEvaluation();
+            if (noVisitor) noVisitor();
         }
     } catch (const std::exception& e) {
         // The log tag is the one the window's handler has always written.

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "util/Event.h"
 
 namespace Kestrum::Velquin {
@@ -24,6 +26,10 @@ public:
     // Makes this the listener of the current-visitor change until it is destroyed.
     void Bind(SessionEvents& events);
     void OnCurVisitorChangedImpl();
+
+    // The last step of a change to no visitor before the focus moves (the window greys the
+    // subject panel with it).
+    std::function<void()> noVisitor;
 
 private:
     BusinessAgent& agent_;

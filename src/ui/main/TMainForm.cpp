@@ -45,9 +45,9 @@
 #include "session/ClockStep.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/chat/dialogs/ChatDialogs.h"
+#include "ui/evaluation/EvaluationCenter.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/ReplyCompleter.h"
-#include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/InputFontControl.h"
@@ -269,8 +269,8 @@ void TMainForm::BuildPages() {
         }
         RecordPaneWidget* recordPane = nullptr;
         if (!parts_.record) {
-            recordPane = new RecordPaneWidget(*agent_, TCRMManager::GetInstance(), *services_,
-                                              controls_);
+            recordPane =
+                new RecordPaneWidget(*agent_, TCRMManager::GetInstance(), *services_, controls_);
             record_ = recordPane;
         }
         visitorNotices_ = std::make_unique<BalloonVisitorNotices>(*balloon_);
@@ -303,6 +303,10 @@ void TMainForm::BuildPages() {
         evaluation_ =
             new EvaluationCenter(*agent_, TCRMManager::GetInstance(), chatWorkspace_, this);
         controls_->Register("ActionEvaluateChat", evaluation_->EvaluateAction());
+        if (chatWorkspace_) {
+            chatWorkspace_->AddToolButton(evaluation_->EvaluateAction(), "ToolButton_EvaluateChat");
+            evaluation_->SetChatToolBar(chatWorkspace_->ChatToolBar());
+        }
         evaluation_->SetQueueCombo(visitorList_->ComboBox_WaitForEvalue);
         evaluation_->SetListDroppedQuery([v = visitorList_] {
             return v->ComboBox_WaitForEvalue->Dropped() || v->ComboBox_ChatWithMe->Dropped() ||

@@ -262,6 +262,7 @@ void TMainForm::BuildMenus() {
             {"MenuItem_InitiatedChating2", "主动对话(&F)"},
             {"N2", nullptr},
             {"MenuItem_PickVisitor2", "接受对话(&A)"},
+            {"MenuItem_AcceptWaitForLongChat", "接受等待时间最长的对话"},
             {"MenuItem_EndChating2", "结束对话(&C)"},
             {"N16", nullptr},
             {"MenuItem_TransferChating2", "传送对话(&T)"},
@@ -277,6 +278,7 @@ void TMainForm::BuildMenus() {
             {"MenuItem_UnPrevent", "取消阻止(&Q)"},
             {"MenuItem_SendQuestionary", "推送调查表"},
             {"MenuItem_SendCollectInfoTable", "推送访客信息收集表"},
+            {"ActionEvaluateChat", "对话评估"},
             {"N_GridEnd", nullptr},
         };
         for (const Entry& entry : kGrid) {

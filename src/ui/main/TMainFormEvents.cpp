@@ -5,6 +5,7 @@
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/TMainFormServices.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/QuitFlow.h"
@@ -32,6 +33,7 @@ void TMainForm::BindEvents() {
         currentVisitor_ =
             std::make_unique<CurrentVisitorChange>(*agent_, *visitorList_, *chat_, *record_);
         currentVisitor_->Bind(e);
+        currentVisitor_->noVisitor = [this] { services_->SetSubjectPanelUsable(nullptr, false); };
     }
 
     auto& b = events_;

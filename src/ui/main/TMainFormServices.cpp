@@ -228,6 +228,10 @@ void TMainForm::WindowServices::OpenEvaluation(TWaitForEvalue& entry) {
         form_.chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
 }
 
+void TMainForm::WindowServices::SetSubjectPanelUsable(Visitor* visitor, bool usable) {
+    if (form_.evaluation_) form_.evaluation_->SetSubjectPanelUsable(visitor, usable);
+}
+
 // --- leaving ---
 
 void TMainForm::WindowServices::SetQuitting(bool quitting) {

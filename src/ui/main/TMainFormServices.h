@@ -59,6 +59,7 @@ public:
     bool IsEvaluationInputInUse() const override;
     void RushSubjectFromFile() override;
     void OpenEvaluation(TWaitForEvalue& entry) override;
+    void SetSubjectPanelUsable(Visitor* visitor, bool usable) override;
     void ShowBusinessHint(bool shown, const std::string& text) override;
     void PushLink(const std::string& url) override;
     void MarkKnowledgeAnswer() override;

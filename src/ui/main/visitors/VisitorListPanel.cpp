@@ -324,11 +324,19 @@ void VisitorListPanel::BuildMenus() {
     autoSort_ = popup_->addAction(QString::fromUtf8("当访客状态变化时自动进行排序"));
     autoSort_->setObjectName(QStringLiteral("MenuItem_GridAutoSort"));
     autoSort_->setCheckable(true);
+    // Placed among the chat operations by the window.
+    acceptLongest_ = new QAction(QString::fromUtf8("接受等待时间最长的对话"), this);
+    acceptLongest_->setObjectName(QStringLiteral("MenuItem_AcceptWaitForLongChat"));
+    connect(acceptLongest_, &QAction::triggered, this,
+            [this] { MenuItem_AcceptWaitForLongChatClick(); });
+    connect(popup_, &QMenu::aboutToShow, this,
+            [this] { acceptLongest_->setEnabled(ComboBox_WaitFor->count() > 1); });
 }
 
 void VisitorListPanel::RegisterControls(ControlRegistry& controls) {
     std::vector<QAction*> own = {filterQueue_,     sortMenu_->menuAction(), multiSortAction_,
-                                 configMultiSort_, configColumns_,          autoSort_};
+                                 configMultiSort_, configColumns_,          autoSort_,
+                                 acceptLongest_};
     own.insert(own.end(), sortActions_.begin(), sortActions_.end());
     own.insert(own.end(), copyActions_.begin(), copyActions_.end());
     for (QAction* action : own) controls.Register(action->objectName().toStdString(), action);
@@ -937,6 +945,13 @@ void VisitorListPanel::ComboBox_WaitForSelect(int line) {
     } catch (const std::exception& e) {
         Log().Error("TMainForm.ComboBox_WaitForCloseUp", e.what());
     }
+}
+
+void VisitorListPanel::MenuItem_AcceptWaitForLongChatClick() {
+    // Line 0 is the heading; the visitors follow in the order they asked.
+    if (ComboBox_WaitFor->count() < 2) return;
+    ComboBox_WaitFor->setCurrentIndex(1);
+    ComboBox_WaitForSelect(1);
 }
 
 // --- visitor events ---

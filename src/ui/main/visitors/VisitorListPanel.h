@@ -176,6 +176,10 @@ public:
     void ComboBox_ChatWithMeSelect(int line);
     void ComboBox_TransferChatSelect(int line);
     void ComboBox_WaitForSelect(int line);
+    // "接受等待时间最长的对话": picks the visitor on the first line of the waiting list (the
+    // one who asked first); enabled whenever the grid's menu pops up with such a line.
+    void MenuItem_AcceptWaitForLongChatClick();
+    QAction* AcceptLongestWaitingAction() const { return acceptLongest_; }
 
     // --- visitor events ---
     void OnVisitorDestroyedImpl(Visitor* visitor);
@@ -253,6 +257,7 @@ private:
     QAction* configColumns_ = nullptr;
     QAction* filterQueue_ = nullptr;
     QAction* autoSort_ = nullptr;
+    QAction* acceptLongest_ = nullptr;
     std::vector<QAction*> copyActions_;
     QMenu* popup_ = nullptr;
 
