@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "crm/RecordReading.h"
-#include "crm/RecordReply.h"
 #include "crm/RecordSessionView.h"
 #include "crm/TCRMManager.h"
 #include "protocol/down/FlatBatch.h"
@@ -70,9 +69,7 @@ void ListChatDescResult::ContinueRestore(const DownElement& element) {
     };
     const FlatElement* flat = element.Flat();
     FlatBatch children;
-    std::string buffer;
-    if (flat && (flat->kind != FlatElement::Content::kMarkup ||
-                 ReadFlatChildren(flat->content, children, buffer))) {
+    if (flat && children.ReadChildren(*flat)) {
         Chats.reserve(children.Elements().size());
         for (const FlatElement& child : children.Elements()) {
             addEntry([&](const auto& take) {

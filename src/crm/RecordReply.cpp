@@ -18,11 +18,4 @@ void RestoreRecordReply(LMDownMessage2& result, const std::string& reply) {
     result.Restore(reply);
 }
 
-bool ReadFlatChildren(std::string_view content, FlatBatch& children, std::string& buffer) {
-    buffer.clear();
-    buffer.reserve(content.size() + 7);
-    buffer.append("<r>").append(content).append("</r>");
-    return children.Read(buffer);
-}
-
 }  // namespace Kestrum::Velquin

@@ -3,11 +3,86 @@
 #include <cstring>
 
 #include "knowledge/LibraryXml.h"
+#include "knowledge/PlainLibraryReader.h"
 
 namespace Kestrum::Velquin {
 
 template <class Entry, bool kEmptyVersionIsUnknown>
+template <class Attributes>
+bool FolderLibrary<Entry, kEmptyVersionIsUnknown>::ReadPlain(const Attributes& attributes,
+                                                             PlainLibrary::Reader& reader,
+                                                             std::string& version,
+                                                             std::unique_ptr<DirItem>& root) {
+    if (!attributes("ver", version)) return false;  // the tree walk reports it
+    root = std::make_unique<DirItem>();
+    return PlainLibrary::ReadFolders(reader, *root);
+}
+
+template <class Entry, bool kEmptyVersionIsUnknown>
+void FolderLibrary<Entry, kEmptyVersionIsUnknown>::AddRead(std::string version,
+                                                           std::unique_ptr<DirItem> root) {
+    ver = std::move(version);
+    if (kEmptyVersionIsUnknown && ver.empty()) ver = "-1";
+    root->owner = &roots;
+    roots.push_back(std::move(root));
+}
+
+template <class Entry, bool kEmptyVersionIsUnknown>
+bool FolderLibrary<Entry, kEmptyVersionIsUnknown>::RestorePlain(std::string_view text) {
+    if (!text.starts_with(LibraryXml::kHeader)) return false;
+    PlainLibrary::Reader reader(text.data() + LibraryXml::kHeader.size(),
+                                text.data() + text.size(), true);
+    reader.SkipSpace();
+    constexpr int kCapacity = 8;
+    PlainLibrary::RawAttribute attributes[kCapacity];
+    std::string_view name;
+    int count = 0;
+    bool selfClosing = false;
+    if (reader.Peek(0) != '<' || reader.Peek(1) == '/' ||
+        !reader.StartTag(name, attributes, kCapacity, count, selfClosing) || name != "msg" ||
+        selfClosing)
+        return false;
+    const auto attribute = [&](std::string_view n, std::string& out) {
+        return PlainLibrary::Attribute(reader, attributes, count, n, out);
+    };
+    // Read aside: nothing changes unless the whole document is in the plain form.
+    std::string version;
+    std::unique_ptr<DirItem> root;
+    if (!ReadPlain(attribute, reader, version, root) || !reader.EndTag("msg")) return false;
+    reader.SkipSpace();
+    if (!reader.EndTag("content")) return false;
+    reader.SkipSpace();
+    if (!reader.AtEnd()) return false;
+    std::string tp, tm;
+    attribute("tp", tp);
+    attribute("tm", tm);
+    ReadTypeAndTime(tp, tm);
+    AddRead(std::move(version), std::move(root));
+    return true;
+}
+
+template <class Entry, bool kEmptyVersionIsUnknown>
 void FolderLibrary<Entry, kEmptyVersionIsUnknown>::ContinueRestore(const DownElement& node) {
+    // An element of the batch reader: its content in one pass when it is in the plain form.
+    if (const FlatElement* flat = node.Flat()) {
+        const auto attribute = [&](std::string_view n, std::string& out) {
+            for (const FlatAttribute& a : node.FlatAttributes()) {
+                if (a.name == n) {
+                    out.assign(a.value);
+                    return true;
+                }
+            }
+            return false;
+        };
+        const std::string_view content = flat->content;
+        PlainLibrary::Reader reader(content.data(), content.data() + content.size(), false);
+        std::string version;
+        std::unique_ptr<DirItem> root;
+        if (ReadPlain(attribute, reader, version, root) && reader.AtEnd()) {
+            AddRead(std::move(version), std::move(root));
+            return;
+        }
+    }
     const pugi::xml_node element = node.Node();
     ver.clear();
     ver = LibraryXml::Required(element, "ver");

@@ -3,11 +3,16 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/down/LMDownMessage.h"
 
 namespace Kestrum::Velquin {
+
+namespace PlainLibrary {
+class Reader;
+}
 
 // One folder of a folder-and-entry library: its entries, its sub-folders and its name.
 // Every folder knows the list that holds it (its parent's sub-folder list, or the
@@ -98,8 +103,18 @@ public:
 
 protected:
     explicit FolderLibrary(int32_t tp) : LMDownMessage(tp) {}
+    // The document as the console writes it (LibraryXml::kHeader, the message element with
+    // its folders and entries, LibraryXml::kFooter), read in one pass.
+    bool RestorePlain(std::string_view text) override;
 
 private:
+    // Reads `ver` and the folders of a message element whose attributes are given, its
+    // content from the reader, in one pass; false when they are outside the plain form.
+    template <class Attributes>
+    static bool ReadPlain(const Attributes& attributes, PlainLibrary::Reader& reader,
+                          std::string& version, std::unique_ptr<DirItem>& root);
+    // Takes what ReadPlain read, as ContinueRestore does: `ver`, then the root folder.
+    void AddRead(std::string version, std::unique_ptr<DirItem> root);
     static void WriteDirXml(const DirItem& dir, std::string& out);
     static void RestoreDir(DirItem& dir, const pugi::xml_node& element, int depth);
 };

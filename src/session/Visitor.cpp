@@ -45,23 +45,25 @@ void Visitor::SetChatDescs(std::vector<ChatDesc> descs) {
 }
 
 void VisitorIndex::Add(Postings& postings, const std::string& value, Visitor& visitor) {
-    auto& carrier = postings[value][visitor.ID];
+    auto it = postings.carriers.try_emplace(value).first;
+    auto& carrier = it->second[visitor.ID];
     carrier.first = &visitor;
     ++carrier.second;
+    postings.first.Set(it->first, it->second.begin()->second.first);
 }
 
 void VisitorIndex::Remove(Postings& postings, const std::string& value, const Visitor& visitor) {
-    auto it = postings.find(value);
-    if (it == postings.end()) return;
+    auto it = postings.carriers.find(value);
+    if (it == postings.carriers.end()) return;
     auto entry = it->second.find(visitor.ID);
     if (entry == it->second.end()) return;
     if (--entry->second.second <= 0) it->second.erase(entry);
-    if (it->second.empty()) postings.erase(it);
-}
-
-Visitor* VisitorIndex::First(const Postings& postings, const std::string& value) {
-    auto it = postings.find(value);
-    return it == postings.end() || it->second.empty() ? nullptr : it->second.begin()->second.first;
+    if (it->second.empty()) {
+        postings.first.Erase(value);
+        postings.carriers.erase(it);
+    } else {
+        postings.first.Set(it->first, it->second.begin()->second.first);
+    }
 }
 
 // Only valid record IDs are kept: the lookup never asks for any other.
@@ -77,7 +79,7 @@ void VisitorIndex::Attach(Visitor& visitor) {
     if (visitor.index_ == this) return;
     if (visitor.index_) visitor.index_->Detach(visitor);
     visitor.index_ = this;
-    byId_[visitor.ID] = &visitor;
+    byId_.Set(visitor.ID, &visitor);
     if (!visitor.UserID.empty()) Add(byUser_, visitor.UserID, visitor);
     AddRecord(visitor.RecordID, visitor);
     for (const ChatDesc& desc : visitor.ChatDescs) AddRecord(desc.ChatId, visitor);
@@ -85,20 +87,11 @@ void VisitorIndex::Attach(Visitor& visitor) {
 
 void VisitorIndex::Detach(Visitor& visitor) {
     if (visitor.index_ != this) return;
-    if (auto it = byId_.find(visitor.ID); it != byId_.end() && it->second == &visitor)
-        byId_.erase(it);
+    if (byId_.Find(visitor.ID) == &visitor) byId_.Erase(visitor.ID);
     if (!visitor.UserID.empty()) Remove(byUser_, visitor.UserID, visitor);
     RemoveRecord(visitor.RecordID, visitor);
     for (const ChatDesc& desc : visitor.ChatDescs) RemoveRecord(desc.ChatId, visitor);
     visitor.index_ = nullptr;
-}
-
-Visitor* VisitorIndex::FirstByUserID(const std::string& userId) const {
-    return First(byUser_, userId);
-}
-
-Visitor* VisitorIndex::FirstByRecordID(const std::string& recordId) const {
-    return First(byRecord_, recordId);
 }
 
 }  // namespace Kestrum::Velquin

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crm/RecordTypes.h"
+#include "session/TextKeyTable.h"
 
 namespace Kestrum::Velquin {
 
@@ -159,33 +160,36 @@ private:
 
 // The session's index of the visitors' IDs, user IDs and record IDs (current and stored),
 // so that the lookups need neither walk every visitor nor descend the ordered map. Each
-// value maps to the visitors that carry it, in key order.
+// value maps to the visitors that carry it, in key order; the lookups read flat tables of
+// the first of them, one slot per lookup.
 class VisitorIndex {
 public:
     void Attach(Visitor& visitor);
     void Detach(Visitor& visitor);
     // The visitor under its ID; null when none.
-    Visitor* ByID(const std::string& id) const {
-        auto it = byId_.find(id);
-        return it == byId_.end() ? nullptr : it->second;
-    }
+    Visitor* ByID(const std::string& id) const { return byId_.Find(id); }
     // The first visitor in key order under the value; null when none.
-    Visitor* FirstByUserID(const std::string& userId) const;
-    Visitor* FirstByRecordID(const std::string& recordId) const;
+    Visitor* FirstByUserID(const std::string& userId) const { return byUser_.first.Find(userId); }
+    Visitor* FirstByRecordID(const std::string& recordId) const {
+        return byRecord_.first.Find(recordId);
+    }
 
 private:
     friend class Visitor;
     // Per value: the visitors that carry it by ID (in key order), each with the number of
-    // times it carries it.
+    // times it carries it; and the first of them for the lookups.
     using Carriers = std::map<std::string, std::pair<Visitor*, int>>;
-    using Postings = std::unordered_map<std::string, Carriers>;
+    struct Postings {
+        std::unordered_map<std::string, Carriers> carriers;
+        TextKeyTable<32> first;  // long keys kept by `carriers`
+    };
     static void Add(Postings& postings, const std::string& value, Visitor& visitor);
     static void Remove(Postings& postings, const std::string& value, const Visitor& visitor);
-    static Visitor* First(const Postings& postings, const std::string& value);
     void AddRecord(const std::string& recordId, Visitor& visitor);
     void RemoveRecord(const std::string& recordId, const Visitor& visitor);
 
-    std::unordered_map<std::string, Visitor*> byId_;
+    // Visitor IDs are longer than user and record IDs: their slots are a whole line.
+    TextKeyTable<64> byId_;  // long keys kept by the visitors' IDs
     Postings byUser_;
     Postings byRecord_;
 };

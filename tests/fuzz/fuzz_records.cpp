@@ -97,10 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Run<ListChatDescResult>(reply);
             break;
         case 5: {
-            // The content of a message element as the record replies' fast path reads it.
-            FlatBatch children;
-            std::string buffer;
-            (void)ReadFlatChildren(reply, children, buffer);
+            // The content of each message element as the record replies' fast path reads it,
+            // in place; it reads what the same content read as a batch of its own gives.
+            FlatBatch batch;
+            if (!batch.Read(reply)) break;
+            for (const FlatElement& element : batch.Elements()) {
+                FlatBatch children;
+                if (!children.ReadChildren(element)) continue;
+                FlatBatch alone;
+                const std::string wrapped = "<r>" + std::string(element.content) + "</r>";
+                if (!alone.Read(wrapped) ||
+                    alone.Elements().size() != children.Elements().size())
+                    __builtin_trap();
+                for (size_t i = 0; i < alone.Elements().size(); ++i) {
+                    const FlatElement& a = alone.Elements()[i];
+                    const FlatElement& b = children.Elements()[i];
+                    if (a.name != b.name || a.content != b.content || a.kind != b.kind ||
+                        a.canonical != b.canonical || a.singleChild != b.singleChild ||
+                        a.attributeCount != b.attributeCount)
+                        __builtin_trap();
+                    const auto x = alone.Attributes(a);
+                    const auto y = children.Attributes(b);
+                    for (size_t k = 0; k < x.size(); ++k)
+                        if (x[k].name != y[k].name || x[k].value != y[k].value) __builtin_trap();
+                }
+            }
             break;
         }
         default: {

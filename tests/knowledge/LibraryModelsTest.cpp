@@ -10,7 +10,10 @@
 #include "knowledge/LibraryXml.h"
 #include "knowledge/PersonFAQ.h"
 #include "protocol/down/DownMessageFactory.h"
+#include "protocol/down/DownElement.h"
 #include "protocol/down/DownParseError.h"
+#include "protocol/down/FlatBatch.h"
+#include "protocol/down/ServerXml.h"
 
 using namespace Kestrum::Velquin;
 
@@ -208,4 +211,93 @@ TEST(LibraryModels, ALargeLibraryReadsAndWritesBack) {
     FAQ again;
     again.Restore(faq.GetXml());
     EXPECT_EQ(again.GetXml(), faq.GetXml());
+}
+
+namespace {
+
+// The library read from the tree of the parser, as a cache file is read.
+template <class L>
+std::string ReadByTree(const std::string& text) {
+    const ServerXml::Text prepared = ServerXml::Prepare(text);
+    pugi::xml_document doc;
+    if (auto error = ServerXml::Load(doc, prepared.text, prepared.encoding)) return *error;
+    L library;
+    library.RestoreElement(doc.document_element().first_child());
+    return library.GetXml();
+}
+
+// The library read from the element of the batch reader.
+template <class L>
+std::string ReadFromBatch(const std::string& msg) {
+    const std::string batch = "<content>" + msg + "</content>";
+    FlatBatch flat;
+    if (!flat.Read(batch) || flat.Elements().size() != 1) return "not read";
+    const FlatElement& element = flat.Elements().front();
+    L library;
+    library.RestoreElement(DownElement(element, flat.Attributes(element)));
+    return library.GetXml();
+}
+
+}  // namespace
+
+// Documents in the console's own form are read in one pass; whatever the form, the library
+// is what the parser's tree gives, and so is the one read from a batch's element.
+TEST(LibraryModels, OnePassReadAgreesWithTheTree) {
+    const std::string cases[] = {
+        "<msg tp='816' tm='7' ver= '3' ><dir na='A' ><faq id='1' ft='t' oid='o' >c</faq>"
+        "</dir><faq id='2' ft='u' oid='p' >d</faq></msg>",
+        // references in values and text, "&nbsp;" and character references
+        "<msg tp='816' tm='7' ver='v&apos;1'><faq id='1&amp;2' ft='&quot;t&quot; &#20320;' "
+        "oid='&lt;o&gt;'>1 &lt; 2 &amp; 'q'&#13;&#10;&nbsp;&#x4f60;</faq></msg>",
+        // double quotes, other attribute order, extra attributes, blanks around "="
+        "<msg ver=\"9\" tm=\"1\" tp=\"816\" x='y'><faq oid = \"o\" ft=\"t\" id=\"1\" z='1'>c"
+        "</faq></msg>",
+        // white-space-only and empty content, self-closing entries and folders, deep folders
+        "<msg tp='816' tm='1' ver=''><faq id='1' ft='t' oid='o'>   \n </faq><faq id='2' "
+        "ft='t' oid='o'/><dir na='e'/><dir na='a'><dir na='b'><dir na=''><faq id='3' ft='' "
+        "oid=''>  x  </faq></dir></dir></dir></msg>",
+        // left to the parser: comments, other elements, markup inside an entry, CDATA
+        "<msg tp='816' tm='1' ver='1'><!-- c --><faq id='1' ft='t' oid='o'>a<b>b</b>c</faq>"
+        "<Faq id='2' ft='t' oid='o'>s</Faq><faq id='3' ft='t' oid='o'><![CDATA[<x>]]></faq>"
+        "</msg>",
+        // left to the parser: a tab in a value, a carriage return in text
+        "<msg tp='816' tm='1' ver='1'><faq id='1' ft='a\tb' oid='o'>x\r\ny</faq></msg>",
+        // left to the parser: an entry without its title (the read stops there)
+        "<msg tp='816' tm='1' ver='1'><faq id='1' ft='t' oid='o'>k</faq><faq id='2' oid='o'>"
+        "lost</faq></msg>",
+    };
+    for (const std::string& msg : cases) {
+        const std::string document = kHeader + msg + "</content>";
+        std::string byTree;
+        bool treeThrew = false;
+        try {
+            byTree = ReadByTree<FAQ>(document);
+        } catch (const DownParseError&) {
+            treeThrew = true;
+        }
+        FAQ read;
+        if (treeThrew) {
+            EXPECT_THROW(read.Restore(document), DownParseError) << msg;
+            continue;
+        }
+        read.Restore(document);
+        EXPECT_EQ(read.GetXml(), byTree) << msg;
+        // A batch declares no "&nbsp;" (those go to the parser's repair instead), and its
+        // reader leaves comments and CDATA to the parser.
+        const std::string fromBatch = ReadFromBatch<FAQ>(msg);
+        if (msg.find("&nbsp;") == std::string::npos && msg.find("<!") == std::string::npos) {
+            EXPECT_EQ(fromBatch, byTree) << msg;
+        } else {
+            EXPECT_EQ(fromBatch, "not read") << msg;
+        }
+    }
+    // Canned links name their entries and titles differently.
+    const std::string links =
+        "<msg tp='827' tm='2' ver='5'><dir na='d'><url id='1' na='n &amp; m' oid='o'>"
+        "http://a/?b=1&amp;c=2</url></dir></msg>";
+    CannedUrl read;
+    read.Restore(kHeader + links + "</content>");
+    EXPECT_EQ(read.GetXml(), ReadByTree<CannedUrl>(kHeader + links + "</content>"));
+    EXPECT_EQ(read.GetTm(), 2);
+    EXPECT_EQ(ReadFromBatch<CannedUrl>(links), read.GetXml());
 }

@@ -77,57 +77,72 @@ TEST_F(SessionModel, Lookups) {
     EXPECT_EQ(agent->AddVisitor(" "), nullptr) << "no visitor under a blank ID";
 }
 
-// At 5,000 random visitors the indexed lookups agree with a walk in key order.
+// At 5,000 random visitors the indexed lookups agree with a walk in key order, with short
+// keys and with keys longer than the index keeps in its own slots; once every visitor has
+// left, nothing is found.
 TEST_F(SessionModel, IndexedLookupsAgreeWithAWalk) {
-    std::mt19937 random(12345);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    auto record = [&] {
-        return pick(10) == 0 ? std::string("-1") : "r" + std::to_string(pick(3000));
-    };
-    for (int i = 0; i < 5000; ++i) {
-        Visitor* v = agent->AddVisitor("v" + std::to_string(pick(100000)));
-        if (pick(3) == 0) v->SetUserID("u" + std::to_string(pick(800)));
-        v->SetRecordID(record());
-        std::vector<ChatDesc> descs;
-        for (int d = pick(4); d > 0; --d) descs.push_back(Desc(record()));
-        v->SetChatDescs(std::move(descs));
-    }
-    // Some change and leave afterwards.
-    for (int i = 0; i < 500; ++i) {
-        auto it =
-            std::next(agent->Visitors.begin(), pick(static_cast<int>(agent->Visitors.size())));
-        switch (pick(3)) {
-            case 0:
-                it->second->SetUserID(pick(2) ? "" : "u" + std::to_string(pick(800)));
-                break;
-            case 1:
-                it->second->SetRecordID(record());
-                break;
-            default:
-                agent->EraseVisitor(it->first);
-                break;
+    for (const std::string& pad : {std::string(), std::string(48, '-')}) {
+        std::mt19937 random(12345);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        auto record = [&] {
+            return pick(10) == 0 ? std::string("-1") : "r" + pad + std::to_string(pick(3000));
+        };
+        for (int i = 0; i < 5000; ++i) {
+            Visitor* v = agent->AddVisitor("v" + pad + std::to_string(pick(100000)));
+            if (pick(3) == 0) v->SetUserID("u" + pad + std::to_string(pick(800)));
+            v->SetRecordID(record());
+            std::vector<ChatDesc> descs;
+            for (int d = pick(4); d > 0; --d) descs.push_back(Desc(record()));
+            v->SetChatDescs(std::move(descs));
         }
-    }
-    auto walkUser = [&](const std::string& userId) -> const Visitor* {
+        // Some change and leave afterwards.
+        for (int i = 0; i < 500; ++i) {
+            auto it = std::next(agent->Visitors.begin(),
+                                pick(static_cast<int>(agent->Visitors.size())));
+            switch (pick(3)) {
+                case 0:
+                    it->second->SetUserID(pick(2) ? "" : "u" + pad + std::to_string(pick(800)));
+                    break;
+                case 1:
+                    it->second->SetRecordID(record());
+                    break;
+                default:
+                    agent->EraseVisitor(it->first);
+                    break;
+            }
+        }
+        auto walkUser = [&](const std::string& userId) -> const Visitor* {
+            for (const auto& [id, v] : agent->Visitors)
+                if (v->GetUserID() == userId) return v.get();
+            return nullptr;
+        };
+        auto walkRecord = [&](const std::string& recordId) -> const Visitor* {
+            for (const auto& [id, v] : agent->Visitors) {
+                if (v->GetRawRecordID() == recordId) return v.get();
+                for (const ChatDesc& desc : v->GetChatDescs())
+                    if (desc.ChatId == recordId) return v.get();
+            }
+            return nullptr;
+        };
+        for (int i = 0; i < 900; ++i) {
+            const std::string user = "u" + pad + std::to_string(i);
+            ASSERT_EQ(agent->FindVisitorByUserID(user), walkUser(user)) << user;
+        }
+        for (int i = 0; i < 3100; ++i) {
+            const std::string rec = "r" + pad + std::to_string(i);
+            ASSERT_EQ(agent->FindVisitorByRecordID(rec), walkRecord(rec)) << rec;
+        }
         for (const auto& [id, v] : agent->Visitors)
-            if (v->GetUserID() == userId) return v.get();
-        return nullptr;
-    };
-    auto walkRecord = [&](const std::string& recordId) -> const Visitor* {
-        for (const auto& [id, v] : agent->Visitors) {
-            if (v->GetRawRecordID() == recordId) return v.get();
-            for (const ChatDesc& desc : v->GetChatDescs())
-                if (desc.ChatId == recordId) return v.get();
-        }
-        return nullptr;
-    };
-    for (int i = 0; i < 900; ++i) {
-        const std::string user = "u" + std::to_string(i);
-        ASSERT_EQ(agent->FindVisitorByUserID(user), walkUser(user)) << user;
-    }
-    for (int i = 0; i < 3100; ++i) {
-        const std::string rec = "r" + std::to_string(i);
-        ASSERT_EQ(agent->FindVisitorByRecordID(rec), walkRecord(rec)) << rec;
+            ASSERT_EQ(agent->FindVisitor(std::string(id)), v.get()) << id;
+
+        std::vector<std::string> ids;
+        for (const auto& [id, v] : agent->Visitors) ids.push_back(id);
+        for (const std::string& id : ids) agent->EraseVisitor(id);
+        for (const std::string& id : ids) ASSERT_EQ(agent->FindVisitor(id), nullptr) << id;
+        for (int i = 0; i < 3100; ++i)
+            ASSERT_EQ(agent->FindVisitorByRecordID("r" + pad + std::to_string(i)), nullptr);
+        for (int i = 0; i < 900; ++i)
+            ASSERT_EQ(agent->FindVisitorByUserID("u" + pad + std::to_string(i)), nullptr);
     }
 }
 

@@ -185,7 +185,7 @@ void AppendDecoded(std::string_view raw, std::string& out, bool attribute) {
         const char* run = p;
         while (p != end && *p != '&' && *p != '\r' && !(attribute && (*p == '\t' || *p == '\n')))
             ++p;
-        out.append(run, p);
+        out.append(run, static_cast<size_t>(p - run));
         if (p == end) break;
         if (*p == '\r') {
             // Only in text (values with one are left to the parser): a line feed.
@@ -270,7 +270,7 @@ void AppendTextXml(std::string_view raw, std::string& out) {
     while (p != end) {
         const char* run = p;
         p = FindReferenceOrGreater(p, end);
-        out.append(run, p);
+        out.append(run, static_cast<size_t>(p - run));
         if (p == end) break;
         if (*p == '>') {
             out += "&gt;";
@@ -482,6 +482,8 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
     bool text = false;
     bool canonical = true;
     bool justOpened = false;  // the last token was a start tag with content to come
+    int topNodes = 0;         // child nodes of the element itself (elements and text runs)
+    bool topText = false;
     const char* const content = p;
     for (;;) {
         const char* run = p;
@@ -495,6 +497,10 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
                 if (carriageReturn) canonical = false;
                 text = true;
                 justOpened = false;
+                if (depth == 0) {
+                    ++topNodes;
+                    topText = true;
+                }
             }
         }
         if (p[1] == '/') {
@@ -513,6 +519,7 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
         if (depth + 1 >= kMaxDepth) return false;
         StartTag child;
         if (!ReadStartTag<false>(p, child)) return false;
+        if (depth == 0) ++topNodes;
         markup = true;
         canonical = canonical && child.canonical;
         justOpened = !child.selfClosing;
@@ -521,6 +528,7 @@ bool FlatBatch::ReadContent(const char*& p, FlatElement& element) {
     element.kind = markup ? FlatElement::Content::kMarkup
                           : (text ? FlatElement::Content::kText : FlatElement::Content::kNone);
     element.canonical = canonical;
+    element.singleChild = markup && topNodes == 1 && !topText;
     return true;
 }
 
@@ -585,9 +593,38 @@ bool FlatBatch::Read(const std::string& text) {
     return p == end;
 }
 
+bool FlatBatch::ReadChildren(const FlatElement& parent) {
+    Clear();
+    if (parent.kind != FlatElement::Content::kMarkup) return parent.kind == FlatElement::Content::kNone;
+    // The content stands before its parent's end tag, which stops every scan below as the
+    // NUL at the end of a whole text does.
+    const char* p = parent.content.data();
+    const char* const end = p + parent.content.size();
+    end_ = end;
+    for (;;) {
+        SkipSpace(p);
+        if (p == end) return true;
+        if (*p != '<' || p[1] == '/') return false;  // text between the children
+        const char* start = p;
+        FlatElement element;
+        element.firstAttribute = static_cast<uint32_t>(attributes_.size());
+        StartTag tag;
+        if (!ReadStartTag<true>(p, tag)) return false;
+        element.name = tag.name;
+        element.tp = tag.tp;
+        element.tm = tag.tm;
+        element.attributeCount = static_cast<uint32_t>(attributes_.size() - element.firstAttribute);
+        if (!tag.selfClosing && !ReadContent(p, element)) return false;
+        element.source = std::string_view(start, static_cast<size_t>(p - start));
+        elements_.push_back(element);
+        if (p > end) return false;
+    }
+}
+
 void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, bool firstOnly) {
     if (element.kind == FlatElement::Content::kNone) return;
-    if (element.canonical && (!firstOnly || element.kind == FlatElement::Content::kText)) {
+    if (element.canonical &&
+        (!firstOnly || element.kind == FlatElement::Content::kText || element.singleChild)) {
         out.append(element.content);
         return;
     }
@@ -626,7 +663,7 @@ void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, boo
                 startOpen = false;
             } else {
                 out += "</";
-                out.append(name, q);
+                out.append(name, static_cast<size_t>(q - name));
                 out += '>';
             }
             p = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end - q))) + 1;
@@ -638,7 +675,7 @@ void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, boo
         const char* name = ++p;
         while (Is(*p, kName)) ++p;
         out += '<';
-        out.append(name, p);
+        out.append(name, static_cast<size_t>(p - name));
         for (;;) {
             SkipSpace(p);
             if (*p == '>') {
@@ -655,7 +692,7 @@ void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, boo
             const char* attribute = p;
             while (Is(*p, kName)) ++p;
             out += ' ';
-            out.append(attribute, p);
+            out.append(attribute, static_cast<size_t>(p - attribute));
             out += "=\"";
             SkipSpace(p);
             ++p;  // "="
@@ -665,7 +702,9 @@ void FlatBatch::AppendChildXml(const FlatElement& element, std::string& out, boo
             p = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
             const std::string_view raw(value, static_cast<size_t>(p - value));
             ++p;
-            if (raw.find_first_of("&\t\n") == std::string_view::npos) {
+            bool plain = true;
+            for (const char c : raw) plain = plain && c != '&' && c != '\t' && c != '\n';
+            if (plain) {
                 AppendSerialised(raw, out, true);
             } else {
                 std::string decoded;

@@ -39,6 +39,8 @@ struct FlatElement {
     Content kind = Content::kNone;
     // The serialiser would write the content back exactly as it was sent.
     bool canonical = false;
+    // The content is one child element and nothing else.
+    bool singleChild = false;
 };
 
 // The fast reader of a long-poll batch: one pass over the text, without a document tree,
@@ -61,6 +63,12 @@ public:
     // Reads `text`; the views of the result point into it, so it must stay unchanged while
     // the batch is used. Returns false for text outside the form above.
     bool Read(const std::string& text);
+
+    // Reads the content of an element of a batch this reader read (or of one it read from
+    // such a batch) as a list of message elements, as Read reads a root's children: the
+    // views point into the same text, which must stay unchanged while the result is used.
+    // Returns false for content outside the form.
+    bool ReadChildren(const FlatElement& parent);
 
     // Forgets the last batch read (keeping the room of its lists for the next one).
     void Clear() {

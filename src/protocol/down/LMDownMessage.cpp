@@ -30,7 +30,21 @@ std::string LMDownMessage::GetXml() const {
     return {};
 }
 
+bool LMDownMessage::RestorePlain(std::string_view) {
+    return false;
+}
+
+void LMDownMessage::ReadTypeAndTime(std::string_view tp, std::string_view tm) {
+    int32_t type = 0;
+    if (AttributeReader::TryInt32(tp, type)) {
+        tp_ = type;
+        int64_t time = 0;
+        if (AttributeReader::TryInt64(tm, time)) tm_ = time;
+    }
+}
+
 void LMDownMessage::Restore(std::string_view text) {
+    if (RestorePlain(text)) return;
     const ServerXml::Text prepared = ServerXml::Prepare(text);
     pugi::xml_document doc;  // holds its own copy of the text it loaded
     if (ServerXml::Load(doc, prepared.text, prepared.encoding)) {

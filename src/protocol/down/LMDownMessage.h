@@ -60,6 +60,12 @@ public:
 
 protected:
     explicit LMDownMessage(int32_t tp) : tp_(tp) {}
+    // Reads a whole single-message document in one pass, without a document tree, when the
+    // text is in the plain form the class reads that way; false, with the object unchanged,
+    // for any other text, which Restore then loads with the parser. The base reads none.
+    virtual bool RestorePlain(std::string_view text);
+    // Sets `tp` and `tm` from their texts as RestoreElement does.
+    void ReadTypeAndTime(std::string_view tp, std::string_view tm);
     LMDownMessage() = default;
     LMDownMessage(const LMDownMessage&) = default;
     LMDownMessage& operator=(const LMDownMessage&) = default;

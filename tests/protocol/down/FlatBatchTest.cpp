@@ -220,6 +220,10 @@ TEST(FlatBatch, PayloadsAreWhatTheTreeSerialisesTo) {
         {"<b>a>b</b>", "<b>a&gt;b</b>", "<b>a&gt;b</b>", nullptr},
         {"<b>a&#60;b</b>", "<b>a&lt;b</b>", "<b>a&lt;b</b>", nullptr},
         {"a<b></b>c", "a<b/>c", "a", nullptr},
+        // The first child alone: the whole content only when it is the one child node.
+        {"<b x=\"1\">2<i/></b>", "<b x=\"1\">2<i/></b>", "<b x=\"1\">2<i/></b>", nullptr},
+        {"<b>1</b><i>2</i>", "<b>1</b><i>2</i>", "<b>1</b>", nullptr},
+        {"<b>1</b>z", "<b>1</b>z", "<b>1</b>", nullptr},
         {"<br/>\n<br/>", "<br/><br/>", "<br/>", nullptr},
         {"<b  x=\"1\"/>", "<b x=\"1\"/>", "<b x=\"1\"/>", nullptr},
         {"<b\tx=\"1\"/>", "<b x=\"1\"/>", "<b x=\"1\"/>", nullptr},
