@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,7 +39,7 @@ bool Pump(const std::function<bool()>& done, int timeoutMs = 10000) {
 QVariant RunScript(ChatView& view, const QString& script) {
     bool done = false;
     QVariant result;
-    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+    view.WebView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
         result = v;
         done = true;
     });
@@ -55,7 +57,7 @@ void ClickElement(ChatView& view, const char* id) {
             .toList();
     ASSERT_EQ(rect.size(), 2) << id;
     const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
-    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(view.WebView()->focusProxy(), Qt::LeftButton, {}, at);
     Pump([] { return false; }, 100);
 }
 
@@ -92,9 +94,9 @@ TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
         "<script>document.title='script ran'</script>"
         "<img src='x.bmp' onerror='document.title=\"onerror ran\"'>");
     ASSERT_TRUE(Pump([&] { return loads == 1; }));
-    const QUrl pageUrl = view.url();
+    const QUrl pageUrl = view.WebView()->url();
     // Real clicks at each link's place.
-    ASSERT_NE(view.focusProxy(), nullptr);
+    ASSERT_NE(view.WebView()->focusProxy(), nullptr);
     for (const char* id : {"j", "f", "n", "c", "h", "s"}) {
         ClickElement(view, id);
     }
@@ -102,7 +104,7 @@ TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
     Pump([] { return false; }, 300);  // any late navigation would show now
     EXPECT_EQ(opener.urls,
               (std::vector<std::string>{"http://example.com/a?b=1", "https://example.com/s"}));
-    EXPECT_EQ(view.url().adjusted(QUrl::RemoveFragment), pageUrl);
+    EXPECT_EQ(view.WebView()->url().adjusted(QUrl::RemoveFragment), pageUrl);
     EXPECT_EQ(RunScript(view, "document.title").toString(), QString());
     EXPECT_EQ(view.RenderCount(), 1);
     // No page or other file was written to the program folder (the log aside).
@@ -202,7 +204,7 @@ TEST_F(ChatViewTest, DecisionLinksReachTheHandlerAndAppendsNeedNoReload) {
     EXPECT_EQ(view.RenderCount(), 1);
     EXPECT_EQ(view.AppendCount(), 1);
     EXPECT_NE(view.PageBytes().indexOf("新的一行</p></body>"), -1);
-    ASSERT_NE(view.focusProxy(), nullptr);
+    ASSERT_NE(view.WebView()->focusProxy(), nullptr);
     for (const char* id : {"forged", "real", "late"}) {
         ClickElement(view, id);
     }
@@ -211,6 +213,59 @@ TEST_F(ChatViewTest, DecisionLinksReachTheHandlerAndAppendsNeedNoReload) {
     EXPECT_EQ(tokens, (std::vector<std::string>{"tok1", "tok3"}));
     EXPECT_TRUE(opener.urls.empty());
     EXPECT_EQ(view.RenderCount(), 1);
+}
+
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+// A display is a blank widget until it has a page with a body to show: what is set while
+// it is hidden is kept without a web page, and its first show loads the last body with
+// what was appended to it, once. A display shown empty makes its page with its first body.
+TEST_F(ChatViewTest, TheWebPageIsMadeOnlyWhenABodyIsShown) {
+    QWidget window;
+    window.resize(400, 500);
+    auto* layout = new QVBoxLayout(&window);
+    auto* filled = new ChatView("VisitorsChatBox.html");
+    auto* empty = new ChatView("OPSChatbox.html");
+    layout->addWidget(filled);
+    layout->addWidget(empty);
+    int filledLoads = 0;
+    int emptyLoads = 0;
+    QObject::connect(filled, &ChatView::Rendered, [&](bool ok) { filledLoads += ok ? 1 : 0; });
+    QObject::connect(empty, &ChatView::Rendered, [&](bool ok) { emptyLoads += ok ? 1 : 0; });
+
+    filled->SetBody("<p id='a'>first</p>");
+    Pump([] { return false; }, 50);  // the turn's render ran
+    filled->SetBody("<p id='b'>second</p>");
+    filled->AppendBody("<p id='tail'>appended</p>");
+    Pump([] { return false; }, 50);
+    EXPECT_FALSE(filled->HasWebView());
+    EXPECT_TRUE(window.findChildren<QWebEnginePage*>().isEmpty());
+    EXPECT_EQ(filled->RenderCount(), 0);
+    EXPECT_NE(filled->PageBytes().indexOf("<p id='b'>second</p><p id='tail'>appended</p></body>"),
+              -1);
+
+    window.show();
+    ASSERT_TRUE(Pump([&] { return filledLoads == 1; }));
+    EXPECT_EQ(RunScript(*filled, "[!!document.getElementById('a'), "
+                                 "!!document.getElementById('b'), "
+                                 "!!document.getElementById('tail')].join()")
+                  .toString(),
+              "false,true,true");
+    EXPECT_FALSE(empty->HasWebView()) << "shown without a body";
+    empty->SetBody({});
+    Pump([] { return false; }, 100);
+    EXPECT_FALSE(empty->HasWebView()) << "an empty body needs no page";
+
+    empty->SetBody("<p id='now'>now</p>");
+    ASSERT_TRUE(Pump([&] { return emptyLoads == 1; }));
+    EXPECT_TRUE(RunScript(*empty, "!!document.getElementById('now')").toBool());
+    EXPECT_EQ(window.findChildren<QWebEnginePage*>().size(), 2);
+    Pump([] { return false; }, 300);  // a second load would show now
+    EXPECT_EQ(filledLoads, 1);
+    EXPECT_EQ(filled->RenderCount(), 1);
+    EXPECT_EQ(emptyLoads, 1);
 }
 
 }  // namespace Kestrum::Velquin

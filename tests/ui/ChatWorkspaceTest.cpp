@@ -14,6 +14,10 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,6 +50,7 @@
 #include "ui/main/dialogs/TEndDialog.h"
 #include "ui/main/operatorchat/FacePicker.h"
 #include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/main/panes/PaneSeams.h"
 #include "util/TextEscape.h"
 
 using namespace Kestrum;
@@ -210,4 +215,78 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
     EXPECT_EQ(pane->Tabs().Find(endedId), -1);
     EXPECT_EQ(pane->Tabs().Count(), 1);
+}
+
+namespace {
+
+// The web pages of every window of the process.
+qsizetype WebPages() {
+    qsizetype pages = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        pages += window->findChildren<QWebEnginePage*>().size();
+    return pages;
+}
+
+// The SMS page makes its number's history browser with itself; the window here goes
+// without it.
+class NoSmsPage : public SmsChatPane {
+public:
+    void Bind(SessionEvents&) override {}
+    void StartPhoneMsgFlash() override {}
+    void OnPageSelected() override {}
+};
+
+}  // namespace
+
+// Logged in, polling, visitors asking and the chat page in front: no web page and no
+// browser engine exist until a chat is shown; then the display makes its page and shows
+// the chat's lines.
+TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
+    const qsizetype profilesBefore = qApp->findChildren<QWebEngineProfile*>().size();
+    Sim::ScenarioOptions options;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(kScript, options, &error)) << error;
+    NoSmsPage sms;
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    parts.faces = faces_.get();
+    parts.sms = &sms;
+    form_ = new TMainForm(agent_.get(), parts);
+    form_->show();
+    ChatWorkspace* pane = form_->ChatPane();
+    ASSERT_NE(pane, nullptr);
+    ChatView* display = pane->Display();
+    int loads = 0;
+    QObject::connect(display, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v = agent_->FindVisitor("v2");
+        return v && v->GetState() == 1;
+    }));
+    PumpUntil([] { return false; }, 300);  // whatever start-up left for later has run
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+    EXPECT_TRUE(display->isVisible());
+    EXPECT_FALSE(display->HasWebView());
+    EXPECT_EQ(WebPages(), 0);
+    EXPECT_EQ(qApp->findChildren<QWebEngineProfile*>().size(), profilesBefore);
+
+    agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
+    ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") >= 0 && loads >= 1; }));
+    EXPECT_TRUE(display->HasWebView());
+    EXPECT_EQ(WebPages(), 1);
+    // The visitor's line reaches the loaded page, by a new load or an append.
+    auto shown = [&] {
+        bool done = false;
+        bool found = false;
+        display->WebView()->page()->runJavaScript(
+            "document.body.innerText.indexOf('您好，我想咨询一下价格') >= 0",
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                found = v.toBool();
+                done = true;
+            });
+        PumpUntil([&] { return done; }, 10000);
+        return found;
+    };
+    EXPECT_TRUE(PumpUntil(shown, 20000));
 }

@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+#include <limits>
 
 #include "ui/main/MainWindowServices.h"
 #include "LoginTestSupport.h"
@@ -354,6 +355,61 @@ TEST_F(ShellStatus, AutoAwayLeavesOtherCasesAlone) {
     session.calls.clear();
     away->Tick();
     EXPECT_TRUE(session.calls.empty());
+}
+
+// Below the limit the idle time is read again just past the moment it could first exceed
+// it; an away under way or an idle time past the limit is checked every 5 s; while the
+// connection is lost or the setting is off nothing is read at all.
+TEST_F(ShellStatus, AutoAwayChecksWhenTheLimitCanFirstBePassed) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> idleMs;
+        bool watching;
+        int nextMs;
+    };
+    const int64_t limit = 5 * 60000;
+    const std::vector<Case> cases = {
+        {"input just now", 0, false, 301000},
+        {"two minutes idle", 120000, false, 181000},
+        {"seconds before the limit", 298000, false, AutoAway::kIntervalMs},
+        {"at the limit", limit, false, AutoAway::kIntervalMs},
+        {"past the limit", limit + 1, false, AutoAway::kIntervalMs},
+        {"idle time unknown", std::nullopt, false, AutoAway::kIntervalMs},
+        {"automatic away under way", 0, true, AutoAway::kIntervalMs},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AutoAway::NextCheckMs(c.idleMs, limit, c.watching), c.nextMs) << c.name;
+    }
+    EXPECT_EQ(AutoAway::NextCheckMs(0, int64_t{1} << 40, false), std::numeric_limits<int>::max());
+
+    // An idle operator, the fake idle time moving with the timer: the away is asked for
+    // on the second check, within 5 s after the limit passed.
+    session.status = 1;
+    idle = 0;
+    int checks = 0;
+    while (session.calls.empty() && checks < 50) {
+        away->Tick();
+        ++checks;
+        ASSERT_TRUE(away->Timer()->isActive());
+        if (session.calls.empty()) *idle += away->Timer()->interval();
+    }
+    EXPECT_EQ(session.calls, std::vector<std::string>{"SetStatus(3)"});
+    EXPECT_EQ(checks, 2);
+    EXPECT_GT(*idle, limit);
+    EXPECT_LE(*idle, limit + AutoAway::kIntervalMs);
+    EXPECT_EQ(away->Timer()->interval(), AutoAway::kIntervalMs) << "the away awaits its answer";
+
+    away->SetConnectionLost(true);
+    EXPECT_FALSE(away->Timer()->isActive());
+    away->SetConnectionLost(false);
+    EXPECT_TRUE(away->Timer()->isActive());
+    session.autoStatus = false;
+    away->Tick();
+    EXPECT_FALSE(away->Timer()->isActive());
+    session.autoStatus = true;
+    away->SettingsChanged();
+    EXPECT_TRUE(away->Timer()->isActive());
+    EXPECT_EQ(away->Timer()->interval(), AutoAway::kIntervalMs);
 }
 
 TEST_F(ShellStatus, KeepSessionProbePausesWhileLost) {

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -16,6 +17,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
 #include <atomic>
 
 #include "platform/ProgramFolder.h"
@@ -110,8 +112,8 @@ public:
 // else is followed.
 class ChatPage : public QWebEnginePage {
 public:
-    ChatPage(QWebEngineProfile* profile, ChatView* view)
-        : QWebEnginePage(profile, view), view_(view) {}
+    ChatPage(QWebEngineProfile* profile, ChatView* view, QObject* parent)
+        : QWebEnginePage(profile, parent), view_(view) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -181,25 +183,52 @@ QWebEngineProfile* ChatView::Profile() {
 }
 
 ChatView::ChatView(const QString& pageName, QWidget* parent)
-    : QWebEngineView(parent), pageName_(pageName), id_(g_nextId++) {
+    : QWidget(parent), pageName_(pageName), id_(g_nextId++) {
     Views().insert(id_, this);
-    setPage(new ChatPage(Profile(), this));
-    setContextMenuPolicy(Qt::NoContextMenu);
     setAccessibleName(pageName_);
-    connect(page(), &QWebEnginePage::loadStarted, this, [this] { loaded_ = false; });
-    connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        loaded_ = ok;
-        if (ok) {
-            // The console's own script, in its own world: page scripts stay off.
-            page()->runJavaScript("window.scrollTo(0, document.body.scrollHeight);",
-                                  QWebEngineScript::ApplicationWorld);
-        }
-        emit Rendered(ok);
-    });
+    // Blank in the page's colour until there is a page to show.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 ChatView::~ChatView() {
     Views().remove(id_);
+    // The view and its page go first: nothing of theirs reaches this object any more.
+    delete web_;
+}
+
+QWebEngineView* ChatView::WebView() {
+    if (web_) return web_;
+    web_ = new QWebEngineView(this);
+    auto* page = new ChatPage(Profile(), this, web_);
+    web_->setPage(page);
+    web_->setContextMenuPolicy(Qt::NoContextMenu);
+    web_->setAccessibleName(accessibleName());
+    layout()->addWidget(web_);
+    setFocusProxy(web_);
+    if (isVisible()) web_->show();
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { loaded_ = false; });
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
+        loaded_ = ok;
+        if (ok) {
+            // The console's own script, in its own world: page scripts stay off.
+            page->runJavaScript("window.scrollTo(0, document.body.scrollHeight);",
+                                QWebEngineScript::ApplicationWorld);
+        }
+        emit Rendered(ok);
+    });
+    return web_;
+}
+
+void ChatView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A body kept while hidden loads now; one set this turn loads with the turn's render.
+    if (!web_ && !hasPending_ && HasBody()) {
+        WebView();
+        Load();
+    }
 }
 
 QUrl ChatView::PageUrl() const {
@@ -225,22 +254,20 @@ void ChatView::Decided(const QUrl& url) {
 
 void ChatView::AppendBody(const std::string& html) {
     if (html.empty()) return;
-    if (hasPending_) {
+    if (hasPending_ || page_.isEmpty()) {
+        // No page yet, or one still to be made: the HTML goes with the body.
         pending_ += html;
+        hasPending_ = true;
+        Schedule();
         return;
     }
     // The served page keeps the whole body, so a reload shows the same.
     page_.insert(bodyEnd_, html.data(), static_cast<qsizetype>(html.size()));
     bodyEnd_ += static_cast<qsizetype>(html.size());
-    if (!loaded_) {
-        // Still loading: the page loads again with the body as it is now.
-        pending_.assign(page_.constData() + bodyStart_, static_cast<size_t>(bodyEnd_ - bodyStart_));
-        hasPending_ = true;
-        if (!scheduled_) {
-            scheduled_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { RenderNow(); }, Qt::QueuedConnection);
-        }
+    if (!web_ || !loaded_) {
+        // No view, or its page still loading: the page loads (again) as it is now.
+        loadDue_ = true;
+        Schedule();
         return;
     }
     ++appends_;
@@ -249,24 +276,41 @@ void ChatView::AppendBody(const std::string& html) {
     const QByteArray literal = QJsonDocument(QJsonArray{QString::fromUtf8(
                                                  html.data(), static_cast<qsizetype>(html.size()))})
                                    .toJson(QJsonDocument::Compact);
-    page()->runJavaScript("document.body.insertAdjacentHTML('beforeend', " +
-                              QString::fromUtf8(literal) +
-                              "[0]); window.scrollTo(0, document.body.scrollHeight);",
-                          QWebEngineScript::ApplicationWorld);
+    web_->page()->runJavaScript("document.body.insertAdjacentHTML('beforeend', " +
+                                    QString::fromUtf8(literal) +
+                                    "[0]); window.scrollTo(0, document.body.scrollHeight);",
+                                QWebEngineScript::ApplicationWorld);
 }
 
 void ChatView::SetBody(std::string body) {
     pending_ = std::move(body);
     hasPending_ = true;
+    Schedule();
+}
+
+void ChatView::Schedule() {
     if (scheduled_) return;
     scheduled_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { RenderNow(); }, Qt::QueuedConnection);
+        this, [this] { Flush(); }, Qt::QueuedConnection);
+}
+
+void ChatView::Flush() {
+    scheduled_ = false;
+    if (hasPending_) Compose();
+    // A shown display makes its view for the first page with a body; a hidden one waits
+    // for its show.
+    if (!web_ && isVisible() && HasBody()) WebView();
+    if (web_ && loadDue_) Load();
 }
 
 void ChatView::RenderNow() {
-    scheduled_ = false;
-    if (!hasPending_) return;
+    if (hasPending_) Compose();
+    WebView();
+    if (loadDue_) Load();
+}
+
+void ChatView::Compose() {
     hasPending_ = false;
     QByteArray page;
     page.reserve(static_cast<qsizetype>(pending_.size()) + 512);
@@ -283,8 +327,15 @@ void ChatView::RenderNow() {
     page += "</body></html>";
     page_ = std::move(page);
     std::string().swap(pending_);
+    loadDue_ = true;
+}
+
+void ChatView::Load() {
+    loadDue_ = false;
+    // Until this page reports its end, appends go into the page served, not by script.
+    loaded_ = false;
     ++renders_;
-    load(PageUrl());
+    web_->load(PageUrl());
 }
 
 void ChatView::Opened(const QUrl& url) {

@@ -1,11 +1,12 @@
 #pragma once
 #include <QPointer>
-#include <QWebEngineView>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 class QWebEngineProfile;
+class QWebEngineView;
 
 namespace Kestrum::Velquin {
 
@@ -21,6 +22,11 @@ public:
 // A chat display (operator chat, visitor chat, SMS): shows an HTML body inside the
 // console's chat page.
 //
+// - The web view (and with the first one the browser engine and its helper processes) is
+//   made only when there is a page to show: on the first show with a body, when a body
+//   arrives while the display is shown, or on RenderNow()/WebView(). Until then the
+//   display is a blank widget and the bodies set are kept, the last one loads with the
+//   view.
 // - The page is served from memory under the private scheme "velquin-chat" (no page
 //   file; no size limit as with setHtml). Relative pictures ("通知.bmp", emoticon files)
 //   resolve under the same scheme and are read from the program's folder: only picture
@@ -31,7 +37,7 @@ public:
 //   followed (javascript:, file:, "#" anchors and everything else go nowhere).
 // - SetBody may be called any number of times per event-loop turn: the page is loaded
 //   once, with the last body, on the next turn.
-class ChatView : public QWebEngineView {
+class ChatView : public QWidget {
     Q_OBJECT
 public:
     // `pageName` names the page under the scheme ("OPSChatbox.html"); relative pictures
@@ -59,14 +65,18 @@ public:
     // being loaded again (a script in the console's own world); a page still to load
     // takes it with the rest.
     void AppendBody(const std::string& html);
-    // Loads a pending body now (tests and the first show).
+    // Loads a pending body now, making the web view if there is none yet.
     void RenderNow();
+
+    // The web view showing the page; the first call makes it (and starts the engine).
+    QWebEngineView* WebView();
+    bool HasWebView() const { return web_ != nullptr; }
 
     // Pages loaded so far (each is one render).
     int64_t RenderCount() const { return renders_; }
     // Appends made to a loaded page so far.
     int64_t AppendCount() const { return appends_; }
-    // The whole page last served (tests).
+    // The whole page served, or to be served when the view is made (tests).
     const QByteArray& PageBytes() const { return page_; }
     // The address of the page.
     QUrl PageUrl() const;
@@ -75,6 +85,9 @@ signals:
     // A render's page finished loading (ok false when it failed to load).
     void Rendered(bool ok);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class ChatSchemeHandler;
     friend class ChatPage;
@@ -82,11 +95,21 @@ private:
     void Decided(const QUrl& url);
     static QWebEngineProfile* Profile();
 
+    void Schedule();
+    // The turn's render: the pending body becomes the page, loaded when there is a view
+    // (made now when the display is shown and the page has a body).
+    void Flush();
+    void Compose();
+    void Load();
+    bool HasBody() const { return bodyEnd_ > bodyStart_; }
+
     QString pageName_;
     int64_t id_;
+    QWebEngineView* web_ = nullptr;
     std::string pending_;
     bool scheduled_ = false;
     bool hasPending_ = false;
+    bool loadDue_ = false;  // page_ changed since the view last loaded it
     int64_t renders_ = 0;
     int64_t appends_ = 0;
     bool loaded_ = false;

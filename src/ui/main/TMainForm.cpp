@@ -449,6 +449,9 @@ void TMainForm::BuildShell() {
 void TMainForm::BuildTimers() {
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
+    // Seconds are what it counts and shows: it wakes on whole seconds, with the other
+    // timers of that kind.
+    clock_->setTimerType(Qt::VeryCoarseTimer);
     connect(clock_, &QTimer::timeout, this, [this] { Timer_ClockTimer(); });
     reLogin_ = new QTimer(this);
     reLogin_->setSingleShot(true);

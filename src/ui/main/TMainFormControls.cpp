@@ -33,6 +33,7 @@
 #include "ui/main/dialogs/TChangePasswordForm.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/options/TOptionForm.h"
+#include "ui/main/shell/AutoAway.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
@@ -417,6 +418,7 @@ void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
         options.SetPrivilege(privilege_);
         options.exec();
     }
+    autoAway_->SettingsChanged();
     SyncSendKeyMenu();
     chat_->UpdateWaitForEvalueCombo();
     if (evaluation_) evaluation_->UpdateWaitForEvalueCombo(nullptr);

@@ -217,6 +217,7 @@ void VisitorListPanel::BuildFilterPanel(QWidget* panel) {
     // The time window slides with the clock.
     reFilter_ = new QTimer(this);
     reFilter_->setInterval(60000);
+    reFilter_->setTimerType(Qt::VeryCoarseTimer);  // wakes with the window's clock
     connect(reFilter_, &QTimer::timeout, this, [this] { FilterQueueGrid(); });
     reFilter_->start();
 }
