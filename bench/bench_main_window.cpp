@@ -8,8 +8,12 @@
 // 30 of them in chats with the console's operator with 200 visitor lines each.
 //
 // What stands apart from the program: the login (the channel starts logged in, as the
-// tests' sessions do), the login window and the program's start-up around the window.
-// bench/measure_console.py --fill measures the built program itself over the same scenario.
+// tests' sessions do), the login window and the program's start-up around the window, and
+// the platform: offscreen unless QT_QPA_PLATFORM says otherwise, so without the X
+// connection and the software GL the web engine loads on X (about 12 MB of the program's
+// private dirty pages); on xcb this process holds more heap than the program does. The
+// figure to judge the goal by is the built program's: bench/measure_console.py --fill
+// measures it over the same scenario on a virtual X display.
 //
 // Figures, once the session holds the whole scenario and the window has drawn it:
 // "Private_Dirty_MB" (heap, stacks, written pages of this process; goal at most 64 MB:
