@@ -1,22 +1,32 @@
 #!/usr/bin/env python3
 """The built console from outside, as an operator runs it: idle CPU and private memory.
 
-Starts a virtual X display (Xvfb), the simulated chat server without a scenario (it holds
-every long poll for 20 s, as a quiet site does) and the console logged in against it
-through a protocol URL, in a temporary program folder. Once the console polls, it waits
-for the start-up to settle, then reads /proc over a window:
+Starts a virtual X display (Xvfb), the simulated chat server and the console logged in
+against it through a protocol URL, in a temporary program folder. Once the console polls,
+it waits for the start-up to settle, then reads /proc:
 
-- idle CPU: the user and system time of every thread of the console over the window, as a
-  percentage of one core, with the busiest threads by name;
-- memory at the end of the window: Private_Dirty of the console (heap, stacks, written
-  pages: its own memory), beside it its private clean pages (library pages that no other
-  process maps at the moment, which move with what else runs) and the private memory of
-  the web engine's helper processes, and the console's thread count.
+- idle (the default): the server plays no scenario (it holds every long poll for 20 s, as a
+  quiet site does); over the window, the user and system time of every thread of the
+  console as a percentage of one core, with the busiest threads by name;
+- --fill: the server plays tests/sim/console_memory.scenario: as many visitors as the
+  console takes (171: it turns new browsing visitors away above 170), 30 of them in chats
+  with 200 visitor lines each. The script waits until the console's log shows the
+  scenario's last message, lets the console settle, and takes the memory figures (no CPU
+  window).
 
-    bench/measure_console.py [--build build] [--seconds 120] [--settle 20]
+Memory, at the end: Private_Dirty of the console (heap, stacks, written pages: its own
+memory), beside it its private clean pages (library pages that no other process maps at the
+moment, which move with what else runs), the private memory of the web engine's helper
+processes (dirty, and dirty + clean), and the console's thread count.
 
-The goal is at most 0.15 % of a core over 120 s; the automated run uses a shorter window.
-Prints one line per figure; exits 1 when the console did not start or did not poll.
+    bench/measure_console.py [--build build] [--seconds 120] [--settle 20] [--runs 1]
+    bench/measure_console.py --fill [--runs 3]
+
+The goals: idle at most 0.15 % of a core over 120 s and at most 30 MB private dirty; filled
+at most 64 MB private dirty. With --runs N the whole measurement is repeated N times (a new
+console each time) and each figure's range is printed after the runs.
+Prints one line per figure; exits 1 when the console did not start, did not poll or did not
+take in the scenario.
 """
 import argparse
 import os
@@ -27,6 +37,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+FILL_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "sim",
+                             "console_memory.scenario")
+FILL_MARKER = "console-memory-filled"
 
 
 def clock_ticks():
@@ -74,12 +88,19 @@ def rollup(pid):
 
 
 def descendants(pid):
+    """Every process below `pid`, whichever of its threads started it (the web engine
+    starts its helpers from a thread of its own)."""
     children = []
     try:
-        with open(f"/proc/{pid}/task/{pid}/children") as f:
-            children = [int(c) for c in f.read().split()]
+        tids = os.listdir(f"/proc/{pid}/task")
     except FileNotFoundError:
-        pass
+        tids = []
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/children") as f:
+                children += [int(c) for c in f.read().split()]
+        except FileNotFoundError:
+            pass
     out = []
     for c in children:
         out.append(c)
@@ -96,24 +117,12 @@ def wait_for(predicate, seconds):
     return False
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.environ.get("VELQUIN_BUILD_DIR", "build"))
-    parser.add_argument("--seconds", type=float, default=120.0, help="measuring window")
-    parser.add_argument("--settle", type=float, default=20.0,
-                        help="seconds after the first poll before the window opens")
-    args = parser.parse_args()
-
-    build = os.path.abspath(args.build)
-    exe = os.path.join(build, "src", "velquin")
-    sim = os.path.join(build, "tests", "velquin_simserver")
-    for path in (exe, sim):
-        if not os.access(path, os.X_OK):
-            print(f"not built: {path}", file=sys.stderr)
-            return 1
-
+def measure(args, build, exe, sim):
+    """One run: a new display, server and console. Returns {figure: value}, or None when
+    the console did not start, did not poll or did not take in the scenario."""
     tmp = tempfile.mkdtemp(prefix="velquin-measure-")
     procs = []
+    figures = {}
 
     def start(cmd, **kw):
         p = subprocess.Popen(cmd, **kw)
@@ -131,12 +140,14 @@ def main():
         if not wait_for(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True)
                         .returncode == 0, 10):
             print("the virtual display did not start", file=sys.stderr)
-            return 1
+            return None
 
         sim_out = open(os.path.join(tmp, "sim.out"), "w+")
         request_log = os.path.join(tmp, "requests.log")
-        start([sim, "--port", "0", "--log", request_log], stdout=sim_out,
-              stderr=subprocess.STDOUT)
+        sim_cmd = [sim, "--port", "0", "--log", request_log]
+        if args.fill:
+            sim_cmd += ["--scenario-file", FILL_SCENARIO]
+        start(sim_cmd, stdout=sim_out, stderr=subprocess.STDOUT)
 
         def server_url():
             sim_out.seek(0)
@@ -145,7 +156,7 @@ def main():
 
         if not wait_for(lambda: server_url() is not None, 10):
             print("the simulated chat server did not start", file=sys.stderr)
-            return 1
+            return None
         url = server_url()
 
         folder = os.path.join(tmp, "console")
@@ -173,40 +184,74 @@ def main():
 
         if not wait_for(polling, 60) or console.poll() is not None:
             print("the console did not start polling", file=sys.stderr)
-            return 1
-        time.sleep(args.settle)
+            return None
 
-        before = task_times(console.pid)
-        t0 = time.monotonic()
-        time.sleep(args.seconds)
-        after = task_times(console.pid)
-        elapsed = time.monotonic() - t0
-        if console.poll() is not None:
-            print("the console ended during the window", file=sys.stderr)
-            return 1
+        if args.fill:
+            # The console logs every poll reply as it received it: the marker in its log
+            # means every message due before it has been fetched and handed on.
+            def filled():
+                try:
+                    with open(os.path.join(folder, "log.log"), errors="replace") as f:
+                        return FILL_MARKER in f.read()
+                except FileNotFoundError:
+                    return False
 
-        per_thread = []
-        total = 0
-        for tid, (name, seconds) in after.items():
-            spent = seconds - before.get(tid, (name, 0))[1]
-            total += spent
-            if spent:
-                per_thread.append((spent, name, tid))
-        percent = total / elapsed * 100
-        print(f"idle_cpu_percent_of_core {percent:.3f} over {elapsed:.0f} s (goal <= 0.15)")
-        for spent, name, tid in sorted(per_thread, reverse=True)[:6]:
-            main_thread = " (GUI thread)" if tid == str(console.pid) else ""
-            print(f"  thread {name} {tid}{main_thread}: {spent / elapsed * 100:.3f} %")
+            t0 = time.monotonic()
+            if not wait_for(filled, args.fill_timeout) or console.poll() is not None:
+                print("the console did not take in the scenario", file=sys.stderr)
+                return None
+            figures["fill_seconds"] = time.monotonic() - t0
+            time.sleep(args.settle)
+            if console.poll() is not None:
+                print("the console ended while settling", file=sys.stderr)
+                return None
+            after = task_times(console.pid)
+        else:
+            time.sleep(args.settle)
+            before = task_times(console.pid)
+            t0 = time.monotonic()
+            time.sleep(args.seconds)
+            after = task_times(console.pid)
+            elapsed = time.monotonic() - t0
+            if console.poll() is not None:
+                print("the console ended during the window", file=sys.stderr)
+                return None
+
+            per_thread = []
+            total = 0
+            for tid, (name, seconds) in after.items():
+                spent = seconds - before.get(tid, (name, 0))[1]
+                total += spent
+                if spent:
+                    per_thread.append((spent, name, tid))
+            percent = total / elapsed * 100
+            figures["idle_cpu_percent_of_core"] = percent
+            print(f"idle_cpu_percent_of_core {percent:.3f} over {elapsed:.0f} s (goal <= 0.15)")
+            for spent, name, tid in sorted(per_thread, reverse=True)[:6]:
+                main_thread = " (GUI thread)" if tid == str(console.pid) else ""
+                print(f"  thread {name} {tid}{main_thread}: {spent / elapsed * 100:.3f} %")
 
         own = rollup(console.pid)
-        helpers = [p for p in descendants(console.pid)]
-        helper_private = sum(rollup(p).get("Private_Dirty", 0) + rollup(p).get("Private_Clean", 0)
-                             for p in helpers)
-        print(f"private_dirty_mb {own.get('Private_Dirty', 0) / 1024:.1f} (goal idle <= 30)")
-        print(f"private_clean_mb {own.get('Private_Clean', 0) / 1024:.1f} (reported beside)")
-        print(f"threads {len(after)}")
-        print(f"web_helper_processes {len(helpers)} private_mb {helper_private / 1024:.1f}")
-        return 0
+        helpers = [rollup(p) for p in descendants(console.pid)]
+        figures["private_dirty_mb"] = own.get("Private_Dirty", 0) / 1024
+        figures["private_clean_mb"] = own.get("Private_Clean", 0) / 1024
+        figures["threads"] = len(after)
+        figures["web_helper_processes"] = len(helpers)
+        figures["web_helper_private_dirty_mb"] = sum(
+            h.get("Private_Dirty", 0) for h in helpers) / 1024
+        figures["web_helper_private_mb"] = sum(
+            h.get("Private_Dirty", 0) + h.get("Private_Clean", 0) for h in helpers) / 1024
+        goal = "filled <= 64" if args.fill else "idle <= 30"
+        if args.fill:
+            print(f"scenario taken in after {figures['fill_seconds']:.0f} s "
+                  "(it brings 171 visitors, 30 chats x 200 visitor lines)")
+        print(f"private_dirty_mb {figures['private_dirty_mb']:.1f} (goal {goal})")
+        print(f"private_clean_mb {figures['private_clean_mb']:.1f} (reported beside)")
+        print(f"threads {figures['threads']}")
+        print(f"web_helper_processes {len(helpers)} "
+              f"private_dirty_mb {figures['web_helper_private_dirty_mb']:.1f} "
+              f"private_mb {figures['web_helper_private_mb']:.1f}")
+        return figures
     finally:
         for p in reversed(procs):
             if p.poll() is None:
@@ -218,6 +263,44 @@ def main():
                 p.kill()
                 p.wait()
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.environ.get("VELQUIN_BUILD_DIR", "build"))
+    parser.add_argument("--seconds", type=float, default=120.0, help="idle measuring window")
+    parser.add_argument("--settle", type=float, default=20.0,
+                        help="seconds after the first poll (--fill: after the scenario's "
+                             "last message) before measuring")
+    parser.add_argument("--fill", action="store_true",
+                        help="fill the console with visitors and chats, then measure memory")
+    parser.add_argument("--fill-timeout", type=float, default=300.0,
+                        help="seconds the console gets to take in the scenario")
+    parser.add_argument("--runs", type=int, default=1, help="repeat the whole measurement")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    exe = os.path.join(build, "src", "velquin")
+    sim = os.path.join(build, "tests", "velquin_simserver")
+    for path in (exe, sim):
+        if not os.access(path, os.X_OK):
+            print(f"not built: {path}", file=sys.stderr)
+            return 1
+
+    runs = []
+    for run in range(max(1, args.runs)):
+        if args.runs > 1:
+            print(f"run {run + 1} of {args.runs}")
+        figures = measure(args, build, exe, sim)
+        if figures is None:
+            return 1
+        runs.append(figures)
+    if len(runs) > 1:
+        print(f"ranges over {len(runs)} runs:")
+        for name in runs[0]:
+            values = [r[name] for r in runs]
+            print(f"  {name} {min(values):.3f} .. {max(values):.3f}")
+    return 0
 
 
 if __name__ == "__main__":

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -312,6 +314,49 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
     // Still polling: the last server gets further polls after the last line.
     const size_t polls = server->CountCmd(303);
     ASSERT_TRUE(PumpUntil([&] { return server->CountCmd(303) > polls; }));
+}
+
+// The script the console's memory is measured over (tests/sim/console_memory.scenario),
+// played fast: the session ends up holding as many visitors as it takes (171; the one after
+// them is turned away), 30 of them chatting with the own operator with 200 visitor lines
+// each, every line in its own chat.
+TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionToItsVisitorLimitWithThirtyLongChats) {
+    std::ifstream in(std::string(VELQUIN_SIM_SCENARIOS) + "/console_memory.scenario",
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    Sim::ScenarioOptions options;
+    options.timeScale = 10;
+    std::string error;
+    ASSERT_TRUE(sim.PlayScenario(text.str(), options, &error)) << error;
+    agent->ActivateAgents();
+
+    auto chatId = [](int i) { return "chat" + std::to_string(i); };
+    auto filled = [&] {
+        for (int i = 1; i <= 30; ++i) {
+            const Visitor* v = agent->FindVisitor(chatId(i));
+            if (!v || VisitorLines(v->CurChat) < 200) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(filled));
+    ASSERT_TRUE(PumpUntil([&] { return sim.QueuedMessageCount() == 0; }));
+    target->PumpFor(200);
+
+    EXPECT_EQ(agent->Visitors.size(), 171u);
+    EXPECT_NE(agent->FindVisitor("b141"), nullptr);
+    EXPECT_EQ(agent->FindVisitor("b142"), nullptr) << "the visitor over the limit";
+    for (int i = 1; i <= 30; ++i) {
+        SCOPED_TRACE(chatId(i));
+        const Visitor* v = agent->FindVisitor(chatId(i));
+        EXPECT_EQ(v->GetState(), 2);
+        EXPECT_EQ(v->CurChat->GetOp(), me);
+        EXPECT_EQ(VisitorLines(v->CurChat), 200u);
+    }
+    size_t chats = 0;
+    for (const auto& [id, v] : agent->Visitors) chats += v->CurChat != nullptr;
+    EXPECT_EQ(chats, 30u);
 }
 
 }  // namespace

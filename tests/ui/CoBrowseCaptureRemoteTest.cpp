@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,6 +44,7 @@
 #include "ui/cobrowse/SelectUrlDialog.h"
 #include "ui/main/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/shell/MainTray.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -397,6 +400,58 @@ TEST_F(ChatHelpersRoad, ACaptureThatCannotBeWrittenOrHasNoVisitorSendsNothing) {
     capture->Strip()->CancelButton()->click();
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_FALSE(capture->Strip()->isVisible());
+}
+
+TEST_F(ChatHelpersRoad, TheTrayIconLeavesForTheCaptureAndComesBackHoweverItEnds) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
+    std::filesystem::create_directories(folder_->File("Files/Capture"));
+    ScreenCaptureController* capture = pane_->Capture();
+    capture->hideDelayMs = 10;
+    CaptureOverlay* overlay = capture->Overlay();
+    QSystemTrayIcon* tray = form_->Tray()->Icon();
+    ASSERT_TRUE(tray->isVisible());
+    int grabs = 0;
+    bool trayShownAtGrab = true;
+    bool grabFails = false;
+    capture->grabDesktop = [&](QRect& geometry) {
+        ++grabs;
+        trayShownAtGrab = tray->isVisible();
+        return grabFails ? QImage() : TwoScreens(geometry);
+    };
+    struct End {
+        const char* name;
+        std::function<void()> end;  // none: the grab fails, no capture window shows
+    };
+    const std::vector<End> ends = {
+        {"sent",
+         [&] {
+             QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(10, 10));
+             QTest::mouseMove(overlay, QPoint(60, 40));
+             QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(60, 40));
+             capture->Strip()->SendButton()->click();
+         }},
+        {"Escape", [&] { QTest::keyClick(overlay, Qt::Key_Escape); }},
+        {"the strip's cancel", [&] { capture->Strip()->CancelButton()->click(); }},
+        {"the right button", [&] { QTest::mouseClick(overlay, Qt::RightButton, {}, QPoint(5, 5)); }},
+        {"the grab failed", {}},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.name);
+        grabFails = !e.end;
+        const int before = grabs;
+        capture->ToolButton_CaptureClick();
+        ASSERT_TRUE(PumpUntil([&] { return grabs > before; }, 5000));
+        EXPECT_FALSE(trayShownAtGrab) << "the icon is not in the frozen picture";
+        if (e.end) {
+            ASSERT_TRUE(overlay->isVisible());
+            EXPECT_FALSE(tray->isVisible());
+            e.end();
+        }
+        EXPECT_FALSE(overlay->isVisible());
+        EXPECT_TRUE(tray->isVisible());
+        EXPECT_TRUE(form_->isVisible());
+    }
+    ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the one sent capture was pushed";
 }
 
 TEST(CaptureTipStripTest, TheStripDodgesToTheOtherSideAndStaysPutOverItsButtons) {

@@ -117,6 +117,8 @@ QImage ScreenCaptureController::GrabScreens(QRect& geometry) {
 }
 
 void ScreenCaptureController::Freeze() {
+    // The tray icon stays off the screen until the capture ends, however it ends.
+    services_.SetTrayIconShown(false);
     QRect geometry;
     QImage picture;
     try {
@@ -127,6 +129,7 @@ void ScreenCaptureController::Freeze() {
     if (picture.isNull() || geometry.isEmpty()) {
         Log().Warn("TScreenCaptureForm::FormShow", "no picture of the screens");
         running_ = false;
+        services_.SetTrayIconShown(true);
         services_.ShowMainWindow();
         return;
     }
@@ -178,6 +181,7 @@ void ScreenCaptureController::SendCapture(const QRect& selection) {
 void ScreenCaptureController::OnOverlayClosed() {
     strip_->hide();
     running_ = false;
+    services_.SetTrayIconShown(true);
     services_.ShowMainWindow();
     if (Visitor* visitor = agent_.GetCurVisitor()) services_.ResetVisitorNewMsgState(visitor);
 }

@@ -17,8 +17,9 @@ class MainWindowServices;
 
 // The chat pane's screen capture: the capture button and the window's Ctrl+Alt+D start it
 // for the current visitor. The main window (and the evaluation window) leave the screen
-// first when "截屏时隐藏主窗体" is checked; then every screen is frozen into one picture of
-// the virtual desktop, shown in the capture window with the tip strip. The selection sent
+// first when "截屏时隐藏主窗体" is checked; then the tray icon is hidden and every screen is
+// frozen into one picture of the virtual desktop, shown in the capture window with the tip
+// strip. The tray icon comes back when the capture ends: sent, cancelled or failed. The selection sent
 // is written as a JPEG (quality 90, baseline) under "Files/Capture" with a name no other
 // capture has, and handed to the session for the visitor, while the visitor is still in a
 // sending state. The grab needs X11: on a Wayland session the button says it is

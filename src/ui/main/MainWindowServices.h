@@ -156,6 +156,8 @@ public:
     // Minimises the chat evaluation window when it is shown (a screen capture clears the
     // screen).
     virtual void MinimizeEvaluationDialog() {}
+    // Hides or shows the tray icon again (it leaves the screen while a capture runs).
+    virtual void SetTrayIconShown(bool /*shown*/) {}
     // Closes the window for good after stopping the channels.
     virtual void ForceClose(int /*reason*/, const std::string& /*text*/) {}
 };

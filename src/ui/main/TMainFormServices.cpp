@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 
 #include "notices/Balloon_S.h"
 #include "notices/NoticeDispatcher.h"
@@ -23,6 +24,7 @@
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/shell/MainStatusBar.h"
+#include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 
@@ -292,6 +294,10 @@ void TMainForm::WindowServices::MinimizeEvaluationDialog() {
     if (!form_.evaluation_) return;
     if (QWidget* window = form_.evaluation_->Window(); window && window->isVisible())
         window->showMinimized();
+}
+
+void TMainForm::WindowServices::SetTrayIconShown(bool shown) {
+    if (form_.tray_) form_.tray_->Icon()->setVisible(shown);
 }
 
 }  // namespace Kestrum::Velquin

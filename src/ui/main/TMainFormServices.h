@@ -69,6 +69,7 @@ public:
     void HideMainWindow() override;
     void ShowMainWindow() override;
     void MinimizeEvaluationDialog() override;
+    void SetTrayIconShown(bool shown) override;
     QWidget* FindHelpBrowser(const std::string& visitorId) override;
     void ForceClose(int reason, const std::string& text) override;
 
