@@ -227,15 +227,6 @@ qsizetype WebPages() {
     return pages;
 }
 
-// The SMS page makes its number's history browser with itself; the window here goes
-// without it.
-class NoSmsPage : public SmsChatPane {
-public:
-    void Bind(SessionEvents&) override {}
-    void StartPhoneMsgFlash() override {}
-    void OnPageSelected() override {}
-};
-
 }  // namespace
 
 // Logged in, polling, visitors asking and the chat page in front: no web page and no
@@ -246,12 +237,10 @@ TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
     Sim::ScenarioOptions options;
     options.me = "op1";
     std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(kScript, options, &error)) << error;
-    NoSmsPage sms;
+    ASSERT_TRUE(sim_.PlayScenario(Script(), options, &error)) << error;
     TMainForm::Parts parts;
     parts.trayAvailable = [] { return false; };
     parts.faces = faces_.get();
-    parts.sms = &sms;
     form_ = new TMainForm(agent_.get(), parts);
     form_->show();
     ChatWorkspace* pane = form_->ChatPane();
