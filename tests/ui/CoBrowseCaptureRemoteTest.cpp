@@ -97,10 +97,17 @@ protected:
             })) << id;
             agent_->ActionPickVisitor(agent_->FindVisitor(id));
             ASSERT_TRUE(PumpUntil([&] { return agent_->FindVisitor(id)->GetState() == 2; })) << id;
+            // The chat's tab opens at the list's next pass.
+            ASSERT_TRUE(PumpUntil([&] { return pane_->Tabs().Find(id) >= 0; })) << id;
         }
         v1_ = agent_->FindVisitor("v1");
         v2_ = agent_->FindVisitor("v2");
         Show(v1_);
+        // The record pane asks for v1's contact card, whose name ("张三", the simulated
+        // record server's first card) then names the visitor; the captions below are made
+        // after that.
+        ASSERT_TRUE(PumpUntil([&] { return v1_->GetShowName() == "张三"; }))
+            << v1_->GetShowName();
     }
     // The co-browse tab's caption for a visitor: its shown name (a contact card's name once
     // the record server gave it one).
@@ -108,16 +115,9 @@ protected:
         return QString::fromStdString("协同浏览[" + visitor->GetShowName() + "]");
     }
     // Looks at `visitor` as a click on its chat tab does, so the tabs keep it current.
-    // Under heavy load the window has been seen to make the other chat current again right
-    // after the click (cause not found yet); the click is then repeated, as an operator would.
     void Show(Visitor* visitor) {
-        auto click = [&] {
-            pane_->ActivateVisitorChatTab(*visitor);
-            if (agent_->GetCurVisitor() != visitor) agent_->SetCurVisitor(visitor);
-            QCoreApplication::processEvents();
-            return agent_->GetCurVisitor() == visitor;
-        };
-        ASSERT_TRUE(PumpUntil(click, 10000));
+        pane_->ActivateVisitorChatTab(*visitor);
+        ASSERT_EQ(agent_->GetCurVisitor(), visitor);
     }
     // Starts co-browsing `address` for the current visitor through the panel.
     void StartCoBrowse(const QString& address) {

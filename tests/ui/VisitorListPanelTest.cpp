@@ -161,6 +161,17 @@ TEST_F(VisitorListPanelTest, ChattingVisitorsGetAChatTab) {
     AddVisitor("c3", 3);
     Pass();
     EXPECT_EQ(chat_.calls, (Ids{"tab c2", "tab c18"}));
+
+    // Two chats new in one pass, the operator looking at the one queued last: its tab opens
+    // first, since the first tab to open becomes current.
+    chat_.calls.clear();
+    AddVisitor("a", 2);
+    Visitor* b = AddVisitor("b", 2);
+    agent_->SetCurVisitor(b);
+    Pass();
+    ASSERT_GE(chat_.calls.size(), 2u);
+    EXPECT_EQ(chat_.calls[0], "tab b");
+    EXPECT_EQ(std::count(chat_.calls.begin(), chat_.calls.end(), "tab a"), 1);
 }
 
 TEST_F(VisitorListPanelTest, RemovalCases) {

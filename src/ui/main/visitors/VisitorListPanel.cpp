@@ -1,5 +1,7 @@
 #include "ui/main/visitors/VisitorListPanel.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -419,6 +421,13 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
     std::vector<std::string> removals;
     const VisitorGridContext context = Context();
     try {
+        // The current visitor's chat tab opens before the others of the pass: the first tab
+        // to open becomes current, and a pass with several new chats must not take the
+        // operator away from the visitor looked at.
+        Visitor* current = agent_.GetCurVisitor();
+        if (current && (current->GetState() == 2 || current->GetState() == 18) &&
+            std::find(ids.begin(), ids.end(), current->ID) != ids.end())
+            chat_->EnsureVisitorChatTab(*current);
         for (const std::string& id : ids) {
             try {
                 Visitor* v = agent_.FindVisitor(id);
