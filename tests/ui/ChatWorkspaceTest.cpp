@@ -92,6 +92,20 @@ protected:
         faces_ = std::make_unique<TRichFace>(faceOptions);
         faces_->WaitLoaded();
     }
+    // Plays the two asking visitors and their pick answers, then opens the window on them.
+    void OpenWindow(ChatWorkspace*& pane) {
+        Sim::ScenarioOptions options;
+        options.me = "op1";
+        std::string error;
+        ASSERT_TRUE(sim_.PlayScenario(Script(), options, &error)) << error;
+        TMainForm::Parts parts;
+        parts.trayAvailable = [] { return false; };
+        parts.faces = faces_.get();
+        form_ = new TMainForm(agent_.get(), parts);
+        form_->show();
+        pane = form_->ChatPane();
+        ASSERT_NE(pane, nullptr);
+    }
     void TearDown() override {
         SimSessionFixture::TearDown();
         faces_.reset();
@@ -116,18 +130,8 @@ protected:
 TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     // The missing pictures came from the server.
     EXPECT_TRUE(std::filesystem::exists(folder_->File("face/tarvo/weixiao.png")));
-    Sim::ScenarioOptions options;
-    options.me = "op1";
-    std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(Script(), options, &error)) << error;
-
-    TMainForm::Parts parts;
-    parts.trayAvailable = [] { return false; };
-    parts.faces = faces_.get();
-    form_ = new TMainForm(agent_.get(), parts);
-    form_->show();
-    ChatWorkspace* pane = form_->ChatPane();
-    ASSERT_NE(pane, nullptr);
+    ChatWorkspace* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
     int64_t tick = 100000;
     pane->tickMs = [&tick] { return tick; };
 
@@ -234,17 +238,8 @@ qsizetype WebPages() {
 // the chat's lines.
 TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
     const qsizetype profilesBefore = qApp->findChildren<QWebEngineProfile*>().size();
-    Sim::ScenarioOptions options;
-    options.me = "op1";
-    std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(Script(), options, &error)) << error;
-    TMainForm::Parts parts;
-    parts.trayAvailable = [] { return false; };
-    parts.faces = faces_.get();
-    form_ = new TMainForm(agent_.get(), parts);
-    form_->show();
-    ChatWorkspace* pane = form_->ChatPane();
-    ASSERT_NE(pane, nullptr);
+    ChatWorkspace* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
     ChatView* display = pane->Display();
     int loads = 0;
     QObject::connect(display, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
