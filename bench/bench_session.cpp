@@ -92,6 +92,9 @@ void BM_ChatHtmlIncremental5000(benchmark::State& state) {
         whole += Seconds(Clock::now() - t1);
     }
     state.counters["ratio"] = incremental / whole;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["incremental_ms"] = incremental * 1000 / runs;
+    state.counters["whole_ms"] = whole * 1000 / runs;
 }
 
 std::string TypedText(size_t size) {

@@ -1,5 +1,6 @@
 #include "session/Activity.h"
 
+#include <algorithm>
 #include <random>
 
 #include "session/Operator.h"
@@ -175,7 +176,19 @@ std::string ChattingActivity::ToHtml(size_t from) {
             break;
         }
     }
-    out.reserve((Items.size() - from) * 160);
+    // Room for every line at once: a line's text, its header (markup, names and a date
+    // of 19 characters) and the closing break, so the output never grows while it is built.
+    constexpr size_t kHeaderRoom = sizeof("<span style='font-size:11pt;font-weight:bold;color:#ff8833'>"
+                                          "访客　于  说:</span><br><br>") +
+                                   19;
+    const size_t nameRoom = std::max(chaterName.size(), opName.size());
+    size_t room = 0;
+    for (size_t i = from; i < Items.size(); ++i) {
+        const ChattingItem& item = Items[i];
+        room += item.Text.size() + kHeaderRoom + nameRoom;
+        if (item.Kind == kJoined) room += item.SenderName.size() * 6;  // escaped at worst
+    }
+    out.reserve(room);
     for (size_t i = from; i < Items.size(); ++i)
         AppendItemHtml(out, Items[i], chaterName, opName, nowText);
     return out;

@@ -1,6 +1,7 @@
 #include "protocol/down/DownBatchWalker.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <span>
@@ -39,6 +40,51 @@ struct FiledElement {
 uint64_t FilingKey(int32_t tp, size_t index) {
     const uint32_t biased = static_cast<uint32_t>(tp) ^ 0x80000000u;  // signed order
     return (static_cast<uint64_t>(biased) << 32) | static_cast<uint32_t>(index);
+}
+
+// Fills `keys` with the filing keys of `filed` in ascending order. A batch holds only a few
+// distinct codes, so the elements are counted per code and each key is placed after those of
+// smaller codes (filing order kept within a code): one pass instead of a sort. A batch of
+// many distinct codes is sorted.
+void OrderByCode(const std::vector<FiledElement>& filed, std::vector<uint64_t>& keys) {
+    keys.resize(filed.size());
+    constexpr size_t kMaxCodes = 32;
+    std::array<int32_t, kMaxCodes> codes;
+    std::array<size_t, kMaxCodes> next{};  // a count per code, then where its next key goes
+    size_t codeCount = 0;
+    bool few = true;
+    for (const FiledElement& e : filed) {
+        size_t c = 0;
+        while (c < codeCount && codes[c] != e.tp) ++c;
+        if (c == codeCount) {
+            if (codeCount == kMaxCodes) {
+                few = false;
+                break;
+            }
+            codes[codeCount++] = e.tp;
+        }
+        ++next[c];
+    }
+    if (!few) {
+        for (size_t i = 0; i < filed.size(); ++i) keys[i] = FilingKey(filed[i].tp, i);
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::array<size_t, kMaxCodes> byCode;  // code slots in ascending code
+    for (size_t c = 0; c < codeCount; ++c) byCode[c] = c;
+    std::sort(byCode.begin(), byCode.begin() + static_cast<std::ptrdiff_t>(codeCount),
+              [&](size_t a, size_t b) { return codes[a] < codes[b]; });
+    size_t start = 0;
+    for (size_t k = 0; k < codeCount; ++k) {
+        const size_t count = next[byCode[k]];
+        next[byCode[k]] = start;
+        start += count;
+    }
+    for (size_t i = 0; i < filed.size(); ++i) {
+        size_t c = 0;
+        while (codes[c] != filed[i].tp) ++c;
+        keys[next[c]++] = FilingKey(filed[i].tp, i);
+    }
 }
 
 // True when the node's XML text would be empty (a text node without text); such nodes
@@ -149,9 +195,7 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
             }
         });
     std::vector<uint64_t>& keys = scratch.keys;
-    keys.resize(filed.size());
-    for (size_t i = 0; i < filed.size(); ++i) keys[i] = FilingKey(filed[i].tp, i);
-    std::sort(keys.begin(), keys.end());
+    OrderByCode(filed, keys);
     const auto element = [&filed](uint64_t key) -> const FiledElement& {
         return filed[static_cast<uint32_t>(key)];
     };

@@ -2,6 +2,8 @@
 // code with group objects, the repair path and dropped elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DownTestSupport.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
@@ -66,6 +68,32 @@ TEST(DownBatchWalker, DeliversByAscendingCodeWithGroupsAndKeepsTheLastTm) {
         << "no pause check follows a group";
     EXPECT_EQ(log.Count("[debug]  recive downmessage to handle   "), 1);
     EXPECT_EQ(log.Count("[error]  ReceiveMsg::   <r><m tp=\"813\""), 1);
+}
+
+// Codes given in falling order, a few or more than a batch usually holds: every element is
+// handled by ascending code (negative codes first) and in document order within a code.
+TEST(DownBatchWalker, OrdersAnyNumberOfCodesAndKeepsDocumentOrderWithinACode) {
+    for (int distinct : {3, 40}) {
+        std::string xml = "<r>";
+        std::vector<int32_t> expected;
+        int64_t tm = 0;
+        for (int i = distinct; i >= 0; --i) {
+            const int32_t code = i == 0 ? -5 : 2000 + i;
+            for (int32_t tp : {code, 813}) {
+                xml += "<m tp=\"" + std::to_string(tp) + "\" tm=\"" + std::to_string(++tm) +
+                       "\" fid=\"f\"/>";
+                expected.push_back(tp);
+            }
+        }
+        auto batch = CollectBatch(xml + "</r>");
+        ASSERT_FALSE(batch->error) << distinct;
+        std::stable_sort(expected.begin(), expected.end());
+        EXPECT_EQ(batch->checkedCodes, expected) << distinct;
+        ASSERT_EQ(batch->items.size(), static_cast<size_t>(distinct + 1)) << distinct;
+        for (size_t i = 0; i < batch->items.size(); ++i)
+            EXPECT_EQ(As<ChaterToOperatorMsg>(*batch, i).GetTm(), 2 * static_cast<int64_t>(i) + 2)
+                << distinct << " line " << i;
+    }
 }
 
 TEST(DownBatchWalker, SkillListsGoFirstInDocumentOrder) {
