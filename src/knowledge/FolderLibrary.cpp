@@ -1,11 +1,67 @@
 #include "knowledge/FolderLibrary.h"
 
+#include <atomic>
 #include <cstring>
 
+#include "knowledge/KeywordMatch.h"
 #include "knowledge/LibraryXml.h"
 #include "knowledge/PlainLibraryReader.h"
 
 namespace Kestrum::Velquin {
+namespace {
+
+std::atomic<uint64_t> lastRevision{0};
+
+template <class Dir, class Entry>
+void FoldDir(const Dir& dir, std::vector<FoldedEntry<Entry>>& out) {
+    for (const auto& entry : dir.items) {
+        FoldedEntry<Entry>& f = out.emplace_back();
+        f.entry = entry.get();
+        AsciiLowerInto(entry->Title(), f.title);
+        AsciiLowerInto(entry->Content(), f.content);
+    }
+    for (const auto& sub : dir.subDirs) FoldDir(*sub, out);
+}
+
+}  // namespace
+
+template <class Entry, bool kEmptyVersionIsUnknown>
+void FolderLibrary<Entry, kEmptyVersionIsUnknown>::Touch() {
+    revision_ = lastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+template <class Entry, bool kEmptyVersionIsUnknown>
+auto FolderLibrary<Entry, kEmptyVersionIsUnknown>::Folded() const
+    -> const std::vector<FoldedEntry<Entry>>& {
+    if (foldedRevision_ != revision_ || !FoldedInStep()) {
+        folded_.clear();
+        for (const auto& root : roots) FoldDir(*root, folded_);
+        foldedRevision_ = revision_;
+    }
+    return folded_;
+}
+
+template <class Entry, bool kEmptyVersionIsUnknown>
+bool FolderLibrary<Entry, kEmptyVersionIsUnknown>::FoldedInStep() const {
+    // A change made without Touch that adds, removes or moves an entry shows here, so that
+    // no copy outlives its entry or stands in another's place. Only the folders' entry lists
+    // are read: the entries themselves lie scattered in memory.
+    size_t i = 0;
+    std::vector<const DirItem*> pending;
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) pending.push_back(root->get());
+    while (!pending.empty()) {
+        const DirItem* dir = pending.back();
+        pending.pop_back();
+        for (const auto& entry : dir->items) {
+            if (i == folded_.size()) return false;
+            const FoldedEntry<Entry>& f = folded_[i++];
+            if (f.entry != entry.get()) return false;
+        }
+        for (auto sub = dir->subDirs.rbegin(); sub != dir->subDirs.rend(); ++sub)
+            pending.push_back(sub->get());
+    }
+    return i == folded_.size();
+}
 
 template <class Entry, bool kEmptyVersionIsUnknown>
 template <class Attributes>
@@ -21,6 +77,7 @@ bool FolderLibrary<Entry, kEmptyVersionIsUnknown>::ReadPlain(const Attributes& a
 template <class Entry, bool kEmptyVersionIsUnknown>
 void FolderLibrary<Entry, kEmptyVersionIsUnknown>::AddRead(std::string version,
                                                            std::unique_ptr<DirItem> root) {
+    Touch();
     ver = std::move(version);
     if (kEmptyVersionIsUnknown && ver.empty()) ver = "-1";
     root->owner = &roots;
@@ -84,6 +141,7 @@ void FolderLibrary<Entry, kEmptyVersionIsUnknown>::ContinueRestore(const DownEle
         }
     }
     const pugi::xml_node element = node.Node();
+    Touch();
     ver.clear();
     ver = LibraryXml::Required(element, "ver");
     if (kEmptyVersionIsUnknown && ver.empty()) ver = "-1";
@@ -169,6 +227,7 @@ void FolderLibrary<Entry, kEmptyVersionIsUnknown>::WriteDirXml(const DirItem& di
 
 template <class Entry, bool kEmptyVersionIsUnknown>
 auto FolderLibrary<Entry, kEmptyVersionIsUnknown>::AddRootFolder() -> DirItem* {
+    Touch();
     auto folder = std::make_unique<DirItem>();
     folder->owner = &roots;
     roots.push_back(std::move(folder));

@@ -67,6 +67,15 @@ public:
     const std::string& Content() const { return url; }
 };
 
+// An entry of a library with its title and content lower-cased (ASCII letters only), kept
+// beside the library so that searching as the operator types folds nothing.
+template <class Entry>
+struct FoldedEntry {
+    const Entry* entry = nullptr;
+    std::string title;
+    std::string content;
+};
+
 // The common shape of the company FAQ, the personal FAQ and the canned links: an ordered
 // list of root folders and a version. After a parse the root list holds one folder with an
 // empty name that stands for the message element itself; a folder with an empty name writes
@@ -98,11 +107,21 @@ public:
     static Entry* AddEntry(DirItem& folder);
     static DirItem* AddFolder(DirItem& parent, std::string name);
 
+    // Lower-cased copies of every entry's title and content: each folder's entries before its
+    // sub-folders, depth first, root folders in order. Made on the first call after a change
+    // and kept until the next one; each call also checks that the copies still follow the
+    // same entries in the same order and makes them again when not. GUI thread only.
+    const std::vector<FoldedEntry<Entry>>& Folded() const;
+    // Records a change to the folders or entries, so that the folded copies are made again.
+    // Loading and AddRootFolder call it; code that writes entry texts itself (the editors)
+    // must call it as well.
+    void Touch();
+
     Folders roots;    // the root folders, in order
     std::string ver;  // the version as the server gave it
 
 protected:
-    explicit FolderLibrary(int32_t tp) : LMDownMessage(tp) {}
+    explicit FolderLibrary(int32_t tp) : LMDownMessage(tp) { Touch(); }
     // The document as the console writes it (LibraryXml::kHeader, the message element with
     // its folders and entries, LibraryXml::kFooter), read in one pass.
     bool RestorePlain(std::string_view text) override;
@@ -117,6 +136,14 @@ private:
     void AddRead(std::string version, std::unique_ptr<DirItem> root);
     static void WriteDirXml(const DirItem& dir, std::string& out);
     static void RestoreDir(DirItem& dir, const pugi::xml_node& element, int depth);
+
+    // Whether the folded copies still stand for the same entries in the same order.
+    bool FoldedInStep() const;
+
+    // Process-wide change numbers, so that no two states of any library share one.
+    uint64_t revision_ = 0;
+    mutable uint64_t foldedRevision_ = 0;  // 0: never folded
+    mutable std::vector<FoldedEntry<Entry>> folded_;
 };
 
 extern template class FolderLibrary<FaqEntry<0>, true>;

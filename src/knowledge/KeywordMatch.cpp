@@ -80,4 +80,12 @@ bool KeywordMatch::Matches(std::string_view title, std::string_view content) {
     return true;
 }
 
+bool KeywordMatch::MatchesFolded(std::string_view title, std::string_view content) const {
+    for (const std::string& k : keywords_) {
+        if (title.find(k) == std::string_view::npos && content.find(k) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace Kestrum::Velquin

@@ -13,6 +13,8 @@ public:
     explicit KeywordMatch(std::vector<std::string> keywords);
 
     bool Matches(std::string_view title, std::string_view content);
+    // The same test on a title and content that are lower-cased already.
+    bool MatchesFolded(std::string_view title, std::string_view content) const;
     const std::vector<std::string>& Keywords() const { return keywords_; }
 
 private:

@@ -60,6 +60,7 @@ LibraryEditor<Library>::LibraryEditor(const Library* source, EditorTexts texts)
 
 template <class Library>
 auto LibraryEditor<Library>::NewFolder(Dir* selected) -> Dir* {
+    working_->Touch();  // the folded search copies are made again
     auto folder = std::make_unique<Dir>();
     folder->na = texts_.newFolder;
     if (selected) {
@@ -72,11 +73,13 @@ auto LibraryEditor<Library>::NewFolder(Dir* selected) -> Dir* {
 
 template <class Library>
 auto LibraryEditor<Library>::NewSubFolder(Dir& selected) -> Dir* {
+    working_->Touch();  // the folded search copies are made again
     return Library::AddFolder(selected, texts_.newFolder);
 }
 
 template <class Library>
 auto LibraryEditor<Library>::NewEntry(Dir& selected) -> Entry* {
+    working_->Touch();  // the folded search copies are made again
     Entry* entry = Library::AddEntry(selected);
     entry->Title() = texts_.newTitle;
     entry->Content() = texts_.newContent;
@@ -85,6 +88,7 @@ auto LibraryEditor<Library>::NewEntry(Dir& selected) -> Entry* {
 
 template <class Library>
 void LibraryEditor<Library>::SetTitle(Node node, std::string text) {
+    working_->Touch();  // the folded search copies are made again
     if (node.folder)
         node.folder->na = std::move(text);
     else if (node.entry)
@@ -93,11 +97,13 @@ void LibraryEditor<Library>::SetTitle(Node node, std::string text) {
 
 template <class Library>
 void LibraryEditor<Library>::SetContent(Entry& entry, std::string text) {
+    working_->Touch();  // the folded search copies are made again
     entry.Content() = std::move(text);
 }
 
 template <class Library>
 std::optional<std::string> LibraryEditor<Library>::Leave(Node node) {
+    working_->Touch();  // the folded search copies are made again
     if (node.folder && node.folder->na.empty()) {
         node.folder->na = texts_.newFolder;
         return texts_.emptyFolder;
@@ -111,6 +117,7 @@ std::optional<std::string> LibraryEditor<Library>::Leave(Node node) {
 
 template <class Library>
 bool LibraryEditor<Library>::Delete(Node node) {
+    working_->Touch();  // the folded search copies are made again
     if (node.folder) return Detach(node.folder) != nullptr;
     if (node.entry) return Detach(node.entry) != nullptr;
     return false;
@@ -118,6 +125,7 @@ bool LibraryEditor<Library>::Delete(Node node) {
 
 template <class Library>
 bool LibraryEditor<Library>::MoveEntryInto(Entry& entry, Dir& target) {
+    working_->Touch();  // the folded search copies are made again
     auto taken = Detach(&entry);
     if (!taken) return false;
     InsertInto(target.items, target.items.size(), std::move(taken));
@@ -126,6 +134,7 @@ bool LibraryEditor<Library>::MoveEntryInto(Entry& entry, Dir& target) {
 
 template <class Library>
 bool LibraryEditor<Library>::MoveEntryBefore(Entry& entry, Entry& target) {
+    working_->Touch();  // the folded search copies are made again
     if (&entry == &target) return false;
     auto taken = Detach(&entry);
     if (!taken) return false;
@@ -160,6 +169,7 @@ bool LibraryEditor<Library>::Contains(const Dir& outer, const Dir& inner) {
 
 template <class Library>
 bool LibraryEditor<Library>::MoveFolder(Dir& folder, Dir& target, FolderMove move) {
+    working_->Touch();  // the folded search copies are made again
     if (Contains(folder, target)) return false;
     auto taken = Detach(&folder);
     if (!taken) return false;

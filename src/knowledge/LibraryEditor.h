@@ -47,7 +47,11 @@ public:
     LibraryEditor(const LibraryEditor&) = delete;
     LibraryEditor& operator=(const LibraryEditor&) = delete;
 
-    Library& Working() { return *working_; }
+    // Handing out the working copy for writing counts as a change to it.
+    Library& Working() {
+        working_->Touch();
+        return *working_;
+    }
     const Library& Working() const { return *working_; }
     const EditorTexts& Texts() const { return texts_; }
 

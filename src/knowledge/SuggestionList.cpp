@@ -6,29 +6,24 @@
 namespace Kestrum::Velquin {
 namespace {
 
-// Fills the list from index `count` on, reusing the strings of the suggestions left there
-// by the last rebuild (typing rebuilds the list at every key).
-template <class Dir>
-void AddMatches(const Dir& dir, std::string_view prefix, Suggestion::Kind kind, KeywordMatch& match,
-                std::vector<Suggestion>& out, size_t& count) {
-    for (const auto& entry : dir.items) {
-        if (!match.Matches(entry->Title(), entry->Content())) continue;
-        Suggestion& s = count < out.size() ? out[count] : out.emplace_back();
-        ++count;
-        const std::string_view title = Platform::TrimControls(entry->Title());
-        s.label.assign(prefix).append(title);
-        s.kind = kind;
-        s.title = entry->Title();
-        s.content = entry->Content();
-    }
-    for (const auto& sub : dir.subDirs) AddMatches(*sub, prefix, kind, match, out, count);
-}
-
+// Appends the entries of `library` that match, from index `count` on, reusing the strings of
+// the suggestions left there by the last rebuild (typing rebuilds the list at every key).
+// The library's folded copies keep its search order.
 template <class Library>
 void AddLibrary(const Library* library, std::string_view prefix, Suggestion::Kind kind,
-                KeywordMatch& match, std::vector<Suggestion>& out, size_t& count) {
+                const KeywordMatch& match, std::vector<Suggestion>& out, size_t& count) {
     if (!library) return;
-    for (const auto& root : library->roots) AddMatches(*root, prefix, kind, match, out, count);
+    for (const auto& folded : library->Folded()) {
+        if (!match.MatchesFolded(folded.title, folded.content)) continue;
+        const auto& entry = *folded.entry;
+        Suggestion& s = count < out.size() ? out[count] : out.emplace_back();
+        ++count;
+        const std::string_view title = Platform::TrimControls(entry.Title());
+        s.label.assign(prefix).append(title);
+        s.kind = kind;
+        s.title = entry.Title();
+        s.content = entry.Content();
+    }
 }
 
 }  // namespace

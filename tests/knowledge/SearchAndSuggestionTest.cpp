@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "knowledge/FAQ.h"
 #include "knowledge/FaqSearch.h"
 #include "knowledge/KeywordMatch.h"
+#include "knowledge/LibraryEditor.h"
 #include "knowledge/PersonFAQ.h"
 #include "knowledge/SuggestionList.h"
 
@@ -178,4 +180,39 @@ TEST(KeywordMatch, FindsAKeywordAtEveryPlaceInAnyCase) {
     EXPECT_FALSE(chinese.Matches("申请退款", "X1"));
     KeywordMatch none({"", ""});
     EXPECT_TRUE(none.Matches("", ""));
+}
+
+TEST_F(LibraryFixture, SuggestionsFollowChangesToTheLibrary) {
+    SuggestionList list;
+    const auto labels = [&](std::string_view typed) {
+        list.Rebuild(typed, &company_, nullptr, nullptr);
+        std::vector<std::string> out;
+        for (const auto& s : list.Items()) out.push_back(s.label);
+        return out;
+    };
+    EXPECT_EQ(labels("customs"), std::vector<std::string>{"(FAQ)Customs"});
+
+    // A text of the same length written by the editor.
+    LibraryEditor<FAQ> editor(&company_, EditorTexts::ForFaq("FAQ"));
+    FAQ& working = editor.Working();
+    SuggestionList onWorking;
+    onWorking.Rebuild("customs", &working, nullptr, nullptr);
+    ASSERT_EQ(onWorking.Items().size(), 1u);
+    FAQ::FAQItem* customs = working.roots[0]->subDirs[0]->subDirs[1]->items[0].get();
+    editor.SetTitle({nullptr, customs}, "CUSTOMx");
+    onWorking.Rebuild("customs", &working, nullptr, nullptr);
+    EXPECT_TRUE(onWorking.Items().empty());
+    onWorking.Rebuild("customx", &working, nullptr, nullptr);
+    ASSERT_EQ(onWorking.Items().size(), 1u);
+    EXPECT_EQ(onWorking.Items()[0].title, "CUSTOMx");
+
+    // Entries replaced directly, without telling the library: no copy of a freed entry is used.
+    company_.roots.clear();
+    company_.roots.push_back(std::make_unique<FAQ::FAQDirItem>());
+    company_.roots[0]->owner = &company_.roots;
+    FAQ::FAQItem* added = FAQ::AddEntry(*company_.roots[0]);
+    added->ft = "Customs desk";
+    added->content = "forms";
+    EXPECT_EQ(labels("customs"), std::vector<std::string>{"(FAQ)Customs desk"});
+    EXPECT_TRUE(labels("duty").empty());
 }
