@@ -11,4 +11,12 @@ void UseSteadyHeap() {
 #endif
 }
 
+bool ReturnFreedHeap() {
+#if defined(__GLIBC__)
+    return malloc_trim(0) != 0;
+#else
+    return false;
+#endif
+}
+
 }  // namespace Kestrum::Platform

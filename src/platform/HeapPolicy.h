@@ -10,4 +10,12 @@ namespace Kestrum::Platform {
 // Called once at start, before any thread is made.
 void UseSteadyHeap();
 
+// Gives the pages of freed heap memory back to the system: the free top of every arena
+// and every whole free page inside them (the blocks stay the allocator's; a page is
+// faulted in again when it is next written). The steady heap keeps what a burst of
+// batches freed, most of it in holes between live blocks that no top trim reaches; the
+// console calls this once the burst is over, so the walks of a burst keep their pages.
+// Returns whether any memory went back.
+bool ReturnFreedHeap();
+
 }  // namespace Kestrum::Platform

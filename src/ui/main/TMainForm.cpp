@@ -37,6 +37,7 @@
 #include "notices/HistoryMsgList.h"
 #include "notices/NoticeDispatcher.h"
 #include "platform/Dialogs.h"
+#include "platform/HeapPolicy.h"
 #include "protocol/down/LMDownMessage.h"
 #include "protocol/up/ConnectionStatus.h"
 #include "protocol/up/LMUpResponse.h"
@@ -466,6 +467,16 @@ void TMainForm::BuildTimers() {
     loadSubject_->setSingleShot(true);
     loadSubject_->setInterval(10000);
     connect(loadSubject_, &QTimer::timeout, this, [this] { TimerLoadSubjectTimer(); });
+    // The heap keeps what the server's batches freed (for the speed of the next batch);
+    // a while after a batch, its free pages go back to the system. Started by a batch and
+    // not restarted by the ones after it: during a long burst it runs every few seconds,
+    // so the memory held stays bounded while the burst costs at most one new faulting of
+    // its pages per interval.
+    heapReturn_ = new QTimer(this);
+    heapReturn_->setSingleShot(true);
+    heapReturn_->setInterval(kHeapReturnMs);
+    heapReturn_->setTimerType(Qt::VeryCoarseTimer);
+    connect(heapReturn_, &QTimer::timeout, this, [] { Platform::ReturnFreedHeap(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -558,6 +569,7 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             if (auto down = message.payload.Take<LMDownMessage>(); down && agent_) {
                 agent_->LMDownMessageHandler(std::move(down));
                 CheckOwnPermissions();
+                if (!heapReturn_->isActive()) heapReturn_->start();
             }
             break;
         case Platform::Msg::kUpResponse:

@@ -166,6 +166,7 @@ public:
     // The reminder of waiting work ("有新的任务，请及时处理。" every 10 s while the tray
     // signals new tasks and no notice window shows).
     static constexpr int kReminderMs = 10000;
+    static constexpr int kHeapReturnMs = 5000;
     bool ReminderActive() const;
     // Shows the window again from the tray (poll rate back to 1).
     void ShowFromTray();
@@ -338,6 +339,7 @@ private:
     QTimer* forceClose_ = nullptr;
     QTimer* loadSubject_ = nullptr;
     QTimer* rePlaySound_ = nullptr;
+    QTimer* heapReturn_ = nullptr;
 
     int reLoginAttempt_ = 0;
     int previousPage_ = 0;
