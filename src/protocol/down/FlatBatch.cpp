@@ -574,23 +574,27 @@ bool FlatBatch::Read(const std::string& text) {
                 if (!ReadEndTag(p, root.name, canonical)) return false;
                 break;
             }
-            const char* start = p;
-            FlatElement element;
-            element.firstAttribute = static_cast<uint32_t>(attributes_.size());
-            StartTag tag;
-            if (!ReadStartTag<true>(p, tag)) return false;
-            element.name = tag.name;
-            element.tp = tag.tp;
-            element.tm = tag.tm;
-            element.attributeCount =
-                static_cast<uint32_t>(attributes_.size() - element.firstAttribute);
-            if (!tag.selfClosing && !ReadContent(p, element)) return false;
-            element.source = std::string_view(start, static_cast<size_t>(p - start));
-            elements_.push_back(element);
+            if (!ReadElement(p)) return false;
         }
     }
     SkipSpace(p);
     return p == end;
+}
+
+bool FlatBatch::ReadElement(const char*& p) {
+    const char* start = p;
+    FlatElement element;
+    element.firstAttribute = static_cast<uint32_t>(attributes_.size());
+    StartTag tag;
+    if (!ReadStartTag<true>(p, tag)) return false;
+    element.name = tag.name;
+    element.tp = tag.tp;
+    element.tm = tag.tm;
+    element.attributeCount = static_cast<uint32_t>(attributes_.size() - element.firstAttribute);
+    if (!tag.selfClosing && !ReadContent(p, element)) return false;
+    element.source = std::string_view(start, static_cast<size_t>(p - start));
+    elements_.push_back(element);
+    return true;
 }
 
 bool FlatBatch::ReadChildren(const FlatElement& parent) {
@@ -605,18 +609,7 @@ bool FlatBatch::ReadChildren(const FlatElement& parent) {
         SkipSpace(p);
         if (p == end) return true;
         if (*p != '<' || p[1] == '/') return false;  // text between the children
-        const char* start = p;
-        FlatElement element;
-        element.firstAttribute = static_cast<uint32_t>(attributes_.size());
-        StartTag tag;
-        if (!ReadStartTag<true>(p, tag)) return false;
-        element.name = tag.name;
-        element.tp = tag.tp;
-        element.tm = tag.tm;
-        element.attributeCount = static_cast<uint32_t>(attributes_.size() - element.firstAttribute);
-        if (!tag.selfClosing && !ReadContent(p, element)) return false;
-        element.source = std::string_view(start, static_cast<size_t>(p - start));
-        elements_.push_back(element);
+        if (!ReadElement(p)) return false;
         if (p > end) return false;
     }
 }

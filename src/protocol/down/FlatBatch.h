@@ -104,6 +104,8 @@ private:
     template <bool kMessage>
     bool ReadStartTag(const char*& cursor, StartTag& tag);
     bool ReadContent(const char*& p, FlatElement& element);
+    // Reads one child element from its start tag through its end and adds it.
+    bool ReadElement(const char*& p);
     std::string_view KeepDecoded(std::string_view raw);
 
     const char* end_ = nullptr;  // the end of the text being read
