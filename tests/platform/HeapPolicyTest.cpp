@@ -8,6 +8,15 @@
 #include <memory>
 #include <vector>
 
+// GCC says so with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELQUIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELQUIN_ASAN 1
+#endif
+#endif
+
 namespace Kestrum::Platform {
 namespace {
 
@@ -25,7 +34,10 @@ long long Resident() {
 // trim reaches it); returning the freed heap gives its pages back and leaves the live
 // block as it was.
 TEST(HeapPolicy, FreedHeapBehindALiveBlockGoesBackAndTheLiveBlockKeepsItsContent) {
-#if !defined(__GLIBC__)
+#if defined(VELQUIN_ASAN)
+    // The sanitizer's own allocator serves every block: glibc's trim has nothing to give back.
+    GTEST_SKIP() << "the address sanitizer replaces glibc's allocator";
+#elif !defined(__GLIBC__)
     GTEST_SKIP() << "the heap policy acts on glibc's allocator only";
 #else
     UseSteadyHeap();
