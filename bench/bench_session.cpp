@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "session/BusinessAgent.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
@@ -70,31 +71,61 @@ void BM_ChatHtml1000(benchmark::State& state) {
     state.counters["render_ms"] = render * 1000 / static_cast<double>(state.iterations());
 }
 
-// Rendering only the new line after each of 5,000 appends, against one rendering of all
-// 5,000 (goal: ratio <= 2: a day's chat costs no O(n^2)).
+// Rendering each new line as it arrives, 5,000 times, against one rendering of the same
+// 5,000 lines (goal: ratio <= 2: a day's chat costs no O(n^2)). Both sides take their lines
+// from the same prepared items, so only the rendering differs; each side is timed as a
+// whole on the thread's CPU clock, its text freed inside the timing, and which side goes
+// first alternates. Each side's first rendering of an operator line stores its time, as in
+// the console.
 void BM_ChatHtmlIncremental5000(benchmark::State& state) {
-    double incremental = 0, whole = 0;
-    for (auto _ : state) {
-        ChatFixture f(0);
-        size_t shown = 0;
-        std::string display;
-        for (int i = 0; i < 5000; ++i) {
-            f.Add(i);
-            auto t0 = Clock::now();
-            display += f.chat->ToHtml(shown);
-            incremental += Seconds(Clock::now() - t0);
-            shown = f.chat->Items.size();
+    using Kestrum::Bench::ThreadClock;
+    ChatFixture prepared(5000);
+    for (auto& item : prepared.chat->Items) item.TimeText.clear();
+    auto incrementally = [&prepared] {
+        ChatFixture growing(0);
+        auto lines = prepared.chat->Items;
+        growing.chat->Items.reserve(lines.size());
+        const auto t0 = ThreadClock::now();
+        {
+            size_t shown = 0;
+            std::string display;
+            for (auto& item : lines) {
+                growing.chat->Items.push_back(std::move(item));
+                display += growing.chat->ToHtml(shown);
+                shown = growing.chat->Items.size();
+            }
+            benchmark::DoNotOptimize(display.data());
         }
-        benchmark::DoNotOptimize(display.data());
-        auto t1 = Clock::now();
-        std::string all = f.chat->ToHtml();
-        benchmark::DoNotOptimize(all.data());
-        whole += Seconds(Clock::now() - t1);
+        return ThreadClock::now() - t0;
+    };
+    auto atOnce = [&prepared] {
+        ChatFixture full(0);
+        auto lines = prepared.chat->Items;
+        full.chat->Items.reserve(lines.size());
+        const auto t0 = ThreadClock::now();
+        {
+            for (auto& item : lines) full.chat->Items.push_back(std::move(item));
+            std::string all = full.chat->ToHtml();
+            benchmark::DoNotOptimize(all.data());
+        }
+        return ThreadClock::now() - t0;
+    };
+    ThreadClock::duration incremental{}, whole{};
+    bool incrementalFirst = true;
+    for (auto _ : state) {
+        if (incrementalFirst) {
+            incremental += incrementally();
+            whole += atOnce();
+        } else {
+            whole += atOnce();
+            incremental += incrementally();
+        }
+        incrementalFirst = !incrementalFirst;
     }
-    state.counters["ratio"] = incremental / whole;
     const double runs = static_cast<double>(state.iterations());
-    state.counters["incremental_ms"] = incremental * 1000 / runs;
-    state.counters["whole_ms"] = whole * 1000 / runs;
+    state.counters["ratio"] = Seconds(incremental) / Seconds(whole);
+    state.counters["incremental_ms"] = Seconds(incremental) * 1000 / runs;
+    state.counters["whole_ms"] = Seconds(whole) * 1000 / runs;
 }
 
 std::string TypedText(size_t size) {
@@ -271,7 +302,7 @@ void BM_ConnectionLost5000(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ChatHtml1000);
-BENCHMARK(BM_ChatHtmlIncremental5000)->Iterations(3);
+BENCHMARK(BM_ChatHtmlIncremental5000)->Iterations(100);
 BENCHMARK(BM_TextToHtmlLinear)->Iterations(3);
 BENCHMARK(BM_SanitizeChatHtmlLinear)->Iterations(3);
 BENCHMARK(BM_SanitizeVisitorLines)->Iterations(20);

@@ -70,7 +70,7 @@ Visitor* ChattingActivity::GetChater() const {
     return chater_.lock().get();
 }
 
-std::string ChattingActivity::GetChaterName() const {
+const std::string& ChattingActivity::GetChaterName() const {
     if (auto chater = chater_.lock()) return chater->GetDisplayName();
     return chaterName_.empty() ? chaterId_ : chaterName_;
 }
@@ -145,13 +145,25 @@ void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
 std::string ChattingActivity::ToHtml(size_t from) {
     std::string out;
     if (from >= Items.size()) return out;
-    // The names only when a line shows them.
-    bool visitorLine = false, operatorLine = false;
-    for (size_t i = from; i < Items.size() && !(visitorLine && operatorLine); ++i) {
-        if (Items[i].Kind != kMessage) continue;
-        visitorLine |= Items[i].Sender == kFromVisitor;
-        operatorLine |= Items[i].Sender == kFromOperator;
+    // One look at the lines to render: which names they show, whether one shows the time
+    // of now, and the room their texts take.
+    bool visitorLine = false, operatorLine = false, needsNow = false;
+    size_t room = 0;
+    for (size_t i = from; i < Items.size(); ++i) {
+        const ChattingItem& item = Items[i];
+        room += item.Text.size();
+        if (item.Kind == kMessage) {
+            visitorLine |= item.Sender == kFromVisitor;
+            if (item.Sender == kFromOperator) {
+                operatorLine = true;
+                needsNow |= item.Time == 0 && item.TimeText.empty();
+            }
+        } else if (item.Kind == kJoined) {
+            needsNow |= item.TimeText.empty();
+            room += item.SenderName.size() * 6;  // escaped at worst
+        }
     }
+    // The names are escaped again only when they changed since the last rendering.
     auto escaped = [](const std::string& name, std::string& rendered, std::string& escapedName) {
         if (name != rendered || (escapedName.empty() && !name.empty())) {
             rendered = name;
@@ -164,30 +176,14 @@ std::string ChattingActivity::ToHtml(size_t from) {
     static const std::string kNone;
     const std::string& chaterName = visitorLine ? escapedChaterName_ : kNone;
     const std::string& opName = op ? escapedOpName_ : kNone;
-    std::string nowText;
-    for (size_t i = from; i < Items.size(); ++i) {
-        const ChattingItem& item = Items[i];
-        const bool needsNow =
-            item.TimeText.empty() &&
-            ((item.Kind == kMessage && item.Sender == kFromOperator && item.Time == 0) ||
-             item.Kind == kJoined);
-        if (needsNow) {
-            nowText = clock_->LocalTimeText();
-            break;
-        }
-    }
-    // Room for every line at once: a line's text, its header (markup, names and a date
-    // of 19 characters) and the closing break, so the output never grows while it is built.
+    const std::string nowText = needsNow ? clock_->LocalTimeText() : std::string();
+    // Room for every line at once: its text, its header (markup, names and a date of 19
+    // characters) and the closing break, so the output never grows while it is built.
     constexpr size_t kHeaderRoom = sizeof("<span style='font-size:11pt;font-weight:bold;color:#ff8833'>"
                                           "访客　于  说:</span><br><br>") +
                                    19;
     const size_t nameRoom = std::max(chaterName.size(), opName.size());
-    size_t room = 0;
-    for (size_t i = from; i < Items.size(); ++i) {
-        const ChattingItem& item = Items[i];
-        room += item.Text.size() + kHeaderRoom + nameRoom;
-        if (item.Kind == kJoined) room += item.SenderName.size() * 6;  // escaped at worst
-    }
+    room += (Items.size() - from) * (kHeaderRoom + nameRoom);
     out.reserve(room);
     for (size_t i = from; i < Items.size(); ++i)
         AppendItemHtml(out, Items[i], chaterName, opName, nowText);

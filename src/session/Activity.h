@@ -110,7 +110,7 @@ public:
     Visitor* GetChater() const;
     const std::string& GetChaterID() const { return chaterId_; }
     // The visitor's display name: its current one while it exists, else the last known.
-    std::string GetChaterName() const;
+    const std::string& GetChaterName() const;
     // Called by the visitor as it is freed: keeps its last display name.
     void ChaterGone(std::string lastName);
     Operator* GetOp() const;

@@ -15,7 +15,7 @@ Visitor::~Visitor() {
     if (CurChat) CurChat->ChaterGone(name);
 }
 
-std::string Visitor::GetDisplayName() const {
+const std::string& Visitor::GetDisplayName() const {
     const std::string& candidate = Kind == 1 ? TrustedName : Card.Name;
     return VelquinHelper::IsNotBlank(candidate) ? candidate : ID;
 }

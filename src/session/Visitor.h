@@ -50,7 +50,7 @@ public:
 
     // TrustedName for a trusted visitor (Kind 1), else the card's name; the ID when that
     // is blank. The name is returned as stored (untrimmed).
-    std::string GetDisplayName() const;
+    const std::string& GetDisplayName() const;
     std::string GetShowName() const { return GetDisplayName(); }
     // RecordID, or "" when it is "-1".
     std::string GetRecordID() const;
