@@ -29,6 +29,9 @@ constexpr int kMaxProxyAuthResends = 3;
 // Authentication answers (407) one transfer accepts before it gives up. A handshake needs
 // one or two; a proxy that never completes one would otherwise be asked without end.
 constexpr int kMaxProxyChallengesPerTransfer = 3;
+// A read clock given by the caller can move ahead at any moment, and nothing wakes the
+// socket wait when it does: the wait is then cut into slices of this length.
+constexpr int64_t kGivenClockSliceMs = 50;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -490,6 +493,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         int64_t wait = t.readTimeoutMs - idle;
         if (transferLimitMs_ > 0)
             wait = std::min<int64_t>(wait, transferLimitMs_ - (transferNow() - transferStart));
+        if (readClock_) wait = std::min(wait, kGivenClockSliceMs);
         // libcurl shortens the wait to its own next time-out.
         curl_multi_poll(m, nullptr, 0, static_cast<int>(std::max<int64_t>(wait, 1)), nullptr);
     }

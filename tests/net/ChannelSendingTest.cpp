@@ -481,6 +481,7 @@ TEST_F(SendingTest, AStalledServerIsTriedAgainAndAWordEndsTheTries) {
     sim_.AddFault({Fault::Stall, 304, 1});
     channel->PostCommand(std::make_unique<SendMsg>("v1", "x", "op"));
     ASSERT_TRUE(sim_.WaitForCmd(304, 1, 5000));
+    ASSERT_TRUE(rig.SettleRequest(304));
     rig.clock->Advance(9999);
     EXPECT_FALSE(rig.window.PumpUntil([&] { return rig.events->Count("try retryA") > 0; }, 300))
         << "a try outlives its read time-out less a millisecond";
@@ -529,8 +530,10 @@ TEST_F(SendingTest, StopEndsEachThreadAfterWhatWasPostedBeforeAndAnswersTheRestW
     channel->PostCommand(std::make_unique<UploadFAQ>("big"));
     channel->PostCommand(std::make_unique<SetStatus>(1));
     ASSERT_TRUE(sim_.WaitForCmd(406, 1, 5000));
+    ASSERT_TRUE(rig.SettleRequest(406));
     rig.clock->Advance(10000);  // the first try's read time-out
     ASSERT_TRUE(sim_.WaitForCmd(406, 2, 5000));
+    ASSERT_TRUE(rig.SettleRequest(406));
     channel->Stop();
     channel->PostCommand(std::make_unique<SetStatus>(2));
     rig.clock->Advance(20000);  // the second try's

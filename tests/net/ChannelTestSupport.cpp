@@ -82,6 +82,20 @@ int64_t TestClock::WorkerDelayMs(int64_t ms) {
     return static_cast<int64_t>(static_cast<double>(ms) * realScale_);
 }
 
+int64_t TestClock::ReadMs(int cmd) {
+    {
+        std::lock_guard lock(mutex_);
+        ++reads_[cmd];
+    }
+    return NowMs();
+}
+
+uint64_t TestClock::Reads(int cmd) const {
+    std::lock_guard lock(mutex_);
+    auto it = reads_.find(cmd);
+    return it == reads_.end() ? 0 : it->second;
+}
+
 std::vector<int64_t> TestClock::Sleeps() const {
     std::lock_guard lock(mutex_);
     return sleeps_;
@@ -117,9 +131,9 @@ const char* RoleName(ChannelRole role) {
 }
 
 ScaledRequest::ScaledRequest(std::string role, int divisor, std::shared_ptr<EventLog> log,
-                             std::shared_ptr<ChannelClock> clock)
+                             std::shared_ptr<TestClock> clock)
     : role_(std::move(role)), divisor_(clock ? 1 : divisor), log_(std::move(log)) {
-    if (clock) SetReadClock([clock] { return clock->NowMs(); });
+    if (clock) SetReadClock([this, clock] { return clock->ReadMs(cmd_.load()); });
     SetAttemptObserver([this](const Attempt& a) {
         log_->Add("try " + role_ + " " + a.method + " " + std::to_string(CmdOf(a.url)) +
                   " rt=" + std::to_string(a.readTimeoutMs * divisor_) +
@@ -139,16 +153,19 @@ auto ScaledRequest::Scaled(F&& plain) {
 }
 
 bool ScaledRequest::Get(const std::string& url, std::string& reply) {
+    cmd_ = CmdOf(url);
     return Scaled([&] { return CurlHttpRequest::Get(url, reply); });
 }
 
 bool ScaledRequest::Post(const std::string& url, const Net::FormFields& fields,
                          std::string& reply) {
+    cmd_ = CmdOf(url);
     return Scaled([&] { return CurlHttpRequest::Post(url, fields, reply); });
 }
 
 int32_t ScaledRequest::Post_MSG(const std::string& url, const Net::FormFields& fields,
                                 int readTimeoutMs, int readTimeoutIncrementMs, int intervalMs) {
+    cmd_ = CmdOf(url);
     log_->Add("msg " + role_ + " " + std::to_string(CmdOf(url)) + " " +
               std::to_string(readTimeoutMs) + "/" + std::to_string(readTimeoutIncrementMs) + "/" +
               std::to_string(intervalMs));
@@ -158,6 +175,7 @@ int32_t ScaledRequest::Post_MSG(const std::string& url, const Net::FormFields& f
 
 int32_t ScaledRequest::Get_MSG(const std::string& url, int readTimeoutMs,
                                int readTimeoutIncrementMs, int intervalMs) {
+    cmd_ = CmdOf(url);
     log_->Add("msg " + role_ + " " + std::to_string(CmdOf(url)) + " " +
               std::to_string(readTimeoutMs) + "/" + std::to_string(readTimeoutIncrementMs) + "/" +
               std::to_string(intervalMs));
@@ -341,7 +359,7 @@ ChannelRig::ChannelRig(int divisor, double realScale)
     env->clock = clock;
     env->SetHost(&host);
     auto log = events;
-    std::shared_ptr<ChannelClock> timeOutClock;
+    std::shared_ptr<TestClock> timeOutClock;
     if (divisor == kTimeOutsOnClock) {
         clock->SetFrozen(true);
         timeOutClock = clock;
@@ -350,6 +368,14 @@ ChannelRig::ChannelRig(int divisor, double realScale)
                         timeOutClock](ChannelRole role) -> std::unique_ptr<Net::CurlHttpRequest> {
         return std::make_unique<ScaledRequest>(RoleName(role), divisor, log, timeOutClock);
     };
+}
+
+bool ChannelRig::SettleRequest(int cmd, int timeoutMs) {
+    // The request reads the time after each step of its transfer that moved bytes, and
+    // again before it waits; two readings after the server had the whole request leave no
+    // step of that request unread.
+    const uint64_t seen = clock->Reads(cmd);
+    return window.PumpUntil([&] { return clock->Reads(cmd) >= seen + 2; }, timeoutMs);
 }
 
 ChannelRig::~ChannelRig() {

@@ -54,6 +54,10 @@ public:
     bool Sleep(int64_t ms, Platform::StopSignal& stop) override;
     int64_t WorkerDelayMs(int64_t ms) override;
     void Advance(int64_t ms) { offset_ += ms; }
+    // The requests' read clock: NowMs, each reading counted for the command being sent.
+    int64_t ReadMs(int cmd);
+    // How many times the requests of `cmd` have read the time so far.
+    uint64_t Reads(int cmd) const;
     // Frozen, NowMs moves only by Sleep and Advance, not with real time.
     void SetFrozen(bool frozen) { frozen_ = frozen; }
     // The lengths of the waits, in order.
@@ -66,6 +70,7 @@ private:
     std::atomic<bool> frozen_{false};
     mutable std::mutex mutex_;
     std::vector<int64_t> sleeps_;
+    std::map<int, uint64_t> reads_;
 };
 
 // The program's request object with its read time-outs divided by `divisor`, so that a
@@ -79,7 +84,7 @@ private:
 class ScaledRequest : public Net::CurlHttpRequest {
 public:
     ScaledRequest(std::string role, int divisor, std::shared_ptr<EventLog> log,
-                  std::shared_ptr<Velquin::ChannelClock> clock = nullptr);
+                  std::shared_ptr<TestClock> clock = nullptr);
 
     bool Get(const std::string& url, std::string& reply) override;
     bool Post(const std::string& url, const Net::FormFields& fields, std::string& reply) override;
@@ -95,6 +100,7 @@ private:
     std::string role_;
     int divisor_;
     std::shared_ptr<EventLog> log_;
+    std::atomic<int> cmd_{-1};  // the command of the request under way
 };
 
 // The "cmd" value of a URL; -1 when there is none.
@@ -202,6 +208,12 @@ struct ChannelRig {
     FakeHost host;
     TestWindow window;
     std::shared_ptr<Velquin::ChannelEnvironment> env;
+
+    // Waits until a request of `cmd` that the server has received has looked at the time
+    // twice since the call: its last sign of activity (the last bytes it sent) is then on
+    // the clock, and an Advance that follows counts entirely towards its read time-out.
+    // With time-outs on the clock only; false after `timeoutMs` of real time.
+    bool SettleRequest(int cmd, int timeoutMs = 10000);
 
     // A controller of this environment for `baseUrl` (session "SID-1"); the fake host
     // finds it under that URL and the test window hands it connection reports.
