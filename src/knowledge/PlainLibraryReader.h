@@ -125,11 +125,25 @@ public:
         return true;
     }
 
-    // The text up to the next "<" (or the end), resolved into `out` ("" when it is white
-    // space only, which the parser drops).
-    bool Text(std::string& out) {
+    // A run of text as scanned: where it lies and the references met in it, resolved.
+    struct TextRun {
+        struct Reference {
+            const char* at;
+            size_t length;
+            uint32_t codePoint;
+        };
+        static constexpr size_t kKept = 8;  // more are resolved again from the text
+
+        std::string_view raw;
+        size_t references = 0;
+        Reference kept[kKept];
+    };
+
+    // Scans the text up to the next "<" (or the end), resolving its references as it
+    // meets them; false for what the reader leaves to the parser.
+    bool ScanText(TextRun& text) {
         const char* run = p_;
-        bool references = false;
+        text.references = 0;
         for (;;) {
             p_ = SkipPlain(p_, end_, false);
             if (p_ == end_ || *p_ == '<') break;
@@ -137,17 +151,43 @@ public:
             uint32_t cp = 0;
             const size_t length = Reference(p_, cp);
             if (length == 0) return false;
+            if (text.references < TextRun::kKept) text.kept[text.references] = {p_, length, cp};
+            ++text.references;
             p_ += length;
-            references = true;
         }
-        const std::string_view raw(run, static_cast<size_t>(p_ - run));
-        bool space = !references;
-        for (size_t i = 0; space && i < raw.size(); ++i) space = IsSpace(raw[i]);
-        if (space)
-            out.clear();
-        else
-            Resolve(raw, references, out);
+        text.raw = std::string_view(run, static_cast<size_t>(p_ - run));
         return true;
+    }
+
+    // The scanned text resolved into `out` ("" when it is white space only, which the
+    // parser drops), copied run by run between the references met, which are not read
+    // again.
+    void BuildText(const TextRun& text, std::string& out) const {
+        const std::string_view raw = text.raw;
+        if (text.references == 0) {
+            bool space = true;
+            for (size_t i = 0; space && i < raw.size(); ++i) space = IsSpace(raw[i]);
+            if (space)
+                out.clear();
+            else
+                out.assign(raw);
+            return;
+        }
+        if (text.references > TextRun::kKept) {
+            Resolve(raw, true, out);
+            return;
+        }
+        // Resolving only shortens the text: one allocation of its size holds the result.
+        out.clear();
+        out.reserve(raw.size());
+        const char* run = raw.data();
+        for (size_t i = 0; i < text.references; ++i) {
+            const TextRun::Reference& r = text.kept[i];
+            out.append(run, r.at);
+            AppendCodePoint(out, r.codePoint);
+            run = r.at + r.length;
+        }
+        out.append(run, raw.data() + raw.size());
     }
 
     // A value or text with its references resolved.
@@ -167,14 +207,18 @@ public:
             if (stop == end) break;
             uint32_t cp = 0;
             p = stop + Reference(stop, cp);
-            if (cp < 0x80)
-                out.push_back(static_cast<char>(cp));
-            else
-                Platform::AppendUtf8(out, cp);
+            AppendCodePoint(out, cp);
         }
     }
 
 private:
+    static void AppendCodePoint(std::string& out, uint32_t cp) {
+        if (cp < 0x80)
+            out.push_back(static_cast<char>(cp));
+        else
+            Platform::AppendUtf8(out, cp);
+    }
+
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     static bool IsNameByte(char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -311,9 +355,26 @@ inline bool Attribute(const Reader& reader, const RawAttribute* attributes, int 
     return false;
 }
 
+// The first attribute named `name`; false when there is none.
+inline bool Find(const RawAttribute* attributes, int count, std::string_view name,
+                 RawAttribute& found) {
+    for (int i = 0; i < count; ++i) {
+        if (Same(attributes[i].name, name)) {
+            found = attributes[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 // Reads the folders and entries of a message element's content into `root`, up to the end
 // tag of the message element (left unread) or the end of the text. False when the content
 // is outside the reader's form; `root` then holds part of it.
+//
+// The entries of a folder are scanned first and made in groups: the objects of a group,
+// then their titles, then their texts. Each kind then lies together on the heap, so that
+// freeing a library leaves a few large free blocks rather than thousands of small ones
+// between the titles, which made the next read's allocations search the heap.
 template <class Entry>
 bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
     using Dir = LibraryFolder<Entry>;
@@ -329,7 +390,33 @@ bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
     std::vector<Open> open{{&root, 0, 0}};
     std::vector<std::unique_ptr<Entry>> items;
     std::vector<std::unique_ptr<Dir>> dirs;
+    // The entries scanned but not made yet, all of the innermost open folder.
+    struct Scanned {
+        RawAttribute id, title, oid;
+        Reader::TextRun content;
+    };
+    constexpr size_t kGroup = 32;
+    Scanned scanned[kGroup];
+    size_t pending = 0;
+    const auto make = [&] {
+        if (pending == 0) return;
+        auto* list = &open.back().dir->items;
+        const size_t first = items.size();
+        for (size_t i = 0; i < pending; ++i) {
+            auto& entry = items.emplace_back(std::make_unique<Entry>());
+            entry->owner = list;
+            reader.Resolve(scanned[i].id.value, scanned[i].id.references, entry->id);
+            reader.Resolve(scanned[i].oid.value, scanned[i].oid.references, entry->oid);
+        }
+        for (size_t i = 0; i < pending; ++i)
+            reader.Resolve(scanned[i].title.value, scanned[i].title.references,
+                           items[first + i]->Title());
+        for (size_t i = 0; i < pending; ++i)
+            reader.BuildText(scanned[i].content, items[first + i]->Content());
+        pending = 0;
+    };
     const auto close = [&] {
+        make();
         const Open& o = open.back();
         o.dir->items.reserve(items.size() - o.items);
         std::move(items.begin() + static_cast<std::ptrdiff_t>(o.items), items.end(),
@@ -362,20 +449,23 @@ bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
             continue;
         }
         if (!reader.StartTag(name, attributes, kCapacity, count, selfClosing)) return false;
-        Dir& dir = *open.back().dir;
         if (Same(name, Entry::kElement)) {
-            auto entry = std::make_unique<Entry>();
-            if (!Attribute(reader, attributes, count, "id", entry->id) ||
-                !Attribute(reader, attributes, count, Entry::kTitleAttribute, entry->Title()) ||
-                !Attribute(reader, attributes, count, "oid", entry->oid))
+            Scanned& entry = scanned[pending];
+            if (!Find(attributes, count, "id", entry.id) ||
+                !Find(attributes, count, Entry::kTitleAttribute, entry.title) ||
+                !Find(attributes, count, "oid", entry.oid))
                 return false;
-            if (!selfClosing && (!reader.Text(entry->Content()) || !reader.EndTag(Entry::kElement)))
+            entry.content.raw = {};
+            entry.content.references = 0;
+            if (!selfClosing &&
+                (!reader.ScanText(entry.content) || !reader.EndTag(Entry::kElement)))
                 return false;
-            entry->owner = &dir.items;
-            items.push_back(std::move(entry));
+            if (++pending == kGroup) make();
         } else if (Same(name, "dir")) {
             // The tree walk skips folders below its depth limit: left to it.
             if (static_cast<int>(open.size()) > LibraryXml::kMaxDepth) return false;
+            make();
+            Dir& dir = *open.back().dir;
             auto folder = std::make_unique<Dir>();
             if (!Attribute(reader, attributes, count, "na", folder->na)) return false;
             folder->owner = &dir.subDirs;
