@@ -1,6 +1,7 @@
 #pragma once
 // The one-pass reader of a library's folders and entries, used by FolderLibrary only.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,19 @@ inline bool Same(std::string_view a, std::string_view b) {
         if (a[i] != b[i]) return false;
     return true;
 }
+
+// The classes of the ASCII bytes the reader tells apart, looked up in one step.
+enum : uint8_t { kSpaceByte = 1, kNameStartByte = 2, kNameByte = 4 };
+inline constexpr auto kByteClass = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c : {' ', '\t', '\n', '\r'}) table[c] = kSpaceByte;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = kNameStartByte | kNameByte;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = kNameStartByte | kNameByte;
+    table['_'] = table[':'] = kNameStartByte | kNameByte;
+    for (int c = '0'; c <= '9'; ++c) table[c] = kNameByte;
+    table['-'] = table['.'] = kNameByte;
+    return table;
+}();
 
 // One attribute of a start tag as sent: its name and its value between the quotes.
 struct RawAttribute {
@@ -170,7 +184,7 @@ public:
             if (space)
                 out.clear();
             else
-                out.assign(raw);
+                out = std::string(raw);
             return;
         }
         if (text.references > TextRun::kKept) {
@@ -183,17 +197,18 @@ public:
         const char* run = raw.data();
         for (size_t i = 0; i < text.references; ++i) {
             const TextRun::Reference& r = text.kept[i];
-            out.append(run, r.at);
+            out.append(run, static_cast<size_t>(r.at - run));
             AppendCodePoint(out, r.codePoint);
             run = r.at + r.length;
         }
-        out.append(run, raw.data() + raw.size());
+        out.append(run, static_cast<size_t>(raw.data() + raw.size() - run));
     }
 
     // A value or text with its references resolved.
     void Resolve(std::string_view raw, bool references, std::string& out) const {
         if (!references) {
-            out.assign(raw);
+            // The reader fills new strings: making one costs less than assigning into one.
+            out = std::string(raw);
             return;
         }
         out.clear();
@@ -219,17 +234,15 @@ private:
             Platform::AppendUtf8(out, cp);
     }
 
-    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool IsNameByte(char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == ':' || c == '-' || c == '.';
+    static bool Is(char c, uint8_t kind) {
+        return (kByteClass[static_cast<unsigned char>(c)] & kind) != 0;
     }
+    static bool IsSpace(char c) { return Is(c, kSpaceByte); }
+    static bool IsNameByte(char c) { return Is(c, kNameByte); }
 
     std::string_view Name() {
         const char* start = p_;
-        if (p_ == end_ || !((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z') ||
-                            *p_ == '_' || *p_ == ':'))
-            return {};
+        if (p_ == end_ || !Is(*p_, kNameStartByte)) return {};
         while (p_ != end_ && IsNameByte(*p_)) ++p_;
         return std::string_view(start, static_cast<size_t>(p_ - start));
     }
@@ -302,36 +315,29 @@ private:
             codePoint = value;
             return static_cast<size_t>(q + 1 - p);
         }
-        // The named ones, told apart by their first letter.
-        std::string_view name;
-        uint32_t value = 0;
+        // The named ones, told apart by their first letter; each name is compared as one
+        // word of known length.
+        const auto named = [&](const auto& word, uint32_t value) -> size_t {
+            constexpr size_t size = sizeof word - 1;
+            if (static_cast<size_t>(end_ - q) < size || std::memcmp(q, word, size) != 0) return 0;
+            codePoint = value;
+            return size + 1;
+        };
         switch (q != end_ ? *q : '\0') {
             case 'a':
-                if (Peek(q, 1) == 'm')
-                    name = "amp;", value = '&';
-                else
-                    name = "apos;", value = '\'';
-                break;
+                if (const size_t length = named("amp;", '&')) return length;
+                return named("apos;", '\'');
             case 'l':
-                name = "lt;", value = '<';
-                break;
+                return named("lt;", '<');
             case 'g':
-                name = "gt;", value = '>';
-                break;
+                return named("gt;", '>');
             case 'q':
-                name = "quot;", value = '"';
-                break;
+                return named("quot;", '"');
             case 'n':
-                if (!nbsp_) return 0;
-                name = "nbsp;", value = 0xA0;
-                break;
+                return nbsp_ ? named("nbsp;", 0xA0) : 0;
             default:
                 return 0;
         }
-        if (static_cast<size_t>(end_ - q) < name.size() || !Same({q, name.size()}, name))
-            return 0;
-        codePoint = value;
-        return name.size() + 1;
     }
 
     char Peek(const char* q, size_t i) const {

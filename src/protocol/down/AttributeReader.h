@@ -66,12 +66,9 @@ public:
     static std::string ConversionMessage(std::string_view text);
 
 private:
-    // Names are a few bytes long: compared inline, without a call to memcmp for each.
     static bool SameName(std::string_view actual, std::string_view wanted) {
-        if (actual.size() != wanted.size()) return false;
-        for (size_t i = 0; i < wanted.size(); ++i)
-            if (actual[i] != wanted[i]) return false;
-        return true;
+        return actual.size() == wanted.size() &&
+               std::memcmp(actual.data(), wanted.data(), wanted.size()) == 0;
     }
     std::string_view SlowRaw(std::string_view name);
     std::string_view FlatRaw(std::string_view name);
