@@ -181,10 +181,8 @@ public:
         if (text.references == 0) {
             bool space = true;
             for (size_t i = 0; space && i < raw.size(); ++i) space = IsSpace(raw[i]);
-            if (space)
-                out.clear();
-            else
-                out = std::string(raw);
+            out.clear();
+            if (!space) out.append(raw.data(), raw.size());
             return;
         }
         if (text.references > TextRun::kKept) {
@@ -207,8 +205,10 @@ public:
     // A value or text with its references resolved.
     void Resolve(std::string_view raw, bool references, std::string& out) const {
         if (!references) {
-            // The reader fills new strings: making one costs less than assigning into one.
-            out = std::string(raw);
+            // Appended rather than assigned: the strings the reader fills are new, and an
+            // append into one is a plain copy, without the checks of a replacement.
+            out.clear();
+            out.append(raw.data(), raw.size());
             return;
         }
         out.clear();
