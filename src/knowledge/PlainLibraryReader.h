@@ -24,7 +24,8 @@ namespace Kestrum::Velquin::PlainLibrary {
 // Whether two short texts are equal, without a call for each comparison.
 inline bool Same(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
+    // Bounded by the second, most often a literal, so that the loop unrolls.
+    for (size_t i = 0; i < b.size(); ++i)
         if (a[i] != b[i]) return false;
     return true;
 }
@@ -361,18 +362,6 @@ inline bool Attribute(const Reader& reader, const RawAttribute* attributes, int 
     return false;
 }
 
-// The first attribute named `name`; false when there is none.
-inline bool Find(const RawAttribute* attributes, int count, std::string_view name,
-                 RawAttribute& found) {
-    for (int i = 0; i < count; ++i) {
-        if (Same(attributes[i].name, name)) {
-            found = attributes[i];
-            return true;
-        }
-    }
-    return false;
-}
-
 // Reads the folders and entries of a message element's content into `root`, up to the end
 // tag of the message element (left unread) or the end of the text. False when the content
 // is outside the reader's form; `root` then holds part of it.
@@ -456,11 +445,19 @@ bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
         }
         if (!reader.StartTag(name, attributes, kCapacity, count, selfClosing)) return false;
         if (Same(name, Entry::kElement)) {
+            // The first attribute of each name, in one pass over them.
             Scanned& entry = scanned[pending];
-            if (!Find(attributes, count, "id", entry.id) ||
-                !Find(attributes, count, Entry::kTitleAttribute, entry.title) ||
-                !Find(attributes, count, "oid", entry.oid))
-                return false;
+            bool id = false, title = false, oid = false;
+            for (int i = 0; i < count; ++i) {
+                const RawAttribute& a = attributes[i];
+                if (!id && Same(a.name, "id"))
+                    entry.id = a, id = true;
+                else if (!title && Same(a.name, Entry::kTitleAttribute))
+                    entry.title = a, title = true;
+                else if (!oid && Same(a.name, "oid"))
+                    entry.oid = a, oid = true;
+            }
+            if (!id || !title || !oid) return false;
             entry.content.raw = {};
             entry.content.references = 0;
             if (!selfClosing &&
