@@ -367,9 +367,8 @@ inline bool Attribute(const Reader& reader, const RawAttribute* attributes, int 
 // is outside the reader's form; `root` then holds part of it.
 //
 // The entries of a folder are scanned first and made in groups: the objects of a group,
-// then their titles, then their texts. Each kind then lies together on the heap, so that
-// freeing a library leaves a few large free blocks rather than thousands of small ones
-// between the titles, which made the next read's allocations search the heap.
+// then their titles, then their texts. Each kind then lies together on the heap, and
+// freeing the library frees neighbours one after the other.
 template <class Entry>
 bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
     using Dir = LibraryFolder<Entry>;
