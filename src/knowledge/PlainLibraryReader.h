@@ -1,6 +1,7 @@
 #pragma once
 // The one-pass reader of a library's folders and entries, used by FolderLibrary only.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,10 +24,24 @@ namespace Kestrum::Velquin::PlainLibrary {
 // Whether two short texts are equal, without a call for each comparison.
 inline bool Same(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
+    // Bounded by the second, most often a literal, so that the loop unrolls.
+    for (size_t i = 0; i < b.size(); ++i)
         if (a[i] != b[i]) return false;
     return true;
 }
+
+// The classes of the ASCII bytes the reader tells apart, looked up in one step.
+enum : uint8_t { kSpaceByte = 1, kNameStartByte = 2, kNameByte = 4 };
+inline constexpr auto kByteClass = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c : {' ', '\t', '\n', '\r'}) table[c] = kSpaceByte;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = kNameStartByte | kNameByte;
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = kNameStartByte | kNameByte;
+    table['_'] = table[':'] = kNameStartByte | kNameByte;
+    for (int c = '0'; c <= '9'; ++c) table[c] = kNameByte;
+    table['-'] = table['.'] = kNameByte;
+    return table;
+}();
 
 // One attribute of a start tag as sent: its name and its value between the quotes.
 struct RawAttribute {
@@ -125,11 +140,25 @@ public:
         return true;
     }
 
-    // The text up to the next "<" (or the end), resolved into `out` ("" when it is white
-    // space only, which the parser drops).
-    bool Text(std::string& out) {
+    // A run of text as scanned: where it lies and the references met in it, resolved.
+    struct TextRun {
+        struct Reference {
+            const char* at;
+            size_t length;
+            uint32_t codePoint;
+        };
+        static constexpr size_t kKept = 8;  // more are resolved again from the text
+
+        std::string_view raw;
+        size_t references = 0;
+        Reference kept[kKept];
+    };
+
+    // Scans the text up to the next "<" (or the end), resolving its references as it
+    // meets them; false for what the reader leaves to the parser.
+    bool ScanText(TextRun& text) {
         const char* run = p_;
-        bool references = false;
+        text.references = 0;
         for (;;) {
             p_ = SkipPlain(p_, end_, false);
             if (p_ == end_ || *p_ == '<') break;
@@ -137,23 +166,50 @@ public:
             uint32_t cp = 0;
             const size_t length = Reference(p_, cp);
             if (length == 0) return false;
+            if (text.references < TextRun::kKept) text.kept[text.references] = {p_, length, cp};
+            ++text.references;
             p_ += length;
-            references = true;
         }
-        const std::string_view raw(run, static_cast<size_t>(p_ - run));
-        bool space = !references;
-        for (size_t i = 0; space && i < raw.size(); ++i) space = IsSpace(raw[i]);
-        if (space)
-            out.clear();
-        else
-            Resolve(raw, references, out);
+        text.raw = std::string_view(run, static_cast<size_t>(p_ - run));
         return true;
+    }
+
+    // The scanned text resolved into `out` ("" when it is white space only, which the
+    // parser drops), copied run by run between the references met, which are not read
+    // again.
+    void BuildText(const TextRun& text, std::string& out) const {
+        const std::string_view raw = text.raw;
+        if (text.references == 0) {
+            bool space = true;
+            for (size_t i = 0; space && i < raw.size(); ++i) space = IsSpace(raw[i]);
+            out.clear();
+            if (!space) out.append(raw.data(), raw.size());
+            return;
+        }
+        if (text.references > TextRun::kKept) {
+            Resolve(raw, true, out);
+            return;
+        }
+        // Resolving only shortens the text: one allocation of its size holds the result.
+        out.clear();
+        out.reserve(raw.size());
+        const char* run = raw.data();
+        for (size_t i = 0; i < text.references; ++i) {
+            const TextRun::Reference& r = text.kept[i];
+            out.append(run, static_cast<size_t>(r.at - run));
+            AppendCodePoint(out, r.codePoint);
+            run = r.at + r.length;
+        }
+        out.append(run, static_cast<size_t>(raw.data() + raw.size() - run));
     }
 
     // A value or text with its references resolved.
     void Resolve(std::string_view raw, bool references, std::string& out) const {
         if (!references) {
-            out.assign(raw);
+            // Appended rather than assigned: the strings the reader fills are new, and an
+            // append into one is a plain copy, without the checks of a replacement.
+            out.clear();
+            out.append(raw.data(), raw.size());
             return;
         }
         out.clear();
@@ -167,25 +223,27 @@ public:
             if (stop == end) break;
             uint32_t cp = 0;
             p = stop + Reference(stop, cp);
-            if (cp < 0x80)
-                out.push_back(static_cast<char>(cp));
-            else
-                Platform::AppendUtf8(out, cp);
+            AppendCodePoint(out, cp);
         }
     }
 
 private:
-    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool IsNameByte(char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == ':' || c == '-' || c == '.';
+    static void AppendCodePoint(std::string& out, uint32_t cp) {
+        if (cp < 0x80)
+            out.push_back(static_cast<char>(cp));
+        else
+            Platform::AppendUtf8(out, cp);
     }
+
+    static bool Is(char c, uint8_t kind) {
+        return (kByteClass[static_cast<unsigned char>(c)] & kind) != 0;
+    }
+    static bool IsSpace(char c) { return Is(c, kSpaceByte); }
+    static bool IsNameByte(char c) { return Is(c, kNameByte); }
 
     std::string_view Name() {
         const char* start = p_;
-        if (p_ == end_ || !((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z') ||
-                            *p_ == '_' || *p_ == ':'))
-            return {};
+        if (p_ == end_ || !Is(*p_, kNameStartByte)) return {};
         while (p_ != end_ && IsNameByte(*p_)) ++p_;
         return std::string_view(start, static_cast<size_t>(p_ - start));
     }
@@ -258,36 +316,29 @@ private:
             codePoint = value;
             return static_cast<size_t>(q + 1 - p);
         }
-        // The named ones, told apart by their first letter.
-        std::string_view name;
-        uint32_t value = 0;
+        // The named ones, told apart by their first letter; each name is compared as one
+        // word of known length.
+        const auto named = [&](const auto& word, uint32_t value) -> size_t {
+            constexpr size_t size = sizeof word - 1;
+            if (static_cast<size_t>(end_ - q) < size || std::memcmp(q, word, size) != 0) return 0;
+            codePoint = value;
+            return size + 1;
+        };
         switch (q != end_ ? *q : '\0') {
             case 'a':
-                if (Peek(q, 1) == 'm')
-                    name = "amp;", value = '&';
-                else
-                    name = "apos;", value = '\'';
-                break;
+                if (const size_t length = named("amp;", '&')) return length;
+                return named("apos;", '\'');
             case 'l':
-                name = "lt;", value = '<';
-                break;
+                return named("lt;", '<');
             case 'g':
-                name = "gt;", value = '>';
-                break;
+                return named("gt;", '>');
             case 'q':
-                name = "quot;", value = '"';
-                break;
+                return named("quot;", '"');
             case 'n':
-                if (!nbsp_) return 0;
-                name = "nbsp;", value = 0xA0;
-                break;
+                return nbsp_ ? named("nbsp;", 0xA0) : 0;
             default:
                 return 0;
         }
-        if (static_cast<size_t>(end_ - q) < name.size() || !Same({q, name.size()}, name))
-            return 0;
-        codePoint = value;
-        return name.size() + 1;
     }
 
     char Peek(const char* q, size_t i) const {
@@ -314,6 +365,10 @@ inline bool Attribute(const Reader& reader, const RawAttribute* attributes, int 
 // Reads the folders and entries of a message element's content into `root`, up to the end
 // tag of the message element (left unread) or the end of the text. False when the content
 // is outside the reader's form; `root` then holds part of it.
+//
+// The entries of a folder are scanned first and made in groups: the objects of a group,
+// then their titles, then their texts. Each kind then lies together on the heap, and
+// freeing the library frees neighbours one after the other.
 template <class Entry>
 bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
     using Dir = LibraryFolder<Entry>;
@@ -329,7 +384,33 @@ bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
     std::vector<Open> open{{&root, 0, 0}};
     std::vector<std::unique_ptr<Entry>> items;
     std::vector<std::unique_ptr<Dir>> dirs;
+    // The entries scanned but not made yet, all of the innermost open folder.
+    struct Scanned {
+        RawAttribute id, title, oid;
+        Reader::TextRun content;
+    };
+    constexpr size_t kGroup = 32;
+    Scanned scanned[kGroup];
+    size_t pending = 0;
+    const auto make = [&] {
+        if (pending == 0) return;
+        auto* list = &open.back().dir->items;
+        const size_t first = items.size();
+        for (size_t i = 0; i < pending; ++i) {
+            auto& entry = items.emplace_back(std::make_unique<Entry>());
+            entry->owner = list;
+            reader.Resolve(scanned[i].id.value, scanned[i].id.references, entry->id);
+            reader.Resolve(scanned[i].oid.value, scanned[i].oid.references, entry->oid);
+        }
+        for (size_t i = 0; i < pending; ++i)
+            reader.Resolve(scanned[i].title.value, scanned[i].title.references,
+                           items[first + i]->Title());
+        for (size_t i = 0; i < pending; ++i)
+            reader.BuildText(scanned[i].content, items[first + i]->Content());
+        pending = 0;
+    };
     const auto close = [&] {
+        make();
         const Open& o = open.back();
         o.dir->items.reserve(items.size() - o.items);
         std::move(items.begin() + static_cast<std::ptrdiff_t>(o.items), items.end(),
@@ -362,20 +443,31 @@ bool ReadFolders(Reader& reader, LibraryFolder<Entry>& root) {
             continue;
         }
         if (!reader.StartTag(name, attributes, kCapacity, count, selfClosing)) return false;
-        Dir& dir = *open.back().dir;
         if (Same(name, Entry::kElement)) {
-            auto entry = std::make_unique<Entry>();
-            if (!Attribute(reader, attributes, count, "id", entry->id) ||
-                !Attribute(reader, attributes, count, Entry::kTitleAttribute, entry->Title()) ||
-                !Attribute(reader, attributes, count, "oid", entry->oid))
+            // The first attribute of each name, in one pass over them.
+            Scanned& entry = scanned[pending];
+            bool id = false, title = false, oid = false;
+            for (int i = 0; i < count; ++i) {
+                const RawAttribute& a = attributes[i];
+                if (!id && Same(a.name, "id"))
+                    entry.id = a, id = true;
+                else if (!title && Same(a.name, Entry::kTitleAttribute))
+                    entry.title = a, title = true;
+                else if (!oid && Same(a.name, "oid"))
+                    entry.oid = a, oid = true;
+            }
+            if (!id || !title || !oid) return false;
+            entry.content.raw = {};
+            entry.content.references = 0;
+            if (!selfClosing &&
+                (!reader.ScanText(entry.content) || !reader.EndTag(Entry::kElement)))
                 return false;
-            if (!selfClosing && (!reader.Text(entry->Content()) || !reader.EndTag(Entry::kElement)))
-                return false;
-            entry->owner = &dir.items;
-            items.push_back(std::move(entry));
+            if (++pending == kGroup) make();
         } else if (Same(name, "dir")) {
             // The tree walk skips folders below its depth limit: left to it.
             if (static_cast<int>(open.size()) > LibraryXml::kMaxDepth) return false;
+            make();
+            Dir& dir = *open.back().dir;
             auto folder = std::make_unique<Dir>();
             if (!Attribute(reader, attributes, count, "na", folder->na)) return false;
             folder->owner = &dir.subDirs;

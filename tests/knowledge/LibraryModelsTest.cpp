@@ -243,7 +243,23 @@ std::string ReadFromBatch(const std::string& msg) {
 // Documents in the console's own form are read in one pass; whatever the form, the library
 // is what the parser's tree gives, and so is the one read from a batch's element.
 TEST(LibraryModels, OnePassReadAgreesWithTheTree) {
+    // A folder of many entries with a sub-folder between them, whose texts hold from none
+    // to a dozen references: entries are made in groups, and a text keeps only the first
+    // few references it meets.
+    const std::string manyEntries = [] {
+        std::string msg = "<msg tp='816' tm='1' ver='1'><dir na='many'>";
+        const auto entry = [&](int i) {
+            msg += "<faq id='" + std::to_string(i) + "' ft='t" + std::to_string(i) + "' oid='o'>";
+            for (int r = 0; r < i % 13; ++r) msg += r % 2 ? "x&lt;" : "&#20320;y";
+            msg += "</faq>";
+        };
+        for (int i = 0; i < 70; ++i) entry(i);
+        msg += "<dir na='sub'><faq id='s' ft='s' oid='o'>&amp;</faq></dir>";
+        for (int i = 70; i < 75; ++i) entry(i);
+        return msg + "</dir></msg>";
+    }();
     const std::string cases[] = {
+        manyEntries,
         "<msg tp='816' tm='7' ver= '3' ><dir na='A' ><faq id='1' ft='t' oid='o' >c</faq>"
         "</dir><faq id='2' ft='u' oid='p' >d</faq></msg>",
         // references in values and text, "&nbsp;" and character references

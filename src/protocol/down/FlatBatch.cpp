@@ -312,7 +312,10 @@ void FlatBatch::AppendEscapedText(std::string_view text, std::string& out) {
 }
 
 std::string_view FlatBatch::KeepDecoded(std::string_view raw) {
-    std::string& kept = decoded_.emplace_back();
+    std::string& kept =
+        decodedUsed_ < decoded_.size() ? decoded_[decodedUsed_] : decoded_.emplace_back();
+    ++decodedUsed_;
+    kept.clear();
     kept.reserve(raw.size());
     AppendDecoded(raw, kept, true);
     return kept;

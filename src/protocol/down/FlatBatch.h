@@ -70,17 +70,20 @@ public:
     // Returns false for content outside the form.
     bool ReadChildren(const FlatElement& parent);
 
-    // Forgets the last batch read (keeping the room of its lists for the next one).
+    // Forgets the last batch read (keeping the room of its lists and decoded values for the
+    // next one).
     void Clear() {
         elements_.clear();
         attributes_.clear();
-        decoded_.clear();
+        decodedUsed_ = 0;
     }
 
-    // The bytes held for the lists of the last batch read.
+    // The bytes held for the lists and decoded values of the last batch read.
     size_t Footprint() const {
+        size_t decoded = 0;
+        for (const std::string& value : decoded_) decoded += sizeof(std::string) + value.capacity();
         return elements_.capacity() * sizeof(FlatElement) +
-               attributes_.capacity() * sizeof(FlatAttribute);
+               attributes_.capacity() * sizeof(FlatAttribute) + decoded;
     }
 
     std::span<const FlatElement> Elements() const { return elements_; }
@@ -111,7 +114,10 @@ private:
     const char* end_ = nullptr;  // the end of the text being read
     std::vector<FlatElement> elements_;
     std::vector<FlatAttribute> attributes_;
-    std::deque<std::string> decoded_;  // attribute values that needed decoding
+    // Attribute values that needed decoding; the first `decodedUsed_` belong to the batch,
+    // the others are kept for the next one, so that it reuses their room.
+    std::deque<std::string> decoded_;
+    size_t decodedUsed_ = 0;
 };
 
 }  // namespace Kestrum::Velquin

@@ -185,6 +185,14 @@ TEST(FlatBatch, ReadsTheElementsOfTheBatch) {
     EXPECT_EQ(attributes(elements[2]), (std::vector<std::string>{"tp=801", "vna=a b\tc"}));
     EXPECT_EQ(elements[2].kind, FlatElement::Content::kText);
     EXPECT_FALSE(FlatBatchDifference(reader, text).has_value());
+
+    // The same reader on the next batch, with more and longer values to decode: each value
+    // is its own, with nothing left of the batch before.
+    const std::string next =
+        "<r><m a=\"x&amp;y&amp;z and some more text\" b=\"&lt;\" c=\"1&#9;2\" d=\"e\tf\"/></r>";
+    ASSERT_TRUE(reader.Read(next));
+    EXPECT_EQ(attributes(reader.Elements()[0]),
+              (std::vector<std::string>{"a=x&y&z and some more text", "b=<", "c=1\t2", "d=e f"}));
 }
 
 TEST(FlatBatch, PayloadsAreWhatTheTreeSerialisesTo) {
