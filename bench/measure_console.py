@@ -15,9 +15,11 @@ it waits for the start-up to settle, then reads /proc:
   window).
 
 Memory, at the end: Private_Dirty of the console (heap, stacks, written pages: its own
-memory), beside it its private clean pages (library pages that no other process maps at the
-moment, which move with what else runs), the private memory of the web engine's helper
-processes (dirty, and dirty + clean), and the console's thread count.
+memory) without the software renderer's pages; beside it the software renderer's written
+pages (Mesa's llvmpipe under Xvfb, with LLVM and the libraries only it loads: a desktop with
+a graphics driver has its own instead), the private clean pages (library pages that no other
+process maps at the moment, which move with what else runs), the private memory of the web
+engine's helper processes (dirty, and dirty + clean), and the console's thread count.
 
     bench/measure_console.py [--build build] [--seconds 120] [--settle 20] [--runs 1]
     bench/measure_console.py --fill [--runs 3]
@@ -85,6 +87,29 @@ def rollup(pid):
     except (FileNotFoundError, PermissionError):
         pass
     return figures
+
+
+# Mappings of the software renderer Qt's OpenGL falls back to under Xvfb: Mesa's driver and
+# LLVM, which it compiles its shaders with, and the solver library only LLVM loads.
+RENDERER_MAPPINGS = re.compile(r"/dri/|libgallium|libLLVM|libz3\.so")
+
+
+def renderer_private_dirty_kb(pid):
+    """The Private_Dirty kB of the software renderer's mappings in /proc/<pid>/smaps."""
+    total, renderer = 0, False
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = re.match(r"[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
+                if head:
+                    renderer = bool(RENDERER_MAPPINGS.search(head.group(1)))
+                    continue
+                dirty = re.match(r"Private_Dirty:\s+(\d+) kB", line)
+                if dirty and renderer:
+                    total += int(dirty.group(1))
+    except (FileNotFoundError, PermissionError):
+        pass
+    return total
 
 
 def descendants(pid):
@@ -232,8 +257,10 @@ def measure(args, build, exe, sim):
                 print(f"  thread {name} {tid}{main_thread}: {spent / elapsed * 100:.3f} %")
 
         own = rollup(console.pid)
+        renderer = renderer_private_dirty_kb(console.pid)
         helpers = [rollup(p) for p in descendants(console.pid)]
-        figures["private_dirty_mb"] = own.get("Private_Dirty", 0) / 1024
+        figures["private_dirty_mb"] = (own.get("Private_Dirty", 0) - renderer) / 1024
+        figures["renderer_private_dirty_mb"] = renderer / 1024
         figures["private_clean_mb"] = own.get("Private_Clean", 0) / 1024
         figures["threads"] = len(after)
         figures["web_helper_processes"] = len(helpers)
@@ -245,7 +272,10 @@ def measure(args, build, exe, sim):
         if args.fill:
             print(f"scenario taken in after {figures['fill_seconds']:.0f} s "
                   "(it brings 171 visitors, 30 chats x 200 visitor lines)")
-        print(f"private_dirty_mb {figures['private_dirty_mb']:.1f} (goal {goal})")
+        print(f"private_dirty_mb {figures['private_dirty_mb']:.1f} (goal {goal}; "
+              "without the software renderer)")
+        print(f"renderer_private_dirty_mb {figures['renderer_private_dirty_mb']:.1f} "
+              "(reported beside)")
         print(f"private_clean_mb {figures['private_clean_mb']:.1f} (reported beside)")
         print(f"threads {figures['threads']}")
         print(f"web_helper_processes {len(helpers)} "
