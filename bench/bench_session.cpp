@@ -257,17 +257,19 @@ struct LookupKeys {
     std::vector<std::string> ids, recordIds, userIds;
 };
 
-// One round of lookups; seconds per lookup.
+// One round of lookups; seconds per lookup, on the thread's CPU clock (the wall clock
+// swings with the machine's load).
 double LookupRound(const BusinessAgent& agent, const LookupKeys& keys) {
+    using Kestrum::Bench::ThreadClock;
     const size_t rounds = 20000;
-    auto t0 = Clock::now();
+    auto t0 = ThreadClock::now();
     for (size_t i = 0; i < rounds; ++i) {
         benchmark::DoNotOptimize(agent.FindVisitor(keys.ids[i % keys.ids.size()]));
         benchmark::DoNotOptimize(
             agent.FindVisitorByRecordID(keys.recordIds[i % keys.recordIds.size()]));
         benchmark::DoNotOptimize(agent.FindVisitorByUserID(keys.userIds[i % keys.userIds.size()]));
     }
-    return Seconds(Clock::now() - t0) / rounds;
+    return Seconds(ThreadClock::now() - t0) / rounds;
 }
 
 // Lookups at 5,000 visitors against 170 (goal: ratio <= 2).
