@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "protocol/down/LMDownMessage.h"
 
@@ -21,10 +22,23 @@ public:
     // Whether a reply in the plain form is best read by the fast reader (records with many
     // flat entries, a transcript); a deep tree is read faster by the parser's tree.
     virtual bool ReadsFlat() const { return true; }
+    // Whether the fast reader best reads the message together with its child elements, in
+    // one pass (a list of entries): RestoreWithChildren then reads it.
+    virtual bool ReadsChildren() const { return false; }
+
+    // Reads a reply read by FlatBatch::ReadMessageWithChildren: `tp` and `tm` of the
+    // message as RestoreElement reads them, then the class's fields with
+    // ContinueRestoreWithChildren. Only for a class whose ReadsChildren is true.
+    void RestoreWithChildren(const FlatBatch& batch);
 
 protected:
     explicit LMDownMessage2(int32_t tp) : LMDownMessage(tp) {}
     void MarkRead() { read_ = true; }
+    // Reads the class's fields from the message element and its child elements, whose
+    // attributes are in `batch`; gives the same result as ContinueRestore on the element.
+    virtual void ContinueRestoreWithChildren(const DownElement& element,
+                                             std::span<const FlatElement> children,
+                                             const FlatBatch& batch);
 
 private:
     bool read_ = false;

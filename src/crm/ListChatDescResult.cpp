@@ -14,69 +14,101 @@
 namespace Kestrum::Velquin {
 namespace {
 constexpr const char* kReadTag = "ListChatDescResult::ContinueRestore";
+
+enum { kMid, kCid, kNa, kCtm, kIp, kCou, kPvc, kCt, kSlotCount };
+
+// The field an entry's attribute fills, or -1 for one the list does not read.
+int EntrySlot(std::string_view name) {
+    if (name.size() == 2) {
+        if (name == "na") return kNa;
+        if (name == "ip") return kIp;
+        if (name == "ct") return kCt;
+    } else if (name.size() == 3) {
+        if (name == "mid") return kMid;
+        if (name == "cid") return kCid;
+        if (name == "ctm") return kCtm;
+        if (name == "cou") return kCou;
+        if (name == "pvc") return kPvc;
+    }
+    return -1;
+}
+
 }  // namespace
 
 ListChatDescResult::ListChatDescResult(std::string visitorId, int listKind)
     : LMDownMessage2(841), VisitorId(std::move(visitorId)), ListKind(listKind) {}
 
-void ListChatDescResult::ContinueRestore(const DownElement& element) {
+// One pass over an entry's attributes; the first of a name counts, a missing one reads as
+// empty.
+template <class Attributes>
+void ListChatDescResult::AddEntry(const Attributes& attributes) {
+    // Only the slots marked in `seen` are set: a list of several hundred entries is not
+    // worth clearing the whole table for each.
+    const char* data[kSlotCount];
+    size_t size[kSlotCount];
+    unsigned seen = 0;
+    attributes([&](std::string_view name, std::string_view value) {
+        const int slot = EntrySlot(name);
+        if (slot < 0 || (seen & (1u << slot))) return;
+        seen |= 1u << slot;
+        data[slot] = value.data();
+        size[slot] = value.size();
+    });
+    const auto value = [&](int slot) {
+        return (seen & (1u << slot)) ? std::string_view(data[slot], size[slot])
+                                     : std::string_view();
+    };
+    DateTime created = kServerTimeZero;
+    int64_t ms = 0;
+    if (AttributeReader::TryInt64(value(kCtm), ms))
+        created = RecordReading::ServerTime(ms);
+    else
+        Log().Warn(kReadTag, AttributeReader::ConversionMessage(value(kCtm)));
+    std::string area;
+    if (value(kCou) != "中国") area.append(value(kCou));
+    area.append(value(kPvc)).append(value(kCt));
+    // Built in place from its fields: an entry made empty first is cleared byte by byte
+    // before its fields are set.
+    Chats.emplace_back(std::string(value(kMid)), std::string(value(kCid)),
+                       std::string(value(kNa)), created, std::string(value(kIp)),
+                       std::move(area));
+}
+
+void ListChatDescResult::AddEntries(std::span<const FlatElement> children,
+                                    const FlatBatch& batch) {
+    Chats.reserve(Chats.size() + children.size());
+    for (const FlatElement& child : children) {
+        AddEntry([&](const auto& take) {
+            for (const FlatAttribute& a : batch.Attributes(child)) take(a.name, a.value);
+        });
+    }
+}
+
+template <class ReadEntries>
+void ListChatDescResult::ReadList(const DownElement& element, ReadEntries readEntries) {
     MarkRead();
     AttributeReader r(element, "ListChatDescResult");
     r.Int("tp");
     r.Int64("tm");
     VisitorId = r.Required("vid");
     ListKind = RecordReading::GuardedInt(r, "act", -1, kReadTag);
-    // One pass over an entry's attributes; the first of a name counts, a missing one
-    // reads as empty.
-    const auto addEntry = [this](const auto& attributes) {
-        enum { kMid, kCid, kNa, kCtm, kIp, kCou, kPvc, kCt, kCount };
-        std::string_view values[kCount];
-        unsigned seen = 0;
-        attributes([&](std::string_view name, std::string_view value) {
-            int slot = -1;
-            if (name == "mid")
-                slot = kMid;
-            else if (name == "cid")
-                slot = kCid;
-            else if (name == "na")
-                slot = kNa;
-            else if (name == "ctm")
-                slot = kCtm;
-            else if (name == "ip")
-                slot = kIp;
-            else if (name == "cou")
-                slot = kCou;
-            else if (name == "pvc")
-                slot = kPvc;
-            else if (name == "ct")
-                slot = kCt;
-            if (slot < 0 || (seen & (1u << slot))) return;
-            seen |= 1u << slot;
-            values[slot] = value;
-        });
-        ChatDesc& entry = Chats.emplace_back();
-        entry.ChatId = values[kMid];
-        entry.ContactId = values[kCid];
-        entry.Name = values[kNa];
-        int64_t ms = 0;
-        if (AttributeReader::TryInt64(values[kCtm], ms))
-            entry.CreateTime = RecordReading::ServerTime(ms);
-        else
-            Log().Warn(kReadTag, AttributeReader::ConversionMessage(values[kCtm]));
-        entry.IP = values[kIp];
-        if (values[kCou] != "中国") entry.Area.append(values[kCou]);
-        entry.Area.append(values[kPvc]).append(values[kCt]);
-    };
-    const FlatElement* flat = element.Flat();
-    FlatBatch children;
-    if (flat && children.ReadChildren(*flat)) {
-        Chats.reserve(children.Elements().size());
-        for (const FlatElement& child : children.Elements()) {
-            addEntry([&](const auto& take) {
-                for (const FlatAttribute& a : children.Attributes(child)) take(a.name, a.value);
-            });
+    readEntries();
+    Total = RecordReading::GuardedInt(r, "rn", static_cast<int>(Chats.size()), kReadTag);
+    bool sizeOk = false;
+    PageSize = RecordReading::GuardedInt(r, "pn", 0, kReadTag, &sizeOk);
+    if (sizeOk && PageSize == 0) Log().Warn(kReadTag, "Division by zero");
+    PageCount = RecordReading::PageCount(Total, PageSize, 1);
+    CurrentPage = RecordReading::GuardedInt(r, "cpn", 0, kReadTag);
+}
+
+void ListChatDescResult::ContinueRestore(const DownElement& element) {
+    ReadList(element, [&] {
+        const FlatElement* flat = element.Flat();
+        FlatBatch children;
+        if (flat && children.ReadChildren(*flat)) {
+            AddEntries(children.Elements(), children);
+            return;
         }
-    } else {
         const pugi::xml_node node = element.Node();
         size_t count = 0;
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
@@ -84,18 +116,18 @@ void ListChatDescResult::ContinueRestore(const DownElement& element) {
         Chats.reserve(count);
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
-            addEntry([&](const auto& take) {
+            AddEntry([&](const auto& take) {
                 for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
                     take(a.name(), a.value());
             });
         }
-    }
-    Total = RecordReading::GuardedInt(r, "rn", static_cast<int>(Chats.size()), kReadTag);
-    bool sizeOk = false;
-    PageSize = RecordReading::GuardedInt(r, "pn", 0, kReadTag, &sizeOk);
-    if (sizeOk && PageSize == 0) Log().Warn(kReadTag, "Division by zero");
-    PageCount = RecordReading::PageCount(Total, PageSize, 1);
-    CurrentPage = RecordReading::GuardedInt(r, "cpn", 0, kReadTag);
+    });
+}
+
+void ListChatDescResult::ContinueRestoreWithChildren(const DownElement& element,
+                                                     std::span<const FlatElement> children,
+                                                     const FlatBatch& batch) {
+    ReadList(element, [&] { AddEntries(children, batch); });
 }
 
 void ListChatDescResult::Drop() {

@@ -18,6 +18,7 @@ public:
     ListChatDescResult(std::string visitorId, int listKind);
 
     void ContinueRestore(const DownElement& element) override;
+    bool ReadsChildren() const override { return true; }
     void Process(TCRMManager& manager) override;
 
     std::string VisitorId;
@@ -28,7 +29,21 @@ public:
     int PageSize = 0;
     std::vector<ChatDesc> Chats;
 
+protected:
+    void ContinueRestoreWithChildren(const DownElement& element,
+                                     std::span<const FlatElement> children,
+                                     const FlatBatch& batch) override;
+
 private:
+    // Reads the message's attributes around `readEntries`, which adds the entries.
+    template <class ReadEntries>
+    void ReadList(const DownElement& element, ReadEntries readEntries);
+    // Adds the entries of child elements read by the fast reader.
+    void AddEntries(std::span<const FlatElement> children, const FlatBatch& batch);
+    // Adds one entry from its attributes, which `attributes` passes to a callback as
+    // name-value pairs.
+    template <class Attributes>
+    void AddEntry(const Attributes& attributes);
     void Drop();
 };
 

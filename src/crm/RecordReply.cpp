@@ -9,6 +9,10 @@ namespace Kestrum::Velquin {
 
 void RestoreRecordReply(LMDownMessage2& result, const std::string& reply) {
     FlatBatch flat;
+    if (result.ReadsChildren() && flat.ReadMessageWithChildren(reply)) {
+        result.RestoreWithChildren(flat);
+        return;
+    }
     if (result.ReadsFlat() && flat.Read(reply) && !flat.Elements().empty()) {
         const FlatElement& element = flat.Elements().front();
         const DownElement down(element, flat.Attributes(element));

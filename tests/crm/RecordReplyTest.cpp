@@ -57,6 +57,18 @@ TEST(RecordReplyTest, FastReaderAndTreeAgree) {
     ExpectSameBothWays<ListChatDescResult>(
         "<content><msg tp='841' tm='0' vid='v1' act='1'><!-- note --><c mid='m1'/></msg></content>",
         false);
+    // Forms the one-pass reader of a list leaves to the element reader: text between the
+    // entries, a second message, an empty or self-closed message, an entry with content.
+    for (const char* reply :
+         {"<content><msg tp='841' tm='0' vid='v1' act='1' rn='2'><c mid='m1'/>text<c mid='m2'/>"
+          "</msg></content>",
+          "<content><msg tp='841' tm='5' vid='v1' act='1'><c mid='m1' ctm='9'/></msg>"
+          "<msg tp='841' tm='6' vid='v2' act='3'><c mid='m7'/></msg></content>",
+          "<content>\n<msg tp='841' tm='1' vid='v1' act='1' rn='x' pn='0'>  </msg>\n</content>",
+          "<content><msg tp='841' tm='1' vid='v1' act='4' cpn='2'/></content>",
+          "<content><msg tm='1' tp='841' vid='v1' act='1' tp='9'><c mid='m1' na='a&#x41;b'>"
+          "<d><e/></d>t</c></msg></content>"})
+        ExpectSameBothWays<ListChatDescResult>(reply, true);
     ExpectSameBothWays<Subject>(
         decl +
             "<content><msg tp='836' tm='7'><dir na='售前'><subject id='12' oid='1'>价格&amp;"

@@ -720,4 +720,50 @@ std::string FlatBatch::DecodedText(std::string_view raw) {
     return out;
 }
 
+bool FlatBatch::ReadMessageWithChildren(const std::string& text) {
+    Clear();
+    const char* p = text.c_str();
+    const char* const end = p + text.size();
+    end_ = end;
+    if (!SkipDeclaration(text, p)) return false;
+    SkipSpace(p);
+    if (*p != '<') return false;
+    StartTag root;
+    if (!ReadStartTag<false>(p, root) || root.selfClosing) return false;
+    SkipSpace(p);
+    if (*p != '<' || p[1] == '/') return false;
+    // The message's slot comes first; its children are added after it as they are read.
+    const char* const start = p;
+    elements_.emplace_back();
+    StartTag tag;
+    if (!ReadStartTag<true>(p, tag)) return false;
+    FlatElement message;
+    message.name = tag.name;
+    message.tp = tag.tp;
+    message.tm = tag.tm;
+    message.attributeCount = static_cast<uint32_t>(attributes_.size());
+    if (!tag.selfClosing) {
+        const char* const content = p;
+        for (;;) {
+            SkipSpace(p);
+            if (*p != '<') return false;
+            if (p[1] == '/') break;
+            if (!ReadElement(p)) return false;
+        }
+        message.content = std::string_view(content, static_cast<size_t>(p - content));
+        bool canonical = true;
+        if (!ReadEndTag(p, tag.name, canonical)) return false;
+        const size_t children = elements_.size() - 1;
+        message.kind = children ? FlatElement::Content::kMarkup : FlatElement::Content::kNone;
+        message.singleChild = children == 1;
+    }
+    message.source = std::string_view(start, static_cast<size_t>(p - start));
+    elements_.front() = message;
+    SkipSpace(p);
+    bool canonical = true;
+    if (*p != '<' || p[1] != '/' || !ReadEndTag(p, root.name, canonical)) return false;
+    SkipSpace(p);
+    return p == end;
+}
+
 }  // namespace Kestrum::Velquin

@@ -70,6 +70,14 @@ public:
     // Returns false for content outside the form.
     bool ReadChildren(const FlatElement& parent);
 
+    // Reads `text` whose root holds one message element with only child elements (and
+    // white space) as its content, as Read and then ReadChildren on the message would, in
+    // one pass: the message is the first element, its children follow it with their
+    // attributes. The message's content is not marked canonical. Returns false for any
+    // other text (more than one message, text between the children), which Read may
+    // still accept.
+    bool ReadMessageWithChildren(const std::string& text);
+
     // Forgets the last batch read (keeping the room of its lists and decoded values for the
     // next one).
     void Clear() {
