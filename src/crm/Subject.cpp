@@ -1,5 +1,7 @@
 #include "crm/Subject.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -14,10 +16,21 @@ constexpr const char* kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><!DOCTYPE content [<!ENTITY nbsp "
     "\"&#160;\">]> <content>";
 
+// Bytes that AppendEscaped writes as entities: 1 in text and attributes, 2 in attributes only.
+constexpr auto kEscapes = [] {
+    std::array<uint8_t, 256> table{};
+    table['<'] = table['>'] = table['&'] = 1;
+    table['\''] = table['"'] = 2;
+    return table;
+}();
+
 // Appends `text` with "<", ">", "&" (and, in an attribute, "'" and '"') as entities.
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    const uint8_t mask = attribute ? 3 : 1;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t kind = kEscapes[static_cast<unsigned char>(text[i])] & mask;
+        if (!kind) continue;
         const char* entity = nullptr;
         switch (text[i]) {
             case '<':
@@ -30,15 +43,12 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
                 entity = "&amp;";
                 break;
             case '\'':
-                entity = attribute ? "&apos;" : nullptr;
-                break;
-            case '"':
-                entity = attribute ? "&quot;" : nullptr;
+                entity = "&apos;";
                 break;
             default:
+                entity = "&quot;";
                 break;
         }
-        if (!entity) continue;
         out.append(text, start, i - start).append(entity);
         start = i + 1;
     }
@@ -70,6 +80,32 @@ void CollectTitles(const Subject::SubjectDirItem& dir, std::vector<std::string>&
     for (const auto& sub : dir.dirs) CollectTitles(sub, titles);
 }
 
+// The subjects and folders in a folder (itself counted) and its sub-folders, and the bytes
+// of their texts.
+struct Extent {
+    size_t subjects = 0;
+    size_t folders = 0;
+    size_t bytes = 0;
+};
+
+void Measure(const Subject::SubjectDirItem& dir, Extent& extent) {
+    extent.subjects += dir.items.size();
+    extent.folders += 1;
+    extent.bytes += dir.name.size();
+    for (const auto& item : dir.items)
+        extent.bytes += item.id.size() + item.oid.size() + item.title.size();
+    for (const auto& sub : dir.dirs) Measure(sub, extent);
+}
+
+// A pugixml name (NUL-terminated) against a literal, compared inline; it stops at the first
+// difference, so it never reads past the name's end.
+template <size_t N>
+bool NameIs(const char* name, const char (&wanted)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != wanted[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 void Subject::ContinueRestore(const DownElement& element) {
@@ -96,22 +132,42 @@ void Subject::RestoreDir(const pugi::xml_node& node, SubjectDirItem& dir, int de
     if (depth > kMaxDepth) throw DownParseError("subject folders nested too deep");
     size_t subjects = 0;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        subjects += std::strcmp(child.name(), "subject") == 0;
+        subjects += NameIs(child.name(), "subject");
     dir.items.reserve(dir.items.size() + subjects);
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (std::strcmp(child.name(), "subject") == 0) {
+        const char* const name = child.name();
+        if (NameIs(name, "subject")) {
+            // One walk over the attributes finds what AttributeReader::Required would: the
+            // first "id", then the first "oid" after it, else the first before it.
+            const char* id = nullptr;
+            const char* oidBefore = nullptr;
+            const char* oidAfter = nullptr;
+            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+                const char* const attribute = a.name();
+                if (NameIs(attribute, "id")) {
+                    if (!id) id = a.value();
+                } else if (NameIs(attribute, "oid")) {
+                    if (id) {
+                        oidAfter = a.value();
+                        break;
+                    }
+                    if (!oidBefore) oidBefore = a.value();
+                }
+            }
+            const char* const oid = oidAfter ? oidAfter : oidBefore;
+            if (!id || !oid) {
+                // The reader reports the missing attribute.
+                AttributeReader r(child, "Subject");
+                r.Required("id");
+                r.Required("oid");
+            }
+            dir.items.emplace_back(std::string(id), std::string(child.text().get()),
+                                   std::string(oid));
+        } else if (NameIs(name, "dir")) {
             AttributeReader r(child, "Subject");
-            const std::string_view id = r.Required("id");
-            const std::string_view oid = r.Required("oid");
-            SubjectItem& item = dir.items.emplace_back();
-            item.id = id;
-            item.oid = oid;
-            item.title = child.text().get();
-        } else if (std::strcmp(child.name(), "dir") == 0) {
-            AttributeReader r(child, "Subject");
-            std::string name(r.Required("na"));
+            std::string folderName(r.Required("na"));
             dir.dirs.emplace_back();
-            dir.dirs.back().name = std::move(name);
+            dir.dirs.back().name = std::move(folderName);
             RestoreDir(child, dir.dirs.back(), depth + 1);
         }
     }
@@ -119,13 +175,14 @@ void Subject::RestoreDir(const pugi::xml_node& node, SubjectDirItem& dir, int de
 
 std::string Subject::GetItemsXml() const {
     std::string out;
+    out.reserve(XmlSizeHint());
     for (const auto& dir : RootDirs) WriteDirXml(dir, out);
     return out;
 }
 
 std::string Subject::GetXml() const {
     std::string out;
-    out.reserve(4096);
+    out.reserve(std::strlen(kHeader) + 64 + XmlSizeHint());
     out = kHeader;
     out.append("<msg tp='").append(std::to_string(GetTp())).append("' ");
     out.append("tm='").append(std::to_string(GetTm())).append("' >");
@@ -136,8 +193,18 @@ std::string Subject::GetXml() const {
 
 std::vector<std::string> Subject::Titles() const {
     std::vector<std::string> titles;
+    Extent extent;
+    for (const auto& dir : RootDirs) Measure(dir, extent);
+    titles.reserve(extent.subjects);
     for (const auto& dir : RootDirs) CollectTitles(dir, titles);
     return titles;
+}
+
+size_t Subject::XmlSizeHint() const {
+    Extent extent;
+    for (const auto& dir : RootDirs) Measure(dir, extent);
+    // The markup around each subject and folder, and a little room for entities.
+    return extent.bytes + extent.bytes / 8 + extent.subjects * 48 + extent.folders * 24;
 }
 
 void Subject::FillTitleList(TCRMManager& manager) const {
