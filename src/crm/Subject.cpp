@@ -16,63 +16,105 @@ constexpr const char* kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><!DOCTYPE content [<!ENTITY nbsp "
     "\"&#160;\">]> <content>";
 
-// Bytes that AppendEscaped writes as entities: 1 in text and attributes, 2 in attributes only.
-constexpr auto kEscapes = [] {
-    std::array<uint8_t, 256> table{};
-    table['<'] = table['>'] = table['&'] = 1;
-    table['\''] = table['"'] = 2;
+// The entity of a byte that the writer escapes: "<", ">" and "&" always, "'" and '"' in
+// attributes; null for any other byte.
+constexpr auto kEntities = [] {
+    std::array<const char*, 256> table{};
+    table['<'] = "&lt;";
+    table['>'] = "&gt;";
+    table['&'] = "&amp;";
+    table['\''] = "&apos;";
+    table['"'] = "&quot;";
     return table;
 }();
 
-// Appends `text` with "<", ">", "&" (and, in an attribute, "'" and '"') as entities.
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-    const uint8_t mask = attribute ? 3 : 1;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t kind = kEscapes[static_cast<unsigned char>(text[i])] & mask;
-        if (!kind) continue;
-        const char* entity = nullptr;
-        switch (text[i]) {
-            case '<':
-                entity = "&lt;";
-                break;
-            case '>':
-                entity = "&gt;";
-                break;
-            case '&':
-                entity = "&amp;";
-                break;
-            case '\'':
-                entity = "&apos;";
-                break;
-            default:
-                entity = "&quot;";
-                break;
-        }
-        out.append(text, start, i - start).append(entity);
-        start = i + 1;
-    }
-    out.append(text, start, text.npos);
+inline const char* EntityOf(char c, bool attribute) {
+    const char* entity = kEntities[static_cast<unsigned char>(c)];
+    return entity && (attribute || (c != '\'' && c != '"')) ? entity : nullptr;
 }
 
-void WriteDirXml(const Subject::SubjectDirItem& dir, std::string& out) {
+// The document's folders and subjects are measured first and then written into room made
+// once: a few hundred small appends cost more than the two walks.
+size_t EscapedSize(std::string_view text, bool attribute) {
+    size_t size = text.size();
+    for (char c : text)
+        if (const char* entity = EntityOf(c, attribute)) size += std::strlen(entity) - 1;
+    return size;
+}
+
+// Writes `text` with "<", ">", "&" (and, in an attribute, "'" and '"') as entities.
+char* WriteEscaped(char* out, std::string_view text, bool attribute) {
+    for (char c : text) {
+        if (const char* entity = EntityOf(c, attribute)) {
+            const size_t length = std::strlen(entity);
+            std::memcpy(out, entity, length);
+            out += length;
+        } else {
+            *out++ = c;
+        }
+    }
+    return out;
+}
+
+template <size_t N>
+char* WriteLiteral(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+constexpr char kDirOpen[] = "<dir na='";
+constexpr char kDirOpenEnd[] = "' >";
+constexpr char kDirClose[] = "</dir>";
+constexpr char kSubjectOpen[] = "<subject id='";
+constexpr char kSubjectOid[] = "' ft='' oid='";
+constexpr char kSubjectOpenEnd[] = "' >";
+constexpr char kSubjectClose[] = "</subject>";
+
+size_t DirXmlSize(const Subject::SubjectDirItem& dir) {
+    size_t size = 0;
+    if (!dir.name.empty())
+        size += sizeof kDirOpen + sizeof kDirOpenEnd + sizeof kDirClose - 3 +
+                EscapedSize(dir.name, true);
+    for (const auto& item : dir.items)
+        size += sizeof kSubjectOpen + sizeof kSubjectOid + sizeof kSubjectOpenEnd +
+                sizeof kSubjectClose - 4 + EscapedSize(item.id, true) +
+                EscapedSize(item.oid, true) + EscapedSize(item.title, false);
+    for (const auto& sub : dir.dirs) size += DirXmlSize(sub);
+    return size;
+}
+
+char* WriteDirXml(const Subject::SubjectDirItem& dir, char* out) {
     const bool named = !dir.name.empty();
     if (named) {
-        out.append("<dir na='");
-        AppendEscaped(out, dir.name, true);
-        out.append("' >");
+        out = WriteLiteral(out, kDirOpen);
+        out = WriteEscaped(out, dir.name, true);
+        out = WriteLiteral(out, kDirOpenEnd);
     }
     for (const auto& item : dir.items) {
-        out.append("<subject id='");
-        AppendEscaped(out, item.id, true);
-        out.append("' ft='' oid='");
-        AppendEscaped(out, item.oid, true);
-        out.append("' >");
-        AppendEscaped(out, item.title, false);
-        out.append("</subject>");
+        out = WriteLiteral(out, kSubjectOpen);
+        out = WriteEscaped(out, item.id, true);
+        out = WriteLiteral(out, kSubjectOid);
+        out = WriteEscaped(out, item.oid, true);
+        out = WriteLiteral(out, kSubjectOpenEnd);
+        out = WriteEscaped(out, item.title, false);
+        out = WriteLiteral(out, kSubjectClose);
     }
-    for (const auto& sub : dir.dirs) WriteDirXml(sub, out);
-    if (named) out.append("</dir>");
+    for (const auto& sub : dir.dirs) out = WriteDirXml(sub, out);
+    if (named) out = WriteLiteral(out, kDirClose);
+    return out;
+}
+
+// Appends the folders and subjects of `dirs` as the document writes them, with room for
+// `more` bytes after them.
+void AppendDirsXml(const std::vector<Subject::SubjectDirItem>& dirs, std::string& out,
+                   size_t more) {
+    size_t size = 0;
+    for (const auto& dir : dirs) size += DirXmlSize(dir);
+    const size_t start = out.size();
+    out.reserve(start + size + more);
+    out.resize(start + size);
+    char* end = out.data() + start;
+    for (const auto& dir : dirs) end = WriteDirXml(dir, end);
 }
 
 void CollectTitles(const Subject::SubjectDirItem& dir, std::vector<std::string>& titles) {
@@ -80,21 +122,10 @@ void CollectTitles(const Subject::SubjectDirItem& dir, std::vector<std::string>&
     for (const auto& sub : dir.dirs) CollectTitles(sub, titles);
 }
 
-// The subjects and folders in a folder (itself counted) and its sub-folders, and the bytes
-// of their texts.
-struct Extent {
-    size_t subjects = 0;
-    size_t folders = 0;
-    size_t bytes = 0;
-};
-
-void Measure(const Subject::SubjectDirItem& dir, Extent& extent) {
-    extent.subjects += dir.items.size();
-    extent.folders += 1;
-    extent.bytes += dir.name.size();
-    for (const auto& item : dir.items)
-        extent.bytes += item.id.size() + item.oid.size() + item.title.size();
-    for (const auto& sub : dir.dirs) Measure(sub, extent);
+size_t CountSubjects(const Subject::SubjectDirItem& dir) {
+    size_t count = dir.items.size();
+    for (const auto& sub : dir.dirs) count += CountSubjects(sub);
+    return count;
 }
 
 // A pugixml name (NUL-terminated) against a literal, compared inline; it stops at the first
@@ -175,36 +206,28 @@ void Subject::RestoreDir(const pugi::xml_node& node, SubjectDirItem& dir, int de
 
 std::string Subject::GetItemsXml() const {
     std::string out;
-    out.reserve(XmlSizeHint());
-    for (const auto& dir : RootDirs) WriteDirXml(dir, out);
+    AppendDirsXml(RootDirs, out, 0);
     return out;
 }
 
 std::string Subject::GetXml() const {
     std::string out;
-    out.reserve(std::strlen(kHeader) + 64 + XmlSizeHint());
     out = kHeader;
     out.append("<msg tp='").append(std::to_string(GetTp())).append("' ");
     out.append("tm='").append(std::to_string(GetTm())).append("' >");
-    for (const auto& dir : RootDirs) WriteDirXml(dir, out);
-    out.append("</msg></content>");
+    constexpr std::string_view kTrailer = "</msg></content>";
+    AppendDirsXml(RootDirs, out, kTrailer.size());
+    out.append(kTrailer);
     return out;  // the texts are UTF-8 already
 }
 
 std::vector<std::string> Subject::Titles() const {
     std::vector<std::string> titles;
-    Extent extent;
-    for (const auto& dir : RootDirs) Measure(dir, extent);
-    titles.reserve(extent.subjects);
+    size_t count = 0;
+    for (const auto& dir : RootDirs) count += CountSubjects(dir);
+    titles.reserve(count);
     for (const auto& dir : RootDirs) CollectTitles(dir, titles);
     return titles;
-}
-
-size_t Subject::XmlSizeHint() const {
-    Extent extent;
-    for (const auto& dir : RootDirs) Measure(dir, extent);
-    // The markup around each subject and folder, and a little room for entities.
-    return extent.bytes + extent.bytes / 8 + extent.subjects * 48 + extent.folders * 24;
 }
 
 void Subject::FillTitleList(TCRMManager& manager) const {

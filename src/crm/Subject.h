@@ -54,8 +54,6 @@ public:
 
 private:
     void RestoreDir(const pugi::xml_node& node, SubjectDirItem& dir, int depth);
-    // About the length of the document's folders and subjects, to reserve it at once.
-    size_t XmlSizeHint() const;
 };
 
 }  // namespace Kestrum::Velquin
