@@ -1,6 +1,7 @@
 #include "crm/ListChatDescResult.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 
@@ -17,20 +18,37 @@ constexpr const char* kReadTag = "ListChatDescResult::ContinueRestore";
 
 enum { kMid, kCid, kNa, kCtm, kIp, kCou, kPvc, kCt, kSlotCount };
 
-// The field an entry's attribute fills, or -1 for one the list does not read.
-int EntrySlot(std::string_view name) {
-    if (name.size() == 2) {
-        if (name == "na") return kNa;
-        if (name == "ip") return kIp;
-        if (name == "ct") return kCt;
-    } else if (name.size() == 3) {
-        if (name == "mid") return kMid;
-        if (name == "cid") return kCid;
-        if (name == "ctm") return kCtm;
-        if (name == "cou") return kCou;
-        if (name == "pvc") return kPvc;
+// The bytes of a short name as one number, to compare a name in one step.
+constexpr uint32_t Packed(std::string_view name) {
+    uint32_t value = 0;
+    for (char c : name) value = value << 8 | static_cast<unsigned char>(c);
+    return value;
+}
+
+// The field an entry's attribute fills, or -1 for one the list does not read. Called for
+// every attribute of every entry, so kept small enough to be inlined.
+inline int EntrySlot(std::string_view name) {
+    if (name.size() != 2 && name.size() != 3) return -1;
+    switch (Packed(name) | static_cast<uint32_t>(name.size()) << 24) {
+        case Packed("mid") | 3u << 24:
+            return kMid;
+        case Packed("cid") | 3u << 24:
+            return kCid;
+        case Packed("na") | 2u << 24:
+            return kNa;
+        case Packed("ctm") | 3u << 24:
+            return kCtm;
+        case Packed("ip") | 2u << 24:
+            return kIp;
+        case Packed("cou") | 3u << 24:
+            return kCou;
+        case Packed("pvc") | 3u << 24:
+            return kPvc;
+        case Packed("ct") | 2u << 24:
+            return kCt;
+        default:
+            return -1;
     }
-    return -1;
 }
 
 }  // namespace
