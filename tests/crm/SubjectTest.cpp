@@ -105,6 +105,24 @@ TEST(SubjectTest, BrokenDocumentsKeepWhatWasReadBefore) {
     }
 }
 
+TEST(SubjectTest, RepeatedAttributesPickTheFirstIdAndTheOidAfterIt) {
+    const Subject s = Read(
+        "<c><msg tp='836' tm='0'><subject oid='o0' id='1' id='x' oid='o1' oid='o2'>a</subject>"
+        "<subject oid='o3' ft='' id='2'>b</subject></msg></c>");
+    ASSERT_EQ(s.RootDirs.size(), 1u);
+    EXPECT_EQ(s.RootDirs[0].items, (std::vector<Item>{{"1", "a", "o1"}, {"2", "b", "o3"}}));
+    for (const char* text : {"<c><msg tp='836' tm='0'><subject oid='1'>a</subject></msg></c>",
+                             "<c><msg tp='836' tm='0'><subject ID='1' oid='1'/></msg></c>"}) {
+        Subject broken;
+        try {
+            broken.Restore(text);
+            ADD_FAILURE() << text;
+        } catch (const DownParseError& e) {
+            EXPECT_STREQ(e.what(), "Attribute 'id' not found") << text;
+        }
+    }
+}
+
 TEST(SubjectTest, PushedSubjectsAndCategoriesAreMadeByTheFactory) {
     RegisterRecordMessages();
     RegisterRecordMessages();
