@@ -85,11 +85,11 @@ void ListChatDescResult::AddEntry(const Attributes& attributes) {
     std::string area;
     if (value(kCou) != "中国") area.append(value(kCou));
     area.append(value(kPvc)).append(value(kCt));
-    // Built in place from its fields: an entry made empty first is cleared byte by byte
-    // before its fields are set.
-    Chats.emplace_back(std::string(value(kMid)), std::string(value(kCid)),
-                       std::string(value(kNa)), created, std::string(value(kIp)),
-                       std::move(area));
+    // Built from its fields: an entry made empty first is cleared byte by byte before its
+    // fields are set.
+    Chats.push_back(ChatDesc{std::string(value(kMid)), std::string(value(kCid)),
+                             std::string(value(kNa)), created, std::string(value(kIp)),
+                             std::move(area)});
 }
 
 void ListChatDescResult::AddEntries(std::span<const FlatElement> children,

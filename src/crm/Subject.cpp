@@ -192,8 +192,8 @@ void Subject::RestoreDir(const pugi::xml_node& node, SubjectDirItem& dir, int de
                 r.Required("id");
                 r.Required("oid");
             }
-            dir.items.emplace_back(std::string(id), std::string(child.text().get()),
-                                   std::string(oid));
+            dir.items.push_back(
+                SubjectItem{std::string(id), std::string(child.text().get()), std::string(oid)});
         } else if (NameIs(name, "dir")) {
             AttributeReader r(child, "Subject");
             std::string folderName(r.Required("na"));

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the record results (read as the program reads them: the fast
 // reader for the plain form, the parser with its repair otherwise; then applied to an
 // in-memory session with a visitor whose records the filters compare against), to the
-// fast reader of a message element's children, and to the subject text of the tree read.
+// fast reader of a message element's children (alone and read with the message in one
+// pass), and to the subject text of the tree read.
 // The first byte picks the reader; the rest is the reply. Any
 // crash, leak or sanitizer report is a finding; the parse errors the protocol defines are
 // not.
@@ -100,7 +101,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The content of each message element as the record replies' fast path reads it,
             // in place; it reads what the same content read as a batch of its own gives.
             FlatBatch batch;
-            if (!batch.Read(reply)) break;
+            const bool read = batch.Read(reply);
+            // A message read with its children in one pass gives what the message and then
+            // its children read apart give.
+            FlatBatch together;
+            if (read && together.ReadMessageWithChildren(reply)) {
+                FlatBatch apart;
+                if (batch.Elements().size() != 1 || !apart.ReadChildren(batch.Elements()[0]))
+                    __builtin_trap();
+                const FlatElement& m = batch.Elements()[0];
+                const FlatElement& t = together.Elements()[0];
+                if (m.name != t.name || m.source != t.source || m.content != t.content ||
+                    m.kind != t.kind || m.tp != t.tp || !m.tp.data() != !t.tp.data() ||
+                    m.tm != t.tm || !m.tm.data() != !t.tm.data() ||
+                    m.attributeCount != t.attributeCount || m.singleChild != t.singleChild ||
+                    together.Elements().size() != apart.Elements().size() + 1)
+                    __builtin_trap();
+                for (size_t i = 0; i < apart.Elements().size(); ++i) {
+                    const FlatElement& a = apart.Elements()[i];
+                    const FlatElement& b = together.Elements()[i + 1];
+                    if (a.source != b.source || a.content != b.content || a.kind != b.kind ||
+                        a.canonical != b.canonical || a.attributeCount != b.attributeCount)
+                        __builtin_trap();
+                    const auto x = apart.Attributes(a);
+                    const auto y = together.Attributes(b);
+                    for (size_t k = 0; k < x.size(); ++k)
+                        if (x[k].name != y[k].name || x[k].value != y[k].value) __builtin_trap();
+                }
+            }
+            if (!read) break;
             for (const FlatElement& element : batch.Elements()) {
                 FlatBatch children;
                 if (!children.ReadChildren(element)) continue;
