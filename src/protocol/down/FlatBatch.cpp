@@ -556,18 +556,21 @@ bool SkipDeclaration(const std::string& text, const char*& p) {
 
 }  // namespace
 
-bool FlatBatch::Read(const std::string& text) {
+bool FlatBatch::OpenRoot(const std::string& text, const char*& p, StartTag& root) {
     Clear();
-    // The text ends with the NUL of std::string, which stops every scan below; a NUL inside
-    // the text stops them too, and then the text is refused.
-    const char* p = text.c_str();
-    const char* const end = p + text.size();
-    end_ = end;
+    // The text ends with the NUL of std::string, which stops every scan that follows; a NUL
+    // inside the text stops them too, and then the text is refused.
+    p = text.c_str();
+    end_ = p + text.size();
     if (!SkipDeclaration(text, p)) return false;
     SkipSpace(p);
-    if (*p != '<') return false;
+    return *p == '<' && ReadStartTag<false>(p, root);
+}
+
+bool FlatBatch::Read(const std::string& text) {
+    const char* p = nullptr;
     StartTag root;
-    if (!ReadStartTag<false>(p, root)) return false;
+    if (!OpenRoot(text, p, root)) return false;
     if (!root.selfClosing) {
         for (;;) {
             SkipSpace(p);
@@ -581,7 +584,7 @@ bool FlatBatch::Read(const std::string& text) {
         }
     }
     SkipSpace(p);
-    return p == end;
+    return p == end_;
 }
 
 bool FlatBatch::ReadElement(const char*& p) {
@@ -721,15 +724,9 @@ std::string FlatBatch::DecodedText(std::string_view raw) {
 }
 
 bool FlatBatch::ReadMessageWithChildren(const std::string& text) {
-    Clear();
-    const char* p = text.c_str();
-    const char* const end = p + text.size();
-    end_ = end;
-    if (!SkipDeclaration(text, p)) return false;
-    SkipSpace(p);
-    if (*p != '<') return false;
+    const char* p = nullptr;
     StartTag root;
-    if (!ReadStartTag<false>(p, root) || root.selfClosing) return false;
+    if (!OpenRoot(text, p, root) || root.selfClosing) return false;
     SkipSpace(p);
     if (*p != '<' || p[1] == '/') return false;
     // The message's slot comes first; its children are added after it as they are read.
@@ -763,7 +760,7 @@ bool FlatBatch::ReadMessageWithChildren(const std::string& text) {
     bool canonical = true;
     if (*p != '<' || p[1] != '/' || !ReadEndTag(p, root.name, canonical)) return false;
     SkipSpace(p);
-    return p == end;
+    return p == end_;
 }
 
 }  // namespace Kestrum::Velquin

@@ -114,6 +114,8 @@ private:
     struct StartTag;
     template <bool kMessage>
     bool ReadStartTag(const char*& cursor, StartTag& tag);
+    // Forgets the last batch and reads `text` up to the end of its root's start tag.
+    bool OpenRoot(const std::string& text, const char*& p, StartTag& root);
     bool ReadContent(const char*& p, FlatElement& element);
     // Reads one child element from its start tag through its end and adds it.
     bool ReadElement(const char*& p);
