@@ -163,6 +163,11 @@ bool ScaledRequest::Post(const std::string& url, const Net::FormFields& fields,
     return Scaled([&] { return CurlHttpRequest::Post(url, fields, reply); });
 }
 
+bool ScaledRequest::PostStream(const std::string& url, std::istream& body, std::string& reply) {
+    cmd_ = CmdOf(url);
+    return CurlHttpRequest::PostStream(url, body, reply);  // keeps the last read time-out
+}
+
 int32_t ScaledRequest::Post_MSG(const std::string& url, const Net::FormFields& fields,
                                 int readTimeoutMs, int readTimeoutIncrementMs, int intervalMs) {
     cmd_ = CmdOf(url);

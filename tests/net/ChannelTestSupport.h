@@ -88,6 +88,7 @@ public:
 
     bool Get(const std::string& url, std::string& reply) override;
     bool Post(const std::string& url, const Net::FormFields& fields, std::string& reply) override;
+    bool PostStream(const std::string& url, std::istream& body, std::string& reply) override;
     int32_t Post_MSG(const std::string& url, const Net::FormFields& fields, int readTimeoutMs,
                      int readTimeoutIncrementMs, int intervalMs) override;
     int32_t Get_MSG(const std::string& url, int readTimeoutMs, int readTimeoutIncrementMs,
