@@ -1,6 +1,7 @@
 #include "crm/Subject.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -115,6 +116,7 @@ void AppendDirsXml(const std::vector<Subject::SubjectDirItem>& dirs, std::string
     out.resize(start + size);
     char* end = out.data() + start;
     for (const auto& dir : dirs) end = WriteDirXml(dir, end);
+    assert(end == out.data() + out.size() && "measured and written sizes differ");
 }
 
 void CollectTitles(const Subject::SubjectDirItem& dir, std::vector<std::string>& titles) {
