@@ -28,11 +28,11 @@
 #include "session/ChatControlStates.h"
 #include "session/ReplyRules.h"
 #include "session/VisitorChatRenderer.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/operatorchat/FacePicker.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FacePicker.h"
 
 using namespace Kestrum::Velquin;
 

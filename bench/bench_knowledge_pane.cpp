@@ -18,8 +18,8 @@
 #include "session/BusinessAgent.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/ReplyCompleter.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
 
 using namespace Kestrum::Velquin;
 using Kestrum::Bench::Ratio;

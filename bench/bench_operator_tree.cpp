@@ -17,7 +17,7 @@
 #include "session/BusinessAgent.h"
 #include "session/OperatorTreeRules.h"
 #include "ui/main/operators/OperatorTreePanel.h"
-#include "ui/main/operators/OperatorTreePictures.h"
+#include "ui/widgets/OperatorTreePictures.h"
 
 using namespace Kestrum::Velquin;
 

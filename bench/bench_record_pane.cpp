@@ -18,7 +18,7 @@
 #include "crm/TCRMManager.h"
 #include "session/BusinessAgent.h"
 #include "session/Visitor.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/records/RelatedChatsForm.h"
 

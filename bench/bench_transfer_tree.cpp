@@ -17,7 +17,7 @@
 #include "session/BusinessAgent.h"
 #include "session/TransferTargets.h"
 #include "ui/chat/dialogs/TTransferChatForm.h"
-#include "ui/main/operators/OperatorTreePictures.h"
+#include "ui/widgets/OperatorTreePictures.h"
 #include "ui/util/NameText.h"
 
 using namespace Kestrum::Velquin;

@@ -67,8 +67,8 @@
 #include "ui/chat/dialogs/TInviteChatOptionForm.h"
 #include "ui/chat/dialogs/TPreventForm.h"
 #include "ui/chat/dialogs/TTransferChatForm.h"
-#include "ui/main/operatorchat/FacePicker.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/FacePicker.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/TextEscape.h"
 
 using namespace Kestrum;

@@ -21,9 +21,9 @@
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatWorkspace.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/dialogs/TEndDialog.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/chat/dialogs/TEndDialog.h"
 #include "util/Event.h"
 
 namespace Kestrum::Velquin {

@@ -15,7 +15,7 @@
 #include "LoginTestSupport.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
 namespace {

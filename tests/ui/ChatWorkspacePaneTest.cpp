@@ -29,11 +29,11 @@
 #include "protocol/up/Typing.h"
 #include "session/VisitorListFixture.h"
 #include "ui/chat/ChatActions.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/Event.h"
 
 namespace Kestrum::Velquin {

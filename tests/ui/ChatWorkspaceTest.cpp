@@ -44,13 +44,13 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/dialogs/TEndDialog.h"
-#include "ui/main/operatorchat/FacePicker.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
-#include "ui/main/panes/PaneSeams.h"
+#include "ui/chat/dialogs/TEndDialog.h"
+#include "ui/widgets/FacePicker.h"
+#include "ui/widgets/FaceTextEdit.h"
+#include "ui/frame/PaneSeams.h"
 #include "util/TextEscape.h"
 
 using namespace Kestrum;

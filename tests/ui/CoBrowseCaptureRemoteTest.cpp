@@ -42,7 +42,7 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/cobrowse/CoBrowse.h"
 #include "ui/cobrowse/SelectUrlDialog.h"
-#include "ui/main/ControlRegistry.h"
+#include "ui/frame/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/MainTray.h"
 

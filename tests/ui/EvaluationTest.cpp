@@ -21,7 +21,7 @@
 #include "session/Visitor.h"
 #include "sim/SimEvaluations.h"
 #include "support/TestSupport.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "face/TFace.h"
-#include "ui/main/operatorchat/FacePicker.h"
+#include "ui/widgets/FacePicker.h"
 
 namespace Kestrum::Velquin {
 namespace {

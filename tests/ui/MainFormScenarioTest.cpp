@@ -28,7 +28,7 @@
 #include "sim/SimChatServer.h"
 #include "support/TestSupport.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 #include "ui/main/visitors/VisitorGridModel.h"

@@ -43,7 +43,7 @@
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/ToolBarIcons.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/MainTray.h"

@@ -29,10 +29,10 @@
 #include "protocol/up/PushFile.h"
 #include "protocol/up/SendMsgToOperator.h"
 #include "session/VisitorListFixture.h"
-#include "ui/chat/ChatView.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/operatorchat/FacePicker.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/ChatView.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FacePicker.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 
 namespace Kestrum::Velquin {

@@ -13,7 +13,7 @@
 #include "protocol/down/GroupInfo.h"
 #include "session/OperatorTreeFixture.h"
 #include "ui/LoginTestSupport.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 
 using namespace Kestrum::Velquin;

@@ -22,7 +22,7 @@
 #include "session/SessionEvents.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/records/ContactCardForm.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/records/RelatedChatsForm.h"

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 
 #include "RecordTestSupport.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/records/TSearchCardForm.h"
 #include "ui/records/TSearchChatForm.h"
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "platform/WorkerThread.h"
 #include "ui/main/shell/AdPanel.h"

@@ -2,7 +2,7 @@
 // forced close retried until the window is gone.
 #include <gtest/gtest.h>
 
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
 #include "session/BusinessAgent.h"

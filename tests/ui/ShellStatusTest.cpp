@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <limits>
 
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
 #include "session/BusinessAgent.h"

@@ -11,8 +11,8 @@
 
 #include "LoginTestSupport.h"
 #include "ui/main/dialogs/TChangePasswordForm.h"
-#include "ui/main/dialogs/TEndDialog.h"
-#include "ui/main/dialogs/TFrmUpdateHint.h"
+#include "ui/chat/dialogs/TEndDialog.h"
+#include "ui/chat/dialogs/TFrmUpdateHint.h"
 
 namespace Kestrum::Velquin {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "net/TFastServerDetector.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
-#include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
 namespace {

@@ -19,8 +19,8 @@
 #include "session/ScreenCapture.h"
 #include "ui/capture/CaptureOverlay.h"
 #include "ui/capture/CaptureTipStrip.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {

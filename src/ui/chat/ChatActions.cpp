@@ -17,8 +17,8 @@
 #include "session/Operator.h"
 #include "session/PushLinkRule.h"
 #include "session/Visitor.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {

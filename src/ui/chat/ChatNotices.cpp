@@ -14,8 +14,8 @@
 #include "session/ReplyRules.h"
 #include "session/SessionEvents.h"
 #include "session/Visitor.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/dialogs/TFrmUpdateHint.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/chat/dialogs/TFrmUpdateHint.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
 

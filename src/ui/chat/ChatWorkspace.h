@@ -9,7 +9,7 @@
 #include "session/ReplyRules.h"
 #include "session/VisitorChatRenderer.h"
 #include "ui/chat/ChatDialogHooks.h"
-#include "ui/main/panes/PaneSeams.h"
+#include "ui/frame/PaneSeams.h"
 #include "util/Event.h"
 
 class QAction;

@@ -24,9 +24,9 @@
 #include "session/BusinessAgent.h"
 #include "session/SessionEvents.h"
 #include "ui/cobrowse/SelectUrlDialog.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/TWebPageFrame.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 

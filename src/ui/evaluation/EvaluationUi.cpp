@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin::EvaluationUi {
 
@@ -17,7 +17,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
         button->setToolTip(tip);
         button->setAccessibleDescription(tip);
     }
-    RecordUi::Name(
+    FormUi::Name(
         button, QString::fromUtf8(caption).trimmed().isEmpty() ? tip : QString::fromUtf8(caption));
     return button;
 }
@@ -25,7 +25,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 QPushButton* PushButton(QWidget* parent, const char* name, const char* caption) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
-    RecordUi::Name(button, QString::fromUtf8(caption).simplified().remove(QLatin1Char(' ')));
+    FormUi::Name(button, QString::fromUtf8(caption).simplified().remove(QLatin1Char(' ')));
     return button;
 }
 

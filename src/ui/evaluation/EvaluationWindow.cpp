@@ -27,7 +27,7 @@
 #include "session/PhoneVisitor.h"
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/evaluation/EvaluationUi.h"
 #include "ui/evaluation/SubjectHelper.h"
 #include "ui/records/SubjectTreeView.h"

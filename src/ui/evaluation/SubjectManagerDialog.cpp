@@ -27,7 +27,7 @@
 #include "session/EvaluationRules.h"
 #include "session/Operator.h"
 #include "ui/evaluation/EvaluationUi.h"
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "crm/SubjectEditor.h"
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/FormUi.h"
 #include "util/Event.h"
 
 class QLabel;
@@ -102,7 +102,7 @@ private:
     std::optional<SubjectEditor::NodeRef> droppedFolder_;
     std::optional<SubjectEditor::NodeRef> dropTarget_;
     bool filling_ = false;
-    RecordUi::Busy busy_;
+    FormUi::Busy busy_;
     Util::EventBinding events_;
 
     SubjectManagerTree* tree_ = nullptr;

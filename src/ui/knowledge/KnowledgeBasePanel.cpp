@@ -7,7 +7,7 @@
 #include <QWebEngineView>
 
 #include "session/webtabs/TWebPageNavigationManager.h"
-#include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/widgets/TWebPageFrame.h"
 #include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {

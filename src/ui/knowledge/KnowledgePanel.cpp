@@ -45,9 +45,9 @@
 #include "ui/knowledge/KnowledgeDialogs.h"
 #include "ui/knowledge/LibraryTree.h"
 #include "ui/knowledge/ReplyCompleter.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "knowledge/FaqSearch.h"
-#include "ui/main/panes/PaneSeams.h"
+#include "ui/frame/PaneSeams.h"
 #include "util/Event.h"
 
 class QAction;

@@ -23,7 +23,7 @@
 #include "platform/Tick.h"
 #include "session/BusinessAgent.h"
 #include "session/OperatorTreeRules.h"
-#include "ui/main/operators/OperatorTreePictures.h"
+#include "ui/widgets/OperatorTreePictures.h"
 
 namespace Kestrum::Velquin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "session/BusinessAgent.h"
 #include "ui/main/visitors/VisitorListPanel.h"
-#include "ui/main/visitors/VisitorListSeams.h"
+#include "ui/frame/VisitorListSeams.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "config/FontConfig.h"
-#include "ui/main/ControlRegistry.h"
+#include "ui/frame/ControlRegistry.h"
 
 namespace Kestrum::Velquin {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/MessageTarget.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/panes/PaneSeams.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/frame/PaneSeams.h"
 #include "util/Event.h"
 
 class QAction;

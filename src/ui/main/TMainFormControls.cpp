@@ -25,7 +25,7 @@
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
 #include "ui/knowledge/KnowledgePanel.h"
-#include "ui/main/ControlRegistry.h"
+#include "ui/frame/ControlRegistry.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/ToolBarIcons.h"

@@ -11,12 +11,12 @@
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "session/ControlRules.h"
-#include "ui/main/ControlRegistry.h"
+#include "ui/frame/ControlRegistry.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/sms/SmsChatPage.h"
-#include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/widgets/TWebPageFrame.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/main/TMainForm.h"
 
 namespace Kestrum::Velquin {

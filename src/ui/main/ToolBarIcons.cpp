@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "ui/main/ControlRegistry.h"
+#include "ui/frame/ControlRegistry.h"
 
 namespace Kestrum::Velquin {
 

@@ -14,7 +14,7 @@
 
 #include "crm/RecordTexts.h"
 #include "crm/TCRMManager.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/records/TranscriptPresenter.h"
 
 namespace Kestrum::Velquin {

@@ -5,7 +5,7 @@
 
 #include "crm/ChatTranscript.h"
 #include "crm/TCRMManager.h"
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 #include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {

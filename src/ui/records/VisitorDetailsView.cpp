@@ -12,7 +12,7 @@
 #include "session/BusinessAgent.h"
 #include "session/Visitor.h"
 #include "session/VisitorCells.h"
-#include "ui/main/visitors/VisitorPictures.h"
+#include "ui/widgets/VisitorPictures.h"
 #include "ui/records/RecordPaneRules.h"
 #include "ui/records/RecordUi.h"
 #include "ui/util/WebPageOpener.h"

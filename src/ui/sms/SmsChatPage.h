@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/main/panes/PaneSeams.h"
+#include "ui/frame/PaneSeams.h"
 #include "util/Event.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "session/SmsRules.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/FaceTextEdit.h"
 
 namespace Kestrum::Velquin {
 

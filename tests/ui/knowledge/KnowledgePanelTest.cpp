@@ -42,9 +42,9 @@
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/LibraryPage.h"
 #include "ui/knowledge/TFAQUrlMgrForm.h"
-#include "ui/main/ControlRegistry.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "ui/util/WebPageOpener.h"
 #include "util/TextEscape.h"
 

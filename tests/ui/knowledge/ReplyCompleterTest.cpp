@@ -17,7 +17,7 @@
 #include "session/BusinessAgent.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/knowledge/ReplyCompleter.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/FaceTextEdit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;

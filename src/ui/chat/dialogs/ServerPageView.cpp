@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-#include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
 

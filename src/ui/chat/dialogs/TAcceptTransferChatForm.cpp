@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 
 #include "ui/chat/dialogs/DialogParts.h"
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-using RecordUi::Name;
-using RecordUi::U;
+using FormUi::Name;
+using FormUi::U;
 
 }  // namespace
 

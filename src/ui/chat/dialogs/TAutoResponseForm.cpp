@@ -13,16 +13,16 @@
 #include "config/AutoResponseConfigurator.h"
 #include "face/TRichFace.h"
 #include "ui/chat/dialogs/DialogParts.h"
-#include "ui/main/operatorchat/FacePicker.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/FacePicker.h"
+#include "ui/widgets/FaceTextEdit.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-using RecordUi::Name;
-using RecordUi::Q;
-using RecordUi::U;
+using FormUi::Name;
+using FormUi::Q;
+using FormUi::U;
 
 constexpr const char* kFaceSet = "tarvo";
 

@@ -15,13 +15,13 @@
 #include "session/webtabs/WebTabCommands.h"
 #include "ui/chat/dialogs/DialogParts.h"
 #include "ui/chat/dialogs/ServerPageView.h"
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-using RecordUi::Name;
-using RecordUi::U;
+using FormUi::Name;
+using FormUi::U;
 
 }  // namespace
 

@@ -9,13 +9,13 @@
 
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "ui/chat/dialogs/ServerPageView.h"
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-using RecordUi::Name;
-using RecordUi::U;
+using FormUi::Name;
+using FormUi::U;
 
 // One page: the server page over its explanation.
 QWidget* BlockPage(QWebEngineView*& browser, const char* objectName, const char* note) {

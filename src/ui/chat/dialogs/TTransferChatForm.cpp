@@ -16,15 +16,15 @@
 #include "session/BusinessAgent.h"
 #include "session/OperatorTreeRules.h"
 #include "ui/chat/dialogs/DialogParts.h"
-#include "ui/main/operators/OperatorTreePictures.h"
-#include "ui/records/RecordUi.h"
+#include "ui/widgets/OperatorTreePictures.h"
+#include "ui/widgets/FormUi.h"
 #include "ui/util/NameText.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-using RecordUi::Name;
-using RecordUi::U;
+using FormUi::Name;
+using FormUi::U;
 
 constexpr int kWidth = 556;
 constexpr int kHeight = 321;

@@ -16,10 +16,10 @@
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
-#include "ui/chat/ChatView.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/operatorchat/FacePicker.h"
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/ChatView.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FacePicker.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {

@@ -6,7 +6,7 @@
 #include "face/TRichFace.h"
 #include "session/OperatorChatRenderer.h"
 #include "session/OperatorChatText.h"
-#include "ui/main/panes/PaneSeams.h"
+#include "ui/frame/PaneSeams.h"
 #include "util/Event.h"
 
 class QAction;

@@ -16,7 +16,7 @@
 #include "protocol/down/GroupInfo.h"
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
-#include "ui/main/operators/OperatorTreePictures.h"
+#include "ui/widgets/OperatorTreePictures.h"
 #include "ui/util/NameText.h"
 #include "util/Loger.h"
 #include "util/ShownName.h"

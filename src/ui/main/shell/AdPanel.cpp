@@ -12,7 +12,7 @@
 #include <QWebEngineView>
 
 #include "ui/util/WebPageOpener.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/UrlPolicy.h"

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "session/BusinessAgent.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 
 namespace Kestrum::Velquin {
 

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "platform/Dialogs.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/dialogs/TEndDialog.h"
+#include "ui/frame/MainWindowServices.h"
+#include "ui/chat/dialogs/TEndDialog.h"
 #include "ui/main/shell/ShellSession.h"
 #include "util/Loger.h"
 

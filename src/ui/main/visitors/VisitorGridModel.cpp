@@ -5,7 +5,7 @@
 
 #include "session/BusinessAgent.h"
 #include "session/VisitorFilter.h"
-#include "ui/main/visitors/VisitorPictures.h"
+#include "ui/widgets/VisitorPictures.h"
 
 namespace Kestrum::Velquin {
 

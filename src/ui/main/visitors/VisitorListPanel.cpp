@@ -25,7 +25,7 @@
 #include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
-#include "ui/main/ControlRegistry.h"
+#include "ui/frame/ControlRegistry.h"
 #include "ui/main/visitors/TFilterForm.h"
 #include "ui/main/visitors/TFrmConfigGridCols.h"
 #include "ui/main/visitors/TFrm_MulSortConfig.h"

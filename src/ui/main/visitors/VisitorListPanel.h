@@ -13,7 +13,7 @@
 #include "session/SessionLists.h"
 #include "session/VisitorFilter.h"
 #include "session/VisitorLayout.h"
-#include "ui/main/visitors/VisitorListSeams.h"
+#include "ui/frame/VisitorListSeams.h"
 #include "util/Event.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "ui/main/webtabs/TWebPageFrame.h"
+#include "ui/widgets/TWebPageFrame.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,7 +15,7 @@
 
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "ui/util/WebPageOpener.h"
-#include "ui/main/MainWindowServices.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"

@@ -1,4 +1,4 @@
-#include "ui/chat/ChatView.h"
+#include "ui/widgets/ChatView.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "ui/main/dialogs/TEndDialog.h"
+#include "ui/chat/dialogs/TEndDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/main/visitors/VisitorListSeams.h"
+#include "ui/frame/VisitorListSeams.h"
 
 class QColor;
 class QFont;

@@ -1,4 +1,4 @@
-#include "ui/main/operators/OperatorTreePictures.h"
+#include "ui/widgets/OperatorTreePictures.h"
 
 #include <QHash>
 #include <QPainter>

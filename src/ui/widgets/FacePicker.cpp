@@ -1,4 +1,4 @@
-#include "ui/main/operatorchat/FacePicker.h"
+#include "ui/widgets/FacePicker.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ui/main/ControlRegistry.h"
+#include "ui/frame/ControlRegistry.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ui/main/dialogs/TFrmUpdateHint.h"
+#include "ui/chat/dialogs/TFrmUpdateHint.h"
 
 #include <QCheckBox>
 #include <QLabel>

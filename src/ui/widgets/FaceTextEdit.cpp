@@ -1,4 +1,4 @@
-#include "ui/main/operatorchat/FaceTextEdit.h"
+#include "ui/widgets/FaceTextEdit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/main/visitors/VisitorPictures.h"
+#include "ui/widgets/VisitorPictures.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,0 +1,90 @@
+#pragma once
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QFormLayout;
+class QLabel;
+class QPlainTextEdit;
+class QLineEdit;
+class QWidget;
+
+namespace Kestrum::Velquin {
+
+// Pieces the console's forms and dialogs share: text conversion, accessible names, labelled
+// form rows, boxes and the busy cursor.
+namespace FormUi {
+
+// The caption of the console's information boxes.
+inline constexpr const char* kCaption = "Tarvo在线客服平台通知";
+
+inline QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+inline QString Q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+inline std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+// Names a control for screen readers: its caption, else its hint.
+void Name(QWidget* control, const QString& captionOrHint);
+// A label that shows `text` as plain text (never as markup), named after it.
+QLabel* PlainLabel(const QString& text, const char* objectName = "");
+// A line edit in a form row labelled `label` (at most `maxLength` characters), named after
+// its label.
+QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName,
+                   int maxLength = 50);
+// Puts a stored value into an edit whose length limit is meant for typing: a longer value
+// (as the server may hold) is shown whole, so saving another field does not cut it.
+void ShowText(QLineEdit* edit, const QString& text);
+
+// An editable combo box whose list is made anew each time it drops down; typed text is
+// kept and accepted whether listed or not.
+class PickCombo : public QComboBox {
+public:
+    using Items = std::function<std::vector<std::string>()>;
+    explicit PickCombo(Items items = {}, QWidget* parent = nullptr);
+    void SetItems(Items items) { items_ = std::move(items); }
+    // Refills the list from the provider, keeping the text.
+    void Refill();
+    void showPopup() override;
+
+private:
+    Items items_;
+};
+
+// A pick combo in a form row labelled `label`, named after its label.
+PickCombo* AddCombo(QFormLayout* form, const char* label, const char* objectName,
+                    PickCombo::Items items = {}, int maxLength = 50);
+
+// A multi-line memo in a form row, named after its label.
+QPlainTextEdit* AddMemo(QFormLayout* form, const char* label, const char* objectName);
+// A box with one OK button and the information icon, shown at once (for actions of the
+// operator) or asked without waiting (inside a result handler, so no message loop runs
+// under the record manager's event).
+void Inform(const std::string& text);
+void InformLater(const std::string& text);
+
+// The busy state of a record dialog: the hourglass over the application while one of the
+// dialog's requests is outstanding. Ends with the object.
+class Busy {
+public:
+    Busy() = default;
+    ~Busy() { Set(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    void Set(bool busy);
+    bool IsBusy() const { return busy_; }
+
+private:
+    bool busy_ = false;
+};
+
+}  // namespace FormUi
+}  // namespace Kestrum::Velquin
