@@ -3,8 +3,9 @@
 // each figure a ratio against a baseline measured in the same run:
 // - BM_MixedBatchDispatchOverWalk: 1,000 mixed messages (60 % pages opened, 20 % visitor
 //   lines with markup to sanitize, 10 % browsing, 10 % chat lists of 5 entries) into 170
-//   visitors and 300 operators, against the walk of the same batch. Goal: dispatch/walk at
-//   most 5, and at most 20 ms ("us").
+//   visitors and 300 operators, against the walk of the same batch without the reply's log
+//   line (the baseline is the reading of the batch alone). Goal: dispatch/walk at most 5,
+//   and at most 20 ms ("us").
 // - BM_ChatList200DispatchOverWalk: one chat list of 200 entries at 160 visitors, against
 //   its walk. Goal: at most 10 ms.
 // - BM_MixedBatchAt5000OverAt170: the mixed batch into 5,000 visitors against the same into
@@ -28,6 +29,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
+#include "protocol/down/DownBatchCollector.h"
 #include "protocol/down/LMDownMessage.h"
 #include "replay/harness/ReplayHarness.h"
 
@@ -171,6 +173,23 @@ const std::string& ChatList200() {
     return batch;
 }
 
+// The walk of a batch as the session's reader does it, without the reply's log line.
+class UnloggedCollector final : public Kestrum::Velquin::DownBatchCollector {
+public:
+    using DownBatchCollector::DownBatchCollector;
+    void LogReply(const std::string&) override {}
+};
+
+Messages WalkUnlogged(std::string reply) {
+    UnloggedCollector batch(ReplaySession::Options().serverUrl);
+    batch.Collect(reply);
+    Messages messages;
+    messages.reserve(batch.items.size());
+    for (auto& item : batch.items)
+        if (item.message) messages.push_back(std::move(item.message));
+    return messages;
+}
+
 // The subject's side of a ratio: a session of `visitors` and the batch walked for each run
 // of the next block, both made anew outside the timing.
 struct Side {
@@ -196,7 +215,7 @@ void DispatchOverWalk(benchmark::State& state, int visitors, const std::string& 
     Kestrum::Bench::Ratio(
         state,
         [&] {
-            Messages walked = side.session->Walk(batch);  // freed inside the timing
+            Messages walked = WalkUnlogged(batch);  // freed inside the timing
             benchmark::DoNotOptimize(walked);
         },
         [&] { side.DispatchNext(); },

@@ -5,9 +5,14 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/ProgramFolder.h"
 
@@ -93,11 +98,11 @@ void AppendEscape(std::string& out, std::string_view control) {
             case '\t':
                 out += "\\t";
                 return;
-            default:
-                out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
+            default: {
+                const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+                out.append(escape, 4);
                 return;
+            }
         }
     }
     // Decode the two- or three-byte sequence into its code point.
@@ -108,27 +113,130 @@ void AppendEscape(std::string& out, std::string_view control) {
         code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(control[1]) & 0x3Fu) << 6) |
                (static_cast<unsigned char>(control[2]) & 0x3Fu);
     }
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+    const char escape[6] = {'\\',
+                            'u',
+                            kHex[code >> 12],
+                            kHex[(code >> 8) & 0xF],
+                            kHex[(code >> 4) & 0xF],
+                            kHex[code & 0xF]};
+    out.append(escape, 6);
 }
+
+// The bytes a control character can start with: C0, DEL, and the lead bytes of the C1
+// characters (0xC2) and of the line and paragraph separators (0xE2). No byte inside such a
+// character is one of them.
+constexpr std::array<bool, 256> kMayStartControl = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table[0x7F] = table[0xC2] = table[0xE2] = true;
+    return table;
+}();
+
+// Appends the runs of `text` between its control characters and their escapes to `out`,
+// made at the first control character; `mask` gives, bit by bit, which of 64 bytes may
+// start one. A reply has a line break every few hundred bytes: the runs are appended whole
+// and the scan goes 64 bytes at a time.
+template <uint64_t (*Mask)(const char*)>
+[[gnu::always_inline]] inline void EscapeRuns(std::string_view text,
+                                              std::optional<std::string>& out) {
+    const char* data = text.data();
+    const size_t n = text.size();
+    size_t run = 0;  // where the run not yet written starts
+    const auto take = [&](size_t i) {
+        const size_t length = ControlAt(text, i);
+        if (length == 0) return;
+        if (!out) {
+            out.emplace();
+            out->reserve(n + n / 16 + 16);
+        }
+        out->append(data + run, i - run);
+        run = i + length;
+        if (length == 1 && data[i] == '\r' && run < n && data[run] == '\n') {
+            out->append("\\r\\n", 4);  // the line end of every line of a reply, at once
+            ++run;
+            return;
+        }
+        AppendEscape(*out, text.substr(i, length));
+    };
+    size_t base = 0;
+    for (; base + 64 <= n; base += 64) {
+        for (uint64_t mask = Mask(data + base); mask != 0; mask &= mask - 1) {
+            const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
+            if (i >= run) take(i);  // not the LF of a CR LF taken with its CR
+        }
+    }
+    for (; base < n; ++base)
+        if (base >= run && kMayStartControl[static_cast<unsigned char>(data[base])]) take(base);
+    if (out) out->append(data + run, n - run);
+}
+
+#if !defined(__SSE2__)
+uint64_t CandidateMaskBytes(const char* data) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k)
+        if (kMayStartControl[static_cast<unsigned char>(data[k])]) mask |= uint64_t{1} << k;
+    return mask;
+}
+#else
+uint64_t CandidateMask16(const char* data) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        // 0xC2 and 0xE2 differ in one bit only.
+        const __m128i lead =
+            _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('\xE2'));
+        const __m128i c0 = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+        const __m128i del = _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F));
+        const auto bits =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, del), lead)));
+        mask |= uint64_t{bits} << (16 * k);
+    }
+    return mask;
+}
+
+__attribute__((target("avx2"))) uint64_t CandidateMask32(const char* data) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 2; ++k) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * k));
+        const __m256i lead = _mm256_cmpeq_epi8(_mm256_or_si256(block, _mm256_set1_epi8(0x20)),
+                                               _mm256_set1_epi8('\xE2'));
+        const __m256i c0 = _mm256_cmpeq_epi8(_mm256_min_epu8(block, _mm256_set1_epi8(0x1F)), block);
+        const __m256i del = _mm256_cmpeq_epi8(block, _mm256_set1_epi8(0x7F));
+        const auto bits = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(c0, del), lead)));
+        mask |= uint64_t{bits} << (32 * k);
+    }
+    return mask;
+}
+
+// The escaping with the processor's wider registers, their scan inlined (flatten).
+__attribute__((target("avx2"), flatten)) void EscapeWide(std::string_view text,
+                                                         std::optional<std::string>& out) {
+    EscapeRuns<CandidateMask32>(text, out);
+}
+
+__attribute__((flatten)) void EscapeNarrow(std::string_view text, std::optional<std::string>& out) {
+    EscapeRuns<CandidateMask16>(text, out);
+}
+
+const bool kWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 }  // namespace
 
 std::optional<std::string> Loger::EscapeControls(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && ControlAt(text, i) == 0) ++i;
-    if (i == text.size()) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() + 16);
-    out.append(text.substr(0, i));
-    while (i < text.size()) {
-        if (const size_t length = ControlAt(text, i)) {
-            AppendEscape(out, text.substr(i, length));
-            i += length;
-        } else {
-            out += text[i++];
-        }
-    }
+    std::optional<std::string> out;
+#if defined(__SSE2__)
+    if (kWide)
+        EscapeWide(text, out);
+    else
+        EscapeNarrow(text, out);
+#else
+    EscapeRuns<CandidateMaskBytes>(text, out);
+#endif
     return out;
 }
 

@@ -71,6 +71,49 @@ TEST(Loger, EscapesControlCharactersOfEveryValue) {
     }
 }
 
+// Long texts are scanned a block at a time: every escape is found wherever it stands in
+// the text (at the edges of a block, across one, in the tail after the last whole block),
+// and the bytes that only look like the start of one are copied as they are.
+TEST(Loger, EscapesControlCharactersAnywhereInALongText) {
+    struct Piece {
+        std::string raw;
+        const char* written;  // null: not a control character
+    } pieces[] = {
+        {"\r\n", "\\r\\n"},
+        {std::string(1, '\0'), "\\x00"},
+        {"\x1f", "\\x1f"},
+        {"\x7f", "\\x7f"},
+        {"\xC2\x9F", "\\u009f"},
+        {"\xE2\x80\xA9", "\\u2029"},
+        {"\xE2\x80\x94", nullptr},  // an em dash
+        {"\xC2\xA9", nullptr},      // a copyright sign
+        {" ", nullptr},
+        {"~", nullptr},
+    };
+    const std::string filler = "<m tp=\"813\">您好 abc</m>0123456789abcdefghijklmnopqrstuvwxyz";
+    for (const auto& piece : pieces) {
+        for (size_t at = 0; at <= 70; ++at) {
+            SCOPED_TRACE(testing::PrintToString(piece.raw) + " at " + std::to_string(at));
+            const std::string head = filler.substr(0, at);
+            const std::string tail = filler.substr(0, 70 - at);
+            const auto escaped = Loger::EscapeControls(head + piece.raw + tail);
+            if (piece.written) {
+                ASSERT_TRUE(escaped.has_value());
+                EXPECT_EQ(*escaped, head + piece.written + tail);
+            } else {
+                EXPECT_FALSE(escaped.has_value());
+            }
+        }
+    }
+    // Many escapes in a row, and a lead byte cut off at the very end.
+    std::string text, written;
+    for (int i = 0; i < 40; ++i) {
+        text += "\t\xC2\x85";
+        written += "\\t\\u0085";
+    }
+    EXPECT_EQ(Loger::EscapeControls(text + "\xE2\x80"), written + "\xE2\x80");
+}
+
 // A value from the server cannot split its line or forge one; a secret in it is still
 // masked by the caller's mask, and the mask still finds it.
 TEST(Loger, AServerValueStaysOneLine) {
