@@ -166,6 +166,131 @@ void AppendStartTag(std::string& out, const GumboNode* node) {
     out.push_back('>');
 }
 
+// --- Self-closed elements ---
+//
+// A chat line reaches the console as the XML child markup of its message, where "<x/>" is
+// an element without content. An HTML parser reads "<x/>" of an element that has content
+// (everything but the void ones) as a start tag alone, so the rest of the line would land
+// inside it: inside "<iframe/>" or "<script/>" it would be dropped, inside "<a/>" made a
+// link. The line is read with such elements closed where they stand.
+
+bool IsHtmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Elements that never have content (whose end tag an HTML parser mends or ignores), and
+// "plaintext", whose content runs to the end of the line whatever follows.
+bool HasNoEndTag(std::string_view lowerName) {
+    static constexpr std::string_view kNames[] = {
+        "area",     "base", "basefont", "bgsound", "br",    "col",    "embed",
+        "frame",    "hr",   "image",    "img",     "input", "keygen", "link",
+        "menuitem", "meta", "param",    "source",  "track", "wbr",    "plaintext"};
+    for (std::string_view name : kNames)
+        if (name == lowerName) return true;
+    return false;
+}
+
+// Elements whose content is read as text up to their end tag.
+bool HasTextContent(std::string_view lowerName) {
+    static constexpr std::string_view kNames[] = {"script",  "style",    "xmp",      "iframe",
+                                                  "noembed", "noframes", "textarea", "title"};
+    for (std::string_view name : kNames)
+        if (name == lowerName) return true;
+    return false;
+}
+
+// One tag from its "<" read as the parser's tokenizer reads it: its end (just past ">",
+// or npos when the line ends inside it) and whether it was written self-closed.
+struct TagExtent {
+    size_t end = std::string_view::npos;
+    bool selfClosed = false;
+};
+
+TagExtent ReadTagExtent(std::string_view html, size_t i) {
+    const size_t n = html.size();
+    while (i < n && !IsHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>') ++i;  // name
+    for (;;) {
+        while (i < n && IsHtmlSpace(html[i])) ++i;
+        if (i >= n) return {};
+        if (html[i] == '>') return {i + 1, false};
+        if (html[i] == '/') {
+            if (i + 1 < n && html[i + 1] == '>') return {i + 2, true};
+            ++i;  // a solidus elsewhere is ignored
+            continue;
+        }
+        // An attribute name (a leading "=" belongs to it), then its value if any.
+        ++i;
+        while (i < n && !IsHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=')
+            ++i;
+        while (i < n && IsHtmlSpace(html[i])) ++i;
+        if (i >= n || html[i] != '=') continue;
+        ++i;
+        while (i < n && IsHtmlSpace(html[i])) ++i;
+        if (i >= n) return {};
+        if (html[i] == '"' || html[i] == '\'') {
+            const size_t close = html.find(html[i], i + 1);
+            if (close == std::string_view::npos) return {};
+            i = close + 1;
+        } else {
+            while (i < n && !IsHtmlSpace(html[i]) && html[i] != '>') ++i;  // "/" included
+        }
+    }
+}
+
+// The line with an end tag written after every self-closed element that has content;
+// false when there is none (the line is read as it is).
+bool CloseSelfClosedElements(std::string_view html, std::string& out) {
+    const size_t n = html.size();
+    size_t copied = 0;  // html[0, copied) is in `out`
+    bool changed = false;
+    for (size_t i = html.find('<'); i != std::string_view::npos && i + 1 < n;
+         i = html.find('<', i)) {
+        const char next = html[i + 1];
+        if (next == '!' || next == '?') {
+            // A comment ends at "-->", any other declaration at the first ">".
+            const bool comment = html.substr(i, 4) == "<!--";
+            const size_t end = comment ? html.find("-->", i + 4) : html.find('>', i + 2);
+            if (end == std::string_view::npos) break;
+            i = end + 1;
+            continue;
+        }
+        const bool endTag = next == '/';
+        const size_t nameStart = endTag ? i + 2 : i + 1;
+        if (nameStart >= n || !((html[nameStart] >= 'a' && html[nameStart] <= 'z') ||
+                                (html[nameStart] >= 'A' && html[nameStart] <= 'Z'))) {
+            ++i;  // a "<" of the text
+            continue;
+        }
+        const TagExtent tag = ReadTagExtent(html, nameStart);
+        if (tag.end == std::string_view::npos) break;
+        size_t nameEnd = nameStart;
+        while (nameEnd < n && !IsHtmlSpace(html[nameEnd]) && html[nameEnd] != '/' &&
+               html[nameEnd] != '>')
+            ++nameEnd;
+        const std::string_view name = html.substr(nameStart, nameEnd - nameStart);
+        const std::string lower = Platform::AsciiLowerCopy(name);
+        i = tag.end;
+        if (endTag) continue;
+        if (lower == "plaintext") break;
+        if (tag.selfClosed && !HasNoEndTag(lower)) {
+            if (!changed) out.reserve(n + 32);
+            changed = true;
+            out.append(html.substr(copied, i - copied)).append("</").append(name).push_back('>');
+            copied = i;
+        } else if (!tag.selfClosed && HasTextContent(lower)) {
+            // Its content is text up to its end tag: no tag inside counts.
+            size_t close = i;
+            while ((close = html.find("</", close)) != std::string_view::npos &&
+                   !Platform::StartsWithNoCase(html.substr(close + 2), lower))
+                close += 2;
+            if (close == std::string_view::npos) break;
+            i = close;
+        }
+    }
+    if (changed) out.append(html.substr(copied));
+    return changed;
+}
+
 // The character a reference in a line stands for (`ref` starts at the "&"), and its length
 // in the line; {0, 0} when the line has no reference there that the quick reading can be
 // sure of. The few named ones that chat lines use, and numeric ones for ordinary characters.
@@ -301,6 +426,7 @@ struct QuickTagRead {
     size_t length = 0;  // 0: not one the quick reading takes
     GumboTag tag = GUMBO_TAG_UNKNOWN;
     bool end = false;
+    bool selfClosed = false;  // "<b/>": an element without content
 };
 
 // Reads the tag at the start of `text`; a start tag is written to `out` at once, with its
@@ -335,9 +461,10 @@ QuickTagRead ReadQuickTag(std::string_view text, std::string& out) {
             return read;
         }
         if (text[i] == '/') {
-            if (!isVoid || i + 1 >= text.size() || text[i + 1] != '>') break;
+            if (i + 1 >= text.size() || text[i + 1] != '>') break;
             out.push_back('>');
             read.length = i + 2;
+            read.selfClosed = !isVoid;
             return read;
         }
         attribute.clear();
@@ -422,7 +549,10 @@ bool SanitizeSimpleChatHtml(std::string_view html, std::string& out) {
                         (tag.tag == GUMBO_TAG_A &&
                          std::find(open.begin(), open.end(), GUMBO_TAG_A) != open.end()))
                         return false;
-                    open.push_back(tag.tag);
+                    if (tag.selfClosed)
+                        out.append("</").append(gumbo_normalized_tagname(tag.tag)).push_back('>');
+                    else
+                        open.push_back(tag.tag);
                 }
                 i += tag.length;
                 break;
@@ -496,7 +626,13 @@ std::string HtmlEscape(std::string_view text) {
 
 std::string SanitizeChatHtmlParsed(std::string_view html) {
     std::string out;
-    const auto doc = HtmlDocument::ParseFragment(html);
+    // Self-closed elements are read as closed; the limits count the line as it came.
+    std::string closed;
+    const auto doc = HtmlDocument::IsOverLimits(html)
+                         ? nullptr
+                         : HtmlDocument::ParseFragment(CloseSelfClosedElements(html, closed)
+                                                           ? std::string_view(closed)
+                                                           : html);
     if (!doc) {
         // Too large for the parser: show it as text, in the form the parser would
         // give back for it, so that sanitizing again changes nothing.

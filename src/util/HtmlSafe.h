@@ -15,8 +15,10 @@ std::string HtmlEscape(std::string_view text);
 // and text-decoration with plain values) on them, href and target on a, src on img,
 // where href and src must be http or https addresses. Drops script, style, iframe,
 // object and the like together with their content, comments, and every other tag
-// (keeping its text). The result is well-formed and escaped; sanitizing it again
-// changes nothing. Markup beyond the parser's size limits is returned as escaped text.
+// (keeping its text). An element written self-closed ("<iframe/>", "<b/>", as the XML
+// markup of a message writes an element without content) is read as closed there, so the
+// rest of the line stays after it. The result is well-formed and escaped; sanitizing it
+// again changes nothing. Markup beyond the parser's size limits is returned as escaped text.
 // Lines made only of text, the common character references and properly nested tags of
 // the kept elements other than p take a quick reading without a parse tree
 // (SanitizeSimpleChatHtml); the rest is parsed (SanitizeChatHtmlParsed). Both give the same

@@ -117,6 +117,36 @@ TEST(HtmlSafe, SanitizerRemovesHostileMarkup) {
     }
 }
 
+// A line comes as the XML child markup of its message, where "<x/>" is an element without
+// content: the rest of the line stays after it, never inside it (dropped with an iframe or a
+// script, made a link by an anchor).
+TEST(HtmlSafe, SelfClosedElementsAreClosedWhereTheyStand) {
+    const Case cases[] = {
+        {"frame", "a<iframe src=\"http://x/\"/>b", "ab"},
+        {"frame as XML writes it", "a<iframe src=\"http://x/\" />b", "ab"},
+        {"dropped elements",
+         "<script/>1<style/>2<object data=\"x\"/>3<textarea/>4<title/>5<noscript/>6<svg/>7",
+         "1234567"},
+        {"other elements", "<div/>a<table/>b<foo bar=\"1\"/>c<td/>d", "abcd"},
+        {"kept elements", "<b/>a<span style=\"color:red\"/>b<font color=\"red\" />c<p/>d",
+         "<b></b>a<span style=\"color:red\"></span>b<font color=\"red\"></font>c<p></p>d"},
+        {"link", "<a href=\"http://x/\"/>after", "<a href=\"http://x/\"></a>after"},
+        {"inside a kept element", "<b>x<i/>y</b>z", "<b>x<i></i>y</b>z"},
+        {"void elements stay as they are", "<br/>a<img src=\"http://x/1.gif\"/>b<hr/>c",
+         "<br>a<img src=\"http://x/1.gif\">bc"},
+        {"a value holding \"/>\"", "<span title=\"a/>b\">x</span>y<i title='/>'/>z",
+         "<span>x</span>y<i></i>z"},
+        {"an unquoted value takes the solidus", "<font color=red/>x",
+         "<font color=\"red/\">x</font>"},
+        {"solidus not before the end", "<b/ >x", "<b>x</b>"},
+        {"inside a script or a comment it is text",
+         "<script>var s = \"<b/>\";</script>x<!-- <iframe/> -->y", "xy"},
+        {"upper case", "<IFRAME SRC=\"http://x/\"/>text", "text"},
+        {"a tag cut off at the end", "a<iframe src=\"x\"/", "a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(V::SanitizeChatHtml(c.in), c.out) << c.name;
+}
+
 TEST(HtmlSafe, SanitizingTwiceChangesNothing) {
     const std::string inputs[] = {
         "<p><table><tr><td><p>x</p></td></tr></table></p>",
@@ -133,6 +163,7 @@ TEST(HtmlSafe, SanitizingTwiceChangesNothing) {
         "&amp;lt; &nbsp; &#0; &#x110000;",
         "&#5; \x05 &#13; &#xFDD0; <b title=\"&#1;\">x</b>",  // characters the parser replaces
         "<a href=\"http://x\">a<p>b</p>c</a>",
+        "<b/>a<iframe/>b<a href=\"http://x\"/>c<p/>d",
         Repeat("<span>", 300) + "deep",
         Repeat("<b>", 50000),  // beyond the parser's limits: kept as text
     };
@@ -212,6 +243,9 @@ TEST(HtmlSafe, WhichLinesTakeTheQuickReading) {
         {"allowed and dropped attributes", "<font color=red onclick=\"x()\">x</font>", true},
         {"links and pictures",
          "<a href=\"http://shop.example.com/?a=1&amp;b=2\">商品</a><img src='javascript:x'>", true},
+        {"self-closed kept elements", "<b/>粗<span style='color:red'/>x<a href=\"http://a\"/>",
+         true},
+        {"self-closed link inside a link", "<a href=\"http://a\">x<a/>y</a>", false},
         {"link inside a link", "<a href=\"http://a\"><a href=\"http://b\">x</a></a>", false},
         {"value with a stray ampersand", "<font face=\"a&b\">x</font>", false},
         {"misnested", "<b><i>x</b></i>", false},
