@@ -205,26 +205,42 @@ const std::vector<std::string>& VisitorLines() {
 }
 
 // The sanitizer over visitor lines in MB/s, beside the parse alone on the same lines
-// ("parse/line": how much the quick reading of plain lines saves). Goal: at least 60 MB/s.
+// ("parse/line": how much the quick reading of plain lines saves), and over the lines with
+// markup and the lines without apart ("markup_MB/s", "plain_MB/s"). Goal: at least 60 MB/s
+// over all lines and over the lines with markup.
 void BM_SanitizeVisitorLines(benchmark::State& state) {
     const auto& lines = VisitorLines();
-    size_t bytes = 0;
-    for (const auto& line : lines) bytes += line.size();
-    const auto round = [&](auto sanitize) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < 200; ++i)
-            for (const auto& line : lines) benchmark::DoNotOptimize(sanitize(line));
-        return Seconds(Clock::now() - t0);
+    std::vector<std::string> markup, plain;
+    for (const auto& line : lines)
+        (line.find('<') != std::string::npos ? markup : plain).push_back(line);
+    const auto bytes = [](const std::vector<std::string>& set) {
+        size_t total = 0;
+        for (const auto& line : set) total += line.size();
+        return static_cast<double>(total) * 200;
     };
-    double sanitizer = 0, parsed = 0;
+    // On the thread's CPU clock: a round is short, and a busy machine's preemption would
+    // count in its wall time.
+    const auto round = [](const std::vector<std::string>& set, auto sanitize) {
+        using Kestrum::Bench::ThreadClock;
+        const auto t0 = ThreadClock::now();
+        for (int i = 0; i < 200; ++i)
+            for (const auto& line : set) benchmark::DoNotOptimize(sanitize(line));
+        return std::chrono::duration<double>(ThreadClock::now() - t0).count();
+    };
+    const auto sanitizer = [](const std::string& l) { return SanitizeChatHtml(l); };
+    double all = 0, parsed = 0, withMarkup = 0, without = 0;
     for (auto _ : state) {
-        sanitizer += round([](const std::string& l) { return SanitizeChatHtml(l); });
-        parsed += round([](const std::string& l) { return SanitizeChatHtmlParsed(l); });
+        all += round(lines, sanitizer);
+        parsed += round(lines, [](const std::string& l) { return SanitizeChatHtmlParsed(l); });
+        withMarkup += round(markup, sanitizer);
+        without += round(plain, sanitizer);
     }
-    const double total = static_cast<double>(bytes) * 200 * static_cast<double>(state.iterations());
-    state.counters["MB/s"] = total / sanitizer / 1e6;
-    state.counters["parsed_MB/s"] = total / parsed / 1e6;
-    state.counters["parse/line"] = parsed / sanitizer;
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["MB/s"] = bytes(lines) * runs / all / 1e6;
+    state.counters["parsed_MB/s"] = bytes(lines) * runs / parsed / 1e6;
+    state.counters["parse/line"] = parsed / all;
+    state.counters["markup_MB/s"] = bytes(markup) * runs / withMarkup / 1e6;
+    state.counters["plain_MB/s"] = bytes(plain) * runs / without / 1e6;
 }
 
 // A session with `count` visitors, a third of them trusted, each with stored chats.

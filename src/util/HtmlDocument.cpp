@@ -1,6 +1,7 @@
 #include "util/HtmlDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -256,6 +257,11 @@ constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     size_t i = 0;
     while (i < text.size()) {
+        if (const size_t run = HtmlDocument::PlainRunLength(text, i)) {
+            out.append(text.substr(i, run));
+            i += run;
+            continue;
+        }
         uint32_t cp = 0;
         const size_t len = DecodeUtf8(text, i, cp);
         if (len == 0) {
@@ -300,6 +306,34 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 }
 
 }  // namespace
+
+size_t HtmlDocument::PlainRunLength(std::string_view text, size_t i) {
+    static constexpr auto kPlainAscii = [] {
+        std::array<bool, 128> table{};
+        for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
+        table['&'] = table['<'] = table['>'] = table['"'] = false;
+        table['\t'] = table['\n'] = table['\f'] = true;
+        return table;
+    }();
+    const size_t start = i;
+    const size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c < 0x80) {
+            if (!kPlainAscii[c]) break;
+            ++i;
+            continue;
+        }
+        // A lead byte of E1..EC or EE with two continuation bytes: no surrogate, no
+        // non-character, nothing the parser replaces.
+        if (!((c >= 0xE1 && c <= 0xEC) || c == 0xEE) || i + 2 >= n) break;
+        const auto c1 = static_cast<uint8_t>(text[i + 1]);
+        const auto c2 = static_cast<uint8_t>(text[i + 2]);
+        if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) break;
+        i += 3;
+    }
+    return i - start;
+}
 
 bool HtmlDocument::IsOverLimits(std::string_view html) {
     if (html.size() > kMaxBytes) return true;

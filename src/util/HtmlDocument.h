@@ -50,6 +50,12 @@ public:
     // The same for a double-quoted attribute value: & " < > as entities.
     static void AppendEscapedAttribute(std::string& out, std::string_view value);
 
+    // The length of the run from `i` that both the parser and the escaping helpers keep as
+    // it is: ASCII text other than & < > " and the control characters but tab, line feed and
+    // form feed, and the three-byte characters of the common scripts (U+1000 to U+CFFF,
+    // U+E000 to U+EFFF). The sanitizer copies such runs whole.
+    static size_t PlainRunLength(std::string_view text, size_t i);
+
     // Valid UTF-8 with CR LF and CR turned into LF and NUL bytes removed, as the parser
     // reads text; ill-formed bytes become U+FFFD.
     static std::string NormalizeText(std::string_view text);

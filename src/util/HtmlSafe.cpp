@@ -450,7 +450,7 @@ QuickTagRead ReadQuickTag(std::string_view text, std::string& out) {
     const size_t start = out.size();
     out.push_back('<');
     out.append(name);
-    std::vector<std::string> seen;
+    std::string seen;  // the names met so far, each followed by a blank
     std::string attribute, value;
     for (;;) {
         while (i < text.size() && IsTagSpace(text[i])) ++i;
@@ -497,8 +497,12 @@ QuickTagRead ReadQuickTag(std::string_view text, std::string& out) {
             break;
         }
         if (!ReadValue(raw, value)) break;
-        if (std::find(seen.begin(), seen.end(), attribute) != seen.end()) continue;
-        seen.push_back(attribute);
+        attribute.push_back(' ');  // names hold no blank
+        const bool again = seen.compare(0, attribute.size(), attribute) == 0 ||
+                           seen.find(" " + attribute) != std::string::npos;
+        if (again) continue;
+        seen.append(attribute);
+        attribute.pop_back();
         AppendAllowedAttribute(out, read.tag, attribute, value);
     }
     out.resize(start);
@@ -514,11 +518,19 @@ bool SanitizeSimpleChatHtml(std::string_view html, std::string& out) {
     out.clear();
     if (html.size() > HtmlDocument::kMaxBytes) return false;
     out.reserve(html.size() + html.size() / 8 + 16);
+    // A byte-order mark first is dropped by the parser.
+    if (html.substr(0, 3) == "\xEF\xBB\xBF") return false;
     std::vector<GumboTag> open;  // the open elements, innermost last
     size_t tags = 0;
     size_t i = 0;
     const size_t n = html.size();
     while (i < n) {
+        // Text is copied a run at a time.
+        if (const size_t run = HtmlDocument::PlainRunLength(html, i)) {
+            out.append(html.substr(i, run));
+            i += run;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(html[i]);
         if (c >= 0x80) {
             if (c == 0xC2 && i + 1 < n && static_cast<unsigned char>(html[i + 1]) == 0xA0) {
@@ -527,8 +539,7 @@ bool SanitizeSimpleChatHtml(std::string_view html, std::string& out) {
                 continue;
             }
             const size_t length = KeptCharacterLength(html, i);
-            // A byte-order mark first is dropped by the parser.
-            if (length == 0 || (i == 0 && html.substr(0, 3) == "\xEF\xBB\xBF")) return false;
+            if (length == 0) return false;
             out.append(html.substr(i, length));
             i += length;
             continue;
@@ -567,10 +578,24 @@ bool SanitizeSimpleChatHtml(std::string_view html, std::string& out) {
                 }
                 const Reference ref = ReadReference(html.substr(i));
                 if (ref.length == 0) return false;
-                // The character escaped again as text is written.
-                std::string character;
-                Platform::AppendUtf8(character, ref.cp);
-                HtmlDocument::AppendEscapedText(out, character);
+                // The character escaped again as text is written (an ordinary character:
+                // only & < > and the no-break space are entities).
+                switch (ref.cp) {
+                    case '&':
+                        out.append("&amp;");
+                        break;
+                    case '<':
+                        out.append("&lt;");
+                        break;
+                    case '>':
+                        out.append("&gt;");
+                        break;
+                    case 0xA0:
+                        out.append("&nbsp;");
+                        break;
+                    default:
+                        Platform::AppendUtf8(out, ref.cp);
+                }
                 i += ref.length;
                 break;
             }
