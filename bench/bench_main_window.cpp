@@ -3,9 +3,9 @@
 // chat server, started as a program of its own (so its memory is not counted) playing
 // tests/sim/console_memory.scenario. Every message takes the program's path: the channel's
 // receiving thread reads the batch and posts each message to the window's message map,
-// which hands it to the session; the panes redraw from its events. The scenario brings as
-// many visitors as the console takes (171: it turns new browsing visitors away above 170),
-// 30 of them in chats with the console's operator with 200 visitor lines each.
+// which hands it to the session; the panes redraw from its events. The scenario brings
+// 5,000 visitors (browsing ones and chats of colleagues), 30 of them in chats with the
+// console's operator with 200 visitor lines each.
 //
 // What stands apart from the program: the login (the channel starts logged in, as the
 // tests' sessions do), the login window and the program's start-up around the window, and
@@ -53,7 +53,7 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-constexpr size_t kVisitors = 171;
+constexpr size_t kVisitors = 5000;
 constexpr int kChats = 30;
 constexpr size_t kLinesPerChat = 200;
 

@@ -8,11 +8,14 @@ it waits for the start-up to settle, then reads /proc:
 - idle (the default): the server plays no scenario (it holds every long poll for 20 s, as a
   quiet site does); over the window, the user and system time of every thread of the
   console as a percentage of one core, with the busiest threads by name;
-- --fill: the server plays tests/sim/console_memory.scenario: as many visitors as the
-  console takes (171: it turns new browsing visitors away above 170), 30 of them in chats
-  with 200 visitor lines each. The script waits until the console's log shows the
-  scenario's last message, lets the console settle, and takes the memory figures (no CPU
-  window).
+- --fill: the server plays tests/sim/console_memory.scenario: 5,000 visitors (browsing ones
+  and chats of colleagues: the console turns new browsing visitors away above 170, chat
+  lists never), 30 of them in chats with 200 visitor lines each. The script waits until the
+  console's log shows the scenario's first marker (150 visitors, the chats and their lines),
+  lets the console settle and reads its private dirty memory; then it waits for the last
+  marker (the 4,850 visitors more), lets it settle again and takes the memory figures (no
+  CPU window). The difference of the two, over the 4,850 visitors, is the cost of an added
+  visitor ("per_added_visitor_kb").
 
 Memory, at the end: Private_Dirty of the console (heap, stacks, written pages: its own
 memory) without the software renderer's pages; beside it the software renderer's written
@@ -25,7 +28,7 @@ engine's helper processes (dirty, and dirty + clean), and the console's thread c
     bench/measure_console.py --fill [--runs 3]
 
 The goals: idle at most 0.15 % of a core over 120 s and at most 30 MB private dirty; filled
-at most 64 MB private dirty. With --runs N the whole measurement is repeated N times (a new
+at most 64 MB private dirty, at most 2 kB per added visitor. With --runs N the whole measurement is repeated N times (a new
 console each time) and each figure's range is printed after the runs.
 Prints one line per figure; exits 1 when the console did not start, did not poll or did not
 take in the scenario.
@@ -43,6 +46,8 @@ import time
 FILL_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "sim",
                              "console_memory.scenario")
 FILL_MARKER = "console-memory-filled"
+FILL_HALFWAY_MARKER = "console-memory-150"
+FILL_ADDED_VISITORS = 4850
 
 
 def clock_ticks():
@@ -212,17 +217,29 @@ def measure(args, build, exe, sim):
             return None
 
         if args.fill:
-            # The console logs every poll reply as it received it: the marker in its log
+            # The console logs every poll reply as it received it: a marker in its log
             # means every message due before it has been fetched and handed on.
-            def filled():
+            def logged(marker):
                 try:
                     with open(os.path.join(folder, "log.log"), errors="replace") as f:
-                        return FILL_MARKER in f.read()
+                        return marker in f.read()
                 except FileNotFoundError:
                     return False
 
             t0 = time.monotonic()
-            if not wait_for(filled, args.fill_timeout) or console.poll() is not None:
+            if (not wait_for(lambda: logged(FILL_HALFWAY_MARKER), args.fill_timeout)
+                    or console.poll() is not None):
+                print("the console did not take in the scenario's first part", file=sys.stderr)
+                return None
+            # The scenario leaves half a minute before the next visitors come.
+            time.sleep(min(args.settle, 15))
+            if logged(FILL_MARKER) or console.poll() is not None:
+                print("the scenario went on before the halfway measurement", file=sys.stderr)
+                return None
+            halfway = rollup(console.pid).get("Private_Dirty", 0) - \
+                renderer_private_dirty_kb(console.pid)
+            if not wait_for(lambda: logged(FILL_MARKER), args.fill_timeout) or \
+                    console.poll() is not None:
                 print("the console did not take in the scenario", file=sys.stderr)
                 return None
             figures["fill_seconds"] = time.monotonic() - t0
@@ -270,8 +287,15 @@ def measure(args, build, exe, sim):
             h.get("Private_Dirty", 0) + h.get("Private_Clean", 0) for h in helpers) / 1024
         goal = "filled <= 64" if args.fill else "idle <= 30"
         if args.fill:
+            figures["halfway_private_dirty_mb"] = halfway / 1024
+            figures["per_added_visitor_kb"] = (
+                (own.get("Private_Dirty", 0) - renderer - halfway) / FILL_ADDED_VISITORS)
             print(f"scenario taken in after {figures['fill_seconds']:.0f} s "
-                  "(it brings 171 visitors, 30 chats x 200 visitor lines)")
+                  "(it brings 5,000 visitors, 30 chats x 200 visitor lines)")
+            print(f"halfway_private_dirty_mb {figures['halfway_private_dirty_mb']:.1f} "
+                  "(150 visitors and the chats; without the software renderer)")
+            print(f"per_added_visitor_kb {figures['per_added_visitor_kb']:.2f} (goal <= 2; "
+                  f"over the {FILL_ADDED_VISITORS} visitors added after the halfway figure)")
         print(f"private_dirty_mb {figures['private_dirty_mb']:.1f} (goal {goal}; "
               "without the software renderer)")
         print(f"renderer_private_dirty_mb {figures['renderer_private_dirty_mb']:.1f} "
