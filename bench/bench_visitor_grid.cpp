@@ -123,7 +123,8 @@ void BM_BatchRedraw170(benchmark::State& state) {
             items.item(r, 0)->setData(rows[r].Picture, Qt::UserRole);
             items.item(r, 0)->setText(QString::fromStdString(VisitorSortText(rows[r], 0)));
             for (int c = 2; c < kVisitorColumnCount; ++c)
-                items.item(r, c)->setText(QString::fromStdString(rows[r].Cells[c]));
+                items.item(r, c)->setText(QString::fromUtf8(
+                    rows[r].Cells[c].data(), static_cast<qsizetype>(rows[r].Cells[c].size())));
             ++r;
         }
         proxy.Refilter();

@@ -70,14 +70,20 @@ void PrintTo(const VisitorRow& row, std::ostream* os) {
     *os << "}";
 }
 
-std::string* FindCell(VisitorRow& row, std::string_view header) {
-    const int column = VisitorColumnOfHeader(header);
-    return column >= 0 ? &row.Cells[column] : nullptr;
+void RowCells::Set(int column, std::string_view text) {
+    const uint32_t start = start_[column];
+    const uint32_t length = start_[column + 1] - start;
+    if (std::string_view(text_).substr(start, length) == text) return;
+    text_.replace(start, length, text);
+    const auto grown = static_cast<uint32_t>(text.size()) - length;  // modulo 2^32
+    for (int k = column + 1; k <= kVisitorColumnCount; ++k) start_[k] += grown;
+    // A row rewritten many times keeps no more room than its texts need.
+    if (text_.capacity() > 2 * text_.size() + 64) text_.shrink_to_fit();
 }
 
 std::string ReadCell(const VisitorRow& row, std::string_view header) {
     const int column = VisitorColumnOfHeader(header);
-    return column >= 0 ? row.Cells[column] : std::string();
+    return column >= 0 ? std::string(row.Cells[column]) : std::string();
 }
 
 std::string ServerClockText(int64_t ms) {

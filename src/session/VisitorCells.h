@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Kestrum::Velquin {
 
@@ -64,25 +66,67 @@ struct RowColour {
     friend bool operator==(const RowColour&, const RowColour&) = default;
 };
 
+// The texts of a row's design columns, kept end to end in one string (a row of the list
+// holds a few hundred bytes of text over 30 cells, most of them empty, and the list holds a
+// row per visitor). Read a cell as a view; write it through `row.Cells[column] = text`.
+class RowCells {
+public:
+    // A writable cell.
+    class Cell {
+    public:
+        Cell& operator=(std::string_view text) {
+            cells_.Set(column_, text);
+            return *this;
+        }
+        Cell& operator=(const Cell& other) { return *this = std::string_view(other); }
+        void clear() { cells_.Set(column_, {}); }
+        operator std::string_view() const { return std::as_const(cells_)[column_]; }
+        bool empty() const { return std::string_view(*this).empty(); }
+        size_t find(std::string_view text) const { return std::string_view(*this).find(text); }
+        friend bool operator==(const Cell& cell, std::string_view text) {
+            return std::string_view(cell) == text;
+        }
+        friend std::ostream& operator<<(std::ostream& os, const Cell& cell) {
+            return os << std::string_view(cell);
+        }
+
+    private:
+        friend class RowCells;
+        Cell(RowCells& cells, int column) : cells_(cells), column_(column) {}
+        RowCells& cells_;
+        int column_;
+    };
+
+    std::string_view operator[](int column) const {
+        return std::string_view(text_).substr(start_[column], start_[column + 1] - start_[column]);
+    }
+    Cell operator[](int column) { return Cell(*this, column); }
+    void Set(int column, std::string_view text);
+    friend bool operator==(const RowCells&, const RowCells&) = default;
+
+private:
+    std::string text_;
+    std::array<uint32_t, kVisitorColumnCount + 1> start_{};  // cell k is [start_[k], start_[k+1])
+};
+
 // What the visitor list shows for one visitor: the texts of the design columns (plain
 // text, never markup) and the pictures beside them.
 struct VisitorRow {
-    std::array<std::string, kVisitorColumnCount> Cells;  // Cells[State] and Cells[Flag] stay ""
-    int Picture = -1;                                    // state picture, -1 none
-    RowColour Colour;                                    // background of the whole row
+    RowCells Cells;    // Cells[State] and Cells[Flag] stay ""
+    int Picture = -1;  // state picture, -1 none
+    RowColour Colour;  // background of the whole row
     bool ImportantFlag = false;
     int EnginePicture = -1;   // picture of the search engine before the keyword, -1 none
     bool NameMarker = false;  // the co-browse marker the chat pane puts before the name
     std::string EntryUrl;     // target of the entry link when it is an http(s) address, else ""
     int64_t EnterTimeMs = -1;
 
-    const std::string& VisitorId() const { return Cells[VisitorCol::VisitorId]; }
+    std::string VisitorId() const { return std::string(Cells[VisitorCol::VisitorId]); }
     friend bool operator==(const VisitorRow&, const VisitorRow&) = default;
 };
 void PrintTo(const VisitorRow& row, std::ostream* os);
 
-// The cell of a header in the row; null when no column carries the header.
-std::string* FindCell(VisitorRow& row, std::string_view header);
+// The text of the cell of a header in the row; "" when no column carries the header.
 std::string ReadCell(const VisitorRow& row, std::string_view header);
 
 // What the row writer reads besides the visitor.

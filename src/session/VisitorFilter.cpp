@@ -30,7 +30,7 @@ std::string_view PictureText(int picture, char (&buffer)[16]) {
     return std::string_view(buffer, static_cast<size_t>(end - buffer));
 }
 
-std::optional<double> Number(const std::string& text) {
+std::optional<double> Number(std::string_view text) {
     if (text.empty()) return std::nullopt;
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -124,7 +124,7 @@ std::string VisitorSortText(const VisitorRow& row, int column) {
     if (column == VisitorCol::State)
         return row.Picture < 0 ? std::string() : "idx:" + std::to_string(row.Picture);
     if (column < 0 || column >= kVisitorColumnCount) return {};
-    return row.Cells[column];
+    return std::string(row.Cells[column]);
 }
 
 int CompareVisitorRows(const VisitorRow& a, const VisitorRow& b, int column) {
@@ -138,8 +138,8 @@ int CompareVisitorRows(const VisitorRow& a, const VisitorRow& b, int column) {
             }
             return CompareNoCase(a.Cells[column], b.Cells[column]);
         case VisitorSortStyle::Auto: {
-            const std::string& x = a.Cells[column];
-            const std::string& y = b.Cells[column];
+            const std::string_view x = a.Cells[column];
+            const std::string_view y = b.Cells[column];
             // Numbers compare as numbers; anything else (times "hh:mm" included) as text.
             auto nx = Number(x);
             auto ny = Number(y);

@@ -1,8 +1,12 @@
 // What the visitor list shows for a visitor: the state table, the row writer, times at
 // UTC+8, the blink toggle, hints and hostile texts.
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "session/VisitorCells.h"
 #include "session/VisitorListFixture.h"
@@ -44,6 +48,49 @@ void PrintTo(const StateLook& l, std::ostream* os) {
 
 const RowColour kWhite{255, 255, 255}, kRed{255, 209, 209}, kYellow{255, 243, 203},
     kGrey{228, 228, 228}, kGreen{232, 255, 209}, kOld{1, 2, 3};
+
+// The cells of a row share one text: a write to one cell, longer, shorter, emptied or
+// taken from another cell of the same row, leaves every other cell as it was.
+TEST(RowCells, EachCellKeepsItsTextWhateverIsWrittenAround) {
+    struct Write {
+        int column;
+        std::string text;  // "=N": the text of cell N
+    };
+    const std::vector<Write> writes = {
+        {Col::Name, "张三"},
+        {Col::CodeGroup, "组A"},
+        {Col::State, ""},
+        {Col::VisitorId, "V20240101100001"},
+        {Col::Name, "a much longer name than before, " + std::string(300, 'x')},
+        {Col::IP, "10.0.0.1"},
+        {Col::Name, ""},
+        {Col::Referrer, "=" + std::to_string(Col::VisitorId)},
+        {Col::VisitorId, "V2"},
+        {Col::CurrentPage, std::string(70000, 'p')},
+        {Col::Name, "=" + std::to_string(Col::IP)},
+        {Col::CurrentPage, "页"},
+        {Col::CodeGroup, ""},
+    };
+    RowCells cells;
+    std::array<std::string, kVisitorColumnCount> expected;
+    for (size_t w = 0; w < writes.size(); ++w) {
+        const Write& write = writes[w];
+        if (write.text.size() > 1 && write.text[0] == '=') {
+            const int from = std::atoi(write.text.c_str() + 1);
+            cells[write.column] = cells[from];
+            expected[write.column] = expected[from];
+        } else {
+            cells[write.column] = write.text;
+            expected[write.column] = write.text;
+        }
+        const RowCells& read = cells;
+        for (int column = 0; column < kVisitorColumnCount; ++column)
+            ASSERT_EQ(read[column], expected[column]) << "write " << w << ", column " << column;
+    }
+    cells[Col::IP].clear();
+    EXPECT_TRUE(cells[Col::IP].empty());
+    EXPECT_EQ(std::as_const(cells)[Col::VisitorId], "V2");
+}
 
 TEST_F(VisitorCellsTest, StateTableWritesPictureColourCellsAndKey) {
     struct Case {
@@ -124,12 +171,12 @@ TEST_F(VisitorCellsTest, StateTableWritesPictureColourCellsAndKey) {
         StateLook got{row.Picture,
                       row.Colour,
                       v->StateKey,
-                      row.Cells[Col::WaitTime],
-                      row.Cells[Col::LastMsg],
-                      row.Cells[Col::LeaveTime],
-                      row.Cells[Col::ChatDuration],
-                      row.Cells[Col::Operators],
-                      row.Cells[Col::CurrentPage],
+                      std::string(row.Cells[Col::WaitTime]),
+                      std::string(row.Cells[Col::LastMsg]),
+                      std::string(row.Cells[Col::LeaveTime]),
+                      std::string(row.Cells[Col::ChatDuration]),
+                      std::string(row.Cells[Col::Operators]),
+                      std::string(row.Cells[Col::CurrentPage]),
                       !row.Cells[Col::VisitorId].empty()};
         EXPECT_EQ(got, c.expected) << "state " << c.state;
     }
@@ -433,7 +480,6 @@ TEST(VisitorColumns, HeadersFoundIgnoringCase) {
     EXPECT_EQ(VisitorColumnOfHeader("无此列"), -1);
     EXPECT_EQ(VisitorColumnOfHeader(""), -1);
     VisitorRow row;
-    EXPECT_EQ(FindCell(row, "无此列"), nullptr);
     EXPECT_EQ(ReadCell(row, "无此列"), "");
 }
 

@@ -9,8 +9,8 @@
 
 namespace Kestrum::Velquin {
 
-QString ShownText(const std::string& text) {
-    QString shown = QString::fromStdString(text);
+QString ShownText(std::string_view text) {
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     for (QChar& c : shown) {
         const char16_t u = c.unicode();
         // Controls would break the one-line cell; explicit direction controls would let a

@@ -64,6 +64,6 @@ private:
 
 // A cell text as shown: as typed, except that control characters become blanks and
 // explicit direction controls a replacement mark. The clipboard gets the text as typed.
-QString ShownText(const std::string& text);
+QString ShownText(std::string_view text);
 
 }  // namespace Kestrum::Velquin

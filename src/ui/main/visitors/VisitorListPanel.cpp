@@ -1,7 +1,5 @@
 #include "ui/main/visitors/VisitorListPanel.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -17,6 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/EvalueConfig.h"
 #include "config/GeneralConfig.h"
@@ -809,7 +808,7 @@ void VisitorListPanel::Menu_CopyV_AllinfoClick() {
     for (int position = 0; position < kVisitorColumnCount; ++position) {
         const int column = header->logicalIndex(position);
         if (column == VisitorCol::State) continue;
-        if (!row->Cells[column].empty()) texts.push_back(row->Cells[column]);
+        if (!row->Cells[column].empty()) texts.emplace_back(row->Cells[column]);
     }
     QApplication::clipboard()->setText(QString::fromStdString(AppConfig::JoinCommaText(texts)));
 }
