@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "BenchQtEnvironment.h"
 #include "config/ConfigModule.h"
@@ -122,9 +124,11 @@ void BM_BatchRedraw170(benchmark::State& state) {
             VisitorStateToGrid(*v, rows[r], context, effects);
             items.item(r, 0)->setData(rows[r].Picture, Qt::UserRole);
             items.item(r, 0)->setText(QString::fromStdString(VisitorSortText(rows[r], 0)));
-            for (int c = 2; c < kVisitorColumnCount; ++c)
-                items.item(r, c)->setText(QString::fromUtf8(
-                    rows[r].Cells[c].data(), static_cast<qsizetype>(rows[r].Cells[c].size())));
+            for (int c = 2; c < kVisitorColumnCount; ++c) {
+                const std::string_view text = std::as_const(rows[r].Cells)[c];
+                items.item(r, c)->setText(
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            }
             ++r;
         }
         proxy.Refilter();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/AsciiText.h"
@@ -578,24 +580,16 @@ bool SanitizeSimpleChatHtml(std::string_view html, std::string& out) {
                 }
                 const Reference ref = ReadReference(html.substr(i));
                 if (ref.length == 0) return false;
-                // The character escaped again as text is written (an ordinary character:
-                // only & < > and the no-break space are entities).
-                switch (ref.cp) {
-                    case '&':
-                        out.append("&amp;");
-                        break;
-                    case '<':
-                        out.append("&lt;");
-                        break;
-                    case '>':
-                        out.append("&gt;");
-                        break;
-                    case 0xA0:
-                        out.append("&nbsp;");
-                        break;
-                    default:
-                        Platform::AppendUtf8(out, ref.cp);
-                }
+                // The character escaped again as text is written: an ordinary character,
+                // of which only & < > and the no-break space are written as entities.
+                static constexpr std::pair<uint32_t, std::string_view> kEntities[] = {
+                    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {0xA0, "&nbsp;"}};
+                const auto* entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                                  [&](const auto& e) { return e.first == ref.cp; });
+                if (entity != std::end(kEntities))
+                    out.append(entity->second);
+                else
+                    Platform::AppendUtf8(out, ref.cp);
                 i += ref.length;
                 break;
             }
