@@ -376,3 +376,37 @@ TEST_F(ChatViewTest, PicturesFromOtherHostsThanTheChatServerAreNeverFetched) {
 
 }  // namespace
 }  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+// Lines appended to a loaded page sit where they would in the page loaded whole: the
+// blocks the additions go into add no space, and the page stays at its end.
+TEST_F(ChatViewTest, AppendedLinesShowAsInThePageLoadedWhole) {
+    const std::string first = "<span style='font-weight:bold'>访客 说:</span><br>第一行<br>";
+    const std::string later = "<span style='font-weight:bold'>客服 说:</span><br>第二行<br>";
+    ChatView appended("VisitorsChatBox.html");
+    ChatView whole("VisitorsChatBox.html");
+    int loads = 0;
+    for (ChatView* view : {&appended, &whole}) {
+        view->resize(300, 120);
+        view->show();
+        QObject::connect(view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    }
+    appended.SetBody(first);
+    whole.SetBody(first + later + later + later);
+    ASSERT_TRUE(Pump([&] { return loads == 2; }));
+    for (int i = 0; i < 3; ++i) appended.AppendBody(later);
+    const char* kLayout =
+        "[document.body.scrollHeight, Array.from(document.querySelectorAll('span'), s =>"
+        " Math.round(s.getBoundingClientRect().top + window.scrollY)).join('/'),"
+        " Math.round(window.scrollY + window.innerHeight) >= document.body.scrollHeight]"
+        ".join()";
+    ASSERT_TRUE(Pump([&] {
+        return RunScript(appended, kLayout).toString() == RunScript(whole, kLayout).toString();
+    })) << RunScript(appended, kLayout).toString().toStdString()
+        << " against " << RunScript(whole, kLayout).toString().toStdString();
+    EXPECT_EQ(appended.RenderCount(), 1);
+    EXPECT_TRUE(RunScript(whole, kLayout).toString().endsWith("true"));
+}
+
+}  // namespace Kestrum::Velquin
