@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchChats.h"
 #include "BenchQtEnvironment.h"
 #include "session/BusinessAgent.h"
 #include "session/VisitorChatRenderer.h"
@@ -37,8 +38,8 @@ using namespace Kestrum::Velquin;
 
 namespace {
 
-const char kVisitorLine[] =
-    "您好，我想咨询一下这款手机的价格，还有<b>别的颜色</b>吗？什么时候能发货？";
+using Bench::ChatOf;
+using Bench::kVisitorLine;
 
 bool Pump(const std::function<bool()>& done, int limitMs = 30000) {
     QElapsedTimer guard;
@@ -50,24 +51,6 @@ bool Pump(const std::function<bool()>& done, int limitMs = 30000) {
 
 void Settle(int ms) {
     Pump([] { return false; }, ms);
-}
-
-Visitor* ChatOf(BusinessAgent& agent, const std::string& id, int lines) {
-    Visitor* v = agent.AddVisitor(id);
-    v->Card.Name = "访客" + id;
-    auto* chat = agent.AddActivity(std::make_unique<ChattingActivity>(
-        1'700'000'000'000, v, agent.GetOwnOperator(), false, true));
-    v->CurChat = chat;
-    for (int i = 0; i < lines; ++i) {
-        if (i % 2)
-            chat->AddLine(1'700'000'000'000 + i * 1000LL, ChattingActivity::kMessage,
-                          ChattingActivity::kFromOperator,
-                          "<span style='font-size:9pt'>好的，请稍等，我帮您查一下。</span>");
-        else
-            chat->AddPeerLine(1'700'000'000'000 + i * 1000LL, ChattingActivity::kMessage,
-                              ChattingActivity::kFromVisitor, kVisitorLine);
-    }
-    return v;
 }
 
 // Waits until every script sent to `page` before has run (scripts run in order), with
