@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchChats.h"
 #include "BenchMemory.h"
 #include "BenchQtEnvironment.h"
 #include "BenchRatio.h"
@@ -28,43 +29,24 @@
 #include "session/ChatControlStates.h"
 #include "session/ReplyRules.h"
 #include "session/VisitorChatRenderer.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/widgets/FacePicker.h"
 
 using namespace Kestrum::Velquin;
 
 namespace {
 
-const char kVisitorLine[] =
-    "您好，我想咨询一下这款手机的价格，还有<b>别的颜色</b>吗？什么时候能发货？";
+using Bench::ChatOf;
+using Bench::kVisitorLine;
 
 void Pump(const std::function<bool()>& done, int limitMs = 20000) {
     QElapsedTimer guard;
     guard.start();
     while (!done() && guard.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// A visitor with an open chat of `lines` visitor and operator lines.
-Visitor* ChatOf(BusinessAgent& agent, const std::string& id, int lines) {
-    Visitor* v = agent.AddVisitor(id);
-    v->Card.Name = "访客" + id;
-    auto* chat = agent.AddActivity(std::make_unique<ChattingActivity>(
-        1'700'000'000'000, v, agent.GetOwnOperator(), false, true));
-    v->CurChat = chat;
-    for (int i = 0; i < lines; ++i) {
-        if (i % 2)
-            chat->AddLine(1'700'000'000'000 + i * 1000LL, ChattingActivity::kMessage,
-                          ChattingActivity::kFromOperator,
-                          "<span style='font-size:9pt'>好的，请稍等，我帮您查一下。</span>");
-        else
-            chat->AddPeerLine(1'700'000'000'000 + i * 1000LL, ChattingActivity::kMessage,
-                              ChattingActivity::kFromVisitor, kVisitorLine);
-    }
-    return v;
 }
 
 // One display showing a chat: the renderer that feeds it and the loaded page.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "LoginTestSupport.h"
+#include "config/ConfigModule.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
 #include "ui/widgets/ChatView.h"
@@ -39,10 +44,11 @@ bool Pump(const std::function<bool()>& done, int timeoutMs = 10000) {
 QVariant RunScript(ChatView& view, const QString& script) {
     bool done = false;
     QVariant result;
-    view.WebView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
+    view.WebView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                          [&](const QVariant& v) {
+                                              result = v;
+                                              done = true;
+                                          });
     Pump([&] { return done; });
     return result;
 }
@@ -203,7 +209,7 @@ TEST_F(ChatViewTest, DecisionLinksReachTheHandlerAndAppendsNeedNoReload) {
         Pump([&] { return RunScript(view, "!!document.getElementById('tail')").toBool(); }));
     EXPECT_EQ(view.RenderCount(), 1);
     EXPECT_EQ(view.AppendCount(), 1);
-    EXPECT_NE(view.PageBytes().indexOf("新的一行</p></body>"), -1);
+    EXPECT_NE(view.PageBytes().indexOf("新的一行</p></div></body>"), -1);
     ASSERT_NE(view.WebView()->focusProxy(), nullptr);
     for (const char* id : {"forged", "real", "late"}) {
         ClickElement(view, id);
@@ -243,14 +249,16 @@ TEST_F(ChatViewTest, TheWebPageIsMadeOnlyWhenABodyIsShown) {
     EXPECT_FALSE(filled->HasWebView());
     EXPECT_TRUE(window.findChildren<QWebEnginePage*>().isEmpty());
     EXPECT_EQ(filled->RenderCount(), 0);
-    EXPECT_NE(filled->PageBytes().indexOf("<p id='b'>second</p><p id='tail'>appended</p></body>"),
-              -1);
+    EXPECT_NE(
+        filled->PageBytes().indexOf("<p id='b'>second</p><p id='tail'>appended</p></div></body>"),
+        -1);
 
     window.show();
     ASSERT_TRUE(Pump([&] { return filledLoads == 1; }));
-    EXPECT_EQ(RunScript(*filled, "[!!document.getElementById('a'), "
-                                 "!!document.getElementById('b'), "
-                                 "!!document.getElementById('tail')].join()")
+    EXPECT_EQ(RunScript(*filled,
+                        "[!!document.getElementById('a'), "
+                        "!!document.getElementById('b'), "
+                        "!!document.getElementById('tail')].join()")
                   .toString(),
               "false,true,true");
     EXPECT_FALSE(empty->HasWebView()) << "shown without a body";
@@ -266,6 +274,139 @@ TEST_F(ChatViewTest, TheWebPageIsMadeOnlyWhenABodyIsShown) {
     EXPECT_EQ(filledLoads, 1);
     EXPECT_EQ(filled->RenderCount(), 1);
     EXPECT_EQ(emptyLoads, 1);
+}
+
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+namespace {
+
+// An HTTP host on 127.0.0.1 that answers every request with a 1x1 PNG and keeps each
+// request line it saw.
+class PictureHost {
+public:
+    PictureHost() {
+        server_.listen(QHostAddress::LocalHost);
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(Qt::red);
+        QBuffer buffer(&png_);
+        buffer.open(QIODevice::WriteOnly);
+        pixel.save(&buffer, "PNG");
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    received_ += socket->readAll();
+                    if (!received_.contains("\r\n\r\n")) return;
+                    requests.push_back(received_.left(received_.indexOf("\r\n")).toStdString());
+                    received_.clear();
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
+                        "Connection: close\r\nContent-Length: " +
+                        QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string Origin() const {
+        return "http://127.0.0.1:" + std::to_string(server_.serverPort());
+    }
+
+    int connections = 0;
+    std::vector<std::string> requests;
+
+private:
+    QTcpServer server_;
+    QByteArray png_;
+    QByteArray received_;
+};
+
+// A visitor's pictures from any host but the chat server are never fetched, in the page
+// loaded and in lines appended to it, whatever way the line asks for them; the chat
+// server's pictures (emoticons) still show.
+TEST_F(ChatViewTest, PicturesFromOtherHostsThanTheChatServerAreNeverFetched) {
+    PictureHost chatServer;
+    PictureHost elsewhere;
+    folder_.Write("Config.ini", "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=" +
+                                    chatServer.Origin() + "/chat\r\nCurVelquinUrlIndex=0\r\n");
+    AppConfig::ConfigModule::Load();
+    struct Unload {
+        ~Unload() { AppConfig::ConfigModule::Unload(); }
+    } unload;
+
+    ChatView view("VisitorsChatBox.html");
+    view.resize(400, 400);
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const std::string remote = elsewhere.Origin();
+    view.SetBody("<img id='face' src='" + chatServer.Origin() +
+                 "/chat/chatClient/emotion/images/1.png'>"
+                 "<img id='bare' src='" +
+                 remote +
+                 "/bare.png'>"
+                 "<a href='" +
+                 remote + "/a'><img id='linked' src='" + remote +
+                 "/linked.png'></a>"
+                 "<div style=\"background:url('" +
+                 remote +
+                 "/bg.png')\">背景</div>"
+                 "<picture><source srcset='" +
+                 remote +
+                 "/source.png'>"
+                 "<img id='pic' src='x.bmp'></picture>");
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    auto width = [&](const char* id) {
+        return RunScript(view, QString("document.getElementById('%1').naturalWidth").arg(id))
+            .toInt();
+    };
+    ASSERT_TRUE(Pump([&] { return width("face") == 1; }));
+    view.AppendBody("<img id='late' src='" + remote + "/late.png'><p id='tail'>新</p>");
+    ASSERT_TRUE(
+        Pump([&] { return RunScript(view, "!!document.getElementById('tail')").toBool(); }));
+    Pump([] { return false; }, 500);  // a late fetch would reach the host now
+    EXPECT_EQ(elsewhere.connections, 0) << testing::PrintToString(elsewhere.requests);
+    EXPECT_EQ(width("bare"), 0);
+    EXPECT_EQ(width("late"), 0);
+    EXPECT_EQ(chatServer.requests,
+              std::vector<std::string>{"GET /chat/chatClient/emotion/images/1.png HTTP/1.1"});
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+
+// Lines appended to a loaded page sit where they would in the page loaded whole: the
+// blocks the additions go into add no space, and the page stays at its end.
+TEST_F(ChatViewTest, AppendedLinesShowAsInThePageLoadedWhole) {
+    const std::string first = "<span style='font-weight:bold'>访客 说:</span><br>第一行<br>";
+    const std::string later = "<span style='font-weight:bold'>客服 说:</span><br>第二行<br>";
+    ChatView appended("VisitorsChatBox.html");
+    ChatView whole("VisitorsChatBox.html");
+    int loads = 0;
+    for (ChatView* view : {&appended, &whole}) {
+        view->resize(300, 120);
+        view->show();
+        QObject::connect(view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    }
+    appended.SetBody(first);
+    whole.SetBody(first + later + later + later);
+    ASSERT_TRUE(Pump([&] { return loads == 2; }));
+    for (int i = 0; i < 3; ++i) appended.AppendBody(later);
+    const char* kLayout =
+        "[document.body.scrollHeight, Array.from(document.querySelectorAll('span'), s =>"
+        " Math.round(s.getBoundingClientRect().top + window.scrollY)).join('/'),"
+        " Math.round(window.scrollY + window.innerHeight) >= document.body.scrollHeight]"
+        ".join()";
+    ASSERT_TRUE(Pump([&] {
+        return RunScript(appended, kLayout).toString() == RunScript(whole, kLayout).toString();
+    })) << RunScript(appended, kLayout).toString().toStdString()
+        << " against " << RunScript(whole, kLayout).toString().toStdString();
+    EXPECT_EQ(appended.RenderCount(), 1);
+    EXPECT_TRUE(RunScript(whole, kLayout).toString().endsWith("true"));
 }
 
 }  // namespace Kestrum::Velquin

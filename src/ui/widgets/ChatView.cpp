@@ -14,12 +14,17 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <atomic>
+#include <mutex>
 
+#include "config/ConfigModule.h"
+#include "config/ServerConfig.h"
 #include "platform/ProgramFolder.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebPageOpener.h"
@@ -63,6 +68,62 @@ QByteArray PictureMime(const QString& path) {
 bool IsWebUrl(const QUrl& url) {
     return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
 }
+
+// "scheme://host[:port]" of a web address, empty for anything else.
+QString OriginOf(const QUrl& url) {
+    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return {};
+    QString origin = url.scheme() + "://" + url.host(QUrl::FullyEncoded);
+    if (url.port() != -1) origin += ":" + QString::number(url.port());
+    return origin;
+}
+
+// The company's chat servers, the only places besides the program folder that pictures
+// in a chat page come from (emoticons, notice pictures, files sent through the server):
+// the origins of the server addresses of the login. Read again for every page, so a
+// login to another server counts from its first page; the request fence reads them too.
+std::mutex g_serversMutex;
+QStringList g_servers;
+
+QStringList ReadPictureServers() {
+    QStringList origins;
+    if (AppConfig::ConfigModule::IsLoaded()) {
+        const AppConfig::ServerConfig& config = AppConfig::ServerConfig::Instance();
+        std::vector<std::string> urls = config.GetVelquinUrls();
+        urls.push_back(config.GetCurrentUrl());
+        urls.push_back(config.GetVelquinUrl());
+        for (const std::string& url : urls) {
+            const QString origin = OriginOf(QUrl(QString::fromStdString(url)));
+            if (!origin.isEmpty() && !origins.contains(origin)) origins.push_back(origin);
+        }
+    }
+    std::lock_guard lock(g_serversMutex);
+    g_servers = origins;
+    return origins;
+}
+
+bool IsPictureServer(const QUrl& url) {
+    const QString origin = OriginOf(url);
+    std::lock_guard lock(g_serversMutex);
+    return !origin.isEmpty() && g_servers.contains(origin);
+}
+
+// The second fence behind the page's content policy: a chat page's requests stay under
+// its own scheme, and pictures may come from the chat servers; anything else (a visitor's
+// picture from any other host, a style sheet, a font) is never sent.
+class ChatRequestFence : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (url.scheme() == kScheme) return;
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
+            IsPictureServer(url))
+            return;
+        Log().Debug("ChatView::Fence",
+                    "blocked " + MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
+        info.block(true);
+    }
+};
 
 }  // namespace
 
@@ -172,6 +233,7 @@ QWebEngineProfile* ChatView::Profile() {
         // Off the record: nothing of the chat pages is kept on disk.
         profile = NewOffTheRecordProfile();
         profile->installUrlSchemeHandler(kScheme, new ChatSchemeHandler(profile));
+        profile->setUrlRequestInterceptor(new ChatRequestFence(profile));
         QWebEngineSettings* s = profile->settings();
         s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -261,9 +323,14 @@ void ChatView::AppendBody(const std::string& html) {
         Schedule();
         return;
     }
-    // The served page keeps the whole body, so a reload shows the same.
-    page_.insert(bodyEnd_, html.data(), static_cast<qsizetype>(html.size()));
-    bodyEnd_ += static_cast<qsizetype>(html.size());
+    // Each addition is a block of its own: the engine lays out only the new block, where
+    // lines added to the body's inline content would make it lay out the whole transcript
+    // again (one paragraph of every line) for each line. Lines end in a break, so the
+    // blocks show the same. The served page keeps the whole body, so a reload shows the
+    // same.
+    const std::string block = "<div>" + html + "</div>";
+    page_.insert(bodyEnd_, block.data(), static_cast<qsizetype>(block.size()));
+    bodyEnd_ += static_cast<qsizetype>(block.size());
     if (!web_ || !loaded_) {
         // No view, or its page still loading: the page loads (again) as it is now.
         loadDue_ = true;
@@ -273,9 +340,10 @@ void ChatView::AppendBody(const std::string& html) {
     ++appends_;
     // The HTML goes in as a JSON string literal; the page's own scripts stay off, and HTML
     // put in this way runs no script.
-    const QByteArray literal = QJsonDocument(QJsonArray{QString::fromUtf8(
-                                                 html.data(), static_cast<qsizetype>(html.size()))})
-                                   .toJson(QJsonDocument::Compact);
+    const QByteArray literal =
+        QJsonDocument(
+            QJsonArray{QString::fromUtf8(block.data(), static_cast<qsizetype>(block.size()))})
+            .toJson(QJsonDocument::Compact);
     web_->page()->runJavaScript("document.body.insertAdjacentHTML('beforeend', " +
                                     QString::fromUtf8(literal) +
                                     "[0]); window.scrollTo(0, document.body.scrollHeight);",
@@ -313,16 +381,28 @@ void ChatView::RenderNow() {
 void ChatView::Compose() {
     hasPending_ = false;
     QByteArray page;
-    page.reserve(static_cast<qsizetype>(pending_.size()) + 512);
+    page.reserve(static_cast<qsizetype>(pending_.size()) + 1024);
+    // Nothing loads but the page's own pictures and style and the chat servers' pictures;
+    // a picture from anywhere else shows as a broken picture (inside its link, if any).
+    QByteArray pictures = "'self'";
+    for (const QString& origin : ReadPictureServers()) pictures += " " + origin.toUtf8();
     page +=
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; "
-        "object-src 'none'; frame-src 'none'\">"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "img-src " +
+        pictures +
+        "; style-src 'self' 'unsafe-inline'; script-src 'none'; object-src 'none'; "
+        "frame-src 'none'\">"
         "<style>body{font-family:sans-serif;font-size:13px;margin:6px;"
         "overflow-wrap:anywhere}img{max-width:100%}</style></head>"
         "<body role=\"log\" aria-live=\"polite\">";
     bodyStart_ = page.size();
-    page.append(pending_.data(), static_cast<qsizetype>(pending_.size()));
+    if (!pending_.empty()) {
+        // A block, as every addition after it (see AppendBody).
+        page += "<div>";
+        page.append(pending_.data(), static_cast<qsizetype>(pending_.size()));
+        page += "</div>";
+    }
     bodyEnd_ = page.size();
     page += "</body></html>";
     page_ = std::move(page);

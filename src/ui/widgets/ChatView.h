@@ -31,6 +31,11 @@ public:
 //   file; no size limit as with setHtml). Relative pictures ("通知.bmp", emoticon files)
 //   resolve under the same scheme and are read from the program's folder: only picture
 //   files, never outside that folder.
+// - Pictures come only from the program folder (as above) and from the company's chat
+//   servers (the server addresses of the login: emoticons, files sent through the
+//   server); the page's content policy says so and a request fence on the pages' profile
+//   blocks anything else, so a visitor's picture from any other host is never fetched
+//   and shows as a broken picture.
 // - JavaScript is off for page content, pages reach no local file and no remote page of
 //   their own; the console scrolls to the end with a script in its own world.
 // - Every navigation is caught: http(s) links go to the LinkOpener, nothing else is
@@ -63,7 +68,8 @@ public:
     void SetBody(std::string body);
     // Appends to the body shown: the loaded page gets the HTML added at its end without
     // being loaded again (a script in the console's own world); a page still to load
-    // takes it with the rest.
+    // takes it with the rest. What is added to a loaded page starts a block of its own
+    // (as does the body): whole lines, ending in a break, show as in one flow.
     void AppendBody(const std::string& html);
     // Loads a pending body now, making the web view if there is none yet.
     void RenderNow();
