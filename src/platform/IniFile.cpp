@@ -157,7 +157,7 @@ struct FileStamp {
 };
 
 FileStamp StampOf(const struct stat& st) {
-    return {st.st_dev,         st.st_ino,          st.st_size,         st.st_mtim.tv_sec,
+    return {st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
             st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 

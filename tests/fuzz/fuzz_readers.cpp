@@ -30,13 +30,9 @@
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
+using Kestrum::Fuzz::Fail;
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, std::string_view text) {
-    std::fprintf(stderr, "%s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
-    __builtin_trap();
-}
 
 bool HasScript(const std::string& html) {
     for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
