@@ -8,6 +8,9 @@ it waits for the start-up to settle, then reads /proc:
 - idle (the default): the server plays no scenario (it holds every long poll for 20 s, as a
   quiet site does); over the window, the user and system time of every thread of the
   console as a percentage of one core, with the busiest threads by name;
+- --quit: once the console polls and has settled, SIGTERM, as the desktop's logout sends
+  it: the milliseconds until the console has ended (a long poll is in flight then), whether
+  its logout reached the server, and the machine's load beside them;
 - --fill: the server plays tests/sim/console_memory.scenario: 5,000 visitors (browsing ones
   and chats of colleagues: the console turns new browsing visitors away above 170, chat
   lists never), 30 of them in chats with 200 visitor lines each. The script waits until the
@@ -26,9 +29,10 @@ engine's helper processes (dirty, and dirty + clean), and the console's thread c
 
     bench/measure_console.py [--build build] [--seconds 120] [--settle 20] [--runs 1]
     bench/measure_console.py --fill [--runs 3]
+    bench/measure_console.py --quit --settle 5 --runs 5
 
 The goals: idle at most 0.15 % of a core over 120 s and at most 30 MB private dirty; filled
-at most 64 MB private dirty, at most 2 kB per added visitor. With --runs N the whole measurement is repeated N times (a new
+at most 64 MB private dirty, at most 2 kB per added visitor; SIGTERM ends the console within 3 s on an idle machine. With --runs N the whole measurement is repeated N times (a new
 console each time) and each figure's range is printed after the runs.
 Prints one line per figure; exits 1 when the console did not start, did not poll or did not
 take in the scenario.
@@ -216,6 +220,31 @@ def measure(args, build, exe, sim):
             print("the console did not start polling", file=sys.stderr)
             return None
 
+        if args.quit:
+            time.sleep(args.settle)
+            if console.poll() is not None:
+                print("the console ended while settling", file=sys.stderr)
+                return None
+            load = os.getloadavg()[0]
+            t0 = time.monotonic()
+            console.send_signal(signal.SIGTERM)
+            try:
+                code = console.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                print("the console did not end within 120 s of SIGTERM", file=sys.stderr)
+                return None
+            figures["sigterm_ms"] = (time.monotonic() - t0) * 1000
+            figures["load_at_sigterm"] = load
+            time.sleep(0.3)  # the server writes its log every 100 ms
+            with open(request_log) as f:
+                logged_out = "cmd=302" in f.read()
+            print(f"sigterm_ms {figures['sigterm_ms']:.0f} (goal <= 3000 on an idle machine; "
+                  f"load {load:.1f} on {os.cpu_count()} cores) exit {code} "
+                  f"logout {'sent' if logged_out else 'MISSING'}")
+            if code != 0 or not logged_out:
+                return None
+            return figures
+
         if args.fill:
             # The console logs every poll reply as it received it: a marker in its log
             # means every message due before it has been fetched and handed on.
@@ -328,6 +357,8 @@ def main():
                              "last message) before measuring")
     parser.add_argument("--fill", action="store_true",
                         help="fill the console with visitors and chats, then measure memory")
+    parser.add_argument("--quit", action="store_true",
+                        help="time how long SIGTERM takes to end the console")
     parser.add_argument("--fill-timeout", type=float, default=300.0,
                         help="seconds the console gets to take in the scenario")
     parser.add_argument("--runs", type=int, default=1, help="repeat the whole measurement")

@@ -66,9 +66,41 @@ function(velquin_test name dir)
     VELQUIN_TEST_WAIT_SCALE=${VELQUIN_TEST_WAIT_SCALE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ARG_QT)
+    velquin_precompile(${name} QT TEST)
+  else()
+    velquin_precompile(${name} TEST)
+  endif()
+  if(ARG_QT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# Precompiled headers (VELQUIN_PCH): the headers that most window and test sources include,
+# parsed once per program instead of once per source file. Only headers from outside the
+# project: a change to one of ours must not rebuild a whole program.
+set(VELQUIN_PCH_STD <algorithm> <functional> <map> <memory> <string> <string_view> <vector>)
+set(VELQUIN_PCH_QT <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout>
+    <QLabel> <QLineEdit> <QMenu> <QPlainTextEdit> <QPointer> <QPushButton> <QString>
+    <QTabWidget> <QTimer> <QToolButton> <QTreeWidget> <QVBoxLayout> <QWebEnginePage>
+    <QWebEngineView> <QWidget>)
+set(VELQUIN_PCH_TEST <gmock/gmock.h> <gtest/gtest.h>)
+
+# Gives `target` a precompiled header of the standard headers and the given groups
+# (QT, TEST), when VELQUIN_PCH is on.
+function(velquin_precompile target)
+  cmake_parse_arguments(ARG "QT;TEST" "" "" ${ARGN})
+  if(NOT VELQUIN_PCH)
+    return()
+  endif()
+  set(headers ${VELQUIN_PCH_STD})
+  if(ARG_QT)
+    list(APPEND headers ${VELQUIN_PCH_QT})
+  endif()
+  if(ARG_TEST)
+    list(APPEND headers ${VELQUIN_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()

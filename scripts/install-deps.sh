@@ -2,7 +2,7 @@
 # Installs every Debian package the console, its tests and benchmarks need.
 # Quick when everything is already present: apt-get runs only for what is missing.
 set -eu
-PKGS="build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+PKGS="build-essential cmake ninja-build ccache pkg-config git clang lld libclang-rt-14-dev
 qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libqt6svg6
 qt6-translations-l10n
 libgl1-mesa-dev libcurl4-openssl-dev libpugixml-dev libboost-regex-dev

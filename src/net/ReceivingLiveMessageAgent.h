@@ -46,6 +46,9 @@ public:
     // Time the main window may spend on messages before the thread pauses, and the pause.
     static constexpr int32_t kBusyThresholdMs = 500;
     static constexpr int kBusyPauseMs = 600;
+    // Broken batches without a whole message in a row, at one lastMsgTime, that are asked
+    // for again before the last is skipped.
+    static constexpr int kBrokenRepliesBeforeSkip = 3;
     // The time stamp recovered from a reply that has none.
     static constexpr int64_t kUnknownLastMsgTime = 99999;
 
@@ -96,6 +99,14 @@ public:
     // in quotes after the last " tm=", or 99999 when there is none or it is not a number.
     // True when a time stamp was found (the reply was a batch, though a broken one).
     bool RecoverLastMsgTime(const std::string& reply);
+    // A reply that did not load and held no whole message. When it is a batch (it has a
+    // time stamp), lastMsgTime stays where the last delivered message left it, so the
+    // next poll asks for the same messages again: a reply cut short is sent again whole.
+    // Only the third such reply in a row at the same lastMsgTime (a batch the server
+    // breaks the same way every time) is skipped by the time stamp in its raw text, as
+    // RecoverLastMsgTime does for any reply that is no batch at all. True when the reply
+    // held a time stamp.
+    bool RecoverFromBrokenReply(const std::string& reply);
     // The batch delivery of one non-empty reply (repaired in place when it had to be).
     void RecoverAfterError(const std::string& reply);
     // Walks one reply; false when it did not load and held no time stamp either (no batch
@@ -118,6 +129,9 @@ private:
     mutable std::mutex rateLock_;
     float rate_ = 1.0f;
     std::atomic<int64_t> lastMsgTime_{-1};
+    // Broken replies without a whole message in a row, and the lastMsgTime they came at.
+    int brokenInARow_ = 0;
+    int64_t brokenAt_ = 0;
     std::atomic<bool> rearmBadReport_{false};
     std::unique_ptr<Net::CurlHttpRequest> request_;
     // The last reply as the log shows it, masked once for the thread's line and the

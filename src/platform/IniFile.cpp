@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -111,12 +113,8 @@ bool ReadBytes(const std::string& path, std::string& out) {
     return ok;
 }
 
-// Loads the file; false when it exists but cannot be read (a write must then not
-// replace it). A missing file is an empty document.
-bool Load(const std::string& path, Document& doc) {
-    std::string bytes;
-    if (!ReadBytes(path, bytes)) return false;
-    std::string_view view(bytes);
+// The lines and layout of the file's bytes.
+void Parse(std::string_view view, Document& doc) {
     if (view.substr(0, kBom.size()) == kBom) {
         doc.bom = true;
         view.remove_prefix(kBom.size());
@@ -133,8 +131,133 @@ bool Load(const std::string& path, Document& doc) {
         doc.lines.push_back(ParseLine(raw));
         pos = end + 1;
     }
+}
+
+// Loads the file; false when it exists but cannot be read (a write must then not
+// replace it). A missing file is an empty document.
+bool Load(const std::string& path, Document& doc) {
+    std::string bytes;
+    if (!ReadBytes(path, bytes)) return false;
+    Parse(bytes, doc);
     return true;
 }
+
+// Parsed files kept between reads, so reading many keys reads the file once. An entry
+// holds while the file has the same device, inode, size and change times; a file replaced
+// by a write of another process (a new inode) or written in place (new times) is read
+// again. Writes of this process drop the entry of their path before and after they write,
+// and a reading that began before a write keeps nothing. Only a file whose times lie before
+// the tick of its reading is kept, so a change in the same tick cannot go unseen.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+    return {st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+struct CachedDocument {
+    FileStamp stamp;
+    std::shared_ptr<const Document> doc;
+};
+
+class DocumentCache {
+public:
+    static DocumentCache& Get() {
+        static DocumentCache* cache = new DocumentCache;  // never destroyed: used at exit too
+        return *cache;
+    }
+
+    // The parsed file; an empty document when it is missing, null when it cannot be read.
+    std::shared_ptr<const Document> Load(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return Missing(errno);
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = entries_.find(path);
+            if (it != entries_.end() && it->second.stamp == StampOf(st)) return it->second.doc;
+        }
+        const uint64_t generation = writes_.load();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Missing(errno);
+        // The stamp of the file read, not of the one found above: a write may have come
+        // between the two.
+        std::string bytes;
+        bool ok = ::fstat(fd, &st) == 0;
+        // A file changed within the current tick of the clock that stamps files may change
+        // again within it without new times: such a reading is not kept.
+        struct timespec now {};
+        const bool settled = ok && ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                             Before(st.st_mtim, now) && Before(st.st_ctim, now);
+        ok = ok && ReadAll(fd, bytes);
+        ::close(fd);
+        if (!ok) return nullptr;
+        auto doc = std::make_shared<Document>();
+        Parse(bytes, *doc);
+        std::lock_guard lock(mutex_);
+        if (settled && writes_.load() == generation) {
+            if (entries_.size() >= kMaxEntries) entries_.clear();
+            entries_[path] = {StampOf(st), doc};
+        }
+        return doc;
+    }
+
+    // Before and after this process writes the file.
+    void Forget(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        writes_.fetch_add(1);
+        entries_.erase(path);
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 32;
+
+    static std::shared_ptr<const Document> Missing(int error) {
+        if (error != ENOENT && error != ENOTDIR) return nullptr;
+        static const auto empty = std::make_shared<const Document>();
+        return empty;
+    }
+
+    static bool Before(const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    }
+
+    static bool ReadAll(int fd, std::string& out) {
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n == 0) return true;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            out.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+    std::mutex mutex_;
+    std::atomic<uint64_t> writes_{0};
+    std::map<std::string, CachedDocument> entries_;
+};
+
+// Drops the kept reading of a path when it is made and when it ends, around a write.
+class ForgetAroundWrite {
+public:
+    explicit ForgetAroundWrite(const std::string& path) : path_(path) {
+        DocumentCache::Get().Forget(path_);
+    }
+    ~ForgetAroundWrite() { DocumentCache::Get().Forget(path_); }
+    ForgetAroundWrite(const ForgetAroundWrite&) = delete;
+    ForgetAroundWrite& operator=(const ForgetAroundWrite&) = delete;
+
+private:
+    const std::string& path_;
+};
 
 // Index range [begin, end) of the lines of the first section called `section`
 // (begin is the header line); begin == npos when there is none.
@@ -278,21 +401,24 @@ IniFile::Batch::State* OpenBatch(const std::string& path) {
     return nullptr;
 }
 
-// Loads the file as this thread sees it: with the edits of an open batch applied.
-bool LoadCurrent(const std::string& path, Document& doc) {
-    if (!Load(path, doc)) return false;
-    if (const IniFile::Batch::State* batch = OpenBatch(path))
-        for (const Edit& edit : batch->edits) edit(doc);
-    return true;
+// The file as this thread sees it: with the edits of an open batch applied. Null when it
+// cannot be read.
+std::shared_ptr<const Document> LoadCurrent(const std::string& path) {
+    std::shared_ptr<const Document> doc = DocumentCache::Get().Load(path);
+    const IniFile::Batch::State* batch = OpenBatch(path);
+    if (!doc || !batch || batch->edits.empty()) return doc;
+    auto edited = std::make_shared<Document>(*doc);
+    for (const Edit& edit : batch->edits) edit(*edited);
+    return edited;
 }
 
 // The value of the key, cut to the longest readable length; nothing when it is absent.
 std::optional<std::string> Lookup(const std::string& path, std::string_view section,
                                   std::string_view key) {
     try {
-        Document doc;
-        if (!LoadCurrent(path, doc)) return std::nullopt;
-        const Line* l = FindKey(doc, section, key);
+        const std::shared_ptr<const Document> doc = LoadCurrent(path);
+        if (!doc) return std::nullopt;
+        const Line* l = FindKey(*doc, section, key);
         if (!l) return std::nullopt;
         return ValueOf(*l);
     } catch (...) {
@@ -305,6 +431,7 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
 // be read or written, or anything throws.
 bool ApplyEdits(const std::string& path, const std::vector<Edit>& edits) {
     try {
+        const ForgetAroundWrite forget(path);
         std::lock_guard lock(g_writeMutex);
         FolderLock others(path);
         Document doc;
@@ -360,12 +487,12 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
 std::map<std::string, std::string> IniFile::ReadSection(std::string_view section) const {
     std::map<std::string, std::string> values;
     try {
-        Document doc;
-        if (!LoadCurrent(path_, doc)) return values;
-        const Range r = FindSection(doc, section);
+        const std::shared_ptr<const Document> doc = LoadCurrent(path_);
+        if (!doc) return values;
+        const Range r = FindSection(*doc, section);
         if (r.begin == std::string::npos) return values;
         for (size_t i = r.begin + 1; i < r.end; ++i) {
-            const Line& l = doc.lines[i];
+            const Line& l = doc->lines[i];
             if (l.kind != LineKind::Key) continue;
             // The first line of a key counts, as for a single read.
             values.emplace(AsciiLowerCopy(l.name), ValueOf(l));

@@ -10,9 +10,12 @@
 
 namespace Kestrum::Platform {
 
-// One INI file, read and written key by key: every call goes to the file at once and
-// nothing is kept between calls, so two objects on the same path always agree. A Batch
-// gathers many writes into one writing of the file.
+// One INI file, read and written key by key: every write goes to the file at once, so two
+// objects on the same path always agree. Reads keep the parsed file (one for the process
+// per path) while the file stays the same one, of the same size and change times: many
+// keys cost one reading of the file, and a change by another writer (which replaces the
+// file, or rewrites it with new times) is read at the next call. A Batch gathers many
+// writes into one writing of the file.
 //
 // File format and reading rules:
 // - "[name]" starts a section; the name is the text between "[" and the last "]",

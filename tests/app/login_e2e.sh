@@ -24,7 +24,7 @@ start_sim() {
     "$sim" "$@" >"$tmp/sim.out" 2>&1 &
     simpid=$!
     i=0
-    while [ $i -lt 100 ]; do
+    while [ $i -lt 600 ]; do
         url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
         [ -n "$url" ] && return 0
         kill -0 "$simpid" 2>/dev/null || { wait "$simpid" 2>/dev/null; simpid=""; return 1; }
@@ -33,8 +33,10 @@ start_sim() {
     done
     return 1
 }
+# Every long poll is held ten minutes, so a quit that waited one out could not pass the
+# limit below on any machine.
 requests="$tmp/requests.log"
-if ! start_sim --port 0 --log "$requests"; then
+if ! start_sim --port 0 --log "$requests" --poll-hold 600000; then
     requests=""
     start_sim --port 0 || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
 fi
@@ -54,7 +56,7 @@ setup_folder "$tmp/a"
 pid=$!
 i=0
 polled=""
-while [ $i -lt 300 ]; do
+while [ $i -lt 1200 ]; do
     if [ -n "$requests" ] && grep -q "cmd=303" "$requests" 2>/dev/null; then polled=1; break; fi
     if [ -z "$requests" ] && grep -q "Login url=" "$tmp/a/log.log" 2>/dev/null; then sleep 2; polled=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
@@ -63,9 +65,10 @@ while [ $i -lt 300 ]; do
 done
 # SIGTERM (the desktop's logout, kill) quits without questions: the logout (302) reaches
 # the server and the program is gone soon. The console's own limit is the 2-second forced
-# close (about 1 s end to end on an idle machine); the bound leaves room for the teardown
-# of the web engine on a machine loaded by parallel builds, and still fails a quit that
-# waits out a long poll.
+# close (about 1 s end to end on an idle machine; bench/measure_console.py --quit measures
+# it). This test only tells an ending program from one that waits out the held long poll:
+# its bound is generous, for a machine loaded by parallel builds and tests, where the
+# teardown of the web engine's processes alone took over 8 s.
 termAt=$(date +%s%N)
 kill -TERM "$pid" 2>/dev/null
 wait "$pid"
@@ -73,8 +76,8 @@ code=$?
 termMs=$(( ($(date +%s%N) - termAt) / 1000000 ))
 [ -n "$polled" ] || fail "the channel never polled: $(cat "$tmp/out1") $(cat "$tmp/a/log.log")"
 [ "$code" = 0 ] || fail "exit code $code after the login: $(cat "$tmp/out1")"
-# Five seconds, longer by the build's wait scale (the sanitizers slow the program down).
-[ "$termMs" -le $((5000 * ${VELQUIN_TEST_WAIT_SCALE:-1})) ] || fail "SIGTERM took $termMs ms to end the program"
+# Sixty seconds, longer by the build's wait scale (the sanitizers slow the program down).
+[ "$termMs" -le $((60000 * ${VELQUIN_TEST_WAIT_SCALE:-1})) ] || fail "SIGTERM took $termMs ms to end the program"
 if [ -n "$requests" ]; then
     sleep 0.3  # the server writes its log every 100 ms
     grep -q "cmd=302" "$requests" || fail "no logout (302) reached the server on SIGTERM: $(cat "$requests")"

@@ -43,6 +43,12 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
     }
 }
 
+// Ends the run as a crash, keeping the input, when a property of a reader does not hold.
+[[noreturn]] inline void Fail(const char* what, std::string_view text) {
+    std::fprintf(stderr, "%s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
+    __builtin_trap();
+}
+
 // The pieces of `input` between the `separator` bytes (an input without one is one piece).
 inline std::vector<std::string_view> SplitAt(std::string_view input, char separator) {
     std::vector<std::string_view> pieces;

@@ -38,13 +38,9 @@
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
+using Kestrum::Fuzz::Fail;
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, std::string_view text) {
-    std::fprintf(stderr, "%s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
-    __builtin_trap();
-}
 
 void NumericAnswer(std::string_view text) {
     int64_t value = 0;

@@ -17,6 +17,7 @@ case "$target" in
     fuzz_text) selector=10 ;;
     fuzz_replies) selector=5 ;;
     fuzz_flat_batch) selector=8 ;;
+    fuzz_readers) selector=7 ;;
     *) selector=none ;;
 esac
 

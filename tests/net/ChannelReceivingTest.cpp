@@ -283,9 +283,18 @@ TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
     const Row rows[] = {
         {"not XML at all", "<<\x01 garbage", "99999", {}},
         {"an HTML error page", "<html><body>Service Unavailable</body></html>", "99999", {}},
-        {"broken XML with time stamps: the last one is taken",
-         R"(<msgs><m tp="813" tm="41" fid="a"/><m tp="813" tm="42")",
+        {"a batch cut inside its last message: the whole ones are delivered, and the next "
+         "poll asks from the last of them",
+         R"(<msgs><m tp="813" tm="41" fid="a"/><m tp="813" tm="42" fid="b"/><m tp="813" tm="43")",
          "42",
+         {813, 813}},
+        {"a batch cut inside its child markup",
+         R"(<msgs><m tp="813" tm="41" fid="a"><b>x</b></m><m tp="813" tm="42" fid="b"><b>y)",
+         "41",
+         {813}},
+        {"a batch cut inside its only message: asked for again from the same time",
+         R"(<msgs><m tp="813" tm="41" fid="a")",
+         "-1",
          {}},
         {"a bad tm ends the batch in pass 1; skill lists before it stay delivered",
          R"(<r><m tp="852" tm="1"/><m tp="813" tm="2" fid="a"/><m tp="813" tm="x" fid="b"/></r>)",
@@ -330,6 +339,41 @@ TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
         EXPECT_EQ(PollTimes()[1], row.nextTime);
         EXPECT_EQ(Codes(rig.window.Downs()), row.delivered);
     }
+}
+
+TEST_F(ReceivingTest, ABatchCutShortWithAMatchingLengthLosesNoMessage) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    sim_.QueueMessages({R"(<m tp="813" tm="5" fid="a"/>)", R"(<m tp="813" tm="6" fid="b"/>)",
+                        R"(<m tp="813" tm="7" fid="c">line <b>c</b></m>)"});
+    // The first two answers are cut inside their last message, the second one inside its
+    // only one.
+    sim_.AddFault({Fault::CutBatch, 303, 2});
+    channel->Activate();
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.Downs().size() >= 3; }));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 4, 5000));
+    channel->Stop();
+    std::vector<std::string> lines;
+    for (const auto& d : rig.window.Downs()) lines.push_back(d.detail);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"})) << "each line once, in order";
+    const auto times = PollTimes();
+    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 4)),
+              (std::vector<std::string>{"-1", "6", "6", "7"}));
+}
+
+TEST_F(ReceivingTest, ABatchBrokenTheSameWayThreeTimesIsSkippedByItsRawTimeStamp) {
+    // A message the server breaks every time it sends it would otherwise hold the channel
+    // on it for ever.
+    sim_.SetAnswer(303, R"(<msgs><m tp="813" tm="41" fid="a"><b>)");
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    channel->Activate();
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
+    channel->Stop();
+    const auto times = PollTimes();
+    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
+              (std::vector<std::string>{"-1", "-1", "-1", "41", "41"}));
+    EXPECT_TRUE(rig.window.Downs().empty());
 }
 
 TEST_F(ReceivingTest, ARedirectOrADroppedConnectionIsAFailedPoll) {

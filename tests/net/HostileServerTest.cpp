@@ -84,7 +84,8 @@ TEST_F(HostileServerTest, ARunOfHugeBatchesKeepsTheLogWithinItsLimit) {
     ChannelRig rig(1);  // the real read time-out: a slow build may take a while to send them
     auto channel = rig.MakeController(sim_.BaseUrl());
     channel->Activate();
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 4; }, 60000));
+    // Bounded for a loaded machine under the sanitizers: three walks of 7 MiB batches.
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 4; }, 300000));
     channel->Stop();
     const std::string log = Kestrum::Test::LogText();
     EXPECT_LE(log.size(), Loger::kMaxSize + Loger::kMaxTextBytes + 4096);

@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -327,6 +330,53 @@ TEST_F(IniFileTest, WritersInTwoProcessesKeepEachOthersKeys) {
     for (const char* prefix : {"a", "b"})
         for (int i = 0; i < kKeys; ++i)
             EXPECT_EQ(ini.ReadInteger("S", prefix + std::to_string(i), -1), i) << prefix << i;
+}
+
+// Many reads of a file that stays as it was open it once; a change by any other writer is
+// read at the next call, also one that keeps the file's size and inode.
+TEST_F(IniFileTest, ReadsKeepTheParsedFileUntilAnotherWriterChangesIt) {
+    const std::string path = dir_.File("Config.ini");
+    struct Row {
+        const char* name;
+        std::function<void()> change;  // makes K read "new" (or be missing)
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"rewritten in place, same size", [&] { WriteFile("[S]\nK=new\n"); }, "new"},
+        {"rewritten in place, longer", [&] { WriteFile("[S]\nK=newer\n"); }, "newer"},
+        {"another file renamed over it, same size",
+         [&] {
+             dir_.Write("other.ini", "[S]\nK=new\n");
+             ASSERT_EQ(std::rename(dir_.File("other.ini").c_str(), path.c_str()), 0);
+         },
+         "new"},
+        {"written by another process",
+         [&] {
+             const pid_t pid = ::fork();
+             ASSERT_GE(pid, 0);
+             if (pid == 0) ::_exit(IniFile(path).WriteString("S", "K", "new") ? 0 : 1);
+             int status = 0;
+             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         },
+         "new"},
+        {"written by another object of this process",
+         [&] { ASSERT_TRUE(IniFile(path).WriteString("S", "K", "new")); }, "new"},
+        {"removed", [&] { std::filesystem::remove(path); }, "missing"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile("[S]\nK=old\n");
+        // A file is kept once the tick of the clock that stamped it has passed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const IniFile ini = Ini();
+        FileCallWatch calls;
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(ini.ReadString("S", "K", ""), "old");
+        EXPECT_EQ(ini.ReadSection("S").at("k"), "old");
+        EXPECT_LE(calls.Opens(), 1) << "the file is not opened again for every key";
+        row.change();
+        EXPECT_EQ(ini.ReadString("S", "K", "missing"), row.expected);
+    }
 }
 
 // A batch makes the file that its changes made key by key make, with one rename, and

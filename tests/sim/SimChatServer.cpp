@@ -406,6 +406,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         return;
     }
     bool routeCookie = false;
+    bool cutBatch = false;
     if (faulty) {
         switch (fault.kind) {
             case Fault::Delay:
@@ -430,6 +431,9 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
                 return;
             case Fault::RouteCookie:
                 routeCookie = true;
+                break;
+            case Fault::CutBatch:
+                cutBatch = true;
                 break;
             case Fault::Drip:
             case Fault::HugeBatch:
@@ -494,6 +498,13 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         res.set_header("Set-Cookie", "JSESSIONID=" + sid + "; Path=/");
     }
     lock.unlock();
+    if (cutBatch) {
+        // Inside the last message, its time stamp whole: the text tells its tm, but the
+        // message itself is lost unless it is asked for again.
+        const size_t tm = body.rfind(" tm=\"");
+        const size_t quote = tm == std::string::npos ? tm : body.find('"', tm + 5);
+        if (quote != std::string::npos) body.resize(quote + 1);
+    }
     libraries_->AfterAnswer(rec, body, *this);
     res.set_content(body, "text/html; charset=UTF-8");
 }

@@ -75,6 +75,8 @@ enum class Fault {
     // SimHostileFaults.cpp:
     Drip,       // announce a body of `bytes` (default 1 MB) and send one byte every `delayMs`
     HugeBatch,  // answer a valid batch of at least `bytes` bytes, its tm above lastMsgTime
+    CutBatch,   // answer the poll's batch cut right after its last tm value, with a
+                // Content-Length that matches (nothing on the HTTP level shows the cut)
 };
 
 struct FaultSpec {

@@ -55,7 +55,7 @@ std::string LoggedBody(const std::string& body) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
-                 "[--time-scale X] [--log FILE] [--emoticons DIR]\n",
+                 "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]\n",
                  program);
     return 2;
 }
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     bool scenario = false;
     const char* scenarioFile = nullptr;
     const char* logPath = nullptr;
+    int pollHoldMs = -1;  // the server's own default
 #ifdef VELQUIN_EMOTICON_DIR
     const char* emoticons = VELQUIN_EMOTICON_DIR;
 #else
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
             scenarioFile = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && hasValue) {
             options.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--poll-hold") == 0 && hasValue) {
+            pollHoldMs = std::atoi(argv[++i]);
+            if (pollHoldMs < 0) return Usage(argv[0]);
         } else if (std::strcmp(argv[i], "--time-scale") == 0 && hasValue) {
             options.timeScale = std::strtod(argv[++i], nullptr);
             if (!(options.timeScale > 0.0) || options.timeScale > 1e6) return Usage(argv[0]);
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
+    if (pollHoldMs >= 0) server.SetPollHoldMs(pollHoldMs);
     if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
     if (!script.empty()) {
         // The run's operator may manage the shared libraries ("2_2"): the tools menu

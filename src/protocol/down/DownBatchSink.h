@@ -22,7 +22,8 @@ public:
 
     // Pass 1: the `tm` of each element, in document order (the thread's lastMsgTime).
     virtual void SetLastMsgTime(int64_t tm) = 0;
-    // The reply did not load even after the repair: lastMsgTime comes from its raw text.
+    // The reply did not load even after the repair and held no whole message before the
+    // break (whole ones are delivered as a batch, and their `tm` go to SetLastMsgTime).
     virtual void RecoverLastMsgTime(const std::string& reply) = 0;
     // Returns once the main window exists; called before the first skill list of pass 1
     // and before pass 2, never for a batch without messages.

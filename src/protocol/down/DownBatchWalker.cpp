@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <span>
@@ -246,8 +247,10 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
 // (a text node without text is skipped; any other one has no numeric `tp` and `tm`).
 class TreeBatch {
 public:
-    explicit TreeBatch(const pugi::xml_node& root) {
-        for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
+    // The first `limit` child nodes of `root` (all of them by default).
+    explicit TreeBatch(const pugi::xml_node& root, size_t limit = SIZE_MAX) {
+        for (pugi::xml_node node = root.first_child(); node && nodes_.size() < limit;
+             node = node.next_sibling())
             nodes_.push_back(node);
     }
     size_t NodeCount() const { return nodes_.size(); }
@@ -311,8 +314,24 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
                         MaskReply(reply));
             if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
                 Log().Log(Loger::kStamp, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
-                sink.RecoverLastMsgTime(reply);
-                return false;
+                // The parser keeps what it read before the break. A sibling begins only
+                // after the one before it closed, so every child of the root but the last
+                // is whole; the last may be cut (a reply that ends early). The whole ones
+                // are delivered and lastMsgTime advances to the last of them, so the next
+                // poll asks for the cut one again.
+                const pugi::xml_node root = doc.document_element();
+                size_t children = 0;
+                for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
+                    ++children;
+                if (children < 2) {
+                    sink.RecoverLastMsgTime(reply);
+                    return false;
+                }
+                Log().Debug("ParseToSendLiveMessage whole messages before the break",
+                            std::to_string(children - 1));
+                TreeBatch batch(root, children - 1);
+                Deliver(batch, sink, scratch);
+                return true;
             }
         }
     }

@@ -18,8 +18,10 @@ public:
     // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
     //    writes, else loads it with the parser; both give the same elements. When it does
     //    not load, it is repaired in place (`reply` then holds the repaired text) and
-    //    loaded again; when that fails too, nothing is delivered, the sink recovers
-    //    lastMsgTime from the reply, and the walk returns.
+    //    loaded again. When that fails too, the messages the parser read whole before the
+    //    break (every child of the root but the last it reached) go through the passes
+    //    below as a batch of their own; when there is none, nothing is delivered, the sink
+    //    recovers lastMsgTime from the reply, and the walk returns.
     // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
     //    (852) is made, filled and sent at once; every other element is filed under its
     //    code. A missing or non-numeric `tp` or `tm`, or a failing skill list, throws
@@ -29,8 +31,8 @@ public:
     //    are lost); every other element makes one object of its class (none for 845 and
     //    unknown codes), filled, stamped with the base URL and sent or posted. An element
     //    that fails is dropped with two "[error]" lines and the walk goes on.
-    // Returns true when pass 2 ran to its end; false when the reply did not load or holds
-    // no message.
+    // Returns true when pass 2 ran to its end (over the whole messages of a broken reply
+    // too); false when the reply held no message, or none whole.
     static bool Walk(std::string& reply, DownBatchSink& sink,
                      Reader reader = Reader::kFastWhenPossible);
 };
