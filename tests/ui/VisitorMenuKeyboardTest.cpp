@@ -97,6 +97,7 @@ TEST_F(VisitorMenuByKeyboard, DownReachesTheVisitorsFirstEnabledEntryAndEnterRun
         Visitor* other = AddVisitor("other" + suffix, 2);
         OpenChat(other, me_);
         Visitor* v = AddVisitor("v" + suffix, row.state);
+        v->ServerUrl = channel_->GetBaseUrl();  // its commands go to this channel
         agent_->SetCurVisitor(other);
         const QModelIndex index = IndexOf(v->ID);
         ASSERT_TRUE(index.isValid());
