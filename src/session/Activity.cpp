@@ -7,6 +7,7 @@
 #include "session/Visitor.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -25,6 +26,11 @@ void OpenHeader(std::string& out, std::string_view colour) {
 }
 void CloseHeader(std::string& out) {
     out.append("</span><br>");
+}
+
+// A peer's line, isolated from the lines around it.
+void AppendIsolated(std::string& out, const std::string& text) {
+    out.append(kIsolateStart).append(text).append(kIsolateEnd);
 }
 
 }  // namespace
@@ -95,7 +101,9 @@ ChattingActivity::ChattingItem& ChattingActivity::AddLine(int64_t time, int32_t 
 ChattingActivity::ChattingItem& ChattingActivity::AddPeerLine(int64_t time, int32_t kind,
                                                               int32_t sender,
                                                               std::string_view markup) {
-    return Items.emplace_back(time, kind, sender, SanitizeChatHtml(markup));
+    // A peer's line cannot turn the direction of what follows it in the transcript.
+    return Items.emplace_back(time, kind, sender,
+                              WithoutDirectionControls(SanitizeChatHtml(markup)));
 }
 
 void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
@@ -110,7 +118,7 @@ void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
                 AppendDateTimeText(out, item.Time, kServerOffset);
                 out.append(" 说:");
                 CloseHeader(out);
-                out += item.Text;
+                AppendIsolated(out, item.Text);
             } else if (item.Sender == kFromOperator) {
                 if (item.TimeText.empty())
                     item.TimeText =
@@ -129,12 +137,12 @@ void ChattingActivity::AppendItemHtml(std::string& out, ChattingItem& item,
         case kJoined:
             if (item.TimeText.empty()) item.TimeText = nowText;
             OpenHeader(out, "#0088FF");
-            out.append(HtmlEscape(item.SenderName))
+            out.append(HtmlEscape(FullShownName(item.SenderName)))
                 .append(" 于 ")
                 .append(item.TimeText)
                 .append(" 说:");
             CloseHeader(out);
-            out += item.Text;
+            AppendIsolated(out, item.Text);
             break;
         default:
             break;
@@ -167,7 +175,7 @@ std::string ChattingActivity::ToHtml(size_t from) {
     auto escaped = [](const std::string& name, std::string& rendered, std::string& escapedName) {
         if (name != rendered || (escapedName.empty() && !name.empty())) {
             rendered = name;
-            escapedName = HtmlEscape(name);
+            escapedName = HtmlEscape(FullShownName(name));
         }
     };
     if (visitorLine) escaped(GetChaterName(), renderedChaterName_, escapedChaterName_);
@@ -176,12 +184,13 @@ std::string ChattingActivity::ToHtml(size_t from) {
     static const std::string kNone;
     const std::string& chaterName = visitorLine ? escapedChaterName_ : kNone;
     const std::string& opName = op ? escapedOpName_ : kNone;
-    const std::string nowText = needsNow ? clock_->LocalTimeText() : std::string();
+    const std::string nowText = needsNow ? clock_->ShownTimeText() : std::string();
     // Room for every line at once: its text, its header (markup, names and a date of 19
-    // characters) and the closing break, so the output never grows while it is built.
+    // characters), the marks isolating it and the closing break, so the output never grows
+    // while it is built.
     constexpr size_t kHeaderRoom = sizeof("<span style='font-size:11pt;font-weight:bold;color:#ff8833'>"
                                           "访客　于  说:</span><br><br>") +
-                                   19;
+                                   19 + kIsolateStart.size() + kIsolateEnd.size();
     const size_t nameRoom = std::max(chaterName.size(), opName.size());
     room += (Items.size() - from) * (kHeaderRoom + nameRoom);
     out.reserve(room);

@@ -67,7 +67,7 @@ struct DecisionLink {
     Kind LinkKind = Kind::RemoteAccept;
     std::string Step;       // remote steps "11", "12", "22", "33"; the file's ID for a cancel
     std::string VisitorID;  // the visitor the decision is about
-    std::string FileName;   // a cancel: the name of the visitor's file (plain text)
+    std::string FileName;   // a cancel: the name of the visitor's file as shown (plain text)
 
     // The anchor of the link around `textHtml` (console HTML).
     std::string Anchor(std::string_view textHtml) const;

@@ -71,7 +71,7 @@ void BusinessAgent::Apply(SmsChatMsg& m) {
         phone->CurActivity->Items.emplace_back(
             m.GetTm(),
             "<b><font size='3' color='#ff8833'>与手机访客 " + HtmlEscape(phone->PhoneNumber) +
-                " 的对话开始于" + clock_->LocalTimeText().substr(0, 16) + "</font></b>",
+                " 的对话开始于" + clock_->ShownTimeText().substr(0, 16) + "</font></b>",
             2);
     } else if (!phone->CurActivity) {
         phone->CurActivity = std::make_unique<PhoneVisitorActivity>();
@@ -100,7 +100,7 @@ void BusinessAgent::Apply(SmsExpireMsg& m) {
         phone->CurActivity->Items.emplace_back(
             m.GetTm(),
             "<b><font size='3' color='#ff8833'>与手机访客 " + HtmlEscape(phone->PhoneNumber) +
-                " 的对话结束于" + clock_->LocalTimeText().substr(0, 16) + "</font></b>",
+                " 的对话结束于" + clock_->ShownTimeText().substr(0, 16) + "</font></b>",
             2);
     phone->SmsCount = 0;
     if (phone->CurActivity) phone->History.push_back(std::move(phone->CurActivity));

@@ -16,6 +16,7 @@
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
 #include "util/ParamString.h"
+#include "util/ShownName.h"
 #include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
@@ -48,14 +49,16 @@ void BusinessAgent::Apply(ChaterRefuseFileMsg& m) {
     if (!visitor || !visitor->CurChat) return LogDropped(m, m.vid);
     visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0,
                               std::string(m.accepted ? "访客接受了文件:" : "访客拒绝了文件:") +
-                                  "\"" + HtmlEscape(m.fna) + "\"。");
+                                  "\"" + HtmlEscape(FullShownName(m.fna)) + "\"。");
     if (curVisitor_) events_.CurChatChanged.Raise();
 }
 
 std::string BusinessAgent::ReceivedFileLink(const std::string& url, const std::string& name) {
     // Only a web address makes a link; anything else is shown as text.
-    if (!Util::IsWebAddress(url)) return "\"" + HtmlEscape(name) + "\"";
-    return "<a target='_blank' href='" + HtmlEscape(url) + "'>\"" + HtmlEscape(name) + "\"</a>";
+    // A file name shows as names do: on one line, its direction kept inside it.
+    const std::string shown = HtmlEscape(FullShownName(name));
+    if (!Util::IsWebAddress(url)) return "\"" + shown + "\"";
+    return "<a target='_blank' href='" + HtmlEscape(url) + "'>\"" + shown + "\"</a>";
 }
 
 std::string BusinessAgent::ReceivedPicture(const std::string& url, int width, int height) {
@@ -85,7 +88,7 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
         Log().Log(1000, "ReceiveFileName1::", m.fna);
         Log().Log(1000, "ReceiveFileName2::", ext);
         if (!visitor->CurChat) return;
-        const std::string name = HtmlEscape(visitor->GetDisplayName());
+        const std::string name = HtmlEscape(FullShownName(visitor->GetDisplayName()));
         std::string notice;
         if (picture) {
             // JPEG pictures are shown at their own size once measured on a worker; until
@@ -104,17 +107,17 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
                                                       std::move(head), m.furl};
                 pictures_->Fetch(id, m.furl, ext);
             }
-            notice = "传送了一张图片:\"" + m.fna + "\"。";
+            notice = "传送了一张图片:\"" + FullShownName(m.fna) + "\"。";
         } else {
             auto& item = visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0, std::string());
             const std::string fileId = "div" + std::to_string(visitor->CurChat->Items.size() - 1);
             const DecisionLink& cancel =
                 AddDecisionLink(item, DecisionLink::Kind::FileCancel, fileId, visitor->ID);
-            item.Links.back().FileName = m.fna;
+            item.Links.back().FileName = FullShownName(m.fna);
             item.Text = "<font size='3' color='#999999'>访客" + name + "给您传送了一个文件" +
                         ReceivedFileLink(m.furl, m.fna) + "，您可以" + cancel.Anchor("取消") +
                         "</font>";
-            notice = "传送了一个文件:\"" + m.fna + "\"。";
+            notice = "传送了一个文件:\"" + FullShownName(m.fna) + "\"。";
         }
         NotifyChatChanged(*visitor);
         events_.VisitorSendMsgToMe.Raise(visitor, notice, 17);
@@ -164,7 +167,7 @@ void BusinessAgent::OnPictureMeasured(uint64_t id, std::optional<JpegSize> size)
 void BusinessAgent::Apply(EndCoBrowser& m) {
     Visitor* visitor = FindVisitor(m.vid);
     if (!visitor) return LogDropped(m, m.vid);
-    const std::string name = HtmlEscape(visitor->GetDisplayName());
+    const std::string name = HtmlEscape(FullShownName(visitor->GetDisplayName()));
     if (visitor->CurChat && (m.etp == 0 || m.etp == 1))
         visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0,
                                   "<font size='3' color='#999999'>访客" + name +
@@ -180,7 +183,7 @@ void BusinessAgent::Apply(EndCoBrowser& m) {
 void BusinessAgent::Apply(RemoteOperatingStep& m) {
     Visitor* visitor = FindVisitor(m.vid);
     if (!visitor || !visitor->CurChat) return LogDropped(m, m.vid);
-    const std::string name = HtmlEscape(visitor->GetDisplayName());
+    const std::string name = HtmlEscape(FullShownName(visitor->GetDisplayName()));
     auto& item = visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0, std::string());
     auto links = [&](const std::string& step) {
         const std::string accept =

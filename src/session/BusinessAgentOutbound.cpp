@@ -187,7 +187,7 @@ void BusinessAgent::SendChatLine(Visitor* visitor, const std::string& text, bool
     auto& item = visitor->CurChat->AddLine(
         0, joined ? ChattingActivity::kJoined : ChattingActivity::kMessage,
         ChattingActivity::kFromOperator, shown);
-    item.TimeText = clock_->LocalTimeText();
+    item.TimeText = clock_->ShownTimeText();
     if (joined) item.SenderName = ownOperator_->Name;
     if (visitor == curVisitor_) events_.CurChatChanged.Raise();
 }

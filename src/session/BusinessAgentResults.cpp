@@ -328,7 +328,7 @@ void BusinessAgent::OnChatLineFailed(const SendMsg& command) {
     if (visitor && visitor->CurChat) {
         Log().Debug("LM_U_TYPE_SENDMSG 消息发送失败: ", command.GetText());
         AddOwnLine(visitor,
-                   OutboundText::ChatLineFailedLine(clock_->LocalTimeText(), command.GetText()),
+                   OutboundText::ChatLineFailedLine(clock_->ShownTimeText(), command.GetText()),
                    false);
         if (visitor == curVisitor_) events_.CurChatChanged.Raise();
     } else {
@@ -392,7 +392,7 @@ void BusinessAgent::OnMonitorResult(const LMUpMessage& command, int32_t result) 
         return;
     }
     op->Monitored = monitor.IsMonitor();
-    const std::string minute = clock_->LocalTimeText().substr(0, 16);
+    const std::string minute = clock_->ShownTimeText().substr(0, 16);
     for (const std::string& id : ids) {
         Visitor* visitor = FindVisitor(id);
         if (!visitor) continue;
@@ -435,7 +435,7 @@ void BusinessAgent::OnSmsClosed(const std::string& phone) {
     if (!visitor) return;
     if (visitor->CurActivity) {
         visitor->CurActivity->Items.emplace_back(
-            0, OutboundText::SmsEndLine(phone, clock_->LocalTimeText().substr(0, 16)), 2);
+            0, OutboundText::SmsEndLine(phone, clock_->ShownTimeText().substr(0, 16)), 2);
         visitor->History.push_back(std::move(visitor->CurActivity));
     }
     visitor->SmsCount = 0;

@@ -101,6 +101,16 @@ std::string_view ChatControlName(ChatControl control) {
     return kNames[static_cast<size_t>(control)];
 }
 
+ChatControlStates NobodyCurrentStates() {
+    ChatControlStates out;
+    out.known = true;
+    for (size_t i = 0; i < kChatControlCount; ++i)
+        if (static_cast<C>(i) != C::RequestAssist) out.enabled[i] = false;
+    out.instantStrip = false;
+    out.clearTyping = true;
+    return out;
+}
+
 ChatControlStates ComputeChatControlStates(const ChatControlInput& in) {
     ChatControlStates out;
     Writer w(out);

@@ -112,6 +112,11 @@ struct ChatControlStates {
 // The whole rule for one visitor. Pure; safe on any thread.
 ChatControlStates ComputeChatControlStates(const ChatControlInput& input);
 
+// What the controls take when nobody is current: every chat tool and menu entry of the
+// table off (the visitor menu's "请求协同(&A)" keeps its state), the input group off, the
+// instant-typing strip hidden and the typing texts emptied.
+ChatControlStates NobodyCurrentStates();
+
 // The chat tools that follow the instant-typing button "实时查看" rather than the state
 // table: the information form "信息收集" and the questionnaire "推送调查表" (and the
 // remote-control button with them) need that button enabled and a current visitor that is

@@ -58,6 +58,21 @@ std::string AllowedHost(std::string_view entry) {
     return host;
 }
 
+// A character of an e-mail address's local part.
+bool IsLocalPartChar(char c) {
+    return IsHostChar(c) || c == '_' || c == '+' || c == '%';
+}
+
+// Whether the run of host characters at `start` is the domain of an e-mail address: it
+// follows "@" and a local part. An "@" inside an address with a scheme ("http://a@b.com")
+// is the address's user part, not mail: the host after it is a link.
+bool IsMailDomain(std::string_view text, size_t start) {
+    if (start < 2 || text[start - 1] != '@' || !IsLocalPartChar(text[start - 2])) return false;
+    size_t word = start - 1;
+    while (word > 0 && static_cast<unsigned char>(text[word - 1]) > 0x20) --word;
+    return text.substr(word, start - 1 - word).find("//") == std::string_view::npos;
+}
+
 bool HostAllowed(const std::string& host, const std::vector<std::string>& allowed) {
     for (const std::string& entry : allowed) {
         if (host == entry) return true;
@@ -131,8 +146,9 @@ bool CheckLinks(std::string_view plain, std::string_view allowedLinks) {
         size_t end = i;
         while (end < plain.size() && IsHostChar(plain[end])) ++end;
         std::string_view run = plain.substr(i, end - i);
+        const bool mailDomain = IsMailDomain(plain, i);
         i = end;
-        if (!IsAddress(run)) continue;
+        if (mailDomain || !IsAddress(run)) continue;
         while (!run.empty() && (run.back() == '.' || run.back() == '-')) run.remove_suffix(1);
         const std::string host = Platform::AsciiLowerCopy(run);
         if (!HostAllowed(host, allowed)) return false;

@@ -41,8 +41,10 @@ std::optional<std::string> FindSensitiveWord(std::string_view plain, std::string
 // chat's link pattern finds them (an optional http(s) scheme, a name with a known top-level
 // domain); each one's whole host name is taken and must equal an allowed host or end in
 // "." + an allowed host. An allowed entry is its host part without scheme and a leading
-// "www."; entries are text, never patterns. An empty list allows every address; an "@"
-// anywhere excuses nothing.
+// "www."; entries are text, never patterns. An empty list allows every address. The
+// domain of an e-mail address (after "@" and a local part) is no link and needs no entry;
+// an "@" elsewhere excuses nothing, and the user part of an address with a scheme
+// ("http://good.com@evil.net") makes no e-mail address.
 bool CheckLinks(std::string_view plain, std::string_view allowedLinks);
 
 // The checks in their order, by the server's settings: length (below the line limit, in

@@ -36,9 +36,8 @@ int64_t SessionClock::LocalOffsetSeconds(int64_t ms) const {
     return local.tm_gmtoff;
 }
 
-std::string SessionClock::LocalTimeText() const {
-    const int64_t now = NowMs();
-    return FormatDateTimeText(now, LocalOffsetSeconds(now));
+std::string SessionClock::ShownTimeText() const {
+    return FormatDateTimeText(NowMs(), kUtcPlus8);
 }
 
 std::shared_ptr<SessionClock> SessionClock::System() {

@@ -17,8 +17,10 @@ public:
     // The UTC offset of the machine's zone at `ms`, in seconds (east positive).
     virtual int64_t LocalOffsetSeconds(int64_t ms) const;
 
-    // "yyyy-mm-dd hh:mm:ss" of NowMs() in the machine's zone.
-    std::string LocalTimeText() const;
+    // "yyyy-mm-dd hh:mm:ss" of NowMs() shown as the server shows its times (UTC+8),
+    // whatever the machine's zone: a time the console makes itself (its own lines, chat
+    // starts, notices) reads in order among the server's.
+    std::string ShownTimeText() const;
 
     // The system clock, shared by everything that was not given another one.
     static std::shared_ptr<SessionClock> System();

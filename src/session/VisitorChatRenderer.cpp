@@ -44,10 +44,11 @@ std::string VisitorChatRenderer::Body(Visitor& visitor, const Operator* self,
 std::optional<VisitorChatRenderer::Update> VisitorChatRenderer::Render(Visitor& visitor,
                                                                        const Operator* self) {
     ChattingActivity* chat = visitor.CurChat;
-    if (!chat) return std::nullopt;
+    const bool sameVisitor =
+        renderedAny_ && visitorId_ == visitor.ID && pastCount_ == visitor.PastChats.size();
+    if (sameVisitor && !chat && !chat_) return std::nullopt;
     Update update;
-    const bool grows = chat_ == chat && visitorId_ == visitor.ID &&
-                       pastCount_ == visitor.PastChats.size() && revision_ == chat->Revision &&
+    const bool grows = sameVisitor && chat && chat_ == chat && revision_ == chat->Revision &&
                        rendered_ <= chat->Items.size();
     if (grows) {
         update.full = false;
@@ -55,11 +56,12 @@ std::optional<VisitorChatRenderer::Update> VisitorChatRenderer::Render(Visitor& 
     } else {
         update.html = Body(visitor, self, decisionHref_);
     }
+    renderedAny_ = true;
     visitorId_ = visitor.ID;
     chat_ = chat;
     pastCount_ = visitor.PastChats.size();
-    rendered_ = chat->Items.size();
-    revision_ = chat->Revision;
+    rendered_ = chat ? chat->Items.size() : 0;
+    revision_ = chat ? chat->Revision : 0;
     return update;
 }
 

@@ -17,7 +17,8 @@ class Visitor;
 // link inside a peer's line never does (the sanitizer keeps only http(s) links).
 //
 // The renderer remembers what it rendered last: while the same chat only grows, it gives
-// the new lines alone, to be appended to the page; anything else renders the whole body.
+// the new lines alone, to be appended to the page; anything else renders the whole body,
+// so the display never keeps another visitor's transcript.
 class VisitorChatRenderer {
 public:
     explicit VisitorChatRenderer(std::string decisionHref)
@@ -28,11 +29,12 @@ public:
         std::string html;
     };
 
-    // The update for `visitor`'s display; none when the visitor has no current chat (the
-    // display stays as it is). `self` is the logged-in operator.
+    // The update for `visitor`'s display; none when nothing changed since the last one
+    // (the same visitor, still without a current chat). A visitor without a current chat
+    // shows its earlier chats. `self` is the logged-in operator.
     std::optional<Update> Render(Visitor& visitor, const Operator* self);
     // The next Render gives the whole body (the display was blanked or reloaded).
-    void Invalidate() { chat_ = nullptr; }
+    void Invalidate() { renderedAny_ = false; }
 
     // The whole body, with nothing remembered.
     static std::string Body(Visitor& visitor, const Operator* self,
@@ -47,6 +49,7 @@ private:
     size_t pastCount_ = 0;
     size_t rendered_ = 0;
     uint64_t revision_ = 0;
+    bool renderedAny_ = false;
 };
 
 }  // namespace Kestrum::Velquin

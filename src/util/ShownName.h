@@ -20,6 +20,16 @@ inline constexpr size_t kShownNameChars = 32;
 // Invalid UTF-8 bytes become U+FFFD. The result is plain text: escape it for HTML.
 std::string ShownName(std::string_view name, size_t maxChars = kShownNameChars);
 
+// Text from outside (a chat line or a file name, plain or chat HTML) with its explicit
+// direction controls (U+202A-U+202E, U+2066-U+2069) turned into U+FFFD, so nothing in it
+// reverses or reorders the text after it. Everything else stays as it is.
+std::string WithoutDirectionControls(std::string_view text);
+
+// The marks that isolate one line of such text where it is shown (FSI ... PDI), so the
+// line keeps its own direction and leaves the text around it alone.
+inline constexpr std::string_view kIsolateStart = "\xE2\x81\xA8";  // U+2068
+inline constexpr std::string_view kIsolateEnd = "\xE2\x81\xA9";    // U+2069
+
 // ShownName without a length limit: the text of a name's tooltip.
 inline std::string FullShownName(std::string_view name) {
     return ShownName(name, 0);

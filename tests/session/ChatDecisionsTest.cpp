@@ -307,12 +307,36 @@ TEST_F(ChatDecisionsTest, TranscriptAppendsNewLinesAndPointsDecisionsAtTheirToke
     EXPECT_TRUE(third->full);
     EXPECT_EQ(third->html.find(tokens[0]), std::string::npos);
 
-    // A monitored chat of another operator has no rule; no current chat: no update.
+    // A monitored chat of another operator has no rule.
     Operator* op2 = MakeOperator("op2", 1);
     chat->SetOp(op2);
     EXPECT_EQ(VisitorChatRenderer::Body(*v1, me, kHref).find(sep), std::string::npos);
+}
+
+// The display never keeps another visitor's transcript: a visitor without a current chat
+// shows its earlier chats (or nothing), once; the same chat again changes nothing.
+TEST_F(ChatDecisionsTest, AVisitorWithoutACurrentChatReplacesTheTranscript) {
+    VisitorChatRenderer renderer(kHref);
+    ChattingActivity* chat = v1->CurChat = OpenChat(*v1, me);
+    chat->AddLine(0, ChattingActivity::kPlain, 0, "line of v1");
+    ASSERT_TRUE(renderer.Render(*v1, me));
+    Visitor* v2 = MakeVisitor("v2", 0);
+    auto other = renderer.Render(*v2, me);
+    ASSERT_TRUE(other) << "a visitor with no chat at all blanks the display";
+    EXPECT_TRUE(other->full);
+    EXPECT_EQ(other->html, "");
+    EXPECT_FALSE(renderer.Render(*v2, me)) << "nothing changed";
+    // v1's chat ends: it moves to the earlier chats, which show with their last line.
+    chat->AddLine(0, ChattingActivity::kPlain, 0, "end of v1");
+    v1->PastChats.push_back(chat);
     v1->CurChat = nullptr;
+    auto ended = renderer.Render(*v1, me);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->full);
+    EXPECT_NE(ended->html.find("end of v1"), std::string::npos);
     EXPECT_FALSE(renderer.Render(*v1, me));
+    renderer.Invalidate();
+    EXPECT_TRUE(renderer.Render(*v1, me)) << "a blanked display is drawn again";
 }
 
 TEST_F(ChatDecisionsTest, LongAndManyLinesRenderAndAppend) {
@@ -329,7 +353,7 @@ TEST_F(ChatDecisionsTest, LongAndManyLinesRenderAndAppend) {
     EXPECT_TRUE(all->full);
     EXPECT_EQ(all->html.find("<script"), std::string::npos);
     EXPECT_EQ(all->html.find("onclick"), std::string::npos);
-    EXPECT_NE(all->html.find("line 9999<br>"), std::string::npos);
+    EXPECT_NE(all->html.find("line 9999\u2069<br>"), std::string::npos);
     chat->AddPeerLine(0, ChattingActivity::kMessage, ChattingActivity::kFromVisitor, "last");
     auto next = renderer.Render(*v1, me);
     ASSERT_TRUE(next);

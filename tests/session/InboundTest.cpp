@@ -401,6 +401,39 @@ TEST_F(Inbound, ReceivedFilesMakeSafeLines) {
     EXPECT_EQ(v->NewMessageCount, 4);
 }
 
+// Direction controls from outside turn nothing around: in a visitor's line, a colleague's
+// line in the chat, a file name and its notice they show as U+FFFD, and each peer line is
+// isolated from the lines around it.
+TEST_F(Inbound, DirectionControlsInLinesAndFileNamesTurnNothingAround) {
+    LogIn("me", true);
+    MakeOperator("o2", 1);
+    Visitor* v = MakeVisitor("v1", 2);
+    v->Card.Name = "Ann";
+    OpenChat(*v, agent->GetOwnOperator());
+    std::string notice;
+    Util::EventBinding binding;
+    binding.Bind(agent->Events().VisitorSendMsgToMe,
+                 [&](Visitor*, const std::string& text, int) { notice = text; });
+    const std::string controls[] = {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E",
+                                    "\u2066", "\u2067", "\u2068", "\u2069"};
+    for (const std::string& control : controls) {
+        SCOPED_TRACE(control);
+        v->CurChat->Items.clear();
+        Feed("<r><m tp=\"813\" tm=\"1\" fid=\"v1\">" + control + "evil</m></r>");
+        Feed("<r><m tp=\"835\" tm=\"2\" fsz=\"1\" act=\"0\" ptp=\"2\" pid=\"v1\" fna=\"a" +
+             control + "gpj.exe\" furl=\"http://f/a\"/></r>");
+        ASSERT_EQ(v->CurChat->Items.size(), 2u);
+        EXPECT_EQ(v->CurChat->Items[0].Text, "\uFFFDevil");
+        EXPECT_NE(v->CurChat->Items[1].Text.find("\"a\uFFFDgpj.exe\""), std::string::npos)
+            << v->CurChat->Items[1].Text;
+        EXPECT_EQ(notice, "传送了一个文件:\"a\uFFFDgpj.exe\"。");
+        const std::string html = v->CurChat->ToHtml();
+        EXPECT_EQ(html.find(control), html.rfind(control))
+            << "only the console's own isolating marks remain: " << html;
+        EXPECT_NE(html.find("</span><br>\u2068\uFFFDevil\u2069<br>"), std::string::npos) << html;
+    }
+}
+
 TEST_F(Inbound, CoBrowsingEndAndRemoteSteps) {
     LogIn("me", true);
     Visitor* v = MakeVisitor("v1", 2);

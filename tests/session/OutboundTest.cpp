@@ -3,10 +3,13 @@
 // operator and SMS lines, blocking and the chatting-visitor queries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <set>
 
 #include "SessionTestSupport.h"
+#include "protocol/down/SmsChatMsg.h"
 #include "protocol/up/GetRandomID.h"
 #include "protocol/up/LMUpResponse.h"
 #include "protocol/up/PickVisitor.h"
@@ -306,6 +309,66 @@ TEST_F(Outbound, LinesTypedInASeriesGoOutAsTheyAreTypedAndShowWhenTheyWentOut) {
     EXPECT_EQ(items[1].Text, "<b>two</b>");
     EXPECT_EQ(items[0].TimeText, "2023-11-15 06:13:20");
     EXPECT_EQ(items[1].TimeText, "2023-11-15 06:13:22");
+}
+
+// The machine's own zone, as the system clock reads it; restored when the test ends.
+class MachineZone {
+public:
+    explicit MachineZone(const char* zone) {
+        if (const char* was = std::getenv("TZ")) saved_ = was;
+        had_ = std::getenv("TZ") != nullptr;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~MachineZone() {
+        if (had_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+// A clock at a fixed moment whose zone is the machine's (the system clock's rule).
+class MachineClock : public SessionClock {
+public:
+    int64_t NowMs() const override { return now; }
+    int64_t TickMs() const override { return 0; }
+    int64_t now = 0;
+};
+
+// The console's own lines and the chat starts it writes read as the server's times do
+// (UTC+8), whatever the machine's zone, so they interleave with the visitor's lines.
+TEST_F(Outbound, TheConsolesOwnTimesReadAsServerTimesInEveryZone) {
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Shanghai"}) {
+        SCOPED_TRACE(zone);
+        MachineZone machine(zone);
+        auto own = std::make_shared<MachineClock>();
+        own->now = 1700000000000;  // 2023-11-14 22:13:20 UTC
+        agent->SetClock(own);
+        agent->ActionSendMsg(v1, "one", false, false, "");
+        EXPECT_EQ(v1->CurChat->Items.back().TimeText, "2023-11-15 06:13:20");
+        // A phone visitor's first SMS opens a conversation headed by its start.
+        const std::string phone = std::string("139") + zone;
+        auto sms = std::make_unique<SmsChatMsg>();
+        sms->ph = phone;
+        sms->ty = "1";
+        sms->smsId = "s1";
+        sms->text = "hi";
+        agent->LMDownMessageHandler(std::move(sms));
+        PhoneVisitor* visitor = agent->FindPhoneVisitor(phone);
+        ASSERT_NE(visitor, nullptr);
+        ASSERT_NE(visitor->CurActivity, nullptr);
+        ASSERT_FALSE(visitor->CurActivity->Items.empty());
+        EXPECT_NE(visitor->CurActivity->Items.front().Text.find("的对话开始于2023-11-15 06:13"),
+                  std::string::npos)
+            << visitor->CurActivity->Items.front().Text;
+    }
+    TakePosted();
 }
 
 TEST_F(Outbound, AJoinedLineCarriesMyNameAndWritesNoLog) {

@@ -7,6 +7,7 @@
 #include "session/SessionTestSupport.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 #include "util/VelquinHelper.h"
 
 using namespace Kestrum;
@@ -277,11 +278,13 @@ TEST_F(SessionModel, ChatHtmlOfEveryKind) {
         std::string senderName;
         std::string expected;
     };
+    const std::string isolated = "\u2068T\u2069";
     const Case cases[] = {
+        // A peer's line (the visitor's, a joined colleague's) stands isolated.
         {"visitor line at time 0", true, 0, 0, 0, "", "",
-         Header("访客" + name + "　于 1970-01-01 08:00:00 说:", "#ff8833") + "T<br>"},
+         Header("访客" + name + "　于 1970-01-01 08:00:00 说:", "#ff8833") + isolated + "<br>"},
         {"visitor line ignores a stored time text", true, 1000, 0, 0, "old", "",
-         Header("访客" + name + "　于 1970-01-01 08:00:01 说:", "#ff8833") + "T<br>"},
+         Header("访客" + name + "　于 1970-01-01 08:00:01 说:", "#ff8833") + isolated + "<br>"},
         {"operator line from its time", true, 3600000, 0, 1, "", "",
          Header(HtmlEscape("Op<b>") + " 于 1970-01-01 09:00:00说:", "#0088FF") + "T<br>"},
         {"operator line keeps its time text", true, 3600000, 0, 1, "2001-01-01 00:00:00", "",
@@ -291,7 +294,8 @@ TEST_F(SessionModel, ChatHtmlOfEveryKind) {
         {"other sender", true, 0, 0, 5, "", "", "T<br>"},
         {"plain line", true, 0, 1, 0, "", "", "T<br>"},
         {"joined operator", true, 0, 3, 0, "", "<Bob>",
-         Header(HtmlEscape("<Bob>") + " 于 1970-01-02 08:00:00 说:", "#0088FF") + "T<br>"},
+         Header(HtmlEscape("<Bob>") + " 于 1970-01-02 08:00:00 说:", "#0088FF") + isolated +
+             "<br>"},
         {"kind 2", true, 0, 2, 0, "", "", "<br>"},
     };
     for (const Case& c : cases) {
@@ -361,7 +365,8 @@ TEST_F(SessionModel, HostileTextsStayText) {
         ChattingActivity chat(0, v, nullptr, false, true, clock);
         chat.AddLine(0, 0, 0, "t");
         const std::string html = chat.ToHtml();
-        EXPECT_NE(html.find(HtmlEscape(name)), std::string::npos) << name;
+        // Shown as names are (invalid bytes as U+FFFD), then escaped.
+        EXPECT_NE(html.find(HtmlEscape(FullShownName(name))), std::string::npos) << name;
         EXPECT_EQ(html.find("<script"), std::string::npos) << name;
         EXPECT_EQ(html.find("<b>"), std::string::npos) << name;
     }

@@ -536,19 +536,22 @@ TEST_F(InvitationDialog, EveryEditReachesThePageAsOneJsonString) {
     EXPECT_EQ(AppConfig::GeneralConfig::Instance().GetInvitedChatHint(), "新的邀请语");
 }
 
+// OK needs the invitation page: it stays off while the page loads and when it failed.
 TEST_F(InvitationDialog, APageThatFailsLeavesTheDialogUsable) {
     enum class Source { SimWithoutFunction, Peer };
     struct Case {
         const char* name;
         Source source;
         std::string response;  // of the bare peer; "" answers nothing
+        bool okEnabled;        // once the load ended
     };
     const Case cases[] = {
-        {"no setInviteContent", Source::SimWithoutFunction, ""},
+        {"no setInviteContent", Source::SimWithoutFunction, "", true},
         {"answers 500", Source::Peer,
          "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n"
-         "Content-Length: 5\r\n\r\nerror"},
-        {"never answers", Source::Peer, ""},
+         "Content-Length: 5\r\n\r\nerror",
+         false},
+        {"never answers", Source::Peer, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -563,11 +566,15 @@ TEST_F(InvitationDialog, APageThatFailsLeavesTheDialogUsable) {
             TFastServerDetector::GetInstance().SetFastUrl(peer.BaseUrl());
         }
         Open();
+        bool finished = false;
+        QObject::connect(dialog_->Browser(), &QWebEngineView::loadFinished,
+                         [&finished] { finished = true; });
         if (loads) {
-            ASSERT_TRUE(Pump([&] { return dialog_->SaveButton()->isEnabled(); }));
+            ASSERT_TRUE(Pump([&] { return finished; }));
         } else {
             ASSERT_TRUE(Pump([&] { return peer.WaitForRequests(1, 0); }));
         }
+        EXPECT_EQ(dialog_->SaveButton()->isEnabled(), c.okEnabled);
         // Typing, switching and cancelling work whatever the page did.
         dialog_->Memo()->setPlainText(QStringLiteral("改过的文字"));
         dialog_->DefaultButton()->click();

@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "config/FilterConfig.h"
 #include "platform/Dialogs.h"
+#include "protocol/down/PersonLogoutOrNotExistInfo.h"
 #include "protocol/up/Push.h"
 #include "protocol/up/PushFile.h"
 #include "session/OperatorTreeFixture.h"
@@ -21,9 +24,11 @@
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/chat/dialogs/TEndDialog.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
-#include "ui/chat/dialogs/TEndDialog.h"
+#include "ui/widgets/ChatView.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/Event.h"
 
 namespace Kestrum::Velquin {
@@ -53,6 +58,9 @@ protected:
         Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs_));
         pane_ = std::make_unique<ChatWorkspace>(*agent_, services_, controls_, nullptr);
         pane_->Bind(agent_->Events());
+        // What the window's coordinator does on a change of the current visitor.
+        current_.Bind(agent_->Events().CurVisitorChanged,
+                      [this] { pane_->FollowCurrentVisitor(); });
         ChatDialogHooks hooks;
         hooks.transfer = [this](QWidget*, const std::string& id, bool cooperate) {
             hookCalls.push_back((cooperate ? "cooperate " : "transfer ") + id);
@@ -75,6 +83,7 @@ protected:
         colleague->Status = Operator::kStatusOnline;
     }
     void TearDown() override {
+        current_.Reset();
         pane_.reset();
         Platform::SetDialogs(nullptr);
         VisitorListFixture::TearDown();
@@ -101,6 +110,7 @@ protected:
     RecordingServices services_;
     ControlRegistry controls_;
     std::unique_ptr<ChatWorkspace> pane_;
+    Util::EventBinding current_;
     // The commands sent, each as "code URL".
     std::vector<std::string> Sent() const {
         std::vector<std::string> out;
@@ -241,7 +251,6 @@ TEST_F(ChatOperationsTest, DialogOperationsGoThroughTheHooksByVisitorId) {
     Trigger("N19");
     // The answer to a transfer offered to me (state 5).
     agent_->SetVisitorState(agent_->FindVisitor("v7"), 5);
-    pane_->RememberTransferVisitor(*agent_->FindVisitor("v7"));
     Trigger("MenuItem_ResponseTransferChating2");
     EXPECT_EQ(hookCalls, (std::vector<std::string>{"transfer v7", "cooperate v7", "block v7",
                                                    "block ", "invitation", "auto", "answer v7"}));
@@ -350,6 +359,158 @@ TEST_F(ChatOperationsTest, StateControlsReachTheSharedActionsAndPairs) {
         EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
 }
 
+// "响应传送" on the tool bar and in the visitor menu answer the transfer that waits for me
+// (the shown visitor's; the state rule enables them only then).
+TEST_F(ChatOperationsTest, TheTransferAnswerOpensForTheVisitorWhoseTransferWaits) {
+    struct Row {
+        const char* name;
+        int state;           // the shown visitor's
+        const char* answer;  // the dialog's visitor; "" none
+    };
+    const Row rows[] = {
+        {"a transfer waits for my answer", 5, "cur"},
+        {"no transfer waits", 2, ""},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string id = row.answer + std::to_string(++n);
+        Visitor* v = Current("cur" + std::to_string(n), row.state, colleague);
+        for (const char* name :
+             {"ToolButtonAcceptTransferChating", "MenuItem_ResponseTransferChating2"}) {
+            hookCalls.clear();
+            Trigger(name);
+            EXPECT_EQ(hookCalls, *row.answer ? std::vector<std::string>{"answer " + id}
+                                             : std::vector<std::string>{})
+                << name;
+        }
+        agent_->SetVisitorState(v, 16);
+    }
+    EXPECT_TRUE(Sent().empty()) << "the dialog decides; nothing goes before it";
+}
+
+// After every change of tabs or of the current visitor, the display, the input and the send
+// target belong to the chat in front; with nobody current nothing of the last visitor stays.
+TEST_F(ChatOperationsTest, TheChatInFrontIsTheChatShown) {
+    AppConfig::FilterConfig::Instance().SetViewOffline(false);
+    // The visitors whose chat got the reply as my line.
+    auto repliedTo = [](std::initializer_list<Visitor*> visitors) {
+        std::vector<std::string> ids;
+        for (Visitor* v : visitors) {
+            const ChattingActivity* chat = v->CurChat;
+            if (chat && !chat->Items.empty() &&
+                chat->Items.back().Sender == ChattingActivity::kFromOperator &&
+                chat->Items.back().Text.find("reply") != std::string::npos)
+                ids.push_back(v->ID);
+        }
+        return ids;
+    };
+    // a, b and c chat with me, each with a tab, a in front; d waits without a tab.
+    struct Chats {
+        Visitor *a, *b, *c, *d;
+    };
+    auto leaves = [this](Visitor* v) {
+        auto m = std::make_unique<PersonLogoutOrNotExistInfo>();
+        m->id = v->ID;
+        m->ptp = 0;
+        agent_->LMDownMessageHandler(std::move(m));
+    };
+    struct Row {
+        const char* name;
+        std::function<void(Chats&)> change;
+        char front;  // 'a'..'d' the chat shown and current, '-' nobody, '*' any but a
+        bool ownTab;
+        bool sends;  // a reply goes to the chat shown
+    };
+    const Row rows[] = {
+        // First: the chats of the later cases would count among the chatting visitors.
+        {"the next chat", [&](Chats&) { pane_->SwitchToNextVisitor(); }, '*', true, true},
+        {"end the current chat with two others open",
+         [&](Chats&) {
+             pane_->MenuItem_EndChatingClick();
+             auto* dialog = pane_->findChild<TEndDialog*>("EndDialog");
+             ASSERT_NE(dialog, nullptr);
+             dialog->EnterButton()->click();
+         },
+         'b', true, true},
+        {"the current visitor leaves", [&](Chats& v) { leaves(v.a); }, 'b', true, true},
+        {"a waiting visitor selected",
+         [&](Chats& v) {
+             agent_->SetCurVisitor(v.d);
+             pane_->ActivateVisitorChatTab(*v.d);
+         },
+         'd', false, false},
+        {"selected, then left",
+         [&](Chats& v) {
+             agent_->SetCurVisitor(v.d);
+             pane_->ActivateVisitorChatTab(*v.d);
+             leaves(v.d);
+         },
+         '-', false, false},
+        {"the chat goes to a colleague",
+         [&](Chats& v) {
+             v.a->CurChat->AddLine(0, ChattingActivity::kPlain, 0, "line of a, transferred");
+             agent_->SetVisitorState(v.a, 3);
+             agent_->Events().CurChatChanged.Raise();
+         },
+         'a', true, false},
+        {"a tab click", [&](Chats&) { pane_->TabBar()->setCurrentIndex(3); }, 'c', true, true},
+        {"the grid's keys", [&](Chats& v) { agent_->SetCurVisitor(v.c); }, 'c', true, true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh set of chats; what the last case left goes first.
+        while (!pane_->Tabs().Tabs().empty())
+            pane_->RemoveChatTab(pane_->Tabs().Tabs().front().visitorId);
+        const std::string k = std::to_string(++n);
+        Chats v{};
+        Visitor** slot[] = {&v.a, &v.b, &v.c, &v.d};
+        for (int i = 0; i < 4; ++i) {
+            const std::string id = std::string(1, static_cast<char>('a' + i)) + k;
+            Visitor* visitor = *slot[i] = Current(id, i < 3 ? 2 : 1, me_);
+            visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0, "line of " + id);
+            if (i < 3) pane_->EnsureVisitorChatTab(*visitor);
+        }
+        pane_->ActivateVisitorChatTab(*v.a);
+        QApplication::processEvents();
+        ASSERT_NE(pane_->Display()->PageBytes().indexOf(("line of a" + k).c_str()), -1);
+
+        row.change(v);
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        Visitor* front = nullptr;
+        if (row.front == '*')
+            front = agent_->GetCurVisitor();
+        else if (row.front != '-')
+            front = *slot[row.front - 'a'];
+        if (row.front == '*') {
+            EXPECT_NE(front, v.a);
+        }
+        EXPECT_EQ(agent_->GetCurVisitor(), front);
+        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), front && row.ownTab ? front->ID : "");
+        EXPECT_EQ(pane_->TabBar()->currentIndex(), pane_->Tabs().Active() + 1);
+        const QByteArray page = pane_->Display()->PageBytes();
+        for (Visitor* other : {v.a, v.b, v.c, v.d}) {
+            const bool shown = page.indexOf(("line of " + other->ID).c_str()) != -1;
+            EXPECT_EQ(shown, other == front) << other->ID << ": " << page.toStdString();
+        }
+        pane_->Input()->setPlainText("reply");
+        pane_->SendButton()->click();
+        EXPECT_EQ(repliedTo({v.a, v.b, v.c, v.d}), row.sends && front
+                                                       ? std::vector<std::string>{front->ID}
+                                                       : std::vector<std::string>{});
+        if (!front) {
+            for (const char* name : {"ToolButtonEndChating", "MenuItem_EndChating2",
+                                     "ToolButtonTransferChating", "ToolButton_File"})
+                EXPECT_FALSE(pane_->Actions().Action(name)->isEnabled()) << name;
+            EXPECT_FALSE(pane_->Input()->isEnabled());
+        }
+        pane_->Input()->clear();
+    }
+}
+
 TEST_F(ChatOperationsTest, EndingAChatRemovesItsTabAndTheNeighbourBecomesCurrent) {
     Visitor* a = Current("a", 2, me_);
     Visitor* b = Current("b", 2, me_);
@@ -388,7 +549,7 @@ TEST_F(ChatOperationsTest, AChatThatEndsWhileItsQuestionIsOpenSendsNoClose) {
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(pane_->Tabs().Find("v1"), -1);
     EXPECT_EQ(services_.details.back(), "(empty)");
-    EXPECT_EQ(agent_->GetCurVisitor(), v) << "the last tab leaves the visitor current";
+    EXPECT_EQ(agent_->GetCurVisitor(), nullptr) << "with no tab nobody stays current";
 }
 
 TEST_F(ChatOperationsTest, NoticesComposeTheirTexts) {

@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -16,10 +18,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/HotKeyConfig.h"
+#include "face/TRichFace.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/ForBiddenWordsMsg.h"
@@ -33,6 +38,7 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "util/Event.h"
 
@@ -53,6 +59,10 @@ protected:
         Platform::SetDialogs(std::unique_ptr<Platform::Dialogs>(dialogs_));
         pane_ = std::make_unique<ChatWorkspace>(*agent_, services_, controls_, nullptr);
         pane_->Bind(agent_->Events());
+        // What the window's coordinator does on a change of the current visitor.
+        current_.Bind(agent_->Events().CurVisitorChanged, [this] {
+            if (pane_) pane_->FollowCurrentVisitor();
+        });
         pane_->tickMs = [this] { return tick; };
         pane_->resize(700, 500);
         pane_->show();
@@ -70,6 +80,7 @@ protected:
     }
     void TearDown() override {
         queued_.Reset();
+        current_.Reset();
         pane_.reset();
         Platform::SetDialogs(nullptr);
         VisitorListFixture::TearDown();
@@ -99,6 +110,7 @@ protected:
     ControlRegistry controls_;
     std::unique_ptr<ChatWorkspace> pane_;
     Util::EventBinding queued_;
+    Util::EventBinding current_;
     std::vector<std::string> sent;
     std::vector<int32_t> codes;
     int64_t tick = 50000;  // the typing rule's clock
@@ -182,7 +194,8 @@ TEST_F(ChatPaneTest, AReplyMeetsTheChecksInOrder) {
         {"an allowed site", "good.com", ""},
         {"another site", "evil.com",
          caption + "尊敬的客服,您输入的内容中包含有非法的链接,请您删除后发送"},
-        {"an at sign excuses nothing", "a@evil.cn",
+        {"an e-mail address is no link", "a@evil.cn", ""},
+        {"an at sign elsewhere excuses nothing", "evil.cn @",
          caption + "尊敬的客服,您输入的内容中包含有非法的链接,请您删除后发送"},
     };
     for (const Case& t : cases) {
@@ -368,6 +381,116 @@ TEST_F(ChatPaneTest, ToolsFollowTheInstantTypingButton) {
         EXPECT_EQ(pane_->Input()->isVisible(), row.input);
         EXPECT_EQ(sendPanel->palette().color(QPalette::Window) == QColor(Qt::white), row.input);
     }
+}
+
+// The Part's Tab: it types a tab into the reply and the focus stays; Shift+Tab leaves.
+TEST_F(ChatPaneTest, TabStaysInTheReplyInput) {
+    pane_->activateWindow();
+    pane_->Input()->setFocus();
+    Type("ab");
+    QTest::keyClick(pane_->Input(), Qt::Key_Tab);
+    EXPECT_EQ(pane_->Input()->CodeText(), "ab\t");
+    if (QApplication::focusWidget()) {
+        EXPECT_EQ(QApplication::focusWidget(), pane_->Input());
+    }
+    QTest::keyClick(pane_->Input(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(pane_->Input()->CodeText(), "ab\t") << "Shift+Tab types nothing";
+}
+
+// The close box lives only while the pointer is on the active tab: leaving the tab bar or
+// moving to another tab shows the whole caption again.
+TEST_F(ChatPaneTest, TheCloseBoxGoesWhenThePointerLeavesTheActiveTab) {
+    Visitor* v2 = AddVisitor("v2", 2);
+    OpenChat(v2, me_);
+    pane_->EnsureVisitorChatTab(*v2);
+    QTabBar* bar = pane_->TabBar();
+    ASSERT_EQ(bar->currentIndex(), 1);
+    struct Step {
+        const char* name;
+        int tab;     // the tab under the pointer; -1 the pointer left the tab bar
+        bool shown;  // the close box after the step
+    };
+    const Step steps[] = {
+        {"on the active tab", 1, true},
+        {"on another tab", 2, false},
+        {"back on the active tab", 1, true},
+        {"out of the tab bar", -1, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.tab > 0) {
+            const QPoint at = bar->tabRect(step.tab).center();
+            QCursor::setPos(bar->mapToGlobal(at));
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        } else {
+            QCursor::setPos(pane_->mapToGlobal(QPoint(5, pane_->height() - 5)));
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(bar, &leave);
+        }
+        EXPECT_EQ(pane_->CloseButton()->isVisible(), step.shown);
+    }
+}
+
+// The card's name reaches the tab and every line's header of the chat shown together.
+TEST_F(ChatPaneTest, ANewDisplayNameReachesTheTabAndTheTranscript) {
+    v1->CurChat->AddPeerLine(1000, ChattingActivity::kMessage, ChattingActivity::kFromVisitor,
+                             "first");
+    agent_->Events().CurChatChanged.Raise();
+    QApplication::processEvents();
+    EXPECT_NE(pane_->Display()->PageBytes().indexOf("&lt;b&gt;张&lt;/b&gt;"), -1);
+    v1->Card.Name = "张三";
+    pane_->ShowVisitorName(*v1);  // as the visitor list passes the property event on
+    QApplication::processEvents();
+    EXPECT_EQ(Caption(pane_->TabBar()->tabText(1)), "张三");
+    EXPECT_EQ(pane_->TabBar()->accessibleTabName(1).toStdString(), "张三");
+    const QByteArray page = pane_->Display()->PageBytes();
+    EXPECT_NE(page.indexOf("访客张三"), -1) << page.toStdString();
+    EXPECT_EQ(page.indexOf("&lt;b&gt;张&lt;/b&gt;"), -1) << "no line keeps the old name";
+}
+
+// "表情" opens the picker on its first click every time, and a click on it while the
+// picker is open only closes it.
+TEST_F(ChatPaneTest, TheEmoticonButtonOpensThePickerOnEveryFirstClick) {
+    std::filesystem::create_directories(folder_->File("face"));
+    std::filesystem::copy_file(VELQUIN_DATA_DIR "/face/emotion.xml",
+                               folder_->File("face/emotion.xml"));
+    FaceLoadOptions options;
+    options.programFolder = folder_->Path();
+    TRichFace faces(options);
+    faces.WaitLoaded();
+    // The pane again, now with the emoticons.
+    pane_.reset();
+    pane_ = std::make_unique<ChatWorkspace>(*agent_, services_, controls_, &faces);
+    ChatWorkspace& pane = *pane_;
+    pane.Bind(agent_->Events());
+    pane.resize(700, 500);
+    pane.show();
+    pane.EnsureVisitorChatTab(*v1);
+    agent_->SetCurVisitor(v1);
+    ASSERT_TRUE(pane.FaceButton()->isEnabled());
+    auto open = [&] {
+        QApplication::processEvents();
+        for (FacePicker* picker : pane.findChildren<FacePicker*>())
+            if (picker->isVisible()) return true;
+        return false;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(pane.FaceButton(), Qt::LeftButton);
+        ASSERT_TRUE(open()) << "the first click opens it";
+        // A click on the button while it is open closes it and opens no other.
+        QTest::mouseClick(pane.FaceButton(), Qt::LeftButton);
+        EXPECT_FALSE(open());
+        QTest::mouseClick(pane.FaceButton(), Qt::LeftButton);
+        ASSERT_TRUE(open());
+        QWidget* picker = QApplication::activePopupWidget();
+        ASSERT_NE(picker, nullptr);
+        QTest::keyClick(picker, Qt::Key_Escape);
+        EXPECT_FALSE(open());
+    }
+    pane_.reset();  // before the emoticons it shows
 }
 
 }  // namespace Kestrum::Velquin

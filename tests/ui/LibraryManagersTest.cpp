@@ -331,14 +331,16 @@ TEST_F(LibraryWindows, BackupRoundTripAndAFailedImportKeepsEveryWorkingCopy) {
     EXPECT_EQ(agent_->FAQLibrary->GetXml(), sessionFaq) << "a backup leaves the session alone";
     EXPECT_EQ(company->BackupName(), answer);
 
-    // A file that is no library: an error, the window and all three copies stay.
+    // A file that is no library: an error, and the window closes; the edits made so far are
+    // not dropped without the close prompt, and all three copies stay.
     const std::string companyText = company->GetEditor().Working().GetXml();
     const std::string personalText = form.PersonalPage()->GetEditor().Working().GetXml();
     const std::string linksText = form.LinksPage()->GetEditor().Working().GetXml();
     folder_->Write("garbage.xml", "<html><body>no library</body>");
     answer = folder_->File("garbage.xml");
     form.LinksPage()->Import();
-    EXPECT_TRUE(Shown("导入数据失败,请检查文件后重试！"));
+    EXPECT_TRUE(Shown("导入数据失败,请退出后重试！"));
+    EXPECT_TRUE(Asked("您已经做了修改，是否保存设置？"));
     answer = folder_->File("missing.xml");
     form.PersonalPage()->Import();
     EXPECT_TRUE(Shown("文件:" + answer + "不存在,请重新选择!"));
@@ -354,6 +356,35 @@ TEST_F(LibraryWindows, BackupRoundTripAndAFailedImportKeepsEveryWorkingCopy) {
     EXPECT_EQ(company->GetEditor().Working().GetXml(), folder_->Read("backup.xml"));
     EXPECT_TRUE(company->GetEditor().Changed()) << "an import counts as a change";
     EXPECT_NE(FindItem(company->Tree(), "新建常用语标题"), nullptr);
+}
+
+// A title set without key presses (as assistive technology sets it) is stored like a typed
+// one; selecting a node only shows its title and changes nothing.
+TEST_F(LibraryWindows, ATitleSetWithoutKeysIsStored) {
+    Give(agent_->FAQLibrary, kCompany);
+    TFAQUrlMgrForm form(*agent_, 0);
+    LibraryPage<FAQ>* company = form.CompanyPage();
+    company->Tree()->setCurrentItem(FindItem(company->Tree(), "价格"));
+    EXPECT_FALSE(company->GetEditor().Changed()) << "showing a title is no edit";
+    company->TitleEdit()->setText(U("报价"));
+    EXPECT_TRUE(company->GetEditor().Changed());
+    EXPECT_EQ(company->Tree()->currentItem()->text(0), U("报价"));
+    EXPECT_NE(company->GetEditor().Working().GetXml().find("报价"), std::string::npos);
+}
+
+// Without edits a failed import closes the window at once.
+TEST_F(LibraryWindows, AFailedImportClosesAnUneditedWindow) {
+    Give(agent_->FAQLibrary, kCompany);
+    auto* form = new TFAQUrlMgrForm(*agent_, 0);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TFAQUrlMgrForm> alive(form);
+    form->show();
+    folder_->Write("garbage.xml", "<html><body>no library</body>");
+    SetLibraryFileChooser([&](QWidget*, const FileAsk&) { return folder_->File("garbage.xml"); });
+    form->CompanyPage()->Import();
+    EXPECT_TRUE(Shown("导入数据失败,请退出后重试！"));
+    EXPECT_TRUE(dialogs_->asked.empty()) << "nothing to save, nothing asked";
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
 }
 
 TEST_F(LibraryWindows, DragAndDropMovesKeepTreeAndWorkingCopyAlike) {

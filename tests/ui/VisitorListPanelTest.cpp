@@ -509,7 +509,6 @@ TEST_F(VisitorListPanelTest, RemovingTheCurrentVisitor) {
     EXPECT_EQ(RowOf("cur"), -1);
     EXPECT_FALSE(agent_->GridUpdateCache.Contains("cur"));  // not redrawn
     EXPECT_EQ(chat_.calls, (Ids{"empty chat", "tools off"}));
-    EXPECT_EQ(panel_->View()->contextMenuPolicy(), Qt::NoContextMenu);
     EXPECT_EQ(Shown(), (Ids{"before", "after"}));
     panel_->RestoreGridQueueSelectRow();  // no neighbour became current
     EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
@@ -554,7 +553,6 @@ TEST_F(VisitorListPanelTest, CurrentVisitorChoosesCombosLines) {
     EXPECT_EQ(panel_->ComboBox_WaitFor->currentIndex(), 1);
     EXPECT_EQ(panel_->ComboBox_ChatWithMe->currentIndex(), 0);
     EXPECT_EQ(panel_->ComboBox_TransferChat->currentIndex(), 0);
-    EXPECT_EQ(panel_->View()->contextMenuPolicy(), Qt::CustomContextMenu);
     agent_->SetCurVisitor(m);
     EXPECT_EQ(panel_->ComboBox_WaitFor->currentIndex(), 0);
     EXPECT_EQ(panel_->ComboBox_ChatWithMe->currentIndex(), 0);

@@ -295,8 +295,21 @@ void ChatActions::TransferChat() {
 }
 
 void ChatActions::RespondToTransfer() {
-    if (transferVisitor_.empty() || !agent_.FindVisitor(transferVisitor_)) return;
-    if (hooks_.answerTransfer) hooks_.answerTransfer(parent_, transferVisitor_);
+    if (const Visitor* v = TransferOffered(); v && hooks_.answerTransfer)
+        hooks_.answerTransfer(parent_, v->ID);
+}
+
+Visitor* ChatActions::TransferOffered() const {
+    constexpr int kTransferOffered = 5;
+    auto offered = [](Visitor* v) { return v && v->GetState() == kTransferOffered ? v : nullptr; };
+    // The line chosen in the transfer list, else the visitor shown or selected, else the
+    // first transfer waiting for my answer.
+    if (Visitor* v = offered(agent_.FindVisitor(transferVisitor_))) return v;
+    if (Visitor* v = offered(Current())) return v;
+    if (Visitor* v = offered(Selected())) return v;
+    for (const auto& [id, visitor] : agent_.Visitors)
+        if (Visitor* v = offered(visitor.get())) return v;
+    return nullptr;
 }
 
 void ChatActions::RequestCooperation() {

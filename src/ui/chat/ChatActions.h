@@ -119,6 +119,8 @@ private:
     void LeaveJoinedChat(const char* question, int kind);
     Visitor* Current() const;
     Visitor* Selected() const;
+    // The visitor whose transfer to me waits for my answer (state 5); null: none.
+    Visitor* TransferOffered() const;
 
     BusinessAgent& agent_;
     MainWindowServices& services_;

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -244,6 +245,7 @@ void ChatWorkspace::BuildControls() {
     closeButton_->setAutoRaise(true);
     closeButton_->setStyleSheet("QToolButton { background: #FDDF95; border: none; }");
     closeButton_->hide();
+    closeButton_->installEventFilter(this);
     connect(closeButton_, &QToolButton::clicked, this, [this] {
         MenuItem_EndChatingClick();
         closeButton_->hide();
@@ -322,6 +324,7 @@ void ChatWorkspace::BuildControls() {
         if (sendButton_->isEnabled()) AdvToolButton_SendMsgClick();
     });
     connect(input_, &QTextEdit::textChanged, this, &ChatWorkspace::RichEdit_MsgInputChange);
+    input_->installEventFilter(this);
     ReplyCompleter::Attach(*input_, agent_);
     bottomLayout->addWidget(input_, 1);
 
@@ -480,7 +483,11 @@ void ChatWorkspace::Timer_MsgNotifyTimer() {
 
 void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
     const int index = tabBar_->tabAt(pointer);
-    if (index <= 0 || index != tabBar_->currentIndex()) return;
+    if (index <= 0 || index != tabBar_->currentIndex()) {
+        // Over another tab or none: the active tab's caption shows whole again.
+        closeButton_->hide();
+        return;
+    }
     const QRect tab = tabBar_->tabRect(index);
     const int left = std::min(tab.left() + 88, tab.right() - closeButton_->sizeHint().width());
     closeButton_->move(tabBar_->mapTo(this, QPoint(left, tab.top() + 4)));
@@ -492,6 +499,23 @@ void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
 bool ChatWorkspace::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tabBar_ && event->type() == QEvent::MouseMove)
         PlaceCloseButton(static_cast<QMouseEvent*>(event)->position().toPoint());
+    // The close box lives only while the pointer is on the active tab or on the box itself.
+    if ((watched == tabBar_ || watched == closeButton_) && event->type() == QEvent::Leave &&
+        closeButton_->isVisible()) {
+        const QPoint pointer = QCursor::pos();
+        const bool onBox = closeButton_->rect().contains(closeButton_->mapFromGlobal(pointer));
+        const int tab = tabBar_->tabAt(tabBar_->mapFromGlobal(pointer));
+        if (!onBox && (tab <= 0 || tab != tabBar_->currentIndex())) closeButton_->hide();
+    }
+    // Tab types a tab into the reply and keeps the focus there; Shift+Tab still leaves it,
+    // so the keyboard is never caught in the input.
+    if (watched == input_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            if (!input_->isReadOnly()) input_->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -552,13 +576,22 @@ void ChatWorkspace::RemoveChatTab(const std::string& visitorId) {
         SyncTabs();
         services_.ShowVisitorDetails(nullptr);
         services_.ShowVisitorOrder(nullptr, 0, false, std::string());
+        // With no chat tab nothing of the last visitor stays in front.
+        if (agent_.GetCurVisitor())
+            agent_.SetCurVisitor(nullptr);
+        else
+            ShowNobody();
         return;
     }
     const int next = std::min(index, tabs_.Count() - 1);
     const std::string id = tabs_.Select(next);
     Visitor* visitor = agent_.FindVisitor(id);
     SyncTabs();
-    if (!visitor) return;
+    if (!visitor) {
+        // A tab of a visitor no longer known only holds the pane: nothing to show.
+        OnCurChatChangedImpl();
+        return;
+    }
     if (agent_.GetCurVisitor() != visitor) agent_.SetCurVisitor(visitor);
     tabs_.ShowName(*visitor);
     ShowDetails(*visitor);
@@ -572,11 +605,71 @@ void ChatWorkspace::AcceptCurrentVisitor() {
 
 // --- the display ---
 
+Visitor* ChatWorkspace::ShownVisitor() const {
+    if (tabs_.Active() >= 0) return agent_.FindVisitor(tabs_.ActiveVisitorId());
+    return agent_.GetCurVisitor();
+}
+
+void ChatWorkspace::FollowCurrentVisitor() {
+    if (Visitor* visitor = agent_.GetCurVisitor()) {
+        // Whoever made it current (a tab, the grid, a combo, the keys), its own tab comes to
+        // the front, else the home page: the display, the input and the send target stay
+        // one chat. The chat event that follows draws it.
+        const int index = tabs_.Find(visitor->ID);
+        if (index != tabs_.Active()) {
+            tabs_.Select(index);
+            closeButton_->hide();
+            SyncTabs();
+        }
+        // The last line's time was the previous visitor's; the chat drawn next sets its own.
+        typingLabel_->clear();
+        return;
+    }
+    // A chat in front whose visitor left, went offline or went to another operator gives
+    // way to its neighbour, as after an end.
+    const std::string front = tabs_.ActiveVisitorId();
+    if (!front.empty()) {
+        const Visitor* v = agent_.FindVisitor(front);
+        const int state = v ? v->GetState() : -1;
+        if (!v || state == 16 || state == 3) return RemoveChatTab(front);
+    }
+    ShowNobody();
+}
+
+void ChatWorkspace::ShowVisitorName(Visitor& visitor) {
+    // The display name may have changed: the tab and the whole transcript (every line's
+    // header names the visitor) follow it together with the grid and the lists.
+    if (tabs_.Find(visitor.ID) >= 0) {
+        tabs_.ShowName(visitor);
+        SyncTabs();
+    }
+    if (&visitor == ShownVisitor()) {
+        renderer_.Invalidate();
+        OnCurChatChangedImpl();
+    }
+}
+
+void ChatWorkspace::ShowNobody() {
+    if (tabs_.Active() >= 0) {
+        tabs_.Select(-1);
+        SyncTabs();
+    }
+    closeButton_->hide();
+    ShowEmptyChat();
+    const ChatControlStates off = NobodyCurrentStates();
+    actions_->Apply(off, nullptr);
+    ApplyPaneStates(off);
+}
+
 void ChatWorkspace::OnCurChatChangedImpl() {
     try {
-        Visitor* visitor = agent_.FindVisitor(tabs_.ActiveVisitorId());
-        if (!visitor) return;
+        Visitor* visitor = ShownVisitor();
+        if (!visitor) {
+            ShowEmptyChat();
+            return;
+        }
         if (auto update = renderer_.Render(*visitor, agent_.GetOwnOperator())) {
+            chatShown_ = true;
             if (update->full) {
                 display_->SetBody(std::move(update->html));
             } else {
@@ -604,7 +697,9 @@ void ChatWorkspace::OnChatDisplayClick(const std::string& token) {
 }
 
 void ChatWorkspace::ShowEmptyChat() {
-    display_->SetBody(std::string());
+    // Blanked once: a second change to nobody writes no page.
+    if (chatShown_) display_->SetBody(std::string());
+    chatShown_ = false;
     renderer_.Invalidate();
     typingLabel_->clear();
     instantMemo_->clear();
@@ -757,8 +852,9 @@ void ChatWorkspace::Refuse(const ReplyVerdict& verdict) {
 }
 
 void ChatWorkspace::AdvToolButton_SendMsgClick() {
-    Visitor* visitor = agent_.GetCurVisitor();
-    if (!visitor) return;
+    // The reply goes to the chat shown, and only while it is the current visitor's.
+    Visitor* visitor = ShownVisitor();
+    if (!visitor || visitor != agent_.GetCurVisitor()) return;
     std::shared_ptr<Visitor> keep = visitor->shared_from_this();
     const std::string codeText = TrimText(input_->CodeText());
     const std::string plain = TrimText(input_->toPlainText().toStdString());
@@ -794,6 +890,12 @@ void ChatWorkspace::AdvToolButton_SendMsgClick() {
 }
 
 void ChatWorkspace::ToolButton_FaceClick() {
+    // A click while the picker shows closes it; every other click opens one (a picker that
+    // closed but is not yet deleted counts as closed).
+    if (picker_ && picker_->isVisible()) {
+        picker_->close();
+        return;
+    }
     if (!faces_) return;
     auto face = faces_->GetFaceList().GetFaceByPrplName(kFaceSet);
     if (!face) {
@@ -803,6 +905,8 @@ void ChatWorkspace::ToolButton_FaceClick() {
     }
     auto* picker = new FacePicker(face, this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->SetOpener(faceButton_);
+    picker_ = picker;
     connect(picker, &FacePicker::faceChosen, this,
             [this](const std::string& code, const QString& path) {
                 input_->InsertFace(code, path);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ class CoBrowse;
 class RemoteAssist;
 class ScreenCaptureController;
 class ControlRegistry;
+class FacePicker;
 class FaceTextEdit;
 class MainWindowServices;
 class TRichFace;
@@ -73,6 +75,13 @@ public:
     void ResponseTransferChating() override;
     void InviteCurrentVisitor() override;
     void ArrangePairedToolButtons() override;
+    // The window's coordinator of a change of the current visitor calls this first: the tab
+    // in front follows the current visitor; with nobody current nothing of the last
+    // visitor remains (a chat in front whose visitor left gives way to its neighbour).
+    void FollowCurrentVisitor() override;
+    // A visitor's properties changed (its card arrived): the tab and the transcript take
+    // its name as shown.
+    void ShowVisitorName(Visitor& visitor) override;
 
     // The dialogs of the chat operations (transfer, blocking, settings ...).
     void SetDialogHooks(ChatDialogHooks hooks);
@@ -98,7 +107,7 @@ public:
     void OnInstantTypingImpl(const std::string& preview);
     void OnViewInstantTypingImpl();
     // Removes a visitor's chat tab after its chat ended; the neighbouring tab's visitor
-    // becomes current, or the details empty when no tab is left.
+    // becomes current, or nobody when no tab is left.
     void RemoveChatTab(const std::string& visitorId);
 
     // --- the pane's own actions ---
@@ -140,6 +149,11 @@ private:
     void SyncTabs();
     void OnTabChanged(int index);
     void ShowDetails(Visitor& visitor);
+    // The visitor whose chat the pane shows: the chat tab's in front, on the home page the
+    // current visitor's (null: none).
+    Visitor* ShownVisitor() const;
+    // Nobody is current: the home page in front, the display blank, every chat tool off.
+    void ShowNobody();
     void UpdateSendButtonState();
     void RichEdit_MsgInputChange();
     void Timer_ClearInstantTypingTimer();
@@ -168,6 +182,7 @@ private:
     bool faceAllowed_ = true;
     bool viewTypingAllowed_ = true;
     bool settingText_ = false;
+    bool chatShown_ = false;  // the display shows a transcript (blanked only once)
 
     QTabBar* tabBar_ = nullptr;
     QToolButton* closeButton_ = nullptr;
@@ -187,6 +202,7 @@ private:
     QAction* ctrlEnter_ = nullptr;
     QAction* enter_ = nullptr;
     QAction* nextAfterSend_ = nullptr;
+    QPointer<FacePicker> picker_;  // the open emoticon picker
     QTimer* msgNotify_ = nullptr;
     QTimer* clearTyping_ = nullptr;
     ChatActions* actions_ = nullptr;

@@ -36,6 +36,10 @@ public:
     virtual void HideTypingPreview(bool clear) = 0;
     // Enables or disables the chat tools and input (no visitor current: disabled).
     virtual void EnableChatTools(bool enabled) = 0;
+    // The current visitor changed (or is none): the chat in front follows it.
+    virtual void FollowCurrentVisitor() {}
+    // A visitor's properties changed: its name as shown may be new.
+    virtual void ShowVisitorName(Visitor&) {}
 };
 
 // What the visitor list asks of the customer-record and visitor-details panes.

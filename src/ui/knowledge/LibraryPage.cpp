@@ -123,7 +123,10 @@ void LibraryPage<Library>::Build() {
                 Leaving(previous);
                 ShowSelected();
             });
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Every change of the title is stored, typed or set from outside (assistive technology
+    // sets the text without key presses); the page's own filling is not.
+    connect(title_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (filling_) return;
         QTreeWidgetItem* item = tree_->currentItem();
         const Node node = NodeOf(item);
         if (node.Empty()) return;
@@ -430,10 +433,12 @@ void LibraryPage<Library>::Import() {
         Message("文件:" + path + "不存在,请重新选择!");
         return;
     }
-    // A file that does not read leaves the working copy (and the other pages) as they are.
+    // A file that does not read leaves the working copy (and the other pages) as they are;
+    // the operator is asked to leave the window and try again.
     std::string error;
     if (!editor_.Import(path, &error)) {
-        Message("导入数据失败,请检查文件后重试！");
+        Message("导入数据失败,请退出后重试！");
+        if (importFailed) importFailed();
         return;
     }
     Fill();

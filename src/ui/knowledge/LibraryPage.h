@@ -92,6 +92,8 @@ public:
 
     // Runs when the page's working copy changed, for the frame's bookkeeping.
     std::function<void()> changed;
+    // Runs after an import whose file did not read was reported: the frame closes.
+    std::function<void()> importFailed;
 
 private:
     void Build();

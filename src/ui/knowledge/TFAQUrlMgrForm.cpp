@@ -144,6 +144,11 @@ TFAQUrlMgrForm::TFAQUrlMgrForm(BusinessAgent& agent, int page, QWidget* parent)
 
     connect(upload_, &QPushButton::clicked, this, [this] { Upload(); });
     connect(close_, &QPushButton::clicked, this, [this] { close(); });
+    // An import that failed ends the window's work; the edits of the other libraries are
+    // not dropped without the close prompt.
+    company_->importFailed = [this] { close(); };
+    links_->importFailed = [this] { close(); };
+    personal_->importFailed = [this] { close(); };
     connect(pages_, &QTabWidget::currentChanged, this,
             [this](int index) { upload_->setVisible(index != kBrowsePage); });
 

@@ -19,6 +19,9 @@ void CurrentVisitorChange::Bind(SessionEvents& events) {
 
 void CurrentVisitorChange::OnCurVisitorChangedImpl() {
     try {
+        // First the chat in front, which may bring up a neighbouring chat when the visitor
+        // in front left; what follows reads the visitor current after that.
+        chat_.FollowCurrentVisitor();
         record_.RestoreCardSaveActions();
         Visitor* v = agent_.GetCurVisitor();
         if (v) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -130,6 +131,14 @@ void FacePicker::PopUpBelow(QWidget* anchor) {
     if (anchor) move(anchor->mapToGlobal(QPoint(0, anchor->height())));
     show();
     if (auto* first = findChild<QToolButton*>()) first->setFocus();
+}
+
+void FacePicker::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->globalPosition().toPoint();
+    if (opener_ && !rect().contains(mapFromGlobal(at)) &&
+        opener_->rect().contains(opener_->mapFromGlobal(at)))
+        setAttribute(Qt::WA_NoMouseReplay);
+    QFrame::mousePressEvent(event);
 }
 
 void FacePicker::PopUpAbove(const QPoint& buttonTopLeft) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     // Opens above a button whose top-left corner is `buttonTopLeft` (screen coordinates),
     // centred on it and 40 pixels to its left.
     void PopUpAbove(const QPoint& buttonTopLeft);
+    // The button that opens the picker: a press on it while the picker is open only closes
+    // the picker (the press is not passed on to open it again).
+    void SetOpener(QWidget* button) { opener_ = button; }
     int FaceCount() const { return count_; }
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
@@ -44,6 +48,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void ShowPreview(QToolButton* cell);
@@ -55,6 +60,7 @@ private:
     QLabel* preview_ = nullptr;
     QLabel* status_ = nullptr;
     QWidget* grid_ = nullptr;
+    QPointer<QWidget> opener_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -88,8 +88,9 @@ TInviteChatOptionForm::TInviteChatOptionForm(QWidget* parent)
     navigator_ = std::make_unique<ViewNavigator>(browser_);
     connect(default_, &QRadioButton::toggled, this, [this] { OnKindChanged(); });
     connect(memo_, &QPlainTextEdit::textChanged, this, [this] { OnMemoChanged(); });
-    // The load ended, also with an error page: the settings do not depend on the preview.
-    connect(browser_, &QWebEngineView::loadFinished, this, [this] { save_->setEnabled(true); });
+    // OK waits for the invitation page and stays off when it could not be loaded.
+    connect(browser_, &QWebEngineView::loadFinished, this,
+            [this](bool ok) { save_->setEnabled(ok); });
     connect(save_, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -80,6 +80,35 @@ private:
     VisitorListPanel* panel_;
 };
 
+// Up and Down in a menu step over its disabled, hidden and separator entries to the next
+// one that can be chosen, whatever the style would do, so Enter always triggers something.
+class EnabledEntryKeys : public QObject {
+public:
+    explicit EnabledEntryKeys(QMenu* menu) : QObject(menu), menu_(menu) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Down && key != Qt::Key_Up) return QObject::eventFilter(watched, event);
+        const QList<QAction*> entries = menu_->actions();
+        const int n = static_cast<int>(entries.size());
+        const int step = key == Qt::Key_Down ? 1 : -1;
+        int at = static_cast<int>(entries.indexOf(menu_->activeAction()));
+        if (at < 0) at = step > 0 ? -1 : n;
+        for (int tried = 0; tried < n; ++tried) {
+            at = ((at + step) % n + n) % n;
+            QAction* entry = entries[at];
+            if (entry->isVisible() && entry->isEnabled() && !entry->isSeparator()) {
+                menu_->setActiveAction(entry);
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QMenu* menu_;
+};
+
 std::vector<std::string> Lines(const std::string& summary) {
     return AppConfig::SplitLines(summary);
 }
@@ -181,10 +210,10 @@ void VisitorListPanel::BuildGrid() {
     connect(view_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { DoubleClickRow(index.row()); });
     view_->installEventFilter(new ArrowKeyFilter(this, this));
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (popup_) popup_->popup(view_->viewport()->mapToGlobal(at));
-    });
+    // The menu is asked for always; ShowGridMenu decides whether there is one.
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowGridMenu(at); });
 }
 
 void VisitorListPanel::BuildFilterPanel(QWidget* panel) {
@@ -303,6 +332,7 @@ void VisitorListPanel::BuildMenus() {
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu_SendUpMessage"));
+    popup_->installEventFilter(new EnabledEntryKeys(popup_));
     QMenu* copy = popup_->addMenu(QString::fromUtf8("复制访客信息"));
     const int edition = AppConfig::GeneralConfig::Instance().GetCurProgameVer();
     auto copyEntry = [&](const char* name, const char* caption, const char* header, bool shown) {
@@ -993,6 +1023,8 @@ void VisitorListPanel::OnAutoRemoveOfflineVisitorImpl() {
 
 void VisitorListPanel::OnVisitorPropertyChangedImpl(Visitor* visitor) {
     if (!visitor) return;
+    // The chat tab and transcript show the name together with the grid.
+    if (chat_) chat_->ShowVisitorName(*visitor);
     try {
         const int row = model_->RowOf(visitor->ID);
         if (row >= 0) {
@@ -1010,7 +1042,6 @@ void VisitorListPanel::OnVisitorPropertyChangedImpl(Visitor* visitor) {
 
 void VisitorListPanel::ShowCurrentVisitor(Visitor* v) {
     if (v) {
-        view_->setContextMenuPolicy(Qt::CustomContextMenu);
         if (QApplication::activeWindow() && chatPageShown_) {
             v->NewMessageCount = 0;
             if (chatWithMeList_.IndexOfVisitor(v) >= 0) {
@@ -1029,7 +1060,6 @@ void VisitorListPanel::ShowCurrentVisitor(Visitor* v) {
         ComboBox_ChatWithMe->setCurrentIndex(chatWithMe);
         ComboBox_TransferChat->setCurrentIndex(transfer);
     } else {
-        view_->setContextMenuPolicy(Qt::NoContextMenu);
         ComboBox_WaitFor->setCurrentIndex(0);
         ComboBox_ChatWithMe->setCurrentIndex(0);
         ComboBox_TransferChat->setCurrentIndex(0);
@@ -1089,6 +1119,20 @@ void VisitorListPanel::ArrowKeyReleased() {
     agent_.SetSelectedVisitor(v);
     agent_.SetCurVisitor(v);
     if (agent_.GetCurVisitor()) record_->RefreshCrmPane();
+}
+
+void VisitorListPanel::ShowGridMenu(const QPoint& at) {
+    if (!popup_) return;
+    // The row under the pointer; for the menu key, the row with the focus.
+    QModelIndex index = view_->indexAt(at);
+    if (!index.isValid()) index = view_->currentIndex();
+    if (index.isValid()) ClickRow(index.row());
+    // Without a current visitor the grid has no menu.
+    if (!agent_.GetCurVisitor()) return;
+    const QPoint place = index.isValid() && !view_->visualRect(index).contains(at)
+                             ? view_->visualRect(index).bottomLeft()
+                             : at;
+    popup_->popup(view_->viewport()->mapToGlobal(place));
 }
 
 void VisitorListPanel::DoubleClickRow(int proxyRow) {

@@ -185,8 +185,8 @@ public:
     void OnVisitorDestroyedImpl(Visitor* visitor);
     void OnAutoRemoveOfflineVisitorImpl();
     void OnVisitorPropertyChangedImpl(Visitor* visitor);
-    // The list's part of a change of the current visitor (null: none): context menu,
-    // read count, the navigation lists' lines; and the grid's selection.
+    // The list's part of a change of the current visitor (null: none): read count, the
+    // navigation lists' lines; and the grid's selection.
     void ShowCurrentVisitor(Visitor* visitor);
     void SelectCurrentRow(Visitor& visitor);
     void OnTrustfulVisitorChangedImpl(TrustfulVisitor* record);
@@ -194,6 +194,9 @@ public:
 
     // --- grid events ---
     void ClickRow(int proxyRow);
+    // The grid's menu, asked for by a right click at `at` (viewport coordinates) or by the
+    // menu key: the row's visitor becomes current first, so the entries are that visitor's.
+    void ShowGridMenu(const QPoint& at);
     void DoubleClickRow(int proxyRow);
     void ArrowKeyReleased();
     void HeaderClicked(int column);
