@@ -18,12 +18,12 @@
 #include "protocol/up/PushFile.h"
 #include "session/OperatorTreeFixture.h"
 #include "session/VisitorListFixture.h"
+#include "ui/NullWindowServices.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatWorkspace.h"
-#include "ui/frame/ControlRegistry.h"
-#include "ui/frame/MainWindowServices.h"
 #include "ui/chat/dialogs/TEndDialog.h"
+#include "ui/frame/ControlRegistry.h"
 #include "util/Event.h"
 
 namespace Kestrum::Velquin {
@@ -31,7 +31,7 @@ namespace {
 
 namespace Box = Platform::Box;
 
-class RecordingServices : public MainWindowServices {
+class RecordingServices : public Test::NullWindowServices {
 public:
     void NotifyEvent(int index, const std::string& text, const std::string& detail,
                      const std::string& key) override {
@@ -241,7 +241,7 @@ TEST_F(ChatOperationsTest, DialogOperationsGoThroughTheHooksByVisitorId) {
     Trigger("N19");
     // The answer to a transfer offered to me (state 5).
     agent_->SetVisitorState(agent_->FindVisitor("v7"), 5);
-    pane_->RememberTransferVisitor(*agent_->FindVisitor("v7"));
+    pane_->Actions().RememberTransferVisitor("v7");
     Trigger("MenuItem_ResponseTransferChating2");
     EXPECT_EQ(hookCalls, (std::vector<std::string>{"transfer v7", "cooperate v7", "block v7",
                                                    "block ", "invitation", "auto", "answer v7"}));
