@@ -308,7 +308,7 @@ TEST(KnowledgePaneEdition, TheSecondEditionCallsTheFaqTheKnowledgeBaseAndAsksNoQ
         AppConfig::ConfigModule::Load();
         {
             BusinessAgent agent;
-            Test::NullWindowServices services;
+            Velquin::Test::NullWindowServices services;
             ControlRegistry controls;
             KnowledgePanel pane(agent, services, controls);
             EXPECT_EQ(pane.Pages()->tabText(KnowledgePanel::kFaqPage), U(e.faqTab)) << e.token;
