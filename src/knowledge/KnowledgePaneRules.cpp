@@ -39,23 +39,6 @@ bool MaySendFile(int32_t state) {
     }
 }
 
-AnswerRoute AnswerRouteFor(int32_t state) {
-    switch (state) {
-        case 2:
-        case 4:
-        case 22:
-        case 23:
-        case 24:
-            return AnswerRoute::Reply;
-        case 18:
-        case 19:
-        case 21:
-            return AnswerRoute::Joined;
-        default:
-            return AnswerRoute::None;
-    }
-}
-
 std::optional<std::string> SharedFileAddress(std::string_view base, std::string_view companyId,
                                              std::string_view fileId, std::string_view fileName) {
     if (!Util::IsWebAddress(base)) return std::nullopt;

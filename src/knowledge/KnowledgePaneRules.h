@@ -7,8 +7,9 @@
 namespace Kestrum::Velquin {
 
 // The rules of the knowledge pane that need no window: which visitor states may receive
-// canned content, how an answer goes to a visitor, the shared-file download address, the
-// favourites the desktop browser may open and the synchronous-search setting.
+// canned content, the shared-file download address, the favourites the desktop browser may
+// open and the synchronous-search setting. (How an answer goes to a visitor is the session's
+// one outbound rule, OutboundRouteFor.)
 namespace KnowledgePaneRules {
 
 // The pane's libraries may be seen: an administrator, or the "2_1"/"2_2" right.
@@ -27,11 +28,6 @@ inline constexpr std::string_view kNoticeCaption = "Tarvo在线客服平台通�
 bool MaySendAnswer(int32_t state);
 bool MayPushLink(int32_t state);
 bool MaySendFile(int32_t state);
-
-// How an answer goes to a visitor in a state: as a reply, as a line of a joined chat, or
-// not at all.
-enum class AnswerRoute { None, Reply, Joined };
-AnswerRoute AnswerRouteFor(int32_t state);
 
 // The download address of a shared file: the download base + "?companyID=" + company +
 // "&act=0&fid=" + file ID + "&fna=" + file name, every value percent-encoded as UTF-8.

@@ -44,6 +44,7 @@
 #include "session/BlockLists.h"
 #include "session/BusinessAgent.h"
 #include "session/OutboundText.h"
+#include "session/VisitorStates.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -686,20 +687,12 @@ void BusinessAgent::UnPreventIP(const std::string& ip) {
         if (Visitor* visitor = FindVisitor(id)) SetVisitorState(visitor, visitor->PrevState);
 }
 
-namespace {
-
-bool IsChattingWithMe(int32_t state) {
-    return state == 2 || state == 4 || state == 8 || state == 18 || state == 19;
-}
-
-}  // namespace
-
 void BusinessAgent::TrackChatting(Visitor& visitor) {
-    if (IsChattingWithMe(visitor.State))
+    if (VisitorStates::IsChattingWithMe(visitor.State))
         chatting_.insert_or_assign(visitor.ID, visitor.weak_from_this());
     else
         chatting_.erase(visitor.ID);
-    if (visitor.State == 16 && visitor.index_) {
+    if (visitor.State == VisitorStates::kOffline && visitor.index_) {
         offline_.insert_or_assign(visitor.ID, visitor.weak_from_this());
     } else if (auto it = offline_.find(visitor.ID);
                it != offline_.end() && it->second.lock().get() == &visitor) {
@@ -712,7 +705,7 @@ int BusinessAgent::GetChattingVisitorCount() const {
     for (const auto& [id, weak] : chatting_) {
         // A visitor taken out of the model (freed, or not yet) no longer counts.
         std::shared_ptr<Visitor> visitor = weak.lock();
-        if (visitor && visitor->index_ && IsChattingWithMe(visitor->State)) ++count;
+        if (visitor && visitor->index_ && VisitorStates::IsChattingWithMe(visitor->State)) ++count;
     }
     return count;
 }
@@ -722,7 +715,8 @@ Visitor* BusinessAgent::GetChattingVisitorAt(int n) const {
     chatting.reserve(chatting_.size());
     for (const auto& [id, weak] : chatting_) {
         std::shared_ptr<Visitor> visitor = weak.lock();
-        if (!visitor || !visitor->index_ || !IsChattingWithMe(visitor->State)) continue;
+        if (!visitor || !visitor->index_ || !VisitorStates::IsChattingWithMe(visitor->State))
+            continue;
         // The seconds are compared as 32-bit numbers; one that does not fit answers none.
         if (visitor->UnansweredSince < INT32_MIN || visitor->UnansweredSince > INT32_MAX)
             return nullptr;

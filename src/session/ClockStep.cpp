@@ -6,6 +6,7 @@
 #include "config/AutoResponseConfigurator.h"
 #include "session/BusinessAgent.h"
 #include "session/OperatorChatText.h"
+#include "session/VisitorStates.h"
 #include "util/Loger.h"
 #include "util/VelquinHelper.h"
 
@@ -13,10 +14,6 @@ namespace Kestrum::Velquin {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-
-bool IsChattingWithMe(int32_t state) {
-    return state == 2 || state == 4 || state == 18 || state == 19;
-}
 
 // Whole seconds between two server times, each first cut to whole seconds.
 int64_t WholeSecondsBetween(int64_t fromMs, int64_t toMs) {
@@ -97,7 +94,7 @@ void ClockStep::Pass(const ClockTickInput& input, ClockRepaint& out) {
             ++visitor.RequestWaitSeconds;
             if (visitor.RequestWaitSeconds > 0) out.newTask = true;
             if (hasRow) row.waitTime = SecondsAsTimeOfDay(visitor.RequestWaitSeconds);
-        } else if (IsChattingWithMe(state)) {
+        } else if (VisitorStates::HasMyLiveChat(state)) {
             if (visitor.NewMessageCount > 0) out.newTask = true;
             if (visitor.UnansweredSince >= 0) {
                 ++visitor.UnansweredSince;

@@ -1,5 +1,5 @@
-// The knowledge pane's rules without a window: which states receive canned content and
-// how, the shared-file download address, the favourites the browser may open, and the
+// The knowledge pane's rules without a window: which states receive canned content, the
+// shared-file download address, the favourites the browser may open, and the
 // synchronous-search setting.
 #include <gtest/gtest.h>
 
@@ -14,23 +14,18 @@ TEST(KnowledgePaneRules, StatesThatReceiveAnswersLinksAndFiles) {
     struct Case {
         int state;
         bool answer, link, file;
-        Rules::AnswerRoute route;
     };
-    using R = Rules::AnswerRoute;
     const Case cases[] = {
-        {2, true, true, true, R::Reply},    {4, true, true, true, R::Reply},
-        {18, true, true, true, R::Joined},  {19, true, true, true, R::Joined},
-        {21, true, true, false, R::Joined}, {22, true, true, true, R::Reply},
-        {23, true, true, true, R::Reply},   {24, true, false, false, R::Reply},
-        {3, false, false, false, R::None},  {1, false, false, false, R::None},
-        {8, false, false, false, R::None},  {14, false, false, false, R::None},
-        {-1, false, false, false, R::None},
+        {2, true, true, true},     {4, true, true, true},    {18, true, true, true},
+        {19, true, true, true},    {21, true, true, false},  {22, true, true, true},
+        {23, true, true, true},    {24, true, false, false}, {3, false, false, false},
+        {1, false, false, false},  {8, false, false, false}, {14, false, false, false},
+        {-1, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Rules::MaySendAnswer(c.state), c.answer) << c.state;
         EXPECT_EQ(Rules::MayPushLink(c.state), c.link) << c.state;
         EXPECT_EQ(Rules::MaySendFile(c.state), c.file) << c.state;
-        EXPECT_EQ(Rules::AnswerRouteFor(c.state), c.route) << c.state;
     }
 }
 

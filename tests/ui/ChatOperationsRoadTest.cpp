@@ -129,7 +129,7 @@ TEST_F(ChatOperationsRoad, TheServerAnswersEachOperation) {
 
     // The chat op4 offered: the operator answers and takes it.
     ASSERT_TRUE(PumpUntil([&] { return InState("v4", 5); }));
-    pane->RememberTransferVisitor(*V("v4"));
+    pane->Actions().RememberTransferVisitor("v4");
     agent_->SetCurVisitor(V("v4"));
     Click("ToolButtonAcceptTransferChating");
     ASSERT_TRUE(PumpUntil([&] { return InState("v4", 2); }));

@@ -21,6 +21,7 @@
 #include "protocol/up/PushFile.h"
 #include "session/OperatorTreeFixture.h"
 #include "session/VisitorListFixture.h"
+#include "ui/NullWindowServices.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
 #include "ui/chat/ChatWorkspace.h"
@@ -36,7 +37,7 @@ namespace {
 
 namespace Box = Platform::Box;
 
-class RecordingServices : public MainWindowServices {
+class RecordingServices : public Test::NullWindowServices {
 public:
     void NotifyEvent(int index, const std::string& text, const std::string& detail,
                      const std::string& key) override {

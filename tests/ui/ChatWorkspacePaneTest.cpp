@@ -33,12 +33,13 @@
 #include "protocol/up/SetViewInstantTyping.h"
 #include "protocol/up/Typing.h"
 #include "session/VisitorListFixture.h"
+#include "ui/NullWindowServices.h"
 #include "ui/chat/ChatActions.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/widgets/FacePicker.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "util/Event.h"
 
@@ -106,7 +107,7 @@ protected:
     }
 
     Platform::RecordingDialogs* dialogs_ = nullptr;
-    MainWindowServices services_;
+    Velquin::Test::NullWindowServices services_;
     ControlRegistry controls_;
     std::unique_ptr<ChatWorkspace> pane_;
     Util::EventBinding queued_;

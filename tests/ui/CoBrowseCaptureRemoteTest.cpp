@@ -222,7 +222,7 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     // Switching visitors and resizing show only the visitor's own page; the other browser
     // lives on, hidden, with its page.
     Show(v1_);
-    EXPECT_EQ(form_->Services().FindHelpBrowser("v1"), static_cast<QWidget*>(first));
+    EXPECT_EQ(cb->FindHelpBrowser("v1"), first);
     cb->Browsers()->resize(640, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(cb->Browsers()->currentWidget(), first);
@@ -261,6 +261,13 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     EXPECT_FALSE(form_->Action("ToolButton_HelpBrowse")->isEnabled());
     cb->ActionHelpBrowseExecute();
     EXPECT_TRUE(cb->Panel()->isHidden());
+    // The tab follows the chat pane's state rule: a co-browsing visitor shows it in a chat of
+    // mine or one I started, not in one I only joined; the browser lives on meanwhile.
+    EXPECT_FALSE(cb->Pages()->isTabVisible(1));
+    EXPECT_EQ(cb->FindHelpBrowser("v2"), second);
+    agent_->SetVisitorState(v2_, 19);
+    agent_->Events().CurVisitorStateChanged.Raise();
+    EXPECT_TRUE(cb->Pages()->isTabVisible(1));
 }
 
 TEST_F(ChatHelpersRoad, TheCannedLinkPickerOffersTheLinksAndTheDropDownTheVisitedPages) {
@@ -527,8 +534,11 @@ TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgram
                 return true;
         return false;
     }));
-    // The remote-control step carries fresh credentials.
-    pane_->RunToolCommand("ToolButton_Remoto");
+    // The remote-control step carries fresh credentials; its button, placed only after the
+    // remote assistance took its click, still reaches it.
+    QAction remoto("远程协助");
+    form_->Controls().Register("ToolButton_Remoto", &remoto);
+    remoto.trigger();
     ASSERT_TRUE(sim_.WaitForCmd(RemoteStep::kCode, 1, 10000));
     EXPECT_NE(sim_.RequestsFor(RemoteStep::kCode)[0].query.find("&step21&type1&"),
               std::string::npos);

@@ -83,8 +83,9 @@ private:
 struct RecordingChat : NullChatWorkspacePane {
     std::vector<std::string> calls;
     void ActivateVisitorChatTab(Visitor& v) override { calls.push_back("activate " + v.ID); }
-    void RememberTransferVisitor(Visitor& v) override { calls.push_back("remember " + v.ID); }
-    void ResponseTransferChating() override { calls.push_back("answer transfer"); }
+    void ResponseTransferChating(Visitor* v) override {
+        calls.push_back("answer transfer " + (v ? v->ID : std::string("(remembered)")));
+    }
     void SwitchToNextVisitor() override { calls.push_back("next visitor"); }
     void MenuItem_EndChatingClick() override { calls.push_back("end chat"); }
     void ToolButton_CaptureClick() override { calls.push_back("capture"); }
@@ -539,7 +540,7 @@ TEST_F(MainFormTest, BalloonClicksByKind) {
     AddVisitor("v1", 5);
     Make();
     const BalloonRow rows[] = {
-        {0, "v1", TMainForm::kChatPage, {"remember v1", "answer transfer"}, false},
+        {0, "v1", TMainForm::kChatPage, {"answer transfer v1"}, false},
         {0, "gone", TMainForm::kChatPage, {}, false},
         {1, "", TMainForm::kChatPage, {}, false},
         {2, "NEWSHIJIAN", TMainForm::kChatPage, {}, false},
@@ -846,12 +847,12 @@ TEST_F(MainFormTest, PanesReachTheStatusTextAndEmptyTheVisitorDetails) {
     auto* orders = form_->findChild<QTableWidget*>("AdvColumnGrid_LastOrders");
     ASSERT_TRUE(profile && orders);
     services.ShowVisitorDetails(v);
-    services.ShowVisitorOrder(v, 0, false, "v1");
+    services.ShowOrders(v);
     EXPECT_EQ(profile->item(3, 1)->text(), QString("v1"));
     EXPECT_EQ(orders->item(0, 1)->text(), QString("D1"));
     // The last chat tab closed: nothing of the visitor stays in the details.
     services.ShowVisitorDetails(nullptr);
-    services.ShowVisitorOrder(nullptr, 0, false, std::string());
+    services.ShowOrders(nullptr);
     EXPECT_EQ(profile->item(3, 1)->text(), QString());
     EXPECT_EQ(orders->item(0, 1)->text(), QString());
 }

@@ -29,17 +29,17 @@
 #include "protocol/up/PushFile.h"
 #include "protocol/up/SendMsgToOperator.h"
 #include "session/VisitorListFixture.h"
+#include "ui/NullWindowServices.h"
+#include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/widgets/ChatView.h"
-#include "ui/frame/MainWindowServices.h"
 #include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
-#include "ui/main/operatorchat/OperatorChatPage.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 // Records what the page asks of the main window.
-class FakeHost : public MainWindowServices {
+class FakeHost : public Test::NullWindowServices {
 public:
     bool IsOperatorChatPageActive() const override { return pageActive; }
     bool IsForegroundWindow() const override { return foreground; }

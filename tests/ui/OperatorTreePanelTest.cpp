@@ -13,7 +13,7 @@
 #include "protocol/down/GroupInfo.h"
 #include "session/OperatorTreeFixture.h"
 #include "ui/LoginTestSupport.h"
-#include "ui/frame/MainWindowServices.h"
+#include "ui/NullWindowServices.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 
 using namespace Kestrum::Velquin;
@@ -22,7 +22,7 @@ namespace Box = Kestrum::Platform::Box;
 
 namespace {
 
-struct RecordingHost : MainWindowServices {
+struct RecordingHost : Test::NullWindowServices {
     void ShowOnlineOperatorCount(const std::string& text) override {
         calls.push_back("count " + text);
     }

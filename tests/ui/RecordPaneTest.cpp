@@ -22,7 +22,7 @@
 #include "session/SessionEvents.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
-#include "ui/frame/MainWindowServices.h"
+#include "ui/NullWindowServices.h"
 #include "ui/records/ContactCardForm.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/records/RelatedChatsForm.h"
@@ -41,7 +41,7 @@ std::string T(const QString& text) {
     return text.toStdString();
 }
 
-struct RecordingServices : MainWindowServices {
+struct RecordingServices : Test::NullWindowServices {
     void LoadChatSubject(Visitor* visitor) override { loaded.push_back(visitor); }
     void ShowStatusText(const std::string& text) override { statuses.push_back(text); }
     std::vector<Visitor*> loaded;

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QThread>
 
-#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "platform/WorkerThread.h"
+#include "ui/NullWindowServices.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/main/shell/CaptureHotKey.h"
 #include "ui/main/shell/PluginLinks.h"
@@ -171,7 +171,7 @@ TEST_F(ShellLinks, DestroyedWhileReadingEndsTheRead) {
     QCoreApplication::processEvents();
 }
 
-class RecordingAdHost : public MainWindowServices {
+class RecordingAdHost : public Test::NullWindowServices {
 public:
     void NotifyEvent(int kind, const std::string& text, const std::string&,
                      const std::string&) override {

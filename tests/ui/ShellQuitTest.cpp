@@ -2,10 +2,10 @@
 // forced close retried until the window is gone.
 #include <gtest/gtest.h>
 
-#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
 #include "session/BusinessAgent.h"
+#include "ui/NullWindowServices.h"
 #include "ui/main/shell/QuitFlow.h"
 
 namespace Kestrum::Velquin {
@@ -18,7 +18,7 @@ namespace {
 
 namespace T = Kestrum::Test;
 
-class RecordingQuitHost : public MainWindowServices {
+class RecordingQuitHost : public Test::NullWindowServices {
 public:
     void SetQuitting(bool q) override { calls.push_back(q ? "Quitting" : "NotQuitting"); }
     int AskToQuit(const QString& text, const QString& caption, int mode) override {

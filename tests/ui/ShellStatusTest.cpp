@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <limits>
 
-#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
 #include "session/BusinessAgent.h"
+#include "ui/NullWindowServices.h"
 #include "ui/main/shell/ApplicationActivation.h"
 #include "ui/main/shell/AutoAway.h"
 #include "ui/main/shell/KeepSessionProbe.h"
@@ -429,7 +429,7 @@ TEST_F(ShellStatus, KeepSessionProbePausesWhileLost) {
 namespace Kestrum::Velquin {
 namespace {
 
-class RecordingActivationHost : public MainWindowServices {
+class RecordingActivationHost : public Test::NullWindowServices {
 public:
     bool IsChatPageInFront() const override { return chatInFront; }
     void UpdateChatWithMeNavigation() override { calls.push_back("navigation"); }

@@ -29,13 +29,13 @@
 #include "session/VisitorListFixture.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
-#include "ui/widgets/ChatView.h"
+#include "ui/NullWindowServices.h"
 #include "ui/knowledge/KnowledgePanel.h"
-#include "ui/frame/MainWindowServices.h"
 #include "ui/main/TMainForm.h"
-#include "ui/widgets/FaceTextEdit.h"
 #include "ui/sms/SmsChatPage.h"
 #include "ui/sms/TSendSmsMsgForm.h"
+#include "ui/widgets/ChatView.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/TextEscape.h"
 
 namespace Kestrum::Velquin {
@@ -45,7 +45,7 @@ constexpr char kA[] = "13800000001";
 constexpr char kB[] = "13800000002";
 
 // Records what the page asks of the main window.
-class FakeHost : public MainWindowServices {
+class FakeHost : public Test::NullWindowServices {
 public:
     bool IsForegroundWindow() const override { return foreground; }
     bool IsSmsPageInFront() const override { return inFront; }

@@ -20,6 +20,8 @@
 #include "config/ViewConfig.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/VisitorListFixture.h"
+#include "ui/NullWindowServices.h"
+#include "ui/frame/PaneSeams.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/visitors/TFilterForm.h"
 #include "ui/main/visitors/TFrmConfigGridCols.h"
@@ -34,25 +36,40 @@ namespace Col = Kestrum::Velquin::VisitorCol;
 
 namespace {
 
-// Records what the list asks of the chat workspace and the record pane.
-struct RecordingChat : NullChatWorkspace {
+// Records what the list (through the window's services) and the current-visitor
+// coordinator ask of the chat workspace and the record pane.
+struct RecordingChat : NullChatWorkspacePane {
     std::vector<std::string> calls;
     void ActivateVisitorChatTab(Visitor& v) override { calls.push_back("activate " + v.ID); }
     void EnsureVisitorChatTab(Visitor& v) override { calls.push_back("tab " + v.ID); }
     void InviteCurrentVisitor() override { calls.push_back("invite"); }
     void AcceptCurrentVisitor() override { calls.push_back("accept"); }
-    void ResponseTransferChating() override { calls.push_back("transfer"); }
+    void ResponseTransferChating(Visitor* v) override {
+        calls.push_back("transfer" + (v ? " " + v->ID : std::string()));
+    }
     void ShowEmptyChat() override { calls.push_back("empty chat"); }
     void EnableChatTools(bool on) override { calls.push_back(on ? "tools on" : "tools off"); }
-    void OnHelpBrowseChangedImpl(const std::string& url, bool started,
-                                 const std::string& id) override {
-        calls.push_back("cobrowse '" + url + "' " + (started ? "1 " : "0 ") + id);
-    }
+    void EndCoBrowse(const std::string& id) override { calls.push_back("end cobrowse " + id); }
 };
 struct RecordingPane : NullRecordPane {
     std::vector<std::string> calls;
     void RefreshCrmPane() override { calls.push_back("refresh"); }
     void ShowBusinessHint(const std::string& text) override { calls.push_back("hint " + text); }
+};
+// The window's services as far as the list uses them: each call reaches the pane that
+// answers it, as in the window.
+struct PaneServices : Test::NullWindowServices {
+    PaneServices(RecordingChat& chat, RecordingPane& pane) : chat(chat), pane(pane) {}
+    void ActivateVisitorChatTab(Visitor& v) override { chat.ActivateVisitorChatTab(v); }
+    void EnsureVisitorChatTab(Visitor& v) override { chat.EnsureVisitorChatTab(v); }
+    void InviteCurrentVisitor() override { chat.InviteCurrentVisitor(); }
+    void AcceptCurrentVisitor() override { chat.AcceptCurrentVisitor(); }
+    void ResponseTransferChating(Visitor* v) override { chat.ResponseTransferChating(v); }
+    void EndCoBrowse(const std::string& id) override { chat.EndCoBrowse(id); }
+    void RefreshCrmPane() override { pane.RefreshCrmPane(); }
+    void ShowBusinessHint(const std::string& text) override { pane.ShowBusinessHint(text); }
+    RecordingChat& chat;
+    RecordingPane& pane;
 };
 struct RecordingNotices : VisitorNotices {
     std::vector<std::string> calls;
@@ -65,7 +82,7 @@ class VisitorListPanelTest : public VisitorListFixture {
 protected:
     void SetUp() override {
         VisitorListFixture::SetUp();
-        panel_ = std::make_unique<VisitorListPanel>(*agent_, &chat_, &pane_, &notices_);
+        panel_ = std::make_unique<VisitorListPanel>(*agent_, &services_, &notices_);
         panel_->Bind(agent_->Events());
         // The change of the current visitor runs through the window's coordinator.
         current_ = std::make_unique<CurrentVisitorChange>(*agent_, *panel_, chat_, pane_);
@@ -109,6 +126,7 @@ protected:
 
     RecordingChat chat_;
     RecordingPane pane_;
+    PaneServices services_{chat_, pane_};
     RecordingNotices notices_;
     std::unique_ptr<VisitorListPanel> panel_;
     std::unique_ptr<CurrentVisitorChange> current_;

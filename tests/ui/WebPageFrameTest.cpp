@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/frame/MainWindowServices.h"
 #include "LoginTestSupport.h"
 #include "net/TFastServerDetector.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
+#include "ui/NullWindowServices.h"
 #include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
@@ -29,7 +29,7 @@ bool PumpFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     return done();
 }
 
-class FakeHost : public MainWindowServices {
+class FakeHost : public Test::NullWindowServices {
 public:
     void PlaceWebProgress() override { ++placed; }
     void SetWebProgress(int percent, bool visible) override {

@@ -29,6 +29,7 @@ public:
         kManageCardCategories = 18,  // 9_3
         kDataAnalysis = 19,          // 10_1
         kBlockVisitors = 20,         // 11_1
+        kDeleteFavorites = 21,       // 13_1
         kInsertIntoChats = 22,       // 1_5
         kTakeOverChats = 23,         // 1_6
         kSeeOthersChats = 24,        // 1_7

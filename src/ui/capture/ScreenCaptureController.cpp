@@ -17,6 +17,7 @@
 #include "platform/ProgramFolder.h"
 #include "session/BusinessAgent.h"
 #include "session/ScreenCapture.h"
+#include "session/VisitorStates.h"
 #include "ui/capture/CaptureOverlay.h"
 #include "ui/capture/CaptureTipStrip.h"
 #include "ui/frame/ControlRegistry.h"
@@ -35,7 +36,7 @@ constexpr char kCannotWrite[] = "无法创建截屏文件！";
 bool MaySend(const Visitor* visitor) {
     if (!visitor) return false;
     const int32_t state = visitor->GetState();
-    return state == 2 || state == 4 || state == 19;
+    return VisitorStates::LeadsMyChat(state);
 }
 
 }  // namespace

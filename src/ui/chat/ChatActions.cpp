@@ -68,6 +68,7 @@ ChatActions::ChatActions(BusinessAgent& agent, MainWindowServices& services,
         {"ToolButton_SendQuestionary", "信息收集", "请访客留下联系方式",
          &ChatActions::SendCollectInfoTable},
         {"ToolButton_PushChart", "推送调查表", nullptr, &ChatActions::SendQuestionary},
+        // remote assistance and co-browsing take their clicks from the registry themselves
         {"ToolButton2", "远程协助", nullptr, nullptr},
         // the chat pane's buttons
         {"ToolButton_File", "传送文件", nullptr, &ChatActions::PushFile},
@@ -107,12 +108,6 @@ ChatActions::ChatActions(BusinessAgent& agent, MainWindowServices& services,
     connect(Action("ToolButton_Capture"), &QAction::triggered, this, [this] {
         if (pane_.capture) pane_.capture();
     });
-    for (const char* name : {"ToolButton2", "ToolButton_HelpBrowse"}) {
-        const std::string command = name;
-        connect(Action(name), &QAction::triggered, this, [this, command] {
-            if (pane_.toolCommand) pane_.toolCommand(command);
-        });
-    }
     connect(Action("MenuItem_PreventIP"), &QAction::triggered, this, [this] { Block(true); });
     connect(Action("MenuItem_PreventVID"), &QAction::triggered, this, [this] { Block(false); });
     // Hidden until the pairing shows them.

@@ -38,8 +38,6 @@ public:
     struct Pane {
         std::function<void()> endChat;
         std::function<void()> capture;
-        // Operations of other chat parts by control name (remote help, co-browsing).
-        std::function<void(const std::string&)> toolCommand;
         std::function<void()> focusInput;
     };
 

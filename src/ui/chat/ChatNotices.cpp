@@ -14,8 +14,9 @@
 #include "session/ReplyRules.h"
 #include "session/SessionEvents.h"
 #include "session/Visitor.h"
-#include "ui/frame/MainWindowServices.h"
+#include "session/VisitorStates.h"
 #include "ui/chat/dialogs/TFrmUpdateHint.h"
+#include "ui/frame/MainWindowServices.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
 
@@ -114,8 +115,8 @@ void ChatNotices::OnVisitorChattingWithMeImpl(Visitor* visitor) {
     const int previous = visitor->GetPrevState();
     const bool fromMultiParty =
         previous == 3 || previous == 12 || previous == 18 || previous == 19 || previous == 20;
-    if (replies.AutoWelcome && visitor->GetState() == 2 && !visitor->Inserted &&
-        !visitor->TakenOver && !fromMultiParty) {
+    if (replies.AutoWelcome && visitor->GetState() == VisitorStates::kChattingWithMe &&
+        !visitor->Inserted && !visitor->TakenOver && !fromMultiParty) {
         const std::string welcome = TrimText(replies.Welcome);
         if (!welcome.empty()) {
             const PreparedReply reply = PrepareReply(welcome, std::nullopt, faces_);

@@ -30,7 +30,9 @@
 #include "session/BusinessAgent.h"
 #include "session/ChatDecisions.h"
 #include "session/SessionClock.h"
+#include "session/SmsRules.h"
 #include "session/TypingPreview.h"
+#include "session/VisitorStates.h"
 #include "ui/capture/ScreenCaptureController.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
@@ -54,16 +56,6 @@ constexpr char kFaceSet[] = "tarvo";
 constexpr char kFaceControl[] = "ToolButton_AddFace";
 constexpr char kViewTypingControl[] = "ToolButton_ViewInstantTyping";
 constexpr int kServerOffset = 28800;
-
-bool SendsAsReply(int state) {
-    return state == 2 || state == 4;
-}
-bool SendsAsJoined(int state) {
-    return state == 14 || state == 18 || state == 19;
-}
-bool IsChattingWithMe(int state) {
-    return state == 2 || state == 4 || state == 8 || state == 18 || state == 19;
-}
 
 // The marker of a new or unread tab: a small orange dot.
 QIcon MarkerIcon() {
@@ -125,7 +117,7 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     coBrowse_->Attach(display_, input_);
     coBrowse_->chatToolsEnabled = [this] { return viewTypingButton_->isEnabled(); };
     capture_ = new ScreenCaptureController(agent_, services_, controls_, this);
-    remote_ = std::make_unique<RemoteAssist>(agent_);
+    remote_ = std::make_unique<RemoteAssist>(agent_, controls_, this);
     EnableChatTools(false);
     // What the registry says of a button (shown; allowed) joins the pane's own state.
     QPointer<ChatWorkspace> self(this);
@@ -188,11 +180,8 @@ void ChatWorkspace::SetDialogHooks(ChatDialogHooks hooks) {
     actions_->SetDialogHooks(std::move(hooks));
 }
 
-void ChatWorkspace::RememberTransferVisitor(Visitor& visitor) {
-    actions_->RememberTransferVisitor(visitor.ID);
-}
-
-void ChatWorkspace::ResponseTransferChating() {
+void ChatWorkspace::ResponseTransferChating(Visitor* visitor) {
+    if (visitor) actions_->RememberTransferVisitor(visitor->ID);
     actions_->RespondToTransfer();
 }
 
@@ -204,22 +193,12 @@ void ChatWorkspace::ArrangePairedToolButtons() {
     actions_->ArrangePairedToolButtons();
 }
 
-void ChatWorkspace::RunToolCommand(const std::string& controlName) {
-    if (coBrowse_->RunToolCommand(controlName)) return;
-    remote_->RunToolCommand(controlName);
-}
-
 void ChatWorkspace::ToolButton_CaptureClick() {
     capture_->ToolButton_CaptureClick();
 }
 
-void ChatWorkspace::OnHelpBrowseChangedImpl(const std::string& coBrowseId, bool started,
-                                            const std::string& visitorId) {
-    coBrowse_->OnHelpBrowseChanged(coBrowseId, started, visitorId);
-}
-
-QWidget* ChatWorkspace::FindHelpBrowser(const std::string& visitorId) {
-    return coBrowse_->FindHelpBrowser(visitorId);
+void ChatWorkspace::EndCoBrowse(const std::string& visitorId) {
+    coBrowse_->OnHelpBrowseChanged("", false, visitorId);
 }
 
 void ChatWorkspace::BuildControls() {
@@ -296,7 +275,6 @@ void ChatWorkspace::BuildControls() {
     ChatActions::Pane pane;
     pane.endChat = [this] { MenuItem_EndChatingClick(); };
     pane.capture = [this] { ToolButton_CaptureClick(); };
-    pane.toolCommand = [this](const std::string& name) { RunToolCommand(name); };
     pane.focusInput = [this] {
         if (CanFocusMsgInput()) FocusMsgInput();
     };
@@ -427,7 +405,7 @@ void ChatWorkspace::SyncTabs() {
 
 void ChatWorkspace::ShowDetails(Visitor& visitor) {
     services_.ShowVisitorDetails(&visitor);
-    services_.ShowVisitorOrder(&visitor, 0, false, visitor.ID);
+    services_.ShowOrders(&visitor);
 }
 
 void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
@@ -532,8 +510,8 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
     if (!visitor || tabs_.Active() < 0) return;
     const std::string id = visitor->ID;
     const int state = visitor->GetState();
-    if (state == 14) return RemoveChatTab(id);
-    if (state == 18) {
+    if (state == VisitorStates::kMonitoredByMe) return RemoveChatTab(id);
+    if (state == VisitorStates::kJoinedMultiParty) {
         Platform::GetDialogs().Ask("是否退出插入对话？", std::string(kReplyNoticeCaption),
                                    Platform::Box::kYesNo | Platform::Box::kIconQuestion,
                                    [this, id](int button) {
@@ -558,7 +536,7 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
         if (result != 1) return;
         Visitor* now = agent_.FindVisitor(id);
         const int nowState = now ? now->GetState() : -1;
-        if (now && now->CurChat && (nowState == 2 || nowState == 4 || nowState == 19)) {
+        if (now && now->CurChat && VisitorStates::LeadsMyChat(nowState)) {
             if (agent_.GetCurVisitor() != now) agent_.SetCurVisitor(now);
             agent_.ActionCloseVisitorChat(guard && guard->QuestionnaireChecked());
         }
@@ -575,7 +553,7 @@ void ChatWorkspace::RemoveChatTab(const std::string& visitorId) {
     if (tabs_.Count() == 0) {
         SyncTabs();
         services_.ShowVisitorDetails(nullptr);
-        services_.ShowVisitorOrder(nullptr, 0, false, std::string());
+        services_.ShowOrders(nullptr);
         // With no chat tab nothing of the last visitor stays in front.
         if (agent_.GetCurVisitor())
             agent_.SetCurVisitor(nullptr);
@@ -733,10 +711,10 @@ void ChatWorkspace::OnViewInstantTypingImpl() {
     instantMemo_->clear();
     Visitor* visitor = agent_.GetCurVisitor();
     const int state = visitor ? visitor->GetState() : -1;
-    const bool watching = visitor && visitor->CurChat && visitor->CurChat->Flag &&
-                          (state == 2 || state == 18 || state == 19);
+    const bool watching =
+        visitor && visitor->CurChat && visitor->CurChat->Flag && VisitorStates::TalksWithMe(state);
     instantPanel_->setVisible(watching);
-    viewTypingOn_ = watching || state == 2 || state == 4 || state == 18 || state == 19;
+    viewTypingOn_ = watching || VisitorStates::HasMyLiveChat(state);
     ApplyToolStates();
 }
 
@@ -763,19 +741,22 @@ void ChatWorkspace::OnCurVisitorStateChangedImpl() {
     if (!visitor || visitor->ID.empty()) {
         EnableChatTools(false);
         OnViewInstantTypingImpl();
-        coBrowse_->OnCurVisitorStateChanged();
+        coBrowse_->OnCurVisitorStateChanged(false);
         return;
     }
+    bool coBrowseTab = false;
     try {
         // The pick mark of the grid is spent only by a visitor in state 8.
-        const bool pickFlag = visitor->GetState() == 8 && services_.TakePickFlag();
+        const bool pickFlag =
+            visitor->GetState() == VisitorStates::kBeingPicked && services_.TakePickFlag();
         const ChatControlStates states =
             ComputeChatControlStates(ChatControlInputFor(agent_, *visitor, pickFlag));
         actions_->Apply(states, visitor);
         ApplyPaneStates(states);
         if (states.businessHint)
-            services_.ShowBusinessHint(*states.businessHint, states.businessHintText);
-        services_.ShowCoBrowseTab(visitor->ID, states.coBrowseTab);
+            services_.ShowBusinessHint(*states.businessHint ? states.businessHintText
+                                                            : std::string());
+        coBrowseTab = states.coBrowseTab;
         services_.SetSubjectPanelUsable(visitor, states.subjectPanelUsable);
     } catch (const std::exception& e) {
         Log().Error(
@@ -783,7 +764,7 @@ void ChatWorkspace::OnCurVisitorStateChangedImpl() {
             std::string(e.what()) + visitor->ID + "  " + std::to_string(visitor->GetState()));
     }
     ArrangePairedToolButtons();
-    coBrowse_->OnCurVisitorStateChanged();
+    coBrowse_->OnCurVisitorStateChanged(coBrowseTab);
     if (CanFocusMsgInput()) FocusMsgInput();
 }
 
@@ -815,6 +796,10 @@ void ChatWorkspace::UpdateSendButtonState() {
 }
 
 void ChatWorkspace::RichEdit_MsgInputChange() {
+    // With the FAQ lookup in the tree, the start of the reply goes into its search box.
+    const SmsRules::FaqFollowUp follow = SmsRules::FollowUpFaq(
+        input_->toPlainText().toStdString(), services_.FaqLookupMode(), services_.FaqLookupCount());
+    if (follow.setSearchText) services_.SetFaqSearchText(follow.searchText);
     Visitor* visitor = agent_.GetCurVisitor();
     if (!visitor) return;
     UpdateSendButtonState();
@@ -826,7 +811,7 @@ void ChatWorkspace::RichEdit_MsgInputChange() {
     }
 }
 
-bool ChatWorkspace::CanFocusMsgInput() {
+bool ChatWorkspace::CanFocusMsgInput() const {
     QWidget* window = this->window();
     if (!window || !window->isActiveWindow() || !isVisible() || !input_->isEnabled()) return false;
     return !services_.IsEvaluationInputInUse();
@@ -863,12 +848,16 @@ void ChatWorkspace::AdvToolButton_SendMsgClick() {
     services_.DelBalloonMsg(visitor->ID, 11);
     if (!verdict.ok()) return Refuse(verdict);
     const PreparedReply reply = PrepareReply(codeText, FontAttributesOf(*input_), faces_);
-    const int state = visitor->GetState();
-    if (SendsAsReply(state)) {
-        agent_.ActionSendMsg(visitor, reply.visitorForm, faqAnswer_, false, reply.displayForm);
-    } else if (SendsAsJoined(state)) {
-        agent_.ActionSendJoinedMsg(visitor, reply.visitorForm, faqAnswer_, false,
-                                   reply.displayForm);
+    switch (OutboundRouteFor(visitor->GetState(), LineOrigin::ChatInput)) {
+        case OutboundRoute::Reply:
+            agent_.ActionSendMsg(visitor, reply.visitorForm, faqAnswer_, false, reply.displayForm);
+            break;
+        case OutboundRoute::Joined:
+            agent_.ActionSendJoinedMsg(visitor, reply.visitorForm, faqAnswer_, false,
+                                       reply.displayForm);
+            break;
+        case OutboundRoute::None:
+            break;
     }
     faqAnswer_ = false;
     visitor->UnansweredLine = false;
@@ -879,7 +868,7 @@ void ChatWorkspace::AdvToolButton_SendMsgClick() {
     if (AppConfig::HotKeyConfig::Instance().GetShiftAfterSendMsg()) {
         for (int i = 1; i <= agent_.GetChattingVisitorCount(); ++i) {
             Visitor* v = agent_.GetChattingVisitorAt(i);
-            if (v && IsChattingWithMe(v->GetState()) && v->UnansweredSince > 0) {
+            if (v && VisitorStates::IsChattingWithMe(v->GetState()) && v->UnansweredSince > 0) {
                 next_.Restart();
                 break;
             }

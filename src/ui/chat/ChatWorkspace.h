@@ -45,9 +45,9 @@ class TRichFace;
 // classes of session/; this class draws them and wires them to the session object, whose
 // server settings (line limit, sensitive words, allowed links) it reads when a reply goes.
 // It binds the session events it shows in Bind, reaches the other panes only through the
-// window's services, and registers its own actions in the control registry. Operations
-// of other chat parts keep the stand-in's do-nothing defaults. GUI thread only.
-class ChatWorkspace : public QWidget, public NullChatWorkspacePane {
+// window's services, and registers its own actions in the control registry. GUI thread
+// only.
+class ChatWorkspace : public QWidget, public ChatWorkspacePane {
     Q_OBJECT
 public:
     ChatWorkspace(BusinessAgent& agent, MainWindowServices& services, ControlRegistry& controls,
@@ -61,7 +61,7 @@ public:
     void ActivateVisitorChatTab(Visitor& visitor) override;
     void EnsureVisitorChatTab(Visitor& visitor) override;
     void AcceptCurrentVisitor() override;
-    bool CanFocusMsgInput() override;
+    bool CanFocusMsgInput() const override;
     void FocusMsgInput() override;
     void ShowEmptyChat() override;
     void SetMsgInputText(const std::string& text) override;
@@ -71,8 +71,7 @@ public:
     void MenuItem_EndChatingClick() override;
     void SetInputFont(const QFont& font) override;
     void SetInputColour(const QColor& colour) override;
-    void RememberTransferVisitor(Visitor& visitor) override;
-    void ResponseTransferChating() override;
+    void ResponseTransferChating(Visitor* visitor) override;
     void InviteCurrentVisitor() override;
     void ArrangePairedToolButtons() override;
     // The window's coordinator of a change of the current visitor calls this first: the tab
@@ -93,12 +92,10 @@ public:
     // put on it after the pane's own buttons.
     QWidget* ChatToolBar() const { return toolBar_; }
     QToolButton* AddToolButton(QAction* action, const char* name);
-    // Co-browsing, screen capture and remote assistance (their own objects).
-    void RunToolCommand(const std::string& controlName) override;
+    // Co-browsing, screen capture and remote assistance are their own objects; these
+    // reach them for the window and the visitor list.
     void ToolButton_CaptureClick() override;
-    void OnHelpBrowseChangedImpl(const std::string& coBrowseId, bool started,
-                                 const std::string& visitorId) override;
-    QWidget* FindHelpBrowser(const std::string& visitorId) override;
+    void EndCoBrowse(const std::string& visitorId) override;
 
     // --- session events ---
     void OnCurVisitorStateChangedImpl();

@@ -23,6 +23,7 @@
 #include "protocol/up/StartupCB.h"
 #include "session/BusinessAgent.h"
 #include "session/SessionEvents.h"
+#include "session/VisitorStates.h"
 #include "ui/cobrowse/SelectUrlDialog.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
@@ -84,6 +85,9 @@ CoBrowse::CoBrowse(BusinessAgent& agent, MainWindowServices& services, ControlRe
         SelectUrlDialog dialog(agent_.CannedUrlLibrary.get(), panel_ ? panel_->window() : nullptr);
         return dialog.exec() == QDialog::Accepted ? dialog.SelectedUrl() : std::string();
     };
+    // The "协同浏览" button is the chat pane's action; its click comes here.
+    controls_.OnTriggered(
+        kControl, [this] { ActionHelpBrowseExecute(); }, this);
 }
 
 CoBrowse::~CoBrowse() = default;
@@ -164,22 +168,17 @@ void CoBrowse::Bind(SessionEvents& events) {
                  });
 }
 
-bool CoBrowse::RunToolCommand(const std::string& controlName) {
-    if (controlName != kControl) return false;
-    ActionHelpBrowseExecute();
-    return true;
-}
-
 bool CoBrowse::Allowed() const {
     const Visitor* visitor = agent_.GetCurVisitor();
-    return visitor && visitor->GetState() != 18 && (!chatToolsEnabled || chatToolsEnabled());
+    return visitor && visitor->GetState() != VisitorStates::kJoinedMultiParty &&
+           (!chatToolsEnabled || chatToolsEnabled());
 }
 
 void CoBrowse::SetButtonCaption(const char* caption) {
     if (QAction* action = controls_.Action(kControl)) action->setText(caption);
 }
 
-void CoBrowse::OnCurVisitorStateChanged() {
+void CoBrowse::OnCurVisitorStateChanged(bool tabAllowed) {
     if (!pages_) return;
     if (!Allowed()) {
         // No co-browse for a chat the operator only joined, or without the chat tools:
@@ -190,7 +189,7 @@ void CoBrowse::OnCurVisitorStateChanged() {
     const Visitor* visitor = agent_.GetCurVisitor();
     SetButtonCaption(visitor && visitor->CoBrowsing ? kCloseCaption : kCaption);
     // The tab belongs to the visitor looked at: shown only while that visitor co-browses.
-    const bool shown = visitor && FindHelpBrowser(visitor->ID) != nullptr;
+    const bool shown = tabAllowed && visitor && FindHelpBrowser(visitor->ID) != nullptr;
     if (!shown && pages_->currentIndex() == 1) pages_->setCurrentIndex(0);
     pages_->setTabVisible(1, shown);
 }

@@ -42,11 +42,11 @@ public:
     // control in its place) and the address panel just above `input`, in their layouts.
     void Attach(QWidget* chatDisplay, QWidget* input);
     void Bind(SessionEvents& events);
-    // The command of a tool button; false when it is not this one.
-    bool RunToolCommand(const std::string& controlName);
     // The current visitor or its state changed: a participant of a multi-party chat (state
-    // 18) or no visitor hides the panel; the tab shows the current visitor's browser.
-    void OnCurVisitorStateChanged();
+    // 18) or no visitor hides the panel. The tab shows the current visitor's browser when
+    // the chat pane's state rule allows it (`tabAllowed`: co-browsing in a chat of mine)
+    // and the browser exists; otherwise it is hidden, leaving the chat page in front.
+    void OnCurVisitorStateChanged(bool tabAllowed);
 
     // The session's co-browse event: started with the co-browse ID, or ended.
     void OnHelpBrowseChanged(const std::string& coBrowseId, bool started,

@@ -16,6 +16,7 @@
 #include "session/Activity.h"
 #include "session/BusinessAgent.h"
 #include "session/Visitor.h"
+#include "session/VisitorStates.h"
 #include "ui/evaluation/EvaluationUi.h"
 #include "ui/evaluation/SubjectHelper.h"
 #include "ui/records/SubjectTreeView.h"
@@ -29,7 +30,7 @@ constexpr int kMargin = 3;
 constexpr const char* kFailedHint = "提示:提交评估信息失败,请重试!";
 
 bool EvaluableState(int state) {
-    return state == 2 || state == 4 || state == 18 || state == 19;
+    return VisitorStates::HasMyLiveChat(state);
 }
 
 }  // namespace

@@ -3,26 +3,80 @@
 #include <QAction>
 #include <QWidget>
 
+#include "util/Loger.h"
+
 namespace Kestrum::Velquin {
+namespace {
+
+ControlRegistry::DuplicateReport& Report() {
+    static ControlRegistry::DuplicateReport report;
+    return report;
+}
+
+}  // namespace
+
+ControlRegistry::DuplicateReport ControlRegistry::SetDuplicateReport(DuplicateReport report) {
+    std::swap(Report(), report);
+    return report;
+}
+
+void ControlRegistry::ReportDuplicate(const std::string& name) {
+    if (const DuplicateReport& report = Report()) {
+        report(name);
+        return;
+    }
+    Log().Warn("ControlRegistry", "a control registered again while the first lives: " + name);
+}
 
 QAction* ControlRegistry::AddAction(const std::string& name, const char* text, QObject* parent) {
+    if (QAction* live = Action(name)) {
+        ReportDuplicate(name);
+        return live;
+    }
     auto* action = new QAction(QString::fromUtf8(text), parent ? parent : this);
     action->setObjectName(QString::fromStdString(name));
-    Of(name).action = action;
+    Attach(name, action);
     return action;
 }
 
 // A control registered after rights or switches spoke of it shows their word at once;
 // one nothing spoke of keeps the state its owner gave it.
 void ControlRegistry::Register(const std::string& name, QAction* action) {
-    Of(name).action = action;
+    if (QAction* live = Action(name)) {
+        if (live != action) ReportDuplicate(name);
+        return;
+    }
+    Attach(name, action);
     if (Decided(Of(name))) Refresh(name);
 }
 
 void ControlRegistry::RegisterWidget(const std::string& name, QWidget* widget) {
+    Control& c = Of(name);
+    if (c.widget && c.widget != widget) {
+        ReportDuplicate(name);
+        return;
+    }
     widget->setObjectName(QString::fromStdString(name));
-    Of(name).widget = widget;
-    if (Decided(Of(name))) Refresh(name);
+    c.widget = widget;
+    if (Decided(c)) Refresh(name);
+}
+
+void ControlRegistry::Attach(const std::string& name, QAction* action) {
+    Control& c = Of(name);
+    c.action = action;
+    auto pending = std::move(c.pending);
+    c.pending.clear();
+    for (auto& waiting : pending) {
+        // A handler whose context went while it waited goes with it.
+        if (waiting.hasContext && !waiting.context) continue;
+        Connect(action, std::move(waiting.handler), waiting.context.data());
+    }
+}
+
+void ControlRegistry::Connect(QAction* action, std::function<void()> handler,
+                              const QObject* context) {
+    connect(action, &QAction::triggered, context ? context : this,
+            [handler = std::move(handler)] { handler(); });
 }
 
 void ControlRegistry::RegisterCustom(const std::string& name,
@@ -31,14 +85,17 @@ void ControlRegistry::RegisterCustom(const std::string& name,
     Refresh(name);
 }
 
-void ControlRegistry::OnTriggered(const std::string& name, std::function<void()> handler) {
+void ControlRegistry::OnTriggered(const std::string& name, std::function<void()> handler,
+                                  const QObject* context) {
     if (QAction* action = Action(name))
-        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+        Connect(action, std::move(handler), context);
+    else
+        Of(name).pending.push_back({std::move(handler), context, context != nullptr});
 }
 
 QAction* ControlRegistry::Action(const std::string& name) const {
     auto it = controls_.find(name);
-    return it == controls_.end() ? nullptr : it->second.action;
+    return it == controls_.end() ? nullptr : it->second.action.data();
 }
 
 bool ControlRegistry::Contains(const std::string& name) const {

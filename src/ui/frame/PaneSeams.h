@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "ui/frame/VisitorListSeams.h"
-
 class QColor;
 class QFont;
 class QWidget;
@@ -14,45 +12,70 @@ namespace Kestrum::Velquin {
 class GroupInfo;
 class Visitor;
 struct SessionEvents;
-struct TWaitForEvalue;
 
 // How a pane is wired: the window builds it with what it needs (the session object, the
 // window's services, the control registry) and then calls its Bind with the session's
 // events; the pane binds every event it consumes there, itself, for as long as it lives
 // (an owner-bound Util::EventBinding). The window calls the Binds in a fixed order
 // (TMainForm::BindEvents says which) and binds only the events several panes share. The
-// interfaces below hold only what the window itself calls; a pane not built yet is the
-// stand-in further down, which binds and does nothing. GUI thread only.
+// interfaces below hold only what the window, its services and its current-visitor
+// coordinator call; a pane not built yet is the stand-in further down, which binds and
+// does nothing. A pane derives from its interface, not from the stand-in, so a call it
+// forgets to answer does not compile. GUI thread only.
 
 // The panes of the chat page: the chat tabs, the chat display and input, the chat tools,
-// the visitor's activity and details.
-class ChatWorkspacePane : public VisitorChatWorkspace {
+// the visitor's activity and details. The window's services forward the visitor list's
+// calls to it; the window and the current-visitor coordinator call the rest.
+class ChatWorkspacePane {
 public:
+    virtual ~ChatWorkspacePane() = default;
     virtual void Bind(SessionEvents& events) = 0;
-    // Opens the evaluation of a chat (as when its evaluation request comes in; the quit
-    // dialog's "立即评估").
-    virtual void OnWaitForEvalueComingImpl(TWaitForEvalue* entry, int flag, bool show) = 0;
+
+    // --- what the visitor list asks (through the window's services) ---
+    // Brings up the visitor's chat tab.
+    virtual void ActivateVisitorChatTab(Visitor& visitor) = 0;
+    // A chatting visitor found by the redraw pass: makes sure it has a chat tab, creating
+    // one (and, for the first tab, making it current) when it has none.
+    virtual void EnsureVisitorChatTab(Visitor& visitor) = 0;
+    // Opens the answer to the transfer offered to me for `visitor` (null: the visitor
+    // remembered from the last offer).
+    virtual void ResponseTransferChating(Visitor* visitor) = 0;
+    // The invitation and accept actions on the current visitor.
+    virtual void InviteCurrentVisitor() = 0;
+    virtual void AcceptCurrentVisitor() = 0;
+    // Ends the co-browse display of a visitor that left.
+    virtual void EndCoBrowse(const std::string& visitorId) = 0;
+
+    // --- the current visitor's change (the coordinator) ---
+    // The chat input may take the focus; giving it the focus.
+    virtual bool CanFocusMsgInput() const = 0;
+    virtual void FocusMsgInput() = 0;
+    // Shows the empty chat page (no visitor current any more).
+    virtual void ShowEmptyChat() = 0;
+    // The chat input takes the current visitor's unsent text.
+    virtual void SetMsgInputText(const std::string& text) = 0;
+    // Hides (and with `clear` empties) the typing preview.
+    virtual void HideTypingPreview(bool clear) = 0;
+    // Enables or disables the chat tools and input (no visitor current: disabled).
+    virtual void EnableChatTools(bool enabled) = 0;
+    // The current visitor changed (or is none): the chat in front follows it.
+    virtual void FollowCurrentVisitor() = 0;
+    // A visitor's properties changed: its name as shown may be new.
+    virtual void ShowVisitorName(Visitor& visitor) = 0;
 
     // --- operations the window's menus, keys and clock call ---
     // Opens the next visitor chatting with the operator (the chat key).
     virtual void SwitchToNextVisitor() = 0;
     // Ends the current visitor's chat as the end-chat button does (Ctrl+W).
     virtual void MenuItem_EndChatingClick() = 0;
-    // The command of a chat tool button or menu entry the pane handles, by the control's
-    // name ("ToolButtonTransferChating", "MenuItem_Prevent", ...).
-    virtual void RunToolCommand(const std::string& controlName) = 0;
     // Starts a screen capture (the capture button and the capture hot key).
     virtual void ToolButton_CaptureClick() = 0;
-    // The co-browse browser of a visitor, or null; shows only that visitor's browser.
-    virtual QWidget* FindHelpBrowser(const std::string& /*visitorId*/) { return nullptr; }
     // Shows one button of each pair of chat tool buttons.
     virtual void ArrangePairedToolButtons() = 0;
-    // Refills the combo of chats waiting for the operator's evaluation.
-    virtual void UpdateWaitForEvalueCombo() = 0;
     // The chat input's font (the [Font] setting as the window read it).
     virtual void SetInputFont(const QFont& font) = 0;
     // The chat input's text colour; an invalid colour: the desktop's text colour.
-    virtual void SetInputColour(const QColor& /*colour*/) {}
+    virtual void SetInputColour(const QColor& colour) = 0;
 };
 
 // The SMS page.
@@ -83,13 +106,40 @@ public:
 };
 
 // The customer-record and visitor-detail panes; they bind the record facade's results
-// in their Bind as well.
-class RecordPane : public VisitorRecordPane {
+// in their Bind as well. The window's services forward the visitor list's calls to it; the
+// window and the current-visitor coordinator call the rest.
+class RecordPane {
 public:
+    virtual ~RecordPane() = default;
     virtual void Bind(SessionEvents& events) = 0;
     // The card-category button ("管理") is shown only with the right to manage card
     // categories.
     virtual void SetCategoryManageShown(bool shown) = 0;
+    // Shows the current visitor's record again.
+    virtual void RefreshCrmPane() = 0;
+    // The redraw pass shows the details' first page; a visitor made current by the pass
+    // gets its details and orders. Without a visitor (null) both are emptied.
+    virtual void ShowFirstDetailsPage() = 0;
+    virtual void ShowVisitorDetails(Visitor* visitor) = 0;
+    virtual void ShowOrders(Visitor* visitor) = 0;
+    // The card of the visitor, or of none (null); then the related and selected chats.
+    virtual void ShowContactCard(Visitor* visitor) = 0;
+    virtual void FillRelatedChatList() = 0;
+    virtual void ShowSelectedChat() = 0;
+    // Paging counters and stored chats of the current visitor (none: zeros, empty list).
+    virtual void ShowStoredChats(Visitor* visitor) = 0;
+    // Referrer, search engine and keyword labels; the computer-information memo.
+    virtual void SetVisitorInfo(const std::string& ref, const std::string& engine,
+                                const std::string& keyword) = 0;
+    virtual void SetComputerInfo(const std::string& text) = 0;
+    // Gives the card's two save buttons their actions back.
+    virtual void RestoreCardSaveActions() = 0;
+    // Empties the page-tracing grid; no visitor current.
+    virtual void ClearTracing() = 0;
+    // No visitor current: the chat-subject part cannot evaluate (subjects cleared).
+    virtual void DisableEvaluation() = 0;
+    // The business hint of a trusted visitor chatting with me; empty: hidden.
+    virtual void ShowBusinessHint(const std::string& text) = 0;
 };
 
 // The operator tree (beside the operator chat).
@@ -130,25 +180,24 @@ public:
     void Bind(SessionEvents&) override {}
     void ActivateVisitorChatTab(Visitor&) override {}
     void EnsureVisitorChatTab(Visitor&) override {}
-    void RememberTransferVisitor(Visitor&) override {}
-    void ResponseTransferChating() override {}
+    void ResponseTransferChating(Visitor*) override {}
     void InviteCurrentVisitor() override {}
     void AcceptCurrentVisitor() override {}
-    void OnHelpBrowseChangedImpl(const std::string&, bool, const std::string&) override {}
-    bool CanFocusMsgInput() override { return false; }
+    void EndCoBrowse(const std::string&) override {}
+    bool CanFocusMsgInput() const override { return false; }
     void FocusMsgInput() override {}
     void ShowEmptyChat() override {}
     void SetMsgInputText(const std::string&) override {}
     void HideTypingPreview(bool) override {}
     void EnableChatTools(bool) override {}
-    void OnWaitForEvalueComingImpl(TWaitForEvalue*, int, bool) override {}
+    void FollowCurrentVisitor() override {}
+    void ShowVisitorName(Visitor&) override {}
     void SwitchToNextVisitor() override {}
-    void RunToolCommand(const std::string&) override {}
     void MenuItem_EndChatingClick() override {}
     void ToolButton_CaptureClick() override {}
     void ArrangePairedToolButtons() override {}
-    void UpdateWaitForEvalueCombo() override {}
     void SetInputFont(const QFont&) override {}
+    void SetInputColour(const QColor&) override {}
 };
 
 class NullSmsChatPane : public SmsChatPane {
@@ -166,7 +215,7 @@ public:
     void CheckBox_FaqClick(int) override {}
 };
 
-class NullRecordPaneFull : public RecordPane {
+class NullRecordPane : public RecordPane {
 public:
     void Bind(SessionEvents&) override {}
     void RefreshCrmPane() override {}

@@ -17,8 +17,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -41,14 +39,15 @@
 #include "session/ReplyRules.h"
 #include "session/SessionEvents.h"
 #include "session/Visitor.h"
+#include "session/VisitorStates.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/knowledge/KnowledgeBasePanel.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
 #include "ui/knowledge/LibraryTree.h"
 #include "ui/knowledge/ReplyCompleter.h"
-#include "ui/frame/ControlRegistry.h"
-#include "ui/frame/MainWindowServices.h"
-#include "ui/widgets/FaceTextEdit.h"
 #include "ui/util/WebPageOpener.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -510,10 +509,6 @@ void KnowledgePanel::Bind(SessionEvents& events) {
     events_.Bind(events.FavorChanged, [this](Favor* library) { OnFavorChangedImpl(library); });
     events_.Bind(events.FAQLoreArrived,
                  [this](FAQLore* answer, bool success) { OnFAQLoreAnswerImpl(answer, success); });
-    events_.Bind(events.ForBiddenWords,
-                 [this](bool check, const std::string& words, const std::string& text) {
-                     OnForBiddenWordsImpl(check, words, text);
-                 });
 }
 
 void KnowledgePanel::OnGroupInfoChangedImpl(GroupInfo*) {
@@ -675,13 +670,6 @@ void KnowledgePanel::OnFAQLoreAnswerImpl(const FAQLore* answer, bool success) {
     loreTree_->setUpdatesEnabled(true);
 }
 
-void KnowledgePanel::OnForBiddenWordsImpl(bool check, const std::string& words,
-                                          const std::string& text) {
-    sensitiveCheck_ = check;
-    sensitiveWords_ = words;
-    sensitiveText_ = text;
-}
-
 // ---------------------------------------------------------------------------------------
 // Search, expansion, settings
 
@@ -778,42 +766,15 @@ void KnowledgePanel::OnSearchSettingClick() {
         Rules::TypeOfSetting({on, radioInput_->isChecked()}));
 }
 
-void KnowledgePanel::SetChatInput(QTextEdit* input) {
-    if (chatInput_) disconnect(chatInput_, nullptr, this, nullptr);
-    chatInput_ = input;
-    if (!input) return;
-    // With the results in the tree, the start of the reply goes into the search box.
-    connect(input, &QTextEdit::textChanged, this, [this] {
-        if (!checkFaq_->isChecked() || !radioTree_->isChecked() || !chatInput_) return;
-        const std::string text = S(chatInput_->toPlainText());
-        const QString start =
-            text.empty() ? QString()
-                         : Q(GbkWidthPrefix(text, 2 * static_cast<size_t>(searchCount_->value())));
-        if (start != searchBox_->text()) searchBox_->setText(start);
-    });
-}
-
-void KnowledgePanel::SetSmsInput(QTextEdit* input) {
-    smsInput_ = input;
-}
-
 // ---------------------------------------------------------------------------------------
 // Using the entries
 
-QTextEdit* KnowledgePanel::TargetInput() const {
-    return services_.IsChatPageInFront() ? chatInput_.data() : smsInput_.data();
+InputServices::Reply KnowledgePanel::TargetInput() const {
+    return services_.IsChatPageInFront() ? InputServices::Reply::Chat : InputServices::Reply::Sms;
 }
 
 QTreeWidget* KnowledgePanel::AnswerTree() const {
     return pages_->currentIndex() == kFaqPage ? faqTree_ : loreTree_;
-}
-
-void KnowledgePanel::AppendLine(QTextEdit* input, const QString& text) {
-    QTextCursor cursor(input->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!input->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(text);
-    input->setTextCursor(cursor);
 }
 
 void KnowledgePanel::FocusChatInput() {
@@ -821,39 +782,39 @@ void KnowledgePanel::FocusChatInput() {
 }
 
 void KnowledgePanel::TreeView_FAQSearchTreeDblClick() {
-    QTextEdit* target = TargetInput();
+    const InputServices::Reply target = TargetInput();
     try {
         QTreeWidgetItem* item = faqTree_->currentItem();
-        if (!item || item->childCount() > 0 || !target || !target->isEnabled() ||
+        if (!item || item->childCount() > 0 || !services_.IsReplyInputEnabled(target) ||
             KindOf(item) != kFaq)
             return;
         const bool wasOn = checkFaq_->isChecked();
         checkFaq_->setChecked(false);
         OnSearchSettingClick();
         // The short text typed for the synchronous search gives way to the answer.
-        const std::string typed = S(target->toPlainText());
+        const std::string typed = services_.ReplyInputText(target);
         const size_t limit = 2 * static_cast<size_t>(searchCount_->value());
         if (wasOn && GbkWidthPrefix(typed + "\n", limit - 1).size() == typed.size() + 1)
-            target->clear();
-        AppendLine(target, Q(ValueOf(item)));
+            services_.ClearReplyInput(target);
+        services_.AppendReplyLine(target, ValueOf(item));
         checkFaq_->setChecked(wasOn);
         OnSearchSettingClick();
     } catch (const std::exception& e) {
         Log().Error("TMainForm::TreeView_FAQSearchTreeDblClick", e.what());
     }
-    if (target && target->isEnabled() && target->isVisible()) target->setFocus();
+    services_.FocusReplyInput(target);
 }
 
 void KnowledgePanel::TreeView_FAQTreeDblClick() {
     QTreeWidget* tree = AnswerTree();
     QTreeWidgetItem* item = tree->currentItem();
-    QTextEdit* target = TargetInput();
-    if (item && target && target->isEnabled()) {
+    const InputServices::Reply target = TargetInput();
+    if (item && services_.IsReplyInputEnabled(target)) {
         const QString kind = KindOf(item);
         const bool lore = tree == loreTree_;
         if (kind == kDir || kind == kFaq || lore) {
-            AppendLine(target, Q(ValueOf(item)));
-            if (lore && target == chatInput_) services_.MarkKnowledgeAnswer();
+            services_.AppendReplyLine(target, ValueOf(item));
+            if (lore && target == InputServices::Reply::Chat) services_.MarkKnowledgeAnswer();
         }
     }
     FocusChatInput();
@@ -866,26 +827,28 @@ void KnowledgePanel::SendAnswer(const std::string& value) {
     if (visitor && chatPage) {
         // The answer is library text that other operators edit: it goes as escaped text
         // in every state, never as markup.
+        const std::optional<QFont> inputFont = services_.ReplyInputFont(InputServices::Reply::Chat);
         const std::optional<FontAttributes> font =
-            chatInput_ ? std::optional(FontAttributesOf(chatInput_->font())) : std::nullopt;
+            inputFont ? std::optional(FontAttributesOf(*inputFont)) : std::nullopt;
         const PreparedReply reply = PrepareReply(text, font, nullptr);
-        switch (Rules::AnswerRouteFor(visitor->GetState())) {
-            case Rules::AnswerRoute::Reply:
+        switch (OutboundRouteFor(visitor->GetState(), LineOrigin::LibraryAnswer)) {
+            case OutboundRoute::Reply:
                 agent_.ActionSendMsg(visitor, reply.visitorForm, false, false, reply.displayForm);
                 break;
-            case Rules::AnswerRoute::Joined:
+            case OutboundRoute::Joined:
                 agent_.ActionSendJoinedMsg(visitor, reply.visitorForm, false, false,
                                            reply.displayForm);
                 break;
-            case Rules::AnswerRoute::None:
+            case OutboundRoute::None:
                 return;
         }
         services_.ResetVisitorNewMsgState(visitor);
         return;
     }
     if (visitor && !agent_.GetCurPhoneVisitor()) return;
-    if (!smsInput_ || !smsInput_->isEnabled()) return;
-    agent_.ActionSendSmsMsg(TextToHtml(text, FontAttributesOf(smsInput_->font()), true), 0);
+    const std::optional<QFont> smsFont = services_.ReplyInputFont(InputServices::Reply::Sms);
+    if (!smsFont || !services_.IsReplyInputEnabled(InputServices::Reply::Sms)) return;
+    agent_.ActionSendSmsMsg(TextToHtml(text, FontAttributesOf(*smsFont), true), 0);
 }
 
 void KnowledgePanel::MenuItem_FAQ_SendToVisitorClick() {
@@ -912,9 +875,9 @@ void KnowledgePanel::TreeView_UrlTreeDblClick() {
         if (chatPage) {
             urlBox_->setText(url);
             if (urlBox_->isEnabled() && urlBox_->isVisible()) urlBox_->setFocus();
-        } else if (smsInput_ && smsInput_->isEnabled()) {
-            AppendLine(smsInput_, url);
-            if (smsInput_->isVisible()) smsInput_->setFocus();
+        } else if (services_.IsReplyInputEnabled(InputServices::Reply::Sms)) {
+            services_.AppendReplyLine(InputServices::Reply::Sms, S(url));
+            services_.FocusReplyInput(InputServices::Reply::Sms);
         }
     }
 }
@@ -941,7 +904,7 @@ void KnowledgePanel::Button_PushClick() {
 void KnowledgePanel::TreeView_FFileDblClick() {
     QTreeWidgetItem* item = fileTree_->currentItem();
     Visitor* visitor = agent_.GetCurVisitor();
-    if (!item || !chatInput_ || !chatInput_->isEnabled() || !visitor) return;
+    if (!item || !services_.IsReplyInputEnabled(InputServices::Reply::Chat) || !visitor) return;
     const std::string fid = S(item->data(0, kFileIdRole).toString());
     if (fid.empty() || fid == Rules::kNoFileId) return;
     // A visitor without a server of its own is on the main server.
@@ -1020,7 +983,7 @@ void KnowledgePanel::Manage_FAQPopup() {
         const Visitor* visitor = agent_.GetCurVisitor();
         sendable = visitor && Rules::MaySendAnswer(visitor->GetState());
     } else {
-        sendable = smsInput_ && smsInput_->isEnabled();
+        sendable = services_.IsReplyInputEnabled(InputServices::Reply::Sms);
     }
     send->setEnabled(sendable);
     edit->setEnabled(sendable);
@@ -1040,7 +1003,7 @@ void KnowledgePanel::Manage_URLPopup() {
         send->setEnabled(sendable);
         edit->setEnabled(sendable);
     } else {
-        edit->setEnabled(smsInput_ && smsInput_->isEnabled());
+        edit->setEnabled(services_.IsReplyInputEnabled(InputServices::Reply::Sms));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "knowledge/FaqSearch.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/frame/PaneSeams.h"
 #include "util/Event.h"
 
@@ -29,7 +30,6 @@ class FAQLore;
 class FUF;
 class Favor;
 class KnowledgeBasePanel;
-class MainWindowServices;
 class PersonFAQ;
 
 // The knowledge pane beside the chat: four pages ("常用语", "知识库", "常用链接",
@@ -65,9 +65,6 @@ public:
     void OnGroupInfoChangedImpl(GroupInfo* message) override;
     void ShowNoLibraryRight() override;
     void CheckBox_FaqClick(int searchType) override;
-    // The chat reply box and the SMS input the entries go into (either may be null).
-    void SetChatInput(QTextEdit* input);
-    void SetSmsInput(QTextEdit* input);
     // The page control goes into `place` (the SMS page's panel under its phone list) while
     // that page is in front, and back into this pane for null; the trees' hover tips start
     // afresh in the new place.
@@ -83,7 +80,6 @@ public:
     void FillFFileTree(const FUF* files);
     void OnFavorChangedImpl(const Favor* library);
     void OnFAQLoreAnswerImpl(const FAQLore* answer, bool success);
-    void OnForBiddenWordsImpl(bool check, const std::string& words, const std::string& text);
 
     // --- the operator's gestures ---
     void AdvEditBtn_SearchStrChange();
@@ -143,9 +139,6 @@ public:
     // How many times the FAQ branches were drawn (a search that changes nothing draws
     // none).
     int FaqRebuildCount() const { return faqRebuilds_; }
-    bool SensitiveCheck() const { return sensitiveCheck_; }
-    const std::string& SensitiveWords() const { return sensitiveWords_; }
-    const std::string& SensitiveText() const { return sensitiveText_; }
 
 protected:
     // The trees' hover tips, a click on the selected folder's text that opens or closes it
@@ -163,10 +156,9 @@ private:
     void FillFaqBranch(QTreeWidgetItem* root, const std::vector<FaqTreeNode>& nodes);
     void RebuildSearchBranches();
     // The input of the page in front: the chat reply box on the chat page, else the SMS
-    // input.
-    QTextEdit* TargetInput() const;
+    // input (both reached through the window's services).
+    InputServices::Reply TargetInput() const;
     QTreeWidget* AnswerTree() const;
-    void AppendLine(QTextEdit* input, const QString& text);
     void FocusChatInput();
     void SendAnswer(const std::string& value);
     // An expanded or collapsed node sets its tree's expand button and folder picture.
@@ -178,13 +170,8 @@ private:
     ControlRegistry& controls_;
     Util::EventBinding events_;
     FaqSearch search_;
-    QPointer<QTextEdit> chatInput_;
-    QPointer<QTextEdit> smsInput_;
     bool nearInput_ = false;
     bool noRight_ = false;
-    bool sensitiveCheck_ = false;
-    std::string sensitiveWords_;
-    std::string sensitiveText_;
     int faqRebuilds_ = 0;
 
     QTabWidget* pages_ = nullptr;

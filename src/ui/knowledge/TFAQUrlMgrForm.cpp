@@ -32,8 +32,6 @@ constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;
 constexpr int kBrowsePage = 3;
-constexpr size_t kLibraryRight = 4;  // "2_1" or "2_2"
-constexpr size_t kFaqRight = 5;      // "2_2"
 
 QString U(const std::string& text) {
     return QString::fromStdString(text);
@@ -173,12 +171,12 @@ TFAQUrlMgrForm::~TFAQUrlMgrForm() {
 void TFAQUrlMgrForm::ApplyRights() {
     const Operator* me = agent_.GetOwnOperator();
     if (me->Role == Operator::kRoleAdministrator) return;
-    const bool faqRight = me->Permissions.Get(kFaqRight);
+    const bool faqRight = me->Permissions.Get(PermissionFlags::kManageLibraries);
     pages_->setTabVisible(0, faqRight);
     pages_->setTabVisible(1, faqRight);
     links_->SaveButton()->setVisible(faqRight);
     links_->ImportButton()->setVisible(faqRight);
-    if (!me->Permissions.Get(kLibraryRight)) {
+    if (!me->Permissions.Get(PermissionFlags::kSeeLibraries)) {
         for (QPushButton* b : {company_->SaveButton(), company_->ImportButton(),
                                links_->SaveButton(), links_->ImportButton()})
             b->setVisible(false);

@@ -19,7 +19,6 @@ namespace Kestrum::Velquin {
 namespace {
 
 constexpr const char* kCaption = "Zarnik在线客服平台通知";
-constexpr size_t kDeleteFavoritesRight = 21;  // "13_1"
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
@@ -72,8 +71,7 @@ TFavorMgrForm::TFavorMgrForm(BusinessAgent& agent, QWidget* parent)
     layout->addLayout(side);
 
     const Operator* me = agent_.GetOwnOperator();
-    delete_->setVisible(me->Role == Operator::kRoleAdministrator ||
-                        me->Permissions.Get(kDeleteFavoritesRight));
+    delete_->setVisible(me->May(PermissionFlags::kDeleteFavorites));
 
     {
         const QSignalBlocker block(tree_);

@@ -3,14 +3,14 @@
 #include <exception>
 
 #include "session/BusinessAgent.h"
+#include "ui/frame/PaneSeams.h"
 #include "ui/main/visitors/VisitorListPanel.h"
-#include "ui/frame/VisitorListSeams.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
 
 CurrentVisitorChange::CurrentVisitorChange(BusinessAgent& agent, VisitorListPanel& list,
-                                           VisitorChatWorkspace& chat, VisitorRecordPane& record)
+                                           ChatWorkspacePane& chat, RecordPane& record)
     : agent_(agent), list_(list), chat_(chat), record_(record) {}
 
 void CurrentVisitorChange::Bind(SessionEvents& events) {

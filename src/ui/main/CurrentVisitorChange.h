@@ -6,9 +6,9 @@
 namespace Kestrum::Velquin {
 
 class BusinessAgent;
-class VisitorChatWorkspace;
+class ChatWorkspacePane;
+class RecordPane;
 class VisitorListPanel;
-class VisitorRecordPane;
 struct SessionEvents;
 
 // The change of the current visitor, across the panes that show it, in its fixed order:
@@ -20,8 +20,8 @@ struct SessionEvents;
 // takes the focus when it may. GUI thread only.
 class CurrentVisitorChange {
 public:
-    CurrentVisitorChange(BusinessAgent& agent, VisitorListPanel& list, VisitorChatWorkspace& chat,
-                         VisitorRecordPane& record);
+    CurrentVisitorChange(BusinessAgent& agent, VisitorListPanel& list, ChatWorkspacePane& chat,
+                         RecordPane& record);
 
     // Makes this the listener of the current-visitor change until it is destroyed.
     void Bind(SessionEvents& events);
@@ -34,8 +34,8 @@ public:
 private:
     BusinessAgent& agent_;
     VisitorListPanel& list_;
-    VisitorChatWorkspace& chat_;
-    VisitorRecordPane& record_;
+    ChatWorkspacePane& chat_;
+    RecordPane& record_;
     // A visitor was shown since the chat display was last emptied.
     bool chatDisplayReset_ = false;
     Util::EventBinding events_;

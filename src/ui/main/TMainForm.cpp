@@ -132,7 +132,7 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     if (!parts_.sms && !agent_) ownSms_ = std::make_unique<NullSmsChatPane>();
     if (!parts_.knowledge) ownKnowledge_ = std::make_unique<NullKnowledgePane>();
     // With a session object the chat page builds the real record pane (BuildPages).
-    if (!parts_.record && !agent_) ownRecord_ = std::make_unique<NullRecordPaneFull>();
+    if (!parts_.record && !agent_) ownRecord_ = std::make_unique<NullRecordPane>();
     // Without a session object the operator panes have nothing to show.
     if (!parts_.operatorTree && !agent_)
         ownOperatorTree_ = std::make_unique<NullOperatorTreePane>();
@@ -276,7 +276,7 @@ void TMainForm::BuildPages() {
         }
         visitorNotices_ = std::make_unique<BalloonVisitorNotices>(*balloon_);
         visitorList_ =
-            new VisitorListPanel(*agent_, chat_, record_, visitorNotices_.get(), chatSplit);
+            new VisitorListPanel(*agent_, services_.get(), visitorNotices_.get(), chatSplit);
         chatSplit->addWidget(visitorList_);
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
         chatSplit->setStretchFactor(0, 2);
@@ -289,7 +289,6 @@ void TMainForm::BuildPages() {
             knowledgePanel_ = new KnowledgePanel(*agent_, *services_, *controls_);
             sideSplit->addWidget(knowledgePanel_);
             knowledge_ = knowledgePanel_;
-            if (chatWorkspace_) knowledgePanel_->SetChatInput(chatWorkspace_->Input());
         }
         knowledgeSplit->setStretchFactor(0, 2);
         knowledgeSplit->setStretchFactor(1, 1);
@@ -348,7 +347,6 @@ void TMainForm::BuildPages() {
         sms_ = smsChatPage_;
         // The SMS input gets the canned answers and its own suggestion list, emptied after
         // each message sent.
-        if (knowledgePanel_) knowledgePanel_->SetSmsInput(smsChatPage_->Input());
         ReplyCompleter* suggestions = ReplyCompleter::Attach(*smsChatPage_->Input(), *agent_);
         smsChatPage_->afterSend = [suggestions] { suggestions->Reset(); };
     }
@@ -545,7 +543,6 @@ void TMainForm::ApplyViewConfig() {
     statusBar()->setVisible(view.GetIsStatusBar());
     Action("MenuItem_IsToolBar")->setChecked(view.GetIsToolBar());
     panelToolBar_->setVisible(view.GetIsToolBar());
-    chat_->UpdateWaitForEvalueCombo();
     if (evaluation_) evaluation_->UpdateWaitForEvalueCombo(nullptr);
 }
 

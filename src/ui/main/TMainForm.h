@@ -10,6 +10,7 @@
 #include "platform/MessageTarget.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/frame/PaneSeams.h"
+#include "ui/frame/VisitorListSeams.h"
 #include "util/Event.h"
 
 class QAction;

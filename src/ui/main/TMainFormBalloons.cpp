@@ -23,10 +23,8 @@ void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem& item) {
         switch (item.kind) {
             case 0:
                 SelectChatTab();
-                if (Visitor* v = agent_ ? agent_->FindVisitor(item.id) : nullptr) {
-                    chat_->RememberTransferVisitor(*v);
-                    chat_->ResponseTransferChating();
-                }
+                if (Visitor* v = agent_ ? agent_->FindVisitor(item.id) : nullptr)
+                    chat_->ResponseTransferChating(v);
                 break;
             case 1:
                 SelectChatTab();

@@ -84,8 +84,9 @@ void TMainForm::BuildToolBar() {
 }
 
 // The tool bar's buttons in their order. The chat operations' actions are the chat pane's
-// (registered by it under these names); a chat pane the window did not build (a test's)
-// gets the window's own action, routed to it.
+// (registered by it under these names, each with its handler); for a chat pane the window
+// did not build (a test's) the window makes the action, and routes to it the operations
+// the pane interface names. The other owners' buttons take their clicks from the registry.
 void TMainForm::PlaceToolBarButtons() {
     struct Button {
         const char* name;
@@ -161,11 +162,9 @@ QAction* TMainForm::PlaceChatAction(const char* name, const char* text, QObject*
         controls_->OnTriggered(command, [this] { chat_->MenuItem_EndChatingClick(); });
     } else if (command == "ToolButtonAcceptTransferChating" ||
                command == "MenuItem_ResponseTransferChating2") {
-        controls_->OnTriggered(command, [this] { chat_->ResponseTransferChating(); });
+        controls_->OnTriggered(command, [this] { chat_->ResponseTransferChating(nullptr); });
     } else if (command == "ToolButton_Capture") {
         controls_->OnTriggered(command, [this] { chat_->ToolButton_CaptureClick(); });
-    } else if (command != "ToolButton_Filter" && command != "ToolButton_MyState2") {
-        controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
     }
     return action;
 }
@@ -241,8 +240,6 @@ void TMainForm::BuildMenus() {
             });
         } else if (command == "s1" || command == "Menu_FFreUFileManger") {
             controls_->OnTriggered(command, [this, command] { OpenLibraryWindow(command); });
-        } else {
-            controls_->OnTriggered(command, [this, command] { chat_->RunToolCommand(command); });
         }
     }
 
@@ -420,7 +417,6 @@ void TMainForm::MenuItem_ToolOptionClick(bool hotKeysPage) {
     }
     autoAway_->SettingsChanged();
     SyncSendKeyMenu();
-    chat_->UpdateWaitForEvalueCombo();
     if (evaluation_) evaluation_->UpdateWaitForEvalueCombo(nullptr);
 }
 

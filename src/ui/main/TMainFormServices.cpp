@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTextCursor>
+#include <QTextEdit>
 
 #include "notices/Balloon_S.h"
 #include "notices/NoticeDispatcher.h"
@@ -27,6 +29,8 @@
 #include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/sms/SmsChatPage.h"
+#include "ui/widgets/FaceTextEdit.h"
 
 namespace Kestrum::Velquin {
 
@@ -167,24 +171,87 @@ void TMainForm::WindowServices::ChooseInputFont() {
     if (form_.inputFont_) form_.inputFont_->MenuItemSetFontClick();
 }
 
+// --- the reply inputs, for the knowledge pane ---
+
+QTextEdit* TMainForm::WindowServices::ReplyEdit(Reply input) const {
+    if (input == Reply::Chat) return form_.chatWorkspace_ ? form_.chatWorkspace_->Input() : nullptr;
+    return form_.smsChatPage_ ? form_.smsChatPage_->Input() : nullptr;
+}
+
+bool TMainForm::WindowServices::IsReplyInputEnabled(Reply input) const {
+    const QTextEdit* edit = ReplyEdit(input);
+    return edit && edit->isEnabled();
+}
+
+std::string TMainForm::WindowServices::ReplyInputText(Reply input) const {
+    const QTextEdit* edit = ReplyEdit(input);
+    return edit ? edit->toPlainText().toStdString() : std::string();
+}
+
+void TMainForm::WindowServices::ClearReplyInput(Reply input) {
+    if (QTextEdit* edit = ReplyEdit(input)) edit->clear();
+}
+
+void TMainForm::WindowServices::AppendReplyLine(Reply input, const std::string& text) {
+    QTextEdit* edit = ReplyEdit(input);
+    if (!edit) return;
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!edit->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(QString::fromStdString(text));
+    edit->setTextCursor(cursor);
+}
+
+void TMainForm::WindowServices::FocusReplyInput(Reply input) {
+    QTextEdit* edit = ReplyEdit(input);
+    if (edit && edit->isEnabled() && edit->isVisible()) edit->setFocus();
+}
+
+std::optional<QFont> TMainForm::WindowServices::ReplyInputFont(Reply input) const {
+    const QTextEdit* edit = ReplyEdit(input);
+    if (!edit) return std::nullopt;
+    return edit->font();
+}
+
 // --- the visitor list ---
 
 void TMainForm::WindowServices::ResetVisitorNewMsgState(Visitor* visitor) {
     if (form_.visitorList_) form_.visitorList_->ResetVisitorNewMsgState(visitor);
 }
 
-int TMainForm::WindowServices::SelectQueueGridRowByVisitorID(const std::string& visitorId) const {
-    return form_.visitorList_ ? form_.visitorList_->SelectQueueGridRowByVisitorID(visitorId) : -1;
-}
-
-void TMainForm::WindowServices::SetQueueGridCell(int row, const std::string& header,
-                                                 const std::string& value) {
-    if (form_.visitorList_) form_.visitorList_->SetQueueGridCell(row, header, value);
-}
-
 void TMainForm::WindowServices::UpdateChatWithMeNavigation() {
     Visitor* cur = form_.agent_ ? form_.agent_->GetCurVisitor() : nullptr;
     if (cur && form_.visitorList_) form_.visitorList_->ChangeNavagetionDate(cur);
+}
+
+// --- the chat tabs and the chat operations, for the visitor list ---
+
+void TMainForm::WindowServices::ActivateVisitorChatTab(Visitor& visitor) {
+    form_.chat_->ActivateVisitorChatTab(visitor);
+}
+
+void TMainForm::WindowServices::EnsureVisitorChatTab(Visitor& visitor) {
+    form_.chat_->EnsureVisitorChatTab(visitor);
+}
+
+void TMainForm::WindowServices::ResponseTransferChating(Visitor* visitor) {
+    form_.chat_->ResponseTransferChating(visitor);
+}
+
+void TMainForm::WindowServices::ShowVisitorName(Visitor& visitor) {
+    form_.chat_->ShowVisitorName(visitor);
+}
+
+void TMainForm::WindowServices::InviteCurrentVisitor() {
+    form_.chat_->InviteCurrentVisitor();
+}
+
+void TMainForm::WindowServices::AcceptCurrentVisitor() {
+    form_.chat_->AcceptCurrentVisitor();
+}
+
+void TMainForm::WindowServices::EndCoBrowse(const std::string& visitorId) {
+    form_.chat_->EndCoBrowse(visitorId);
 }
 
 // --- customer records and visitor details ---
@@ -199,8 +266,21 @@ void TMainForm::WindowServices::ShowVisitorDetails(Visitor* visitor) {
 
 // The panes ask for a visitor's first order, or for none when no chat is left to show
 // (the orders grid is emptied); browsing the orders stays inside the record pane.
-void TMainForm::WindowServices::ShowVisitorOrder(Visitor* visitor, int, bool, const std::string&) {
+void TMainForm::WindowServices::ShowOrders(Visitor* visitor) {
     form_.record_->ShowOrders(visitor);
+}
+
+void TMainForm::WindowServices::ShowFirstDetailsPage() {
+    form_.record_->ShowFirstDetailsPage();
+}
+
+void TMainForm::WindowServices::SetVisitorInfo(const std::string& ref, const std::string& engine,
+                                               const std::string& keyword) {
+    form_.record_->SetVisitorInfo(ref, engine, keyword);
+}
+
+void TMainForm::WindowServices::ShowBusinessHint(const std::string& text) {
+    form_.record_->ShowBusinessHint(text);
 }
 
 // --- chat subjects and evaluation ---
@@ -208,11 +288,6 @@ void TMainForm::WindowServices::ShowVisitorOrder(Visitor* visitor, int, bool, co
 void TMainForm::WindowServices::LoadChatSubject(Visitor* visitor) {
     if (form_.evaluation_ && form_.evaluation_->Panel())
         form_.evaluation_->Panel()->LoadChatSubject(visitor);
-}
-
-void TMainForm::WindowServices::UpdateEvaluationCaption() {
-    if (form_.evaluation_ && form_.evaluation_->Panel())
-        form_.evaluation_->Panel()->UpdateEvaluationCaption();
 }
 
 bool TMainForm::WindowServices::IsEvaluationInputInUse() const {
@@ -224,10 +299,7 @@ void TMainForm::WindowServices::RushSubjectFromFile() {
 }
 
 void TMainForm::WindowServices::OpenEvaluation(TWaitForEvalue& entry) {
-    if (form_.evaluation_)
-        form_.evaluation_->OnWaitForEvalueComingImpl(&entry, 1, true);
-    else
-        form_.chat_->OnWaitForEvalueComingImpl(&entry, 1, true);
+    if (form_.evaluation_) form_.evaluation_->OnWaitForEvalueComingImpl(&entry, 1, true);
 }
 
 void TMainForm::WindowServices::SetSubjectPanelUsable(Visitor* visitor, bool usable) {
@@ -252,10 +324,6 @@ void TMainForm::WindowServices::ShowMainWindow() {
     form_.show();
 }
 
-QWidget* TMainForm::WindowServices::FindHelpBrowser(const std::string& visitorId) {
-    return form_.chat_->FindHelpBrowser(visitorId);
-}
-
 void TMainForm::WindowServices::ForceClose(int reason, const std::string& text) {
     form_.OnForceCloseImpl(reason, text);
 }
@@ -275,10 +343,6 @@ int TMainForm::WindowServices::FaqLookupCount() const {
 void TMainForm::WindowServices::SetFaqSearchText(const std::string& text) {
     if (form_.knowledgePanel_)
         form_.knowledgePanel_->SearchBox()->setText(QString::fromStdString(text));
-}
-
-void TMainForm::WindowServices::ShowBusinessHint(bool shown, const std::string& text) {
-    form_.record_->ShowBusinessHint(shown ? text : std::string());
 }
 
 void TMainForm::WindowServices::PushLink(const std::string& url) {

@@ -2,8 +2,17 @@
 
 #include "session/BusinessAgent.h"
 #include "session/SessionEvents.h"
+#include "ui/frame/ControlRegistry.h"
 
 namespace Kestrum::Velquin {
+
+RemoteAssist::RemoteAssist(BusinessAgent& agent, ControlRegistry& controls, const QObject* owner)
+    : agent_(agent) {
+    controls.OnTriggered(
+        "ToolButton2", [this] { ToolButton2Click(); }, owner);
+    controls.OnTriggered(
+        "ToolButton_Remoto", [this] { ToolButton_RemotoClick(); }, owner);
+}
 
 void RemoteAssist::Bind(SessionEvents& events) {
     events_.Bind(events.RemoteForOperator, [this](const std::string& visitorId, int answer) {
@@ -11,16 +20,12 @@ void RemoteAssist::Bind(SessionEvents& events) {
     });
 }
 
-bool RemoteAssist::RunToolCommand(const std::string& controlName) {
-    if (controlName == "ToolButton2") {
-        agent_.ActionStartRemoteHelp();
-        return true;
-    }
-    if (controlName == "ToolButton_Remoto") {
-        agent_.ActionRemoteStep(21, 1);
-        return true;
-    }
-    return false;
+void RemoteAssist::ToolButton2Click() {
+    agent_.ActionStartRemoteHelp();
+}
+
+void RemoteAssist::ToolButton_RemotoClick() {
+    agent_.ActionRemoteStep(21, 1);
 }
 
 }  // namespace Kestrum::Velquin

@@ -3,9 +3,12 @@
 
 #include "util/Event.h"
 
+class QObject;
+
 namespace Kestrum::Velquin {
 
 class BusinessAgent;
+class ControlRegistry;
 struct SessionEvents;
 
 // The chat pane's remote assistance: the two "远程协助" buttons and the visitor's answers.
@@ -16,11 +19,15 @@ struct SessionEvents;
 // the operator accepts. GUI thread only.
 class RemoteAssist {
 public:
-    explicit RemoteAssist(BusinessAgent& agent) : agent_(agent) {}
+    // Takes the clicks of its two buttons from the registry, whenever they are registered,
+    // for as long as `owner` (the pane that holds it) lives.
+    RemoteAssist(BusinessAgent& agent, ControlRegistry& controls, const QObject* owner);
 
     void Bind(SessionEvents& events);
-    // The command of a tool button; false when it is not one of these.
-    bool RunToolCommand(const std::string& controlName);
+    // "ToolButton2": starts the remote-help program for the current visitor.
+    void ToolButton2Click();
+    // "ToolButton_Remoto": the remote-control step for the current visitor.
+    void ToolButton_RemotoClick();
 
 private:
     BusinessAgent& agent_;

@@ -17,8 +17,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -36,16 +36,16 @@
 #include "session/Visitor.h"
 #include "sim/SimKnowledgeBase.h"
 #include "ui/LoginTestSupport.h"
+#include "ui/NullWindowServices.h"
 #include "ui/SimSessionFixture.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/frame/ControlRegistry.h"
 #include "ui/knowledge/KnowledgeBasePanel.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/LibraryPage.h"
 #include "ui/knowledge/TFAQUrlMgrForm.h"
-#include "ui/frame/ControlRegistry.h"
-#include "ui/frame/MainWindowServices.h"
-#include "ui/widgets/FaceTextEdit.h"
 #include "ui/util/WebPageOpener.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/TextEscape.h"
 
 using namespace Kestrum;
@@ -308,7 +308,7 @@ TEST(KnowledgePaneEdition, TheSecondEditionCallsTheFaqTheKnowledgeBaseAndAsksNoQ
         AppConfig::ConfigModule::Load();
         {
             BusinessAgent agent;
-            MainWindowServices services;
+            Velquin::Test::NullWindowServices services;
             ControlRegistry controls;
             KnowledgePanel pane(agent, services, controls);
             EXPECT_EQ(pane.Pages()->tabText(KnowledgePanel::kFaqPage), U(e.faqTab)) << e.token;

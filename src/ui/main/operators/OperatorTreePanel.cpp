@@ -92,7 +92,7 @@ int LineOf(const QComboBox* box, const std::string& operatorId) {
 
 OperatorTreePanel::OperatorTreePanel(BusinessAgent& agent, MainWindowServices* services,
                                      QWidget* parent)
-    : QWidget(parent), agent_(agent), services_(services ? *services : noServices_), tree_(agent) {
+    : QWidget(parent), agent_(agent), services_(services), tree_(agent) {
     setObjectName("OperatorTreePanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -377,16 +377,16 @@ void OperatorTreePanel::OnGroupInfoChangedImpl(GroupInfo* info) {
 }
 
 void OperatorTreePanel::OnOperatorOnlineImpl(Operator* op) {
-    if (op)
-        services_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(op->Name) + "上线了。", "",
-                              "");
+    if (op && services_)
+        services_->NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(op->Name) + "上线了。", "",
+                               "");
 }
 
 void OperatorTreePanel::OnOperatorOfflineImpl(Operator* op) {
-    if (!op) return;
+    if (!op || !services_) return;
     const std::string name = op->Name;  // the notice may reach code that changes the model
-    services_.NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(name) + "离线了。", "", "");
-    services_.DelBalloonMsg(name, kTransferBalloonKind);
+    services_->NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(name) + "离线了。", "", "");
+    services_->DelBalloonMsg(name, kTransferBalloonKind);
 }
 
 // ----- operations of the window -----
@@ -394,7 +394,7 @@ void OperatorTreePanel::OnOperatorOfflineImpl(Operator* op) {
 void OperatorTreePanel::UpdateOnlineOperatorCount() {
     std::string text = "在线客服数：" + std::to_string(tree_.OnlineCount());
     if (text != shownCount_) {
-        services_.ShowOnlineOperatorCount(text);
+        if (services_) services_->ShowOnlineOperatorCount(text);
         shownCount_ = std::move(text);
     }
     tree_.RefreshChatCounts();
@@ -467,7 +467,7 @@ void OperatorTreePanel::TreeViewGroupDblClick() {
     if (entry->Kind != OperatorEntryKind::Operator || !addressee_) return;
     const int line = LineOf(addressee_, entry->Key);
     if (line > 0) addressee_->setCurrentIndex(line);
-    if (services_.CanFocusOperatorChatInput()) services_.FocusOperatorChatInput();
+    if (services_ && services_->CanFocusOperatorChatInput()) services_->FocusOperatorChatInput();
 }
 
 void OperatorTreePanel::TreeViewGroupChange() {
@@ -565,7 +565,7 @@ void OperatorTreePanel::MenuItemGroupAllClick(QAction* item) {
     builtSearch_.clear();
     ShowAllOperatorGroups();
     tree_.SortAll();
-    if (services_.CanFocusOperatorChatInput()) services_.FocusOperatorChatInput();
+    if (services_ && services_->CanFocusOperatorChatInput()) services_->FocusOperatorChatInput();
 }
 
 void OperatorTreePanel::MenuitemGroupSortByStateClick(QAction* item) {

@@ -141,8 +141,7 @@ private:
     void UpkeepCombos(const Operator& op);
 
     BusinessAgent& agent_;
-    MainWindowServices noServices_;
-    MainWindowServices& services_;
+    MainWindowServices* services_;  // null: the panel shows and focuses nothing outside itself
     OperatorTree tree_;
     std::unordered_map<const OperatorTreeEntry*, QTreeWidgetItem*> items_;
     // Entries added in the running batch, shown when it ends.

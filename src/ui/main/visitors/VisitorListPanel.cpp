@@ -24,7 +24,9 @@
 #include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
+#include "session/VisitorStates.h"
 #include "ui/frame/ControlRegistry.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/main/visitors/TFilterForm.h"
 #include "ui/main/visitors/TFrmConfigGridCols.h"
 #include "ui/main/visitors/TFrm_MulSortConfig.h"
@@ -132,26 +134,13 @@ void NavigationCombo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) emit attentionMayChange();
 }
 
-VisitorListPanel::VisitorListPanel(BusinessAgent& agent, VisitorChatWorkspace* chat,
-                                   VisitorRecordPane* record, VisitorNotices* notices,
-                                   QWidget* parent)
-    : QWidget(parent), agent_(agent) {
-    if (!chat) {
-        ownChat_ = std::make_unique<NullChatWorkspace>([this] {
-            if (pick_) pick_(agent_.GetCurVisitor());
-        });
-        chat = ownChat_.get();
-    }
-    if (!record) {
-        ownRecord_ = std::make_unique<NullRecordPane>();
-        record = ownRecord_.get();
-    }
+VisitorListPanel::VisitorListPanel(BusinessAgent& agent, VisitorServices* services,
+                                   VisitorNotices* notices, QWidget* parent)
+    : QWidget(parent), agent_(agent), services_(services) {
     if (!notices) {
         ownNotices_ = std::make_unique<NullNotices>();
         notices = ownNotices_.get();
     }
-    chat_ = chat;
-    record_ = record;
     notices_ = notices;
 
     auto* layout = new QVBoxLayout(this);
@@ -424,7 +413,7 @@ void VisitorListPanel::RedrawRow(Visitor& visitor, int row, const VisitorGridCon
     VisitorStateToGrid(visitor, *target, context, effects);
     ChangeNavagetionDate(&visitor);
     if (effects.PickFlag) pickFlag_ = true;
-    if (effects.EndCoBrowse) chat_->OnHelpBrowseChangedImpl("", false, visitor.ID);
+    if (effects.EndCoBrowse && services_) services_->EndCoBrowse(visitor.ID);
 }
 
 bool VisitorListPanel::BelongsToMe(const Visitor& visitor) const {
@@ -442,7 +431,7 @@ bool VisitorListPanel::BelongsToMe(const Visitor& visitor) const {
 void VisitorListPanel::OnBatchUpdateGridDataImpl() {
     QElapsedTimer elapsed;
     elapsed.start();
-    record_->ShowFirstDetailsPage();
+    if (services_) services_->ShowFirstDetailsPage();
     TGridUpdateCacheList& cache = agent_.GridUpdateCache;
     if (cache.Count() == 0) return;
     const std::vector<std::string> ids = cache.Items();
@@ -454,20 +443,20 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
         // to open becomes current, and a pass with several new chats must not take the
         // operator away from the visitor looked at.
         Visitor* current = agent_.GetCurVisitor();
-        if (current && (current->GetState() == 2 || current->GetState() == 18) &&
+        if (services_ && current && VisitorStates::OpensChatTab(current->GetState()) &&
             std::find(ids.begin(), ids.end(), current->ID) != ids.end())
-            chat_->EnsureVisitorChatTab(*current);
+            services_->EnsureVisitorChatTab(*current);
         for (const std::string& id : ids) {
             try {
                 Visitor* v = agent_.FindVisitor(id);
                 if (!v) continue;
-                if (v->GetState() == 2 || v->GetState() == 18) {
-                    chat_->EnsureVisitorChatTab(*v);
+                if (VisitorStates::OpensChatTab(v->GetState())) {
+                    if (services_) services_->EnsureVisitorChatTab(*v);
                     v = agent_.FindVisitor(id);  // the chat page may have acted on it
                     if (!v) continue;
                 }
                 int row = model_->RowOf(id);
-                const bool offline = v->GetState() == 16;
+                const bool offline = v->GetState() == VisitorStates::kOffline;
                 if ((row >= 0 || offline) && offline && !BelongsToMe(*v) &&
                     agent_.CanRemoveOfflineVisitor(v)) {
                     if (!connectionLost_) {
@@ -948,7 +937,7 @@ void VisitorListPanel::Timer_ComboBoxFlashTimer() {
 void VisitorListPanel::ComboBox_ChatWithMeSelect(int line) {
     if (line <= 0) return;
     if (Visitor* v = agent_.FindVisitor(chatWithMeList_.GetVisitorID(line - 1)))
-        chat_->ActivateVisitorChatTab(*v);
+        if (services_) services_->ActivateVisitorChatTab(*v);
 }
 
 void VisitorListPanel::ComboBox_TransferChatSelect(int line) {
@@ -956,8 +945,7 @@ void VisitorListPanel::ComboBox_TransferChatSelect(int line) {
     Visitor* v = agent_.FindVisitor(transferList_.GetVisitorID(line - 1));
     if (!v) return;
     emit chatPageRequested();
-    chat_->RememberTransferVisitor(*v);
-    chat_->ResponseTransferChating();
+    if (services_) services_->ResponseTransferChating(v);
     emit firstNavigationItemRequested();
 }
 
@@ -979,7 +967,8 @@ void VisitorListPanel::ComboBox_WaitForSelect(int line) {
         // What closing the list adds: the current visitor's row, its page in state 18.
         if (Visitor* current = agent_.GetCurVisitor()) {
             SelectRowOfVisitor(*current);
-            if (current->GetState() == 18) emit visitorChatPageRequested();
+            if (current->GetState() == VisitorStates::kJoinedMultiParty)
+                emit visitorChatPageRequested();
         }
     } catch (const std::exception& e) {
         Log().Error("TMainForm.ComboBox_WaitForCloseUp", e.what());
@@ -1024,12 +1013,12 @@ void VisitorListPanel::OnAutoRemoveOfflineVisitorImpl() {
 void VisitorListPanel::OnVisitorPropertyChangedImpl(Visitor* visitor) {
     if (!visitor) return;
     // The chat tab and transcript show the name together with the grid.
-    if (chat_) chat_->ShowVisitorName(*visitor);
+    if (services_) services_->ShowVisitorName(*visitor);
     try {
         const int row = model_->RowOf(visitor->ID);
         if (row >= 0) {
             if (visitor == agent_.GetCurVisitor())
-                record_->SetVisitorInfo(visitor->Ref, visitor->Ser, visitor->Key);
+                if (services_) services_->SetVisitorInfo(visitor->Ref, visitor->Ser, visitor->Key);
             model_->MutableRow(row)->Cells[VisitorCol::Name] =
                 visitor->Kind == 1 ? visitor->TrustedName : visitor->Card.Name;
             model_->RowsChanged({row});
@@ -1053,9 +1042,9 @@ void VisitorListPanel::ShowCurrentVisitor(Visitor* v) {
         auto line = [&](const TNavigationList& list, bool chosen) {
             return chosen ? list.IndexOfVisitor(v) + 1 : 0;
         };
-        const int waitFor = line(waitingList_, state == 1);
-        const int chatWithMe = line(chatWithMeList_, state == 2 || state == 4);
-        const int transfer = line(transferList_, state == 5);
+        const int waitFor = line(waitingList_, state == VisitorStates::kRequestingChat);
+        const int chatWithMe = line(chatWithMeList_, VisitorStates::IsMyOwnChat(state));
+        const int transfer = line(transferList_, state == VisitorStates::kTransferredToMe);
         ComboBox_WaitFor->setCurrentIndex(waitFor);
         ComboBox_ChatWithMe->setCurrentIndex(chatWithMe);
         ComboBox_TransferChat->setCurrentIndex(transfer);
@@ -1074,11 +1063,11 @@ void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {
     if (!record) return;
     Visitor* v = agent_.FindVisitor(record->vid);
     if (!v) return;
-    if (v == agent_.GetCurVisitor()) {
-        record_->RefreshCrmPane();
+    if (v == agent_.GetCurVisitor() && services_) {
+        services_->RefreshCrmPane();
         const int state = v->GetState();
-        if ((state == 2 || state == 18 || state == 19) && !v->Business.empty())
-            record_->ShowBusinessHint(
+        if (VisitorStates::TalksWithMe(state) && !v->Business.empty())
+            services_->ShowBusinessHint(
                 "姓名:" + v->GetDisplayName() + "  登录名:" + v->TrustedLoginName +
                 "  用户类型:" + v->UserType + "  主动营销类型:" + v->Business);
     }
@@ -1104,10 +1093,11 @@ void VisitorListPanel::ClickRow(int proxyRow) {
         agent_.SetCurVisitor(v);
         v = agent_.GetCurVisitor();
         if (!v) return;
-        chat_->ActivateVisitorChatTab(*v);
+        if (services_) services_->ActivateVisitorChatTab(*v);
         const Operator* me = agent_.GetOwnOperator();
         const Operator* op = v->CurChat ? v->CurChat->GetOp() : nullptr;
-        if (v->GetState() == 14 || (op && me && op == me)) record_->RefreshCrmPane();
+        if (services_ && (v->GetState() == VisitorStates::kMonitoredByMe || (op && me && op == me)))
+            services_->RefreshCrmPane();
     } catch (const std::exception& e) {
         Log().Warn("TMainForm::AdvColumnGrid_QueueRowUpdate", e.what());
     }
@@ -1118,7 +1108,7 @@ void VisitorListPanel::ArrowKeyReleased() {
     Visitor* v = SelectedRowVisitor();
     agent_.SetSelectedVisitor(v);
     agent_.SetCurVisitor(v);
-    if (agent_.GetCurVisitor()) record_->RefreshCrmPane();
+    if (agent_.GetCurVisitor() && services_) services_->RefreshCrmPane();
 }
 
 void VisitorListPanel::ShowGridMenu(const QPoint& at) {
@@ -1145,14 +1135,14 @@ void VisitorListPanel::DoubleClickRow(int proxyRow) {
     Visitor* v = VisitorOfProxyRow(proxyRow);
     if (!v) return;
     switch (v->GetState()) {
-        case 0:
-            chat_->InviteCurrentVisitor();
+        case VisitorStates::kBrowsing:
+            if (services_) services_->InviteCurrentVisitor();
             break;
-        case 1:
-            chat_->AcceptCurrentVisitor();
+        case VisitorStates::kRequestingChat:
+            if (services_) services_->AcceptCurrentVisitor();
             break;
-        case 5:
-            chat_->ResponseTransferChating();
+        case VisitorStates::kTransferredToMe:
+            if (services_) services_->ResponseTransferChating(nullptr);
             break;
         default:
             break;

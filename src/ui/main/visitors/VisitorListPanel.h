@@ -27,6 +27,7 @@ namespace Kestrum::Velquin {
 
 class BusinessAgent;
 class ControlRegistry;
+class VisitorServices;
 struct SessionEvents;
 class Operator;
 class TrustfulVisitor;
@@ -70,11 +71,11 @@ class VisitorListPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // Seams left null get stand-ins that do nothing (the chat workspace's accept calls
-    // the pick action).
-    VisitorListPanel(BusinessAgent& agent, VisitorChatWorkspace* chat = nullptr,
-                     VisitorRecordPane* record = nullptr, VisitorNotices* notices = nullptr,
-                     QWidget* parent = nullptr);
+    // The list reaches the chat workspace and the record pane through the window's
+    // services; without them (a list on its own) it only shows, sorts and picks. Notices
+    // left null get a stand-in that does nothing.
+    VisitorListPanel(BusinessAgent& agent, VisitorServices* services = nullptr,
+                     VisitorNotices* notices = nullptr, QWidget* parent = nullptr);
     ~VisitorListPanel() override;
 
     void Bind(SessionEvents& events);
@@ -239,11 +240,8 @@ private:
     void SetSortMark(QAction* action);
 
     BusinessAgent& agent_;
-    std::unique_ptr<VisitorChatWorkspace> ownChat_;
-    std::unique_ptr<VisitorRecordPane> ownRecord_;
+    VisitorServices* services_;
     std::unique_ptr<VisitorNotices> ownNotices_;
-    VisitorChatWorkspace* chat_;
-    VisitorRecordPane* record_;
     VisitorNotices* notices_;
 
     VisitorGridModel* model_ = nullptr;
