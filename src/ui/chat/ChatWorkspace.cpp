@@ -268,7 +268,8 @@ void ChatWorkspace::BuildControls() {
     instantMemo_->setObjectName("Memo_InstantTypingMsg");
     instantMemo_->setReadOnly(true);
     instantMemo_->setAccessibleName("访客正在输入的内容");
-    instantMemo_->setMaximumHeight(60);
+    // Two lines of what the visitor types: the transcript above keeps its room.
+    instantMemo_->setMaximumHeight(2 * instantMemo_->fontMetrics().lineSpacing() + 12);
     instantLayout->addWidget(instantMemo_);
     instantPanel_->hide();
     topLayout->addWidget(instantPanel_);
@@ -390,7 +391,7 @@ void ChatWorkspace::BuildControls() {
     // tool bar, a few lines of reply, the send row) until the operator moves the splitter.
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    RememberSplitter(split, "ChatInput", {400, 130});
+    RememberSplitter(split, "ChatInput", {400, 115});
     outer->addWidget(split, 1);
 
     msgNotify_ = new QTimer(this);

@@ -286,7 +286,7 @@ void TMainForm::BuildPages() {
         chatSplit->setChildrenCollapsible(false);
         chatSplit->setStretchFactor(0, 0);
         chatSplit->setStretchFactor(1, 1);
-        RememberSplitter(chatSplit, "VisitorPage", {170, 430});
+        RememberSplitter(chatSplit, "VisitorPage", {150, 450});
         // Beside the visitors and the chat: the visitor's records above the knowledge pane,
         // so the chat page still fits a 1280 x 720 screen.
         auto* sideSplit = new QSplitter(Qt::Vertical, knowledgeSplit);
