@@ -14,6 +14,9 @@ if(TARGET velquin)
   # The emoticon pictures made at build time.
   install(DIRECTORY ${VELQUIN_EMOTICON_DIR}/ DESTINATION ${VELQUIN_INSTALL_DIR}/face/tarvo
           PATTERN ".made" EXCLUDE)
+  # The folders the program writes into: screen captures and library caches.
+  install(DIRECTORY DESTINATION ${VELQUIN_INSTALL_DIR}/Files/Capture)
+  install(DIRECTORY DESTINATION ${VELQUIN_INSTALL_DIR}/Cache)
   install(FILES ${PROJECT_SOURCE_DIR}/data/velquin-url.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

@@ -12,7 +12,10 @@
 # 09-end-chat.png (Ctrl+W: the question whether to end the chat in front),
 # 10-knowledge.png (the knowledge pane beside the chat with the server's FAQ, and the
 # favourites menu open),
-# 11-evaluation.png (that chat ended, the evaluation window open on it).
+# 11-evaluation.png (that chat ended, the evaluation window open on it),
+# 12-sms.png (the SMS page with a phone visitor's messages).
+# The display is 1366 x 768, the most common laptop screen; the window fills it above the
+# tray host's strip, as a maximised window does under a window manager.
 set -eu
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -36,7 +39,7 @@ trap cleanup EXIT INT TERM
 
 # A display of its own, with a tray host so the console has a tray to close to.
 display=":$((90 + $$ % 100))"
-Xvfb "$display" -screen 0 1366x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 pids="$pids $!"
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
 i=0
@@ -81,7 +84,17 @@ window() { xdotool search --onlyvisible --name "Tarvo在线客服沟通平台" 2
 i=0
 while [ -z "$(window)" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
 [ -n "$(window)" ] || { echo "the main window did not come up:"; cat "$tmp/console.log"; exit 1; }
-sleep 3
+# Without a window manager nothing maximises the window: it is given the screen above the
+# tray host's 24-pixel strip.
+fill() {
+    for w in $(xdotool search --onlyvisible --name "Tarvo在线客服沟通平台" 2>/dev/null); do
+        xdotool windowmove --sync "$w" 0 0 windowsize --sync "$w" 1366 744 >/dev/null 2>&1 || true
+    done
+}
+sleep 1
+fill
+sleep 2
+fill
 shot 01-login.png
 sleep 8
 shot 02-visitors.png
@@ -106,7 +119,7 @@ nav() {
     done
     xdotool key Return >/dev/null 2>&1 || true
 }
-# Points of the window as the layout puts them at its default size (1100 x 720): the chat
+# Points of the window as the layout puts them at 1366 x 744: the chat
 # page holds the visitor grid above the chat, and the record pane above the knowledge pane
 # to their right.
 click() {
@@ -139,7 +152,7 @@ if command -v xdotool >/dev/null 2>&1; then
     key Escape
     sleep 0.5
     # The record pane beside the chat: the related chats of the visitor taken.
-    click "${VELQUIN_HISTORY_TAB_X:-880}" "${VELQUIN_HISTORY_TAB_Y:-147}"
+    click "${VELQUIN_HISTORY_TAB_X:-995}" "${VELQUIN_HISTORY_TAB_Y:-147}"
     sleep 3
     shot 08-record-pane.png
     # Ctrl+W asks whether to end the chat in front; the question stays open for the
@@ -161,6 +174,12 @@ if command -v xdotool >/dev/null 2>&1; then
     nav 4
     sleep 10
     shot 05-web-page.png
+    # The SMS page (the third item shown), its first phone visitor chosen.
+    nav 2
+    sleep 2
+    click 190 176
+    sleep 2
+    shot 12-sms.png
     # Back on the chat page, the chat taken above ends ("结束对话" on the tool bar, the
     # question answered); the evaluation window opens on it by itself.
     nav 0

@@ -30,9 +30,7 @@ std::string LibraryCache::Folder() {
 }
 
 bool LibraryCache::MakeFolder() {
-    std::error_code ec;
-    std::filesystem::create_directories(Platform::ResolvePath("Cache"), ec);
-    return std::filesystem::is_directory(Platform::ResolvePath("Cache"), ec);
+    return !Platform::MakeProgramSubfolder("Cache").empty();
 }
 
 std::string LibraryCache::Prefix(std::string_view companyId) {

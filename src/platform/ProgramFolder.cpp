@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace Kestrum::Platform {
@@ -85,6 +87,16 @@ std::string ResolvePathIn(const std::string& base, std::string_view name) {
 
 std::string ResolvePath(std::string_view relative) {
     return ResolvePathIn(ProgramFolder(), relative);
+}
+
+std::string MakeProgramSubfolder(std::string_view relative, std::string* error) {
+    const std::string folder = ResolvePath(relative);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::error_code probe;
+    if (std::filesystem::is_directory(folder, probe)) return folder;
+    if (error) *error = folder + ": " + (ec ? ec.message() : std::string("not a folder"));
+    return {};
 }
 
 }  // namespace Kestrum::Platform

@@ -21,4 +21,9 @@ std::string ResolvePath(std::string_view relative);
 // Resolves `name` against `base` (a folder) with the same case rule.
 std::string ResolvePathIn(const std::string& base, std::string_view name);
 
+// The program's own folder `relative` (resolved as ResolvePath does), made with its parents
+// when it is missing, so a file can be written into it. Empty when it cannot be made (the
+// reason in `error`).
+std::string MakeProgramSubfolder(std::string_view relative, std::string* error = nullptr);
+
 }  // namespace Kestrum::Platform

@@ -21,6 +21,19 @@ TEST(ProgramFolder, ResolvesNamesWithoutRegardToCase) {
     EXPECT_EQ(ResolvePath("data/chat"), dir.File("data/chat"));
 }
 
+TEST(ProgramFolder, MakesAMissingSubfolderAndReportsOneThatCannotBeMade) {
+    Kestrum::Test::TempProgramFolder dir;
+    EXPECT_EQ(MakeProgramSubfolder("Files/Capture"), dir.File("Files/Capture"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("Files/Capture")));
+    // An existing folder is found as ResolvePath finds it, whatever the spelling.
+    EXPECT_EQ(MakeProgramSubfolder("files\\capture"), dir.File("Files/Capture"));
+    // A file in the way: nothing is made, and the reason names the place.
+    dir.Write("Cache", "a file");
+    std::string error;
+    EXPECT_EQ(MakeProgramSubfolder("Cache", &error), "");
+    EXPECT_NE(error.find(dir.File("Cache")), std::string::npos) << error;
+}
+
 TEST(Gbk, ConvertsBothWaysAndKeepsWhatGbkLacks) {
     EXPECT_EQ(GbkToUtf8("\xD6\xD0"), "\xE4\xB8\xAD");  // 中
     EXPECT_EQ(Utf8ToGbk("\xE4\xB8\xAD"), "\xD6\xD0");

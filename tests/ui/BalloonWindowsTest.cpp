@@ -73,6 +73,19 @@ TEST(BalloonPlacement, Table) {
          {{second, bottomPanel}, std::nullopt, QPoint(0, 0)},
          QPoint(3003, 905),
          QPoint(0, 909)},
+        // A maximised main window's status bar ends in the balloons' corner: they go above it.
+        {"tray at the bottom over a maximised window",
+         {{bottomPanel}, QRect(1880, 1055, 22, 22), QPoint(1890, 1060), QRect(0, 1026, 1920, 24)},
+         QPoint(1723, 937),
+         QPoint(1682, 909)},
+        {"no tray, panel at the bottom, over a maximised window",
+         {{bottomPanel}, std::nullopt, QPoint(500, 500), QRect(0, 1020, 1920, 30)},
+         QPoint(1723, 931),
+         QPoint(292, 909)},
+        {"tray at the top, the status bar far below",
+         {{topPanel}, QRect(1880, 4, 22, 22), QPoint(1890, 10), QRect(0, 1056, 1920, 24)},
+         QPoint(1723, 30),
+         QPoint(1682, 40)},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(PlaceBalloon(row.input, size), row.balloon) << row.name;
@@ -80,6 +93,10 @@ TEST(BalloonPlacement, Table) {
         if (row.input.trayIcon) {
             EXPECT_FALSE(QRect(row.balloon, size).intersects(*row.input.trayIcon))
                 << row.name << ": over the tray icon";
+        }
+        if (row.input.keepClear) {
+            EXPECT_FALSE(QRect(row.balloon, size).intersects(*row.input.keepClear))
+                << row.name << ": over the status bar";
         }
     }
 }

@@ -375,13 +375,33 @@ TEST_F(ChatHelpersRoad, TheCaptureKeyFreezesTheDesktopAndTheSelectionGoesToTheVi
     EXPECT_EQ(count, 2u);
 }
 
+// A fresh installation (or one whose folder was removed) has no "Files/Capture": the
+// capture makes it and goes out.
+TEST_F(ChatHelpersRoad, ACaptureMakesItsMissingFolder) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
+    std::filesystem::remove_all(folder_->File("Files"));
+    ScreenCaptureController* capture = pane_->Capture();
+    capture->grabDesktop = TwoScreens;
+    capture->HideMainWindowItem()->setChecked(false);
+    capture->ToolButton_CaptureClick();
+    ASSERT_TRUE(capture->Overlay()->isVisible());
+    capture->SendCapture(QRect(0, 0, 40, 40));
+    EXPECT_TRUE(dialogs_->shown.empty()) << "no box: the folder is made";
+    ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the picture was pushed";
+    ASSERT_TRUE(std::filesystem::is_directory(folder_->File("Files/Capture")));
+    EXPECT_FALSE(std::filesystem::is_empty(folder_->File("Files/Capture")));
+}
+
 TEST_F(ChatHelpersRoad, ACaptureThatCannotBeWrittenOrHasNoVisitorSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
     ScreenCaptureController* capture = pane_->Capture();
     capture->grabDesktop = TwoScreens;
     capture->HideMainWindowItem()->setChecked(false);
     CaptureOverlay* overlay = capture->Overlay();
-    // No "Files/Capture" folder: the box, nothing pushed, the window closes.
+    // A file where the folder should be: it cannot be made. The box, nothing pushed, the
+    // window closes.
+    std::filesystem::remove_all(folder_->File("Files"));
+    folder_->Write("Files", "not a folder");
     capture->ToolButton_CaptureClick();
     ASSERT_TRUE(overlay->isVisible());
     EXPECT_TRUE(form_->isVisible()) << "the window stays when it is not to hide";
@@ -390,6 +410,7 @@ TEST_F(ChatHelpersRoad, ACaptureThatCannotBeWrittenOrHasNoVisitorSendsNothing) {
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0].text, "无法创建截屏文件！");
     // The visitor left the sending states meanwhile: dropped silently.
+    std::filesystem::remove(folder_->File("Files"));
     std::filesystem::create_directories(folder_->File("Files/Capture"));
     capture->ToolButton_CaptureClick();
     agent_->SetVisitorState(v1_, 3);

@@ -43,6 +43,7 @@
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/ToolBarIcons.h"
+#include "ui/main/balloon/TBallonWnd_History_Form.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/shell/MainStatusBar.h"
@@ -134,6 +135,9 @@ protected:
     void Switches(const std::string& codes) {
         FunctionControl m;
         m.screenCapture = codes.find("5_2") != std::string::npos;
+        m.sendFile = codes.find("5_3") != std::string::npos;
+        m.helpBrowse = codes.find("5_4") != std::string::npos;
+        m.emoticons = codes.find("5_10") != std::string::npos;
         m.invitation = codes.find("11_1") != std::string::npos;
         m.sideBarItems3And4 = codes.find("11_8") != std::string::npos;
         m.hideSideBarItems7And8 = codes.find("13_2") != std::string::npos;
@@ -366,6 +370,30 @@ TEST_F(MainFormTest, RightsAndSwitchesOnOneControlShowItOnlyWithBoth) {
     EXPECT_EQ(after["ToolButtonInvitedChating"], "hidden");
 }
 
+// A button the switches rule out leaves the screen rather than staying there disabled: the
+// chat pane's buttons beside its input and the operator chat's emoticon button.
+TEST_F(MainFormTest, ButtonsTheSwitchesRuleOutAreHiddenOnScreen) {
+    Make(false, true);
+    form_->show();
+    const std::pair<const char*, const char*> rows[] = {
+        {"ToolButton_Capture_Button", "5_2"},    {"ToolButton_File_Button", "5_3"},
+        {"ToolButton_HelpBrowse_Button", "5_4"}, {"ToolButton_AddFace", "5_10"},
+        {"ToolButton_OpFace", "5_10"},
+    };
+    for (const auto& [name, code] : rows) {
+        auto* button = form_->findChild<QToolButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isHidden()) << name << " without " << code;
+    }
+    Switches("5_2,5_3,5_4,5_10");
+    for (const auto& [name, code] : rows)
+        EXPECT_FALSE(form_->findChild<QToolButton*>(name)->isHidden()) << name << " with " << code;
+    Switches("");
+    for (const auto& [name, code] : rows)
+        EXPECT_TRUE(form_->findChild<QToolButton*>(name)->isHidden())
+            << name << " without " << code;
+}
+
 TEST_F(MainFormTest, OperatorWithoutPermissionsSeesNoChatControls) {
     me_->Role = Operator::kRoleOperator;
     me_->Permissions = PermissionFlags();
@@ -563,6 +591,40 @@ TEST_F(MainFormTest, BalloonClicksByKind) {
             << int(row.kind) << " " << row.id;
         EXPECT_TRUE(form_->isVisible());
     }
+}
+
+// The road back from the tray: the operator left the window maximised on the operator
+// chat and closed it; a visitor asks for a chat; the tray's list of unhandled notices offers
+// "未处理的对话请求", and its click brings the window back maximised on the visitor page.
+// The tray's own "显示主窗口(&M)" keeps the window maximised too.
+TEST_F(MainFormTest, TheUnhandledListBringsTheWindowBackWholeOnTheItemsPage) {
+    TMainForm::Parts parts;  // the real notice windows
+    parts.sound = &sound_;
+    parts.trayAvailable = [] { return true; };
+    form_ = std::make_unique<TMainForm>(agent_.get(), parts);
+    form_->show();
+    ASSERT_TRUE(form_->windowState() & Qt::WindowMaximized);
+    form_->SelectChatWithOperatorTab();
+    EXPECT_FALSE(form_->close());
+    ASSERT_FALSE(form_->isVisible()) << "closed to the tray";
+
+    AddVisitor("w", 1);
+    ASSERT_TRUE(Kestrum::Test::PumpUntil(
+        [&] { return form_->Balloon().List().WaitingCount() == 1; }, 4000));
+    form_->Balloon().ShowHistoryWnd();
+    TBallonWnd_History_Form* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* h = qobject_cast<TBallonWnd_History_Form*>(w); h && h->isVisible()) list = h;
+    ASSERT_NE(list, nullptr) << "the unhandled list did not open";
+    list->RowClick(0);
+    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return form_->isVisible(); }, 4000));
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+    EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized) << "restored at its normal size";
+
+    EXPECT_FALSE(form_->close());
+    form_->Tray()->ShowMainWindow();
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized) << "restored at its normal size";
 }
 
 TEST_F(MainFormTest, QuitSendsTheLogoutAndClosesAfterTwoSeconds) {

@@ -161,8 +161,11 @@ void ScreenCaptureController::SendCapture(const QRect& selection) {
         std::tm local{};
         localtime_r(&now, &local);
         std::string error;
-        std::optional<std::string> path = ScreenCapture::ReserveCaptureFile(
-            Platform::ResolvePath("Files/Capture"), local, &error);
+        // The folder is made when it is missing (a fresh installation, or removed since).
+        const std::string folder = Platform::MakeProgramSubfolder("Files/Capture", &error);
+        std::optional<std::string> path =
+            folder.empty() ? std::nullopt
+                           : ScreenCapture::ReserveCaptureFile(folder, local, &error);
         const bool written =
             path && ScreenCapture::WriteJpeg(*path, cut.constBits(), cut.width(), cut.height(),
                                              static_cast<int>(cut.bytesPerLine()), layout,

@@ -19,11 +19,11 @@ class MainWindowServices;
 // for the current visitor. The main window (and the evaluation window) leave the screen
 // first when "截屏时隐藏主窗体" is checked; then the tray icon is hidden and every screen is
 // frozen into one picture of the virtual desktop, shown in the capture window with the tip
-// strip. The tray icon comes back when the capture ends: sent, cancelled or failed. The selection sent
-// is written as a JPEG (quality 90, baseline) under "Files/Capture" with a name no other
-// capture has, and handed to the session for the visitor, while the visitor is still in a
-// sending state. The grab needs X11: on a Wayland session the button says it is
-// unavailable and does nothing. GUI thread only.
+// strip. The tray icon comes back when the capture ends: sent, cancelled or failed. The selection
+// sent is written as a JPEG (quality 90, baseline) under "Files/Capture" (made when missing) with a
+// name no other capture has, and handed to the session for the visitor, while the visitor is still
+// in a sending state. The grab needs X11: on a Wayland session the button says it is unavailable
+// and does nothing. GUI thread only.
 class ScreenCaptureController : public QObject {
     Q_OBJECT
 public:

@@ -44,6 +44,8 @@
 #include "ui/chat/dialogs/TEndDialog.h"
 #include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
+#include "ui/widgets/FormUi.h"
+#include "ui/util/SplitterMemory.h"
 #include "ui/remote/RemoteAssist.h"
 #include "util/Loger.h"
 
@@ -152,8 +154,7 @@ void ChatWorkspace::ApplyToolStates() {
 }
 
 QToolButton* ChatWorkspace::AddToolButton(QAction* action, const char* name) {
-    auto* button = new QToolButton(toolBar_);
-    button->setDefaultAction(action);
+    auto* button = FormUi::ActionButton(action, toolBar_);
     button->setObjectName(name);
     button->setAccessibleName(action->iconText());
     auto* tools = static_cast<QHBoxLayout*>(toolBar_->layout());
@@ -248,7 +249,8 @@ void ChatWorkspace::BuildControls() {
     instantMemo_->setObjectName("Memo_InstantTypingMsg");
     instantMemo_->setReadOnly(true);
     instantMemo_->setAccessibleName("访客正在输入的内容");
-    instantMemo_->setMaximumHeight(60);
+    // Two lines of what the visitor types: the transcript above keeps its room.
+    instantMemo_->setMaximumHeight(2 * instantMemo_->fontMetrics().lineSpacing() + 12);
     instantLayout->addWidget(instantMemo_);
     instantPanel_->hide();
     topLayout->addWidget(instantPanel_);
@@ -281,8 +283,8 @@ void ChatWorkspace::BuildControls() {
     actions_ = new ChatActions(agent_, services_, controls_, this, std::move(pane));
     tools->addWidget(actions_->FontButton());
     for (const char* name : {"ToolButton_File", "ToolButton_Capture", "ToolButton_HelpBrowse"}) {
-        auto* button = new QToolButton(bottom);
-        button->setDefaultAction(actions_->Action(name));
+        // The button hides when the registry hides its action (rights, switches, edition).
+        auto* button = FormUi::ActionButton(actions_->Action(name), bottom);
         button->setObjectName(QString(name) + "_Button");
         tools->addWidget(button);
         lastToolButton_ = button;
@@ -366,9 +368,11 @@ void ChatWorkspace::BuildControls() {
     split->setChildrenCollapsible(false);
     display_->setMinimumHeight(80);
     input_->setMinimumHeight(40);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    split->setSizes({240, 110});
+    // The transcript takes the room the window gives; the input part keeps its height (the
+    // tool bar, a few lines of reply, the send row) until the operator moves the splitter.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    RememberSplitter(split, "ChatInput", {400, 115});
     outer->addWidget(split, 1);
 
     msgNotify_ = new QTimer(this);

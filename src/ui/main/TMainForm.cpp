@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -76,6 +77,7 @@
 #include "ui/platform/QtMessageTarget.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/sms/SmsChatPage.h"
+#include "ui/util/SplitterMemory.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
 
@@ -279,8 +281,12 @@ void TMainForm::BuildPages() {
             new VisitorListPanel(*agent_, services_.get(), visitorNotices_.get(), chatSplit);
         chatSplit->addWidget(visitorList_);
         if (chatWorkspace_) chatSplit->addWidget(chatWorkspace_);
-        chatSplit->setStretchFactor(0, 2);
-        chatSplit->setStretchFactor(1, 3);
+        // The chat below the grid takes the room the window gives; the grid keeps a few
+        // rows until the operator moves the splitter.
+        chatSplit->setChildrenCollapsible(false);
+        chatSplit->setStretchFactor(0, 0);
+        chatSplit->setStretchFactor(1, 1);
+        RememberSplitter(chatSplit, "VisitorPage", {150, 450});
         // Beside the visitors and the chat: the visitor's records above the knowledge pane,
         // so the chat page still fits a 1280 x 720 screen.
         auto* sideSplit = new QSplitter(Qt::Vertical, knowledgeSplit);
@@ -323,6 +329,8 @@ void TMainForm::BuildPages() {
         opChatPage_ = new OperatorChatPage(*agent_, *services_, parts_.faces, operatorChatPage_);
         operatorLayout->addWidget(opChatPage_);
         operatorChat_ = opChatPage_;
+        // Its emoticon button shows as the emoticon switch says, as the chat pane's does.
+        controls_->RegisterWidget("ToolButton_OpFace", opChatPage_->FaceButton());
     }
     if (agent_ && !parts_.operatorTree) {
         operatorTreePanel_ = new OperatorTreePanel(*agent_, services_.get(), operatorChatPage_);
@@ -398,16 +406,16 @@ void TMainForm::BuildShell() {
     menus_ = new StatusMenus(this);
     tray_ = new MainTray(*shell_, *menus_, this);
     tray_->SetSystemBalloon([this](const QString& text) { ShowSystemBalloon(text.toStdString()); });
-    connect(tray_, &MainTray::showWindowRequested, this, [this] {
-        showNormal();
-        raise();
-        activateWindow();
-    });
+    connect(tray_, &MainTray::showWindowRequested, this, &TMainForm::RestoreWindow);
     connect(tray_, &MainTray::quitRequested, this, [this] { MenuItem_QuitClick(); });
     // The tray stands in for the taskbar clock of the notices: a click opens the list of
     // unhandled notices, and the desktop's own notice windows are placed at the icon.
     connect(tray_, &MainTray::clicked, this, [this] { balloon_->ShowHistoryWnd(); });
-    if (qtBalloonWindows_) qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
+    if (qtBalloonWindows_) {
+        qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
+        // The notices' corner holds the status bar's right end when the window is maximised.
+        qtBalloonWindows_->KeepClearOf(*status_);
+    }
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
     connect(menus_, &StatusMenus::statusChosen, this, [this](int status) {
@@ -819,6 +827,15 @@ void TMainForm::ShowSystemBalloon(const std::string& text) {
 
 void TMainForm::ShowFromTray() {
     tray_->ShowMainWindow();
+}
+
+void TMainForm::RestoreWindow() {
+    // Only the minimised flag goes: a maximised window comes back maximised, drawn once at
+    // its size, where the normal size would be laid out and drawn first and then replaced.
+    if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -171,6 +171,9 @@ public:
     bool ReminderActive() const;
     // Shows the window again from the tray (poll rate back to 1).
     void ShowFromTray();
+    // Brings the window back in front in the state it was left in (a maximised window
+    // stays maximised rather than shrinking to its normal size on the way).
+    void RestoreWindow();
 
     // --- menus, keys, balloons ---
     void MenuItem_IsToolBarClick();

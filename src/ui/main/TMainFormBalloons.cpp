@@ -16,9 +16,7 @@ namespace Kestrum::Velquin {
 
 void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem& item) {
     // The window comes forward; the poll rate stays as it is.
-    showNormal();
-    raise();
-    activateWindow();
+    RestoreWindow();
     try {
         switch (item.kind) {
             case 0:

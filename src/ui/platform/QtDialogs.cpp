@@ -1,10 +1,30 @@
 #include "ui/platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace Kestrum::Ui {
 namespace {
+
+// Keeps the caption whole in the title bar: a message box sizes itself to its text only,
+// so a short text under a long caption had the window manager cut the caption. The box
+// is made at least as wide as the caption beside the title bar's icon and buttons (drawn
+// by the window manager; their room is an allowance), at most as wide as the screen.
+void FitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    int width = metrics.horizontalAdvance(box.windowTitle()) + QtDialogs::kTitleBarAllowance;
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() - 40);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 // Sets up `box` for the text, caption and box type (plain text, never markup).
 void Prepare(QMessageBox& box, const std::string& text, const std::string& caption, int type) {
@@ -43,6 +63,7 @@ void Prepare(QMessageBox& box, const std::string& text, const std::string& capti
             box.setStandardButtons(QMessageBox::Ok);
             break;
     }
+    FitCaption(box);
 }
 
 int ButtonId(int button) {

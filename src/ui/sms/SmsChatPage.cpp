@@ -27,6 +27,7 @@
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "ui/sms/TSendSmsMsgForm.h"
+#include "ui/util/SplitterMemory.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -175,17 +176,22 @@ void SmsChatPage::BuildControls() {
     connect(input_, &QTextEdit::textChanged, this, &SmsChatPage::PhoneMsg_RichEditChange);
     input_->setMinimumHeight(40);
     bottomLayout->addWidget(input_, 1);
+    // The send button at the input's left end: the page reaches the screen's right edge,
+    // where the notices stack up from the bottom corner.
     auto* sendRow = new QHBoxLayout;
-    sendRow->addStretch(1);
     sendButton_ = MakeButton<QPushButton>(bottom, "PhoneMsg_send", "发送", nullptr);
     connect(sendButton_, &QPushButton::clicked, this, &SmsChatPage::PhoneMsg_sendClick);
     sendRow->addWidget(sendButton_);
+    sendRow->addStretch(1);
     bottomLayout->addLayout(sendRow);
     rightSplit_->addWidget(bottom);
     rightSplit_->setChildrenCollapsible(false);
-    rightSplit_->setStretchFactor(0, 3);
-    rightSplit_->setStretchFactor(1, 2);
-    rightSplit_->setStretchFactor(2, 1);
+    // The transcript (and the history beside it when shown) takes the room the window
+    // gives; the input part keeps its height until the operator moves the splitter.
+    rightSplit_->setStretchFactor(0, 1);
+    rightSplit_->setStretchFactor(1, 1);
+    rightSplit_->setStretchFactor(2, 0);
+    RememberSplitter(rightSplit_, "SmsChat", {400, 0, 130});
     split->addWidget(rightSplit_);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
@@ -377,6 +383,13 @@ void SmsChatPage::ToolBtnHistoryMsgClick() {
     HistoryView();
     if (PhoneVisitor* phone = agent_.GetCurPhoneVisitor()) NavigateHistory(phone->PhoneNumber);
     historyPanel_->show();
+    // The history comes in under the transcript, which gives it half of its height.
+    QList<int> sizes = rightSplit_->sizes();
+    if (sizes.size() == 3 && sizes[1] == 0) {
+        sizes[1] = sizes[0] / 2;
+        sizes[0] -= sizes[1];
+        rightSplit_->setSizes(sizes);
+    }
 }
 
 // --- the input ---

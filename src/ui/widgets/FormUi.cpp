@@ -1,5 +1,6 @@
 #include "ui/widgets/FormUi.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 
 #include "platform/Dialogs.h"
@@ -18,6 +20,15 @@ void Name(QWidget* control, const QString& captionOrHint) {
     QString name = captionOrHint;
     name.remove(QLatin1Char('&'));
     control->setAccessibleName(name.trimmed());
+}
+
+QToolButton* ActionButton(QAction* action, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setDefaultAction(action);
+    button->setVisible(action->isVisible());
+    QObject::connect(action, &QAction::visibleChanged, button,
+                     [button, action] { button->setVisible(action->isVisible()); });
+    return button;
 }
 
 QLabel* PlainLabel(const QString& text, const char* objectName) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QFormLayout;
 class QLabel;
 class QPlainTextEdit;
 class QLineEdit;
+class QToolButton;
 class QWidget;
 
 namespace Kestrum::Velquin {
@@ -34,6 +36,10 @@ inline std::string S(const QString& text) {
 
 // Names a control for screen readers: its caption, else its hint.
 void Name(QWidget* control, const QString& captionOrHint);
+// A tool button for `action` that also shows and hides with it: a default action alone
+// gives the button its caption, icon and enabled state but never hides it, so a control
+// the rights, switches or edition rule out would stay on screen, disabled.
+QToolButton* ActionButton(QAction* action, QWidget* parent);
 // A label that shows `text` as plain text (never as markup), named after it.
 QLabel* PlainLabel(const QString& text, const char* objectName = "");
 // A line edit in a form row labelled `label` (at most `maxLength` characters), named after

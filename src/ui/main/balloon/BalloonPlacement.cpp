@@ -52,7 +52,9 @@ QPoint PlaceBalloon(const BalloonPlacementInput& input, QSize size) {
     const int x = left ? screen->available.left() : screen->available.right() + 1 - size.width();
     const int edge = PanelEdge(input, *screen, top);
     const int y = top ? edge : edge - size.height();
-    return KeepInside({x, y}, size, screen->available);
+    const QPoint place = KeepInside({x, y}, size, screen->available);
+    if (!input.keepClear) return place;
+    return StackBalloon(place, size, {*input.keepClear}, screen->available);
 }
 
 QPoint StackBalloon(QPoint place, QSize size, const std::vector<QRect>& occupied,

@@ -20,6 +20,9 @@ struct BalloonPlacementInput {
     std::vector<BalloonScreen> screens;  // the primary screen first
     std::optional<QRect> trayIcon;       // global geometry of the tray icon
     QPoint cursor;
+    // A part of the main window the balloons leave free (its status bar, whose right end
+    // lies in their corner when the window is maximised), in global coordinates.
+    std::optional<QRect> keepClear;
 };
 
 // Room left free at the bottom of a screen whose free area reaches its bottom edge while
@@ -28,8 +31,8 @@ inline constexpr int kTrayAllowance = 32;
 
 // Top-left corner of a balloon of `size`: against the right edge (the left edge when
 // the tray icon is in the left half of its screen), on the panel that holds the tray
-// icon (above a bottom panel, below a top one), never over the tray icon. Always inside
-// the screen's free area.
+// icon (above a bottom panel, below a top one), never over the tray icon, and moved past
+// the part to keep clear when it would cover it. Always inside the screen's free area.
 QPoint PlaceBalloon(const BalloonPlacementInput& input, QSize size);
 
 // A balloon at `place` moved clear of the notice windows already shown (`occupied`):

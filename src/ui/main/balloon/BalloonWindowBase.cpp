@@ -36,6 +36,7 @@ BalloonPlacementInput BalloonEnvironment::Input() const {
         if (input.trayIcon && !input.trayIcon->isValid()) input.trayIcon.reset();
     }
     if (cursor) input.cursor = cursor();
+    if (keepClear) input.keepClear = keepClear();
     return input;
 }
 

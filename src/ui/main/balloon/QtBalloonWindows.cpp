@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace Kestrum::Velquin {
 
@@ -89,6 +90,14 @@ void QtBalloonWindows::PlaceAtTray(QSystemTrayIcon& tray) {
         const QRect g = icon->geometry();
         if (!g.isValid() || g.isEmpty()) return std::nullopt;
         return g;
+    };
+}
+
+void QtBalloonWindows::KeepClearOf(QWidget& part) {
+    QPointer<QWidget> widget(&part);
+    environment_->keepClear = [widget]() -> std::optional<QRect> {
+        if (!widget || !widget->isVisible()) return std::nullopt;
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     };
 }
 

@@ -48,6 +48,8 @@ public:
     // PlaceAtTray, and, as Linux trays report no hover, a click on the tray icon opens the
     // unhandled window (for windows used without the main window's tray).
     void AttachTray(QSystemTrayIcon& tray, Balloon::Balloon_S& balloon);
+    // The balloons leave `part` free (the main window's status bar) while it is on screen.
+    void KeepClearOf(QWidget& part);
 
 private:
     BalloonWindowBase& Window(Balloon::BalloonWindow window) const;

@@ -17,35 +17,43 @@ QString U(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// How narrow a panel may become: its whole text, or at most this many pixels.
+constexpr int kWholeText = -1;
+
 struct PanelDesign {
     int width;
     Qt::Alignment alignment;
     const char* initial;
     const char* name;  // the panel's caption: its description, and its name while empty
+    int least;         // the narrowest it becomes in a narrow window
 };
 
+// The general text gives way first, then the two names from the server down to their
+// designed widths; the short values (network, counts, role, status, online operators)
+// always show whole.
 const std::array<PanelDesign, MainStatusBar::kPanelCount> kPanels = {{
-    {150, Qt::AlignLeft | Qt::AlignVCenter, "就绪", "状态"},
-    {29, Qt::AlignCenter, "", "网络状态"},
-    {120, Qt::AlignCenter, "", "网络情况"},
-    {140, Qt::AlignCenter, "", "网站总访问量"},
-    {0, Qt::AlignCenter, "", "今日访问量"},
-    {140, Qt::AlignCenter, "", "当前访问量"},
-    {160, Qt::AlignCenter, "", "商家登录名"},
-    {140, Qt::AlignCenter, "", "客服ID"},
-    {100, Qt::AlignLeft | Qt::AlignVCenter, "", "角色"},
-    {50, Qt::AlignLeft | Qt::AlignVCenter, "", "我的状态"},
-    {50, Qt::AlignLeft | Qt::AlignVCenter, "", "在线客服数"},
+    {150, Qt::AlignLeft | Qt::AlignVCenter, "就绪", "状态", 24},
+    {29, Qt::AlignCenter, "", "网络状态", kWholeText},
+    {120, Qt::AlignCenter, "", "网络情况", kWholeText},
+    {140, Qt::AlignCenter, "", "网站总访问量", kWholeText},
+    {0, Qt::AlignCenter, "", "今日访问量", kWholeText},
+    {140, Qt::AlignCenter, "", "当前访问量", kWholeText},
+    {160, Qt::AlignCenter, "", "商家登录名", 160},
+    {140, Qt::AlignCenter, "", "客服ID", 140},
+    {100, Qt::AlignLeft | Qt::AlignVCenter, "", "角色", kWholeText},
+    {50, Qt::AlignLeft | Qt::AlignVCenter, "", "我的状态", kWholeText},
+    {50, Qt::AlignLeft | Qt::AlignVCenter, "", "在线客服数", kWholeText},
 }};
 
-// A status panel: its designed width (or its text, when longer) is the width it asks for,
-// but it gives way when the window is narrower than all panels together, so the status bar
-// never makes the window wider than the screen. The text it cannot show stays its
-// accessible name and its tooltip.
+// A status panel: its designed width (or its text, when longer) is the width it asks for;
+// a panel that may give way does so when the window is narrower than all panels together,
+// so the status bar never makes the window wider than the screen. The text it cannot show
+// stays its accessible name and its tooltip.
 class StatusPanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
     int designWidth = 0;
+    int leastWidth = kWholeText;
     QSize sizeHint() const override {
         QSize hint = QLabel::sizeHint();
         hint.setWidth(std::max(hint.width(), designWidth));
@@ -53,12 +61,9 @@ public:
     }
     QSize minimumSizeHint() const override {
         QSize least = QLabel::minimumSizeHint();
-        least.setWidth(std::min(least.width(), kLeastPanelWidth));
+        if (leastWidth != kWholeText) least.setWidth(std::min(least.width(), leastWidth));
         return least;
     }
-
-private:
-    static constexpr int kLeastPanelWidth = 24;
 };
 
 }  // namespace
@@ -123,6 +128,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
             continue;
         }
         auto* label = new StatusPanelLabel(U(design.initial), this);
+        label->leastWidth = design.least;
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(design.alignment);
         label->setAccessibleDescription(U(design.name));

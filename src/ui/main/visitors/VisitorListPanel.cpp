@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -153,7 +155,17 @@ VisitorListPanel::VisitorListPanel(BusinessAgent& agent, VisitorServices* servic
     body->addWidget(view_, 1);
     auto* filterPanel = new QWidget(this);
     BuildFilterPanel(filterPanel);
-    body->addWidget(filterPanel);
+    // The filter scrolls when the grid is made low, so the chat below keeps the room the
+    // operator gives it; the grid's own minimum is then what bounds the splitter.
+    auto* filterScroll = new QScrollArea(this);
+    filterScroll->setObjectName(QStringLiteral("pnl_visitor_filter_scroll"));
+    filterScroll->setFrameShape(QFrame::NoFrame);
+    filterScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filterScroll->setWidgetResizable(true);
+    filterScroll->setWidget(filterPanel);
+    filterScroll->setFixedWidth(filterPanel->sizeHint().width() +
+                                filterScroll->verticalScrollBar()->sizeHint().width());
+    body->addWidget(filterScroll);
     layout->addLayout(body, 1);
     BuildMenus();
 
