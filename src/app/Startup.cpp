@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "config/ConfigModule.h"
+#include "knowledge/LibraryCache.h"
+#include "platform/IniFile.h"
 #include "platform/QuitRequest.h"
 #include "ui/login/TVelquinLoginForm.h"
 #include "ui/main/MainWindowLoop.h"
@@ -35,6 +38,16 @@ bool NonInteractive() {
 }
 
 }  // namespace
+
+void RemoveLeftoversOfInterruptedSaves() {
+    const size_t settings =
+        Platform::IniFile(AppConfig::ConfigModule::ConfigPath()).RemoveLeftovers();
+    const size_t caches = LibraryCache::RemoveLeftovers();
+    if (settings + caches > 0)
+        Log().Debug("RemoveLeftoversOfInterruptedSaves",
+                    "removed " + std::to_string(settings + caches) +
+                        " temporary files of interrupted saves");
+}
 
 bool RunStartupUpdateCheck() {
     UpdateModule() = std::make_unique<TWebUpdateModule>();

@@ -7,6 +7,11 @@ namespace Kestrum::Velquin {
 // The two steps of the start-up that belong to the self-update check and the login
 // window. They are reached only through these calls, so those modules plug in here.
 
+// Removes what saves cut short by a crash or a kill left behind: the temporary files of
+// Config.ini beside it and of the library caches in their folder. Runs before the settings
+// are read.
+void RemoveLeftoversOfInterruptedSaves();
+
 // Runs the start-up update check; true when the update path was taken instead of the
 // program (the entry then ends with 0).
 bool RunStartupUpdateCheck();

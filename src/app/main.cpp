@@ -6,7 +6,6 @@
 
 #include "app/Entry.h"
 #include "app/Startup.h"
-#include "config/AutoResponseConfigurator.h"
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
@@ -75,6 +74,7 @@ int main(int argc, char** argv) {
     Kestrum::Platform::UseSteadyHeap();
     // The settings are read before the entry runs and written back after it returns,
     // whatever way the entry ends.
+    RemoveLeftoversOfInterruptedSaves();
     AppConfig::ConfigModule::Load(argc, argv);
     Login::SetSignatureSalt(AppConfig::LoginConfig::Instance().GetSignatureSalt());
     int code;
@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
     }
     // No probe of the server detector may outlive the settings it reads.
     TFastServerDetector::GetInstance().Stop();
-    // The automatic replies keep their own keys in Config.ini; they are saved with the rest.
-    AutoResponseConfigurator::Shutdown();
+    // One writing of Config.ini: the settings and the automatic replies together.
     AppConfig::ConfigModule::Unload();
     return code;
 }

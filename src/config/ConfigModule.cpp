@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "config/AutoResponseConfigurator.h"
 #include "config/PopupConfig.h"
 #include "config/SoundConfig.h"
 #include "platform/ProgramFolder.h"
@@ -38,9 +39,10 @@ T& Get(const std::unique_ptr<T>& object, const char* name) {
     return *object;
 }
 
-// Writes one object back and destroys it; a failure is logged, never passed on.
+// Writes one object back, and destroys it when `release`; a failure is logged, never passed
+// on.
 template <typename T>
-void WriteBack(std::unique_ptr<T>& object, const char* name) {
+void WriteBack(std::unique_ptr<T>& object, const char* name, bool release) {
     if (!object) return;
     try {
         object->Save();
@@ -49,7 +51,23 @@ void WriteBack(std::unique_ptr<T>& object, const char* name) {
     } catch (...) {
         Log().Warn("ConfigModule::Unload", std::string(name) + ": unknown error");
     }
-    object.reset();
+    if (release) object.reset();
+}
+
+// Every object but Function, in the order of the write-back.
+void WriteAll(Objects& o, bool release) {
+    WriteBack(o.font, "FontConfig", release);
+    WriteBack(o.server, "ServerConfig", release);
+    WriteBack(o.general, "GeneralConfig", release);
+    WriteBack(o.hotKey, "HotKeyConfig", release);
+    WriteBack(o.view, "ViewConfig", release);
+    WriteBack(o.login, "LoginConfig", release);
+    WriteBack(o.proxy, "ProxyConfig", release);
+    WriteBack(o.filter, "FilterConfig", release);
+    WriteBack(o.popup, "PopupConfig", release);
+    WriteBack(o.sound, "SoundConfig", release);
+    WriteBack(o.alert, "AlertConfig", release);
+    WriteBack(o.evalue, "EvalueConfig", release);
 }
 
 }  // namespace
@@ -100,23 +118,26 @@ void ConfigModule::Unload() {
     std::lock_guard lock(g_mutex);
     if (g_count == 0 || --g_count > 0) return;
     Objects& o = g_objects;
-    // Every object writes into one batch: the file is written once, with all of them.
+    // Every object writes into one batch: the file is written once, with all of them and
+    // with the automatic replies, which keep their own keys in the same file.
     const Platform::IniFile ini(ConfigPath());
     Platform::IniFile::Batch batch(ini);
-    WriteBack(o.font, "FontConfig");
-    WriteBack(o.server, "ServerConfig");
-    WriteBack(o.general, "GeneralConfig");
-    WriteBack(o.hotKey, "HotKeyConfig");
-    WriteBack(o.view, "ViewConfig");
-    WriteBack(o.login, "LoginConfig");
-    WriteBack(o.proxy, "ProxyConfig");
-    WriteBack(o.filter, "FilterConfig");
-    WriteBack(o.popup, "PopupConfig");
-    WriteBack(o.sound, "SoundConfig");
-    WriteBack(o.alert, "AlertConfig");
-    WriteBack(o.evalue, "EvalueConfig");
+    AutoResponseConfigurator::Shutdown();
+    WriteAll(o, true);
     o.function.reset();
     if (!batch.Commit()) Log().Warn("ConfigModule::Unload", "Unable to write to " + ini.Path());
+}
+
+bool ConfigModule::Save() {
+    std::lock_guard lock(g_mutex);
+    if (g_count == 0) return false;
+    Objects& o = g_objects;
+    const Platform::IniFile ini(ConfigPath());
+    Platform::IniFile::Batch batch(ini);
+    WriteAll(o, false);
+    if (batch.Commit()) return true;
+    Log().Warn("ConfigModule::Save", "Unable to write to " + ini.Path());
+    return false;
 }
 
 bool ConfigModule::IsLoaded() {

@@ -31,9 +31,15 @@ public:
     // window would when it is created.
     static void Load(int argc, const char* const argv[]);
     // Writes back and destroys in the order Font, Server, General, HotKey, View, Login,
-    // Proxy, Filter, Popup, Sound, Alert, Evalue. Function is never written. Write
-    // failures are logged; nothing escapes.
+    // Proxy, Filter, Popup, Sound, Alert, Evalue, together with the automatic replies
+    // (AutoResponseConfigurator, shut down here), in one writing of the file. Function is
+    // never written. Write failures are logged; nothing escapes.
     static void Unload();
+    // Writes every loaded object back in the order of Unload, in one writing of the file
+    // (none when nothing changed), and keeps them loaded: a settings dialog's OK, so a
+    // change survives a crash. False, and a log line, when the file could not be written
+    // or nothing is loaded.
+    static bool Save();
     static bool IsLoaded();
 
     // The settings file: "Config.ini" in the program folder (an existing file whose

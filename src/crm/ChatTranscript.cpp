@@ -10,6 +10,9 @@
 #include <libxslt/xsltutils.h>
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -29,10 +32,95 @@ constexpr const char* kTag = "ChatTranscript";
 constexpr std::string_view kChatPrologue = "<!DOCTYPE chat [<!ENTITY nbsp \"&#160;\">]>";
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOCDATA;
-// Deeper template recursion ends the transform as a failure.
+// Deeper template recursion, or more variables alive at once, ends the transform as a
+// failure.
 constexpr int kMaxTemplateDepth = 200;
+constexpr int kMaxTemplateVars = 5000;
+
+// The spending of the transform running on this thread. libxml2 allocates through the
+// functions below; each allocation is charged here, and the transform is stopped (its state
+// set to stopped, which the engine reads between instructions) once it has taken too much
+// memory, run too long or been cancelled. The check runs on the transform's own thread, so
+// the stop needs no second thread and races with nothing.
+struct Spending {
+    xsltTransformContextPtr ctxt = nullptr;
+    size_t bytesLeft = 0;
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>* cancel = nullptr;
+    unsigned allocations = 0;
+    const char* stoppedBy = nullptr;
+};
+thread_local Spending* t_spending = nullptr;
+
+void Charge(size_t bytes) {
+    Spending* s = t_spending;
+    if (s == nullptr || s->stoppedBy != nullptr) return;
+    if (bytes > s->bytesLeft) {
+        s->stoppedBy = "memory";
+    } else {
+        s->bytesLeft -= bytes;
+        // The clock and the flag are read every 64th allocation: a transform that does
+        // anything allocates all the time.
+        if ((++s->allocations & 63u) != 0) return;
+        if (s->cancel && s->cancel->load(std::memory_order_relaxed))
+            s->stoppedBy = "cancel";
+        else if (std::chrono::steady_clock::now() > s->deadline)
+            s->stoppedBy = "time";
+        else
+            return;
+    }
+    // What a stop of the engine does: the engine reads the state between instructions
+    // and unwinds.
+    s->ctxt->state = XSLT_STATE_STOPPED;
+}
+
+void* ChargedMalloc(size_t bytes) {
+    Charge(bytes);
+    return std::malloc(bytes);
+}
+
+void* ChargedRealloc(void* block, size_t bytes) {
+    Charge(bytes);
+    return std::realloc(block, bytes);
+}
+
+char* ChargedStrdup(const char* text) {
+    const size_t bytes = std::strlen(text) + 1;
+    Charge(bytes);
+    auto* copy = static_cast<char*>(std::malloc(bytes));
+    if (copy) std::memcpy(copy, text, bytes);
+    return copy;
+}
+
+void PlainFree(void* block) {
+    std::free(block);
+}
 
 void Silent(void*, const char*, ...) {}
+
+// The start of the error messages of the transform on this thread: the engine names its
+// own limits (template recursion, variables, XPath operations) only there, in the message
+// after the one that says where it stood.
+thread_local std::string t_errors;
+
+void KeepErrors(void*, const char* format, ...) {
+    constexpr size_t kKept = 1024;
+    if (t_errors.size() >= kKept) return;
+    char text[kKept];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    t_errors += text;
+}
+
+// The engine's own limit named in its error message, or null.
+const char* EngineLimit(const std::string& error) {
+    if (error.find("--maxvars") != std::string::npos) return "template variables";
+    if (error.find("recursion") != std::string::npos) return "template depth";
+    if (error.find("Operation limit") != std::string::npos) return "XPath steps";
+    return nullptr;
+}
 
 // Every document the stylesheet would load (document(), xsl:import, xsl:include) is
 // refused, whatever its address.
@@ -53,7 +141,13 @@ xsltSecurityPrefsPtr ForbidAll() {
 // other documents, file and network access forbidden by default, no error output.
 xsltSecurityPrefsPtr Prefs() {
     static xsltSecurityPrefsPtr prefs = [] {
+        // The charged functions allocate with malloc like libxml2's own, so blocks taken
+        // before this point are freed correctly after it. Outside a transform they charge
+        // nothing.
+        xmlGcMemSetup(PlainFree, ChargedMalloc, ChargedMalloc, ChargedRealloc, ChargedStrdup);
         xmlInitParser();
+        xsltMaxDepth = kMaxTemplateDepth;
+        xsltMaxVars = kMaxTemplateVars;
         xsltInit();
         xsltSetLoaderFunc(RefuseLoad);
         xsltSecurityPrefsPtr p = ForbidAll();
@@ -132,7 +226,10 @@ std::unique_ptr<TranscriptStylesheet> TranscriptStylesheet::Compile(std::string_
     return std::unique_ptr<TranscriptStylesheet>(new TranscriptStylesheet(sheet));
 }
 
-std::optional<std::string> TranscriptStylesheet::Transform(std::string_view chatXml) const {
+std::optional<std::string> TranscriptStylesheet::Transform(std::string_view chatXml,
+                                                           const TranscriptLimits& limits,
+                                                           std::string* stoppedBy,
+                                                           const std::atomic<bool>* cancel) const {
     xsltSecurityPrefsPtr prefs = Prefs();
     SilenceErrors();
     const DocPtr doc = ParseChat(chatXml);
@@ -141,24 +238,48 @@ std::optional<std::string> TranscriptStylesheet::Transform(std::string_view chat
     xsltTransformContextPtr ctxt = xsltNewTransformContext(sheet, doc.get());
     if (!ctxt) return std::nullopt;
     xsltSetCtxtSecurityPrefs(prefs, ctxt);
-    xsltSetTransformErrorFunc(ctxt, nullptr, Silent);
+    xsltSetTransformErrorFunc(ctxt, nullptr, KeepErrors);
+    t_errors.clear();
     ctxt->maxTemplateDepth = kMaxTemplateDepth;
-    const DocPtr result(xsltApplyStylesheetUser(sheet, doc.get(), nullptr, nullptr, nullptr, ctxt));
+    ctxt->maxTemplateVars = kMaxTemplateVars;
+    ctxt->opLimit = limits.xpathSteps;
+
+    Spending spending;
+    spending.ctxt = ctxt;
+    spending.bytesLeft = limits.workBytes;
+    spending.deadline = std::chrono::steady_clock::now() + limits.time;
+    spending.cancel = cancel;
+    t_spending = &spending;
+    DocPtr result(xsltApplyStylesheetUser(sheet, doc.get(), nullptr, nullptr, nullptr, ctxt));
+    t_spending = nullptr;
+
+    const char* limit = spending.stoppedBy ? spending.stoppedBy : EngineLimit(t_errors);
     const bool failed = ctxt->state != XSLT_STATE_OK;
     xsltFreeTransformContext(ctxt);
-    if (!result || failed) return std::nullopt;
+    if (!result || failed) {
+        if (limit && stoppedBy) *stoppedBy = limit;
+        return std::nullopt;
+    }
     xmlChar* out = nullptr;
     int size = 0;
     if (xsltSaveResultToString(&out, &size, result.get(), sheet) != 0) return std::nullopt;
-    std::string html = out ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
+    std::string html;
+    if (out && static_cast<size_t>(size) <= limits.outputBytes)
+        html.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
     xmlFree(out);
+    if (static_cast<size_t>(size) > limits.outputBytes) {
+        if (stoppedBy) *stoppedBy = "output";
+        return std::nullopt;
+    }
     return html;
 }
 
-std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string_view chatXml) {
+std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string_view chatXml,
+                             const TranscriptLimits& limits, const std::atomic<bool>* cancel) {
     if (!VelquinHelper::IsNotBlank(chatXml)) return {};
     if (stylesheet) {
-        if (auto html = stylesheet->Transform(chatXml)) {
+        std::string stoppedBy;
+        if (auto html = stylesheet->Transform(chatXml, limits, &stoppedBy, cancel)) {
             std::string body = SanitizeChatHtml(*html);
             // The serialiser's line breaks around the dropped head and body elements.
             const size_t first = body.find_first_not_of(" \t\r\n");
@@ -167,9 +288,65 @@ std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string
             body.erase(0, first);
             return body;
         }
-        Log().Warn(kTag, "the chat could not be shaped by the server's stylesheet");
+        if (stoppedBy == "cancel") return {};
+        if (!stoppedBy.empty())
+            Log().Warn(kTag, "the server's stylesheet was stopped by its limit of " + stoppedBy +
+                                 "; the chat is shown as plain text");
+        else
+            Log().Warn(kTag, "the chat could not be shaped by the server's stylesheet");
     }
     return PlainTranscript(chatXml);
+}
+
+TranscriptRenderer::TranscriptRenderer(TranscriptLimits limits)
+    : limits_(limits), thread_([this] { Run(); }) {}
+
+TranscriptRenderer::~TranscriptRenderer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        next_.reset();
+        cancel_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void TranscriptRenderer::Render(std::shared_ptr<const TranscriptStylesheet> stylesheet,
+                                std::string chatXml, Done done) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        next_ = Job{std::move(stylesheet), std::move(chatXml), std::move(done)};
+        cancel_ = true;
+    }
+    wake_.notify_one();
+}
+
+void TranscriptRenderer::Run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return quit_ || next_.has_value(); });
+            if (quit_) return;
+            job = std::move(*next_);
+            next_.reset();
+            cancel_ = false;
+        }
+        std::string body;
+        try {
+            body = RenderTranscript(job.stylesheet.get(), job.chatXml, limits_, &cancel_);
+        } catch (const std::exception& e) {
+            Log().Error("TranscriptRenderer::Run", e.what());
+            continue;
+        }
+        {
+            // A job that came meanwhile replaces this one: its result is not delivered.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (quit_ || next_.has_value()) continue;
+        }
+        if (job.done) job.done(std::move(body));
+    }
 }
 
 TranscriptStylesheets::State TranscriptStylesheets::StateOf(const std::string& serverUrl) const {
@@ -177,9 +354,10 @@ TranscriptStylesheets::State TranscriptStylesheets::StateOf(const std::string& s
     return it == entries_.end() ? State::Unknown : it->second.state;
 }
 
-const TranscriptStylesheet* TranscriptStylesheets::Find(const std::string& serverUrl) const {
+std::shared_ptr<const TranscriptStylesheet> TranscriptStylesheets::Find(
+    const std::string& serverUrl) const {
     const auto it = entries_.find(serverUrl);
-    return it == entries_.end() ? nullptr : it->second.sheet.get();
+    return it == entries_.end() ? nullptr : it->second.sheet;
 }
 
 void TranscriptStylesheets::Request(

@@ -1,16 +1,35 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "crm/LMUpMessage2.h"
 
 namespace Kestrum::Velquin {
+
+// What one transform may spend. A transform that reaches a limit is stopped and fails, so a
+// hostile or broken stylesheet costs at most this much before the plain transcript shows.
+struct TranscriptLimits {
+    // Time from the start of the transform.
+    std::chrono::milliseconds time{3000};
+    // Memory the transform takes from libxml2 (its result tree and texts, the node sets of
+    // its expressions), counted as allocated, not as held.
+    size_t workBytes = size_t{64} << 20;
+    // The serialised output.
+    size_t outputBytes = size_t{8} << 20;
+    // Steps of its XPath expressions.
+    unsigned long xpathSteps = 20'000'000;
+};
 
 // The server's stylesheet for stored chats, compiled once. It runs with every file,
 // directory and network access forbidden: no document() of another file or host, no
@@ -31,8 +50,14 @@ public:
     static std::unique_ptr<TranscriptStylesheet> Compile(std::string_view xsl);
 
     // The stylesheet's output for the chat XML `chatXml` as the stylesheet serialises it,
-    // unsanitized; none when the chat is not XML or the transform fails.
-    std::optional<std::string> Transform(std::string_view chatXml) const;
+    // unsanitized; none when the chat is not XML or the transform fails. A transform that
+    // reaches one of `limits`, or whose `cancel` becomes true, is stopped; `stoppedBy` then
+    // names what stopped it ("time", "memory", "output", "XPath steps", "template depth",
+    // "template variables", "cancel").
+    std::optional<std::string> Transform(std::string_view chatXml,
+                                         const TranscriptLimits& limits = {},
+                                         std::string* stoppedBy = nullptr,
+                                         const std::atomic<bool>* cancel = nullptr) const;
 
 private:
     explicit TranscriptStylesheet(void* sheet) : sheet_(sheet) {}
@@ -42,8 +67,45 @@ private:
 // The chat XML of a stored chat as the body of a chat page: shaped by the stylesheet when
 // there is one and it applies, then passed through the allow-list sanitizer; otherwise
 // (no stylesheet, a chat that is not XML, a failed transform) the chat's text, escaped,
-// one line per element of the chat. Empty for an empty or blank chat.
-std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string_view chatXml);
+// one line per element of the chat. Empty for an empty or blank chat. A transform stopped
+// by a limit falls back the same way and leaves a warning in the log naming the limit.
+std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string_view chatXml,
+                             const TranscriptLimits& limits = {},
+                             const std::atomic<bool>* cancel = nullptr);
+
+// Renders transcripts on a thread of its own, one at a time, so a slow stylesheet never
+// holds the caller. A newer request replaces one still waiting and stops one running; the
+// replaced request's `done` is never called. `done` runs on the worker thread with the
+// body RenderTranscript gives. The destructor stops a running transform and joins.
+class TranscriptRenderer {
+public:
+    using Done = std::function<void(std::string body)>;
+
+    explicit TranscriptRenderer(TranscriptLimits limits = {});
+    ~TranscriptRenderer();
+    TranscriptRenderer(const TranscriptRenderer&) = delete;
+    TranscriptRenderer& operator=(const TranscriptRenderer&) = delete;
+
+    void Render(std::shared_ptr<const TranscriptStylesheet> stylesheet, std::string chatXml,
+                Done done);
+
+private:
+    struct Job {
+        std::shared_ptr<const TranscriptStylesheet> stylesheet;
+        std::string chatXml;
+        Done done;
+    };
+    void Run();
+
+    const TranscriptLimits limits_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Job> next_;
+    bool quit_ = false;
+    // Raised to stop the running transform: a newer job came, or the renderer goes.
+    std::atomic<bool> cancel_{false};
+    std::thread thread_;
+};
 
 // The compiled stylesheets of the chat servers, fetched through the record command thread
 // (one request per server at a time) and kept for the life of the process. GUI thread.
@@ -52,8 +114,9 @@ public:
     enum class State { Unknown, Fetching, Ready, Failed };
 
     State StateOf(const std::string& serverUrl) const;
-    // The compiled stylesheet of `serverUrl`; null unless Ready.
-    const TranscriptStylesheet* Find(const std::string& serverUrl) const;
+    // The compiled stylesheet of `serverUrl`; null unless Ready. Shared, so a transform on
+    // another thread keeps it while the list is cleared.
+    std::shared_ptr<const TranscriptStylesheet> Find(const std::string& serverUrl) const;
 
     // Calls `done` on the GUI thread once the stylesheet of `serverUrl` is ready or has
     // failed: at once when it is ready, else after a fetch (started now unless one is
@@ -71,7 +134,7 @@ public:
 private:
     struct Entry {
         State state = State::Unknown;
-        std::unique_ptr<TranscriptStylesheet> sheet;
+        std::shared_ptr<const TranscriptStylesheet> sheet;
         std::vector<std::function<void()>> waiters;
     };
     std::map<std::string, Entry> entries_;

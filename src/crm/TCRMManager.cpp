@@ -73,7 +73,7 @@ void TCRMManager::HandleRecordDone(Platform::Message& message) {
 }
 
 void TCRMManager::RequestTranscriptStylesheet(
-    std::function<void(const TranscriptStylesheet*)> done) {
+    std::function<void(std::shared_ptr<const TranscriptStylesheet>)> done) {
     const std::string server = TFastServerDetector::GetInstance().GetFastUrl();
     Stylesheets.Request(
         server,

@@ -96,7 +96,8 @@ public:
     // Calls `done` once the transcript stylesheet of the server that stored chats are read
     // from (the fast server) is ready or could not be had; its argument is the stylesheet
     // or null. The fetch, when one is needed, waits on the command thread.
-    void RequestTranscriptStylesheet(std::function<void(const TranscriptStylesheet*)> done);
+    void RequestTranscriptStylesheet(
+        std::function<void(std::shared_ptr<const TranscriptStylesheet>)> done);
 
     // Resolves the command's server and posts it to the command thread.
     void PostToSender(std::unique_ptr<LMUpMessage2> command);

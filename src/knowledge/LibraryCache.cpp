@@ -1,5 +1,9 @@
 #include "knowledge/LibraryCache.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +25,23 @@ namespace {
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// The writer's process ID when `name` is a cache's name + ".tmp" + that ID; 0 otherwise.
+pid_t LeftoverWriter(std::string_view name) {
+    const size_t mark = name.rfind(".tmp");
+    if (mark == std::string_view::npos) return 0;
+    const std::string_view cache = name.substr(0, mark);
+    const std::string_view digits = name.substr(mark + 4);
+    const bool isCache = (cache.size() > 6 && cache.substr(cache.size() - 6) == ".cache") ||
+                         (cache.size() >= 11 && cache.substr(cache.size() - 11) == "subject.xml");
+    if (!isCache || digits.empty() || digits.size() > 9) return 0;
+    pid_t pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
 }
 
 }  // namespace
@@ -61,6 +82,20 @@ std::string LibraryCache::Path(int type, std::string_view companyId, std::string
     }
     if (!IsPlainFileName(name)) return {};
     return Platform::ResolvePathIn(Folder(), name);
+}
+
+size_t LibraryCache::RemoveLeftovers() {
+    size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(Platform::ResolvePath("Cache"), ec)) {
+        const pid_t writer = LeftoverWriter(entry.path().filename().string());
+        if (writer <= 0 || !entry.is_regular_file(ec)) continue;
+        // A process that still runs may be writing it now.
+        if (writer != ::getpid() && (::kill(writer, 0) == 0 || errno != ESRCH)) continue;
+        if (std::filesystem::remove(entry.path(), ec)) ++removed;
+    }
+    return removed;
 }
 
 bool LibraryCache::IsInside(const std::string& path) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ public:
     static std::string Path(int type, std::string_view companyId, std::string_view operatorId);
     // True when `path` names a file directly inside the cache folder.
     static bool IsInside(const std::string& path);
+    // Removes from the cache folder the temporary files that writes of its caches cut short
+    // by a crash or a kill left: a cache's name (ending ".cache", or "subject.xml" for the
+    // chat subjects) + ".tmp" + the writer's process ID, when that process is this one or
+    // runs no more. Nothing else in the folder is touched. Meant for the start, before any
+    // cache is written. Returns how many went.
+    static size_t RemoveLeftovers();
 
     // A new, empty library of a library type code (816, 827, 834, 847, 848); null for
     // any other code.

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -444,6 +445,21 @@ bool ApplyEdits(const std::string& path, const std::vector<Edit>& edits) {
     }
 }
 
+// True for the name of a temporary file Store makes for `base`: "." + base + "." and the
+// six letters or digits mkstemp puts in place of "XXXXXX"; the base in any letter case, as
+// the file is found whatever its case.
+bool IsTemporaryOf(std::string_view name, std::string_view base) {
+    constexpr size_t kRandom = 6;
+    if (name.size() != base.size() + 2 + kRandom || name.front() != '.' ||
+        name[base.size() + 1] != '.')
+        return false;
+    if (!EqualsNoCase(name.substr(1, base.size()), base)) return false;
+    const std::string_view random = name.substr(base.size() + 2);
+    return std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
 // Applies `edit` to the file at once, or gathers it in the batch open on this thread for
 // the path (its Commit writes it).
 bool EditFile(const std::string& path, Edit edit) {
@@ -593,6 +609,31 @@ std::optional<int32_t> IniFile::ParseInteger(std::string_view text) {
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 10);
     if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
     return v;
+}
+
+size_t IniFile::RemoveLeftovers() const {
+    try {
+        // Under both write locks no write of this file is under way, here or in another
+        // process: every temporary file of it is a leftover.
+        std::lock_guard lock(g_writeMutex);
+        FolderLock others(path_);
+        std::string path = path_;
+        char resolved[PATH_MAX];
+        if (::realpath(path_.c_str(), resolved)) path = resolved;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        size_t removed = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!IsTemporaryOf(name, base) || !entry.is_regular_file(ec)) continue;
+            if (::unlink(entry.path().c_str()) == 0) ++removed;
+        }
+        return removed;
+    } catch (...) {
+        return 0;
+    }
 }
 
 }  // namespace Kestrum::Platform

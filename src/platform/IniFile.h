@@ -109,6 +109,11 @@ public:
     // decimal number outside the signed 32-bit range give nothing.
     static std::optional<int32_t> ParseInteger(std::string_view text);
 
+    // Removes the temporary files that writes of this file interrupted by a crash or a
+    // kill left beside it (".<name>.XXXXXX", the name in any letter case) and nothing else;
+    // a write under way in another process is waited for. Returns how many went.
+    size_t RemoveLeftovers() const;
+
 private:
     std::string path_;
 };

@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "session/SessionClock.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 
 std::string TypingPreviewText(const pugi::xml_node& element) {
+    // What the elements hold beyond what the view shows is not read: each text, blank and
+    // break is charged, and the walk ends once more than the shown characters could take.
+    size_t budget = 4 * kTypingPreviewChars;
     std::vector<std::string> lines;
     std::string buffer;
     int spaces = 0;
@@ -16,6 +20,13 @@ std::string TypingPreviewText(const pugi::xml_node& element) {
     for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
         const bool isText = node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
         const std::string text = isText ? node.value() : node.child_value();
+        const size_t cost = text.size() + 1;
+        if (cost > budget) {
+            if (!text.empty() && spaces == 0)
+                lines.emplace_back(Utf8Prefix(text, kTypingPreviewChars));
+            break;
+        }
+        budget -= cost;
         if (!text.empty()) {
             breaks = 0;
             if (spaces == 0) {
@@ -45,7 +56,7 @@ std::string TypingPreviewText(const pugi::xml_node& element) {
         if (i) out += '\n';
         out += lines[i];
     }
-    return out;
+    return std::string(Utf8Prefix(out, kTypingPreviewChars));
 }
 
 std::string LastLineLabel(int64_t lastLineTimeMs) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,7 +13,9 @@ namespace Kestrum::Velquin {
 // message's element: text nodes are the text, each empty "nbsp" element one blank before
 // the next text on the same line, every other empty element a line break (a break as
 // the first child, and every break after the first in a row, adds an empty line). Lines
-// are joined with "\n".
+// are joined with "\n". At most kTypingPreviewChars characters: the start of a longer
+// text, so a megabyte typed (or sent as if typed) costs no more than a screenful.
+inline constexpr size_t kTypingPreviewChars = 4096;
 std::string TypingPreviewText(const pugi::xml_node& element);
 
 // The typing label after a pause: "最后一次收到消息的时间: " + the time of the visitor's

@@ -39,6 +39,23 @@ bool IsRightToLeft(char32_t c) {
 
 }  // namespace
 
+std::string_view Utf8Prefix(std::string_view text, size_t maxChars) {
+    if (text.size() <= maxChars) return text;
+    size_t chars = 0;
+    int trailing = 0;  // continuation bytes taken into the current character so far
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (continuation && chars > 0 && trailing < 3) {
+            ++trailing;
+            continue;
+        }
+        if (chars == maxChars) return text.substr(0, i);
+        ++chars;
+        trailing = 0;
+    }
+    return text;
+}
+
 std::string ShownName(std::string_view name, size_t maxChars) {
     // Each character as it is shown: its own bytes, a blank or the replacement mark.
     std::vector<std::string_view> chars;

@@ -9,6 +9,17 @@ namespace Kestrum::Velquin {
 // notices); the full name goes into a tooltip.
 inline constexpr size_t kShownNameChars = 32;
 
+// The most characters of a name from outside (visitor, operator, group) the model keeps. No
+// reply sends such a name back longer than this and none compares it, so the rest is dropped
+// where the message is read: a 1 MiB name would otherwise be laid out on every repaint.
+inline constexpr size_t kNameCharsKept = 256;
+
+// The first `maxChars` characters of UTF-8 `text`, cut before a lead byte so no character is
+// split. A lead byte and the continuation bytes after it (at most three) count as one
+// character; any further continuation byte counts as one of its own, so the prefix is at
+// most 4 × `maxChars` bytes whatever the bytes are.
+std::string_view Utf8Prefix(std::string_view text, size_t maxChars);
+
 // A name from the server (operator, group, visitor) as the console shows it:
 // - on one line: control characters (C0, DEL, C1) and the line and paragraph separators
 //   become blanks;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConfigFixture.h"
+#include "config/AutoResponseConfigurator.h"
 #include "config/ConfigModule.h"
 #include "config/TextList.h"
 #include "support/FileCalls.h"
@@ -143,6 +144,20 @@ TEST_F(ConfigModuleTest, ASaveReplacesTheFileOnce) {
              ConfigModule::Unload();
          },
          2},
+        {"the automatic replies are written with the rest", Fixture("defaults.ini"),
+         [] {
+             Kestrum::Velquin::AutoResponseConfigurator::GetInstance().Welcome = "您好";
+             ConfigModule::Unload();
+         },
+         1},
+        {"a save while loaded, then nothing is left for the exit", Fixture("defaults.ini"),
+         [] {
+             GeneralConfig::Instance().SetAutoStatusTime(30);
+             EXPECT_TRUE(ConfigModule::Save());
+             EXPECT_TRUE(ConfigModule::IsLoaded());
+             ConfigModule::Unload();
+         },
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,10 @@
 // stylesheet can reach (nothing), and the fetch of the stylesheet through the command thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "sim/SimRecords.h"
+#include "support/LogText.h"
 #include "support/TestSupport.h"
 
 namespace Kestrum::Velquin {
@@ -101,6 +105,144 @@ TEST(ChatTranscript, StylesheetsThatAreMissingHugeOrNotXsltAreRefused) {
         TranscriptStylesheet::Compile(Xsl("<xsl:template match=\"/\"><p/></xsl:template>")));
 }
 
+// A stored chat of `lines` lines as the server keeps it.
+std::string LongChat(int lines) {
+    std::string chat = "<chat>";
+    for (int i = 0; i < lines; ++i)
+        chat += "<l who='v'>line " + std::to_string(i) + " of a long chat</l>";
+    return chat + "</chat>";
+}
+
+// `depth` xsl:for-each over every line, one inside the other, around `body`.
+std::string NestedLoops(int depth, const std::string& body) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<xsl:for-each select=\"/chat/l\">";
+        close += "</xsl:for-each>";
+    }
+    return Xsl("<xsl:template match=\"/\"><div>" + open + body + close + "</div></xsl:template>");
+}
+
+// A stylesheet that would run for a minute, make megabytes or recurse without end is stopped
+// by a limit; the chat then shows as plain text and the log says which limit stopped it.
+TEST(ChatTranscript, AStylesheetBeyondItsLimitsFallsBackToThePlainChat) {
+    struct Case {
+        const char* name;
+        std::string xsl;
+        std::string limit;  // named in the log line
+    };
+    const std::vector<Case> cases = {
+        {"three nested loops over every line", NestedLoops(3, "<xsl:value-of select=\".\"/>"),
+         "limit of "},
+        {"an output bomb", NestedLoops(3, "<p>" + std::string(200, 'x') + "</p>"), "limit of "},
+        {"endless recursion",
+         Xsl("<xsl:template match=\"/\"><xsl:call-template name=\"r\"/></xsl:template>"
+             "<xsl:template name=\"r\"><p/><xsl:call-template name=\"r\"/></xsl:template>"),
+         "limit of template depth"},
+    };
+    const std::string chat = LongChat(400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sheet = TranscriptStylesheet::Compile(c.xsl);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(Kestrum::Test::StartLogAnew());
+        const std::string body = RenderTranscript(sheet.get(), chat);
+        EXPECT_EQ(body.rfind("line 0 of a long chat<br>line 1 of a long chat<br>", 0), 0u);
+        EXPECT_NE(body.find("line 399 of a long chat<br>"), std::string::npos);
+        const std::string log = Kestrum::Test::LogText();
+        EXPECT_NE(log.find("the server's stylesheet was stopped by its " + c.limit),
+                  std::string::npos)
+            << log;
+    }
+    // The same chat through the server's own stylesheet is shaped, not stopped.
+    const std::string shaped = RenderTranscript(&SimSheet(), chat);
+    EXPECT_EQ(shaped.rfind("<p><font color=\"#0066cc\"><b>v</b></font><br>line 0 of", 0), 0u);
+}
+
+TEST(ChatTranscript, EachLimitStopsTheTransformItBounds) {
+    struct Case {
+        const char* name;
+        TranscriptLimits limits;
+        std::string stoppedBy;
+    };
+    auto only = [](auto set) {
+        TranscriptLimits l;
+        l.time = std::chrono::hours(1);
+        l.workBytes = size_t{1} << 40;
+        l.outputBytes = size_t{1} << 40;
+        l.xpathSteps = 0;
+        set(l);
+        return l;
+    };
+    const std::vector<Case> cases = {
+        {"time", only([](TranscriptLimits& l) { l.time = std::chrono::milliseconds(200); }),
+         "time"},
+        {"memory", only([](TranscriptLimits& l) { l.workBytes = size_t{4} << 20; }), "memory"},
+        {"XPath steps", only([](TranscriptLimits& l) { l.xpathSteps = 100000; }), "XPath steps"},
+    };
+    // Four loops deep: far longer than any case's limit.
+    const auto sheet = TranscriptStylesheet::Compile(NestedLoops(4, "<b>x</b>"));
+    ASSERT_TRUE(sheet);
+    const std::string chat = LongChat(400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stoppedBy;
+        EXPECT_FALSE(sheet->Transform(chat, c.limits, &stoppedBy));
+        EXPECT_EQ(stoppedBy, c.stoppedBy);
+    }
+    // The output limit applies to the text the result makes.
+    const auto small = TranscriptStylesheet::Compile(NestedLoops(1, "<b>x</b>"));
+    std::string stoppedBy;
+    EXPECT_FALSE(small->Transform(chat, only([](TranscriptLimits& l) { l.outputBytes = 1000; }),
+                                  &stoppedBy));
+    EXPECT_EQ(stoppedBy, "output");
+    EXPECT_TRUE(small->Transform(chat, only([](TranscriptLimits& l) { l.outputBytes = 10000; })));
+}
+
+// The renderer works on its own thread: a request returns before its transform ends, and a
+// newer request stops the running one, whose result never arrives.
+TEST(ChatTranscript, TheRendererRunsOffTheCallersThreadAndTheNewestRequestWins) {
+    std::shared_ptr<const TranscriptStylesheet> endless =
+        TranscriptStylesheet::Compile(NestedLoops(4, "<xsl:value-of select=\".\"/>"));
+    std::shared_ptr<const TranscriptStylesheet> sim =
+        TranscriptStylesheet::Compile(Sim::SimRecords::Stylesheet());
+    ASSERT_TRUE(endless && sim);
+    TranscriptLimits unlimited;
+    unlimited.time = std::chrono::hours(1);
+    unlimited.workBytes = size_t{1} << 40;
+    unlimited.outputBytes = size_t{1} << 40;
+    unlimited.xpathSteps = 0;
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> bodies;
+    auto keep = [&](std::string tag) {
+        return [&, tag](std::string body) {
+            std::lock_guard<std::mutex> lock(mutex);
+            bodies.push_back(tag + ":" + body);
+            arrived.notify_all();
+        };
+    };
+    {
+        TranscriptRenderer renderer(unlimited);
+        renderer.Render(endless, LongChat(400), keep("endless"));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_TRUE(bodies.empty()) << "the request waited for its transform";
+        }
+        renderer.Render(sim, "<chat><l who='v'>hi</l></chat>", keep("sim"));
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(
+            arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !bodies.empty(); }));
+        EXPECT_EQ(bodies, std::vector<std::string>{
+                              "sim:<p><font color=\"#0066cc\"><b>v</b></font><br>hi</p>"});
+        lock.unlock();
+        // A transform still running when the renderer goes is stopped, not waited for.
+        renderer.Render(endless, LongChat(400), keep("endless"));
+    }
+    EXPECT_EQ(bodies.size(), 1u);
+}
+
 // A stylesheet reaches no file and no host: document(), imports, external entities and
 // written output all come to nothing.
 TEST(ChatTranscript, AStylesheetReachesNoFileAndNoHost) {
@@ -157,9 +299,9 @@ protected:
     const TranscriptStylesheet* Fetch() {
         bool done = false;
         const TranscriptStylesheet* sheet = nullptr;
-        h.manager.RequestTranscriptStylesheet([&](const TranscriptStylesheet* s) {
+        h.manager.RequestTranscriptStylesheet([&](std::shared_ptr<const TranscriptStylesheet> s) {
             done = true;
-            sheet = s;
+            sheet = s.get();
         });
         while (!done && h.window.PumpFor(10000) > 0) {
         }

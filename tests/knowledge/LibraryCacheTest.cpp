@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
@@ -77,4 +82,39 @@ TEST(LibraryCache, PathsStayInsideTheCacheFolder) {
     EXPECT_FALSE(LibraryCache::IsInside(cache + "sub/x.cache"));
     EXPECT_FALSE(LibraryCache::IsInside(folder.File("x.cache")));
     EXPECT_FALSE(LibraryCache::IsInside(""));
+}
+
+// A cache write cut short leaves "<cache>.tmp<pid>"; at the next start it goes when its
+// writer runs no more (or is this process), and nothing else in the folder is touched.
+TEST(LibraryCache, LeftoversOfInterruptedWritesAreRemovedAndNothingElse) {
+    TempProgramFolder folder;
+    ASSERT_TRUE(LibraryCache::MakeFolder());
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::string self = std::to_string(::getpid());
+    const std::string running = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"c1faq.cache.tmp" + gone, true},
+        {"7-c1PersonFAQ.cache.tmp" + self, true},
+        {"c1subject.xml.tmp" + gone, true},
+        {"c1favor.cache.tmp" + running, false},  // its writer may be at it now
+        {"c1faq.cache", false},
+        {"c1faq.cache.tmp", false},
+        {"c1faq.cache.tmp12ab", false},
+        {"notes.txt.tmp" + gone, false},
+        {"c1faq.cache.part" + gone + "-1", false},
+    };
+    for (const Case& c : cases) folder.Write("Cache/" + c.name, "partial");
+    EXPECT_EQ(LibraryCache::RemoveLeftovers(), 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(folder.File("Cache/" + c.name)), !c.removed);
+    }
 }

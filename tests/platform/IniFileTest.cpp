@@ -452,3 +452,32 @@ TEST_F(IniFileTest, ABatchInsideAnotherJoinsItAndAFailedCommitKeepsTheOldFile) {
 }
 
 }  // namespace
+
+// A save cut short leaves its temporary file beside the settings; at the next start only
+// such files of this file go, whatever else lies in the folder.
+TEST_F(IniFileTest, LeftoversOfInterruptedWritesAreRemovedAndNothingElse) {
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Config.ini.a1B2c3", true},       // what mkstemp made of ".Config.ini.XXXXXX"
+        {".config.INI.zZ09aa", true},       // the file's name in another letter case
+        {".Config.ini.abcde", false},       // too short for a temporary name
+        {".Config.ini.abcdefg", false},     // too long
+        {".Config.ini.ab-def", false},      // not what mkstemp makes
+        {"Config.ini.abcdef", false},       // no leading dot
+        {".Other.ini.abcdef", false},       // another file's
+        {".Config.ini.abcdef.bak", false},  // more after the temporary name
+        {"notes.txt", false},               // anything else
+    };
+    WriteFile("[A]\nk=v\n");
+    for (const Case& c : cases) dir_.Write(c.name, "partial");
+    EXPECT_EQ(Ini().RemoveLeftovers(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(dir_.File(c.name)), !c.removed);
+    }
+    EXPECT_EQ(ReadFile(), "[A]\nk=v\n");
+    EXPECT_EQ(Ini().RemoveLeftovers(), 0u);
+}

@@ -16,6 +16,7 @@
 #include "session/BlockLists.h"
 #include "session/BusinessAgent.h"
 #include "session/SessionTestSupport.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Test {
 namespace {
@@ -164,6 +165,24 @@ TEST_F(Inbound, BrowsingAboveTheLimitUpdatesKnownVisitorsOnly) {
     EXPECT_EQ(agent->FindVisitor("k7")->IP, "1.2.3.4");
     EXPECT_EQ(agent->FindVisitor("new"), nullptr);
     EXPECT_EQ(events.calls.size(), 2u);
+}
+
+// A name of a megabyte (visitor or operator) is kept as its first characters, so the grid,
+// the tab and the tree lay out a few hundred characters instead of the whole text.
+TEST_F(Inbound, HugeNamesAreKeptBounded) {
+    LogIn("me", true);
+    const std::string huge(1 << 20, 'n');
+    const std::string kept(Velquin::kNameCharsKept, 'n');
+    Feed(R"(<r><m tp="803" tm="1" etm="1" wtm="1" vid="a" vtp="2" vna=")" + huge + R"("/></r>)");
+    Feed(R"(<r><m tp="802" tm="2" vid="b" vtp="2" oid="me" stm="1" vna=")" + huge + R"("/></r>)");
+    Feed(R"(<r><m tp="804" tm="3" oid="o1" otp="4" sta="1" ona=")" + huge + R"("/></r>)");
+    ASSERT_NE(agent->FindVisitor("a"), nullptr);
+    ASSERT_NE(agent->FindVisitor("b"), nullptr);
+    ASSERT_NE(agent->FindOperator("o1"), nullptr);
+    EXPECT_EQ(agent->FindVisitor("a")->GetDisplayName(), kept);
+    EXPECT_EQ(agent->FindVisitor("b")->GetDisplayName(), kept);
+    EXPECT_EQ(agent->FindVisitor("b")->TrustedName, kept);
+    EXPECT_EQ(agent->FindOperator("o1")->Name, kept);
 }
 
 TEST_F(Inbound, NewVisitorsAskForDetailsOnlyWhileSomeoneIsCurrent) {

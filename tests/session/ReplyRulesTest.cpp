@@ -5,6 +5,7 @@
 
 #include "session/ReplyRules.h"
 #include "session/TypingPreview.h"
+#include "util/ShownName.h"
 
 using namespace Kestrum::Velquin;
 
@@ -144,4 +145,40 @@ TEST(TypingPreview, NodesBecomeLines) {
     }
     EXPECT_EQ(LastLineLabel(-1), "");
     EXPECT_EQ(LastLineLabel(0), "最后一次收到消息的时间: 08:00:00");
+}
+
+// A preview of a megabyte is read as far as the view can show, and shown as its start.
+TEST(TypingPreview, AHugePreviewIsBounded) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::string start;
+    };
+    std::string pieces = "<m>";
+    for (int i = 0; i < 200000; ++i) pieces += "ab<nbsp/>";
+    std::string breaks = "<m>x";
+    for (int i = 0; i < 200000; ++i) breaks += "<br/>";
+    const Case cases[] = {
+        {"one long text", "<m>" + std::string(1 << 20, 'w') + "</m>", "wwww"},
+        {"many pieces on one line", pieces + "</m>", "ab ab ab"},
+        {"many line breaks", breaks + "</m>", "x\n\n"},
+        {"many-byte characters",
+         "<m>" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 300000; ++i) s += "字";
+                 return s;
+             }() +
+             "</m>",
+         "字字"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.xml.c_str()));
+        const std::string preview = TypingPreviewText(doc.document_element());
+        EXPECT_EQ(preview.rfind(c.start, 0), 0u);
+        EXPECT_EQ(Utf8Prefix(preview, kTypingPreviewChars), preview) << "within the bound";
+        EXPECT_GT(preview.size(), kTypingPreviewChars / 2) << "the view is filled";
+    }
 }

@@ -21,6 +21,7 @@
 #include "config/ServerConfig.h"
 #include "config/TextList.h"
 #include "sim/SimProxy.h"
+#include "support/FileCalls.h"
 #include "support/RecordingNotices.h"
 #include "ui/main/options/TOptionForm.h"
 
@@ -227,6 +228,20 @@ TEST_F(OptionForm, KeysAndPreferencesAreStored) {
     EXPECT_TRUE(AppConfig::EvalueConfig::Instance().GetIsViewInstantTyping());
     EXPECT_EQ(AppConfig::GeneralConfig::Instance().GetAutoStatusTime(), 30);
     EXPECT_EQ(settingsOpened, 1);
+}
+
+// OK writes Config.ini at once, in one write, so a crash after it keeps the change.
+TEST_F(OptionForm, OkSavesTheFileAtOnce) {
+    Load();
+    auto form = Make();
+    Child<QSpinBox>(*form, "AdvSpinEdit_Time")->setValue(30);
+    Child<QCheckBox>(*form, "CheckBox_AutoRun")->setChecked(false);
+    T::FileCallWatch calls;
+    form->Button1Click();
+    EXPECT_EQ(calls.Renames(), 1);
+    const std::string file = folder_->Read("Config.ini");
+    EXPECT_NE(file.find("AutoStatusTime=30"), std::string::npos) << file;
+    EXPECT_NE(file.find("IsAutoRun=0"), std::string::npos) << file;
 }
 
 TEST_F(OptionForm, CancelStoresNothing) {

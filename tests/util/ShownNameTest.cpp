@@ -6,6 +6,7 @@
 
 using Kestrum::Velquin::FullShownName;
 using Kestrum::Velquin::ShownName;
+using Kestrum::Velquin::Utf8Prefix;
 
 namespace {
 
@@ -63,4 +64,36 @@ TEST(ShownName, OneLineNoDirectionControlsIsolatedAndElided) {
     }
     EXPECT_EQ(ShownName(std::string(5000, 'y')).size(), 31u + kDots.size());
     EXPECT_EQ(FullShownName("a\nb"), "a b");
+}
+
+TEST(Utf8Prefix, CutsOnACharacterBoundary) {
+    struct Case {
+        const char* name;
+        std::string input;
+        size_t max;
+        std::string kept;
+    };
+    const std::string han = "\xE4\xB8\x80";        // 一, three bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";  // four bytes
+    const Case cases[] = {
+        {"ASCII is cut at the limit", "abcdefgh", 5, "abcde"},
+        {"exactly the limit is kept whole", "abcde", 5, "abcde"},
+        {"shorter than the limit", "ab", 5, "ab"},
+        {"a multi-byte character at the cut stays whole", "ab" + han + han, 3, "ab" + han},
+        {"multi-byte characters count once", han + han + han + han, 2, han + han},
+        {"four-byte characters count once", emoji + emoji + "x", 2, emoji + emoji},
+        {"more bytes than the limit but fewer characters", han + han, 4, han + han},
+        {"a run of stray continuation bytes is still bounded", std::string(40, '\x80'), 3,
+         std::string(3 * 4, '\x80')},
+        {"a lead byte without its continuation counts once",
+         "\xE4"
+         "abc",
+         2,
+         "\xE4"
+         "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::string(Utf8Prefix(c.input, c.max)), c.kept);
+    }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/down/DownElement.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 
@@ -44,6 +45,8 @@ public:
 
     // The value for a text field: assigned to a std::string without a temporary copy.
     std::string_view Text(std::string_view name) { return Raw(name); }
+    // The value for a person's or group's name: its first kNameCharsKept characters.
+    std::string_view Name(std::string_view name) { return Utf8Prefix(Raw(name), kNameCharsKept); }
     int32_t Int(std::string_view name) { return ToInt32(Raw(name)); }
     int64_t Int64(std::string_view name) { return ToInt64(Raw(name)); }
     // True only for the number 1; any other number is false.

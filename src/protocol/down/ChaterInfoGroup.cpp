@@ -25,7 +25,7 @@ void ChaterInfoGroup::Fill(ChaterInfo& item, const DownElement& node) {
     item.channelType = reader.Text("channelType");
     item.versionCode = reader.Text("versionCode");
     item.vtp = reader.GuardedInt("vtp", 3);
-    item.vna = reader.Text("vna");
+    item.vna = reader.Name("vna");
     item.oid = reader.Text("oid");
     item.stm = reader.Int64("stm");
     item.ip = reader.Text("ip");

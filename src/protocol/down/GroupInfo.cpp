@@ -15,7 +15,7 @@ void Fill(GroupInfoItem& parent, const pugi::xml_node& node, size_t depth) {
         auto item = std::make_unique<GroupInfoItem>();
         AttributeReader reader(child, "GroupInfo");
         item->id = reader.Text("id");
-        item->na = reader.Text("na");
+        item->na = reader.Name("na");
         item->des = reader.Text("des");
         GroupInfoItem& added = *item;
         parent.children.push_back(std::move(item));

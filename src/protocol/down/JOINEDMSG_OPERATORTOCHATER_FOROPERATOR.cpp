@@ -9,7 +9,7 @@ void JOINEDMSG_OPERATORTOCHATER_FOROPERATOR::ContinueRestore(const DownElement& 
     AttributeReader reader(node, "JOINEDMSG_OPERATORTOCHATER_FOROPERATOR");
     vid = reader.Text("vid");
     oid = reader.Text("oid");
-    na = reader.Text("na");
+    na = reader.Name("na");
     text = XmlPayload::ChildXml(node);
 }
 

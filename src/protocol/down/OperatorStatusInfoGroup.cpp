@@ -24,7 +24,7 @@ void OperatorStatusInfoGroup::Fill(OperatorInfo& item, const DownElement& node) 
     item.oid = reader.Text("oid");
     item.gid = reader.Text("gid");
     item.otp = reader.Int("otp");
-    item.ona = reader.Text("ona");
+    item.ona = reader.Name("ona");
     item.em = reader.Text("em");
     item.ph = reader.Text("ph");
     item.sta = reader.Int("sta");

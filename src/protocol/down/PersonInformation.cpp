@@ -8,7 +8,7 @@ void PersonInformation::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "PersonInformation");
     id = reader.Text("id");
     gid = reader.Text("gid");
-    na = reader.Text("na");
+    na = reader.Name("na");
     gen = reader.Text("gen");
     ad = reader.Text("ad");
     ph = reader.Text("ph");

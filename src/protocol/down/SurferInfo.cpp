@@ -7,7 +7,7 @@ namespace Kestrum::Velquin {
 void SurferInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "SurferInfo");
     vid = reader.Text("vid");
-    vna = reader.Text("vna");
+    vna = reader.Name("vna");
     vtp = reader.GuardedInt("vtp", 3);
     etm = reader.Int64("etm");
     ip = reader.Text("ip");

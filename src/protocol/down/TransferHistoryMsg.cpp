@@ -22,7 +22,7 @@ void TransferHistoryMsg::ContinueRestore(const DownElement& node) {
             item.speaker = HistoryMsgContent::kVisitor;
         } else if (std::strcmp(name, "j") == 0) {
             item.speaker = HistoryMsgContent::kJoined;
-            item.na = line.Text("na");
+            item.na = line.Name("na");
         }
         item.tm = line.Int64("tm");
         XmlPayload::AppendChildXml(child, item.content);

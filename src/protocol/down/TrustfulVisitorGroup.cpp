@@ -12,7 +12,7 @@ void TrustfulVisitorGroup::ContinueRestore(const DownElement& node) {
     TrustfulVisitor item;
     AttributeReader reader(node, "TrustfulVisitorGroup");
     item.vid = reader.Text("vid");
-    item.vna = reader.Text("vna");
+    item.vna = reader.Name("vna");
     item.uid = reader.Text("uid");
     item.city = reader.Text("city");
     item.ty = reader.Text("ty");

@@ -8,7 +8,7 @@ void WaitForAcceptInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "WaitForAcceptInfo");
     vid = reader.Text("vid");
     vtp = reader.GuardedInt("vtp", 3);
-    vna = reader.Text("vna");
+    vna = reader.Name("vna");
     etm = reader.Int64("etm");
     wtm = reader.Int64("wtm");
     ip = reader.Text("ip");

@@ -1,5 +1,7 @@
 #include "ui/records/TranscriptPresenter.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <cstdint>
 
@@ -13,6 +15,10 @@ namespace Kestrum::Velquin {
 struct TranscriptPresenter::State {
     QPointer<ChatView> view;
     uint64_t serial = 0;
+    // Receives the rendered bodies on the GUI thread. Declared before the renderer, so the
+    // renderer's thread has ended before the receiver goes.
+    QObject receiver;
+    TranscriptRenderer renderer;
 };
 
 TranscriptPresenter::TranscriptPresenter(TCRMManager& manager, ChatView* view)
@@ -21,24 +27,33 @@ TranscriptPresenter::TranscriptPresenter(TCRMManager& manager, ChatView* view)
 }
 
 TranscriptPresenter::~TranscriptPresenter() {
-    // A stylesheet that arrives later finds nobody to show it to.
+    // A stylesheet or a body that arrives later finds nobody to show it to.
     state_->view = nullptr;
 }
 
 void TranscriptPresenter::Show(const std::string& chatXml) {
     const uint64_t serial = ++state_->serial;
     if (!state_->view) return;
-    if (!VelquinHelper::IsNotBlank(chatXml)) {
-        state_->view->SetBody({});
-        return;
-    }
     state_->view->SetBody({});
+    if (!VelquinHelper::IsNotBlank(chatXml)) return;
     std::weak_ptr<State> weak = state_;
     manager_.RequestTranscriptStylesheet(
-        [weak, serial, chatXml](const TranscriptStylesheet* sheet) {
+        [weak, serial, chatXml](std::shared_ptr<const TranscriptStylesheet> sheet) {
             const auto state = weak.lock();
             if (!state || !state->view || state->serial != serial) return;
-            state->view->SetBody(RenderTranscript(sheet, chatXml));
+            // The transform runs on the renderer's thread; its body comes back here.
+            QObject* receiver = &state->receiver;
+            state->renderer.Render(
+                std::move(sheet), chatXml, [receiver, weak, serial](std::string body) {
+                    QMetaObject::invokeMethod(
+                        receiver,
+                        [weak, serial, body = std::move(body)] {
+                            const auto shown = weak.lock();
+                            if (!shown || !shown->view || shown->serial != serial) return;
+                            shown->view->SetBody(body);
+                        },
+                        Qt::QueuedConnection);
+                });
         });
 }
 

@@ -8,8 +8,10 @@ class ChatView;
 class TCRMManager;
 
 // Shows stored chats on a chat view: the chat XML of a record shaped by the server's
-// stylesheet (fetched once per server on the record command thread), sanitized. While the
-// stylesheet is on its way the view is empty; only the chat asked for last is shown.
+// stylesheet (fetched once per server on the record command thread), sanitized. The
+// transform runs on a thread of the presenter's own, within its limits, so the window keeps
+// answering. While the stylesheet or the transform is on its way the view is empty; only the
+// chat asked for last is shown.
 class TranscriptPresenter {
 public:
     TranscriptPresenter(TCRMManager& manager, ChatView* view);

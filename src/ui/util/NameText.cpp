@@ -6,6 +6,13 @@
 
 namespace Kestrum::Velquin {
 
+QString LaidOutPrefix(const QString& text, int maxChars) {
+    if (text.size() <= maxChars) return text;
+    int cut = maxChars;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut);
+}
+
 QString PlainToolTip(const QString& text) {
     if (text.isEmpty()) return {};
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");

@@ -6,6 +6,14 @@ class QComboBox;
 
 namespace Kestrum::Velquin {
 
+// The most characters a cell, tab, label or balloon lays out: more than any of them can show
+// on a screen, so outside text of a megabyte costs no more to draw than a screenful.
+inline constexpr int kMostCharsLaidOut = 1024;
+
+// The first `maxChars` UTF-16 units of `text`, never ending inside a surrogate pair; the text
+// itself when it is not longer.
+QString LaidOutPrefix(const QString& text, int maxChars = kMostCharsLaidOut);
+
 // A tooltip that shows the text exactly as typed (escaped rich text, so nothing from a
 // visitor or the server is read as markup). Empty for an empty text.
 QString PlainToolTip(const QString& text);

@@ -10,6 +10,7 @@
 
 #include "platform/Payload.h"
 #include "ui/main/balloon/BalloonPictures.h"
+#include "ui/util/NameText.h"
 
 namespace Kestrum::Velquin {
 
@@ -74,7 +75,9 @@ BalloonLabel* MakeBalloonLabel(QWidget* parent, QRect place, QColor colour) {
     return label;
 }
 
-void ShowWrappedWhole(QLabel* label, const QString& text) {
+void ShowWrappedWhole(QLabel* label, const QString& shown) {
+    // A balloon holds a few lines: a chat line of a megabyte is laid out as its prefix.
+    const QString text = LaidOutPrefix(shown);
     label->setWordWrap(true);
     QFont font = label->font();
     for (int pixels = 12; pixels >= 9; --pixels) {

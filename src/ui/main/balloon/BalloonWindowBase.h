@@ -106,7 +106,8 @@ private:
 BalloonLabel* MakeBalloonLabel(QWidget* parent, QRect place, QColor colour);
 
 // Shows `text` word-wrapped in the label at the largest font size from 12 down to 9 pixels
-// at which every line fits its height, so no line is cut off (past that, the smallest).
+// at which every line fits its height, so no line is cut off (past that, the smallest). Only
+// the first kMostCharsLaidOut characters are laid out.
 void ShowWrappedWhole(QLabel* label, const QString& text);
 
 }  // namespace Kestrum::Velquin

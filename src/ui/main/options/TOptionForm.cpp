@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "config/AlertConfig.h"
+#include "config/ConfigModule.h"
 #include "config/EvalueConfig.h"
 #include "config/GeneralConfig.h"
 #include "config/HotKeyConfig.h"
@@ -639,6 +640,8 @@ void TOptionForm::Button1Click() {
         if (closeAllNotify_->isChecked()) item.popup = false;
     }
     notifyList_->Save(AlertConfig::Instance());
+    // OK saves, as any settings dialog does: a crash later keeps the change.
+    AppConfig::ConfigModule::Save();
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "session/VisitorCells.h"
 #include "ui/main/visitors/VisitorGridModel.h"
+#include "ui/util/NameText.h"
 
 namespace Kestrum::Velquin {
 
@@ -24,6 +25,9 @@ void VisitorGridDelegate::initStyleOption(QStyleOptionViewItem* option,
         option->font.setUnderline(true);
     }
     option->textElideMode = Qt::ElideRight;
+    // Cells hold outside texts (page titles, addresses, keywords): eliding a megabyte on
+    // every repaint would hold the GUI thread, and no cell shows more than a prefix anyway.
+    option->text = LaidOutPrefix(option->text);
 }
 
 }  // namespace Kestrum::Velquin
