@@ -5,6 +5,7 @@
 #include "crm/GetChatDetailResult.h"
 #include "crm/ListChatDescResult.h"
 #include "crm/TCRMManager.h"
+#include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {
 
@@ -62,11 +63,21 @@ void ListChat::Execute(TCRMManager& manager) {
         GetChatDetailResult result;
         if (IsDocument() && !ParseReply(result)) result = GetChatDetailResult();
         result.Process(manager);
+        if (ChatAnswer)
+            ChatAnswer(VelquinHelper::IsValidChatID(result.Chat.ChatId) ? &result.Chat : nullptr);
     } else if (Action == 1 || Action == 5 || Action == 3 || Action == 4) {
         ListChatDescResult result;
         const int emptyKind = Action == 5 ? 1 : Action;
         if (!IsDocument() || !ParseReply(result)) result = ListChatDescResult(VisitorId, emptyKind);
         result.Process(manager);
+        if (!PageAnswer) return;
+        if (result.ListKind != 3 && result.ListKind != 4) {
+            PageAnswer(nullptr);
+            return;
+        }
+        const RecordPage<ChatDesc> page{result.Total, result.PageCount, result.CurrentPage,
+                                        std::move(result.Chats)};
+        PageAnswer(&page);
     }
 }
 

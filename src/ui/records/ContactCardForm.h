@@ -42,13 +42,13 @@ public:
     void SetCardPicker(CardPicker picker) { pickCard_ = std::move(picker); }
     void SetCategoryManagerRunner(CategoryManagerRunner runner) { runManager_ = std::move(runner); }
 
-    // Installs the permanent card listener (the main window does it when it is made, and
-    // again after a card search dialog closed).
+    // Installs the card listener: a card arriving for the current visitor is shown.
     void BindCardEvent();
     // Copies a card into the form; none empties it (card ID "-1").
     void ShowContactCard(const ContactDetail* card);
     // Applies the rights, shows the current visitor's card and asks for its records the
-    // first time; with the card tab active the card of an ordinary visitor is read again.
+    // first time; with the card tab active the card of an ordinary visitor is read again
+    // when the tab comes to show another visitor (once per visitor shown, not per call).
     void Refresh(bool cardTabActive);
     // The rights step of Refresh alone: without the right to edit records the editing
     // buttons go and an edit in progress is cancelled; the category button follows its
@@ -91,7 +91,8 @@ private:
     TCRMManager& manager_;
     BusinessAgent& agent_;
     Util::EventBinding cardBinding_;
-    Util::EventBinding binding_;
+    // The visitor whose card the card tab last read (empty: none shown since).
+    std::string cardReadFor_;
     CardPicker pickCard_;
     CategoryManagerRunner runManager_;
     CardPaneState state_ = CardPaneState::View;
