@@ -1,6 +1,7 @@
 #include "crm/ListChat.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "crm/GetChatDetailResult.h"
 #include "crm/ListChatDescResult.h"
@@ -70,14 +71,9 @@ void ListChat::Execute(TCRMManager& manager) {
         const int emptyKind = Action == 5 ? 1 : Action;
         if (!IsDocument() || !ParseReply(result)) result = ListChatDescResult(VisitorId, emptyKind);
         result.Process(manager);
-        if (!PageAnswer) return;
-        if (result.ListKind != 3 && result.ListKind != 4) {
-            PageAnswer(nullptr);
-            return;
-        }
-        const RecordPage<ChatDesc> page{result.Total, result.PageCount, result.CurrentPage,
-                                        std::move(result.Chats)};
-        PageAnswer(&page);
+        RecordAnswer::GivePage(PageAnswer, result.ListKind == 3 || result.ListKind == 4,
+                               result.Total, result.PageCount, result.CurrentPage,
+                               std::move(result.Chats));
     }
 }
 

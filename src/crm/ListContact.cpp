@@ -1,5 +1,7 @@
 #include "crm/ListContact.h"
 
+#include <utility>
+
 #include "crm/GetContactDetailResult.h"
 #include "crm/ListContactDescResult.h"
 #include "crm/TCRMManager.h"
@@ -55,14 +57,8 @@ void ListContact::Execute(TCRMManager& manager) {
         ListContactDescResult result;
         if (!IsDocument() || !ParseReply(result)) result = ListContactDescResult(VisitorId, Action);
         result.Process(manager);
-        if (!PageAnswer) return;
-        if (result.Action != 3 && result.Action != 4) {
-            PageAnswer(nullptr);
-            return;
-        }
-        const RecordPage<ContactDesc> page{result.Total, result.PageCount, result.CurrentPage,
-                                           std::move(result.Contacts)};
-        PageAnswer(&page);
+        RecordAnswer::GivePage(PageAnswer, result.Action == 3 || result.Action == 4, result.Total,
+                               result.PageCount, result.CurrentPage, std::move(result.Contacts));
     }
 }
 

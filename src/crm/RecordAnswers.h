@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "crm/RecordTypes.h"
@@ -33,6 +34,20 @@ template <class Entry>
 using Page = std::function<void(const RecordPage<Entry>* page)>;
 // A chat added to a visitor's list: whether the server took it, the chat and its new entry.
 using Related = std::function<void(bool ok, const ChatDetail& chat, const ChatDesc& entry)>;
+
+// Gives `answer` (when set) the page a search result holds, or none when the reply
+// answered another request (`answered` false).
+template <class Entry>
+void GivePage(const Page<Entry>& answer, bool answered, int total, int pageCount, int page,
+              std::vector<Entry>&& entries) {
+    if (!answer) return;
+    if (!answered) {
+        answer(nullptr);
+        return;
+    }
+    const RecordPage<Entry> shown{total, pageCount, page, std::move(entries)};
+    answer(&shown);
+}
 
 }  // namespace RecordAnswer
 }  // namespace Kestrum::Velquin

@@ -287,6 +287,9 @@ TEST_F(ChatSearchTest, RecommendedChatsArePagedFetchedPerRowAndAddedOnlyOnceAllA
     EXPECT_EQ(Text(Child<QLabel>(*dialog, "LabelPage")), "第1/2页");
     EXPECT_EQ(Status(), "查找完毕，共找到 12 个对话");
     ASSERT_EQ(List()->topLevelItemCount(), 10);
+    // The results show more than one row.
+    const QRect row = List()->visualItemRect(List()->topLevelItem(0));
+    EXPECT_GE(List()->viewport()->height(), 4 * row.height());
     EXPECT_FALSE(Child<QPushButton>(*dialog, "ActionListLastPage")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(*dialog, "ActionListNextPage")->isEnabled());
 

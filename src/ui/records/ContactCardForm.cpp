@@ -326,16 +326,7 @@ void ContactCardForm::Save() {
     ContactDetail card = FromForm(v->Card);
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
-    manager_.SaveContact(v->ID, v->Ckid, card,
-                         RecordUi::Guarded(this, [this, visitorId = v->ID](bool ok) {
-                             if (!ok) {
-                                 RecordUi::InformLater("保存名片信息失败，请重试！");
-                                 return;
-                             }
-                             if (!IsCurrent(visitorId)) return;
-                             ShowStored();
-                             SetState(CardPaneState::View);
-                         }));
+    manager_.SaveContact(v->ID, v->Ckid, card, SaveAnswer(v->ID, "保存名片信息失败，请重试！"));
 }
 
 void ContactCardForm::SaveNew() {
@@ -345,15 +336,20 @@ void ContactCardForm::SaveNew() {
     if (const Operator* own = agent_.GetOwnOperator()) card.Creator = own->Name;
     card.CreateTime = RecordNow();
     manager_.SaveNewContact(v->ID, v->Ckid, card,
-                            RecordUi::Guarded(this, [this, visitorId = v->ID](bool ok) {
-                                if (!ok) {
-                                    RecordUi::InformLater("无法保存新建的名片信息，请重试！");
-                                    return;
-                                }
-                                if (!IsCurrent(visitorId)) return;
-                                ShowStored();
-                                SetState(CardPaneState::View);
-                            }));
+                            SaveAnswer(v->ID, "无法保存新建的名片信息，请重试！"));
+}
+
+RecordAnswer::Done ContactCardForm::SaveAnswer(const std::string& visitorId, const char* failure) {
+    // A refusal is told; a card the server took is shown while its visitor is current.
+    return RecordUi::Guarded(this, [this, visitorId, failure](bool ok) {
+        if (!ok) {
+            RecordUi::InformLater(failure);
+            return;
+        }
+        if (!IsCurrent(visitorId)) return;
+        ShowStored();
+        SetState(CardPaneState::View);
+    });
 }
 
 void ContactCardForm::GiveCard() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "crm/CardPaneRules.h"
+#include "crm/RecordAnswers.h"
 #include "crm/RecordTypes.h"
 #include "ui/records/RecordUi.h"
 #include "util/Event.h"
@@ -82,6 +83,8 @@ signals:
 
 private:
     void OnGetContactDetailDone(const ContactDetail& card);
+    // The answer to a save of the visitor's card; `failure` is the box of a refusal.
+    RecordAnswer::Done SaveAnswer(const std::string& visitorId, const char* failure);
     void UpdateActions();
     void SetState(CardPaneState state);
     bool IsCurrent(const std::string& visitorId) const;

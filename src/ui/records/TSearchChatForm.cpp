@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "crm/RecordTexts.h"
 #include "crm/TCRMManager.h"
@@ -64,13 +66,15 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setHeaderLabels({U("时间"), U("访客"), U("IP地址"), U("地理位置")});
     Name(list_, U("查询结果"));
-    resultLayout->addWidget(list_);
+    // The results keep several rows in view beside the transcript below them.
+    list_->setMinimumHeight(6 * list_->fontMetrics().height());
+    resultLayout->addWidget(list_, 1);
     resultLayout->addLayout(MakePagingRow(kNames));
     browser_ = new ChatView(QStringLiteral("HistoryChat.html"));
     browser_->setObjectName("CppWebBrowser1");
     browser_->setMinimumHeight(160);
     Name(browser_, U("对话内容"));
-    resultLayout->addWidget(browser_);
+    resultLayout->addWidget(browser_, 1);
     AddResultsTab(results)->setObjectName("PageControl");
     transcript_ = std::make_unique<TranscriptPresenter>(manager_, browser_);
 
@@ -101,6 +105,10 @@ void TSearchChatForm::PrepareShow() {
     toPicker_->setDate(today);
     fromPicker_->setDate(today.addDays(-1));
     setWindowTitle(U("查找并添加对话到访客 ") + Q(visitorName_) + U(" 的历史对话列表中"));
+    // Wide enough for its caption (and the title bar's buttons), within the screen.
+    int wanted = fontMetrics().horizontalAdvance(windowTitle()) + 160;
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+    if (width() < wanted) resize(wanted, height());
 }
 
 bool TSearchChatForm::CheckConditions() {
