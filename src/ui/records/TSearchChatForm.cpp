@@ -67,7 +67,7 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     list_->setHeaderLabels({U("时间"), U("访客"), U("IP地址"), U("地理位置")});
     Name(list_, U("查询结果"));
     // The results keep several rows in view beside the transcript below them.
-    list_->setMinimumHeight(6 * list_->fontMetrics().height());
+    list_->setMinimumHeight(10 * list_->fontMetrics().height());
     resultLayout->addWidget(list_, 1);
     resultLayout->addLayout(MakePagingRow(kNames));
     browser_ = new ChatView(QStringLiteral("HistoryChat.html"));
