@@ -31,7 +31,7 @@
 #include "session/VisitorChatRenderer.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/frame/ControlRegistry.h"
-#include "ui/frame/MainWindowServices.h"
+#include "ui/NullWindowServices.h"
 #include "ui/widgets/ChatView.h"
 
 using namespace Kestrum::Velquin;
@@ -273,7 +273,7 @@ void BM_ChatPaneMemory_30_chats_of_1000_lines(benchmark::State& state) {
     for (auto _ : state) {
         auto agent = std::make_unique<BusinessAgent>();
         agent->GetOwnOperator()->OperatorID = "op1";
-        MainWindowServices services;
+        Test::NullWindowServices services;
         ControlRegistry controls;
         ChatWorkspace pane(*agent, services, controls, nullptr);
         pane.resize(800, 600);

@@ -31,7 +31,7 @@
 #include "session/VisitorChatRenderer.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/frame/ControlRegistry.h"
-#include "ui/frame/MainWindowServices.h"
+#include "ui/NullWindowServices.h"
 #include "ui/widgets/ChatView.h"
 #include "ui/widgets/FacePicker.h"
 
@@ -88,7 +88,7 @@ void BM_Memory_30_chats_of_1000_lines(benchmark::State& state) {
     for (auto _ : state) {
         auto agent = std::make_unique<BusinessAgent>();
         agent->GetOwnOperator()->OperatorID = "op1";
-        MainWindowServices services;
+        Test::NullWindowServices services;
         ControlRegistry controls;
         ChatWorkspace pane(*agent, services, controls, nullptr);
         pane.resize(800, 600);
@@ -235,7 +235,7 @@ void BM_ApplyChatControls_30_tabs_vs_1(benchmark::State& state) {
     auto agent = std::make_unique<BusinessAgent>();
     agent->GetOwnOperator()->OperatorID = "op1";
     agent->AddOperator(agent->GetOwnOperator()->shared_from_this());
-    MainWindowServices services;
+    Test::NullWindowServices services;
     ControlRegistry oneControls, manyControls;
     ChatWorkspace one(*agent, services, oneControls, nullptr);
     ChatWorkspace many(*agent, services, manyControls, nullptr);

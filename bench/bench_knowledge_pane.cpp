@@ -19,7 +19,7 @@
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/ReplyCompleter.h"
 #include "ui/frame/ControlRegistry.h"
-#include "ui/frame/MainWindowServices.h"
+#include "ui/NullWindowServices.h"
 
 using namespace Kestrum::Velquin;
 using Kestrum::Bench::Ratio;
@@ -38,7 +38,7 @@ struct Scene {
         pane->show();
     }
     std::unique_ptr<BusinessAgent> agent;
-    MainWindowServices services;
+    Test::NullWindowServices services;
     ControlRegistry controls;
     std::unique_ptr<KnowledgePanel> pane;
 };

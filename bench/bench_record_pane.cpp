@@ -18,7 +18,7 @@
 #include "crm/TCRMManager.h"
 #include "session/BusinessAgent.h"
 #include "session/Visitor.h"
-#include "ui/frame/MainWindowServices.h"
+#include "ui/NullWindowServices.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/records/RelatedChatsForm.h"
 
@@ -66,7 +66,7 @@ struct Scene {
                             QString::fromStdString(desc.Area)});
     }
     TCRMManager manager;
-    MainWindowServices services;
+    Test::NullWindowServices services;
     std::unique_ptr<BusinessAgent> agent;
     Visitor* v = nullptr;
     std::vector<ChatDesc> chats;

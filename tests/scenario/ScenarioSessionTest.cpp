@@ -320,7 +320,7 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
 // played fast: the session ends up holding as many visitors as it takes (171; the one after
 // them is turned away), 30 of them chatting with the own operator with 200 visitor lines
 // each, every line in its own chat.
-TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionToItsVisitorLimitWithThirtyLongChats) {
+TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionWithFiveThousandVisitorsAndThirtyLongChats) {
     std::ifstream in(std::string(VELQUIN_SIM_SCENARIOS) + "/console_memory.scenario",
                      std::ios::binary);
     std::ostringstream text;
@@ -344,9 +344,11 @@ TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionToItsVisitorLimitWit
     ASSERT_TRUE(PumpUntil([&] { return sim.QueuedMessageCount() == 0; }));
     target->PumpFor(200);
 
-    EXPECT_EQ(agent->Visitors.size(), 171u);
-    EXPECT_NE(agent->FindVisitor("b141"), nullptr);
-    EXPECT_EQ(agent->FindVisitor("b142"), nullptr) << "the visitor over the limit";
+    // 30 chats, 120 browsing visitors and 4,850 in colleagues' chat lists (never turned away).
+    EXPECT_EQ(agent->Visitors.size(), 5000u);
+    EXPECT_NE(agent->FindVisitor("b120"), nullptr);
+    EXPECT_NE(agent->FindVisitor("o1-01"), nullptr);
+    EXPECT_NE(agent->FindVisitor("o97-50"), nullptr);
     for (int i = 1; i <= 30; ++i) {
         SCOPED_TRACE(chatId(i));
         const Visitor* v = agent->FindVisitor(chatId(i));
@@ -354,9 +356,9 @@ TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionToItsVisitorLimitWit
         EXPECT_EQ(v->CurChat->GetOp(), me);
         EXPECT_EQ(VisitorLines(v->CurChat), 200u);
     }
-    size_t chats = 0;
-    for (const auto& [id, v] : agent->Visitors) chats += v->CurChat != nullptr;
-    EXPECT_EQ(chats, 30u);
+    size_t myChats = 0;
+    for (const auto& [id, v] : agent->Visitors) myChats += v->CurChat && v->CurChat->GetOp() == me;
+    EXPECT_EQ(myChats, 30u);
 }
 
 }  // namespace
