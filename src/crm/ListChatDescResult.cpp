@@ -92,7 +92,8 @@ void ListChatDescResult::AddEntry(const Attributes& attributes) {
                              std::move(area)});
 }
 
-void ListChatDescResult::AddEntries(std::span<const FlatElement> children, const FlatBatch& batch) {
+void ListChatDescResult::AddEntries(std::span<const FlatElement> children,
+                                    const FlatBatch& batch) {
     Chats.reserve(Chats.size() + children.size());
     for (const FlatElement& child : children) {
         AddEntry([&](const auto& take) {
@@ -193,7 +194,7 @@ void ListChatDescResult::Process(TCRMManager& manager) {
             }
         }
         if (Total == 0) CurrentPage = PageCount = 0;
-        Chats = std::move(kept);
+        manager.OnSearchChatDone.Raise(Total, PageCount, CurrentPage, kept);
     }
 }
 

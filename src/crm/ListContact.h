@@ -2,7 +2,6 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
-#include "crm/RecordAnswers.h"
 
 namespace Kestrum::Velquin {
 
@@ -31,9 +30,6 @@ public:
     std::string Memo;
     std::string Creator;
     std::string Updater;
-    // Called after the result step: the card of action 2, the page of actions 3 and 4.
-    RecordAnswer::Card CardAnswer;
-    RecordAnswer::Page<ContactDesc> PageAnswer;
 
 protected:
     bool NamesVisitor() const override { return true; }

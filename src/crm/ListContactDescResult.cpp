@@ -69,7 +69,7 @@ void ListContactDescResult::Process(TCRMManager& manager) {
             }
         }
         if (Total == 0) PageCount = CurrentPage = 0;
-        Contacts = std::move(kept);
+        manager.OnSearchContactDone.Raise(Total, PageCount, kept, CurrentPage);
     } else if (Action == 1) {
         if (!VelquinHelper::IsNotBlank(VisitorId)) {
             Log().Debug(kProcessTag, act + " filter invalid visitorid");

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
-#include "crm/RecordAnswers.h"
 
 namespace Kestrum::Velquin {
 
@@ -15,7 +14,6 @@ public:
     void Execute(TCRMManager& manager) override;
 
     std::string Xml;
-    RecordAnswer::Done Answer;
 
 protected:
     bool IsManagerCommand() const override { return true; }

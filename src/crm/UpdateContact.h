@@ -2,7 +2,6 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
-#include "crm/RecordAnswers.h"
 #include "crm/RecordTypes.h"
 
 namespace Kestrum::Velquin {
@@ -21,8 +20,6 @@ public:
     std::string VisitorId;
     std::string CookieId;
     ContactDetail Card;
-    // Called with the outcome after the result step.
-    RecordAnswer::Done Answer;
 
 protected:
     bool NamesVisitor() const override { return true; }

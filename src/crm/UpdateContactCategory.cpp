@@ -15,7 +15,7 @@ Net::FormFields UpdateContactCategory::Fields() const {
 void UpdateContactCategory::Execute(TCRMManager& manager) {
     const bool ok = UpdateOk();
     if (ok) manager.CardCategories = Categories;
-    if (Answer) Answer(ok);
+    manager.OnUpdateContactCategoryDone.Raise(ok);
 }
 
 }  // namespace Kestrum::Velquin

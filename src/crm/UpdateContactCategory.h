@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "crm/LMUpMessage2.h"
-#include "crm/RecordAnswers.h"
 
 namespace Kestrum::Velquin {
 
@@ -16,7 +15,6 @@ public:
     void Execute(TCRMManager& manager) override;
 
     std::vector<std::string> Categories;
-    RecordAnswer::Done Answer;
 
 protected:
     bool IsManagerCommand() const override { return true; }

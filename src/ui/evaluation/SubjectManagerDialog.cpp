@@ -112,6 +112,8 @@ SubjectManagerDialog::SubjectManagerDialog(BusinessAgent& agent, TCRMManager& ma
             editor_ = SubjectEditor();
         }
     }
+    events_.Replace(manager_.OnUpdateChatSubjectDone,
+                    [this](bool ok) { OnUpdateChatSubjectDone(ok); });
     FillSubjectTree(std::nullopt);
     UpdateButtons();
     edit1_->setText(EvaluationUi::Q(AppConfig::EvalueConfig::Instance().GetDefaultEvalueTopic()));
@@ -474,11 +476,7 @@ void SubjectManagerDialog::Confirm() {
             return;
         }
         SetBusy(true);
-        manager_.UpdateChatSubject(editor_.Model().GetItemsXml(),
-                                   FormUi::Guarded(this, [this](bool ok) {
-                                       // A dialog closed meanwhile takes no answer.
-                                       if (!closed_) OnUpdateChatSubjectDone(ok);
-                                   }));
+        manager_.UpdateChatSubject(editor_.Model().GetItemsXml());
         return;
     }
     if (chosenDefault != startDefault_) {
@@ -520,7 +518,7 @@ void SubjectManagerDialog::CancelEdit() {
 
 void SubjectManagerDialog::closeEvent(QCloseEvent* event) {
     SetBusy(false);
-    closed_ = true;
+    events_.Reset();
     QDialog::closeEvent(event);
 }
 

@@ -7,6 +7,7 @@
 
 #include "crm/SubjectEditor.h"
 #include "ui/widgets/FormUi.h"
+#include "util/Event.h"
 
 class QLabel;
 class QLineEdit;
@@ -102,7 +103,7 @@ private:
     std::optional<SubjectEditor::NodeRef> dropTarget_;
     bool filling_ = false;
     FormUi::Busy busy_;
-    bool closed_ = false;
+    Util::EventBinding events_;
 
     SubjectManagerTree* tree_ = nullptr;
     QPushButton* addDir_ = nullptr;

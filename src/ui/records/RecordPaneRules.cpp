@@ -1,4 +1,4 @@
-#include "session/RecordPaneRules.h"
+#include "ui/records/RecordPaneRules.h"
 
 #include <algorithm>
 
