@@ -529,17 +529,19 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     EXPECT_EQ(page->PhoneTree()->topLevelItem(0)->text(0).toStdString(), "15900001111");
     EXPECT_EQ(form_->NavigationCaption(3).toStdString(), "短信对话(1)");
 
-    // Back on the chat page the knowledge pages are beside the chat again, the push as it was.
+    // Back on the chat page the knowledge pages are beside the chat again. The push stays
+    // off: since the phone chat closed nobody is current, and with nobody current it is off.
     form_->InspectorBar1ItemClick(0);
     EXPECT_EQ(knowledge->Pages()->parentWidget(), knowledge);
     EXPECT_TRUE(knowledge->Pages()->isVisible());
-    EXPECT_TRUE(push->isEnabled());
+    EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
+    EXPECT_FALSE(push->isEnabled());
     // Another page than the chat gives them back too.
     form_->InspectorBar1ItemClick(3);
     EXPECT_EQ(knowledge->Pages()->parentWidget(), page->FaqPanel());
     form_->InspectorBar1ItemClick(1);
     EXPECT_EQ(knowledge->Pages()->parentWidget(), knowledge);
-    EXPECT_TRUE(push->isEnabled());
+    EXPECT_FALSE(push->isEnabled());
 }
 
 }  // namespace Kestrum::Velquin
