@@ -341,6 +341,8 @@ TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionWithFiveThousandVisi
         return true;
     };
     ASSERT_TRUE(PumpUntil(filled));
+    // The colleagues' chat lists come after the chats: the last of them completes the fill.
+    ASSERT_TRUE(PumpUntil([&] { return agent->FindVisitor("o97-50") != nullptr; }));
     ASSERT_TRUE(PumpUntil([&] { return sim.QueuedMessageCount() == 0; }));
     target->PumpFor(200);
 

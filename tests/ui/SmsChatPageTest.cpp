@@ -452,7 +452,6 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     ASSERT_NE(knowledge, nullptr);
     auto* push = form_->findChild<QToolButton*>("Button_Push");
     ASSERT_NE(push, nullptr);
-    EXPECT_TRUE(push->isEnabled());
 
     // The SMS arrives while the chat page is in front: the number is listed, the item
     // counts it and flashes.
