@@ -4,6 +4,9 @@
 #include <string>
 
 #include "session/BusinessAgent.h"
+#include "ui/NullWindowServices.h"
+#include "ui/chat/ChatWorkspace.h"
+#include "ui/frame/ControlRegistry.h"
 
 namespace Kestrum::Velquin::Bench {
 
@@ -28,5 +31,18 @@ inline Visitor* ChatOf(BusinessAgent& agent, const std::string& id, int lines) {
     }
     return v;
 }
+
+// The chat pane on its own, shown at 800×600, over a session whose operator is "op1".
+struct ChatPaneRig {
+    ChatPaneRig() {
+        agent->GetOwnOperator()->OperatorID = "op1";
+        pane.resize(800, 600);
+        pane.show();
+    }
+    std::unique_ptr<BusinessAgent> agent = std::make_unique<BusinessAgent>();
+    Test::NullWindowServices services;
+    ControlRegistry controls;
+    ChatWorkspace pane{*agent, services, controls, nullptr};
+};
 
 }  // namespace Kestrum::Velquin::Bench

@@ -271,13 +271,9 @@ ProcessMemory ReadProcessMemory() {
 void BM_ChatPaneMemory_30_chats_of_1000_lines(benchmark::State& state) {
     Bench::OffscreenEnvironment();
     for (auto _ : state) {
-        auto agent = std::make_unique<BusinessAgent>();
-        agent->GetOwnOperator()->OperatorID = "op1";
-        Test::NullWindowServices services;
-        ControlRegistry controls;
-        ChatWorkspace pane(*agent, services, controls, nullptr);
-        pane.resize(800, 600);
-        pane.show();
+        Bench::ChatPaneRig rig;
+        BusinessAgent* agent = rig.agent.get();
+        ChatWorkspace& pane = rig.pane;
         // The engine starts with the pane's first page: a one-line chat, then settle.
         Visitor* first = ChatOf(*agent, "first", 1);
         agent->SetVisitorState(first, 2);

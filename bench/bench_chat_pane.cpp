@@ -86,13 +86,9 @@ struct Shown {
 void BM_Memory_30_chats_of_1000_lines(benchmark::State& state) {
     Bench::OffscreenEnvironment();
     for (auto _ : state) {
-        auto agent = std::make_unique<BusinessAgent>();
-        agent->GetOwnOperator()->OperatorID = "op1";
-        Test::NullWindowServices services;
-        ControlRegistry controls;
-        ChatWorkspace pane(*agent, services, controls, nullptr);
-        pane.resize(800, 600);
-        pane.show();
+        Bench::ChatPaneRig rig;
+        BusinessAgent* agent = rig.agent.get();
+        ChatWorkspace& pane = rig.pane;
         // The browser engine starts with the pane's display: let it settle first.
         Pump([] { return false; }, 1500);
         const Bench::Memory before = Bench::ReadMemory();
