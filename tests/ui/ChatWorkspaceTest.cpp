@@ -142,7 +142,12 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     }));
     agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
     ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") >= 0; }));
-    EXPECT_EQ(pane->TabBar()->tabText(1), QChar(0x2068) + QString("张先生") + QChar(0x2069));
+    // The tab bears the visitor's shown name, isolated from the text around it; the card
+    // the server sends for the visitor may rename it while the chat opens.
+    ASSERT_TRUE(PumpUntil([&] {
+        const QString shown = QString::fromStdString(agent_->FindVisitor("v1")->GetShowName());
+        return pane->TabBar()->tabText(1) == QChar(0x2068) + shown + QChar(0x2069);
+    })) << pane->TabBar()->tabText(1).toStdString();
     EXPECT_EQ(pane->TabBar()->tabToolTip(1).toStdString(), "v1");
     ASSERT_TRUE(PumpUntil([&] { return agent_->GetCurVisitor() == agent_->FindVisitor("v1"); }));
     EXPECT_EQ(pane->Tabs().ActiveVisitorId(), "v1");
