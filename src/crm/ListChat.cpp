@@ -1,10 +1,12 @@
 #include "crm/ListChat.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "crm/GetChatDetailResult.h"
 #include "crm/ListChatDescResult.h"
 #include "crm/TCRMManager.h"
+#include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {
 
@@ -62,11 +64,16 @@ void ListChat::Execute(TCRMManager& manager) {
         GetChatDetailResult result;
         if (IsDocument() && !ParseReply(result)) result = GetChatDetailResult();
         result.Process(manager);
+        if (ChatAnswer)
+            ChatAnswer(VelquinHelper::IsValidChatID(result.Chat.ChatId) ? &result.Chat : nullptr);
     } else if (Action == 1 || Action == 5 || Action == 3 || Action == 4) {
         ListChatDescResult result;
         const int emptyKind = Action == 5 ? 1 : Action;
         if (!IsDocument() || !ParseReply(result)) result = ListChatDescResult(VisitorId, emptyKind);
         result.Process(manager);
+        RecordAnswer::GivePage(PageAnswer, result.ListKind == 3 || result.ListKind == 4,
+                               result.Total, result.PageCount, result.CurrentPage,
+                               std::move(result.Chats));
     }
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
+#include "crm/RecordAnswers.h"
 #include "crm/RecordTypes.h"
 
 namespace Kestrum::Velquin {
@@ -33,6 +34,9 @@ public:
     DateTime ToTime = kServerTimeZero;
     std::string Address;
     std::string UserId;
+    // Called after the result step: the record of action 2, the page of actions 3 and 4.
+    RecordAnswer::Chat ChatAnswer;
+    RecordAnswer::Page<ChatDesc> PageAnswer;
 
 protected:
     bool NamesVisitor() const override { return true; }

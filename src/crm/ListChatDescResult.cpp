@@ -92,8 +92,7 @@ void ListChatDescResult::AddEntry(const Attributes& attributes) {
                              std::move(area)});
 }
 
-void ListChatDescResult::AddEntries(std::span<const FlatElement> children,
-                                    const FlatBatch& batch) {
+void ListChatDescResult::AddEntries(std::span<const FlatElement> children, const FlatBatch& batch) {
     Chats.reserve(Chats.size() + children.size());
     for (const FlatElement& child : children) {
         AddEntry([&](const auto& take) {
@@ -194,7 +193,7 @@ void ListChatDescResult::Process(TCRMManager& manager) {
             }
         }
         if (Total == 0) CurrentPage = PageCount = 0;
-        manager.OnSearchChatDone.Raise(Total, PageCount, CurrentPage, kept);
+        Chats = std::move(kept);
     }
 }
 

@@ -9,7 +9,7 @@ namespace Kestrum::Velquin {
 
 // A page of chat entries (841). For a visitor's own list (kinds 1 and 5) Process replaces
 // the visitor's chat list and paging state and raises OnListChatDone; for a search (kinds
-// 3 and 4) it drops the chats the visitor already has and raises OnSearchChatDone. Drops
+// 3 and 4) it drops the chats the visitor already has and keeps the rest in Chats. Drops
 // lower the total.
 class ListChatDescResult : public LMDownMessage2 {
 public:

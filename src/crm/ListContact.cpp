@@ -1,8 +1,11 @@
 #include "crm/ListContact.h"
 
+#include <utility>
+
 #include "crm/GetContactDetailResult.h"
 #include "crm/ListContactDescResult.h"
 #include "crm/TCRMManager.h"
+#include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {
 
@@ -47,10 +50,15 @@ void ListContact::Execute(TCRMManager& manager) {
         GetContactDetailResult result;
         if (IsDocument() && !ParseReply(result)) result = GetContactDetailResult();
         result.Process(manager);
+        if (CardAnswer)
+            CardAnswer(VelquinHelper::IsValidContactID(result.Card.ContactId) ? &result.Card
+                                                                              : nullptr);
     } else if (Action == 3 || Action == 4) {
         ListContactDescResult result;
         if (!IsDocument() || !ParseReply(result)) result = ListContactDescResult(VisitorId, Action);
         result.Process(manager);
+        RecordAnswer::GivePage(PageAnswer, result.Action == 3 || result.Action == 4, result.Total,
+                               result.PageCount, result.CurrentPage, std::move(result.Contacts));
     }
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
+#include "crm/RecordAnswers.h"
 
 namespace Kestrum::Velquin {
 
@@ -30,6 +31,9 @@ public:
     std::string Memo;
     std::string Creator;
     std::string Updater;
+    // Called after the result step: the card of action 2, the page of actions 3 and 4.
+    RecordAnswer::Card CardAnswer;
+    RecordAnswer::Page<ContactDesc> PageAnswer;
 
 protected:
     bool NamesVisitor() const override { return true; }

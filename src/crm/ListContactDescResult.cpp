@@ -69,7 +69,7 @@ void ListContactDescResult::Process(TCRMManager& manager) {
             }
         }
         if (Total == 0) PageCount = CurrentPage = 0;
-        manager.OnSearchContactDone.Raise(Total, PageCount, kept, CurrentPage);
+        Contacts = std::move(kept);
     } else if (Action == 1) {
         if (!VelquinHelper::IsNotBlank(VisitorId)) {
             Log().Debug(kProcessTag, act + " filter invalid visitorid");

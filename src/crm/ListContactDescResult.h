@@ -8,8 +8,8 @@
 namespace Kestrum::Velquin {
 
 // A page of card entries (839): the answer to the card searches. Process drops entries
-// without a usable contact ID and the visitor's own card (correcting the paging numbers)
-// and raises OnSearchContactDone; for the single card of a visitor (action 1) it sets the
+// without a usable contact ID and the visitor's own card (correcting the paging numbers),
+// keeping the rest in Contacts; for the single card of a visitor (action 1) it sets the
 // visitor's card ID and name and asks for the card.
 class ListContactDescResult : public LMDownMessage2 {
 public:

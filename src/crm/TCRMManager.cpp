@@ -69,7 +69,6 @@ void TCRMManager::HandleRecordDone(Platform::Message& message) {
     } catch (...) {
         Log().Error(std::string(command->ClassName()) + ".Execute", "unknown exception");
     }
-    OnRequestFinished.Raise(command->GetCode(), command->GetAction());
 }
 
 void TCRMManager::RequestTranscriptStylesheet(
@@ -88,15 +87,18 @@ void TCRMManager::PostToSender(std::unique_ptr<LMUpMessage2> command) {
     sender_->Post(std::move(command));
 }
 
-void TCRMManager::UpdateChatSubject(const std::string& subjectXml) {
+void TCRMManager::UpdateChatSubject(const std::string& subjectXml, RecordAnswer::Done answer) {
     auto c = std::make_unique<class UpdateChatSubject>();
     c->Xml = subjectXml;
+    c->Answer = std::move(answer);
     PostToSender(std::move(c));
 }
 
-void TCRMManager::UpdateContactCategory(const std::vector<std::string>& categories) {
+void TCRMManager::UpdateContactCategory(const std::vector<std::string>& categories,
+                                        RecordAnswer::Done answer) {
     auto c = std::make_unique<class UpdateContactCategory>();
     c->Categories = categories;
+    c->Answer = std::move(answer);
     PostToSender(std::move(c));
 }
 
@@ -111,18 +113,22 @@ void TCRMManager::ListCardCategory() {
 namespace {
 
 std::unique_ptr<UpdateContact> MakeUpdateContact(int action, const std::string& visitorId,
-                                                 const std::string& cookieId) {
+                                                 const std::string& cookieId,
+                                                 RecordAnswer::Done answer) {
     auto c = std::make_unique<UpdateContact>();
     c->Action = action;
     c->VisitorId = visitorId;
     c->CookieId = cookieId;
+    c->Answer = std::move(answer);
     return c;
 }
 
-std::unique_ptr<UpdateChat> MakeUpdateChat(int action, const ChatDetail& chat) {
+std::unique_ptr<UpdateChat> MakeUpdateChat(int action, const ChatDetail& chat,
+                                           RecordAnswer::Done answer = {}) {
     auto c = std::make_unique<UpdateChat>();
     c->Action = action;
     c->Chat = chat;
+    c->Answer = std::move(answer);
     return c;
 }
 
@@ -137,26 +143,27 @@ std::unique_ptr<ListChat> MakeListChat(int action, const std::string& visitorId,
 }  // namespace
 
 void TCRMManager::SaveContact(const std::string& visitorId, const std::string& cookieId,
-                              const ContactDetail& card) {
-    auto c = MakeUpdateContact(1, visitorId, cookieId);
+                              const ContactDetail& card, RecordAnswer::Done answer) {
+    auto c = MakeUpdateContact(1, visitorId, cookieId, std::move(answer));
     c->Card = card;
     PostToSender(std::move(c));
 }
 
 void TCRMManager::RelateContact(const std::string& visitorId, const std::string& cookieId,
-                                const ContactDetail& card) {
-    auto c = MakeUpdateContact(2, visitorId, cookieId);
+                                const ContactDetail& card, RecordAnswer::Done answer) {
+    auto c = MakeUpdateContact(2, visitorId, cookieId, std::move(answer));
     c->Card = card;
     PostToSender(std::move(c));
 }
 
-void TCRMManager::DeleteContactRelation(const std::string& visitorId, const std::string& cookieId) {
-    PostToSender(MakeUpdateContact(3, visitorId, cookieId));
+void TCRMManager::DeleteContactRelation(const std::string& visitorId, const std::string& cookieId,
+                                        RecordAnswer::Done answer) {
+    PostToSender(MakeUpdateContact(3, visitorId, cookieId, std::move(answer)));
 }
 
 void TCRMManager::SaveNewContact(const std::string& visitorId, const std::string& cookieId,
-                                 const ContactDetail& card) {
-    auto c = MakeUpdateContact(4, visitorId, cookieId);
+                                 const ContactDetail& card, RecordAnswer::Done answer) {
+    auto c = MakeUpdateContact(4, visitorId, cookieId, std::move(answer));
     c->Card = card;
     PostToSender(std::move(c));
 }
@@ -169,17 +176,20 @@ void TCRMManager::GetVisitorContact(const std::string& visitorId, const std::str
     PostToSender(std::move(c));
 }
 
-void TCRMManager::GetContact(const std::string& contactId) {
+void TCRMManager::GetContact(const std::string& contactId, RecordAnswer::Card answer) {
     auto c = std::make_unique<ListContact>();
     c->Action = 2;
     c->ContactId = contactId;
+    c->CardAnswer = std::move(answer);
     PostToSender(std::move(c));
 }
 
 void TCRMManager::SearchContactByAddress(const std::string& visitorId, const std::string& cookieId,
-                                         const std::string& ip, int pageNumber) {
+                                         const std::string& ip, int pageNumber,
+                                         RecordAnswer::Page<ContactDesc> answer) {
     auto c = std::make_unique<ListContact>();
     c->Action = 3;
+    c->PageAnswer = std::move(answer);
     c->VisitorId = visitorId;
     c->CookieId = cookieId;
     c->IP = ip;
@@ -188,9 +198,11 @@ void TCRMManager::SearchContactByAddress(const std::string& visitorId, const std
 }
 
 void TCRMManager::SearchContact(const std::string& visitorId, int pageNumber,
-                                const ContactDetail& criteria) {
+                                const ContactDetail& criteria,
+                                RecordAnswer::Page<ContactDesc> answer) {
     auto c = std::make_unique<ListContact>();
     c->Action = 4;
+    c->PageAnswer = std::move(answer);
     c->VisitorId = visitorId;
     c->PageNumber = pageNumber;
     c->Name = criteria.Name;
@@ -205,35 +217,37 @@ void TCRMManager::SearchContact(const std::string& visitorId, int pageNumber,
     PostToSender(std::move(c));
 }
 
-void TCRMManager::SaveChat(const ChatDetail& chat) {
-    auto c = MakeUpdateChat(1, chat);
+void TCRMManager::SaveChat(const ChatDetail& chat, RecordAnswer::Done answer) {
+    auto c = MakeUpdateChat(1, chat, std::move(answer));
     c->VisitorId = chat.VisitorId;
     PostToSender(std::move(c));
 }
 
 void TCRMManager::RelateChatToContact(const std::string& chatId, const std::string& contactId,
-                                      const std::string& newContactId) {
+                                      const std::string& newContactId, RecordAnswer::Done answer) {
     ChatDetail chat;
     chat.ChatId = chatId;
     chat.ContactId = contactId;
-    auto c = MakeUpdateChat(2, chat);
+    auto c = MakeUpdateChat(2, chat, std::move(answer));
     c->NewContactId = newContactId;
     c->VisitorId = Session().CurrentVisitorId().value_or("");
     PostToSender(std::move(c));
 }
 
-void TCRMManager::DeleteChatRelation(const std::string& chatId, const std::string& contactId) {
+void TCRMManager::DeleteChatRelation(const std::string& chatId, const std::string& contactId,
+                                     RecordAnswer::Done answer) {
     ChatDetail chat;
     chat.ChatId = chatId;
     chat.ContactId = contactId;
-    auto c = MakeUpdateChat(3, chat);
+    auto c = MakeUpdateChat(3, chat, std::move(answer));
     c->VisitorId = Session().CurrentVisitorId().value_or("");
     PostToSender(std::move(c));
 }
 
 void TCRMManager::RelateChat(const std::string& visitorId, const std::string& cookieId,
-                             const ChatDetail& chat) {
+                             const ChatDetail& chat, RecordAnswer::Related answer) {
     auto c = MakeUpdateChat(4, chat);
+    c->Related = std::move(answer);
     c->VisitorId = visitorId;
     c->CookieId = cookieId;
     PostToSender(std::move(c));
@@ -265,24 +279,28 @@ void TCRMManager::ListVisitorChats(const std::string& visitorId, const std::stri
     PostToSender(std::move(c));
 }
 
-void TCRMManager::GetChat(const std::string& chatId) {
+void TCRMManager::GetChat(const std::string& chatId, RecordAnswer::Chat answer) {
     auto c = std::make_unique<ListChat>();
     c->Action = 2;
     c->ChatId = chatId;
+    c->ChatAnswer = std::move(answer);
     PostToSender(std::move(c));
 }
 
 void TCRMManager::SearchChatByAddress(const std::string& visitorId, const std::string& cookieId,
-                                      const std::string& ip, int pageNumber) {
+                                      const std::string& ip, int pageNumber,
+                                      RecordAnswer::Page<ChatDesc> answer) {
     auto c = MakeListChat(3, visitorId, pageNumber);
+    c->PageAnswer = std::move(answer);
     c->CookieId = cookieId;
     c->IP = ip;
     PostToSender(std::move(c));
 }
 
 void TCRMManager::SearchChat(const std::string& visitorId, int pageNumber,
-                             const ChatDetail& criteria) {
+                             const ChatDetail& criteria, RecordAnswer::Page<ChatDesc> answer) {
     auto c = MakeListChat(4, visitorId, pageNumber);
+    c->PageAnswer = std::move(answer);
     c->FromTime = criteria.PickTime;
     c->ToTime = criteria.EndTime;
     c->Subject = criteria.Subject;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crm/ChatTranscript.h"
+#include "crm/RecordAnswers.h"
 #include "crm/RecordTypes.h"
 #include "platform/Payload.h"
 #include "util/Event.h"
@@ -23,9 +24,11 @@ class TCRMCommandSender;
 // The one entry point of the customer-record requests. Each operation builds one record
 // command, resolves its server and session, and posts it to the command thread; the
 // finished command comes back to the result window as Msg::kRecordDone, whose handler
-// calls HandleRecordDone: the command's result step updates the session's visitors and
-// raises one of the events below. Everything but the command thread runs on the GUI
-// thread; the events, lists and texts carry no lock.
+// calls HandleRecordDone: the command's result step updates the session's visitors, calls
+// the answer the request was given (RecordAnswers.h) and, when what arrived is state
+// several windows show (a visitor's card, its chat list, a chat record, the subject list,
+// an evaluation settled), raises one of the events below. Everything but the command
+// thread runs on the GUI thread; the events, lists and texts carry no lock.
 class TCRMManager {
 public:
     template <class... Args>
@@ -60,37 +63,47 @@ public:
     void Start();
 
     // --- operations (GUI thread) ---
-    void UpdateChatSubject(const std::string& subjectXml);
-    void UpdateContactCategory(const std::vector<std::string>& categories);
+    // The answers go to the caller alone; an empty one is skipped.
+    void UpdateChatSubject(const std::string& subjectXml, RecordAnswer::Done answer = {});
+    void UpdateContactCategory(const std::vector<std::string>& categories,
+                               RecordAnswer::Done answer = {});
     void ListChatSubject();
     void ListCardCategory();
     void SaveContact(const std::string& visitorId, const std::string& cookieId,
-                     const ContactDetail& card);
+                     const ContactDetail& card, RecordAnswer::Done answer = {});
     void RelateContact(const std::string& visitorId, const std::string& cookieId,
-                       const ContactDetail& card);
-    void DeleteContactRelation(const std::string& visitorId, const std::string& cookieId);
+                       const ContactDetail& card, RecordAnswer::Done answer = {});
+    void DeleteContactRelation(const std::string& visitorId, const std::string& cookieId,
+                               RecordAnswer::Done answer = {});
     void SaveNewContact(const std::string& visitorId, const std::string& cookieId,
-                        const ContactDetail& card);
+                        const ContactDetail& card, RecordAnswer::Done answer = {});
+    // The visitor's card arrives as OnGetContactDetailDone (it is stored on the visitor).
     void GetVisitorContact(const std::string& visitorId, const std::string& cookieId);
-    void GetContact(const std::string& contactId);
+    void GetContact(const std::string& contactId, RecordAnswer::Card answer = {});
     void SearchContactByAddress(const std::string& visitorId, const std::string& cookieId,
-                                const std::string& ip, int pageNumber);
-    void SearchContact(const std::string& visitorId, int pageNumber, const ContactDetail& criteria);
-    void SaveChat(const ChatDetail& chat);
+                                const std::string& ip, int pageNumber,
+                                RecordAnswer::Page<ContactDesc> answer = {});
+    void SearchContact(const std::string& visitorId, int pageNumber, const ContactDetail& criteria,
+                       RecordAnswer::Page<ContactDesc> answer = {});
+    void SaveChat(const ChatDetail& chat, RecordAnswer::Done answer = {});
     void RelateChatToContact(const std::string& chatId, const std::string& contactId,
-                             const std::string& newContactId);
-    void DeleteChatRelation(const std::string& chatId, const std::string& contactId);
+                             const std::string& newContactId, RecordAnswer::Done answer = {});
+    void DeleteChatRelation(const std::string& chatId, const std::string& contactId,
+                            RecordAnswer::Done answer = {});
     void RelateChat(const std::string& visitorId, const std::string& cookieId,
-                    const ChatDetail& chat);
+                    const ChatDetail& chat, RecordAnswer::Related answer = {});
     void EvaluateChat(const std::string& cookieId, const ChatDetail& chat);
     void UpdateSmsInfo(const std::string& smsId, const std::string& topic, const std::string& grade,
                        const std::string& remark, const std::string& phoneNumber);
+    // A visitor's chat list arrives as OnListChatDone (it is stored on the visitor).
     void ListVisitorChats(const std::string& visitorId, const std::string& cookieId,
                           int pageNumber);
-    void GetChat(const std::string& chatId);
+    void GetChat(const std::string& chatId, RecordAnswer::Chat answer = {});
     void SearchChatByAddress(const std::string& visitorId, const std::string& cookieId,
-                             const std::string& ip, int pageNumber);
-    void SearchChat(const std::string& visitorId, int pageNumber, const ChatDetail& criteria);
+                             const std::string& ip, int pageNumber,
+                             RecordAnswer::Page<ChatDesc> answer = {});
+    void SearchChat(const std::string& visitorId, int pageNumber, const ChatDetail& criteria,
+                    RecordAnswer::Page<ChatDesc> answer = {});
     void ListUserChats(const std::string& visitorId, const std::string& userId, int pageNumber);
 
     // Calls `done` once the transcript stylesheet of the server that stored chats are read
@@ -108,33 +121,18 @@ public:
     std::string SubjectXml;
     TranscriptStylesheets Stylesheets;
 
-    // --- events (GUI thread, raised from result steps) ---
+    // --- events: state that arrived, whoever asked for it (GUI thread, from result steps) ---
+    // The subject list (SubjectXml) was replaced.
     Event<> OnGetChatSubjectDown;
-    Event<bool> OnUpdateChatSubjectDone;                     // ok
-    Event<bool> OnUpdateContactCategoryDone;                 // ok
-    Event<const std::string&, bool> OnSaveNewContactDone;    // visitor ID, ok
-    Event<const std::string&, bool, int> OnSaveContactDone;  // visitor ID, ok, action
-    Event<int, int, const std::vector<ContactDesc>&, int> OnSearchContactDone;  // total, pages,
-                                                                                // cards, page
+    // A card arrived; a visitor's own card is stored on the visitor first.
     Event<const ContactDetail&> OnGetContactDetailDone;
-    Event<bool> OnRelateContactDone;
-    Event<bool> OnDeleteContactRelationDone;
-    Event<const std::string&, bool> OnSaveChatDone;  // chat ID, ok
-    // total, pages, page, visitor ID, chats
+    // A visitor's chat list (stored on it): total, pages, page, visitor ID, chats.
     Event<int, int, int, const std::string&, const std::vector<ChatDesc>&> OnListChatDone;
-    Event<int, int, int, const std::vector<ChatDesc>&> OnSearchChatDone;  // total, pages, page
+    // A chat record arrived (stored on the visitor that has the chat).
     Event<const ChatDetail&> OnGetChatDetailDone;
-    Event<const std::string&, bool> OnEvaluateChatDone;  // chat ID or SMS ID, ok
-    // visitor ID, chat ID, ok
-    Event<const std::string&, const std::string&, bool> OnRelateChatToContactDone;
-    // visitor ID, ok, the chat, its new entry
-    Event<const std::string&, bool, const ChatDetail&, const ChatDesc&> OnRelateChatDone;
-    // visitor ID, chat ID, ok
-    Event<const std::string&, const std::string&, bool> OnDeleteChatRelationDone;
-    // Raised after every result step, also one that failed or raised nothing (a failed
-    // single-chat fetch, a reply that answered another list): command code, action (0
-    // for the commands without one). A window waiting on a request ends its wait here.
-    Event<int, int> OnRequestFinished;
+    // An evaluation was answered: chat ID or SMS ID, ok. The session's submitted list
+    // holds what is settled with it.
+    Event<const std::string&, bool> OnEvaluateChatDone;
 
 private:
     RecordSessionView* session_ = nullptr;

@@ -63,14 +63,12 @@ void UpdateChat::Execute(TCRMManager& manager) {
                     session.SetChatRecord(*id, *stored);
                 }
             }
-            manager.OnSaveChatDone.Raise(Chat.ChatId, ok);
+            if (Answer) Answer(ok);
             break;
         }
         case 2:
         case 3: {
-            std::string visitorId;
             if (auto id = session.FindVisitorByChatId(Chat.ChatId)) {
-                visitorId = *id;
                 if (ok) {
                     if (auto visitor = session.FindVisitor(*id)) {
                         std::vector<ChatDesc> chats = session.GetChats(*id);
@@ -85,17 +83,12 @@ void UpdateChat::Execute(TCRMManager& manager) {
                     session.EraseChatRecord(*id, Chat.ChatId);
                 }
             }
-            if (Action == 2)
-                manager.OnRelateChatToContactDone.Raise(visitorId, Chat.ChatId, ok);
-            else
-                manager.OnDeleteChatRelationDone.Raise(visitorId, Chat.ChatId, ok);
+            if (Answer) Answer(ok);
             break;
         }
         case 4: {
-            std::string visitorId;
             ChatDesc entry;
             if (auto visitor = session.FindVisitor(VisitorId)) {
-                visitorId = visitor->id;
                 entry.ChatId = Chat.ChatId;
                 entry.ContactId = Chat.ContactId;
                 entry.CreateTime = Chat.PickTime;
@@ -109,7 +102,7 @@ void UpdateChat::Execute(TCRMManager& manager) {
                         session.SetChatRecord(visitor->id, Chat);
                 }
             }
-            manager.OnRelateChatDone.Raise(visitorId, ok, Chat, entry);
+            if (Related) Related(ok, Chat, entry);
             break;
         }
         case 5: {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
+#include "crm/RecordAnswers.h"
 #include "crm/RecordTypes.h"
 
 namespace Kestrum::Velquin {
@@ -23,6 +24,10 @@ public:
     std::string VisitorId;
     std::string CookieId;
     ChatDetail Chat;
+    // Called with the outcome after the result step: Related for action 4, Answer for
+    // actions 1 to 3 (an evaluation, action 5, is settled through OnEvaluateChatDone).
+    RecordAnswer::Done Answer;
+    RecordAnswer::Related Related;
 
 protected:
     bool NamesVisitor() const override { return true; }

@@ -8,8 +8,8 @@ Net::FormFields UpdateChatSubject::Fields() const {
     return {{"msgContent", Text(Xml)}};
 }
 
-void UpdateChatSubject::Execute(TCRMManager& manager) {
-    manager.OnUpdateChatSubjectDone.Raise(UpdateOk());
+void UpdateChatSubject::Execute(TCRMManager&) {
+    if (Answer) Answer(UpdateOk());
 }
 
 }  // namespace Kestrum::Velquin

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
+#include "crm/RecordAnswers.h"
 
 namespace Kestrum::Velquin {
 
@@ -14,6 +15,7 @@ public:
     void Execute(TCRMManager& manager) override;
 
     std::string Xml;
+    RecordAnswer::Done Answer;
 
 protected:
     bool IsManagerCommand() const override { return true; }

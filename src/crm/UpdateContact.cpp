@@ -62,18 +62,18 @@ Net::FormFields UpdateContact::Fields() const {
 void UpdateContact::Execute(TCRMManager& manager) {
     RecordSessionView& session = manager.Session();
     const auto visitor = session.FindVisitor(VisitorId);
+    bool ok = false;
     switch (Action) {
         case 1: {
-            const bool ok = UpdateOk();
+            ok = UpdateOk();
             if (ok && visitor) {
                 session.SetCard(visitor->id, Card);
                 session.VisitorPropertyChanged(visitor->id);
             }
-            manager.OnSaveContactDone.Raise(VisitorId, ok, 1);
             break;
         }
         case 2: {
-            bool ok = IsDocument();
+            ok = IsDocument();
             if (ok && visitor) {
                 GetContactDetailResult result;
                 ok = ParseReply(result);
@@ -83,11 +83,10 @@ void UpdateContact::Execute(TCRMManager& manager) {
                     ListChatsAgain(manager, *visitor);
                 }
             }
-            manager.OnRelateContactDone.Raise(ok);
             break;
         }
         case 3: {
-            const bool ok = UpdateOk();
+            ok = UpdateOk();
             if (ok && visitor) {
                 ContactDetail card;
                 card.ContactId = "";
@@ -95,11 +94,10 @@ void UpdateContact::Execute(TCRMManager& manager) {
                 session.VisitorPropertyChanged(visitor->id);
                 ListChatsAgain(manager, *visitor);
             }
-            manager.OnDeleteContactRelationDone.Raise(ok);
             break;
         }
         case 4: {
-            const bool ok = UpdateOk();
+            ok = UpdateOk();
             if (ok && visitor) {
                 ContactDetail card = Card;
                 card.ContactId = "1";
@@ -109,12 +107,12 @@ void UpdateContact::Execute(TCRMManager& manager) {
                 // real ID, is read back.
                 manager.GetVisitorContact(visitor->id, visitor->cookieId);
             }
-            manager.OnSaveNewContactDone.Raise(VisitorId, ok);
             break;
         }
         default:
-            break;
+            return;
     }
+    if (Answer) Answer(ok);
 }
 
 }  // namespace Kestrum::Velquin

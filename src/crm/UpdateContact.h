@@ -2,6 +2,7 @@
 #include <string>
 
 #include "crm/LMUpMessage2.h"
+#include "crm/RecordAnswers.h"
 #include "crm/RecordTypes.h"
 
 namespace Kestrum::Velquin {
@@ -20,6 +21,8 @@ public:
     std::string VisitorId;
     std::string CookieId;
     ContactDetail Card;
+    // Called with the outcome after the result step.
+    RecordAnswer::Done Answer;
 
 protected:
     bool NamesVisitor() const override { return true; }

@@ -15,7 +15,7 @@ Net::FormFields UpdateContactCategory::Fields() const {
 void UpdateContactCategory::Execute(TCRMManager& manager) {
     const bool ok = UpdateOk();
     if (ok) manager.CardCategories = Categories;
-    manager.OnUpdateContactCategoryDone.Raise(ok);
+    if (Answer) Answer(ok);
 }
 
 }  // namespace Kestrum::Velquin

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "crm/LMUpMessage2.h"
+#include "crm/RecordAnswers.h"
 
 namespace Kestrum::Velquin {
 
@@ -15,6 +16,7 @@ public:
     void Execute(TCRMManager& manager) override;
 
     std::vector<std::string> Categories;
+    RecordAnswer::Done Answer;
 
 protected:
     bool IsManagerCommand() const override { return true; }

@@ -80,6 +80,16 @@ bool IsCurrentChat(const BusinessAgent& agent, const std::string& recordId) {
     return cur && !recordId.empty() && cur->GetRecordID() == recordId;
 }
 
+bool MarkSubmitted(BusinessAgent& agent, const std::string& key) {
+    std::unique_ptr<TWaitForEvalue> taken = agent.WaitingEvaluations.Extract(key);
+    if (!taken) return false;
+    if (TWaitForEvalue* sent = agent.SubmittedEvaluations.Add(
+            taken->VisitorID, taken->RecordID, taken->Ckid, taken->VisitorName, taken->QuestionType,
+            taken->Grade, taken->ChatSubject, taken->ChatMemo, taken->IsSms))
+        sent->Submitted = taken->Submitted;
+    return true;
+}
+
 Settlement SettleEvaluation(BusinessAgent& agent, const std::string& key, bool ok) {
     if (agent.SubmittedEvaluations.IndexOf(key) >= 0) {
         std::unique_ptr<TWaitForEvalue> record = agent.SubmittedEvaluations.Extract(key);

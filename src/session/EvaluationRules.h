@@ -59,6 +59,11 @@ QueueItems QueueComboItems(const BusinessAgent& agent, bool queueClosed);
 ChatDetail EvaluationRecord(const std::string& chatId, const std::string& visitorId,
                             const std::string& subjects, const std::string& comment, int grade);
 
+// A waiting record was sent: it leaves the waiting list for the end of the submitted list
+// (its values and failure count kept), where the record manager's answer settles it.
+// False when no record waits under `key`.
+bool MarkSubmitted(BusinessAgent& agent, const std::string& key);
+
 // What the record manager's answer to a submission changed.
 enum class Settlement {
     Confirmed,       // a submitted record was taken by the server and forgotten

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 
+#include "crm/ListChat.h"
+#include "crm/ListContact.h"
+#include "crm/UpdateChat.h"
+#include "crm/UpdateChatSubject.h"
+#include "crm/UpdateContact.h"
+#include "crm/UpdateContactCategory.h"
 #include "net/HttpText.h"
 #include "platform/WorkerThread.h"
 
@@ -123,39 +130,26 @@ void PrintTo(const SentRequest& r, std::ostream* os) {
     *os << r.method << " " << r.url << " [" << r.body << "] session=" << r.session;
 }
 
-EventLog::EventLog(TCRMManager& m) {
-    auto b = [](bool ok) { return std::string(ok ? "1" : "0"); };
+namespace {
+
+std::string Flag(bool ok) {
+    return ok ? "1" : "0";
+}
+
+// The log of each manager, whose answers ExecuteWith gives the commands it runs.
+std::map<const TCRMManager*, EventLog*>& Logs() {
+    static std::map<const TCRMManager*, EventLog*> logs;
+    return logs;
+}
+
+}  // namespace
+
+EventLog::EventLog(TCRMManager& m) : manager_(m) {
+    Logs()[&m] = this;
     binding_.Bind(m.OnGetChatSubjectDown, [this] { lines.push_back("OnGetChatSubjectDown()"); });
-    binding_.Bind(m.OnUpdateChatSubjectDone, [this, b](bool ok) {
-        lines.push_back("OnUpdateChatSubjectDone(" + b(ok) + ")");
-    });
-    binding_.Bind(m.OnUpdateContactCategoryDone, [this, b](bool ok) {
-        lines.push_back("OnUpdateContactCategoryDone(" + b(ok) + ")");
-    });
-    binding_.Bind(m.OnSaveNewContactDone, [this, b](const std::string& v, bool ok) {
-        lines.push_back("OnSaveNewContactDone(" + v + "," + b(ok) + ")");
-    });
-    binding_.Bind(m.OnSaveContactDone, [this, b](const std::string& v, bool ok, int a) {
-        lines.push_back("OnSaveContactDone(" + v + "," + b(ok) + "," + std::to_string(a) + ")");
-    });
-    binding_.Bind(m.OnSearchContactDone,
-                  [this](int total, int pages, const std::vector<ContactDesc>& list, int page) {
-                      contacts = list;
-                      lines.push_back("OnSearchContactDone(" + std::to_string(total) + "," +
-                                      std::to_string(pages) + "," + std::to_string(list.size()) +
-                                      "," + std::to_string(page) + ")");
-                  });
     binding_.Bind(m.OnGetContactDetailDone, [this](const ContactDetail& c) {
         card = c;
         lines.push_back("OnGetContactDetailDone(" + c.ContactId + ")");
-    });
-    binding_.Bind(m.OnRelateContactDone,
-                  [this, b](bool ok) { lines.push_back("OnRelateContactDone(" + b(ok) + ")"); });
-    binding_.Bind(m.OnDeleteContactRelationDone, [this, b](bool ok) {
-        lines.push_back("OnDeleteContactRelationDone(" + b(ok) + ")");
-    });
-    binding_.Bind(m.OnSaveChatDone, [this, b](const std::string& id, bool ok) {
-        lines.push_back("OnSaveChatDone(" + id + "," + b(ok) + ")");
     });
     binding_.Bind(m.OnListChatDone, [this](int total, int pages, int page, const std::string& v,
                                            const std::vector<ChatDesc>& list) {
@@ -164,33 +158,69 @@ EventLog::EventLog(TCRMManager& m) {
                         "," + std::to_string(page) + "," + v + "," + std::to_string(list.size()) +
                         ")");
     });
-    binding_.Bind(m.OnSearchChatDone, [this](int total, int pages, int page,
-                                             const std::vector<ChatDesc>& list) {
-        chats = list;
-        lines.push_back("OnSearchChatDone(" + std::to_string(total) + "," + std::to_string(pages) +
-                        "," + std::to_string(page) + "," + std::to_string(list.size()) + ")");
-    });
     binding_.Bind(m.OnGetChatDetailDone, [this](const ChatDetail& c) {
         chat = c;
         lines.push_back("OnGetChatDetailDone(" + c.ChatId + ")");
     });
-    binding_.Bind(m.OnEvaluateChatDone, [this, b](const std::string& id, bool ok) {
-        lines.push_back("OnEvaluateChatDone(" + id + "," + b(ok) + ")");
+    binding_.Bind(m.OnEvaluateChatDone, [this](const std::string& id, bool ok) {
+        lines.push_back("OnEvaluateChatDone(" + id + "," + Flag(ok) + ")");
     });
-    binding_.Bind(m.OnRelateChatToContactDone, [this, b](const std::string& v,
-                                                         const std::string& id, bool ok) {
-        lines.push_back("OnRelateChatToContactDone(" + v + "," + id + "," + b(ok) + ")");
-    });
-    binding_.Bind(m.OnRelateChatDone,
-                  [this, b](const std::string& v, bool ok, const ChatDetail& c, const ChatDesc& e) {
-                      chat = c;
-                      entry = e;
-                      lines.push_back("OnRelateChatDone(" + v + "," + b(ok) + "," + c.ChatId + ")");
-                  });
-    binding_.Bind(m.OnDeleteChatRelationDone, [this, b](const std::string& v, const std::string& id,
-                                                        bool ok) {
-        lines.push_back("OnDeleteChatRelationDone(" + v + "," + id + "," + b(ok) + ")");
-    });
+}
+
+EventLog::~EventLog() {
+    Logs().erase(&manager_);
+}
+
+RecordAnswer::Done EventLog::Done(std::string name) {
+    return
+        [this, name = std::move(name)](bool ok) { lines.push_back(name + "(" + Flag(ok) + ")"); };
+}
+
+template <class Entry>
+RecordAnswer::Page<Entry> EventLog::Page(std::string name, std::vector<Entry>& kept) {
+    return [this, name = std::move(name), &kept](const RecordPage<Entry>* page) {
+        if (!page) {
+            lines.push_back(name + "(none)");
+            return;
+        }
+        kept = page->entries;
+        lines.push_back(name + "(" + std::to_string(page->total) + "," +
+                        std::to_string(page->pageCount) + "," + std::to_string(page->page) + "," +
+                        std::to_string(page->entries.size()) + ")");
+    };
+}
+
+RecordAnswer::Page<ContactDesc> EventLog::ContactPage() {
+    return Page<ContactDesc>("ContactPage", contacts);
+}
+
+RecordAnswer::Page<ChatDesc> EventLog::ChatPage() {
+    return Page<ChatDesc>("ChatPage", chats);
+}
+
+void EventLog::Attach(LMUpMessage2& command) {
+    if (auto* c = dynamic_cast<UpdateContact*>(&command)) {
+        static const char* const kNames[] = {"", "SaveContact", "RelateContact",
+                                             "DeleteContactRelation", "SaveNewContact"};
+        c->Answer = Done(c->Action >= 1 && c->Action <= 4 ? kNames[c->Action] : "UpdateContact");
+    } else if (auto* c = dynamic_cast<UpdateChat*>(&command)) {
+        static const char* const kNames[] = {"", "SaveChat", "RelateChatToContact",
+                                             "DeleteChatRelation"};
+        c->Answer = Done(c->Action >= 1 && c->Action <= 3 ? kNames[c->Action] : "UpdateChat");
+        c->Related = [this](bool ok, const ChatDetail& related, const ChatDesc& e) {
+            chat = related;
+            entry = e;
+            lines.push_back("RelateChat(" + Flag(ok) + "," + related.ChatId + ")");
+        };
+    } else if (auto* c = dynamic_cast<ListContact*>(&command)) {
+        if (c->Action == 3 || c->Action == 4) c->PageAnswer = ContactPage();
+    } else if (auto* c = dynamic_cast<ListChat*>(&command)) {
+        if (c->Action == 3 || c->Action == 4) c->PageAnswer = ChatPage();
+    } else if (auto* c = dynamic_cast<UpdateChatSubject*>(&command)) {
+        c->Answer = Done("UpdateChatSubject");
+    } else if (auto* c = dynamic_cast<UpdateContactCategory*>(&command)) {
+        c->Answer = Done("UpdateContactCategory");
+    }
 }
 
 Harness::Harness() : window([this](Platform::Message& m) { manager.HandleRecordDone(m); }) {
@@ -214,6 +244,7 @@ size_t Harness::Pump(size_t count, int timeoutMs) {
 }
 
 void ExecuteWith(LMUpMessage2& command, const std::string& reply, TCRMManager& manager) {
+    if (const auto log = Logs().find(&manager); log != Logs().end()) log->second->Attach(command);
     command.SetReply(reply);
     command.Execute(manager);
 }

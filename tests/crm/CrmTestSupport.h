@@ -57,12 +57,25 @@ private:
     std::string throw_;
 };
 
-// Records every event of a manager as one line: "Name(arg,arg,...)".
+// Records every event of a manager, and every answer it is asked for, as one line:
+// "Name(arg,arg,...)". The commands ExecuteWith runs against the manager get its answers.
 class EventLog {
 public:
     explicit EventLog(TCRMManager& manager);
+    ~EventLog();
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    // Answers that log "name(ok)" and, for a page, "ContactPage(total,pages,page,size)" or
+    // "ChatPage(...)" ("(none)" when no page came).
+    RecordAnswer::Done Done(std::string name);
+    RecordAnswer::Page<ContactDesc> ContactPage();
+    RecordAnswer::Page<ChatDesc> ChatPage();
+    // Gives `command` the logging answer of its kind.
+    void Attach(LMUpMessage2& command);
+
     std::vector<std::string> lines;
-    // The last card, chat and lists an event carried.
+    // The last card, chat and lists an event or answer carried.
     ContactDetail card;
     ChatDetail chat;
     ChatDesc entry;
@@ -70,6 +83,10 @@ public:
     std::vector<ContactDesc> contacts;
 
 private:
+    template <class Entry>
+    RecordAnswer::Page<Entry> Page(std::string name, std::vector<Entry>& kept);
+
+    TCRMManager& manager_;
     Util::EventBinding binding_;
 };
 

@@ -203,41 +203,40 @@ TEST_F(RecordResultsTest, CardListPagingAndFilters) {
         {"25 in pages of 10",
          "<r><m tp='839' tm='0' vid='v1' act='3' rn='25' pn='10' cpn='1'>"
          "<e cid='c1' na='a'/><e cid='c2' na='b'/></m></r>",
-         3, "OnSearchContactDone(25,3,2,1)"},
+         3, "ContactPage(25,3,1,2)"},
         {"the only entry invalid",
          "<r><m tp='839' tm='0' vid='v1' act='4' rn='1' pn='10' cpn='0'>"
          "<e cid='-1' na='x'/></m></r>",
-         4, "OnSearchContactDone(0,0,0,0)"},
+         4, "ContactPage(0,0,0,0)"},
         {"the visitor's own card is not offered",
          "<r><m tp='839' tm='0' vid='v1' act='3' rn='11' pn='10' cpn='1'>"
          "<e cid='own' na='x'/><e cid='c5' na='y'/></m></r>",
-         3, "OnSearchContactDone(10,1,1,1)"},
+         3, "ContactPage(10,1,1,1)"},
         {"page size 0 stays 0 after a drop",
          "<r><m tp='839' tm='0' vid='v1' act='3' rn='5' pn='0' cpn='0'><e cid='0'/><e "
          "cid='c'/></m></r>",
-         3, "OnSearchContactDone(4,0,1,0)"},
+         3, "ContactPage(4,0,0,1)"},
         {"rn missing counts the entries",
          "<r><m tp='839' tm='0' vid='v1' act='3' pn='10' cpn='0'><e cid='a'/><e cid='b'/><e "
          "cid='c'/><e cid='d'/></m></r>",
-         3, "OnSearchContactDone(4,1,4,0)"},
+         3, "ContactPage(4,1,0,4)"},
         {"pn missing gives no pages",
          "<r><m tp='839' tm='0' vid='v1' act='3' rn='3' cpn='0'><e cid='a'/></m></r>", 3,
-         "OnSearchContactDone(3,0,1,0)"},
+         "ContactPage(3,0,0,1)"},
         {"a visitor who left keeps every valid card",
          "<r><m tp='839' tm='0' vid='gone' act='3' rn='2' pn='10' cpn='0'><e cid='own'/><e "
          "cid=''/></m></r>",
-         3, "OnSearchContactDone(1,1,1,0)"},
+         3, "ContactPage(1,1,0,1)"},
         {"blank visitor: no entries, numbers as read",
          "<r><m tp='839' tm='0' vid=' ' act='4' rn='7' pn='5' cpn='1'><e cid='a'/></m></r>", 4,
-         "OnSearchContactDone(7,2,0,1)"},
+         "ContactPage(7,2,1,0)"},
         {"negative and huge numbers",
          "<r><m tp='839' tm='0' vid='v1' act='3' rn='-5' pn='99999999999' cpn='-1'/></r>", 3,
-         "OnSearchContactDone(-5,0,0,-1)"},
-        {"failed reply: an empty list of the request's action", "0", 4,
-         "OnSearchContactDone(0,0,0,0)"},
+         "ContactPage(-5,0,-1,0)"},
+        {"failed reply: an empty list of the request's action", "0", 4, "ContactPage(0,0,0,0)"},
         {"a required vid missing is a failed reply",
          "<r><m tp='839' tm='0' act='3' rn='1' pn='1'><e cid='a'/></m></r>", 3,
-         "OnSearchContactDone(0,0,0,0)"},
+         "ContactPage(0,0,0,0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +254,8 @@ TEST_F(RecordResultsTest, CardListPagingAndFilters) {
                 h.manager);
     ExecuteWith(command, "<r><m tp='839' tm='0' vid='v1' act='x' rn='1'><e cid='a'/></m></r>",
                 h.manager);
-    EXPECT_EQ(h.events.lines, Lines{});
+    // A reply to another request answers this search with no page.
+    EXPECT_EQ(h.events.lines, (Lines{"ContactPage(none)", "ContactPage(none)"}));
 }
 
 TEST_F(RecordResultsTest, CardListOfAVisitorSetsTheCardAndAsksForIt) {
@@ -269,7 +269,8 @@ TEST_F(RecordResultsTest, CardListOfAVisitorSetsTheCardAndAsksForIt) {
     ASSERT_EQ(h.Pump(), 1u);
     ASSERT_EQ(h.server.Sent().size(), 1u);
     EXPECT_EQ(h.server.Sent()[0].body, "action=2&contactid=c7&");
-    EXPECT_EQ(h.events.lines, Lines{"OnGetContactDetailDone(-1)"});
+    // The search that was asked gets no page; the card asked for arrives as state.
+    EXPECT_EQ(h.events.lines, (Lines{"ContactPage(none)", "OnGetContactDetailDone(-1)"}));
 }
 
 TEST_F(RecordResultsTest, ChatListPagingAndFilters) {
@@ -307,9 +308,9 @@ TEST_F(RecordResultsTest, ChatListPagingAndFilters) {
          "<r><m tp='841' tm='0' vid='v1' act='3' rn='4' pn='2' cpn='0'><c mid='m1'/><c "
          "mid='cur'/><c mid='m9'/><c mid='m8'/></m></r>",
          3,
-         "OnSearchChatDone(2,1,0,2)",
+         "ChatPage(2,1,0,2)",
          {"m1", "m2"}},
-        {"failed search", "", 4, "OnSearchChatDone(0,0,0,0)", {"m1", "m2"}},
+        {"failed search", "", 4, "ChatPage(0,0,0,0)", {"m1", "m2"}},
         {"failed trusted list", "0", 5, "OnListChatDone(0,0,0,v1,0)", {}},
     };
     for (const auto& c : cases) {
@@ -375,9 +376,8 @@ TEST_F(RecordResultsTest, CardCommandsChangeTheVisitorOnlyOnSuccess) {
         ExecuteWith(give, "0", h.manager);
     }
     EXPECT_EQ(h.events.lines,
-              (Lines{"OnSaveNewContactDone(v1,0)", "OnSaveNewContactDone(v1,1)",
-                     "OnGetContactDetailDone(-1)", "OnSaveContactDone(v1,1,1)",
-                     "OnRelateContactDone(0)"}));
+              (Lines{"SaveNewContact(0)", "SaveNewContact(1)", "OnGetContactDetailDone(-1)",
+                     "SaveContact(1)", "RelateContact(0)"}));
     EXPECT_EQ(h.session.propertyChanged, (Lines{"v1", "v1"}));
     h.server.SetReply("0");
 
@@ -402,8 +402,8 @@ TEST_F(RecordResultsTest, CardCommandsChangeTheVisitorOnlyOnSuccess) {
     EXPECT_EQ(V1().info.card, ExpectedCard());
     ASSERT_EQ(h.Pump(), 1u);
     EXPECT_EQ(h.server.Sent().back().body, "action=5&pagenumber=0&userid=u1&visitorid=v1&");
-    EXPECT_EQ(h.events.lines, (Lines{"OnDeleteContactRelationDone(1)", "OnListChatDone(0,0,0,v1,0)",
-                                     "OnGetContactDetailDone(c9)", "OnRelateContactDone(1)",
+    EXPECT_EQ(h.events.lines, (Lines{"DeleteContactRelation(1)", "OnListChatDone(0,0,0,v1,0)",
+                                     "OnGetContactDetailDone(c9)", "RelateContact(1)",
                                      "OnListChatDone(0,0,0,v1,0)"}));
 
     UpdateContactCategory categories;
@@ -474,9 +474,8 @@ TEST_F(RecordResultsTest, ChatCommandsChangeTheVisitorOnlyOnSuccess) {
     ExecuteWith(sms, "1\r\n", h.manager);
 
     EXPECT_EQ(h.events.lines,
-              (Lines{"OnSaveChatDone(m1,1)", "OnRelateChatToContactDone(v1,m1,0)",
-                     "OnRelateChatToContactDone(v1,m1,1)", "OnDeleteChatRelationDone(,nobody's,1)",
-                     "OnRelateChatDone(v1,1,m5)", "OnEvaluateChatDone(m2,1)",
+              (Lines{"SaveChat(1)", "RelateChatToContact(0)", "RelateChatToContact(1)",
+                     "DeleteChatRelation(1)", "RelateChat(1,m5)", "OnEvaluateChatDone(m2,1)",
                      "OnEvaluateChatDone(cur,1)", "OnEvaluateChatDone(s1,0)"}));
 }
 

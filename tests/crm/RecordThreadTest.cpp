@@ -86,11 +86,36 @@ TEST_F(RecordThreadTest, AnswersComeFromTheTableByCommandAndAction) {
     ChatDetail chat;
     chat.ChatId = "m1";
     h.manager.EvaluateChat("ck1", chat);
-    h.manager.SaveChat(chat);
-    h.manager.SearchChatByAddress("v1", "ck1", "1.2.3.4", 0);
+    h.manager.SaveChat(chat, h.events.Done("SaveChat"));
+    h.manager.SearchChatByAddress("v1", "ck1", "1.2.3.4", 0, h.events.ChatPage());
     ASSERT_EQ(h.Pump(3), 3u);
-    EXPECT_EQ(h.events.lines, (Lines{"OnEvaluateChatDone(m1,0)", "OnSaveChatDone(m1,1)",
-                                     "OnSearchChatDone(0,0,0,0)"}));
+    EXPECT_EQ(h.events.lines,
+              (Lines{"OnEvaluateChatDone(m1,0)", "SaveChat(1)", "ChatPage(0,0,0,0)"}));
+}
+
+TEST_F(RecordThreadTest, RequestsOutstandingTogetherEachGetTheirOwnAnswer) {
+    // Two record fetches and two searches in flight at once: every answer goes to the
+    // request that asked, whatever the others got.
+    sim.Records().SetAnswer(336, 3, "0");
+    std::vector<std::string> answers;
+    auto record = [&](const char* who) {
+        return [&answers, who](const ChatDetail* chat) {
+            answers.push_back(std::string(who) + ":" + (chat ? chat->ChatId : "none"));
+        };
+    };
+    auto page = [&](const char* who) {
+        return [&answers, who](const RecordPage<ChatDesc>* p) {
+            answers.push_back(std::string(who) + ":" +
+                              (p ? std::to_string(p->total) : std::string("none")));
+        };
+    };
+    h.manager.GetChat("sim-chat-2", record("first"));
+    h.manager.SearchChatByAddress("v1", "ck1", "1.2.3.4", 0, page("search"));
+    h.manager.GetChat("-1", record("second"));
+    h.manager.SearchChat("v1", 0, ChatDetail(), page("other search"));
+    ASSERT_EQ(h.Pump(4), 4u);
+    // The open search finds the server's three chats, none of them in v1's list.
+    EXPECT_EQ(answers, (Lines{"first:sim-chat-2", "search:0", "second:none", "other search:3"}));
 }
 
 TEST_F(RecordThreadTest, AStalledCommandHoldsBackTheNextButNotTheCaller) {
@@ -160,19 +185,18 @@ TEST_F(RecordThreadTest, WithoutAResultWindowCommandsAreSentAndFreedUnexecuted) 
     EXPECT_EQ(h.events.lines, Lines{});
 }
 
-TEST(RecordThreadFailureTest, AThrowingSendShowsErrorAndRaisesTheFailureEvent) {
+TEST(RecordThreadFailureTest, AThrowingSendShowsErrorAndAnswersWithTheFailure) {
     auto dialogs = std::make_unique<Platform::RecordingDialogs>();
     Platform::RecordingDialogs* shown = dialogs.get();
     Platform::SetDialogs(std::move(dialogs));
     {
         CrmTest::Harness h;
         h.server.SetThrow("connection pool broken");
-        h.manager.SaveContact("v1", "ck1", ContactDetail());
-        h.manager.UpdateContactCategory({"a"});
+        h.manager.SaveContact("v1", "ck1", ContactDetail(), h.events.Done("SaveContact"));
+        h.manager.UpdateContactCategory({"a"}, h.events.Done("UpdateContactCategory"));
         ASSERT_EQ(h.Pump(2), 2u);
         EXPECT_EQ(h.server.Sent().size(), 2u);
-        EXPECT_EQ(h.events.lines,
-                  (Lines{"OnSaveContactDone(v1,0,1)", "OnUpdateContactCategoryDone(0)"}));
+        EXPECT_EQ(h.events.lines, (Lines{"SaveContact(0)", "UpdateContactCategory(0)"}));
         ASSERT_EQ(shown->shown.size(), 2u);
         EXPECT_EQ(shown->shown[0].text, "connection pool broken");
         EXPECT_EQ(shown->shown[0].caption, "error");

@@ -69,6 +69,34 @@ TEST_F(EvaluationRulesTest, FailedSubmissionReturnsWithItsCountWhateverTheVisito
     EXPECT_EQ(waiting.GetItem(1)->Grade, 2);
 }
 
+TEST_F(EvaluationRulesTest, ASubmittedRecordWaitsForItsAnswerAndComesBackOnFailure) {
+    agent.WaitingEvaluations.Add("v1", "r1", "ck1", "一", "售后", 3, "12#####售前/价格", "好",
+                                 false);
+    agent.WaitingEvaluations.Add("v2", "r2", "ck2", "二", "", 0, "", "", false);
+    agent.WaitingEvaluations.Find("r1")->Submitted = 2;
+
+    EXPECT_TRUE(EvaluationRules::MarkSubmitted(agent, "r1"));
+    EXPECT_FALSE(EvaluationRules::MarkSubmitted(agent, "r1"));
+    EXPECT_FALSE(EvaluationRules::MarkSubmitted(agent, "nobody"));
+    ASSERT_EQ(agent.WaitingEvaluations.Count(), 1);
+    EXPECT_EQ(agent.WaitingEvaluations.GetItem(0)->RecordID, "r2");
+    const TWaitForEvalue* sent = agent.SubmittedEvaluations.Find("r1");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->Submitted, 2);
+    EXPECT_EQ(sent->Ckid, "ck1");
+    EXPECT_EQ(sent->QuestionType, "售后");
+    EXPECT_EQ(sent->Grade, 3);
+    EXPECT_EQ(sent->ChatSubject, "12#####售前/价格");
+    EXPECT_EQ(sent->ChatMemo, "好");
+
+    // Refused: back behind the record still waiting, one failure more.
+    EXPECT_EQ(EvaluationRules::SettleEvaluation(agent, "r1", false), Settlement::Returned);
+    ASSERT_EQ(agent.WaitingEvaluations.Count(), 2);
+    EXPECT_EQ(agent.WaitingEvaluations.GetItem(1)->RecordID, "r1");
+    EXPECT_EQ(agent.WaitingEvaluations.GetItem(1)->Submitted, 3);
+    EXPECT_EQ(agent.SubmittedEvaluations.Count(), 0);
+}
+
 TEST_F(EvaluationRulesTest, SuccessForgetsSubmittedRecordsAndMarksPanelChats) {
     Visitor* v = AddVisitor("v1", "r1");
     Submitted("v1", "r0", false, 1);

@@ -40,7 +40,7 @@ protected:
     void Load() {
         form->Refresh(true);
         ASSERT_TRUE(WaitFor([&] {
-            return sim.CountCmd(334) >= 2 && v->Card.ContactId == sim.Records().VisitorCard("v1");
+            return sim.CountCmd(334) >= 1 && v->Card.ContactId == sim.Records().VisitorCard("v1");
         }));
         QTest::qWait(100);
     }
@@ -51,8 +51,9 @@ protected:
 TEST_F(ContactCardFormTest, ANewCardForAVisitorWithoutOne) {
     sim.Records().SetVisitorCard("v1", "");
     form->Refresh(true);
-    ASSERT_TRUE(WaitFor([&] { return sim.CountCmd(336) == 1 && sim.CountCmd(334) == 2; }));
-    EXPECT_EQ(Bodies(334)[0], "action=1&cookieid=ck1&visitorid=v1&");
+    ASSERT_TRUE(WaitFor([&] { return sim.CountCmd(336) == 1 && sim.CountCmd(334) == 1; }));
+    // The card is asked for once, though the card tab is in front.
+    EXPECT_EQ(Bodies(334), Strings{"action=1&cookieid=ck1&visitorid=v1&"});
     EXPECT_EQ(Bodies(336)[0], "action=1&cookieid=ck1&pagenumber=0&visitorid=v1&");
     QTest::qWait(100);
     EXPECT_EQ(Edit("LabeledEditCardID")->text().toStdString(), "-1");
@@ -102,12 +103,10 @@ TEST_F(ContactCardFormTest, AChangeIsSavedFromTheStoredCardAndARefusalKeepsTheEd
 
 TEST_F(ContactCardFormTest, GivingAndTakingAwayACard) {
     Load();
-    // A cancelled search sends nothing but takes the card listener back.
+    // A cancelled search sends nothing.
     form->SetCardPicker([](const Visitor&) { return std::optional<ContactDetail>(); });
-    manager.OnGetContactDetailDone.Clear();
     form->GiveCard();
     EXPECT_EQ(sim.CountCmd(333), 0u);
-    EXPECT_TRUE(manager.OnGetContactDetailDone.IsSet());
 
     ContactDetail other;
     other.ContactId = "sim-card-2";
@@ -121,11 +120,13 @@ TEST_F(ContactCardFormTest, GivingAndTakingAwayACard) {
     EXPECT_EQ(Bodies(333), Strings{"action=2&cookieid=ck1&newcontactid=sim-card-2&visitorid=v1&"});
     ASSERT_TRUE(WaitFor([&] { return sim.CountCmd(336) == 2; }));
 
-    dialogs->answer = Platform::Box::kIdNo;
+    // Taking the card away asks first; "No" sends nothing.
     form->TakeCardAway();
+    ASSERT_EQ(dialogs->asked.back().text, "您确定要撤消此访客的名片吗？");
+    ASSERT_TRUE(dialogs->AnswerNext(Platform::Box::kIdNo));
     EXPECT_EQ(sim.CountCmd(333), 1u);
-    dialogs->answer = Platform::Box::kIdYes;
     form->TakeCardAway();
+    ASSERT_TRUE(dialogs->AnswerNext(Platform::Box::kIdYes));
     ASSERT_TRUE(WaitFor([&] { return Edit("LabeledEditCardID")->text().isEmpty(); }));
     EXPECT_EQ(Bodies(333).back(), "action=3&cookieid=ck1&visitorid=v1&");
     EXPECT_EQ(Edit("LabeledEditName")->text().toStdString(), "");

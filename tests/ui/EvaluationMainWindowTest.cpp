@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -17,7 +18,9 @@
 
 #include "SimSessionFixture.h"
 #include "config/EvalueConfig.h"
+#include "platform/Dialogs.h"
 #include "protocol/down/PermissionFlags.h"
+#include "session/Operator.h"
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
 #include "sim/ScenarioTwoVisitors.h"
@@ -86,6 +89,57 @@ TEST_F(EvaluationMainWindow, ToolsMenuEntryOpensTheSubjectManager) {
     entry->setEnabled(true);
     entry->trigger();
     EXPECT_EQ(opened.toStdString(), "对话主题管理");
+}
+
+// The two record managers of the tools menu: refused with their own box without the
+// right, opened with it.
+TEST_F(EvaluationMainWindow, ToolsMenuManagersAskForTheirRight) {
+    auto recording = std::make_unique<Platform::RecordingDialogs>();
+    Platform::RecordingDialogs* boxes = recording.get();
+    Platform::SetDialogs(std::move(recording));
+    Open();
+    agent_->GetOwnOperator()->Role = Operator::kRoleOperator;
+    std::string opened;
+    form_->Evaluation()->runDialog = [&](QWidget* dialog) {
+        opened = dialog->windowTitle().toStdString();
+        dialog->close();
+    };
+    struct Row {
+        const char* entry;
+        PermissionFlags::Flag right;
+        const char* refusal;
+        const char* dialog;
+    };
+    for (const Row& r : {Row{"N21", PermissionFlags::kManageChatSubjects,
+                             "您没有修改对话主题的权限！", "对话主题管理"},
+                         Row{"N23", PermissionFlags::kManageCardCategories,
+                             "您没有修改名片分类的权限！", "名片分类管理"}}) {
+        SCOPED_TRACE(r.entry);
+        QAction* entry = form_->Action(r.entry);
+        ASSERT_NE(entry, nullptr);
+        entry->setEnabled(true);
+        agent_->GetOwnOperator()->Permissions.Set(r.right, false);
+        opened.clear();
+        entry->trigger();
+        ASSERT_FALSE(boxes->shown.empty());
+        EXPECT_EQ(boxes->shown.back().text, r.refusal);
+        EXPECT_EQ(opened, "");
+
+        agent_->GetOwnOperator()->Permissions.Set(r.right, true);
+        // The card-category manager runs modally: it is closed once it is up.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->windowTitle().toStdString();
+                dialog->reject();
+            }
+        });
+        poll.start(10);
+        entry->trigger();
+        EXPECT_EQ(opened, r.dialog);
+    }
+    form_->Evaluation()->runDialog = nullptr;
+    Platform::SetDialogs(nullptr);
 }
 
 // The evaluation action and the open panel follow the current chat the moment it

@@ -5,11 +5,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWindow>
 
 #include "EvaluationTestSupport.h"
 #include "config/EvalueConfig.h"
@@ -21,11 +24,11 @@
 #include "session/Visitor.h"
 #include "sim/SimEvaluations.h"
 #include "support/TestSupport.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
 #include "ui/records/SubjectTreeView.h"
+#include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -237,6 +240,59 @@ TEST_F(EvaluationTest, TranscriptShowsTheRecordsChatOrAllOfTheVisitorsChats) {
     shown = page();
     EXPECT_NE(shown.find("line of r0"), std::string::npos);
     EXPECT_EQ(shown.find("line of r1"), std::string::npos);
+}
+
+// The window belongs to the main window (it stays above it), opens centred over it, and
+// is already filled the moment it first shows; opened again while shown it stays where
+// the operator put it.
+TEST_F(EvaluationTest, TheWindowOpensFilledOverTheMainWindowThatOwnsIt) {
+    // The main window within the screen, smaller than it; the window opens over its middle.
+    const QRect screen = main->screen()->availableGeometry();
+    main->setGeometry(screen.adjusted(10, 10, -10, -10));
+    main->show();
+    TWaitForEvalue* first = Wait("v1", "r1");
+    EvaluationWindow* w = Window();
+    EXPECT_EQ(w->parentWidget(), main.get());
+    EXPECT_TRUE(w->isWindow());
+
+    struct AtFirstShow : QObject {
+        EvaluationWindow* window = nullptr;
+        bool seen = false;
+        std::string title;
+        int subjects = 0;
+        bool transcript = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show && !seen) {
+                seen = true;
+                title = window->windowTitle().toStdString();
+                subjects = window->Tree()->topLevelItemCount();
+                transcript = window->Transcript()->HasWebView();
+            }
+            return false;
+        }
+    } atShow;
+    atShow.window = w;
+    w->installEventFilter(&atShow);
+    center->OnWaitForEvalueComingImpl(first, 1, false);
+    EXPECT_FALSE(w->isVisible()) << "without the pop-up setting a waiting chat opens nothing";
+    center->OnWaitForEvalueComingImpl(first, 1, true);
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_TRUE(atShow.seen);
+    EXPECT_EQ(atShow.title, "对访客v1[记录ID:r1]进行对话评估");
+    EXPECT_GT(atShow.subjects, 0);
+    EXPECT_TRUE(atShow.transcript);
+
+    const QPoint offset = w->frameGeometry().center() - main->frameGeometry().center();
+    // Centred, but for the frame's margins, which the window learns only once shown.
+    EXPECT_LE(offset.manhattanLength(), 10) << "opens centred over the main window";
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->transientParent(), main->windowHandle());
+
+    w->move(40, 30);
+    const QPoint moved = w->pos();
+    center->OnWaitForEvalueComingImpl(Wait("v2", "r2"), 1, true);
+    EXPECT_EQ(w->pos(), moved);
+    w->removeEventFilter(&atShow);
 }
 
 TEST_F(EvaluationTest, QueueComboOpensTheChosenRecordOrSaysItIsSwitchedOff) {

@@ -11,10 +11,10 @@
 #include "session/Operator.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
-#include "ui/util/WebPageOpener.h"
 #include "ui/records/TAddVisitorCard.h"
 #include "ui/records/TCardCategoryManagerForm.h"
 #include "ui/records/TCardCategoryViewForm.h"
+#include "ui/util/WebPageOpener.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -86,7 +86,6 @@ TEST_F(CategoryDialogTest, TheListIsEditedAndSavedWhole) {
                       "26amp;B%20%26lt;c%26gt;%3C/item%3E"});
     EXPECT_EQ(manager.CardCategories, (Strings{"VIP用户", "A&B <c>"}));
     EXPECT_EQ(sim.Records().Categories(), manager.CardCategories);
-    EXPECT_FALSE(manager.OnUpdateContactCategoryDone.IsSet());
 }
 
 TEST_F(CategoryDialogTest, ARefusedSaveKeepsTheDialogAndItsList) {

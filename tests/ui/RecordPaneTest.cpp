@@ -1,9 +1,7 @@
 // The record pane against the simulated record server: the related chats page by page,
 // the record view and its saving, adding chats and changing or removing their owner, the
 // subject list, the visitor's details, orders and tracing, rights and leaving the tabs.
-#include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,7 +11,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "RecordTestSupport.h"
@@ -47,19 +44,6 @@ struct RecordingServices : Test::NullWindowServices {
     std::vector<Visitor*> loaded;
     std::vector<std::string> statuses;
 };
-
-// Closes the modal dialog the pane opens, once it is up (it runs its own loop).
-void CloseNextModalDialog() {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            dialog->reject();
-        }
-    });
-    poll->start(10);
-}
 
 class RecordPaneTest : public Kestrum::Test::RecordSessionTest {
 protected:
@@ -257,20 +241,16 @@ TEST_F(RecordPaneTest, AddingChatsAndChangingOrRemovingTheirOwner) {
         EXPECT_EQ(visitor.ID, "v1");
         return std::vector<ChatDetail>{third};
     });
-    manager.OnGetChatDetailDone.Clear();
     MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->trigger();
-    EXPECT_TRUE(manager.OnGetChatDetailDone.IsSet());
     ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 3; }));
     EXPECT_EQ(Body(335, 0, "msgid"), "sim-chat-3");
     EXPECT_EQ(RowChatIds(), (Strings{"sim-chat-1", "sim-chat-2", "sim-chat-3"}));
     EXPECT_EQ(Label("LabelPage"), "第1/2页");
 
-    // A cancelled card search sends nothing and gives the card listener back.
+    // A cancelled card search sends nothing.
     Select(0);
     History().SetOwnerPicker([](const Visitor&) { return std::optional<ContactDetail>(); });
-    manager.OnGetContactDetailDone.Clear();
     MenuAction("PopupMenu1", "ActionRelateChatRelate2Card")->trigger();
-    EXPECT_TRUE(manager.OnGetContactDetailDone.IsSet());
     EXPECT_EQ(sim.CountCmd(335), 1u);
 
     ContactDetail other;
@@ -283,24 +263,25 @@ TEST_F(RecordPaneTest, AddingChatsAndChangingOrRemovingTheirOwner) {
     EXPECT_EQ(sim.Records().GetChat("sim-chat-1").contactId, "sim-card-2");
     EXPECT_EQ(RowChatIds(), (Strings{"sim-chat-2", "sim-chat-3"}));
 
-    // Removing the owner of the first row removes exactly that row.
+    // Removing the owner of the first row asks first, then removes exactly that row.
     Select(0);
-    dialogs->answer = Platform::Box::kIdNo;
     MenuAction("PopupMenu1", "ActionRelateChatDeleteRelation")->trigger();
+    ASSERT_EQ(dialogs->asked.back().text, "您确定要撤销此对话的所有者吗？");
+    ASSERT_TRUE(dialogs->AnswerNext(Platform::Box::kIdNo));
     EXPECT_EQ(sim.CountCmd(335), 2u);
-    dialogs->answer = Platform::Box::kIdYes;
     MenuAction("PopupMenu1", "ActionRelateChatDeleteRelation")->trigger();
+    ASSERT_TRUE(dialogs->AnswerNext(Platform::Box::kIdYes));
     ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 1; }));
     EXPECT_EQ(Body(335, 2, "msgid"), "sim-chat-2");
     EXPECT_EQ(RowChatIds(), Strings{"sim-chat-3"});
-    EXPECT_EQ(dialogs->shown.back().text, "您确定要撤销此对话的所有者吗？");
 
     // A refusal is shown and changes nothing.
     Select(0);
     sim.Records().SetReply(335, 3, Sim::RecordReply::Zero, 1);
     MenuAction("PopupMenu1", "ActionRelateChatDeleteRelation")->trigger();
-    ASSERT_TRUE(WaitFor([&] { return !dialogs->asked.empty(); }));
-    EXPECT_EQ(dialogs->asked.back().text, "无法撤消对话所有者，请重试！");
+    ASSERT_TRUE(dialogs->AnswerNext(Platform::Box::kIdYes));
+    ASSERT_TRUE(
+        WaitFor([&] { return dialogs->asked.back().text == "无法撤消对话所有者，请重试！"; }));
     EXPECT_EQ(RowChatIds(), Strings{"sim-chat-3"});
 
     // Without a card the visitor can neither add chats nor change owners.
@@ -441,28 +422,39 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     EXPECT_FALSE(Button("Button_NextOrder")->isEnabled());
 }
 
-// The search dialogs take the record listeners from the pane while they are open (no
-// silent takeover is reported) and the pane has them back afterwards.
-TEST_F(RecordPaneTest, TheSearchDialogsBorrowTheRecordListeners) {
-    OpenHistory(2);
-    CloseNextModalDialog();
-    History().AddChats();
-    EXPECT_EQ(sim.CountCmd(335), 0u);
-    // The chat-record listener is the pane's again: a record reaches its row.
-    ChatDetail record;
-    record.ChatId = "sim-chat-2";
-    record.Comment = "回来了";
-    manager.OnGetChatDetailDone.Raise(record);
-    EXPECT_EQ(History().Entries()[1].state, 2);
-
-    CloseNextModalDialog();
-    pane->Card()->GiveCard();
-    EXPECT_EQ(sim.CountCmd(333), 0u);
-    ContactDetail card = v->Card;
-    card.VisitorId = "v1";
-    card.Name = "回来的名片";
-    manager.OnGetContactDetailDone.Raise(card);
-    EXPECT_EQ(T(Find<QLineEdit>("LabeledEditName")->text()), "回来的名片");
+// The card of the visitor shown is read once per change of that visitor, however often the
+// window refreshes the pane for one selection; the operator's "刷新" reads it again.
+TEST_F(RecordPaneTest, TheCardIsAskedForOncePerVisitorShown) {
+    Visitor* other = agent->AddVisitor("v2");
+    other->ServerUrl = sim.BaseUrl();
+    other->Ckid = "ck2";
+    auto cardReads = [&] {
+        size_t n = 0;
+        for (const std::string& body : Bodies(334))
+            if (SimRecords::FormValue(body, "action") == "1") ++n;
+        return n;
+    };
+    auto settle = [&](size_t reads) {
+        EXPECT_TRUE(WaitFor([&] { return cardReads() == reads; }));
+        QTest::qWait(100);
+        EXPECT_EQ(cardReads(), reads);
+    };
+    // One selection: the click, the change of the current visitor and the tab each refresh.
+    for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
+    settle(1);
+    agent->SetCurVisitor(other);
+    for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
+    settle(2);
+    // Back to the first visitor: shown again, read again (once).
+    agent->SetCurVisitor(v);
+    for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
+    settle(3);
+    // The related-chat tab shows no card; back on the card tab the same visitor is not read.
+    pane->ActivityTabs()->setCurrentIndex(1);
+    pane->ActivityTabs()->setCurrentIndex(0);
+    settle(3);
+    pane->Card()->Update();
+    settle(4);
 }
 
 TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {

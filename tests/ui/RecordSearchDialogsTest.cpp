@@ -13,9 +13,9 @@
 #include <QTreeWidget>
 
 #include "RecordTestSupport.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/records/TSearchCardForm.h"
 #include "ui/records/TSearchChatForm.h"
+#include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -200,12 +200,47 @@ TEST_F(CardSearchTest, ClosingWhileAnAnswerIsHeldEndsTheBusyStateAndTheLateAnswe
     Click("Button4");
     EXPECT_FALSE(dialog->IsBusy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(manager.OnSearchContactDone.IsSet());
-    EXPECT_FALSE(manager.OnGetContactDetailDone.IsSet());
     sim.Records().ReleaseSilent();
     dialog.reset();
     EXPECT_TRUE(WaitFor([&] { return sim.CountCmd(334) == 1; }));
     QTest::qWait(200);
+}
+
+// Two card searches open at once, each fetching a card of the same result list: every
+// answer reaches the dialog that asked, and a dialog closed before its answer came gets
+// nothing (its row stays as it was) while the one still open goes on.
+TEST_F(CardSearchTest, EachOpenDialogGetsItsOwnAnswersAndAClosedOneNone) {
+    for (int i = 0; i < 3; ++i)
+        sim.Records().PutCard("c" + std::to_string(100 + i), {{"na", "客户" + std::to_string(i)}});
+    TSearchCardForm second(manager, [] { return Strings{}; });
+    second.SetVisitor(1, "v1", "张三", "ck1", "1.2.3.4");
+    TSearchCardForm closed(manager, [] { return Strings{}; });
+    closed.SetVisitor(0, "v1", "张三", "ck1", "1.2.3.4");
+    for (TSearchCardForm* d : {dialog.get(), &second, &closed}) {
+        d->show();
+        Child<QPushButton>(*d, "Button1")->click();
+        ASSERT_TRUE(WaitFor([&] { return !d->IsBusy(); }));
+        ASSERT_GE(Child<QListWidget>(*d, "ListBox1")->count(), 3);
+    }
+    // Three card requests in flight together; the third dialog closes before its answer.
+    List()->item(0)->setSelected(true);
+    Child<QListWidget>(second, "ListBox1")->item(1)->setSelected(true);
+    Child<QListWidget>(closed, "ListBox1")->item(2)->setSelected(true);
+    closed.reject();
+    ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy() && !second.IsBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return sim.CountCmd(334) == 6; }));
+    QTest::qWait(100);
+
+    EXPECT_EQ(dialog->Items()[0].state, 2);
+    EXPECT_EQ(dialog->Items()[1].state, 0);
+    EXPECT_EQ(dialog->GetSelectedItem().ContactId, dialog->Items()[0].desc.ContactId);
+    EXPECT_EQ(second.Items()[0].state, 0);
+    EXPECT_EQ(second.Items()[1].state, 2);
+    EXPECT_EQ(second.GetSelectedItem().ContactId, second.Items()[1].desc.ContactId);
+    EXPECT_EQ(Status(), "已获取名片详细信息");
+    EXPECT_EQ(Text(Child<QLabel>(second, "StatusBar1")), "已获取名片详细信息");
+    EXPECT_EQ(closed.Items()[2].state, 1) << "the answer to the closed dialog reached it";
+    EXPECT_EQ(Text(Child<QLabel>(closed, "StatusBar1")), "正在获取名片详细信息...");
 }
 
 class ChatSearchTest : public Test::RecordUiTest {
@@ -252,6 +287,9 @@ TEST_F(ChatSearchTest, RecommendedChatsArePagedFetchedPerRowAndAddedOnlyOnceAllA
     EXPECT_EQ(Text(Child<QLabel>(*dialog, "LabelPage")), "第1/2页");
     EXPECT_EQ(Status(), "查找完毕，共找到 12 个对话");
     ASSERT_EQ(List()->topLevelItemCount(), 10);
+    // The results show more than one row.
+    const QRect row = List()->visualItemRect(List()->topLevelItem(0));
+    EXPECT_GE(List()->viewport()->height(), 4 * row.height());
     EXPECT_FALSE(Child<QPushButton>(*dialog, "ActionListLastPage")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(*dialog, "ActionListNextPage")->isEnabled());
 

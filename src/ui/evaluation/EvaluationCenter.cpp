@@ -39,7 +39,8 @@ bool IsOtherInput(const QWidget* widget) {
 EvaluationCenter::EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, QWidget* chatPane,
                                    QWidget* window)
     : QObject(window), agent_(agent), manager_(manager), owner_(window) {
-    window_ = std::make_unique<EvaluationWindow>(agent_, manager_);
+    // Owned by the main window, so it stays above it; freed with the center.
+    window_ = new EvaluationWindow(agent_, manager_, owner_);
     window_->SetModelSource([this] { return Model(); });
     window_->onChanged = [this](Visitor* v) { UpdateWaitForEvalueCombo(v); };
     if (chatPane) {
@@ -66,7 +67,13 @@ EvaluationCenter::EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, Q
     runDialog = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->exec(); };
 }
 
-EvaluationCenter::~EvaluationCenter() = default;
+EvaluationCenter::~EvaluationCenter() {
+    delete window_.data();
+}
+
+EvaluationWindow* EvaluationCenter::Window() const {
+    return window_.data();
+}
 
 void EvaluationCenter::Bind(SessionEvents& events) {
     events_.Bind(events.WaitForEvalueComing, [this](TWaitForEvalue* record, int flag, bool popUp) {
@@ -157,8 +164,7 @@ bool EvaluationCenter::IsInputInUse() const {
 void EvaluationCenter::OpenSubjectManager() {
     const Operator* me = agent_.GetOwnOperator();
     if (!me || !me->May(PermissionFlags::kManageChatSubjects)) {
-        Platform::ShowMessageBox("您无修改对话主题的权限，请与管理员联系！",
-                                 EvaluationUi::kNoticeCaption,
+        Platform::ShowMessageBox("您没有修改对话主题的权限！", EvaluationUi::kNoticeCaption,
                                  Platform::Box::kOk | Platform::Box::kIconInformation, true);
         return;
     }

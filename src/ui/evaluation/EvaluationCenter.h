@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,7 +72,7 @@ public:
     void SetSubjectPanelUsable(Visitor* visitor, bool usable);
     // The chat pane's tool bar, which the panel leaves clear.
     void SetChatToolBar(QWidget* toolBar);
-    EvaluationWindow* Window() const { return window_.get(); }
+    EvaluationWindow* Window() const;
     SubjectPanel* Panel() const { return panel_; }
     // The session's subject model.
     const Subject* Model() const;
@@ -87,8 +88,8 @@ private:
     BusinessAgent& agent_;
     TCRMManager& manager_;
     QWidget* owner_;
-    // A window of its own (no parent widget), freed with the center.
-    std::unique_ptr<EvaluationWindow> window_;
+    // A child window of the main window, freed with the center (or with the main window).
+    QPointer<EvaluationWindow> window_;
     SubjectPanel* panel_ = nullptr;
     QComboBox* combo_ = nullptr;
     QAction* evaluate_ = nullptr;

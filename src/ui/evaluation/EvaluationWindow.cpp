@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -27,11 +29,11 @@
 #include "session/PhoneVisitor.h"
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/evaluation/EvaluationUi.h"
 #include "ui/evaluation/SubjectHelper.h"
 #include "ui/records/SubjectTreeView.h"
 #include "ui/records/TAddVisitorCard.h"
+#include "ui/widgets/ChatView.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -59,7 +61,7 @@ using EvaluationUi::PushButton;
 using EvaluationUi::ToolButton;
 
 EvaluationWindow::EvaluationWindow(BusinessAgent& agent, TCRMManager& manager, QWidget* parent)
-    : QDialog(parent, Qt::Window), agent_(agent), manager_(manager) {
+    : QDialog(parent), agent_(agent), manager_(manager) {
     setObjectName("ChatEvaluationForm");
     setWindowTitle(QStringLiteral("对话评估"));
     setAccessibleName(QStringLiteral("对话评估"));
@@ -91,7 +93,7 @@ void EvaluationWindow::BuildControls() {
     options->setObjectName("GroupBoxOptions");
     auto* optionLayout = new QVBoxLayout(options);
     auto* treeTools = new QHBoxLayout;
-    rush_ = ToolButton(options, "ToolButtonRush", "刷新", "刷新对话主题");
+    rush_ = ToolButton(options, "ToolButtonRush", "刷新对话主题", "刷新对话主题");
     fullExpand_ = ToolButton(options, "ToolButton_FullExpand", "-", "展开或折叠全部主题");
     treeTools->addWidget(rush_);
     treeTools->addWidget(fullExpand_);
@@ -194,10 +196,31 @@ void EvaluationWindow::ShowEvaluation(TWaitForEvalue* record) {
     loading_ = false;
     OnUpdateInterface(record);
     if (currentKey_.empty()) return;
+    if (!isVisible()) {
+        // Filled and placed before it shows: the transcript's page starts loading now, so
+        // the window never shows an empty frame in a corner first.
+        view_->RenderNow();
+        PlaceOverOwner();
+    }
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void EvaluationWindow::PlaceOverOwner() {
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QRect frame(QPoint(), size());
+    frame.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    if (area.isValid()) {
+        frame.moveLeft(std::clamp(frame.left(), area.left(),
+                                  std::max(area.left(), area.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), area.top(),
+                                 std::max(area.top(), area.bottom() - frame.height() + 1)));
+    }
+    move(frame.topLeft());
 }
 
 void EvaluationWindow::InitSubjectTree() {
@@ -354,12 +377,7 @@ void EvaluationWindow::Submit() {
                                                                 record->ChatSubject,
                                                                 record->ChatMemo, record->Grade));
         }
-        std::unique_ptr<TWaitForEvalue> taken = agent_.WaitingEvaluations.Extract(record->RecordID);
-        if (TWaitForEvalue* sent = agent_.SubmittedEvaluations.Add(
-                taken->VisitorID, taken->RecordID, taken->Ckid, taken->VisitorName,
-                taken->QuestionType, taken->Grade, taken->ChatSubject, taken->ChatMemo,
-                taken->IsSms))
-            sent->Submitted = taken->Submitted;
+        EvaluationRules::MarkSubmitted(agent_, record->RecordID);
         if (onChanged) onChanged(nullptr);
     }
     ShowRecordAt(index);
@@ -420,23 +438,18 @@ void EvaluationWindow::OpenContactCard() {
     if (!record || record->IsSms) return;
     Visitor* visitor = agent_.FindVisitor(record->VisitorID);
     if (!visitor) return;
-    const bool existing = VelquinHelper::IsValidContactID(visitor->Card.ContactId);
-    cardEvents_.Reset();
-    if (existing) {
-        cardEvents_.Replace(
-            manager_.OnSaveContactDone,
-            [this](const std::string& id, bool ok, int) { OnCardSaved(id, ok, false); });
-    } else {
-        cardEvents_.Replace(manager_.OnSaveNewContactDone,
-                            [this](const std::string& id, bool ok) { OnCardSaved(id, ok, true); });
-    }
     if (!visitor->CardRequested) manager_.GetVisitorContact(visitor->ID, visitor->Ckid);
-    if (!card_) card_ = std::make_unique<TAddVisitorCard>(manager_, agent_, this);
+    if (!card_) {
+        card_ = std::make_unique<TAddVisitorCard>(manager_, agent_, this);
+        // The editor's saves answer here, each for its own visitor.
+        card_->onSaved = [this](const std::string& id, bool ok, bool newCard) {
+            OnCardSaved(id, ok, newCard);
+        };
+    }
     card_->ShowFor(visitor->Card, visitor->ID, visitor->Ckid);
 }
 
 void EvaluationWindow::OnCardSaved(const std::string& visitorId, bool ok, bool newCard) {
-    cardEvents_.Reset();
     if (ok) {
         Visitor* visitor = agent_.FindVisitor(visitorId);
         if (visitor && visitor == agent_.GetCurVisitor() && onChanged) onChanged(visitor);

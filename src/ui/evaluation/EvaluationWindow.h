@@ -33,7 +33,9 @@ struct TWaitForEvalue;
 // chat record, SMS conversations as an SMS evaluation) and opens the visitor's card. A
 // submitted record goes to the submitted list; the record manager's answer takes it from
 // there. A record whose visitor has left is still shown and submitted from what it holds.
-// Closing only hides the window; the waiting list keeps every record. GUI thread only.
+// Closing only hides the window; the waiting list keeps every record. The main window
+// owns it: it stays above the main window and opens centred over it, filled before it
+// shows. GUI thread only.
 class EvaluationWindow : public QDialog {
     Q_OBJECT
 public:
@@ -89,6 +91,8 @@ protected:
 
 private:
     void BuildControls();
+    // Centres the window over its owner (the screen when it has none), inside the screen.
+    void PlaceOverOwner();
     TWaitForEvalue* Current() const;
     int CurrentIndex() const;
     void ShowChatContent(Visitor* visitor, const std::string& recordId);
@@ -108,7 +112,6 @@ private:
     std::string pendingSubjects_;
     bool loading_ = false;
     std::unique_ptr<TAddVisitorCard> card_;
-    Util::EventBinding cardEvents_;
 
     SubjectTreeView* tree_ = nullptr;
     SubjectHelper* helper_ = nullptr;

@@ -112,8 +112,6 @@ SubjectManagerDialog::SubjectManagerDialog(BusinessAgent& agent, TCRMManager& ma
             editor_ = SubjectEditor();
         }
     }
-    events_.Replace(manager_.OnUpdateChatSubjectDone,
-                    [this](bool ok) { OnUpdateChatSubjectDone(ok); });
     FillSubjectTree(std::nullopt);
     UpdateButtons();
     edit1_->setText(EvaluationUi::Q(AppConfig::EvalueConfig::Instance().GetDefaultEvalueTopic()));
@@ -476,7 +474,11 @@ void SubjectManagerDialog::Confirm() {
             return;
         }
         SetBusy(true);
-        manager_.UpdateChatSubject(editor_.Model().GetItemsXml());
+        manager_.UpdateChatSubject(editor_.Model().GetItemsXml(),
+                                   FormUi::Guarded(this, [this](bool ok) {
+                                       // A dialog closed meanwhile takes no answer.
+                                       if (!closed_) OnUpdateChatSubjectDone(ok);
+                                   }));
         return;
     }
     if (chosenDefault != startDefault_) {
@@ -518,7 +520,7 @@ void SubjectManagerDialog::CancelEdit() {
 
 void SubjectManagerDialog::closeEvent(QCloseEvent* event) {
     SetBusy(false);
-    events_.Reset();
+    closed_ = true;
     QDialog::closeEvent(event);
 }
 

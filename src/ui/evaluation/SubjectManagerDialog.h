@@ -7,7 +7,6 @@
 
 #include "crm/SubjectEditor.h"
 #include "ui/widgets/FormUi.h"
-#include "util/Event.h"
 
 class QLabel;
 class QLineEdit;
@@ -103,7 +102,7 @@ private:
     std::optional<SubjectEditor::NodeRef> dropTarget_;
     bool filling_ = false;
     FormUi::Busy busy_;
-    Util::EventBinding events_;
+    bool closed_ = false;
 
     SubjectManagerTree* tree_ = nullptr;
     QPushButton* addDir_ = nullptr;

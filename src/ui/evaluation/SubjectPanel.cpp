@@ -63,7 +63,7 @@ SubjectPanel::SubjectPanel(BusinessAgent& agent, TCRMManager& manager, QWidget* 
     columns->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     auto* treeTools = new QHBoxLayout;
-    refresh_ = ToolButton(body_, "ToolButton1", "刷新", "刷新对话主题");
+    refresh_ = ToolButton(body_, "ToolButton1", "刷新对话主题", "刷新对话主题");
     fullExpand_ = ToolButton(body_, "ToolButton_Subject_FullExpand", "-", "展开或折叠全部主题");
     treeTools->addWidget(refresh_);
     treeTools->addWidget(fullExpand_);

@@ -16,6 +16,7 @@
 #include "config/GeneralConfig.h"
 #include "config/HotKeyConfig.h"
 #include "config/ViewConfig.h"
+#include "crm/TCRMManager.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/FunctionControl.h"
@@ -39,6 +40,7 @@
 #include "ui/main/shell/PluginLinks.h"
 #include "ui/main/shell/StatusMenus.h"
 #include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/records/TCardCategoryManagerForm.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -237,6 +239,13 @@ void TMainForm::BuildMenus() {
         } else if (command == "N21") {
             controls_->OnTriggered(command, [this] {
                 if (evaluation_) evaluation_->OpenSubjectManager();
+            });
+        } else if (command == "N23") {
+            // "名片分类管理": the card categories, for those allowed to edit them.
+            controls_->OnTriggered(command, [this] {
+                TCardCategoryManagerForm::OpenIfAllowed(TCRMManager::GetInstance(),
+                                                        agent_->GetOwnOperator(),
+                                                        "您没有修改名片分类的权限！", {}, this);
             });
         } else if (command == "s1" || command == "Menu_FFreUFileManger") {
             controls_->OnTriggered(command, [this, command] { OpenLibraryWindow(command); });

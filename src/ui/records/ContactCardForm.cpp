@@ -198,13 +198,22 @@ void ContactCardForm::Refresh(bool cardTabActive) {
     Visitor* v = agent_.GetCurVisitor();
     if (v) {
         ShowContactCard(&v->Card);
+        // The card is asked for once per visitor shown: the refresh runs several times for
+        // one selection (the click, the change of the current visitor, the tab), and a card
+        // read again between those would only repeat the answer. "刷新" asks again.
         if (!v->CardRequested) {
             v->CardRequested = true;
             manager_.GetVisitorContact(v->ID, v->Ckid);
+            cardReadFor_ = v->ID;
             if (v->Kind == 0) manager_.ListVisitorChats(v->ID, v->Ckid, 0);
             if (v->Kind == 1) manager_.ListUserChats(v->ID, v->GetUserID(), 0);
         }
-        if (cardTabActive && v->Kind == 0) manager_.GetVisitorContact(v->ID, v->Ckid);
+        if (cardTabActive && cardReadFor_ != v->ID) {
+            if (v->Kind == 0) manager_.GetVisitorContact(v->ID, v->Ckid);
+            cardReadFor_ = v->ID;
+        }
+    } else {
+        cardReadFor_.clear();
     }
     UpdateActions();
 }
@@ -317,18 +326,7 @@ void ContactCardForm::Save() {
     ContactDetail card = FromForm(v->Card);
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
-    // Each request takes its result event over for this form, again on a second save.
-    binding_.Replace(manager_.OnSaveContactDone,
-                     [this](const std::string& visitorId, bool ok, int) {
-                         if (!ok) {
-                             RecordUi::InformLater("保存名片信息失败，请重试！");
-                             return;
-                         }
-                         if (!IsCurrent(visitorId)) return;
-                         ShowStored();
-                         SetState(CardPaneState::View);
-                     });
-    manager_.SaveContact(v->ID, v->Ckid, card);
+    manager_.SaveContact(v->ID, v->Ckid, card, SaveAnswer(v->ID, "保存名片信息失败，请重试！"));
 }
 
 void ContactCardForm::SaveNew() {
@@ -337,17 +335,21 @@ void ContactCardForm::SaveNew() {
     ContactDetail card = FromForm(ContactDetail());
     if (const Operator* own = agent_.GetOwnOperator()) card.Creator = own->Name;
     card.CreateTime = RecordNow();
-    binding_.Replace(manager_.OnSaveNewContactDone, [this](const std::string& visitorId, bool ok) {
-        manager_.OnSaveNewContactDone.Clear();
+    manager_.SaveNewContact(v->ID, v->Ckid, card,
+                            SaveAnswer(v->ID, "无法保存新建的名片信息，请重试！"));
+}
+
+RecordAnswer::Done ContactCardForm::SaveAnswer(const std::string& visitorId, const char* failure) {
+    // A refusal is told; a card the server took is shown while its visitor is current.
+    return RecordUi::Guarded(this, [this, visitorId, failure](bool ok) {
         if (!ok) {
-            RecordUi::InformLater("无法保存新建的名片信息，请重试！");
+            RecordUi::InformLater(failure);
             return;
         }
         if (!IsCurrent(visitorId)) return;
         ShowStored();
         SetState(CardPaneState::View);
     });
-    manager_.SaveNewContact(v->ID, v->Ckid, card);
 }
 
 void ContactCardForm::GiveCard() {
@@ -355,38 +357,36 @@ void ContactCardForm::GiveCard() {
     if (!v || !Enabled().relate) return;
     std::optional<ContactDetail> picked;
     if (pickCard_) picked = pickCard_(*v);
-    // The search dialog took the card listener while it was open.
-    BindCardEvent();
     v = agent_.GetCurVisitor();
     if (!picked || !v) return;
-    binding_.Replace(manager_.OnRelateContactDone, [this](bool ok) {
-        manager_.OnRelateContactDone.Clear();
-        if (ok)
-            ShowStored();
-        else
-            RecordUi::InformLater("无法将名片信息赋予给访客，请重试！");
-    });
-    manager_.RelateContact(v->ID, v->Ckid, *picked);
+    manager_.RelateContact(v->ID, v->Ckid, *picked, RecordUi::Guarded(this, [this](bool ok) {
+                               if (ok)
+                                   ShowStored();
+                               else
+                                   RecordUi::InformLater("无法将名片信息赋予给访客，请重试！");
+                           }));
     SetState(CardPaneState::View);
 }
 
 void ContactCardForm::TakeCardAway() {
     const Visitor* v = agent_.GetCurVisitor();
     if (!v || !Enabled().deleteRelation) return;
-    const int answer =
-        Platform::ShowMessageBox("您确定要撤消此访客的名片吗？", RecordUi::kCaption,
-                                 Platform::Box::kYesNo | Platform::Box::kIconQuestion, true);
-    v = agent_.GetCurVisitor();
-    if (answer != Platform::Box::kIdYes || !v) return;
-    binding_.Replace(manager_.OnDeleteContactRelationDone, [this](bool ok) {
-        manager_.OnDeleteContactRelationDone.Clear();
-        if (ok)
-            ShowStored();
-        else
-            RecordUi::InformLater("无法撤消此访客的名片，请重试！");
-    });
-    manager_.DeleteContactRelation(v->ID, v->Ckid);
-    SetState(CardPaneState::View);
+    // The question waits; the answer acts only while the same visitor is still current.
+    Platform::GetDialogs().Ask(
+        "您确定要撤消此访客的名片吗？", RecordUi::kCaption,
+        Platform::Box::kYesNo | Platform::Box::kIconQuestion,
+        RecordUi::Guarded(this, [this, visitorId = v->ID](int button) {
+            const Visitor* current = agent_.GetCurVisitor();
+            if (button != Platform::Box::kIdYes || !current || current->ID != visitorId) return;
+            manager_.DeleteContactRelation(
+                current->ID, current->Ckid, RecordUi::Guarded(this, [this](bool ok) {
+                    if (ok)
+                        ShowStored();
+                    else
+                        RecordUi::InformLater("无法撤消此访客的名片，请重试！");
+                }));
+            SetState(CardPaneState::View);
+        }));
 }
 
 void ContactCardForm::Update() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "crm/CardPaneRules.h"
+#include "crm/RecordAnswers.h"
 #include "crm/RecordTypes.h"
 #include "ui/records/RecordUi.h"
 #include "util/Event.h"
@@ -42,13 +43,13 @@ public:
     void SetCardPicker(CardPicker picker) { pickCard_ = std::move(picker); }
     void SetCategoryManagerRunner(CategoryManagerRunner runner) { runManager_ = std::move(runner); }
 
-    // Installs the permanent card listener (the main window does it when it is made, and
-    // again after a card search dialog closed).
+    // Installs the card listener: a card arriving for the current visitor is shown.
     void BindCardEvent();
     // Copies a card into the form; none empties it (card ID "-1").
     void ShowContactCard(const ContactDetail* card);
     // Applies the rights, shows the current visitor's card and asks for its records the
-    // first time; with the card tab active the card of an ordinary visitor is read again.
+    // first time; with the card tab active the card of an ordinary visitor is read again
+    // when the tab comes to show another visitor (once per visitor shown, not per call).
     void Refresh(bool cardTabActive);
     // The rights step of Refresh alone: without the right to edit records the editing
     // buttons go and an edit in progress is cancelled; the category button follows its
@@ -82,6 +83,8 @@ signals:
 
 private:
     void OnGetContactDetailDone(const ContactDetail& card);
+    // The answer to a save of the visitor's card; `failure` is the box of a refusal.
+    RecordAnswer::Done SaveAnswer(const std::string& visitorId, const char* failure);
     void UpdateActions();
     void SetState(CardPaneState state);
     bool IsCurrent(const std::string& visitorId) const;
@@ -91,7 +94,8 @@ private:
     TCRMManager& manager_;
     BusinessAgent& agent_;
     Util::EventBinding cardBinding_;
-    Util::EventBinding binding_;
+    // The visitor whose card the card tab last read (empty: none shown since).
+    std::string cardReadFor_;
     CardPicker pickCard_;
     CategoryManagerRunner runManager_;
     CardPaneState state_ = CardPaneState::View;

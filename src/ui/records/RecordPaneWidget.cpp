@@ -20,7 +20,6 @@
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
-#include "ui/widgets/TWebPageFrame.h"
 #include "ui/records/ContactCardForm.h"
 #include "ui/records/RecordUi.h"
 #include "ui/records/RelatedChatsForm.h"
@@ -28,6 +27,7 @@
 #include "ui/records/TSearchCardForm.h"
 #include "ui/records/TSearchChatForm.h"
 #include "ui/records/VisitorDetailsView.h"
+#include "ui/widgets/TWebPageFrame.h"
 #include "util/Loger.h"
 #include "util/SharedState.h"
 
@@ -46,12 +46,14 @@ constexpr int kMonitorTab = 3;
 constexpr int kProductTab = 4;
 constexpr int kWorkOrderEdition = 7;
 
-// A tab page that scrolls when the chat page leaves the pane less room than it needs.
+// A tab page that scrolls down when the chat page leaves the pane less height than it
+// needs; it always takes the pane's width (nothing is cut or scrolled sideways).
 QScrollArea* Scrolled(QWidget* page) {
     auto* area = new QScrollArea;
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return area;
 }
 
@@ -98,7 +100,10 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     setObjectName("Panel_VisitorActivity");
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    // The activity tabs above the visitor's details: the record column beside the chat is
+    // too narrow for the two side by side, and each keeps its own part of the splitter.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setChildrenCollapsible(false);
     top->addWidget(split);
 
     activity_ = new QTabWidget;
@@ -143,7 +148,7 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     sideLayout->addWidget(business_);
     split->addWidget(Scrolled(side));
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 2);
     SetVisitorInfo({}, {}, {});
     ShowBusinessHint({});
 
@@ -166,7 +171,6 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
         if (dialog.exec() != QDialog::Accepted) return std::vector<ChatDetail>();
         return dialog.GetSelectedChats();
     });
-    history_->SetAfterSearch([this] { card_->BindCardEvent(); });
 
     if (controls) {
         controls->RegisterCustom("TabSheet_MoniterInfo", [this](bool shown, bool) {

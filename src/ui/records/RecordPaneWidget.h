@@ -26,8 +26,9 @@ class VisitorDetailsView;
 // visitor's activity (the contact card, the related chats, the page tracing, the
 // monitoring and the product page) and, beside it, the visitor's profile, its orders and
 // where it came from. Everything shows the session's current visitor; record requests go
-// through the record manager and their answers come back as its events, which the pane
-// binds in Bind. GUI thread only.
+// through the record manager, each with its own answer, and the records that arrive for
+// the visitors (cards, chat lists, chat records, the subject list) come back as the
+// manager's events, which the pane binds in Bind. GUI thread only.
 class RecordPaneWidget : public QWidget, public RecordPane {
     Q_OBJECT
 public:

@@ -16,13 +16,8 @@ using RecordUi::Name;
 using RecordUi::Q;
 using RecordUi::U;
 
-RecordSearchDialog::RecordSearchDialog(TCRMManager& manager, int commandCode, const char* searching,
-                                       QWidget* parent)
-    : QDialog(parent),
-      manager_(manager),
-      commandCode_(commandCode),
-      searching_(searching),
-      top_(new QVBoxLayout(this)) {
+RecordSearchDialog::RecordSearchDialog(TCRMManager& manager, const char* searching, QWidget* parent)
+    : QDialog(parent), manager_(manager), searching_(searching), top_(new QVBoxLayout(this)) {
     setModal(true);
 }
 
@@ -115,10 +110,8 @@ void RecordSearchDialog::showEvent(QShowEvent* event) {
 }
 
 void RecordSearchDialog::FormShow() {
-    binding_.Reset();
-    BindResults(binding_);
-    binding_.Bind(manager_.OnRequestFinished,
-                  [this](int code, int action) { OnRequestFinished(code, action); });
+    ++showing_;
+    waiting_ = 0;
     radioAuto_->setChecked(true);
     ChooseMode(true);
     PrepareShow();
@@ -148,15 +141,13 @@ void RecordSearchDialog::Search() {
 void RecordSearchDialog::GoToPage(int page) {
     currentPage_ = page;
     ClearResults();
-    busy_.Set(true);
+    BeginWait();
     UpdateActions();
     SetStatus(page > 0 ? "正在查找第 " + std::to_string(page + 1) + " 页..." : searching_);
-    pending_.push_back(Request{});
     RequestPage(page);
 }
 
 void RecordSearchDialog::ShowPage(int total, int pageCount, int currentPage) {
-    if (!pending_.empty() && !pending_.front().record) answered_ = true;
     total_ = total;
     pageCount_ = pageCount;
     currentPage_ = currentPage;
@@ -166,30 +157,18 @@ void RecordSearchDialog::ShowPage(int total, int pageCount, int currentPage) {
 }
 
 void RecordSearchDialog::EndPage(const std::string& status) {
-    busy_.Set(false);
     SetStatus(status);
     UpdateActions();
 }
 
-void RecordSearchDialog::ExpectRecord(const std::string& key) {
-    pending_.push_back(Request{true, key});
+void RecordSearchDialog::BeginWait() {
+    ++waiting_;
+    busy_.Set(true);
 }
 
-void RecordSearchDialog::RecordAnswered(const std::string& key) {
-    if (!pending_.empty() && pending_.front().record && pending_.front().key == key)
-        answered_ = true;
-}
-
-void RecordSearchDialog::OnRequestFinished(int code, int action) {
-    // A page is asked for with action 3 (recommendation) or 4 (conditions), a record with
-    // action 2; the ends come in the order the requests went out.
-    if (code != commandCode_ || pending_.empty()) return;
-    const Request front = pending_.front();
-    if (front.record != (action == 2) || (!front.record && action != 3 && action != 4)) return;
-    pending_.pop_front();
-    if (!answered_) RequestFailed(front);
-    answered_ = false;
-    if (pending_.empty()) busy_.Set(false);
+void RecordSearchDialog::EndWait() {
+    if (waiting_ > 0) --waiting_;
+    if (waiting_ == 0) busy_.Set(false);
     UpdateActions();
 }
 
@@ -203,8 +182,9 @@ void RecordSearchDialog::UpdateActions() {
 
 void RecordSearchDialog::done(int result) {
     busy_.Set(false);
-    binding_.Reset();
-    pending_.clear();
+    // Answers still on their way belong to this showing and reach nobody.
+    ++showing_;
+    waiting_ = 0;
     QDialog::done(result);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <QDialog>
-#include <deque>
 #include <string>
+#include <utility>
 
+#include "crm/RecordAnswers.h"
 #include "ui/records/RecordUi.h"
-#include "util/Event.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -21,13 +21,14 @@ class TCRMManager;
 // What the card search and the chat search share: the choice between the system's
 // recommendation and custom conditions with their two panels, the result tab with its
 // paging row, the buttons and the status line; the busy state while a request of the
-// dialog is outstanding; searching and paging; and the listeners it holds while shown.
+// dialog is outstanding; searching and paging. Each request carries its own answer
+// (Answer), which reaches the dialog only while the showing that asked lasts.
 //
 // A dialog builds its window in this order: AddModes, its conditions into PanelCustom,
 // its result page (with MakePagingRow) through AddResultsTab, its help lines, AddButtons,
-// then FinishBuild. It says what a search asks for (RequestPage), which result events it
-// listens to (BindResults), what a page answer shows (ShowPage, its rows, EndPage) and what
-// the OK button needs (CanTake).
+// then FinishBuild. It says what a search asks for (RequestPage, whose answer goes through
+// AnswerPage), what a page shows (ShowPage, its rows, EndPage) and what the OK button
+// needs (CanTake).
 class RecordSearchDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,22 +40,13 @@ public:
         const char* lastPage;
         const char* nextPage;
     };
-    // A request outstanding: a page of results, or one record (`key` names it for the
-    // dialogs that tell their records apart; empty otherwise).
-    struct Request {
-        bool record = false;
-        std::string key;
-    };
-
     ~RecordSearchDialog() override;
 
     bool IsBusy() const { return busy_.IsBusy(); }
 
 protected:
-    // `commandCode` is the record command whose requests the dialog sends (their ends
-    // are told apart by its code and action); `searching` is the status of the first page.
-    RecordSearchDialog(TCRMManager& manager, int commandCode, const char* searching,
-                       QWidget* parent = nullptr);
+    // `searching` is the status of the first page.
+    RecordSearchDialog(TCRMManager& manager, const char* searching, QWidget* parent = nullptr);
 
     // --- building ---
     QVBoxLayout* Top() const { return top_; }
@@ -72,22 +64,41 @@ protected:
     void FinishBuild();
 
     // --- what each dialog adds ---
-    // Installs the dialog's result listeners (called when it is shown).
-    virtual void BindResults(Util::EventBinding& binding) = 0;
     // Captions and fields that depend on what the caller set (called when it is shown).
     virtual void PrepareShow() {}
     // Validates the conditions and stores them for the search; false after a message.
     virtual bool CheckConditions() = 0;
     // Empties the results shown (a new page is asked for).
     virtual void ClearResults() = 0;
-    // Asks the record manager for `page` with the stored conditions.
+    // Asks the record manager for `page` with the stored conditions; the request's answer
+    // is AnswerPage's.
     virtual void RequestPage(int page) = 0;
-    // A request ended without its answer arriving.
-    virtual void RequestFailed(const Request& request) = 0;
+    // The page asked for did not come (the reply answered another request).
+    virtual void PageFailed() = 0;
     // The OK button may be used.
     virtual bool CanTake() const = 0;
 
     // --- for the dialog's handlers ---
+    // `answer` guarded for the current showing: an answer that arrives after the dialog
+    // closed, or was shown again, reaches nobody.
+    template <class F>
+    auto Answer(F&& answer) {
+        return RecordUi::Guarded(
+            this, [this, showing = showing_, answer = std::forward<F>(answer)](auto&&... args) {
+                if (showing == showing_) answer(std::forward<decltype(args)>(args)...);
+            });
+    }
+    // The answer of a page request: `show` shows a page that came, PageFailed the rest.
+    template <class Entry, class Show>
+    RecordAnswer::Page<Entry> AnswerPage(Show&& show) {
+        return Answer([this, show = std::forward<Show>(show)](const RecordPage<Entry>* page) {
+            if (page)
+                show(*page);
+            else
+                PageFailed();
+            EndWait();
+        });
+    }
     // Shows the mode's panel and ticks its button.
     void ChooseMode(bool recommended);
     void SetStatus(const std::string& text);
@@ -97,12 +108,11 @@ protected:
     void GoToPage(int page);
     // A page arrived: its paging is kept and shown in the page label and the tab.
     void ShowPage(int total, int pageCount, int currentPage);
-    // The page is shown: the wait ends with `status`.
+    // The page is shown: the status becomes `status`.
     void EndPage(const std::string& status);
-    // Before asking for a record: its end is awaited like a page's.
-    void ExpectRecord(const std::string& key = {});
-    // The record awaited first arrived (matched by `key`).
-    void RecordAnswered(const std::string& key = {});
+    // A request of the dialog went out; EndWait when its answer came.
+    void BeginWait();
+    void EndWait();
     // Brings searching, paging and OK up to date.
     void UpdateActions();
 
@@ -133,16 +143,14 @@ protected:
 private:
     void FormShow();
     void Search();
-    void OnRequestFinished(int code, int action);
 
-    const int commandCode_;
     const char* searching_;
     QVBoxLayout* top_;
-    Util::EventBinding binding_;
     RecordUi::Busy busy_;
-    std::deque<Request> pending_;
-    // Whether the answer of the front request came.
-    bool answered_ = false;
+    // The requests whose answers are awaited.
+    int waiting_ = 0;
+    // Counts the showings: a request's answer belongs to the showing that asked.
+    int showing_ = 0;
 };
 
 }  // namespace Kestrum::Velquin

@@ -25,11 +25,11 @@
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "session/Visitor.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/records/RecordUi.h"
 #include "ui/records/SubjectTreeView.h"
 #include "ui/records/TranscriptPresenter.h"
+#include "ui/widgets/ChatView.h"
 #include "util/Loger.h"
 #include "util/SharedState.h"
 #include "util/VelquinHelper.h"
@@ -98,10 +98,31 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
                                    MainWindowServices& services, QWidget* parent)
     : QWidget(parent), manager_(manager), agent_(agent), services_(services) {
     setObjectName("TabSheetHistory");
-    auto* top = new QHBoxLayout(this);
-    top->setContentsMargins(2, 2, 2, 2);
+    // One column, as narrow as the record column beside the chat: the list with its paging,
+    // the record's evaluation and subjects, the record's facts and transcript, each part
+    // resized by the splitter, and the record's buttons in a row under them.
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 2, 0, 2);
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setChildrenCollapsible(false);
+    split->addWidget(BuildList());
+    split->addWidget(BuildSubjectPart());
+    split->addWidget(BuildRecordView());
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 3);
+    top->addWidget(split, 1);
+    top->addLayout(BuildButtons());
+    BuildMenus();
+    Connect();
 
-    // Left: the list and its paging.
+    if (!manager_.SubjectXml.empty() && agent_.SubjectModel)
+        tree_->LoadSubjectTree(manager_.SubjectXml, agent_.SubjectModel.get(), {});
+    ShowSelectedChat();
+}
+
+// The list and, right under it, its paging.
+QWidget* RelatedChatsForm::BuildList() {
     auto* left = new QVBoxLayout;
     left->addWidget(Plain(" 该访客的历史对话记录:", "Label12"));
     list_ = new QTreeWidget;
@@ -113,6 +134,7 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    list_->setMinimumHeight(60);
     Name(list_, U("该访客的历史对话记录"));
     left->addWidget(list_, 1);
     auto* paging = new QHBoxLayout;
@@ -128,8 +150,11 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
     left->addLayout(paging);
     auto* leftBox = new QWidget;
     leftBox->setLayout(left);
+    return leftBox;
+}
 
-    // Middle top: grade, subjects, comment, subject tree.
+// The record's grade, subjects and comment, and the subject tree with its tools.
+QWidget* RelatedChatsForm::BuildSubjectPart() {
     panel28_ = new QWidget;
     panel28_->setObjectName("Panel28");
     auto* p28 = new QGridLayout(panel28_);
@@ -148,11 +173,13 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
     tree_ = new SubjectTreeView;
     tree_->setObjectName("TreeView_Subject");
     Name(tree_, U("目录:"));
-    rush_ = Tool("刷", "ToolButtonRush", "刷新对话主题");
+    rush_ = Tool("刷新对话主题", "ToolButtonRush", "刷新对话主题");
     expand_ = Tool("-", "ToolButton_ExpandSubject", "扩展或收缩主题");
     chatInfo_ = Tool("i", "ToolButton_ChatInfo", "对话信息");
+    subjects_->setMinimumHeight(36);
+    memo_->setMinimumHeight(36);
+    tree_->setMinimumHeight(60);
     auto* tools = new QHBoxLayout;
-    tools->addWidget(Plain("目录:", "Label38"));
     tools->addWidget(rush_);
     tools->addWidget(expand_);
     tools->addWidget(chatInfo_);
@@ -163,10 +190,19 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
     p28->addWidget(subjects_, 1, 1);
     p28->addWidget(Plain("备注:", "Label11"), 2, 0);
     p28->addWidget(memo_, 2, 1);
-    p28->addLayout(tools, 0, 2);
-    p28->addWidget(tree_, 1, 2, 2, 1);
+    p28->addWidget(Plain("目录:", "Label38"), 3, 0);
+    p28->addLayout(tools, 3, 1);
+    p28->addWidget(tree_, 4, 0, 1, 2);
+    p28->setColumnStretch(1, 1);
+    p28->setRowStretch(1, 1);
+    p28->setRowStretch(2, 1);
+    p28->setRowStretch(4, 2);
 
-    // Middle bottom: the chat's facts and its transcript.
+    return panel28_;
+}
+
+// The chat's facts and its transcript.
+QWidget* RelatedChatsForm::BuildRecordView() {
     panel29_ = new QWidget;
     panel29_->setObjectName("Panel29");
     auto* p29 = new QVBoxLayout(panel29_);
@@ -197,17 +233,17 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
     p29->addWidget(info_);
     browser_ = new ChatView(QStringLiteral("CurHistoryChat.html"));
     browser_->setObjectName("CppWebBrowserChatHistory");
-    browser_->setMinimumHeight(120);
+    browser_->setMinimumHeight(60);
     Name(browser_, U("对话内容"));
     p29->addWidget(browser_, 1);
     transcript_ = std::make_unique<TranscriptPresenter>(manager_, browser_);
 
-    auto* middle = new QSplitter(Qt::Vertical);
-    middle->addWidget(panel28_);
-    middle->addWidget(panel29_);
+    return panel29_;
+}
 
-    // Right: save, cancel, the hidden chat ID and the owner menu.
-    auto* right = new QVBoxLayout;
+// Save, cancel, the hidden chat ID and the owner menu's button, in a row.
+QHBoxLayout* RelatedChatsForm::BuildButtons() {
+    auto* right = new QHBoxLayout;
     save_ = Button("保存", "Button16", "保存对对话信息的修改");
     cancel_ = Button("取消", "Button17");
     chatId_ = new QLineEdit;
@@ -222,13 +258,11 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
     right->addStretch();
     right->addWidget(advanced_);
 
-    auto* split = new QSplitter(Qt::Horizontal);
-    split->addWidget(leftBox);
-    split->addWidget(middle);
-    split->setStretchFactor(1, 1);
-    top->addWidget(split, 1);
-    top->addLayout(right);
+    return right;
+}
 
+// The owner menus of the list and of "高级...", and the list menu of the other "高级...".
+void RelatedChatsForm::BuildMenus() {
     listMenu_ = new QMenu(this);
     listMenu_->setObjectName("PopupMenu1");
     advancedMenu_ = new QMenu(this);
@@ -239,14 +273,18 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
                                      "ActionRelateChatRelate2Card");
         deleteRelation_[i] =
             MenuAction(owners[i], "撤消所有者", "撤消关联", "ActionRelateChatDeleteRelation");
-        connect(relate2Card_[i], &QAction::triggered, this, [this] { ChangeOwner(); });
-        connect(deleteRelation_[i], &QAction::triggered, this, [this] { RemoveOwner(); });
     }
     advancedMenu2_ = new QMenu(this);
     advancedMenu2_->setObjectName("PopupMenuRelateChatAdvance2");
     update_ = MenuAction(advancedMenu2_, "刷新列表", "重新获取历史对话列表", "MenuItem4");
     relateChat_ = MenuAction(advancedMenu2_, "添加对话", "关联已有对话到当前联系卡", "MenuItem5");
+}
 
+void RelatedChatsForm::Connect() {
+    for (int i = 0; i < 2; ++i) {
+        connect(relate2Card_[i], &QAction::triggered, this, [this] { ChangeOwner(); });
+        connect(deleteRelation_[i], &QAction::triggered, this, [this] { RemoveOwner(); });
+    }
     connect(update_, &QAction::triggered, this, [this] { UpdateList(); });
     connect(relateChat_, &QAction::triggered, this, [this] { AddChats(); });
     connect(save_, &QPushButton::clicked, this, [this] { Save(); });
@@ -277,10 +315,6 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
         info_->setVisible(!info_->isVisible());
         chatInfo_->setProperty("imageIndex", info_->isVisible() ? 7 : 6);
     });
-
-    if (!manager_.SubjectXml.empty() && agent_.SubjectModel)
-        tree_->LoadSubjectTree(manager_.SubjectXml, agent_.SubjectModel.get(), {});
-    ShowSelectedChat();
 }
 
 RelatedChatsForm::~RelatedChatsForm() = default;
@@ -291,13 +325,8 @@ void RelatedChatsForm::BindEvents() {
                          const std::vector<ChatDesc>& chats) {
                       OnListChatDone(total, pages, page, visitorId, chats);
                   });
-    BindChatDetailEvent();
-}
-
-void RelatedChatsForm::BindChatDetailEvent() {
-    detailBinding_.Reset();
-    detailBinding_.Replace(manager_.OnGetChatDetailDone,
-                           [this](const ChatDetail& chat) { OnGetChatDetailDone(chat); });
+    binding_.Bind(manager_.OnGetChatDetailDone,
+                  [this](const ChatDetail& chat) { OnGetChatDetailDone(chat); });
 }
 
 bool RelatedChatsForm::IsCurrent(const std::string& visitorId) const {
@@ -553,26 +582,24 @@ void RelatedChatsForm::Save() {
     if (!ChatSaveEnabled(e)) return;
     ChatDetail chat = ChatToSave(*e.held, e);
     if (const Visitor* v = agent_.GetCurVisitor()) chat.VisitorId = v->ID;
-    binding_.Replace(manager_.OnSaveChatDone, [this](const std::string& chatId, bool ok) {
-        manager_.OnSaveChatDone.Clear();
-        if (!ok) {
-            RecordUi::InformLater("保存修改对话信息失败，请重试！");
-            return;
-        }
-        const Visitor* v = agent_.GetCurVisitor();
-        if (!v) return;
-        const auto it = v->ChatDetails.find(chatId);
-        if (it == v->ChatDetails.end()) return;
-        for (HistoryChat& entry : entries_)
-            if (entry.record.ChatId == chatId || entry.desc.ChatId == chatId) {
-                entry.record = it->second;
-                entry.state = 2;
-            }
-        const HistoryChat* selected = Selected();
-        if (selected && selected->desc.ChatId == chatId) ShowSelectedChat();
-        UpdateActions();
-    });
-    manager_.SaveChat(chat);
+    manager_.SaveChat(chat, RecordUi::Guarded(this, [this, chatId = chat.ChatId](bool ok) {
+                          if (!ok) {
+                              RecordUi::InformLater("保存修改对话信息失败，请重试！");
+                              return;
+                          }
+                          const Visitor* v = agent_.GetCurVisitor();
+                          if (!v) return;
+                          const auto it = v->ChatDetails.find(chatId);
+                          if (it == v->ChatDetails.end()) return;
+                          for (HistoryChat& entry : entries_)
+                              if (entry.record.ChatId == chatId || entry.desc.ChatId == chatId) {
+                                  entry.record = it->second;
+                                  entry.state = 2;
+                              }
+                          const HistoryChat* selected = Selected();
+                          if (selected && selected->desc.ChatId == chatId) ShowSelectedChat();
+                          UpdateActions();
+                      }));
 }
 
 void RelatedChatsForm::CancelSave() {
@@ -600,25 +627,23 @@ void RelatedChatsForm::AddChats() {
     if (!v || !CardExists()) return;
     std::vector<ChatDetail> chats;
     if (pickChats_) chats = pickChats_(*v);
-    // The search dialog held the record listener while it was open.
-    BindChatDetailEvent();
-    if (afterSearch_) afterSearch_();
     v = agent_.GetCurVisitor();
     if (!v) return;
+    // One command per chat; each answer appends its own row.
     for (const ChatDetail& chat : chats) {
-        binding_.Replace(manager_.OnRelateChatDone,
-                         [this](const std::string& visitorId, bool ok, const ChatDetail& record,
-                                const ChatDesc& desc) {
-                             if (!ok) {
-                                 RecordUi::InformLater("无法添加对话到列表中，请重试！");
-                                 return;
-                             }
-                             if (!IsCurrent(visitorId)) return;
-                             entries_.push_back({desc, record, 2});
-                             AppendRow(entries_.size() - 1);
-                             UpdateActions();
-                         });
-        manager_.RelateChat(v->ID, v->Ckid, chat);
+        manager_.RelateChat(
+            v->ID, v->Ckid, chat,
+            RecordUi::Guarded(this, [this, visitorId = v->ID](bool ok, const ChatDetail& record,
+                                                              const ChatDesc& desc) {
+                if (!ok) {
+                    RecordUi::InformLater("无法添加对话到列表中，请重试！");
+                    return;
+                }
+                if (!IsCurrent(visitorId)) return;
+                entries_.push_back({desc, record, 2});
+                AppendRow(entries_.size() - 1);
+                UpdateActions();
+            }));
     }
 }
 
@@ -629,47 +654,47 @@ void RelatedChatsForm::ChangeOwner() {
     const ChatDesc desc = entry->desc;
     std::optional<ContactDetail> card;
     if (pickOwner_) card = pickOwner_(*v);
-    // The card search dialog held the card listener while it was open.
-    if (afterSearch_) afterSearch_();
-    if (!card) return;
-    binding_.Replace(
-        manager_.OnRelateChatToContactDone,
-        [this](const std::string& visitorId, const std::string& chatId, bool ok) {
-            manager_.OnRelateChatToContactDone.Clear();
+    v = agent_.GetCurVisitor();
+    if (!card || !v) return;
+    manager_.RelateChatToContact(
+        desc.ChatId, desc.ContactId, card->ContactId,
+        RecordUi::Guarded(this, [this, visitorId = v->ID, chatId = desc.ChatId](bool ok) {
             if (!ok) {
                 RecordUi::InformLater("无法更改对话所有者，请重试！");
                 return;
             }
-            if (!IsCurrent(visitorId)) return;
-            std::erase_if(entries_, [&](const HistoryChat& e) { return e.desc.ChatId == chatId; });
-            FillRelatedChatList();
-            ShowSelectedChat();
-        });
-    manager_.RelateChatToContact(desc.ChatId, desc.ContactId, card->ContactId);
+            DropChat(visitorId, chatId);
+        }));
 }
 
 void RelatedChatsForm::RemoveOwner() {
+    const Visitor* v = agent_.GetCurVisitor();
     const HistoryChat* entry = Selected();
-    if (!entry || !CardExists()) return;
-    const ChatDesc desc = entry->desc;
-    const int answer =
-        Platform::ShowMessageBox("您确定要撤销此对话的所有者吗？", RecordUi::kCaption,
-                                 Platform::Box::kYesNo | Platform::Box::kIconQuestion, true);
-    if (answer != Platform::Box::kIdYes) return;
-    binding_.Replace(manager_.OnDeleteChatRelationDone, [this](const std::string& visitorId,
-                                                               const std::string& chatId, bool ok) {
-        manager_.OnDeleteChatRelationDone.Clear();
-        if (!ok) {
-            RecordUi::InformLater("无法撤消对话所有者，请重试！");
-            return;
-        }
-        if (!IsCurrent(visitorId)) return;
-        std::erase_if(entries_, [&](const HistoryChat& e) { return e.desc.ChatId == chatId; });
-        FillRelatedChatList();
-        ShowSelectedChat();
-    });
-    manager_.DeleteChatRelation(desc.ChatId, desc.ContactId);
-    transcript_->Clear();
+    if (!v || !entry || !CardExists()) return;
+    // The question waits; the answer acts only while the same visitor is still current.
+    Platform::GetDialogs().Ask(
+        "您确定要撤销此对话的所有者吗？", RecordUi::kCaption,
+        Platform::Box::kYesNo | Platform::Box::kIconQuestion,
+        RecordUi::Guarded(this, [this, visitorId = v->ID, desc = entry->desc](int button) {
+            if (button != Platform::Box::kIdYes || !IsCurrent(visitorId)) return;
+            manager_.DeleteChatRelation(
+                desc.ChatId, desc.ContactId,
+                RecordUi::Guarded(this, [this, visitorId, chatId = desc.ChatId](bool ok) {
+                    if (!ok) {
+                        RecordUi::InformLater("无法撤消对话所有者，请重试！");
+                        return;
+                    }
+                    DropChat(visitorId, chatId);
+                }));
+            transcript_->Clear();
+        }));
+}
+
+void RelatedChatsForm::DropChat(const std::string& visitorId, const std::string& chatId) {
+    if (!IsCurrent(visitorId)) return;
+    std::erase_if(entries_, [&](const HistoryChat& e) { return e.desc.ChatId == chatId; });
+    FillRelatedChatList();
+    ShowSelectedChat();
 }
 
 void RelatedChatsForm::RequestPage(int page) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crm/RecordTypes.h"
-#include "ui/records/RecordPaneRules.h"
+#include "session/RecordPaneRules.h"
 #include "util/Event.h"
 
 class QAction;
@@ -22,6 +22,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QHBoxLayout;
 
 namespace Kestrum::Velquin {
 
@@ -52,14 +53,9 @@ public:
 
     void SetChatPicker(ChatPicker picker) { pickChats_ = std::move(picker); }
     void SetOwnerPicker(OwnerPicker picker) { pickOwner_ = std::move(picker); }
-    // Called after a search dialog closed: the dialogs take the card and record listeners
-    // while they are open.
-    void SetAfterSearch(std::function<void()> after) { afterSearch_ = std::move(after); }
 
-    // Installs the permanent listeners (chat list, chat record).
+    // Installs the listeners of the chat lists and chat records that arrive.
     void BindEvents();
-    // Installs the chat-record listener again (after the chat search dialog).
-    void BindChatDetailEvent();
 
     // The current visitor's stored paging and chats (none: zeros, empty list).
     void ShowStoredChats(const Visitor* visitor);
@@ -97,6 +93,14 @@ private:
     void OnListChatDone(int total, int pageCount, int page, const std::string& visitorId,
                         const std::vector<ChatDesc>& chats);
     void OnGetChatDetailDone(const ChatDetail& chat);
+    QWidget* BuildList();
+    QWidget* BuildSubjectPart();
+    QWidget* BuildRecordView();
+    QHBoxLayout* BuildButtons();
+    void BuildMenus();
+    void Connect();
+    // A chat left the visitor's list on the server: its rows go, while the visitor is current.
+    void DropChat(const std::string& visitorId, const std::string& chatId);
     void OnCurrentRowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     QTreeWidgetItem* MakeRow(size_t index) const;
     void AppendRow(size_t index);
@@ -112,10 +116,8 @@ private:
     BusinessAgent& agent_;
     MainWindowServices& services_;
     Util::EventBinding binding_;
-    Util::EventBinding detailBinding_;
     ChatPicker pickChats_;
     OwnerPicker pickOwner_;
-    std::function<void()> afterSearch_;
     std::vector<HistoryChat> entries_;
     std::string shownSubjects_;  // the ticks the shown record's subjects gave
     int total_ = 0;

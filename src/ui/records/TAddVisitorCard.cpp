@@ -210,10 +210,14 @@ void TAddVisitorCard::Save() {
         exists = CardExists(visitor->Card.ContactId);
         if (exists) card_.ContactId = visitor->Card.ContactId;
     }
+    auto answer =
+        RecordUi::Guarded(this, [this, visitorId = visitorId_, newCard = !exists](bool ok) {
+            if (onSaved) onSaved(visitorId, ok, newCard);
+        });
     if (exists)
-        manager_.SaveContact(visitorId_, cookieId, card_);
+        manager_.SaveContact(visitorId_, cookieId, card_, std::move(answer));
     else
-        manager_.SaveNewContact(visitorId_, cookieId, card_);
+        manager_.SaveNewContact(visitorId_, cookieId, card_, std::move(answer));
     modified_ = false;
     hide();
 }

@@ -44,6 +44,9 @@ public:
     void OpenHomePage();
 
     void SetCategoryManagerRunner(CategoryManagerRunner runner) { runManager_ = std::move(runner); }
+    // The server's answer to a save: the visitor, whether it took the card, and whether the
+    // card was saved as a new one.
+    std::function<void(const std::string& visitorId, bool ok, bool newCard)> onSaved;
     bool IsModified() const { return modified_; }
     const ContactDetail& Card() const { return card_; }
 

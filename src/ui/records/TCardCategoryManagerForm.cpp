@@ -78,16 +78,7 @@ TCardCategoryManagerForm::TCardCategoryManagerForm(TCRMManager& manager, QWidget
 TCardCategoryManagerForm::~TCardCategoryManagerForm() = default;
 
 void TCardCategoryManagerForm::showEvent(QShowEvent* event) {
-    binding_.Reset();
-    binding_.Bind(manager_.OnUpdateContactCategoryDone,
-                  [this](bool ok) { OnUpdateContactCategoryDone(ok); });
-    // A save that fails before the server answers (a send that threw) still ends the wait.
-    binding_.Bind(manager_.OnRequestFinished, [this](int code, int) {
-        if (code == 412 && busy_.IsBusy()) {
-            busy_.Set(false);
-            UpdateActions();
-        }
-    });
+    ++showing_;
     list_->clear();
     for (const std::string& name : manager_.CardCategories) list_->addItem(Q(name));
     UpdateActions();
@@ -145,7 +136,11 @@ void TCardCategoryManagerForm::Save() {
     if (busy_.IsBusy()) return;
     busy_.Set(true);
     UpdateActions();
-    manager_.UpdateContactCategory(Names());
+    // The answer belongs to this showing: one that comes after the dialog closed is dropped.
+    manager_.UpdateContactCategory(Names(),
+                                   RecordUi::Guarded(this, [this, showing = showing_](bool ok) {
+                                       if (showing == showing_) OnUpdateContactCategoryDone(ok);
+                                   }));
 }
 
 void TCardCategoryManagerForm::OnUpdateContactCategoryDone(bool ok) {
@@ -169,7 +164,7 @@ void TCardCategoryManagerForm::UpdateActions() {
 
 void TCardCategoryManagerForm::done(int result) {
     busy_.Set(false);
-    binding_.Reset();
+    ++showing_;
     QDialog::done(result);
 }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ui/records/RecordUi.h"
-#include "util/Event.h"
 
 class QListWidget;
 class QPushButton;
@@ -19,7 +18,7 @@ class TCardCategoryViewForm;
 
 // "名片分类管理": edits the company's card categories as one list and saves the whole list
 // (command 412). Busy from a save until its answer; a refused save keeps the list as
-// edited. While shown it is the listener of the manager's category-update event.
+// edited.
 class TCardCategoryManagerForm : public QDialog {
     Q_OBJECT
 public:
@@ -57,7 +56,8 @@ private:
     bool RunEditor(TCardCategoryViewForm& editor);
 
     TCRMManager& manager_;
-    Util::EventBinding binding_;
+    // Counts the showings: a save's answer belongs to the showing that sent it.
+    int showing_ = 0;
     RecordUi::Busy busy_;
     EditorRunner runEditor_;
     QListWidget* list_;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr RecordSearchDialog::Names kNames = {"Button1", "Button3", "Button4", "Button2",
                                               "Button6"};
-constexpr int kListContact = 334;  // the card command: pages (3, 4) and single cards (2)
 constexpr int kItemRole = Qt::UserRole + 1;
 
 std::string Trimmed(const QString& text) {
@@ -35,7 +34,7 @@ std::string Trimmed(const QString& text) {
 }  // namespace
 
 TSearchCardForm::TSearchCardForm(TCRMManager& manager, OperatorNames operatorNames, QWidget* parent)
-    : RecordSearchDialog(manager, kListContact, "正在查找名片...", parent) {
+    : RecordSearchDialog(manager, "正在查找名片...", parent) {
     setWindowTitle(U("查找名片"));
     AddModes("1.来自同一IP地址的访客");
     auto* form = new QFormLayout(panelCustom_);
@@ -90,17 +89,6 @@ void TSearchCardForm::SetVisitor(int mode, const std::string& visitorId, const s
     ip_ = ip;
 }
 
-void TSearchCardForm::BindResults(Util::EventBinding& binding) {
-    binding.Bind(manager_.OnSearchContactDone,
-                 [this](int total, int pages, const std::vector<ContactDesc>& cards, int page) {
-                     OnListContactDone(total, pages, cards, page);
-                 });
-    // The record pane holds the card listener; the dialog takes it while shown and the
-    // pane installs its own again after the dialog closed.
-    binding.Replace(manager_.OnGetContactDetailDone,
-                    [this](const ContactDetail& card) { OnGetContactDetailDone(card); });
-}
-
 void TSearchCardForm::PrepareShow() {
     helpAssign_->setVisible(mode_ == 0);
     helpChangeOwner_->setVisible(mode_ != 0);
@@ -145,10 +133,16 @@ void TSearchCardForm::ClearResults() {
 }
 
 void TSearchCardForm::RequestPage(int page) {
+    auto answer = AnswerPage<ContactDesc>(
+        [this](const RecordPage<ContactDesc>& cards) { OnListContactDone(cards); });
     if (recommended_)
-        manager_.SearchContactByAddress(visitorId_, cookieId_, ip_, page);
+        manager_.SearchContactByAddress(visitorId_, cookieId_, ip_, page, std::move(answer));
     else
-        manager_.SearchContact(visitorId_, page, criteria_);
+        manager_.SearchContact(visitorId_, page, criteria_, std::move(answer));
+}
+
+void TSearchCardForm::PageFailed() {
+    SetStatus("查找失败，请重试");
 }
 
 QString TSearchCardForm::RowText(const std::string& name) const {
@@ -156,9 +150,11 @@ QString TSearchCardForm::RowText(const std::string& name) const {
     return trimmed.isEmpty() ? U("未设置") : trimmed;
 }
 
-void TSearchCardForm::OnListContactDone(int total, int pageCount,
-                                        const std::vector<ContactDesc>& cards, int currentPage) {
-    ShowPage(total, pageCount, currentPage);
+void TSearchCardForm::OnListContactDone(const RecordPage<ContactDesc>& page) {
+    const int total = page.total;
+    const int currentPage = page.page;
+    const std::vector<ContactDesc>& cards = page.entries;
+    ShowPage(total, page.pageCount, currentPage);
     items_.clear();
     list_->blockSignals(true);
     list_->clear();
@@ -192,12 +188,19 @@ void TSearchCardForm::RowClicked() {
     switch (item.state) {
         case 0:
             item.state = 1;
-            SetBusy(true);
+            BeginWait();
             selected.front()->setText(U("正在获取..."));
             memo_->clear();
             SetStatus("正在获取名片详细信息...");
-            ExpectRecord(item.desc.ContactId);
-            manager_.GetContact(item.desc.ContactId);
+            manager_.GetContact(
+                item.desc.ContactId,
+                Answer([this, contactId = item.desc.ContactId](const ContactDetail* card) {
+                    if (card && card->ContactId == contactId)
+                        OnGetContactDetailDone(*card);
+                    else
+                        CardFailed(contactId);
+                    EndWait();
+                }));
             break;
         case 1:
             SetBusy(true);
@@ -217,14 +220,12 @@ void TSearchCardForm::OnGetContactDetailDone(const ContactDetail& card) {
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.desc.ContactId != card.ContactId) continue;
-        RecordAnswered(card.ContactId);
         item.card = card;
         item.state = 2;
         QListWidgetItem* row = list_->item(static_cast<int>(i));
         if (row) row->setText(RowText(card.Name));
         if (row && row->isSelected()) {
             ShowContactDetail(card);
-            SetBusy(false);
             SetStatus("已获取名片详细信息");
         }
         break;
@@ -232,14 +233,10 @@ void TSearchCardForm::OnGetContactDetailDone(const ContactDetail& card) {
     UpdateActions();
 }
 
-void TSearchCardForm::RequestFailed(const Request& request) {
-    if (!request.record) {
-        SetStatus("查找失败，请重试");
-        return;
-    }
+void TSearchCardForm::CardFailed(const std::string& contactId) {
     // The card did not come: the entry can be asked for again.
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].desc.ContactId != request.key || items_[i].state != 1) continue;
+        if (items_[i].desc.ContactId != contactId || items_[i].state != 1) continue;
         items_[i].state = 0;
         if (QListWidgetItem* row = list_->item(static_cast<int>(i)))
             row->setText(RowText(items_[i].desc.Name));

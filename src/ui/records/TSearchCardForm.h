@@ -21,8 +21,7 @@ class TCRMManager;
 // visitors with the same address or cookie) or by conditions on the card's fields, page by
 // page; the full card of an entry is fetched when it is first clicked. Mode 0 gives the
 // picked card to the visitor, mode 1 makes it the owner of a chat; the caller reads
-// GetSelectedItem after the dialog closed with OK and sends the command itself. While shown
-// it is the listener of the record manager's card-search and card events.
+// GetSelectedItem after the dialog closed with OK and sends the command itself.
 class TSearchCardForm : public RecordSearchDialog {
     Q_OBJECT
 public:
@@ -46,17 +45,16 @@ public:
     const std::vector<Item>& Items() const { return items_; }
 
 private:
-    void BindResults(Util::EventBinding& binding) override;
     void PrepareShow() override;
     bool CheckConditions() override;
     void ClearResults() override;
     void RequestPage(int page) override;
-    void RequestFailed(const Request& request) override;
+    void PageFailed() override;
     bool CanTake() const override;
 
-    void OnListContactDone(int total, int pageCount, const std::vector<ContactDesc>& cards,
-                           int currentPage);
+    void OnListContactDone(const RecordPage<ContactDesc>& page);
     void OnGetContactDetailDone(const ContactDetail& card);
+    void CardFailed(const std::string& contactId);
     void RowClicked();
     void ShowContactDetail(const ContactDetail& card);
     QString RowText(const std::string& name) const;

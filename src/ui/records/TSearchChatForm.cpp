@@ -8,14 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "crm/RecordTexts.h"
 #include "crm/TCRMManager.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/records/TranscriptPresenter.h"
+#include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
 
@@ -28,13 +30,12 @@ namespace {
 
 constexpr RecordSearchDialog::Names kNames = {"ActionSearch", "ActionOK", "ActionCancel",
                                               "ActionListLastPage", "ActionListNextPage"};
-constexpr int kListChat = 336;  // the chat-record command: pages (3, 4) and single chats (2)
 constexpr int kItemRole = Qt::UserRole + 1;
 
 }  // namespace
 
 TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
-    : RecordSearchDialog(manager, kListChat, "正在查找对话...", parent) {
+    : RecordSearchDialog(manager, "正在查找对话...", parent) {
     AddModes("1.来自同一IP地址的对话");
     auto* form = new QFormLayout(panelCustom_);
     fromPicker_ = new QDateEdit;
@@ -65,13 +66,15 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setHeaderLabels({U("时间"), U("访客"), U("IP地址"), U("地理位置")});
     Name(list_, U("查询结果"));
-    resultLayout->addWidget(list_);
+    // The results keep several rows in view beside the transcript below them.
+    list_->setMinimumHeight(10 * list_->fontMetrics().height());
+    resultLayout->addWidget(list_, 1);
     resultLayout->addLayout(MakePagingRow(kNames));
     browser_ = new ChatView(QStringLiteral("HistoryChat.html"));
     browser_->setObjectName("CppWebBrowser1");
     browser_->setMinimumHeight(160);
     Name(browser_, U("对话内容"));
-    resultLayout->addWidget(browser_);
+    resultLayout->addWidget(browser_, 1);
     AddResultsTab(results)->setObjectName("PageControl");
     transcript_ = std::make_unique<TranscriptPresenter>(manager_, browser_);
 
@@ -97,22 +100,15 @@ void TSearchChatForm::SetVisitor(const std::string& visitorId, const std::string
     ip_ = ip;
 }
 
-void TSearchChatForm::BindResults(Util::EventBinding& binding) {
-    binding.Bind(manager_.OnSearchChatDone,
-                 [this](int total, int pages, int page, const std::vector<ChatDesc>& chats) {
-                     OnListChatDone(total, pages, page, chats);
-                 });
-    // The record pane holds the chat-record listener; the dialog takes it while shown and
-    // the pane installs its own again after the dialog closed.
-    binding.Replace(manager_.OnGetChatDetailDone,
-                    [this](const ChatDetail& chat) { OnGetChatDetailDone(chat); });
-}
-
 void TSearchChatForm::PrepareShow() {
     const QDate today = QDate::currentDate();
     toPicker_->setDate(today);
     fromPicker_->setDate(today.addDays(-1));
     setWindowTitle(U("查找并添加对话到访客 ") + Q(visitorName_) + U(" 的历史对话列表中"));
+    // Wide enough for its caption (and the title bar's buttons), within the screen.
+    int wanted = fontMetrics().horizontalAdvance(windowTitle()) + 160;
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+    if (width() < wanted) resize(wanted, height());
 }
 
 bool TSearchChatForm::CheckConditions() {
@@ -141,8 +137,10 @@ void TSearchChatForm::ClearResults() {
 }
 
 void TSearchChatForm::RequestPage(int page) {
+    auto answer =
+        AnswerPage<ChatDesc>([this](const RecordPage<ChatDesc>& chats) { OnListChatDone(chats); });
     if (recommended_) {
-        manager_.SearchChatByAddress(visitorId_, cookieId_, ip_, page);
+        manager_.SearchChatByAddress(visitorId_, cookieId_, ip_, page, std::move(answer));
         return;
     }
     ChatDetail criteria;
@@ -152,12 +150,13 @@ void TSearchChatForm::RequestPage(int page) {
     criteria.Content = content_;
     criteria.Comment = comment_;
     criteria.Area = area_;
-    manager_.SearchChat(visitorId_, page, criteria);
+    manager_.SearchChat(visitorId_, page, criteria, std::move(answer));
 }
 
-void TSearchChatForm::OnListChatDone(int total, int pageCount, int currentPage,
-                                     const std::vector<ChatDesc>& chats) {
-    ShowPage(total, pageCount, currentPage);
+void TSearchChatForm::OnListChatDone(const RecordPage<ChatDesc>& page) {
+    const int total = page.total;
+    const std::vector<ChatDesc>& chats = page.entries;
+    ShowPage(total, page.pageCount, page.page);
     items_.clear();
     list_->clear();
     items_.reserve(chats.size());
@@ -187,14 +186,19 @@ void TSearchChatForm::SelectRow(QTreeWidgetItem* row) {
         SetBusy(true);
         ShowChatContent(ChatDetail());
         SetStatus("正在获取对话详细信息...");
-        ExpectRecord();
-        manager_.GetChat(item.desc.ChatId);
+        BeginWait();
+        manager_.GetChat(item.desc.ChatId, Answer([this](const ChatDetail* chat) {
+                             if (chat)
+                                 OnGetChatDetailDone(*chat);
+                             else
+                                 SetStatus("获取对话详细信息失败");
+                             EndWait();
+                         }));
     }
     UpdateActions();
 }
 
 void TSearchChatForm::OnGetChatDetailDone(const ChatDetail& chat) {
-    RecordAnswered();
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.desc.ChatId != chat.ChatId) continue;
@@ -203,7 +207,6 @@ void TSearchChatForm::OnGetChatDetailDone(const ChatDetail& chat) {
         QTreeWidgetItem* current = list_->currentItem();
         if (current && current->data(0, kItemRole).toInt() == static_cast<int>(i)) {
             ShowChatContent(chat);
-            SetBusy(false);
             SetStatus("已获取对话详细信息");
         }
         break;
@@ -211,8 +214,8 @@ void TSearchChatForm::OnGetChatDetailDone(const ChatDetail& chat) {
     UpdateActions();
 }
 
-void TSearchChatForm::RequestFailed(const Request& request) {
-    SetStatus(request.record ? "获取对话详细信息失败" : "查找失败，请重试");
+void TSearchChatForm::PageFailed() {
+    SetStatus("查找失败，请重试");
 }
 
 void TSearchChatForm::ShowChatContent(const ChatDetail& chat) {

@@ -21,8 +21,7 @@ class TranscriptPresenter;
 // "查找并添加对话到访客 ... 的历史对话列表中": finds stored chats on the server, by the
 // system's recommendation (same address or cookie as the visitor) or by conditions, page
 // by page, and lets the operator pick some whose records have arrived. The caller reads
-// GetSelectedChats after the dialog closed with OK. While shown it is the listener of the
-// record manager's chat-search and chat-record events; a request outstanding keeps it busy
+// GetSelectedChats after the dialog closed with OK. A request outstanding keeps it busy
 // until its answer, or its failure, arrives.
 class TSearchChatForm : public RecordSearchDialog {
     Q_OBJECT
@@ -46,16 +45,14 @@ public:
     const std::vector<Item>& Items() const { return items_; }
 
 private:
-    void BindResults(Util::EventBinding& binding) override;
     void PrepareShow() override;
     bool CheckConditions() override;
     void ClearResults() override;
     void RequestPage(int page) override;
-    void RequestFailed(const Request& request) override;
+    void PageFailed() override;
     bool CanTake() const override;
 
-    void OnListChatDone(int total, int pageCount, int currentPage,
-                        const std::vector<ChatDesc>& chats);
+    void OnListChatDone(const RecordPage<ChatDesc>& page);
     void OnGetChatDetailDone(const ChatDetail& chat);
     void SelectRow(QTreeWidgetItem* row);
     void ShowChatContent(const ChatDetail& chat);

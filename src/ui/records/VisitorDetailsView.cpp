@@ -10,12 +10,12 @@
 #include <exception>
 
 #include "session/BusinessAgent.h"
+#include "session/RecordPaneRules.h"
 #include "session/Visitor.h"
 #include "session/VisitorCells.h"
-#include "ui/widgets/VisitorPictures.h"
-#include "ui/records/RecordPaneRules.h"
 #include "ui/records/RecordUi.h"
 #include "ui/util/WebPageOpener.h"
+#include "ui/widgets/VisitorPictures.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {

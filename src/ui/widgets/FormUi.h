@@ -1,10 +1,12 @@
 #pragma once
 #include <QComboBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -76,6 +78,15 @@ QPlainTextEdit* AddMemo(QFormLayout* form, const char* label, const char* object
 // under the record manager's event).
 void Inform(const std::string& text);
 void InformLater(const std::string& text);
+
+// A request's answer for `owner` (a record request's, a question's): it runs only while
+// the owner lives, so an answer that arrives after its window went reaches nobody.
+template <class F>
+auto Guarded(QObject* owner, F&& answer) {
+    return [owner = QPointer<QObject>(owner), answer = std::forward<F>(answer)](auto&&... args) {
+        if (owner) answer(std::forward<decltype(args)>(args)...);
+    };
+}
 
 // The busy state of a record dialog: the hourglass over the application while one of the
 // dialog's requests is outstanding. Ends with the object.

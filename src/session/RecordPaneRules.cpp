@@ -1,4 +1,4 @@
-#include "ui/records/RecordPaneRules.h"
+#include "session/RecordPaneRules.h"
 
 #include <algorithm>
 

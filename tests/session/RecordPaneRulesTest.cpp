@@ -3,8 +3,8 @@
 // values and the order browsing.
 #include <gtest/gtest.h>
 
+#include "session/RecordPaneRules.h"
 #include "session/Visitor.h"
-#include "ui/records/RecordPaneRules.h"
 
 namespace Kestrum::Velquin {
 namespace {
