@@ -93,6 +93,9 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     visitor->VisitorType = e.vtp;
     visitor->Card.Name = IsBlankText(e.vna) ? e.vid : e.vna;
     visitor->TrustedName = visitor->Card.Name;
+    // The chat's own name replaced the stored card's; the card is read again when the
+    // visitor is next shown, so a card read while the visitor waited does not stay hidden.
+    visitor->CardRequested = false;
     visitor->Ckid = e.ckid;
     visitor->Tms = e.tms;
     visitor->SetRecordID(e.mid);

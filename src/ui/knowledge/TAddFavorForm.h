@@ -17,6 +17,8 @@ class BusinessAgent;
 // favourites and uploads the copy (410). The favourite is added once: after a failed
 // upload OK sends the same favourite again, with what the fields hold then.
 class TAddFavorForm : public QDialog {
+    Q_OBJECT
+
 public:
     explicit TAddFavorForm(BusinessAgent& agent, QWidget* parent = nullptr);
     ~TAddFavorForm() override;

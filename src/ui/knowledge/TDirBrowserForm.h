@@ -13,6 +13,8 @@ class FavorEditor;
 // "浏览文件夹": picks a folder of the organiser's working copy (the root "收藏夹" or a
 // folder below it). The root is selected when it opens.
 class TDirBrowserForm : public QDialog {
+    Q_OBJECT
+
 public:
     TDirBrowserForm(FavorEditor& favourites, QWidget* parent = nullptr);
 

@@ -29,6 +29,8 @@ class OperatorFaqBrowse;
 // the server's next library message then replaces the session's library. The fourth page
 // lets an administrator read a colleague's personal FAQ, fetched on a worker thread.
 class TFAQUrlMgrForm : public QDialog {
+    Q_OBJECT
+
 public:
     // Pages: 0 company FAQ, 1 canned links, 2 personal FAQ, 3 another operator's FAQ.
     TFAQUrlMgrForm(BusinessAgent& agent, int page, QWidget* parent = nullptr);

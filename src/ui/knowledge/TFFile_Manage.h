@@ -19,6 +19,8 @@ class BusinessAgent;
 // with the files that remain). The list is refilled from the session's list whenever the
 // server sends a new one.
 class TFFile_Manage : public QDialog {
+    Q_OBJECT
+
 public:
     // `limitMiB`: the largest file in MiB the server takes (its configuration message).
     TFFile_Manage(BusinessAgent& agent, int32_t limitMiB, QWidget* parent = nullptr);

@@ -18,6 +18,8 @@ class LibraryTree;
 // with the right "13_1" or as administrator, rename in place, move to a folder, reorder
 // among siblings by drag and drop) and uploads the copy on OK (410), changed or not.
 class TFavorMgrForm : public QDialog {
+    Q_OBJECT
+
 public:
     explicit TFavorMgrForm(BusinessAgent& agent, QWidget* parent = nullptr);
     ~TFavorMgrForm() override;
