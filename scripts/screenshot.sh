@@ -152,11 +152,14 @@ if command -v xdotool >/dev/null 2>&1; then
     key Escape
     sleep 0.5
     # The record pane beside the chat: the related chats of the visitor taken.
-    click "${VELQUIN_HISTORY_TAB_X:-995}" "${VELQUIN_HISTORY_TAB_Y:-147}"
+    click "${VELQUIN_HISTORY_TAB_X:-1110}" "${VELQUIN_HISTORY_TAB_Y:-147}"
     sleep 3
     shot 08-record-pane.png
     # Ctrl+W asks whether to end the chat in front; the question stays open for the
-    # picture and is cancelled.
+    # picture and is cancelled. The closed picker took the X input focus with it: the
+    # window gets it back first (there is no window manager to give it).
+    w=$(window)
+    [ -z "$w" ] || xdotool windowfocus --sync "$w" >/dev/null 2>&1 || true
     key ctrl+w
     sleep 1
     shot 09-end-chat.png
@@ -187,7 +190,7 @@ if command -v xdotool >/dev/null 2>&1; then
     click 36 50
     sleep 1
     # The question keeps the focus on "取消"; its "确定", where the window centres it.
-    xdotool mousemove 476 372 click 1 >/dev/null 2>&1 || true
+    xdotool mousemove 609 382 click 1 >/dev/null 2>&1 || true
     sleep 6
     shot 11-evaluation.png
 fi
