@@ -47,7 +47,7 @@ find $folders -type f | sort | while read -r file; do
 done
 
 # The target's own seeds (tests/fuzz/seeds/<target>/<k>-<name>), each behind selector byte
-# k. A chat (.chat) is a stored-chat transcript: it is given once after the stylesheet of
+# k. A chat (.chat) is a stored-chat transcript: it is given after each stylesheet (.xsl) of
 # that folder and once after an empty one (the plain transcript), a NUL byte between.
 own="$(cd "$(dirname "$0")" && pwd)/seeds/$target"
 if [ -d "$own" ]; then
@@ -57,8 +57,10 @@ if [ -d "$own" ]; then
         byte="\\$(printf '%03o' "$k")"
         case "$name" in
             *.chat)
-                { printf "$byte"; cat "$own/transcript.xsl"; printf '\000'; cat "$file"; } \
-                    >"$corpus/own-$name"
+                for xsl in "$own"/*.xsl; do
+                    { printf "$byte"; cat "$xsl"; printf '\000'; cat "$file"; } \
+                        >"$corpus/own-$(basename "$xsl" .xsl)-$name"
+                done
                 { printf "$byte"; printf '\000'; cat "$file"; } >"$corpus/own-plain-$name"
                 ;;
             *) { printf "$byte"; cat "$file"; } >"$corpus/own-$name" ;;
