@@ -30,14 +30,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "config/ConfigModule.h"
-#include "platform/ProgramFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "replay/harness/ReplayHarness.h"
@@ -243,12 +242,10 @@ SessionHolder& Sessions() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Settings, caches and the log live in a folder of this run (the log starts anew at
-    // its size limit, so a long run does not fill the disk).
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "velquin-fuzz-dispatch-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) std::abort();
-    Kestrum::Platform::SetProgramFolder(folder + "/");
+    // Settings, caches and the log live in a folder of this run, removed at exit (the log
+    // starts anew at its size limit, so a long run does not fill the disk).
+    static Kestrum::Fuzz::FuzzFolder folder;
+    if (folder.path.empty()) std::abort();
     Kestrum::Platform::SecretStore::Set(std::make_unique<Kestrum::Platform::SecretStoreMemory>());
     // Loaded once for the run: a session that finds them loaded leaves them to the caller.
     Kestrum::Velquin::AppConfig::ConfigModule::Load();
