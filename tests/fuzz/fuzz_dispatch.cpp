@@ -6,9 +6,8 @@
 // kInputsPerSession inputs, so the model stays bounded, and at once when the server closed it
 // (it applies nothing more, so the inputs after that would test nothing); the first input of
 // a process meets a fresh session, so a single input given on the command line replays as
-// found, and a
-// finding that needs the inputs before it shows when the whole corpus is run again
-// (VELQUIN_FUZZ_FRESH_SESSION=1 gives every input a fresh session). After each batch the
+// found, and a finding that needs the inputs before it shows when the whole corpus is run
+// again (VELQUIN_FUZZ_FRESH_SESSION=1 gives every input a fresh session). After each batch the
 // model's rules must hold (CheckModel); a breach aborts with the batch and the rules broken
 // on stderr. Crashes, leaks and sanitizer reports are findings.
 //
@@ -23,9 +22,9 @@
 //         with a person type names a visitor for the types 0 to 2 and an operator for the
 //         others. Addresses point at a closed port of this machine, so a library download
 //         fails at once.
-// Its bit 1 opens the chat of visitor v1 (the one chatting with me) before the batches when
-// the model has v1: the operator looks at it, so the messages that only act on the current
-// visitor (the typing preview, the typing notice) act.
+// In both forms, bit 1 of the first byte opens the chat of visitor v1 (the one chatting with
+// me) before the batches when the model has v1: the operator looks at it, so the messages
+// that only act on the current visitor (the typing preview, the typing notice) act.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -68,8 +68,9 @@ if [ -d "$own" ]; then
     done
 fi
 
-# The dispatch target's records (see fuzz_dispatch.cpp): code index, visitor and operator,
-# number, flags, text up to 0xFE. Files sent by the chatting visitor v1 (a JPEG, a PNG, a
+# The dispatch target's records (see fuzz_dispatch.cpp): code index (28 is 835, the file
+# notice; 13 is 815, the typing preview; 16 is 818, typing), visitor and operator, number
+# (3 the visitor person type, 5 and 6 the operator ones), flags, text up to 0xFE. Files sent by the chatting visitor v1 (a JPEG, a PNG, a
 # file behind a script address), by colleagues op1 and op2, by v0 who is not in a chat, and
 # v1 typing; once with v1's chat open (first byte 2) and once without (0).
 if [ "$target" = fuzz_dispatch ]; then
