@@ -3,10 +3,11 @@
 // after batch (every event has a listener; the removal events take visitors out of the model
 // as the main window does; every command is answered with 1). A session starts with a few
 // visitors and colleagues already known and is replaced by a fresh one every
-// kInputsPerSession inputs, so the model stays bounded; the first input of a process meets a
-// fresh session, so a single input given on the command line replays as found, and a
-// finding that needs the inputs before it shows when the whole corpus is run again
-// (VELQUIN_FUZZ_FRESH_SESSION=1 gives every input a fresh session). After each batch the
+// kInputsPerSession inputs, so the model stays bounded, and at once when the server closed it
+// (it applies nothing more, so the inputs after that would test nothing); the first input of
+// a process meets a fresh session, so a single input given on the command line replays as
+// found, and a finding that needs the inputs before it shows when the whole corpus is run
+// again (VELQUIN_FUZZ_FRESH_SESSION=1 gives every input a fresh session). After each batch the
 // model's rules must hold (CheckModel); a breach aborts with the batch and the rules broken
 // on stderr. Crashes, leaks and sanitizer reports are findings.
 //
@@ -17,20 +18,24 @@
 //         branches quickly. A record is: the code (index into kCodes; 0xFF starts a new
 //         batch), the visitor (low 3 bits) and operator (next 3 bits) it names, a number
 //         (states, person types, actions, counts; the high values stand for extremes),
-//         flags, then a text up to a 0xFE byte (names, lines, addresses). Addresses point
-//         at a closed port of this machine, so a library download fails at once.
+//         flags, then a text up to a 0xFE byte (names, lines, addresses). A sender named
+//         with a person type names a visitor for the types 0 to 2 and an operator for the
+//         others. Addresses point at a closed port of this machine, so a library download
+//         fails at once.
+// In both forms, bit 1 of the first byte opens the chat of visitor v1 (the one chatting with
+// me) before the batches when the model has v1: the operator looks at it, so the messages
+// that only act on the current visitor (the typing preview, the typing notice) act.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "config/ConfigModule.h"
-#include "platform/ProgramFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "replay/harness/ReplayHarness.h"
@@ -100,7 +105,7 @@ std::string Element(Reader& in, int64_t& tm) {
     if (flags & 0x02) poid = (flags & 0x01) ? "op1,me" : "op1,op2";
     tm += 1000 + (n & 0x0F) * 7;
     const std::string time = std::to_string(tm);
-    // 806 names a visitor for person types 0 to 2, an operator for the others.
+    // 806 and 835 name a visitor for person types 0 to 2, an operator for the others.
     const std::string person = (n % 24) <= 3 ? visitor : op;
 
     std::string e = "<m tp=\"" + std::to_string(code) + "\" tm=\"" + time + "\"";
@@ -112,7 +117,7 @@ std::string Element(Reader& in, int64_t& tm) {
     attr("tid", flags & 0x20 ? visitor : op);
     attr("id", person);
     attr("oid", op);
-    attr("pid", op);
+    attr("pid", person);
     attr("uid", visitor);
     attr("gid", "g" + std::to_string(n & 3));
     attr("mid", flags & 0x08 ? "R" + std::to_string(who & 7) : "");
@@ -208,7 +213,7 @@ constexpr int kInputsPerSession = 256;
 class SessionHolder {
 public:
     Kestrum::Replay::ReplaySession& Next() {
-        if (!session_ || fresh_ || ++served_ >= kInputsPerSession) {
+        if (!session_ || fresh_ || ++served_ >= kInputsPerSession || !session_->Agent().Active) {
             session_.reset();
             Kestrum::Replay::ReplaySession::Options options;
             options.ownOperatorId = "me";
@@ -236,12 +241,10 @@ SessionHolder& Sessions() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Settings, caches and the log live in a folder of this run (the log starts anew at
-    // its size limit, so a long run does not fill the disk).
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "velquin-fuzz-dispatch-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) std::abort();
-    Kestrum::Platform::SetProgramFolder(folder + "/");
+    // Settings, caches and the log live in a folder of this run, removed at exit (the log
+    // starts anew at its size limit, so a long run does not fill the disk).
+    static Kestrum::Fuzz::FuzzFolder folder;
+    if (folder.path.empty()) std::abort();
     Kestrum::Platform::SecretStore::Set(std::make_unique<Kestrum::Platform::SecretStoreMemory>());
     // Loaded once for the run: a session that finds them loaded leaves them to the caller.
     Kestrum::Velquin::AppConfig::ConfigModule::Load();
@@ -251,9 +254,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> batches = Batches(data, size);
     Kestrum::Replay::ReplaySession& session = Sessions().Next();
+    Kestrum::Velquin::BusinessAgent& agent = session.Agent();
+    if (size > 0 && (data[0] & 0x02)) {
+        if (Kestrum::Velquin::Visitor* chatting = agent.FindVisitor("v1"))
+            agent.SetCurVisitor(chatting);
+    }
     for (const std::string& batch : batches) {
         session.Feed(batch);
-        const auto faults = Kestrum::Replay::CheckModel(session.Agent());
+        const auto faults = Kestrum::Replay::CheckModel(agent);
         if (faults.empty()) continue;
         std::fprintf(stderr, "the model broke its rules after the batch:\n%s\n", batch.c_str());
         for (const std::string& fault : faults) std::fprintf(stderr, "  %s\n", fault.c_str());

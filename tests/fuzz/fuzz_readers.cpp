@@ -43,6 +43,18 @@ bool HasScript(const std::string& html) {
     return false;
 }
 
+// Limits far below the program's, so that a stylesheet that spends without bound reaches one
+// within a short run (and the fallback after a stop is taken) instead of holding the run for
+// seconds. The time stays the program's: a stop by the clock would make a run's coverage
+// depend on the machine's load.
+TranscriptLimits FuzzLimits() {
+    TranscriptLimits limits;
+    limits.workBytes = size_t{2} << 20;
+    limits.outputBytes = size_t{64} << 10;
+    limits.xpathSteps = 100'000;
+    return limits;
+}
+
 // The stylesheet and the chat, split at the first byte 0: both compiled and applied, and
 // the chat rendered without a stylesheet too.
 void Transcript(std::string_view text) {
@@ -50,8 +62,9 @@ void Transcript(std::string_view text) {
     const std::string_view xsl = pieces[0];
     const std::string_view chat = pieces.size() > 1 ? pieces[1] : std::string_view();
     const std::unique_ptr<TranscriptStylesheet> sheet = TranscriptStylesheet::Compile(xsl);
-    if (sheet) (void)sheet->Transform(chat);
-    if (HasScript(RenderTranscript(sheet.get(), chat)))
+    static const TranscriptLimits limits = FuzzLimits();
+    if (sheet) (void)sheet->Transform(chat, limits);
+    if (HasScript(RenderTranscript(sheet.get(), chat, limits)))
         Fail("a transcript holds a script element", text);
     if (HasScript(RenderTranscript(nullptr, chat)))
         Fail("a plain transcript holds a script element", text);
