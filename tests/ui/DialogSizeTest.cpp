@@ -262,6 +262,15 @@ void PrintTo(const DialogCase& row, std::ostream* out) {
     *out << row.name;
 }
 
+// Clicks the dialog's button named `name`, as the operator would to change its state.
+std::function<void(QDialog&)> Click(const char* name) {
+    return [name](QDialog& dialog) {
+        auto* button = dialog.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    };
+}
+
 // The end dialog as the chat pane prepares it.
 Make EndChatDialog(bool questionnaireSent) {
     auto dialog = std::make_unique<TEndDialog>();
@@ -283,8 +292,21 @@ const std::vector<DialogCase>& Cases() {
              return std::make_unique<TTransferChatForm>(*f.agent_, TTransferChatForm::kCooperate,
                                                         std::vector<std::string>{});
          }},
+        {"TransferToGroup",
+         [](DialogSize& f) -> Make {
+             return std::make_unique<TTransferChatForm>(*f.agent_, TTransferChatForm::kTransfer,
+                                                        std::vector<std::string>{});
+         },
+         Click("RadioButton_ToGroup")},
         {"AcceptTransfer",
-         [](DialogSize&) -> Make { return std::make_unique<TAcceptTransferChatForm>(); }},
+         [](DialogSize&) -> Make {
+             auto dialog = std::make_unique<TAcceptTransferChatForm>();
+             dialog->SetTransferReason(QString::fromUtf8("访客询问批量采购的报价，请销售组接待。"));
+             return dialog;
+         }},
+        {"RefuseTransfer",
+         [](DialogSize&) -> Make { return std::make_unique<TAcceptTransferChatForm>(); },
+         Click("RadioButton_Refuse")},
         {"InviteOptions",
          [](DialogSize&) -> Make { return std::make_unique<TInviteChatOptionForm>(); }},
         {"Prevent", [](DialogSize&) -> Make { return std::make_unique<TPreventForm>(); }},
