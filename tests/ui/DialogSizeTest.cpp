@@ -30,7 +30,9 @@
 #include "crm/TCRMManager.h"
 #include "knowledge/FavorEditor.h"
 #include "net/ChannelCall.h"
+#include "net/LoginDoneEventArgs.h"
 #include "net/MainWindowLink.h"
+#include "platform/AsyDelegate.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/MessageTarget.h"
@@ -78,6 +80,8 @@ constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
 // Room the window manager's frame takes beside the title: icon and three buttons.
 constexpr int kTitleFrame = 120;
+constexpr int kPanel = 32;     // a desktop panel at the bottom of the screen
+constexpr int kTitleBar = 28;  // the window manager's title bar
 
 class NoPasswordChanges : public PasswordChangeService {
 public:
@@ -152,6 +156,12 @@ std::vector<std::string> SizeFaults(QDialog& dialog) {
         faults.push_back("off the screen: " + std::to_string(frame.x()) + "," +
                          std::to_string(frame.y()) + " " + std::to_string(frame.width()) + "x" +
                          std::to_string(frame.height()));
+    // The same screen with a desktop panel holds less, and the window manager's title bar
+    // comes on top of the frame.
+    if (frame.height() + kTitleBar > area.height() - kPanel)
+        faults.push_back("too high for the screen with a panel: " + std::to_string(frame.height()) +
+                         " + " + std::to_string(kTitleBar) + " > " +
+                         std::to_string(area.height() - kPanel));
     const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
     const int titleNeeds = title.horizontalAdvance(dialog.windowTitle()) + kTitleFrame;
     if (dialog.width() < titleNeeds)
@@ -347,6 +357,20 @@ const std::vector<DialogCase>& Cases() {
         {"LoginWithProxy",
          [](DialogSize&) -> Make { return std::make_unique<TVelquinLoginForm>(); },
          [](QDialog& d) { static_cast<TVelquinLoginForm&>(d).ShowNetworkSettings(2); }},
+        {"LoginWithVerificationCode",
+         [](DialogSize&) -> Make { return std::make_unique<TVelquinLoginForm>(); },
+         [](QDialog& dialog) {
+             // The server's answer that asks for the code (its picture is not found).
+             auto& form = static_cast<TVelquinLoginForm&>(dialog);
+             auto answer = std::make_unique<LoginDoneEventArgs>();
+             answer->needVerifyCode = true;
+             answer->success = true;
+             answer->impt = "http://127.0.0.1:9/vcode.bmp";
+             answer->sessionID = "SID7";
+             ASSERT_TRUE(Platform::PostAsyDelegate(form.Target(), "OnLoginDoneImpl", 0,
+                                                   Platform::Payload(std::move(answer))));
+             ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return form.IsVerifyPanelShown(); }));
+         }},
         {"SubjectManager",
          [](DialogSize& f) -> Make {
              return std::make_unique<SubjectManagerDialog>(*f.agent_, f.manager_);
