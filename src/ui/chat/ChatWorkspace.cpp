@@ -206,7 +206,29 @@ void ChatWorkspace::BuildControls() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->addWidget(BuildTabBar());
+    BuildCloseButton();
 
+    auto* split = new QSplitter(Qt::Vertical, this);
+    QWidget* top = BuildTranscriptPart(split);
+    QWidget* bottom = BuildReplyPart(split);
+    BuildSendKeyMenu();
+    split->addWidget(top);
+    split->addWidget(bottom);
+    split->setChildrenCollapsible(false);
+    display_->setMinimumHeight(80);
+    input_->setMinimumHeight(40);
+    // The transcript takes the room the window gives; the input part keeps its height (the
+    // tool bar, a few lines of reply, the send row) until the operator moves the splitter.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    RememberSplitter(split, "ChatInput", {400, 115});
+    outer->addWidget(split, 1);
+
+    BuildTimers();
+}
+
+QTabBar* ChatWorkspace::BuildTabBar() {
     tabBar_ = new QTabBar(this);
     tabBar_->setObjectName("PageControl_Dialogues");
     tabBar_->setAccessibleName("对话");
@@ -219,8 +241,10 @@ void ChatWorkspace::BuildControls() {
     tabBar_->addTab("对话");
     tabBar_->setTabVisible(0, false);
     connect(tabBar_, &QTabBar::currentChanged, this, &ChatWorkspace::OnTabChanged);
-    outer->addWidget(tabBar_);
+    return tabBar_;
+}
 
+void ChatWorkspace::BuildCloseButton() {
     closeButton_ = ToolButton(this, "ST_Close", "×", "Ctrl+w关闭");
     closeButton_->setAutoRaise(true);
     closeButton_->setStyleSheet("QToolButton { background: #FDDF95; border: none; }");
@@ -230,8 +254,9 @@ void ChatWorkspace::BuildControls() {
         MenuItem_EndChatingClick();
         closeButton_->hide();
     });
+}
 
-    auto* split = new QSplitter(Qt::Vertical, this);
+QWidget* ChatWorkspace::BuildTranscriptPart(QSplitter* split) {
     auto* top = new QWidget(split);
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -241,6 +266,11 @@ void ChatWorkspace::BuildControls() {
     display_->setAccessibleName("对话内容");
     display_->SetDecisionHandler([this](const std::string& token) { OnChatDisplayClick(token); });
     topLayout->addWidget(display_, 1);
+    topLayout->addWidget(BuildInstantTypingStrip(top));
+    return top;
+}
+
+QWidget* ChatWorkspace::BuildInstantTypingStrip(QWidget* top) {
     instantPanel_ = new QWidget(top);
     instantPanel_->setObjectName("Panel_InstantMsg");
     auto* instantLayout = new QVBoxLayout(instantPanel_);
@@ -253,8 +283,10 @@ void ChatWorkspace::BuildControls() {
     instantMemo_->setMaximumHeight(2 * instantMemo_->fontMetrics().lineSpacing() + 12);
     instantLayout->addWidget(instantMemo_);
     instantPanel_->hide();
-    topLayout->addWidget(instantPanel_);
+    return instantPanel_;
+}
 
+QWidget* ChatWorkspace::BuildReplyPart(QSplitter* split) {
     auto* bottom = new QWidget(split);
     bottom->setObjectName("Panel_Chat_Send_All");
     bottom->setAutoFillBackground(true);
@@ -262,6 +294,13 @@ void ChatWorkspace::BuildControls() {
     auto* bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     bottomLayout->setSpacing(2);
+    bottomLayout->addWidget(BuildToolRow(bottom));
+    bottomLayout->addWidget(BuildInput(bottom), 1);
+    bottomLayout->addLayout(BuildSendRow(bottom));
+    return bottom;
+}
+
+QWidget* ChatWorkspace::BuildToolRow(QWidget* bottom) {
     toolBar_ = new QWidget(bottom);
     toolBar_->setObjectName("ToolBar3");
     toolBar_->setAccessibleName("对话工具栏");
@@ -274,13 +313,7 @@ void ChatWorkspace::BuildControls() {
     connect(viewTypingButton_, &QToolButton::clicked, this,
             &ChatWorkspace::ToolButton_ViewInstantTypingClick);
     tools->addWidget(viewTypingButton_);
-    ChatActions::Pane pane;
-    pane.endChat = [this] { MenuItem_EndChatingClick(); };
-    pane.capture = [this] { ToolButton_CaptureClick(); };
-    pane.focusInput = [this] {
-        if (CanFocusMsgInput()) FocusMsgInput();
-    };
-    actions_ = new ChatActions(agent_, services_, controls_, this, std::move(pane));
+    BuildChatActions();
     tools->addWidget(actions_->FontButton());
     for (const char* name : {"ToolButton_File", "ToolButton_Capture", "ToolButton_HelpBrowse"}) {
         // The button hides when the registry hides its action (rights, switches, edition).
@@ -290,8 +323,20 @@ void ChatWorkspace::BuildControls() {
         lastToolButton_ = button;
     }
     tools->addStretch(1);
-    bottomLayout->addWidget(toolBar_);
+    return toolBar_;
+}
 
+void ChatWorkspace::BuildChatActions() {
+    ChatActions::Pane pane;
+    pane.endChat = [this] { MenuItem_EndChatingClick(); };
+    pane.capture = [this] { ToolButton_CaptureClick(); };
+    pane.focusInput = [this] {
+        if (CanFocusMsgInput()) FocusMsgInput();
+    };
+    actions_ = new ChatActions(agent_, services_, controls_, this, std::move(pane));
+}
+
+QWidget* ChatWorkspace::BuildInput(QWidget* bottom) {
     input_ = new FaceTextEdit(bottom);
     input_->setObjectName("RichEdit_MsgInput");
     input_->setAccessibleName("消息输入");
@@ -306,8 +351,10 @@ void ChatWorkspace::BuildControls() {
     connect(input_, &QTextEdit::textChanged, this, &ChatWorkspace::RichEdit_MsgInputChange);
     input_->installEventFilter(this);
     ReplyCompleter::Attach(*input_, agent_);
-    bottomLayout->addWidget(input_, 1);
+    return input_;
+}
 
+QHBoxLayout* ChatWorkspace::BuildSendRow(QWidget* bottom) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(2, 0, 2, 2);
     typingLabel_ = new QLabel(bottom);
@@ -322,8 +369,10 @@ void ChatWorkspace::BuildControls() {
     row->addWidget(sendButton_);
     keyButton_ = ToolButton(bottom, "SpeedButton_SetSendMsgKey", "↓", "发送键");
     row->addWidget(keyButton_);
-    bottomLayout->addLayout(row);
+    return row;
+}
 
+void ChatWorkspace::BuildSendKeyMenu() {
     keyMenu_ = new QMenu(this);
     keyMenu_->setObjectName("PopupMenu_SetKey");
     ctrlEnter_ = keyMenu_->addAction("Ctrl+Enter发送");
@@ -362,23 +411,13 @@ void ChatWorkspace::BuildControls() {
             [](bool on) { AppConfig::HotKeyConfig::Instance().SetShiftAfterSendMsg(on); });
     connect(keyButton_, &QToolButton::clicked, this,
             [this] { keyMenu_->popup(keyButton_->mapToGlobal(QPoint(0, keyButton_->height()))); });
+}
 
-    split->addWidget(top);
-    split->addWidget(bottom);
-    split->setChildrenCollapsible(false);
-    display_->setMinimumHeight(80);
-    input_->setMinimumHeight(40);
-    // The transcript takes the room the window gives; the input part keeps its height (the
-    // tool bar, a few lines of reply, the send row) until the operator moves the splitter.
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    RememberSplitter(split, "ChatInput", {400, 115});
-    outer->addWidget(split, 1);
-
+void ChatWorkspace::BuildTimers() {
+    // The blink runs while a chat tab is open or the close button shows (see the tick).
     msgNotify_ = new QTimer(this);
     msgNotify_->setInterval(600);
     connect(msgNotify_, &QTimer::timeout, this, &ChatWorkspace::Timer_MsgNotifyTimer);
-    // The blink runs while a chat tab is open or the close button shows (see the tick).
     clearTyping_ = new QTimer(this);
     clearTyping_->setInterval(2500);
     connect(clearTyping_, &QTimer::timeout, this, &ChatWorkspace::Timer_ClearInstantTypingTimer);

@@ -14,10 +14,12 @@
 #include "util/Event.h"
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabBar;
 class QTimer;
 class QToolButton;
@@ -142,7 +144,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the pane from top to bottom; the order of creation is the focus order.
     void BuildControls();
+    // The chat tabs, with the hidden home page.
+    QTabBar* BuildTabBar();
+    // The close button that floats over the tab under the pointer.
+    void BuildCloseButton();
+    // The upper part of the splitter: the transcript display over the instant-typing strip.
+    QWidget* BuildTranscriptPart(QSplitter* split);
+    // The hidden strip showing what the visitor is typing.
+    QWidget* BuildInstantTypingStrip(QWidget* top);
+    // The lower part of the splitter: the tool row, the reply input and the send row.
+    QWidget* BuildReplyPart(QSplitter* split);
+    // The tool row above the input: emoticons, instant typing, font, file, capture and
+    // co-browsing.
+    QWidget* BuildToolRow(QWidget* bottom);
+    // The chat operations, with the pane's hooks they call back.
+    void BuildChatActions();
+    // The reply input with its line limit, send key and completer.
+    QWidget* BuildInput(QWidget* bottom);
+    // The typing label, the send button and the send-key button.
+    QHBoxLayout* BuildSendRow(QWidget* bottom);
+    // The send-key button's menu, its entries registered under their window names.
+    void BuildSendKeyMenu();
+    // The tab blink and the clearing of the typing label.
+    void BuildTimers();
     void SyncTabs();
     void OnTabChanged(int index);
     void ShowDetails(Visitor& visitor);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/Dialogs.h"
+#include "ui/platform/QtDialogs.h"
 
 namespace Kestrum::Velquin::FormUi {
 
@@ -37,6 +39,11 @@ QLabel* PlainLabel(const QString& text, const char* objectName) {
     label->setTextFormat(Qt::PlainText);
     Name(label, text);
     return label;
+}
+
+int TitleBarWidth(const QWidget& window) {
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    return metrics.horizontalAdvance(window.windowTitle()) + Ui::QtDialogs::kTitleBarAllowance;
 }
 
 QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName, int maxLength) {

@@ -44,6 +44,9 @@ void Name(QWidget* control, const QString& captionOrHint);
 QToolButton* ActionButton(QAction* action, QWidget* parent);
 // A label that shows `text` as plain text (never as markup), named after it.
 QLabel* PlainLabel(const QString& text, const char* objectName = "");
+// The width a window needs to show its whole caption in the title bar, beside the icon
+// and buttons the window manager draws there.
+int TitleBarWidth(const QWidget& window);
 // A line edit in a form row labelled `label` (at most `maxLength` characters), named after
 // its label.
 QLineEdit* AddEdit(QFormLayout* form, const char* label, const char* objectName,

@@ -81,7 +81,6 @@ TAcceptTransferChatForm::TAcceptTransferChatForm(QWidget* parent)
     layout->addWidget(acceptPanel_);
     layout->addWidget(refusePanel_);
     layout->addLayout(buttons);
-    setFixedSize(351, 222);
 
     Name(transferReason_, reasonLabel->text());
     Name(accept_, accept_->text());
@@ -123,6 +122,8 @@ void TAcceptTransferChatForm::ShowChoice() {
     const bool accepting = accept_->isChecked();
     acceptPanel_->setVisible(accepting);
     refusePanel_->setVisible(!accepting);
+    // A fixed size, grown for the refusal's reason box while it shows.
+    setFixedSize(QSize(351, 222).expandedTo(minimumSizeHint()));
 }
 
 }  // namespace Kestrum::Velquin

@@ -5,11 +5,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
+
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 bool g_questionnaire = true;
+constexpr int kTextHeight = 60;  // the text's room when it has three lines or fewer
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
@@ -38,7 +42,7 @@ TEndDialog::TEndDialog(QWidget* parent)
     label1_->setTextFormat(Qt::PlainText);
     label1_->setWordWrap(true);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label1_->setGeometry(60, 8, kClientWidth - 70, 60);
+    label1_->setGeometry(60, 8, kClientWidth - 70, kTextHeight);
 
     panelQuestionary_ = new QWidget(this);
     panelQuestionary_->setObjectName(QStringLiteral("Panel_Questionary"));
@@ -112,6 +116,21 @@ void TEndDialog::Prepare(const QString& text, const QString& caption, int mode, 
             checkBox_->setChecked(false);
         }
     }
+    FitText();
+}
+
+void TEndDialog::FitText() {
+    const int width = std::max(kClientWidth, FormUi::TitleBarWidth(*this));
+    const int textWidth = width - 70;
+    const int textHeight = std::max(kTextHeight, label1_->heightForWidth(textWidth));
+    const int grow = textHeight - label1_->height();
+    label1_->resize(textWidth, textHeight);
+    panelQuestionary_->setGeometry(0, panelQuestionary_->y() + grow, width,
+                                   panelQuestionary_->height());
+    checkBox_->resize(textWidth, checkBox_->height());
+    height_ += grow;
+    PlaceButtons();
+    setFixedSize(width, height_);
 }
 
 void TEndDialog::HideQuestionnaire() {

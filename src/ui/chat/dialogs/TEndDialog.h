@@ -46,6 +46,9 @@ public:
 private:
     void Shorten(int by);
     void PlaceButtons();
+    // As wide as the caption needs in the title bar and as high as the wrapped text
+    // needs; the questionnaire line and the buttons move down with the text.
+    void FitText();
 
     QLabel* picture_;
     QLabel* label1_;

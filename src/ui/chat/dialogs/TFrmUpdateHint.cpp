@@ -6,12 +6,18 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
+
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 constexpr int kWidth = 438;
 constexpr int kHeight = 310;
+constexpr int kBanner = 56;
+constexpr int kMemoTop = kBanner + 6;  // below the banner
+constexpr int kNoticeMemoTop = 20;     // a notice has no banner
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
@@ -37,8 +43,6 @@ TFrmUpdateHint::TFrmUpdateHint(QWidget* parent)
     setModal(true);
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("Image1"));
-    picture_->setGeometry(0, 0, kWidth, 56);
-    picture_->setPixmap(Banner(kWidth, 56));
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName(QStringLiteral("Memo1"));
     memo_->setReadOnly(true);
@@ -46,17 +50,13 @@ TFrmUpdateHint::TFrmUpdateHint(QWidget* parent)
     QPalette pal = memo_->palette();
     pal.setColor(QPalette::Base, Qt::white);
     memo_->setPalette(pal);
-    memo_->setGeometry(10, 62, kWidth - 20, kHeight - 62 - 44);
     hint_ = new QLabel(U("通知已写入客服对话内容框,可以到客服对话面板查看"), this);
     hint_->setTextFormat(Qt::PlainText);
-    hint_->setGeometry(10, kHeight - 36, 300, 16);
     checkBox_ = new QCheckBox(U("下次登录不再显示此信息"), this);
-    checkBox_->setGeometry(10, kHeight - 20, 250, 18);
     close_ = new QPushButton(U("关闭"), this);
-    close_->setGeometry(kWidth - 86, kHeight - 34, 76, 26);
     close_->setDefault(true);
     connect(close_, &QPushButton::clicked, this, [this] { accept(); });
-    setFixedSize(kWidth, kHeight);
+    Arrange(kMemoTop);
 }
 
 void TFrmUpdateHint::Prepare(const QString& text) {
@@ -64,9 +64,30 @@ void TFrmUpdateHint::Prepare(const QString& text) {
     setWindowTitle(U("Tarvo在线客服平台通知消息"));
     picture_->hide();
     checkBox_->hide();
-    memo_->setGeometry(10, 20, kWidth - 20, kHeight - 20 - 44);
-    setFixedSize(kWidth, kHeight);
+    Arrange(kNoticeMemoTop);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void TFrmUpdateHint::Arrange(int memoTop) {
+    // The usual size holds the usual texts; a text the desktop's font makes larger widens
+    // the window, and the lines below the memo take their height from the memo.
+    const QSize hint = hint_->sizeHint().expandedTo(QSize(300, 16));
+    const QSize check = checkBox_->sizeHint().expandedTo(QSize(250, 18));
+    const QSize close = close_->sizeHint().expandedTo(QSize(76, 26));
+    const int width =
+        std::max({kWidth, 10 + std::max(hint.width(), check.width()) + 10 + close.width() + 10,
+                  FormUi::TitleBarWidth(*this)});
+    const int below =
+        std::max({44, 8 + hint.height() + check.height() + 2, 10 + close.height() + 8});
+    const int height = std::max(kHeight, memoTop + 4 * memo_->fontMetrics().lineSpacing() + below);
+    picture_->setGeometry(0, 0, width, kBanner);
+    picture_->setPixmap(Banner(width, kBanner));
+    memo_->setGeometry(10, memoTop, width - 20, height - below - memoTop);
+    hint_->setGeometry(10, height - below + 8, hint.width(), hint.height());
+    checkBox_->setGeometry(10, hint_->geometry().bottom() + 1, check.width(), check.height());
+    close_->setGeometry(width - 10 - close.width(), height - 8 - close.height(), close.width(),
+                        close.height());
+    setFixedSize(width, height);
 }
 
 void TFrmUpdateHint::ShowNotice(const QString& text) {

@@ -28,6 +28,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Places the parts with the memo from `memoTop` down, each as large as its text needs.
+    void Arrange(int memoTop);
+
     QLabel* picture_;
     QPlainTextEdit* memo_;
     QLabel* hint_;
