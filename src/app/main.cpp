@@ -14,6 +14,7 @@
 #include "protocol/up/Login.h"
 #include "ui/util/QtTranslations.h"
 #include "util/Loger.h"
+#include "util/QuitSteps.h"
 
 namespace {
 
@@ -86,9 +87,12 @@ int main(int argc, char** argv) {
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }
+    LogQuitStep("application deleted, web engine ended");
     // No probe of the server detector may outlive the settings it reads.
     TFastServerDetector::GetInstance().Stop();
+    LogQuitStep("server detector stopped");
     // One writing of Config.ini: the settings and the automatic replies together.
     AppConfig::ConfigModule::Unload();
+    LogQuitStep("settings written");
     return code;
 }
