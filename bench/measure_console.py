@@ -14,9 +14,11 @@ it waits for the start-up to settle, then reads /proc:
   end as the console logged them (milliseconds after the signal: logout posted, window
   closing on the logout's answer or the forced close, message loop ended, windows deleted,
   session deleted with its channel threads joined, application and web engine ended,
-  settings written). Over several runs: the median and the maximum, and the steps of the
-  slowest runs. --load N keeps N busy loops running on --load-cpus (by default core 0,
-  where the console's GUI thread and the web engine's processes run) meanwhile;
+  settings written, the exit handlers of main run; after that the libraries' own ends and
+  the kernel's). Over several runs: the median and the maximum, and the steps of the
+  slowest runs. --load N keeps N busy loops running on --load-cpus meanwhile: by default
+  core 0, the one core the console pins itself and its web engine's processes to, so that
+  its whole end shares that core with them;
 - --fill: the server plays tests/sim/console_memory.scenario: 5,000 visitors (browsing ones
   and chats of colleagues: the console turns new browsing visitors away above 170, chat
   lists never), 30 of them in chats with 200 visitor lines each. The script waits until the
