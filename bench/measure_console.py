@@ -10,7 +10,15 @@ it waits for the start-up to settle, then reads /proc:
   console as a percentage of one core, with the busiest threads by name;
 - --quit: once the console polls and has settled, SIGTERM, as the desktop's logout sends
   it: the milliseconds until the console has ended (a long poll is in flight then), whether
-  its logout reached the server, and the machine's load beside them;
+  its logout reached the server, and the machine's load beside them; with the steps of the
+  end as the console logged them (milliseconds after the signal: logout posted, window
+  closing on the logout's answer or the forced close, message loop ended, windows deleted,
+  session deleted with its channel threads joined, application and web engine ended,
+  settings written, the exit handlers of main run; after that the libraries' own ends and
+  the kernel's). Over several runs: the median and the maximum, and the steps of the
+  slowest runs. --load N keeps N busy loops running on --load-cpus meanwhile: by default
+  core 0, the one core the console pins itself and its web engine's processes to, so that
+  its whole end shares that core with them;
 - --fill: the server plays tests/sim/console_memory.scenario: 5,000 visitors (browsing ones
   and chats of colleagues: the console turns new browsing visitors away above 170, chat
   lists never), 30 of them in chats with 200 visitor lines each. The script waits until the
@@ -29,7 +37,7 @@ engine's helper processes (dirty, and dirty + clean), and the console's thread c
 
     bench/measure_console.py [--build build] [--seconds 120] [--settle 20] [--runs 1]
     bench/measure_console.py --fill [--runs 3]
-    bench/measure_console.py --quit --settle 5 --runs 5
+    bench/measure_console.py --quit --settle 5 --runs 16 [--load 4]
 
 The goals: idle at most 0.15 % of a core over 120 s and at most 30 MB private dirty; filled
 at most 64 MB private dirty, at most 2 kB per added visitor; SIGTERM ends the console within 3 s on an idle machine. With --runs N the whole measurement is repeated N times (a new
@@ -42,6 +50,7 @@ import os
 import re
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -142,6 +151,37 @@ def descendants(pid):
     return out
 
 
+QUIT_STEP = re.compile(r"\]  Quit   (.*) \+(\d+) ms\r?$")
+
+
+def quit_steps(log_path):
+    """The steps of the end the console logged: [(step, ms after the signal)]."""
+    steps = []
+    try:
+        with open(log_path, errors="replace") as f:
+            for line in f:
+                m = QUIT_STEP.search(line.rstrip("\n"))
+                if m:
+                    steps.append((m.group(1), int(m.group(2))))
+    except FileNotFoundError:
+        pass
+    return steps
+
+
+def steps_text(steps):
+    return "; ".join(f"{step} +{ms}" for step, ms in steps) or "none logged"
+
+
+def start_load(count, cpus):
+    """`count` busy loops on the cores `cpus`, as other work on a loaded machine."""
+    loops = []
+    for _ in range(count):
+        loops.append(subprocess.Popen(
+            [sys.executable, "-c", "while True: pass"],
+            preexec_fn=lambda: os.sched_setaffinity(0, cpus)))
+    return loops
+
+
 def wait_for(predicate, seconds):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -238,9 +278,11 @@ def measure(args, build, exe, sim):
             time.sleep(0.3)  # the server writes its log every 100 ms
             with open(request_log) as f:
                 logged_out = "cmd=302" in f.read()
+            figures["steps"] = quit_steps(os.path.join(folder, "log.log"))
             print(f"sigterm_ms {figures['sigterm_ms']:.0f} (goal <= 3000 on an idle machine; "
                   f"load {load:.1f} on {os.cpu_count()} cores) exit {code} "
                   f"logout {'sent' if logged_out else 'MISSING'}")
+            print("  steps: " + steps_text(figures["steps"]))
             if code != 0 or not logged_out:
                 return None
             return figures
@@ -362,6 +404,10 @@ def main():
     parser.add_argument("--fill-timeout", type=float, default=300.0,
                         help="seconds the console gets to take in the scenario")
     parser.add_argument("--runs", type=int, default=1, help="repeat the whole measurement")
+    parser.add_argument("--load", type=int, default=0,
+                        help="busy loops kept running meanwhile (a loaded machine)")
+    parser.add_argument("--load-cpus", default="0",
+                        help="the cores of the busy loops, as 0,2-3 (default: 0)")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -372,19 +418,41 @@ def main():
             print(f"not built: {path}", file=sys.stderr)
             return 1
 
-    runs = []
-    for run in range(max(1, args.runs)):
-        if args.runs > 1:
-            print(f"run {run + 1} of {args.runs}")
-        figures = measure(args, build, exe, sim)
-        if figures is None:
-            return 1
-        runs.append(figures)
+    cpus = set()
+    for part in args.load_cpus.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    loops = start_load(args.load, cpus)
+    if loops:
+        print(f"{len(loops)} busy loops on cores {sorted(cpus)}")
+    try:
+        runs = []
+        for run in range(max(1, args.runs)):
+            if args.runs > 1:
+                print(f"run {run + 1} of {args.runs}")
+            figures = measure(args, build, exe, sim)
+            if figures is None:
+                return 1
+            runs.append(figures)
+    finally:
+        for p in loops:
+            p.kill()
+            p.wait()
     if len(runs) > 1:
         print(f"ranges over {len(runs)} runs:")
         for name in runs[0]:
-            values = [r[name] for r in runs]
-            print(f"  {name} {min(values):.3f} .. {max(values):.3f}")
+            if name == "steps":
+                continue
+            values = sorted(r[name] for r in runs)
+            print(f"  {name} {values[0]:.3f} .. {values[-1]:.3f} "
+                  f"median {statistics.median(values):.3f}")
+        if args.quit:
+            slow = sorted(runs, key=lambda r: r["sigterm_ms"], reverse=True)
+            over = sum(1 for r in runs if r["sigterm_ms"] > 3000)
+            print(f"runs over 3000 ms: {over} of {len(runs)}; the slowest:")
+            for r in slow[:3]:
+                print(f"  {r['sigterm_ms']:.0f} ms (load {r['load_at_sigterm']:.1f}): "
+                      + steps_text(r["steps"]))
     return 0
 
 

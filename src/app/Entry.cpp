@@ -26,6 +26,7 @@
 #include "ui/platform/QtRemoteHelpLauncher.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
+#include "util/QuitSteps.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -111,6 +112,7 @@ int WinMain(int, char**) {
                 // A signal that came meanwhile started the window's quit: the loop runs
                 // until its logout is out and the window is gone.
                 if (mainWindow && (!QuitRequested() || MainWindowQuitting())) QApplication::exec();
+                LogQuitStep("message loop ended");
                 // Windows still open (the loop was ended by a signal) go before the
                 // session object they show: the main window first, with what it owns,
                 // then any other.
@@ -118,8 +120,10 @@ int WinMain(int, char**) {
                 QList<QPointer<QWidget>> windows;
                 for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
                 for (const auto& w : windows) delete w.data();
+                LogQuitStep("windows deleted");
             }
             SetBusinessAgent(nullptr);
+            LogQuitStep("session deleted, channel threads joined");
             probe.reset();
             return 0;
         } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/update/TWebUpdateModule.h"
 #include "util/Loger.h"
+#include "util/QuitSteps.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -93,6 +94,7 @@ QPointer<QWidget> CreateMainWindows() {
 
 void RequestQuit() {
     Platform::MarkQuitRequested();
+    LogQuitStep("request taken by the message loop");
     // With the main window up, the quit goes its way without questions: logout, then the
     // window closes (on the server's answer or the forced close within 2 s), which ends
     // the loop. A second request while that runs, or one without the window, ends at once.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdlib>
 
 #include "app/Entry.h"
 #include "app/Startup.h"
@@ -14,6 +15,7 @@
 #include "protocol/up/Login.h"
 #include "ui/util/QtTranslations.h"
 #include "util/Loger.h"
+#include "util/QuitSteps.h"
 
 namespace {
 
@@ -71,6 +73,9 @@ void QuitOnSignals(QApplication& app) {
 
 int main(int argc, char** argv) {
     using namespace Kestrum::Velquin;
+    // Registered first, so run last of what the exit runs that was registered in main: the
+    // time the libraries' own ends took after the settings were written.
+    std::atexit([] { LogQuitStep("exit handlers run"); });
     Kestrum::Platform::UseSteadyHeap();
     // The settings are read before the entry runs and written back after it returns,
     // whatever way the entry ends.
@@ -86,9 +91,12 @@ int main(int argc, char** argv) {
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }
+    LogQuitStep("application deleted, web engine ended");
     // No probe of the server detector may outlive the settings it reads.
     TFastServerDetector::GetInstance().Stop();
+    LogQuitStep("server detector stopped");
     // One writing of Config.ini: the settings and the automatic replies together.
     AppConfig::ConfigModule::Unload();
+    LogQuitStep("settings written");
     return code;
 }

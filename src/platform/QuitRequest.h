@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace Kestrum::Platform {
 
@@ -8,5 +9,8 @@ namespace Kestrum::Platform {
 // loop that is not running yet.
 void MarkQuitRequested();
 bool QuitWasRequested();
+// Milliseconds since the first request, -1 before one: the steps of the program's end are
+// logged with it, so that a slow end shows which step took the time.
+int64_t MillisecondsSinceQuitRequest();
 
 }  // namespace Kestrum::Platform

@@ -5,8 +5,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -84,34 +86,40 @@ size_t ControlAt(std::string_view text, size_t i) {
     return 0;
 }
 
-void AppendEscape(std::string& out, std::string_view control) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const auto c = static_cast<unsigned char>(control[0]);
-    if (control.size() == 1) {
-        switch (c) {
-            case '\n':
-                out += "\\n";
-                return;
-            case '\r':
-                out += "\\r";
-                return;
-            case '\t':
-                out += "\\t";
-                return;
-            default: {
-                const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-                out.append(escape, 4);
-                return;
-            }
-        }
+// The escape of each C0 character and of DEL ("\n", "\r", "\t", "\xHH"), kept in four bytes
+// so that it is stored with one move whatever its length.
+struct ShortEscape {
+    char text[4];
+    uint8_t size;
+};
+
+constexpr char kHex[] = "0123456789abcdef";
+
+constexpr std::array<ShortEscape, 128> kShortEscapes = [] {
+    std::array<ShortEscape, 128> table{};
+    for (int c = 0; c < 128; ++c) table[c] = {{'\\', 'x', kHex[c >> 4], kHex[c & 0xF]}, 4};
+    table['\n'] = {{'\\', 'n'}, 2};
+    table['\r'] = {{'\\', 'r'}, 2};
+    table['\t'] = {{'\\', 't'}, 2};
+    return table;
+}();
+
+// Writes the escape of the control character of `length` bytes at `at` to `out` and
+// returns the end of it. Stores four bytes for a C0 character or DEL, six otherwise.
+inline char* WriteEscape(char* out, const char* at, size_t length) {
+    const auto c = static_cast<unsigned char>(at[0]);
+    if (length == 1) {
+        const ShortEscape& escape = kShortEscapes[c & 0x7F];
+        std::memcpy(out, escape.text, 4);
+        return out + escape.size;
     }
-    // Decode the two- or three-byte sequence into its code point.
+    // The two- or three-byte sequence decoded into its code point.
     unsigned code = 0;
-    if (control.size() == 2) {
-        code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(control[1]) & 0x3Fu);
+    if (length == 2) {
+        code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(at[1]) & 0x3Fu);
     } else {
-        code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(control[1]) & 0x3Fu) << 6) |
-               (static_cast<unsigned char>(control[2]) & 0x3Fu);
+        code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(at[1]) & 0x3Fu) << 6) |
+               (static_cast<unsigned char>(at[2]) & 0x3Fu);
     }
     const char escape[6] = {'\\',
                             'u',
@@ -119,12 +127,155 @@ void AppendEscape(std::string& out, std::string_view control) {
                             kHex[(code >> 8) & 0xF],
                             kHex[(code >> 4) & 0xF],
                             kHex[code & 0xF]};
-    out.append(escape, 6);
+    std::memcpy(out, escape, 6);
+    return out + 6;
 }
 
-// The bytes a control character can start with: C0, DEL, and the lead bytes of the C1
-// characters (0xC2) and of the line and paragraph separators (0xE2). No byte inside such a
-// character is one of them.
+// The bytes a control character can start with are C0, DEL, and the lead bytes of the C1
+// characters (0xC2) and of the line and paragraph separators (0xE2); no byte inside such a
+// character is one of them. For such a byte at `at`: the length of the control character
+// there, 0 when it is none. Reads up to two bytes after it.
+inline size_t ControlLengthAt(const char* at) {
+    const auto c = static_cast<unsigned char>(at[0]);
+    if (c < 0x80) return 1;  // C0 or DEL
+    const auto next = static_cast<unsigned char>(at[1]);
+    if (c == 0xC2) return (next & 0xE0) == 0x80 ? 2 : 0;
+    return next == 0x80 && (static_cast<unsigned char>(at[2]) | 1) == 0xA9 ? 3 : 0;
+}
+
+// The text is read in blocks of 64 bytes, each with a mask of the bytes that may start a
+// control character.
+constexpr size_t kBlock = 64;
+// A block with escapes copies a whole block from where its last escape ended, which can be
+// two bytes past its end: the blocks stop this far before the end of the text.
+constexpr size_t kReach = 2 * kBlock + 2;
+// The most a block writes: its 64 bytes, each as four ("\xHH"), and a separator it starts,
+// then a whole block's stores past that.
+constexpr size_t kBlockRoom = 6 * kBlock;
+
+// The buffer of the escaped text while it is written. It holds the text and a few escapes
+// at first and grows (doubles) only when a text holds many of them.
+class Output {
+public:
+    explicit Output(size_t capacity)
+        : data_(std::make_unique_for_overwrite<char[]>(capacity)), end_(data_.get() + capacity) {}
+
+    char* Begin() const { return data_.get(); }
+
+    // Makes room for `bytes` bytes at `out`, which points into the buffer; returns where
+    // `out` is now.
+    char* Room(char* out, size_t bytes) {
+        return static_cast<size_t>(end_ - out) >= bytes ? out : Grow(out, bytes);
+    }
+
+    // The text written up to `out`.
+    EscapedText Take(char* out) {
+        const auto size = static_cast<size_t>(out - data_.get());
+        return EscapedText(std::move(data_), size);
+    }
+
+private:
+    [[gnu::noinline]] char* Grow(char* out, size_t bytes) {
+        const auto used = static_cast<size_t>(out - data_.get());
+        const size_t capacity = std::max(2 * static_cast<size_t>(end_ - data_.get()), used + bytes);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(data.get(), data_.get(), used);
+        data_ = std::move(data);
+        end_ = data_.get() + capacity;
+        return data_.get() + used;
+    }
+
+    std::unique_ptr<char[]> data_;
+    char* end_;
+};
+
+// Escapes `text` with the block operations of `Blocks`: Candidates (the mask of the bytes
+// of 64 that may start a control character) and Copy (64 bytes). Until its first control
+// character the text is only scanned. From there on each block is loaded, masked and
+// stored as it is; only a block with a candidate in it is looked at further, and where a
+// candidate is a control character the runs after it are moved behind its escape, a whole
+// block at a time.
+template <class Blocks>
+[[gnu::always_inline]] inline std::optional<EscapedText> EscapeBlocks(std::string_view text) {
+    const char* const data = text.data();
+    const char* const end = data + text.size();
+    const char* in = data;
+    const char* first = nullptr;
+    for (; end - in >= static_cast<ptrdiff_t>(kReach) && !first; in += kBlock) {
+        for (uint64_t mask = Blocks::Candidates(in); mask != 0; mask &= mask - 1) {
+            const char* at = in + __builtin_ctzll(mask);
+            if (ControlLengthAt(at) != 0) {
+                first = at;
+                break;
+            }
+        }
+    }
+    if (first) {
+        in = first;
+    } else {
+        while (in < end && ControlAt(text, static_cast<size_t>(in - data)) == 0) ++in;
+        if (in == end) return std::nullopt;
+    }
+
+    Output output(text.size() + text.size() / 16 + kBlockRoom);
+    char* out = output.Begin();
+    std::memcpy(out, data, static_cast<size_t>(in - data));
+    out += in - data;
+    // The blocks follow each other whatever they hold, so that the load of the next block
+    // never waits for the escapes of this one; an escape that ends past its block leaves
+    // `skip` bytes of the next one taken. The room before each block covers the rest of
+    // the text and the most one block can write, so a block without escapes never checks
+    // it.
+    size_t skip = 0;
+    while (end - in >= static_cast<ptrdiff_t>(kReach)) {
+        const char* const block = in;
+        uint64_t mask = Blocks::Candidates(block) & (~uint64_t{0} << skip);
+        const char* from = block + skip;  // the run not yet behind the escapes
+        Blocks::Copy(out, from);
+        in += kBlock;
+        if (mask == 0) {
+            out += kBlock - skip;
+            skip = 0;
+            continue;
+        }
+        do {
+            const char* at = block + __builtin_ctzll(mask);
+            mask &= mask - 1;
+            const size_t length = ControlLengthAt(at);
+            if (length == 0) continue;  // a lead byte of another character
+            Blocks::Copy(out, from);    // the run before `at` (in place for the first)
+            out += at - from;
+            if (at[0] == '\r' && at[1] == '\n') {
+                // The line end of every line of a reply, at once.
+                std::memcpy(out, "\\r\\n", 4);
+                out += 4;
+                from = at + 2;
+                mask &= mask - 1;  // the LF, when it is in this block
+                continue;
+            }
+            out = WriteEscape(out, at, length);
+            from = at + length;
+        } while (mask != 0);
+        Blocks::Copy(out, from);
+        const ptrdiff_t rest = in - from;
+        out += std::max<ptrdiff_t>(rest, 0);
+        skip = static_cast<size_t>(std::max<ptrdiff_t>(-rest, 0));
+        out = output.Room(out, static_cast<size_t>(end - in) + kBlockRoom);
+    }
+    in += skip;
+    out = output.Room(out, 4 * static_cast<size_t>(end - in) + 8);
+    for (auto i = static_cast<size_t>(in - data); i < text.size();) {
+        const size_t length = ControlAt(text, i);
+        if (length == 0) {
+            *out++ = data[i++];
+        } else {
+            out = WriteEscape(out, data + i, length);
+            i += length;
+        }
+    }
+    return output.Take(out);
+}
+
 constexpr std::array<bool, 256> kMayStartControl = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 0x20; ++c) table[c] = true;
@@ -132,112 +283,120 @@ constexpr std::array<bool, 256> kMayStartControl = [] {
     return table;
 }();
 
-// Appends the runs of `text` between its control characters and their escapes to `out`,
-// made at the first control character; `mask` gives, bit by bit, which of 64 bytes may
-// start one. A reply has a line break every few hundred bytes: the runs are appended whole
-// and the scan goes 64 bytes at a time.
-template <uint64_t (*Mask)(const char*)>
-[[gnu::always_inline]] inline void EscapeRuns(std::string_view text,
-                                              std::optional<std::string>& out) {
-    const char* data = text.data();
-    const size_t n = text.size();
-    size_t run = 0;  // where the run not yet written starts
-    const auto take = [&](size_t i) {
-        const size_t length = ControlAt(text, i);
-        if (length == 0) return;
-        if (!out) {
-            out.emplace();
-            out->reserve(n + n / 16 + 16);
-        }
-        out->append(data + run, i - run);
-        run = i + length;
-        if (length == 1 && data[i] == '\r' && run < n && data[run] == '\n') {
-            out->append("\\r\\n", 4);  // the line end of every line of a reply, at once
-            ++run;
-            return;
-        }
-        AppendEscape(*out, text.substr(i, length));
-    };
-    size_t base = 0;
-    for (; base + 64 <= n; base += 64) {
-        for (uint64_t mask = Mask(data + base); mask != 0; mask &= mask - 1) {
-            const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
-            if (i >= run) take(i);  // not the LF of a CR LF taken with its CR
-        }
+// Without vector registers: the bytes one by one through a table.
+struct ByteBlocks {
+    static uint64_t Candidates(const char* data) {
+        uint64_t mask = 0;
+        for (size_t k = 0; k < kBlock; ++k)
+            mask |= uint64_t{kMayStartControl[static_cast<unsigned char>(data[k])]} << k;
+        return mask;
     }
-    for (; base < n; ++base)
-        if (base >= run && kMayStartControl[static_cast<unsigned char>(data[base])]) take(base);
-    if (out) out->append(data + run, n - run);
+    static void Copy(char* out, const char* in) { std::memcpy(out, in, kBlock); }
+};
+
+#if defined(__SSE2__)
+// The bytes of 16 that may start a control character: C0, DEL, and the lead bytes C2 and
+// E2 (which differ in one bit only).
+inline uint64_t CandidateBits16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lead =
+        _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('\xE2'));
+    const __m128i c0 = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, del), lead)));
 }
 
-#if !defined(__SSE2__)
-uint64_t CandidateMaskBytes(const char* data) {
-    uint64_t mask = 0;
-    for (int k = 0; k < 64; ++k)
-        if (kMayStartControl[static_cast<unsigned char>(data[k])]) mask |= uint64_t{1} << k;
-    return mask;
-}
-#else
-uint64_t CandidateMask16(const char* data) {
-    uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
-        // 0xC2 and 0xE2 differ in one bit only.
-        const __m128i lead =
-            _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('\xE2'));
-        const __m128i c0 = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
-        const __m128i del = _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F));
-        const auto bits =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(c0, del), lead)));
-        mask |= uint64_t{bits} << (16 * k);
+struct NarrowBlocks {
+    static uint64_t Candidates(const char* p) {
+        return CandidateBits16(p) | CandidateBits16(p + 16) << 16 | CandidateBits16(p + 32) << 32 |
+               CandidateBits16(p + 48) << 48;
     }
-    return mask;
+    static void Copy(char* out, const char* in) {
+        for (size_t k = 0; k < kBlock; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+    }
+};
+
+// The same mask for 32 bytes.
+__attribute__((target("avx2"))) inline uint64_t CandidateBits32(const char* p) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i lead =
+        _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('\xE2'));
+    const __m256i c0 = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1F)), v);
+    const __m256i del = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(c0, del), lead)));
 }
 
-__attribute__((target("avx2"))) uint64_t CandidateMask32(const char* data) {
-    uint64_t mask = 0;
-    for (int k = 0; k < 2; ++k) {
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * k));
-        const __m256i lead = _mm256_cmpeq_epi8(_mm256_or_si256(block, _mm256_set1_epi8(0x20)),
-                                               _mm256_set1_epi8('\xE2'));
-        const __m256i c0 = _mm256_cmpeq_epi8(_mm256_min_epu8(block, _mm256_set1_epi8(0x1F)), block);
-        const __m256i del = _mm256_cmpeq_epi8(block, _mm256_set1_epi8(0x7F));
-        const auto bits = static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(c0, del), lead)));
-        mask |= uint64_t{bits} << (32 * k);
+struct WideBlocks {
+    __attribute__((target("avx2"))) static uint64_t Candidates(const char* p) {
+        return CandidateBits32(p) | CandidateBits32(p + 32) << 32;
     }
-    return mask;
-}
+    __attribute__((target("avx2"))) static void Copy(char* out, const char* in) {
+        for (size_t k = 0; k < kBlock; k += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k)));
+    }
+};
+
+// With 64-byte registers a block is one load, three compares into one mask, one store.
+struct WidestBlocks {
+    __attribute__((target("avx512bw"))) static uint64_t Candidates(const char* p) {
+        const __m512i v = _mm512_loadu_si512(p);
+        return _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x1F)) |
+               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x7F)) |
+               _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, _mm512_set1_epi8(0x20)),
+                                      _mm512_set1_epi8('\xE2'));
+    }
+    __attribute__((target("avx512bw"))) static void Copy(char* out, const char* in) {
+        _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+    }
+};
 
 // The escaping with the processor's wider registers, their scan inlined (flatten).
-__attribute__((target("avx2"), flatten)) void EscapeWide(std::string_view text,
-                                                         std::optional<std::string>& out) {
-    EscapeRuns<CandidateMask32>(text, out);
+__attribute__((target("avx512bw"), flatten)) std::optional<EscapedText> EscapeWidest(
+    std::string_view text) {
+    return EscapeBlocks<WidestBlocks>(text);
 }
 
-__attribute__((flatten)) void EscapeNarrow(std::string_view text, std::optional<std::string>& out) {
-    EscapeRuns<CandidateMask16>(text, out);
+__attribute__((target("avx2"), flatten)) std::optional<EscapedText> EscapeWide(
+    std::string_view text) {
+    return EscapeBlocks<WideBlocks>(text);
 }
 
-const bool kWide = [] {
+__attribute__((flatten)) std::optional<EscapedText> EscapeNarrow(std::string_view text) {
+    return EscapeBlocks<NarrowBlocks>(text);
+}
+
+// The widest registers the processor has, in bytes.
+const size_t kRegisterBytes = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512bw")) return size_t{64};
+    return __builtin_cpu_supports("avx2") ? size_t{32} : size_t{16};
 }();
 #endif
 
 }  // namespace
 
-std::optional<std::string> Loger::EscapeControls(std::string_view text) {
-    std::optional<std::string> out;
+std::optional<EscapedText> Loger::EscapeControls(std::string_view text) {
 #if defined(__SSE2__)
-    if (kWide)
-        EscapeWide(text, out);
-    else
-        EscapeNarrow(text, out);
+    return EscapeControls(text, kRegisterBytes);
 #else
-    EscapeRuns<CandidateMaskBytes>(text, out);
+    return EscapeBlocks<ByteBlocks>(text);
 #endif
-    return out;
+}
+
+std::optional<EscapedText> Loger::EscapeControls(std::string_view text, size_t registerBytes) {
+#if defined(__SSE2__)
+    registerBytes = std::min(registerBytes, kRegisterBytes);
+    if (registerBytes >= 64) return EscapeWidest(text);
+    if (registerBytes >= 32) return EscapeWide(text);
+    if (registerBytes >= 16) return EscapeNarrow(text);
+#else
+    (void)registerBytes;
+#endif
+    return EscapeBlocks<ByteBlocks>(text);
 }
 
 void Loger::StartAnewAtLimit() {
@@ -257,8 +416,8 @@ void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
         // where no UTF-8 character is split.
         // Control characters are escaped, so no value can end the line early or forge a
         // line of its own; a text without any is not copied.
-        const std::optional<std::string> safeTag = EscapeControls(tag);
-        const std::string head = FormatLine(NowText(), type, safeTag ? *safeTag : tag, {});
+        const std::optional<EscapedText> safeTag = EscapeControls(tag);
+        const std::string head = FormatLine(NowText(), type, safeTag ? safeTag->View() : tag, {});
         std::string note;
         if (text.size() > kMaxTextBytes) {
             size_t cut = kMaxTextBytes;
@@ -266,8 +425,8 @@ void Loger::Log(int32_t type, std::string_view tag, std::string_view text) {
             note = CutNote(text.size());
             text = text.substr(0, cut);
         }
-        const std::optional<std::string> escaped = EscapeControls(text);
-        if (escaped) text = *escaped;
+        const std::optional<EscapedText> escaped = EscapeControls(text);
+        if (escaped) text = escaped->View();
         static constexpr char kLineEnd[] = "\r\n";
         iovec parts[4] = {{const_cast<char*>(head.data()), head.size()},
                           {const_cast<char*>(text.data()), text.size()},

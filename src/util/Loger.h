@@ -8,6 +8,20 @@
 
 namespace Kestrum::Velquin {
 
+// A text with its control characters escaped (Loger::EscapeControls), in a buffer of its
+// own: written in one pass over the text, so the buffer is never filled with zeros first.
+class EscapedText {
+public:
+    EscapedText(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
+    std::string_view View() const { return {data_.get(), size_}; }
+    operator std::string_view() const { return View(); }
+    friend bool operator==(const EscapedText& a, std::string_view b) { return a.View() == b; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    size_t size_;
+};
+
 // The program's one log file. Every thread logs through the one instance reached by
 // VelquinBuilder::Instance().GetLoger(); each line is written and flushed under one lock.
 class Loger {
@@ -57,7 +71,10 @@ public:
     // `text` with every control character written as an escape: "\n", "\r", "\t", "\xHH"
     // for the other C0 characters and DEL, "\uHHHH" for the C1 characters and the line and
     // paragraph separators U+2028, U+2029. Null when `text` holds none (nothing to copy).
-    static std::optional<std::string> EscapeControls(std::string_view text);
+    static std::optional<EscapedText> EscapeControls(std::string_view text);
+    // The same with vector registers of at most `registerBytes` bytes (64, 32, 16; below 16
+    // none), so that each way the processor offers can be checked against the others.
+    static std::optional<EscapedText> EscapeControls(std::string_view text, size_t registerBytes);
 
     // What stands after the first kMaxTextBytes of a longer text (its length in bytes).
     static std::string CutNote(size_t length);

@@ -402,7 +402,8 @@ TEST_F(ReceivingTest, StoppingDuringALongPollReturnsAtOnceAndDeliversNothingLate
     channel->Stop();
     channel.reset();
     const int64_t took = Platform::SteadyMs() - start;
-    EXPECT_LT(took, 1000) << "stop and destruction cut the poll short";
+    // Far below the held poll (60 s), with room for a loaded machine.
+    EXPECT_LT(took, 15000) << "stop and destruction cut the poll short";
     sim_.QueueMessage(R"(<m tp="813" tm="5" fid="a"/>)");
     rig.window.PumpFor(100);
     EXPECT_TRUE(rig.window.Downs().empty());

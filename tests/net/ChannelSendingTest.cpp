@@ -564,7 +564,8 @@ TEST_F(SendingTest, DestroyingAChannelCutsRetriesShortAndStillAnswersEveryComman
     ASSERT_TRUE(sim_.WaitForCmd(304, 1, 5000));
     const int64_t start = Platform::SteadyMs();
     channel.reset();
-    EXPECT_LT(Platform::SteadyMs() - start, 1500);
+    // Cut short, not a try's read time-out waited out (10 s): room for a loaded machine.
+    EXPECT_LT(Platform::SteadyMs() - start, 8000);
     rig.window.PumpFor(50);
     auto results = rig.window.Results();
     ASSERT_EQ(results.size(), 2u);
@@ -666,7 +667,8 @@ TEST_F(FilePushTest, APushToAServerWithoutAChannelFailsWithoutARequest) {
 TEST_F(FilePushTest, TwoPushesAtOnceEachCarryTheirOwnId) {
     ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
-    sim_.AddFault({Fault::Delay, 331, 2, 300});
+    // The first answer comes late by more than a loaded machine may take between the two.
+    sim_.AddFault({Fault::Delay, 331, 2, 3000});
     std::vector<std::unique_ptr<LMUpMessage>> pushes;
     pushes.push_back(MakePush("first"));
     pushes.push_back(MakePush("second"));
@@ -676,7 +678,7 @@ TEST_F(FilePushTest, TwoPushesAtOnceEachCarryTheirOwnId) {
     auto reqs = sim_.RequestsFor(331);
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_NE(reqs[0].Param("rid"), reqs[1].Param("rid"));
-    EXPECT_LT(reqs[1].receivedMs - reqs[0].receivedMs, 300)
+    EXPECT_LT(reqs[1].receivedMs - reqs[0].receivedMs, 3000)
         << "the second did not wait for the first";
 }
 

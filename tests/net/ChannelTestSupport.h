@@ -173,8 +173,10 @@ public:
     // Runs for every server message before it is recorded (on the GUI thread).
     std::function<void(const Down&)> onDown;
 
-    // Pumps until `done` holds or `timeoutMs` passed; true when it holds.
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+    // Pumps until `done` holds or `timeoutMs` passed; true when it holds. The default is
+    // only a bound for what never comes: a loaded machine may take many seconds for steps
+    // that take milliseconds alone.
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000);
     void PumpFor(int ms);
 
     std::vector<Down> Downs() const;

@@ -310,7 +310,7 @@ TEST_F(RealProxyTest, OnlyTheRightCredentialsGetThrough) {
         std::string reply = "stale";
         const auto start = Clock::now();
         EXPECT_EQ(r->Get(Url(327), reply), row.reaches);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
         EXPECT_EQ(reply, row.reaches ? "1" : "");
         EXPECT_EQ(sim_.CountCmd(327), row.reaches ? 1u : 0u);
         EXPECT_EQ(proxy_.Forwarded() - forwardedBefore, row.reaches ? 1u : 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -9,6 +10,13 @@
 #include "util/SecretMask.h"
 
 using Kestrum::Velquin::Loger;
+
+namespace Kestrum::Velquin {
+// Failure messages show the escaped text itself.
+void PrintTo(const EscapedText& text, std::ostream* os) {
+    *os << testing::PrintToString(std::string(text.View()));
+}
+}  // namespace Kestrum::Velquin
 
 TEST(Loger, LineLayoutAndLabels) {
     struct Case {
@@ -71,47 +79,117 @@ TEST(Loger, EscapesControlCharactersOfEveryValue) {
     }
 }
 
-// Long texts are scanned a block at a time: every escape is found wherever it stands in
-// the text (at the edges of a block, across one, in the tail after the last whole block),
-// and the bytes that only look like the start of one are copied as they are.
+// The vector register widths the escaping can use; each is checked where the processor has
+// it (a wider one falls back to the widest it has), and 0 is the way without any.
+constexpr size_t kRegisterBytes[] = {64, 32, 16, 0};
+
+// Long texts are scanned and copied a block at a time: every escape is found wherever it
+// stands (at the edges of a block, across one, in the tail after the last whole block, as
+// the very last byte), also behind an earlier escape that has shifted the output, and the
+// bytes that only look like the start of one are copied as they are.
 TEST(Loger, EscapesControlCharactersAnywhereInALongText) {
     struct Piece {
         std::string raw;
         const char* written;  // null: not a control character
     } pieces[] = {
         {"\r\n", "\\r\\n"},
+        {"\n\r", "\\n\\r"},
         {std::string(1, '\0'), "\\x00"},
+        {"\x01", "\\x01"},
         {"\x1f", "\\x1f"},
         {"\x7f", "\\x7f"},
+        {"\xC2\x80", "\\u0080"},
         {"\xC2\x9F", "\\u009f"},
+        {"\xE2\x80\xA8", "\\u2028"},
         {"\xE2\x80\xA9", "\\u2029"},
         {"\xE2\x80\x94", nullptr},  // an em dash
-        {"\xC2\xA9", nullptr},      // a copyright sign
+        {"\xE2\x80\xAA", nullptr},  // the character after the separators
+        {"\xE2\x81\xA8", nullptr},
+        {"\xC2\xA0", nullptr},  // the character after the C1 ones
+        {"\xC2\xA9", nullptr},  // a copyright sign
+        {"\x80\xA8", nullptr},  // the rest of a separator without its lead byte
         {" ", nullptr},
         {"~", nullptr},
     };
-    const std::string filler = "<m tp=\"813\">您好 abc</m>0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string filler;
+    while (filler.size() < 400)
+        filler += "<m tp=\"813\">您好 abc</m>0123456789abcdefghijklmnopqrstuvwxyz";
     for (const auto& piece : pieces) {
-        for (size_t at = 0; at <= 70; ++at) {
-            SCOPED_TRACE(testing::PrintToString(piece.raw) + " at " + std::to_string(at));
-            const std::string head = filler.substr(0, at);
-            const std::string tail = filler.substr(0, 70 - at);
-            const auto escaped = Loger::EscapeControls(head + piece.raw + tail);
-            if (piece.written) {
-                ASSERT_TRUE(escaped.has_value());
-                EXPECT_EQ(*escaped, head + piece.written + tail);
-            } else {
-                EXPECT_FALSE(escaped.has_value());
+        // Alone, and behind an escape at the start that shifts all that follows.
+        for (const std::string lead : {"", "\t"}) {
+            for (size_t at = 0; at <= 300; ++at) {
+                for (const size_t registerBytes : kRegisterBytes) {
+                    SCOPED_TRACE(testing::PrintToString(lead + piece.raw) + " at " +
+                                 std::to_string(at) + " in registers of " +
+                                 std::to_string(registerBytes));
+                    const std::string head = lead + filler.substr(0, at);
+                    const std::string tail = filler.substr(0, 300 - at);
+                    const auto escaped =
+                        Loger::EscapeControls(head + piece.raw + tail, registerBytes);
+                    const std::string writtenHead = lead.empty() ? head : "\\t" + head.substr(1);
+                    if (piece.written) {
+                        ASSERT_TRUE(escaped.has_value());
+                        EXPECT_EQ(*escaped, writtenHead + piece.written + tail);
+                    } else if (lead.empty()) {
+                        EXPECT_FALSE(escaped.has_value());
+                    } else {
+                        ASSERT_TRUE(escaped.has_value());
+                        EXPECT_EQ(*escaped, writtenHead + piece.raw + tail);
+                    }
+                }
             }
         }
     }
-    // Many escapes in a row, and a lead byte cut off at the very end.
-    std::string text, written;
-    for (int i = 0; i < 40; ++i) {
-        text += "\t\xC2\x85";
-        written += "\\t\\u0085";
+}
+
+// Runs of escapes, long enough to outgrow the room first made for the escaped text, and
+// texts that end within a character that looks like the start of one.
+TEST(Loger, EscapesRunsOfControlCharacters) {
+    const auto times = [](const std::string& piece, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    std::string allC0, allC0Written;
+    for (int round = 0; round < 40; ++round) {
+        for (int c = 0; c <= 0x20; ++c) {
+            const int code = c == 0x20 ? 0x7F : c;
+            allC0 += static_cast<char>(code);
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", code);
+            allC0Written += code == '\n'   ? "\\n"
+                            : code == '\r' ? "\\r"
+                            : code == '\t' ? "\\t"
+                                           : escape;
+        }
     }
-    EXPECT_EQ(Loger::EscapeControls(text + "\xE2\x80"), written + "\xE2\x80");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"line ends", times("\r\n", 500), times("\\r\\n", 500)},
+        {"every C0 character and DEL", allC0, allC0Written},
+        {"C0 characters that are four bytes each when written", times("\x01", 3000),
+         times("\\x01", 3000)},
+        {"C1 characters", times("\xC2\x85", 400), times("\\u0085", 400)},
+        {"separators", times("\xE2\x80\xA8", 300), times("\\u2028", 300)},
+        {"a line end in every few bytes", times("ab\r\n", 200), times("ab\\r\\n", 200)},
+        {"a lead byte cut off at the end", times("\t\xC2\x85", 40) + "\xE2\x80",
+         times("\\t\\u0085", 40) + "\xE2\x80"},
+        {"a long text cut within a separator", times("x", 200) + "\n" + times("y", 200) + "\xE2",
+         times("x", 200) + "\\n" + times("y", 200) + "\xE2"},
+        {"a long text ending in a control character", times("z", 300) + "\x7f",
+         times("z", 300) + "\\x7f"},
+    };
+    for (const auto& c : cases) {
+        for (const size_t registerBytes : kRegisterBytes) {
+            SCOPED_TRACE(std::string(c.name) + " in registers of " + std::to_string(registerBytes));
+            const auto escaped = Loger::EscapeControls(c.text, registerBytes);
+            ASSERT_TRUE(escaped.has_value());
+            EXPECT_EQ(*escaped, c.written);
+        }
+    }
 }
 
 // A value from the server cannot split its line or forge one; a secret in it is still

@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QToolButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "config/AlertConfig.h"
@@ -48,14 +48,13 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/chat/dialogs/ChatDialogs.h"
 #include "ui/evaluation/EvaluationCenter.h"
+#include "ui/frame/ControlRegistry.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/ReplyCompleter.h"
-#include "ui/frame/ControlRegistry.h"
 #include "ui/main/CurrentVisitorChange.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainFormServices.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
-#include "ui/widgets/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/operators/OperatorTreePanel.h"
 #include "ui/main/shell/AdPanel.h"
@@ -78,8 +77,10 @@
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/sms/SmsChatPage.h"
 #include "ui/util/SplitterMemory.h"
+#include "ui/widgets/FaceTextEdit.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
+#include "util/QuitSteps.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -808,9 +809,12 @@ void TMainForm::OnReLoginTimesImpl(int delayMs, int attempt) {
     }
 }
 
-void TMainForm::OnForceCloseImpl(int, const std::string&) {
+void TMainForm::OnForceCloseImpl(int reason, const std::string&) {
     // Every reason ends the console alike; the close is tried again every 2 s until the
     // window is gone.
+    LogQuitStep(reason == 1   ? "logout answered: window closing"
+                : reason == 2 ? "forced close: window closing"
+                              : "window closing");
     closeHidesToTray_ = false;
     if (agent_) agent_->TerminateAgents();
     close();

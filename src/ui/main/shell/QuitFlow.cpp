@@ -4,10 +4,11 @@
 #include <QTimer>
 
 #include "platform/Dialogs.h"
-#include "ui/frame/MainWindowServices.h"
 #include "ui/chat/dialogs/TEndDialog.h"
+#include "ui/frame/MainWindowServices.h"
 #include "ui/main/shell/ShellSession.h"
 #include "util/Loger.h"
+#include "util/QuitSteps.h"
 
 namespace Kestrum::Velquin {
 
@@ -82,6 +83,7 @@ void QuitFlow::LeaveNow() {
     host_.HideMainWindow();
     session_.Logout();
     forceClose_->start();
+    LogQuitStep("window hidden, logout posted");
 }
 
 void QuitFlow::OnForceQuit(const std::string& text) {
