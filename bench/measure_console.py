@@ -14,7 +14,7 @@ it waits for the start-up to settle, then reads /proc:
   end as the console logged them (milliseconds after the signal: logout posted, window
   closing on the logout's answer or the forced close, message loop ended, windows deleted,
   session deleted with its channel threads joined, application and web engine ended,
-  settings written, the exit handlers of main run; after that the libraries' own ends and
+  settings written; after that the libraries' own ends and
   the kernel's). Over several runs: the median and the maximum, and the steps of the
   slowest runs. --load N keeps N busy loops running on --load-cpus meanwhile: by default
   core 0, the one core the console pins itself and its web engine's processes to, so that

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#include <cstdlib>
 
 #include "app/Entry.h"
 #include "app/Startup.h"
@@ -73,9 +72,6 @@ void QuitOnSignals(QApplication& app) {
 
 int main(int argc, char** argv) {
     using namespace Kestrum::Velquin;
-    // Registered first, so run last of what the exit runs that was registered in main: the
-    // time the libraries' own ends took after the settings were written.
-    std::atexit([] { LogQuitStep("exit handlers run"); });
     Kestrum::Platform::UseSteadyHeap();
     // The settings are read before the entry runs and written back after it returns,
     // whatever way the entry ends.
