@@ -16,7 +16,7 @@ inline constexpr char kVisitorLine[] =
 // A visitor with an open chat of `lines` visitor and operator lines, in turn.
 inline Visitor* ChatOf(BusinessAgent& agent, const std::string& id, int lines) {
     Visitor* v = agent.AddVisitor(id);
-    v->Card.Name = "访客" + id;
+    v->SetCardName("访客" + id);
     auto* chat = agent.AddActivity(std::make_unique<ChattingActivity>(
         1'700'000'000'000, v, agent.GetOwnOperator(), false, true));
     v->CurChat = chat;

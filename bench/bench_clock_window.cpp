@@ -34,7 +34,7 @@ struct Scene {
           step(*agent, replies) {
         for (int i = 0; i < count; ++i) {
             Visitor* v = agent->AddVisitor("V" + std::to_string(100000 + i));
-            v->Card.Name = "访客" + std::to_string(i);
+            v->SetCardName("访客" + std::to_string(i));
             int state = 3;
             if (i % 17 < 3) {
                 state = 2;

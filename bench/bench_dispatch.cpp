@@ -10,11 +10,16 @@
 //   its walk. Goal: at most 10 ms.
 // - BM_MixedBatchAt5000OverAt170: the mixed batch into 5,000 visitors against the same into
 //   170. Goal: at most 2 (no walk over all visitors per message, the removal pass included).
+// - BM_HeapPerChatListVisitor: the heap the session holds for each visitor that chat lists
+//   of colleagues bring (4,850 visitors in lists of 50, onto 150 browsing ones, as in
+//   tests/sim/console_memory.scenario): the visitor, its chat and the indexes, without the
+//   visitor list's row. Reported, beside the console's goal of 2 kB for all of it.
 //
 // Each block of runs gets fresh sessions and freshly walked batches outside the timing; the
 // walk frees what it made inside its timing.
 // Everything runs under the heap policy the program sets at start (UseSteadyHeap).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <deque>
@@ -246,5 +251,42 @@ void BM_MixedBatchAt5000OverAt170(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_MixedBatchAt5000OverAt170)->Iterations(10);
+
+void BM_HeapPerChatListVisitor(benchmark::State& state) {
+    Prepare();
+    constexpr int kFirst = 150, kAdded = 4850, kListSize = 50;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = MakeSession(kFirst);
+        std::vector<std::string> lists;
+        for (int list = 0; list < kAdded / kListSize; ++list) {
+            std::string xml;
+            for (int k = 0; k < kListSize; ++k)
+                xml += ChatEntry(kFirst + list * kListSize + k, 1 + (list + k) % 10,
+                                 1700000300000 + list);
+            lists.push_back(Batch(xml));
+        }
+        // In use: small chunks of every arena and the large blocks mapped on their own.
+        auto inUse = [] {
+            const struct mallinfo2 info = ::mallinfo2();
+            return static_cast<double>(info.uordblks + info.hblkhd);
+        };
+        const double before = inUse();
+        state.ResumeTiming();
+        for (const std::string& list : lists) session->Feed(list);
+        state.PauseTiming();
+        const double after = inUse();
+        if (session->Agent().Visitors.size() != static_cast<size_t>(kFirst + kAdded)) {
+            state.SkipWithError("the chat lists did not bring every visitor");
+            return;
+        }
+        const double perVisitor = (after - before) / kAdded;
+        state.counters["bytes_per_visitor"] = perVisitor;
+        state.counters["of_2kB"] = perVisitor / 2048;
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HeapPerChatListVisitor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -49,7 +49,7 @@ struct Scene {
         Bench::OffscreenEnvironment();
         agent = std::make_unique<BusinessAgent>();
         Visitor* v = agent->AddVisitor("v1");
-        v->Card.Name = "张三";
+        v->SetCardName("张三");
         auto* chat = agent->AddActivity(std::make_unique<ChattingActivity>(
             1'700'000'000'000, v, agent->GetOwnOperator(), false, true));
         chat->RecordID = "r1";

@@ -35,7 +35,9 @@ struct Scene {
         agent = std::make_unique<BusinessAgent>();
         v = agent->AddVisitor("v1");
         v->Ckid = "ck1";
-        v->Card.ContactId = "card-1";
+        ContactDetail card;
+        card.ContactId = "card-1";
+        v->SetCard(card);
         for (int i = 0; i < kChats; ++i) {
             ChatDesc desc;
             desc.ChatId = "chat-" + std::to_string(i);
@@ -53,11 +55,11 @@ struct Scene {
             record.Referrer = "http://search.example/?q=" + std::to_string(i);
             record.Keyword = "价格";
             record.PickTime = desc.CreateTime;
-            v->ChatDetails[desc.ChatId] = record;
+            v->EditDetails().ChatDetails[desc.ChatId] = record;
         }
         v->SetChatDescs(chats);
-        v->ChatDescTotal = kChats;
-        v->ChatDescPageCount = 1;
+        v->EditDetails().ChatDescTotal = kChats;
+        v->EditDetails().ChatDescPageCount = 1;
         agent->SetCurVisitor(v);
         pane = std::make_unique<RecordPaneWidget>(*agent, manager, services);
         pane->History()->BindEvents();
@@ -112,7 +114,7 @@ void BM_RowClickOverPlainSelection(benchmark::State& state) {
         state,
         [&] {
             plain.setCurrentItem(plain.topLevelItem(plainRow));
-            const ChatDetail& r = scene.v->ChatDetails[scene.chats[plainRow].ChatId];
+            const ChatDetail& r = scene.v->Details().ChatDetails.at(scene.chats[plainRow].ChatId);
             for (const auto& l : labels) l->setText(QString::fromStdString(r.Comment));
             plainRow = (plainRow + 7) % kChats;
         },

@@ -30,7 +30,7 @@ double Seconds(Clock::duration d) {
 // escaped name, texts as the console stores them.
 struct ChatFixture {
     explicit ChatFixture(int lines) : visitor(std::make_shared<Visitor>("visitor-1")) {
-        visitor->Card.Name = "张三<vip>";
+        visitor->SetCardName("张三<vip>");
         op->Name = "客服 & 小李";
         chat = std::make_unique<ChattingActivity>(0, visitor.get(), op.get(), false, true);
         for (int i = 0; i < lines; ++i) Add(i);

@@ -46,7 +46,7 @@ struct Scene {
         agent->AddOperator(me->shared_from_this());
         for (int i = 0; i < count; ++i) {
             Visitor* v = agent->AddVisitor("V" + std::to_string(100000 + i));
-            v->Card.Name = "访客" + std::to_string(i);
+            v->SetCardName("访客" + std::to_string(i));
             v->IP = "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
             v->Location = "广东深圳";
             v->EnterTime = 1700000000000 + i * 1000;

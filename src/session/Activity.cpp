@@ -178,12 +178,13 @@ std::string ChattingActivity::ToHtml(size_t from) {
             escapedName = HtmlEscape(FullShownName(name));
         }
     };
-    if (visitorLine) escaped(GetChaterName(), renderedChaterName_, escapedChaterName_);
+    if (!rendered_) rendered_ = std::make_unique<RenderedNames>();
+    if (visitorLine) escaped(GetChaterName(), rendered_->chater, rendered_->escapedChater);
     const Operator* op = operatorLine ? GetOp() : nullptr;
-    if (op) escaped(op->Name, renderedOpName_, escapedOpName_);
+    if (op) escaped(op->Name, rendered_->op, rendered_->escapedOp);
     static const std::string kNone;
-    const std::string& chaterName = visitorLine ? escapedChaterName_ : kNone;
-    const std::string& opName = op ? escapedOpName_ : kNone;
+    const std::string& chaterName = visitorLine ? rendered_->escapedChater : kNone;
+    const std::string& opName = op ? rendered_->escapedOp : kNone;
     const std::string nowText = needsNow ? clock_->ShownTimeText() : std::string();
     // Room for every line at once: its text, its header (markup, names and a date of 19
     // characters), the marks isolating it and the closing break, so the output never grows

@@ -151,9 +151,13 @@ private:
     std::weak_ptr<Operator> op_;
     std::shared_ptr<const SessionClock> clock_;
     // The last names rendered and their escaped forms, so a rendering of a few new lines
-    // escapes nothing again.
-    std::string renderedChaterName_, escapedChaterName_;
-    std::string renderedOpName_, escapedOpName_;
+    // escapes nothing again. Made by the first rendering: most chats (colleagues' ones in
+    // the chat lists) are never rendered.
+    struct RenderedNames {
+        std::string chater, escapedChater;
+        std::string op, escapedOp;
+    };
+    std::unique_ptr<RenderedNames> rendered_;
 };
 
 // The operator-to-operator chat; one per session.

@@ -36,9 +36,10 @@ void BusinessAgent::Apply(ChaterLanguage& m) {
 void BusinessAgent::Apply(ClientInfoMsg& m) {
     Visitor* visitor = FindVisitor(m.vid);
     if (!visitor) return LogDropped(m, m.vid);
-    visitor->Client.Browser = "浏览器:" + m.browser;
-    visitor->Client.OS = "操作系统:" + m.opsys;
-    visitor->Client.Screen = "屏幕:" + m.screen;
+    Visitor::ClientInfo& client = visitor->EditDetails().Client;
+    client.Browser = "浏览器:" + m.browser;
+    client.OS = "操作系统:" + m.opsys;
+    client.Screen = "屏幕:" + m.screen;
     if (visitor == curVisitor_) events_.ClientInfo.Raise();
 }
 
@@ -49,7 +50,7 @@ void BusinessAgent::Apply(OrderInfo& m) {
             LogDropped(m, visitorId);
             continue;
         }
-        visitor->Orders[visitorId] = rows;
+        visitor->EditDetails().Orders[visitorId] = rows;
     }
 }
 
@@ -128,19 +129,20 @@ void BusinessAgent::Apply(TrustfulVisitorGroup& m) {
         }
         visitor->Kind = 1;
         visitor->SetUserID(entry.uid);
-        visitor->TrustedVid = entry.vid;
-        visitor->TrustedCity = entry.city;
-        visitor->Corp = entry.corp;
-        visitor->TrustedLoginName = entry.lna;
-        visitor->LoginType = entry.lty;
+        Visitor::DetailPart& details = visitor->EditDetails();
+        details.TrustedVid = entry.vid;
+        details.TrustedCity = entry.city;
+        details.Corp = entry.corp;
+        details.TrustedLoginName = entry.lna;
+        details.LoginType = entry.lty;
         visitor->TrustedName = entry.vna;
-        visitor->Products = entry.products;
-        visitor->UserMemo = entry.usermemo;
-        visitor->InstallAddr = entry.installaddr;
-        visitor->TrustLevel = entry.gra;
-        visitor->CertificateNum = entry.certificatenum;
-        visitor->UserType = entry.ty;
-        if (!entry.business.empty()) visitor->Business = entry.business;
+        details.Products = entry.products;
+        details.UserMemo = entry.usermemo;
+        details.InstallAddr = entry.installaddr;
+        details.TrustLevel = entry.gra;
+        details.CertificateNum = entry.certificatenum;
+        details.UserType = entry.ty;
+        if (!entry.business.empty()) details.Business = entry.business;
         if (visitor->CurChat && visitor->CurChat->GetOp() == GetOwnOperator()) {
             if (entry.bs)
                 visitor->CurChat->AddLine(

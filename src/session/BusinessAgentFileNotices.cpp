@@ -174,7 +174,7 @@ void BusinessAgent::Apply(EndCoBrowser& m) {
                                       (m.etp == 0 ? "拒绝接受协同浏览。" : "关闭了协同浏览窗口。") +
                                       "</font>");
     visitor->CoBrowsing = false;
-    visitor->CoBrowseId.clear();
+    visitor->EditDetails().CoBrowseId.clear();
     events_.EndCoBrowser.Raise(visitor, m.etp);
     if (FindVisitor(m.vid) == visitor) NotifyChatChanged(*visitor);
     events_.HelpBrowseChanged.Raise("", false, m.vid);

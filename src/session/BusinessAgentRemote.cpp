@@ -70,11 +70,12 @@ void BusinessAgent::ActionRemoteStep(int32_t step, int32_t type) {
     // numbers, so company IDs with ":" work).
     std::string text;
     try {
-        visitor->RemoteHelpID =
+        Visitor::DetailPart& details = visitor->EditDetails();
+        details.RemoteHelpID =
             ownOperator_->OperatorID + companyId_ + std::to_string(RandomBelow1000());
-        visitor->RemoteHelpSum = RandomDecimal(128);
-        const std::string pass = CMd5A().MD5String(visitor->RemoteHelpSum);
-        text = "&server=" + PcHelpUrl + "&port=8080&id=" + visitor->RemoteHelpID + "&pass=" + pass;
+        details.RemoteHelpSum = RandomDecimal(128);
+        const std::string pass = CMd5A().MD5String(details.RemoteHelpSum);
+        text = "&server=" + PcHelpUrl + "&port=8080&id=" + details.RemoteHelpID + "&pass=" + pass;
     } catch (const std::exception& e) {
         // Without fresh credentials nothing is sent.
         Log().Error("BusinessAgent::ActionRemoteStep", e.what());

@@ -297,7 +297,7 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
                 AddOwnLine(visitor, std::string(OutboundText::kCoBrowseEnded), false);
                 events_.CurChatChanged.Raise();
                 visitor->CoBrowsing = false;
-                visitor->CoBrowseId.clear();
+                visitor->EditDetails().CoBrowseId.clear();
             }
             events_.HelpBrowseChanged.Raise("", false, id);
             break;
@@ -425,7 +425,7 @@ void BusinessAgent::OnCoBrowseStarted(LMUpMessage& command, int32_t result) {
         AddOwnLine(visitor, std::string(OutboundText::kCoBrowseStarted), false);
         events_.CurChatChanged.Raise();
         visitor->CoBrowsing = true;
-        visitor->CoBrowseId = cbId;
+        visitor->EditDetails().CoBrowseId = cbId;
     }
     events_.HelpBrowseChanged.Raise(cbId, true, id);
 }

@@ -35,7 +35,7 @@ void BusinessAgent::Apply(WaitForAcceptInfo& m) {
     if (!visitor) return;
     visitor->EnterTime = m.etm;
     visitor->VisitorType = m.vtp;
-    visitor->Card.Name = m.vna;
+    visitor->SetCardName(m.vna);
     visitor->Ckid = m.ckid;
     visitor->Tms = m.tms;
     visitor->IP = m.ip;
@@ -91,8 +91,8 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     Operator* me = GetOwnOperator();
     const int64_t tm = m.GetTm();
     visitor->VisitorType = e.vtp;
-    visitor->Card.Name = IsBlankText(e.vna) ? e.vid : e.vna;
-    visitor->TrustedName = visitor->Card.Name;
+    visitor->SetCardName(IsBlankText(e.vna) ? e.vid : e.vna);
+    visitor->TrustedName = visitor->CardName();
     // The chat's own name replaced the stored card's; the card is read again when the
     // visitor is next shown, so a card read while the visitor waited does not stay hidden.
     visitor->CardRequested = false;
@@ -102,9 +102,8 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     visitor->IP = e.ip;
     SetPlace(*visitor, e.cou, e.pvc, e.ct);
     visitor->QuestionType = e.q;
-    visitor->ChatSubject.clear();
+    visitor->ClearChatEvaluation();
     visitor->ChatGrade = 0;
-    visitor->ChatMemo.clear();
     visitor->Evaluated = false;
     visitor->EnterUrl = e.enterUrl;
     visitor->Ser = e.ser;
@@ -218,7 +217,7 @@ void BusinessAgent::Apply(SurferInfo& m) {
     if (!visitor) return;
     if (!known) visitor->EnterTime = m.etm;
     visitor->VisitorType = m.vtp;
-    visitor->Card.Name = m.vna;
+    visitor->SetCardName(m.vna);
     visitor->Ckid = m.ckid;
     visitor->Tms = m.tms;
     visitor->IP = m.ip;
@@ -268,8 +267,8 @@ void BusinessAgent::Apply(PersonLogoutOrNotExistInfo& m) {
                         if (!visitor->Evaluated)
                             QueueEvaluation(visitor->ID, visitor->GetRawRecordID(), visitor->Ckid,
                                             visitor->GetDisplayName(), visitor->QuestionType,
-                                            visitor->ChatGrade, visitor->ChatMemo,
-                                            visitor->ChatSubject, false);
+                                            visitor->ChatGrade, visitor->Details().ChatMemo,
+                                            visitor->Details().ChatSubject, false);
                         visitor->WrittenFlag = false;
                     }
                 }

@@ -231,8 +231,8 @@ ChatControlInput ChatControlInputFor(const BusinessAgent& agent, const Visitor& 
     in.coBrowsing = visitor.CoBrowsing;
     in.displayName = visitor.GetDisplayName();
     in.loginName = visitor.LoginName;
-    in.userType = visitor.UserType;
-    in.marketingType = visitor.Business;
+    in.userType = visitor.Details().UserType;
+    in.marketingType = visitor.Details().Business;
     in.pickFlag = pickFlag;
     const Operator* me = agent.GetOwnOperator();
     if (me) {

@@ -22,7 +22,7 @@ std::optional<RecordSessionView::VisitorInfo> SessionRecordView::FindVisitor(
     info.userId = v->GetUserID();
     info.serverUrl = v->ServerUrl;
     info.currentChatRecordId = v->GetRawRecordID();
-    info.card = v->Card;
+    info.card = v->Card();
     return info;
 }
 
@@ -62,13 +62,13 @@ std::optional<ChatDetail> SessionRecordView::FindChatRecord(const std::string& v
                                                             const std::string& chatId) const {
     const Visitor* v = Find(visitorId);
     if (!v) return std::nullopt;
-    auto it = v->ChatDetails.find(chatId);
-    if (it == v->ChatDetails.end()) return std::nullopt;
+    auto it = v->Details().ChatDetails.find(chatId);
+    if (it == v->Details().ChatDetails.end()) return std::nullopt;
     return it->second;
 }
 
 void SessionRecordView::SetCard(const std::string& visitorId, const ContactDetail& card) {
-    if (Visitor* v = Find(visitorId)) v->Card = card;
+    if (Visitor* v = Find(visitorId)) v->SetCard(card);
 }
 
 void SessionRecordView::SetChats(const std::string& visitorId, std::vector<ChatDesc> chats) {
@@ -76,23 +76,23 @@ void SessionRecordView::SetChats(const std::string& visitorId, std::vector<ChatD
 }
 
 void SessionRecordView::SetChatRecord(const std::string& visitorId, const ChatDetail& chat) {
-    if (Visitor* v = Find(visitorId)) v->ChatDetails[chat.ChatId] = chat;
+    if (Visitor* v = Find(visitorId)) v->EditDetails().ChatDetails[chat.ChatId] = chat;
 }
 
 void SessionRecordView::EraseChatRecord(const std::string& visitorId, const std::string& chatId) {
-    if (Visitor* v = Find(visitorId)) v->ChatDetails.erase(chatId);
+    if (Visitor* v = Find(visitorId)) v->EditDetails().ChatDetails.erase(chatId);
 }
 
 void SessionRecordView::ClearChatRecords(const std::string& visitorId) {
-    if (Visitor* v = Find(visitorId)) v->ChatDetails.clear();
+    if (Visitor* v = Find(visitorId)) v->EditDetails().ChatDetails.clear();
 }
 
 void SessionRecordView::SetCurrentChatEvaluation(const std::string& visitorId,
                                                  const std::string& subject,
                                                  const std::string& comment, int grade) {
     if (Visitor* v = Find(visitorId)) {
-        v->ChatSubject = subject;
-        v->ChatMemo = comment;
+        v->EditDetails().ChatSubject = subject;
+        v->EditDetails().ChatMemo = comment;
         v->ChatGrade = grade;
     }
 }
@@ -100,9 +100,9 @@ void SessionRecordView::SetCurrentChatEvaluation(const std::string& visitorId,
 void SessionRecordView::SetChatPaging(const std::string& visitorId, int total, int pageCount,
                                       int currentPage) {
     if (Visitor* v = Find(visitorId)) {
-        v->ChatDescTotal = total;
-        v->ChatDescPageCount = pageCount;
-        v->ChatDescPage = currentPage;
+        v->EditDetails().ChatDescTotal = total;
+        v->EditDetails().ChatDescPageCount = pageCount;
+        v->EditDetails().ChatDescPage = currentPage;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "session/Visitor.h"
 
+#include <algorithm>
+
 #include "session/Activity.h"
 #include "util/VelquinHelper.h"
 
@@ -16,8 +18,45 @@ Visitor::~Visitor() {
 }
 
 const std::string& Visitor::GetDisplayName() const {
-    const std::string& candidate = Kind == 1 ? TrustedName : Card.Name;
+    const std::string& candidate = Kind == 1 ? TrustedName : cardName_;
     return VelquinHelper::IsNotBlank(candidate) ? candidate : ID;
+}
+
+const Visitor::DetailPart& Visitor::Details() const {
+    static const DetailPart kNone;
+    return details_ ? *details_ : kNone;
+}
+
+Visitor::DetailPart& Visitor::EditDetails() {
+    if (!details_) details_ = std::make_unique<DetailPart>();
+    return *details_;
+}
+
+void Visitor::ClearChatEvaluation() {
+    if (!details_) return;
+    details_->ChatSubject.clear();
+    details_->ChatMemo.clear();
+}
+
+void Visitor::SetCardName(std::string name) {
+    if (card_) card_->Name = name;
+    cardName_ = std::move(name);
+}
+
+const ContactDetail& Visitor::Card() const {
+    if (!card_) {
+        card_ = std::make_unique<ContactDetail>();
+        card_->Name = cardName_;
+    }
+    return *card_;
+}
+
+void Visitor::SetCard(ContactDetail card) {
+    cardName_ = card.Name;
+    if (card_)
+        *card_ = std::move(card);
+    else
+        card_ = std::make_unique<ContactDetail>(std::move(card));
 }
 
 std::string Visitor::GetRecordID() const {
@@ -44,25 +83,36 @@ void Visitor::SetChatDescs(std::vector<ChatDesc> descs) {
         for (const ChatDesc& desc : ChatDescs) index_->AddRecord(desc.ChatId, *this);
 }
 
+VisitorIndex::Carriers::iterator VisitorIndex::Position(Carriers& carriers,
+                                                        const std::string& visitorId) {
+    return std::lower_bound(carriers.begin(), carriers.end(), visitorId,
+                            [](const std::pair<Visitor*, int>& carrier, const std::string& id) {
+                                return carrier.first->ID < id;
+                            });
+}
+
 void VisitorIndex::Add(Postings& postings, const std::string& value, Visitor& visitor) {
     auto it = postings.carriers.try_emplace(value).first;
-    auto& carrier = it->second[visitor.ID];
-    carrier.first = &visitor;
-    ++carrier.second;
-    postings.first.Set(it->first, it->second.begin()->second.first);
+    Carriers& carriers = it->second;
+    auto at = Position(carriers, visitor.ID);
+    if (at == carriers.end() || at->first->ID != visitor.ID) at = carriers.insert(at, {nullptr, 0});
+    at->first = &visitor;
+    ++at->second;
+    postings.first.Set(it->first, carriers.front().first);
 }
 
 void VisitorIndex::Remove(Postings& postings, const std::string& value, const Visitor& visitor) {
     auto it = postings.carriers.find(value);
     if (it == postings.carriers.end()) return;
-    auto entry = it->second.find(visitor.ID);
-    if (entry == it->second.end()) return;
-    if (--entry->second.second <= 0) it->second.erase(entry);
-    if (it->second.empty()) {
+    Carriers& carriers = it->second;
+    auto at = Position(carriers, visitor.ID);
+    if (at == carriers.end() || at->first->ID != visitor.ID) return;
+    if (--at->second <= 0) carriers.erase(at);
+    if (carriers.empty()) {
         postings.first.Erase(value);
         postings.carriers.erase(it);
     } else {
-        postings.first.Set(it->first, it->second.begin()->second.first);
+        postings.first.Set(it->first, carriers.front().first);
     }
 }
 

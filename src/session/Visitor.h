@@ -9,6 +9,7 @@
 
 #include "crm/RecordTypes.h"
 #include "session/TextKeyTable.h"
+#include "util/SharedText.h"
 
 namespace Kestrum::Velquin {
 
@@ -23,6 +24,10 @@ class VisitorIndex;
 //
 // The user ID, the current record ID and the stored-chat summaries are searched by the
 // session's lookups, which keep an index of them: they change only through their setters.
+//
+// The texts that repeat across visitors (place, language, entry and referrer, server,
+// page title, the chat's entry details) are SharedTexts: a console holds thousands of
+// visitors, most of them from a few places through a few pages.
 class Visitor : public std::enable_shared_from_this<Visitor> {
 public:
     // One visited page.
@@ -41,6 +46,37 @@ public:
         friend bool operator==(const ClientInfo&, const ClientInfo&) = default;
     };
     using OrderRow = std::map<std::string, std::string>;
+    // What only some visitors carry: a trusted customer's details, orders, stored chat
+    // records, the chat's evaluation, co-browse and remote-help state. Kept apart and made
+    // on the first write, so the thousands of visitors that never need it do not hold it.
+    struct DetailPart {
+        std::string UserType;
+        std::string TrustedMemo;
+        std::map<std::string, std::vector<OrderRow>> Orders;
+        std::string UnsentInput;
+        int32_t ChatDescPage = 0;
+        int32_t ChatDescTotal = 0;
+        int32_t ChatDescPageCount = 0;
+        std::map<std::string, ChatDetail> ChatDetails;
+        std::string ChatSubject;
+        std::string ChatMemo;
+        std::string TrustedVid;
+        std::string TrustedCity;
+        std::string Corp;
+        std::string TrustedLoginName;
+        std::string LoginType;
+        std::string Products;
+        std::string UserMemo;
+        std::string InstallAddr;
+        int32_t TrustLevel = 0;
+        std::string CertificateNum;
+        ClientInfo Client;
+        // The co-browse ID the server gave the running co-browse (kept for ending it).
+        std::string CoBrowseId;
+        std::string Business;
+        std::string RemoteHelpID;
+        std::string RemoteHelpSum;
+    };
 
     explicit Visitor(std::string id);
     // Keeps the visitor's last display name and ID in its chats, which outlive it.
@@ -58,6 +94,19 @@ public:
     int32_t GetState() const { return State; }
     int32_t GetPrevState() const { return PrevState; }
 
+    // The rarely used part: read as empty defaults until the first EditDetails().
+    const DetailPart& Details() const;
+    DetailPart& EditDetails();
+    // Clears the chat's evaluation texts without making the rarely used part.
+    void ClearChatEvaluation();
+
+    // The visitor's contact card. Every visitor has a name; the whole card is made only
+    // when it is read or stored (the card and record windows), its name kept in step.
+    const std::string& CardName() const { return cardName_; }
+    void SetCardName(std::string name);
+    const ContactDetail& Card() const;
+    void SetCard(ContactDetail card);
+
     // --- the indexed fields ---
     const std::string& GetUserID() const { return UserID; }
     void SetUserID(std::string userId);
@@ -70,24 +119,21 @@ public:
     int32_t Kind = 0;                      // 1 a trusted customer
     const std::string ID;
     std::string IP;
-    std::string Location;
-    std::string Ser;
-    std::string Key;
-    std::string Ref;
-    std::string UserType;
-    std::string TrustedMemo;
-    std::string StateKey = "3-2";
-    std::string EnterUrl;
-    std::string Cn;
-    std::string Alias;
-    std::string Page;
-    std::string ShopID;
-    std::string ChannelType;
-    std::string VersionCode;
+    Util::SharedText Location;
+    Util::SharedText Ser;
+    Util::SharedText Key;
+    Util::SharedText Ref;
+    Util::SharedText StateKey = "3-2";
+    Util::SharedText EnterUrl;
+    Util::SharedText Cn;
+    Util::SharedText Alias;
+    Util::SharedText Page;
+    Util::SharedText ShopID;
+    Util::SharedText ChannelType;
+    Util::SharedText VersionCode;
     bool WrittenFlag = false;
-    std::string ServerUrl;
-    std::string LoginName;
-    std::map<std::string, std::vector<OrderRow>> Orders;
+    Util::SharedText ServerUrl;
+    Util::SharedText LoginName;
     // The activities belong to the session object's ActivityList.
     std::vector<VisitingActivity*> VisitList;
     std::vector<ChattingActivity*> PastChats;
@@ -99,52 +145,28 @@ public:
     int64_t UnansweredSince2 = 0;
     int64_t LeaveTime = -1;
     int64_t RequestWaitSeconds = 0;
-    std::string UnsentInput;
     int32_t NewMessageCount = 0;
-    std::string CurPageTitle;
-    std::string Language;
+    Util::SharedText CurPageTitle;
+    Util::SharedText Language;
     int32_t VisitorType = 3;
     int32_t Tms = 0;
     bool CardRequested = false;
     std::string Ckid;
-    ContactDetail Card;
-    int32_t ChatDescPage = 0;
-    int32_t ChatDescTotal = 0;
-    int32_t ChatDescPageCount = 0;
-    std::map<std::string, ChatDetail> ChatDetails;
-    std::string ChatSubject;
     int32_t ChatGrade = 5;
-    std::string ChatMemo;
-    std::string Country;
-    std::string Province;
-    std::string City;
-    std::string TrustedVid;
-    std::string TrustedCity;
-    std::string Corp;
-    std::string TrustedLoginName;
-    std::string LoginType;
+    Util::SharedText Country;
+    Util::SharedText Province;
+    Util::SharedText City;
     std::string TrustedName;
-    std::string Products;
-    std::string UserMemo;
-    std::string InstallAddr;
-    int32_t TrustLevel = 0;
-    std::string CertificateNum;
     bool Evaluated = false;
-    std::string QuestionType;
-    ClientInfo Client;
+    Util::SharedText QuestionType;
     bool UnansweredLine = false;
     bool NewChat = false;
     bool CoBrowsing = false;
-    // The co-browse ID the server gave the running co-browse (kept for ending it).
-    std::string CoBrowseId;
     int32_t AutoMessageCount = 0;
-    std::string Business;
     bool Inserted = false;
     bool TakenOver = false;
     bool QuestionnaireSent = false;
     bool InfoFormSent = false;
-    std::string RemoteHelpID;
-    std::string RemoteHelpSum;
 
 private:
     friend class BusinessAgent;
@@ -156,6 +178,9 @@ private:
     std::string RecordID = "-1";
     std::vector<ChatDesc> ChatDescs;
     VisitorIndex* index_ = nullptr;  // the session's index while the visitor is in its map
+    std::unique_ptr<DetailPart> details_;
+    std::string cardName_;
+    mutable std::unique_ptr<ContactDetail> card_;  // made by the first Card() or SetCard()
 };
 
 // The session's index of the visitors' IDs, user IDs and record IDs (current and stored),
@@ -176,15 +201,18 @@ public:
 
 private:
     friend class Visitor;
-    // Per value: the visitors that carry it by ID (in key order), each with the number of
-    // times it carries it; and the first of them for the lookups.
-    using Carriers = std::map<std::string, std::pair<Visitor*, int>>;
+    // Per value: the visitors that carry it, in key (visitor ID) order, each with the number
+    // of times it carries it; and the first of them for the lookups. Nearly every value has
+    // one carrier, so a small sorted vector rather than a map node per carrier.
+    using Carriers = std::vector<std::pair<Visitor*, int>>;
     struct Postings {
         std::unordered_map<std::string, Carriers> carriers;
         TextKeyTable<32> first;  // long keys kept by `carriers`
     };
     static void Add(Postings& postings, const std::string& value, Visitor& visitor);
     static void Remove(Postings& postings, const std::string& value, const Visitor& visitor);
+    // Where the visitor's ID stands (or would stand) among the carriers.
+    static Carriers::iterator Position(Carriers& carriers, const std::string& visitorId);
     void AddRecord(const std::string& recordId, Visitor& visitor);
     void RemoveRecord(const std::string& recordId, const Visitor& visitor);
 

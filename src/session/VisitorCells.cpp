@@ -118,20 +118,20 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
     c[VisitorId] = v.ID;
     if (v.Kind == 1) {
         c[Name] = v.TrustedName;
-        c[LoginType] = v.LoginType;
-        c[City] = v.TrustedCity;
-        c[Products] = v.Products;
-        c[UserType] = v.UserType;
-        c[Corp] = v.Corp;
-        c[InstallAddr] = v.InstallAddr;
-        c[Memo] = v.UserMemo;
-        c[CertificateNum] = v.CertificateNum;
-        c[LoginName] = v.TrustedLoginName;
-        c[Phone] = v.TrustedLoginName;
-        if (v.TrustLevel >= context.TrustLevelThreshold && context.FlagColumnShown)
+        c[LoginType] = v.Details().LoginType;
+        c[City] = v.Details().TrustedCity;
+        c[Products] = v.Details().Products;
+        c[UserType] = v.Details().UserType;
+        c[Corp] = v.Details().Corp;
+        c[InstallAddr] = v.Details().InstallAddr;
+        c[Memo] = v.Details().UserMemo;
+        c[CertificateNum] = v.Details().CertificateNum;
+        c[LoginName] = v.Details().TrustedLoginName;
+        c[Phone] = v.Details().TrustedLoginName;
+        if (v.Details().TrustLevel >= context.TrustLevelThreshold && context.FlagColumnShown)
             row.ImportantFlag = true;
     } else {
-        c[Name] = v.Card.Name;
+        c[Name] = v.CardName();
     }
     c[Count] = std::to_string(v.Tms);
     c[IP] = v.IP;
@@ -139,8 +139,8 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
     c[EnterTime] = ServerClockText(v.EnterTime);
     row.EnterTimeMs = v.EnterTime;
     // The entry link shows the page's alias; only an http(s) address is drawn as a link.
-    const std::string link = v.EnterUrl.empty() ? std::string() : v.Alias;
-    c[CurrentPage] = v.CurPageTitle.empty() ? link : v.CurPageTitle;
+    const std::string link = v.EnterUrl.empty() ? std::string() : v.Alias.str();
+    c[CurrentPage] = v.CurPageTitle.empty() ? link : v.CurPageTitle.str();
     c[Language] = v.Language;
     c[RecordId] = v.GetRecordID();
     const int state = v.GetState();
@@ -151,7 +151,7 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
     }
     c[EntryPage] = link;
     row.EntryUrl =
-        !v.EnterUrl.empty() && Util::IsWebAddress(v.EnterUrl) ? v.EnterUrl : std::string();
+        !v.EnterUrl.empty() && Util::IsWebAddress(v.EnterUrl) ? v.EnterUrl.str() : std::string();
     c[Referrer] = v.Ref;
     if (context.Edition == 9) c[CodeGroup] = v.Cn;
     // The keyword is written once, and only beside a known engine's picture.

@@ -27,7 +27,7 @@ protected:
         AppConfig::ConfigModule::Load();
         me = LogIn("me", true);
         v1 = MakeVisitor("v1", 2);
-        v1->Card.Name = "<b>张</b>";
+        v1->SetCardName("<b>张</b>");
         OpenChat(*v1, me);
         agent->SetCurVisitor(v1);
         channel->posted.clear();

@@ -17,7 +17,7 @@ class ChatTabsTest : public Kestrum::Test::SessionFixture {
 protected:
     Visitor* Add(const std::string& id, int state, const std::string& name = "") {
         Visitor* v = MakeVisitor(id, state);
-        v->Card.Name = name;
+        v->SetCardName(name);
         visitors_[id] = v;
         return v;
     }
@@ -71,7 +71,7 @@ TEST_F(ChatTabsTest, ActivationPicksOwnTabNewMonitoredTabOrHomePage) {
         EXPECT_EQ(tabs.Tabs().size(), t.count) << t.name;
     }
     // Activation refreshes the caption from the current name.
-    a->Card.Name = "甲2";
+    a->SetCardName("甲2");
     tabs.Activate(a);
     EXPECT_EQ(tabs.Tabs()[0].caption, "甲2");
     // Picking a tab gives its visitor; the home page none.

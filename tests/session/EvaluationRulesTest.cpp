@@ -18,7 +18,7 @@ protected:
                         const std::string& name = {}) {
         Visitor* v = agent.AddVisitor(id);
         v->SetRecordID(recordId);
-        v->Card.Name = name;
+        v->SetCardName(name);
         return v;
     }
     TWaitForEvalue* Submitted(const std::string& visitorId, const std::string& key, bool sms,

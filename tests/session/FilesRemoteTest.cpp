@@ -208,24 +208,24 @@ TEST_F(FilesRemote, TwoRemoteStepsGiveDifferentOneTimeCredentials) {
     agent->SetCompanyId("12:34");
     agent->PcHelpUrl = "help.example";
     agent->ActionRemoteStep(2, 1);
-    const std::string firstId = v1->RemoteHelpID;
-    const std::string firstSum = v1->RemoteHelpSum;
+    const std::string firstId = v1->Details().RemoteHelpID;
+    const std::string firstSum = v1->Details().RemoteHelpSum;
     agent->ActionRemoteStep(2, 1);
     ASSERT_EQ(channel->posted.size(), 2u) << "a company ID with \":\" works";
-    EXPECT_NE(v1->RemoteHelpSum, firstSum);
-    EXPECT_EQ(v1->RemoteHelpID.rfind("me12:34", 0), 0u);
+    EXPECT_NE(v1->Details().RemoteHelpSum, firstSum);
+    EXPECT_EQ(v1->Details().RemoteHelpID.rfind("me12:34", 0), 0u);
     EXPECT_EQ(firstId.rfind("me12:34", 0), 0u);
-    EXPECT_GE(v1->RemoteHelpSum.size(), 20u) << "a 128-bit number";
+    EXPECT_GE(v1->Details().RemoteHelpSum.size(), 20u) << "a 128-bit number";
     // The ID ends in a random number below 1000; the sum is a decimal number.
-    const std::string tail = v1->RemoteHelpID.substr(7);
+    const std::string tail = v1->Details().RemoteHelpID.substr(7);
     EXPECT_TRUE(!tail.empty() && tail.size() <= 3 &&
                 tail.find_first_not_of("0123456789") == std::string::npos)
-        << v1->RemoteHelpID;
-    EXPECT_EQ(v1->RemoteHelpSum.find_first_not_of("0123456789"), std::string::npos);
-    EXPECT_LE(v1->RemoteHelpSum.size(), 39u) << "at most 2^128 - 1";
+        << v1->Details().RemoteHelpID;
+    EXPECT_EQ(v1->Details().RemoteHelpSum.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_LE(v1->Details().RemoteHelpSum.size(), 39u) << "at most 2^128 - 1";
     const auto& step = static_cast<const RemoteStep&>(*channel->posted[1]);
-    EXPECT_EQ(step.GetText(), "&server=help.example&port=8080&id=" + v1->RemoteHelpID +
-                                  "&pass=" + CMd5A().MD5String(v1->RemoteHelpSum));
+    EXPECT_EQ(step.GetText(), "&server=help.example&port=8080&id=" + v1->Details().RemoteHelpID +
+                                  "&pass=" + CMd5A().MD5String(v1->Details().RemoteHelpSum));
     EXPECT_EQ(step.GetStep(), 2);
     // The credentials never reach the log.
     const std::string logged = MaskSecrets(step.GetUrl() + "&next=1");

@@ -75,7 +75,7 @@ protected:
         op = MakeOperator("o2", 1);
         op->Name = "Bo & co";
         visitor = MakeVisitor("v1");
-        visitor->Card.Name = "Ann";
+        visitor->SetCardName("Ann");
     }
     void TearDown() override {
         Velquin::AppConfig::ConfigModule::Unload();
@@ -174,7 +174,7 @@ TEST_F(HistoryAndInvitation, HistoryOfAnUnknownVisitorOrOperatorChangesNothing) 
 // Hostile names and lines in a history: the rendered chat holds no active markup.
 TEST_F(HistoryAndInvitation, HostileHistoryLeavesNoActiveMarkup) {
     op->Name = "<script>alert(1)</script>";
-    visitor->Card.Name = "<img src=x onerror=alert(1)>";
+    visitor->SetCardName("<img src=x onerror=alert(1)>");
     agent->SetVisitorState(visitor, 18);
     OpenChat(*visitor, op);
     Feed(R"~(<r><m tp="828" tm="1" vid="v1" oid="o2">)~"

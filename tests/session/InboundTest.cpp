@@ -390,7 +390,7 @@ TEST_F(Inbound, ForcedCloseStopsApplyingMessages) {
 TEST_F(Inbound, ReceivedFilesMakeSafeLines) {
     LogIn("me", true);
     Visitor* v = MakeVisitor("v1", 2);
-    v->Card.Name = "Ann";
+    v->SetCardName("Ann");
     OpenChat(*v, agent->GetOwnOperator());
     Feed(
         R"(<r><m tp="835" tm="1" fsz="10" act="0" ptp="2" pid="v1" fna="a.png" furl="https://f/a.png"/></r>)");
@@ -427,7 +427,7 @@ TEST_F(Inbound, DirectionControlsInLinesAndFileNamesTurnNothingAround) {
     LogIn("me", true);
     MakeOperator("o2", 1);
     Visitor* v = MakeVisitor("v1", 2);
-    v->Card.Name = "Ann";
+    v->SetCardName("Ann");
     OpenChat(*v, agent->GetOwnOperator());
     std::string notice;
     Util::EventBinding binding;
@@ -503,6 +503,42 @@ TEST_F(Inbound, LibraryCachesReadAsideAndStayInsideTheirFolder) {
     agent->SetCompanyId("../../x");
     const std::string hostile = agent->GetCachePath(0);
     EXPECT_TRUE(hostile.empty() || Velquin::LibraryCache::IsInside(hostile)) << hostile;
+}
+
+// Browsing visitors and those the chat lists of colleagues bring (thousands in a busy
+// console) hold no rarely used part, and share their repeated texts; a trusted visitor's
+// details make the part and reach the grid's fields.
+TEST_F(Inbound, OnlyVisitorsWithRareDetailsHoldThem) {
+    LogIn("me", true);
+    MakeOperator("op2", 1);
+    const std::string place = R"( cou="中国" pvc="江苏" ct="苏州" lan="zh-cn")";
+    Feed(
+        R"(<r><m tp="803" tm="1" etm="1" wtm="1" vid="b1" vtp="2" vna="访客1")" + place +
+        R"(/><m tp="817" tm="2" vid="b1" act="0" url="http://www.example.com/list.html" na="产品中心" ser="baidu" key="手机" ref="http://www.example.com/" cn=""/></r>)");
+    Feed(
+        R"(<r><m tp="802" tm="3" vid="c1" vna="访客2" vtp="3" oid="op2" stm="1" ip="1.2.3.4")" +
+        place +
+        R"( mid="rec-c1" q="" enterUrl="http://www.example.com/list.html" ser="baidu" key="手机" ref="http://www.example.com/" alias="示例网店" page="" shopid="s1" cn="" lna="" channelType="web" versionCode="1" poid=""/></r>)");
+    const Visitor none("none");  // its detail part is the shared empty one
+    Visitor* browsing = agent->FindVisitor("b1");
+    Visitor* chatting = agent->FindVisitor("c1");
+    ASSERT_TRUE(browsing && chatting && chatting->CurChat);
+    for (const Visitor* v : {browsing, chatting}) {
+        EXPECT_EQ(&v->Details(), &none.Details()) << v->ID;
+        EXPECT_EQ(v->City, "苏州") << v->ID;
+        EXPECT_EQ(v->Language, "zh-cn") << v->ID;
+    }
+    EXPECT_EQ(chatting->CardName(), "访客2");
+    EXPECT_EQ(browsing->City.data(), chatting->City.data()) << "one pooled copy";
+    EXPECT_EQ(chatting->ServerUrl.data(), browsing->ServerUrl.data());
+
+    Feed(
+        R"(<r><m tp="844" tm="4" vid="c1" vna="Known" uid="u2" city="SZ" ty="vip" corp="ACME" lna="known" lty="t" products="p1" usermemo="memo" installaddr="addr" certificatenum="c123" business="sale#" gra="5" bs="1"/></r>)");
+    EXPECT_NE(&chatting->Details(), &none.Details());
+    EXPECT_EQ(std::make_tuple(chatting->Details().Corp, chatting->Details().TrustedCity,
+                              chatting->Details().TrustLevel, chatting->Details().Business),
+              std::make_tuple(std::string("ACME"), std::string("SZ"), 5, std::string("sale")));
+    EXPECT_EQ(&browsing->Details(), &none.Details());
 }
 
 }  // namespace

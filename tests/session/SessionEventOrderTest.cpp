@@ -304,7 +304,7 @@ TEST_F(SessionEventOrder, AListenerMayEraseTheVisitorItIsToldAbout) {
         SetUp();
         Visitor* v = MakeVisitor("v", 0);
         ChattingActivity* chat = OpenChat(*v);
-        v->Card.Name = "Ann";
+        v->SetCardName("Ann");
         if (std::string(c.event) != "CurVisitorChanged" && std::string(c.event) != "CurChatChanged")
             agent->SetCurVisitor(v);
         std::weak_ptr<Visitor> watch = v->weak_from_this();

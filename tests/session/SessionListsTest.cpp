@@ -67,7 +67,7 @@ TEST_F(NavigationLines, ByKind) {
     int n = 0;
     for (const Case& c : cases) {
         Visitor* visitor = MakeVisitor("V" + std::to_string(++n), c.state);
-        visitor->Card.Name = "Ann";
+        visitor->SetCardName("Ann");
         visitor->NewMessageCount = c.newMessages;
         if (c.openChat) OpenChat(*visitor, op);
         TNavigationList list(c.kind);
@@ -86,7 +86,7 @@ TEST(TNavigationList, UpdatesRemovalsAndSummary) {
     EXPECT_EQ(chatting.Lines(), Strings{"与访客 V1 对话中(2条新消息)"});
     TNavigationList requesting(TNavigationList::kRequesting);
     requesting.AddOrUpdateVisitor(visitor.get());
-    visitor->Card.Name = "Ann";
+    visitor->SetCardName("Ann");
     requesting.AddOrUpdateVisitor(visitor.get());  // other kinds keep it
     EXPECT_EQ(requesting.Lines(), Strings{"访客 V1 请求对话"});
     Visitor variant("v1");

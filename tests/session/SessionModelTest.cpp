@@ -162,7 +162,7 @@ TEST_F(SessionModel, DisplayNamesAndRecordIds) {
         Visitor v("v1");
         v.Kind = c.kind;
         v.TrustedName = c.trustedName;
-        v.Card.Name = c.cardName;
+        v.SetCardName(c.cardName);
         EXPECT_EQ(v.GetDisplayName(), c.expected);
         EXPECT_EQ(v.GetShowName(), c.expected);
     }
@@ -172,6 +172,35 @@ TEST_F(SessionModel, DisplayNamesAndRecordIds) {
     EXPECT_EQ(fresh.StateKey, "3-2");
     fresh.SetRecordID("88");
     EXPECT_EQ(fresh.GetRecordID(), "88");
+}
+
+// The card is made only when read or stored; its name and the visitor's card name stay one
+// value whichever is written, and a window holding the card sees what is stored later.
+TEST_F(SessionModel, TheCardAndTheCardNameStayInStep) {
+    Visitor v("v1");
+    v.SetCardName("Ann");
+    const ContactDetail& shown = v.Card();
+    EXPECT_EQ(shown.Name, "Ann");
+    EXPECT_EQ(shown.ContactId, "-1") << "a card never stored has the defaults";
+
+    v.SetCardName("Bea");
+    EXPECT_EQ(shown.Name, "Bea");
+    ContactDetail stored;
+    stored.ContactId = "card-7";
+    stored.Name = "Cy";
+    stored.Phone1 = "123";
+    v.SetCard(stored);
+    EXPECT_EQ(&v.Card(), &shown) << "the card stays where a window holds it";
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(v.CardName(), "Cy");
+    EXPECT_EQ(v.GetDisplayName(), "Cy");
+
+    Visitor fresh("v2");
+    ContactDetail first;
+    first.Name = "Dee";
+    fresh.SetCard(first);  // stored before it was ever read
+    EXPECT_EQ(fresh.CardName(), "Dee");
+    EXPECT_EQ(fresh.Card(), first);
 }
 
 TEST_F(SessionModel, OfflineVisitorsLeaveOnlyWithoutPendingEvaluations) {
@@ -266,8 +295,8 @@ TEST_F(SessionModel, ChatHtmlOfEveryKind) {
     Operator* op = MakeOperator("7");
     op->Name = "Op<b>";
     Visitor* v = MakeVisitor("v1");
-    v->Card.Name = "V'\"<i>";
-    const std::string name = HtmlEscape(v->Card.Name);
+    v->SetCardName("V'\"<i>");
+    const std::string name = HtmlEscape(v->CardName());
     struct Case {
         const char* label;
         bool withOp;
@@ -361,7 +390,7 @@ TEST_F(SessionModel, HostileTextsStayText) {
     const std::string names[] = {"<script>x()</script>", "a'\"b", std::string("\xff\xfe<b>", 5),
                                  "@Pc@33Accept"};
     for (const std::string& name : names) {
-        v->Card.Name = name;
+        v->SetCardName(name);
         ChattingActivity chat(0, v, nullptr, false, true, clock);
         chat.AddLine(0, 0, 0, "t");
         const std::string html = chat.ToHtml();

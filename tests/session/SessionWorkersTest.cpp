@@ -101,7 +101,7 @@ protected:
     // A visitor chatting with me, current.
     Visitor* ChattingVisitor() {
         Visitor* v = MakeVisitor("v1", 2);
-        v->Card.Name = "Ann";
+        v->SetCardName("Ann");
         OpenChat(*v, agent->GetOwnOperator());
         agent->SetCurVisitor(v);
         return v;
@@ -276,10 +276,10 @@ TEST_F(SessionWorkers, TheRecordViewWorksOnTheLiveVisitor) {
     v->Kind = 1;
     v->SetUserID("u1");
     v->SetRecordID("R1");
-    v->Card.Name = "Ann";
+    v->SetCardName("Ann");
     View& view = agent->GetRecordView();
     EXPECT_EQ(view.FindVisitor("v1"),
-              (View::VisitorInfo{"v1", 1, "ck1", "u1", kServer, "R1", v->Card}));
+              (View::VisitorInfo{"v1", 1, "ck1", "u1", kServer, "R1", v->Card()}));
     EXPECT_EQ(view.FindVisitor("v9"), std::nullopt);
     EXPECT_EQ(view.SessionIdForServer(kServer), "S");
     EXPECT_EQ(view.SessionIdForServer("http://other.example"), std::nullopt);
@@ -306,13 +306,14 @@ TEST_F(SessionWorkers, TheRecordViewWorksOnTheLiveVisitor) {
     EXPECT_EQ(view.FindChatRecord("v1", "R7"), std::nullopt);
     view.SetChatRecord("v1", record);
     view.ClearChatRecords("v1");
-    EXPECT_TRUE(v->ChatDetails.empty());
+    EXPECT_TRUE(v->Details().ChatDetails.empty());
 
     view.SetCurrentChatEvaluation("v1", "subject", "memo", 3);
     view.SetChatPaging("v1", 25, 3, 2);
-    EXPECT_EQ(std::make_tuple(v->ChatSubject, v->ChatMemo, v->ChatGrade),
+    EXPECT_EQ(std::make_tuple(v->Details().ChatSubject, v->Details().ChatMemo, v->ChatGrade),
               std::make_tuple(std::string("subject"), std::string("memo"), 3));
-    EXPECT_EQ(std::make_tuple(v->ChatDescTotal, v->ChatDescPageCount, v->ChatDescPage),
+    EXPECT_EQ(std::make_tuple(v->Details().ChatDescTotal, v->Details().ChatDescPageCount,
+                              v->Details().ChatDescPage),
               std::make_tuple(25, 3, 2));
 
     Velquin::ContactDetail card;
@@ -324,7 +325,7 @@ TEST_F(SessionWorkers, TheRecordViewWorksOnTheLiveVisitor) {
         view.SetChatPaging(id, 1, 1, 1);
         view.VisitorPropertyChanged(id);
     }
-    EXPECT_EQ(v->Card.Name, "Bea");
+    EXPECT_EQ(v->CardName(), "Bea");
     EXPECT_EQ(events.calls, std::vector<std::string>{"VisitorPropertyChanged(v1)"});
 }
 
@@ -340,7 +341,7 @@ TEST_F(SessionWorkers, RecordCommandsWorkOnTheSessionsVisitors) {
     EventRecorder events(agent->Events(), {"VisitorPropertyChanged"});
     TCRMManager::GetInstance().GetVisitorContact("v1", "ck1");
     ASSERT_TRUE(PumpUntil([&] { return !events.calls.empty(); }));
-    EXPECT_EQ(v->Card.ContactId, "sim-card-1");
+    EXPECT_EQ(v->Card().ContactId, "sim-card-1");
     EXPECT_EQ(events.calls, std::vector<std::string>{"VisitorPropertyChanged(v1)"});
     const auto requests = sim.RequestsFor(334);
     ASSERT_EQ(requests.size(), 1u);

@@ -222,7 +222,7 @@ TEST_F(VisitorCellsTest, RowWriterOfPlainAndTrustedVisitors) {
     AddOperator("o2", "小张", 4);
     AddOperator("o3", "小赵", 4);
     Visitor* plain = AddVisitor("P1", 3);
-    plain->Card.Name = "张三";
+    plain->SetCardName("张三");
     plain->Tms = 4;
     plain->IP = "10.0.0.1";
     plain->Location = "广东深圳";
@@ -271,17 +271,17 @@ TEST_F(VisitorCellsTest, RowWriterOfPlainAndTrustedVisitors) {
     Visitor* trusted = AddVisitor("T1", 0);
     trusted->Kind = 1;
     trusted->TrustedName = "王五";
-    trusted->Card.Name = "card";
-    trusted->TrustedLoginName = "wang5";
-    trusted->LoginType = "手机";
-    trusted->TrustedCity = "北京";
-    trusted->Products = "宽带";
-    trusted->UserType = "VIP";
-    trusted->Corp = "某公司";
-    trusted->CertificateNum = "110";
-    trusted->InstallAddr = "某路1号";
-    trusted->UserMemo = "备注";
-    trusted->TrustLevel = 5;
+    trusted->SetCardName("card");
+    trusted->EditDetails().TrustedLoginName = "wang5";
+    trusted->EditDetails().LoginType = "手机";
+    trusted->EditDetails().TrustedCity = "北京";
+    trusted->EditDetails().Products = "宽带";
+    trusted->EditDetails().UserType = "VIP";
+    trusted->EditDetails().Corp = "某公司";
+    trusted->EditDetails().CertificateNum = "110";
+    trusted->EditDetails().InstallAddr = "某路1号";
+    trusted->EditDetails().UserMemo = "备注";
+    trusted->EditDetails().TrustLevel = 5;
     VisitorRow trustedRow;
     AssignGridRow(*trusted, trustedRow, Context(true), effects);
     VisitorRow trustedExpected;
@@ -303,11 +303,11 @@ TEST_F(VisitorCellsTest, RowWriterOfPlainAndTrustedVisitors) {
     EXPECT_EQ(trustedRow, trustedExpected);
 
     // Level 4, or the flag column hidden: no flag.
-    trusted->TrustLevel = 4;
+    trusted->EditDetails().TrustLevel = 4;
     VisitorRow low;
     AssignGridRow(*trusted, low, Context(true), effects);
     EXPECT_FALSE(low.ImportantFlag);
-    trusted->TrustLevel = 9;
+    trusted->EditDetails().TrustLevel = 9;
     AssignGridRow(*trusted, low, Context(false), effects);
     EXPECT_FALSE(low.ImportantFlag);
 }
@@ -443,7 +443,7 @@ TEST_F(VisitorCellsTest, VisitorTextsStayAsTyped) {
     const std::string control = std::string("a\x01\tb\r\nc", 8);
     const std::string big(100 * 1024, 'x');
     Visitor* v = AddVisitor("h", 0);
-    v->Card.Name = hostile;
+    v->SetCardName(hostile);
     v->EnterUrl = "javascript:alert(1)";
     v->Alias = hostile;
     v->Location = rtl;

@@ -173,7 +173,7 @@ TEST_F(ChatOperationsTest, EachOperationSendsItsCommandAfterItsQuestion) {
         dialogs_->asked.clear();
         const std::string id = "v" + std::to_string(++n);
         Visitor* v = Current(id, row.state, row.colleagueChat ? colleague : me_);
-        v->Card.Name = "v";
+        v->SetCardName("v");
         // Joined by inserting (the other way of joining is by invitation).
         v->Inserted = std::string(row.action) == "ToolButton_ExitInsertChatting";
         agent_->Events().CurVisitorStateChanged.Raise();
@@ -555,7 +555,7 @@ TEST_F(ChatOperationsTest, AChatThatEndsWhileItsQuestionIsOpenSendsNoClose) {
 
 TEST_F(ChatOperationsTest, NoticesComposeTheirTexts) {
     Visitor* v = AddVisitor("v1", 2);
-    v->Card.Name = "张";
+    v->SetCardName("张");
     auto& e = agent_->Events();
     // Reasons and lines are made plain text as the balloons show them (tags stay literal).
     e.OperatorTransferChatToMe.Raise(colleague, v, "<b>忙</b>");

@@ -74,7 +74,7 @@ protected:
                 viewButtonOnWhenAsked = pane_->ViewTypingButton()->isEnabled();
         });
         v1 = AddVisitor("v1", 2);
-        v1->Card.Name = "<b>张</b>";
+        v1->SetCardName("<b>张</b>");
         OpenChat(v1, me_);
         pane_->EnsureVisitorChatTab(*v1);
         agent_->Events().CurVisitorStateChanged.Raise();
@@ -160,7 +160,7 @@ TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     EXPECT_EQ(Caption(bar->tabText(2)), "【2】v2");
     EXPECT_EQ(bar->accessibleTabName(2).toStdString(), "v2");
     // A name with a direction override and a line break stays on one line, isolated.
-    v2->Card.Name = "\u202Eevil\nname";
+    v2->SetCardName("\u202Eevil\nname");
     v2->NewMessageCount = 0;
     pane_->Timer_MsgNotifyTimer();
     EXPECT_EQ(Caption(bar->tabText(2)), "\u202Eevil name");
@@ -282,7 +282,7 @@ TEST_F(ChatPaneTest, SendKeysPasteAndTheTypingNotice) {
     tick += 2000;
     pane_->Input()->insertPlainText("y");
     EXPECT_EQ(std::count(codes.begin(), codes.end(), Typing::kCode), 2);
-    EXPECT_EQ(v1->UnsentInput, "粗xxxxy");
+    EXPECT_EQ(v1->Details().UnsentInput, "粗xxxxy");
 }
 
 TEST_F(ChatPaneTest, TheTypingLabelAndTheInstantTypingSwitch) {
@@ -441,7 +441,7 @@ TEST_F(ChatPaneTest, ANewDisplayNameReachesTheTabAndTheTranscript) {
     agent_->Events().CurChatChanged.Raise();
     QApplication::processEvents();
     EXPECT_NE(pane_->Display()->PageBytes().indexOf("&lt;b&gt;张&lt;/b&gt;"), -1);
-    v1->Card.Name = "张三";
+    v1->SetCardName("张三");
     pane_->ShowVisitorName(*v1);  // as the visitor list passes the property event on
     QApplication::processEvents();
     EXPECT_EQ(Caption(pane_->TabBar()->tabText(1)), "张三");

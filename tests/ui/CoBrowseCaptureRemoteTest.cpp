@@ -157,7 +157,7 @@ TEST_F(ChatHelpersRoad, CoBrowsingStartsOpensTheAidPageWithTheCookieAndEndsWithT
     EXPECT_EQ(start.Param("visitorID"), "v1");
     EXPECT_EQ(start.Param("url"), "http://shop.example/item-7");
     ASSERT_TRUE(PumpUntil([&] { return v1_->CoBrowsing; }));
-    EXPECT_EQ(v1_->CoBrowseId, "cb_42-x");
+    EXPECT_EQ(v1_->Details().CoBrowseId, "cb_42-x");
     EXPECT_EQ(form_->Action("ToolButton_HelpBrowse")->text(), "关闭协同");
     ASSERT_EQ(cb->BrowserCount(), 1u);
     EXPECT_TRUE(cb->Pages()->isTabVisible(1));
@@ -249,7 +249,7 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     server.Serve("two-b");
     StartCoBrowse("http://b.example/again");
     ASSERT_TRUE(sim_.WaitForCmd(550, starts + 1, 10000));
-    ASSERT_TRUE(PumpUntil([&] { return v2_->CoBrowseId == "two-b"; }));
+    ASSERT_TRUE(PumpUntil([&] { return v2_->Details().CoBrowseId == "two-b"; }));
     EXPECT_EQ(cb->BrowserCount(), 2u);
     EXPECT_EQ(cb->FindHelpBrowser("v2"), second);
     EXPECT_EQ(dialogs_->shown.back().text,
@@ -563,7 +563,7 @@ TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgram
     ASSERT_TRUE(sim_.WaitForCmd(RemoteStep::kCode, 1, 10000));
     EXPECT_NE(sim_.RequestsFor(RemoteStep::kCode)[0].query.find("&step21&type1&"),
               std::string::npos);
-    EXPECT_FALSE(v1_->RemoteHelpSum.empty());
+    EXPECT_FALSE(v1_->Details().RemoteHelpSum.empty());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
     void Load() {
         form->Refresh(true);
         ASSERT_TRUE(WaitFor([&] {
-            return sim.CountCmd(334) >= 1 && v->Card.ContactId == sim.Records().VisitorCard("v1");
+            return sim.CountCmd(334) >= 1 && v->Card().ContactId == sim.Records().VisitorCard("v1");
         }));
         QTest::qWait(100);
     }
@@ -90,12 +90,12 @@ TEST_F(ContactCardFormTest, AChangeIsSavedFromTheStoredCardAndARefusalKeepsTheEd
     EXPECT_EQ(Boxes(), Strings{"保存名片信息失败，请重试！"});
     EXPECT_EQ(form->State(), CardPaneState::Modify);
     EXPECT_EQ(Edit("LabeledEditName")->text().toStdString(), "张三丰");
-    EXPECT_EQ(v->Card.Name, "张三");
+    EXPECT_EQ(v->CardName(), "张三");
 
     form->Save();
     ASSERT_TRUE(WaitFor([&] { return form->State() == CardPaneState::View; }));
-    EXPECT_EQ(v->Card.Name, "张三丰");
-    EXPECT_EQ(v->Card.Updator, "客服甲");
+    EXPECT_EQ(v->CardName(), "张三丰");
+    EXPECT_EQ(v->Card().Updator, "客服甲");
     // The fields the form does not show go back as the server had them.
     EXPECT_NE(Bodies(333)[1].find("&flag=&"), std::string::npos);
     EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), "张三丰");

@@ -188,7 +188,7 @@ TEST_F(EvaluationMainWindow, TheActionAndThePanelFollowTheChatWithoutATimer) {
     EXPECT_TRUE(evaluate->isEnabled());
 
     // Opening: 390 x 280 at the bottom right of the chat pane, above its tool bar.
-    v1->ChatMemo = "先记下";
+    v1->EditDetails().ChatMemo = "先记下";
     evaluate->trigger();
     ASSERT_TRUE(panel->IsOpen());
     EXPECT_FALSE(evaluate->isEnabled()) << "the open panel";
@@ -210,7 +210,7 @@ TEST_F(EvaluationMainWindow, TheActionAndThePanelFollowTheChatWithoutATimer) {
     for (QWidget* box : {static_cast<QWidget*>(panel->Tree()), static_cast<QWidget*>(panel->Memo()),
                          static_cast<QWidget*>(panel->Grid())})
         EXPECT_NE(box->palette().color(QPalette::Base), window) << box->objectName().toStdString();
-    EXPECT_EQ(v1->ChatMemo, "先记下");
+    EXPECT_EQ(v1->Details().ChatMemo, "先记下");
     agent_->SetVisitorState(v1, 2);
     EXPECT_TRUE(panel->SubmitButton()->isEnabled());
     EXPECT_EQ(panel->Memo()->toPlainText().toStdString(), "先记下");

@@ -57,7 +57,7 @@ protected:
         agent->GetOwnOperator()->OperatorID = "op1";
         Visitor* v = agent->AddVisitor("v1");
         v->Ckid = "ck1";
-        v->Card.Name = "张三";
+        v->SetCardName("张三");
         v->SetRecordID("r1");
         pane = std::make_unique<QWidget>();
         pane->resize(800, 600);
@@ -354,8 +354,8 @@ TEST_F(PanelTest, ChoicesAreKeptOnTheChatAndSubmitted) {
     Tick(panel->Tree(), "售前/价格");
     Tick(panel->Tree(), "其它");
     panel->Memo()->setPlainText(QStringLiteral("备注"));
-    EXPECT_EQ(visitor->ChatSubject, "其它a.,_,.~b12#####售前/价格");
-    EXPECT_EQ(visitor->ChatMemo, "备注");
+    EXPECT_EQ(visitor->Details().ChatSubject, "其它a.,_,.~b12#####售前/价格");
+    EXPECT_EQ(visitor->Details().ChatMemo, "备注");
     // The delete button of a row unticks its subject and the chat keeps the rest.
     ASSERT_EQ(panel->Grid()->rowCount(), 2);
     auto* remove = qobject_cast<QToolButton*>(panel->Grid()->cellWidget(0, 1));
@@ -363,7 +363,7 @@ TEST_F(PanelTest, ChoicesAreKeptOnTheChatAndSubmitted) {
     EXPECT_FALSE(remove->accessibleName().isEmpty());
     remove->click();
     EXPECT_EQ(panel->Grid()->rowCount(), 1);
-    EXPECT_EQ(visitor->ChatSubject, "12#####售前/价格");
+    EXPECT_EQ(visitor->Details().ChatSubject, "12#####售前/价格");
     panel->Grade()->setCurrentIndex(3);
     panel->Submit(false);
     EXPECT_EQ(panel->Hint()->text().toStdString(), "提交中...");
@@ -398,8 +398,8 @@ TEST_F(PanelTest, ResetTicksTheQuestionTypeAgainAndNewListsKeepTheChoice) {
     Tick(panel->Tree(), "售前/价格");
     panel->Memo()->setPlainText(QStringLiteral("x"));
     panel->Reset();
-    EXPECT_EQ(visitor->ChatSubject, "");
-    EXPECT_EQ(visitor->ChatMemo, "");
+    EXPECT_EQ(visitor->Details().ChatSubject, "");
+    EXPECT_EQ(visitor->Details().ChatMemo, "");
     EXPECT_EQ(panel->Tree()->CheckedText(), "其它");
     EXPECT_EQ(panel->Grid()->rowCount(), 1);
     // A new subject list (a push, a refresh) does not wipe the running chat's choice.
@@ -422,7 +422,7 @@ TEST_F(PanelTest, BadSubjectListsLeaveTheTreesAsTheyWere) {
     LoadSubjects(many + "</dir>");
     ASSERT_NE(panel->Tree()->FindNodeByPath("大/s9999"), nullptr);
     Tick(panel->Tree(), "大/s9999");
-    EXPECT_EQ(visitor->ChatSubject, "9999#####大/s9999");
+    EXPECT_EQ(visitor->Details().ChatSubject, "9999#####大/s9999");
 }
 
 class StrictEditionTest : public EvaluationTest {

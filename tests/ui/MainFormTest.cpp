@@ -904,7 +904,7 @@ TEST_F(MainFormTest, PanesReachTheStatusTextAndEmptyTheVisitorDetails) {
     EXPECT_EQ(form_->StatusBar1()->Panel(10)->accessibleName(), online);
 
     Visitor* v = AddVisitor("v1", 2);
-    v->Orders["v1"] = {Visitor::OrderRow{{"DispatchNo", "D1"}}};
+    v->EditDetails().Orders["v1"] = {Visitor::OrderRow{{"DispatchNo", "D1"}}};
     auto* profile = form_->findChild<QTableWidget*>("AdvColumnGrid_Visdetails");
     auto* orders = form_->findChild<QTableWidget*>("AdvColumnGrid_LastOrders");
     ASSERT_TRUE(profile && orders);

@@ -156,8 +156,12 @@ protected:
 
 TEST_F(CardEditorTest, ANewCardIsSavedAsNewAndTheServersCardIsReadBack) {
     sim.Records().SetVisitorCard("v1", "");
-    V1()->Card.ContactId = "-1";
-    editor->ShowFor(V1()->Card, "v1", "ck1");
+    {
+        ContactDetail card = V1()->Card();
+        card.ContactId = "-1";
+        V1()->SetCard(card);
+    }
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
     EXPECT_EQ(Child<QComboBox>(*editor, "ComboBoxProvince")->currentText().toStdString(), "广东");
     EXPECT_EQ(Child<QComboBox>(*editor, "ComboBoxCity")->currentText().toStdString(), "深圳市");
     Type("LabeledEdit_Name", "王五");
@@ -167,8 +171,8 @@ TEST_F(CardEditorTest, ANewCardIsSavedAsNewAndTheServersCardIsReadBack) {
     editor->Save();
     EXPECT_FALSE(editor->isVisible());
     // The visitor's card is left alone until the server took the card.
-    EXPECT_EQ(V1()->Card.Name, "");
-    ASSERT_TRUE(WaitFor([&] { return V1()->Card.ContactId == "sim-new-1"; }));
+    EXPECT_EQ(V1()->CardName(), "");
+    ASSERT_TRUE(WaitFor([&] { return V1()->Card().ContactId == "sim-new-1"; }));
     ASSERT_EQ(Bodies(333).size(), 1u);
     EXPECT_EQ(Bodies(333)[0],
               "action=4&address1=&address2=%E6%9F%90%E6%9F%90%E5%85%AC%E5%8F%B8&category=&city=%E6%"
@@ -176,28 +180,32 @@ TEST_F(CardEditorTest, ANewCardIsSavedAsNewAndTheServersCardIsReadBack) {
               "&homepage=&memo=%E4%B8%80%0D%0A%E4%BA%8C&msn=&name=%E7%8E%8B%E4%BA"
               "%94&nickname=&phone1=&phone2=&province=%E5%B9%BF%E4%B8%9C&qq=&visitorid=v1&");
     EXPECT_EQ(Bodies(334), Strings{"action=1&cookieid=ck1&visitorid=v1&"});
-    EXPECT_EQ(V1()->Card.Name, "王五");
-    EXPECT_EQ(V1()->Card.Address2, "某某公司");
-    EXPECT_EQ(V1()->Card.Memo, "一\r\n二");
+    EXPECT_EQ(V1()->CardName(), "王五");
+    EXPECT_EQ(V1()->Card().Address2, "某某公司");
+    EXPECT_EQ(V1()->Card().Memo, "一\r\n二");
 }
 
 TEST_F(CardEditorTest, AnExistingCardIsChangedOnlyWhenTheServerTakesIt) {
-    V1()->Card.ContactId = "sim-card-1";
-    V1()->Card.Name = "张三";
-    editor->ShowFor(V1()->Card, "v1", "ck1");
+    {
+        ContactDetail card = V1()->Card();
+        card.ContactId = "sim-card-1";
+        V1()->SetCard(card);
+    }
+    V1()->SetCardName("张三");
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
     Type("LabeledEdit_Name", "张三丰");
     sim.Records().SetReply(333, 1, Sim::RecordReply::Zero, 1);
     editor->Save();
     ASSERT_TRUE(sim.WaitForCmd(333, 1, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(V1()->Card.Name, "张三");
+    EXPECT_EQ(V1()->CardName(), "张三");
     EXPECT_EQ(editor->Card().Updator, "客服甲");
     EXPECT_NE(editor->Card().UpdateTime, kServerTimeZero);
 
-    editor->ShowFor(V1()->Card, "v1", "ck1");
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
     Type("LabeledEdit_Name", "张三丰");
     editor->Save();
-    ASSERT_TRUE(WaitFor([&] { return V1()->Card.Name == "张三丰"; }));
+    ASSERT_TRUE(WaitFor([&] { return V1()->CardName() == "张三丰"; }));
     const auto bodies = Bodies(333);
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[1].rfind("action=1&", 0), 0u) << bodies[1];
@@ -205,8 +213,12 @@ TEST_F(CardEditorTest, AnExistingCardIsChangedOnlyWhenTheServerTakesIt) {
 }
 
 TEST_F(CardEditorTest, AVisitorThatLeavesWhileTheEditorIsOpenIsNotTouched) {
-    V1()->Card.ContactId = "sim-card-1";
-    editor->ShowFor(V1()->Card, "v1", "ck1");
+    {
+        ContactDetail card = V1()->Card();
+        card.ContactId = "sim-card-1";
+        V1()->SetCard(card);
+    }
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
     ASSERT_TRUE(agent->EraseVisitor("v1"));
     Type("LabeledEdit_Name", "离开的访客");
     editor->Save();
@@ -217,19 +229,23 @@ TEST_F(CardEditorTest, AVisitorThatLeavesWhileTheEditorIsOpenIsNotTouched) {
 }
 
 TEST_F(CardEditorTest, CancelAsksOnlyAfterAChangeAndCategoriesNeedTheRight) {
-    V1()->Card.ContactId = "sim-card-1";
-    editor->ShowFor(V1()->Card, "v1", "ck1");
+    {
+        ContactDetail card = V1()->Card();
+        card.ContactId = "sim-card-1";
+        V1()->SetCard(card);
+    }
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
     editor->Cancel();
     EXPECT_TRUE(Boxes().empty());
     EXPECT_FALSE(editor->isVisible());
 
-    editor->ShowFor(V1()->Card, "v1", "ck1");
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
     Type("LabeledEdit_QQ", "123");
     dialogs->answer = Platform::Box::kIdNo;
     editor->Cancel();
     EXPECT_EQ(Boxes(), Strings{"客户信息已被修改，是否保存?"});
     EXPECT_EQ(sim.CountCmd(333), 0u);
-    editor->ShowFor(V1()->Card, "v1", "ck1");
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
     Type("LabeledEdit_QQ", "123");
     dialogs->answer = Platform::Box::kIdYes;
     editor->Cancel();

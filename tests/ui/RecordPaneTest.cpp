@@ -79,7 +79,7 @@ protected:
             return sim.CountCmd(336) >= 1 &&
                    static_cast<size_t>(List()->topLevelItemCount()) == rows;
         }));
-        ASSERT_TRUE(WaitFor([&] { return v->Card.ContactId == "sim-card-1"; }));
+        ASSERT_TRUE(WaitFor([&] { return v->Card().ContactId == "sim-card-1"; }));
         QTest::qWait(50);
         History().UpdateActions();
     }
@@ -88,7 +88,7 @@ protected:
         List()->setCurrentItem(List()->topLevelItem(row));
         const std::string chatId = History().Entries()[static_cast<size_t>(row)].desc.ChatId;
         ASSERT_TRUE(WaitFor([&] {
-            return v->ChatDetails.count(chatId) &&
+            return v->Details().ChatDetails.count(chatId) &&
                    Find<QLineEdit>("LabeledEditChatID")->text() == QString::fromStdString(chatId);
         }));
     }
@@ -211,7 +211,7 @@ TEST_F(RecordPaneTest, SavingARecordSendsTheHeldRecordWithTheEdits) {
     EXPECT_TRUE(save->isEnabled());  // the edits stay for another try
 
     save->click();
-    ASSERT_TRUE(WaitFor([&] { return v->ChatDetails["sim-chat-1"].Grade == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return v->EditDetails().ChatDetails["sim-chat-1"].Grade == 3; }));
     EXPECT_EQ(Body(335, 1, "msgid"), "sim-chat-1");
     EXPECT_EQ(Body(335, 1, "grade"), "3");
     // The owner and the subjects (not in the tree, which has no list yet) go back as held.
@@ -285,7 +285,11 @@ TEST_F(RecordPaneTest, AddingChatsAndChangingOrRemovingTheirOwner) {
     EXPECT_EQ(RowChatIds(), Strings{"sim-chat-3"});
 
     // Without a card the visitor can neither add chats nor change owners.
-    v->Card.ContactId = "-1";
+    {
+        ContactDetail card = v->Card();
+        card.ContactId = "-1";
+        v->SetCard(card);
+    }
     History().UpdateActions();
     EXPECT_FALSE(MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->isEnabled());
     EXPECT_FALSE(MenuAction("PopupMenu1", "ActionRelateChatRelate2Card")->isEnabled());
@@ -353,9 +357,10 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
 
     // Orders: one at a time, browsing wraps around both ways.
     using Order = Visitor::OrderRow;
-    v->Orders["v1"] = {Order{{"DispatchNo", "D1"}, {"OwnerName", "甲"}, {"OwnerPhone", "1"}},
-                       Order{{"DispatchNo", "D2"}, {"OwnerName", "乙"}},
-                       Order{{"DispatchNo", "D3"}, {"OrderProdName", hostile}}};
+    v->EditDetails().Orders["v1"] = {
+        Order{{"DispatchNo", "D1"}, {"OwnerName", "甲"}, {"OwnerPhone", "1"}},
+        Order{{"DispatchNo", "D2"}, {"OwnerName", "乙"}},
+        Order{{"DispatchNo", "D3"}, {"OrderProdName", hostile}}};
     pane->ShowOrders(v);
     QTableWidget* orders = pane->Details()->OrdersGrid();
     EXPECT_EQ(cell(orders, 0), "D1");
@@ -373,7 +378,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
 
     // The visitor leaves: browsing clears the grid.
     agent->SetCurVisitor(nullptr);
-    v->Orders.clear();
+    v->EditDetails().Orders.clear();
     Button("Button_NextOrder")->click();
     EXPECT_EQ(cell(orders, 0), "");
     EXPECT_EQ(Label("Label_TotalOrder"), "0");
@@ -395,7 +400,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     EXPECT_EQ(T(tracing->item(0, 0)->text()), "06:13");
     EXPECT_EQ(T(tracing->item(1, 1)->text()), hostile);
     EXPECT_EQ(T(tracing->item(1, 2)->text()), "http://s.example/<x>");
-    v->Client = {"浏览器:X", "操作系统:Y", "屏幕:Z"};
+    v->EditDetails().Client = {"浏览器:X", "操作系统:Y", "屏幕:Z"};
     agent->Events().ClientInfo.Raise();
     EXPECT_EQ(T(Find<QPlainTextEdit>("Memo_ComputerInfo")->toPlainText()),
               "浏览器:X\n操作系统:Y\n屏幕:Z");
@@ -461,7 +466,7 @@ TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {
     const std::string name = "<b onmouseover=x>名</b>" + std::string(5000, 'n');
     sim.Records().PutCard("sim-card-1", {{"na", name}, {"em", "a@b.example"}});
     pane->RefreshCrmPane();  // the card tab is in front
-    ASSERT_TRUE(WaitFor([&] { return v->Card.Name == name; }));
+    ASSERT_TRUE(WaitFor([&] { return v->CardName() == name; }));
     QTest::qWait(50);
     auto* edit = Find<QLineEdit>("LabeledEditName");
     EXPECT_EQ(T(edit->text()), name);

@@ -25,7 +25,7 @@ TEST_F(VisitorListLookTest, PaintsAFilledList) {
                          Row{"V1003", 0, "<img src=x onerror=alert(1)>", "google"},
                          Row{"V1004", 3, "\u202Eevil", ""}, Row{"V1005", 5, "王五", "sogou"}}) {
         Visitor* v = agent_->AddVisitor(r.id);
-        v->Card.Name = r.name;
+        v->SetCardName(r.name);
         v->Ser = r.engine;
         v->Key = "宽带";
         v->IP = "10.1.2.3";

@@ -582,10 +582,10 @@ TEST_F(VisitorListPanelTest, ImportantFlagOnceAndBusinessHint) {
     Pass();
     TrustfulVisitor record;
     record.vid = "t";
-    v->TrustLevel = 4;
+    v->EditDetails().TrustLevel = 4;
     agent_->Events().TrustfulVisitorChanged.Raise(&record);
     EXPECT_FALSE(Data("t", 1, VisitorGridModel::FlagRole).toBool());
-    v->TrustLevel = 5;
+    v->EditDetails().TrustLevel = 5;
     QSignalSpy changed(&Model(), &QAbstractItemModel::dataChanged);
     agent_->Events().TrustfulVisitorChanged.Raise(&record);
     agent_->Events().TrustfulVisitorChanged.Raise(&record);
@@ -595,9 +595,9 @@ TEST_F(VisitorListPanelTest, ImportantFlagOnceAndBusinessHint) {
     pane_.calls.clear();
     v->Kind = 1;
     v->TrustedName = "王五";
-    v->TrustedLoginName = "w5";
-    v->UserType = "VIP";
-    v->Business = "宽带续费";
+    v->EditDetails().TrustedLoginName = "w5";
+    v->EditDetails().UserType = "VIP";
+    v->EditDetails().Business = "宽带续费";
     agent_->SetCurVisitor(v);
     pane_.calls.clear();
     agent_->Events().TrustfulVisitorChanged.Raise(&record);
@@ -636,7 +636,7 @@ TEST_F(VisitorListPanelTest, BlinkAndReset) {
 TEST_F(VisitorListPanelTest, HostileVisitorTextsStayText) {
     const std::string hostile = "<img src=x onerror=alert(1)>";
     Visitor* v = AddVisitor("h", 0);
-    v->Card.Name = hostile;
+    v->SetCardName(hostile);
     v->EnterUrl = "javascript:alert(1)";
     v->Alias = hostile;
     Pass();

@@ -848,7 +848,7 @@ void ChatWorkspace::RichEdit_MsgInputChange() {
     UpdateSendButtonState();
     if (settingText_) return;
     try {
-        visitor->UnsentInput = input_->CodeText();
+        visitor->EditDetails().UnsentInput = input_->CodeText();
         if (typing_.Changed(tickMs())) agent_.ActionTyping();
     } catch (...) {
     }

@@ -207,7 +207,7 @@ void CoBrowse::ActionHelpBrowseExecute() {
         if (!visitor || !visitor->CoBrowsing) return;
         SetButtonCaption(kCaption);
         // The ID the server gave when the co-browse started, exactly.
-        agent_.ActionEndCB(visitor->CoBrowseId, visitor->ID);
+        agent_.ActionEndCB(visitor->Details().CoBrowseId, visitor->ID);
         return;
     }
     panel_->setVisible(!panel_->isVisible());

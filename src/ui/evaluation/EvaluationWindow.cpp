@@ -446,7 +446,7 @@ void EvaluationWindow::OpenContactCard() {
             OnCardSaved(id, ok, newCard);
         };
     }
-    card_->ShowFor(visitor->Card, visitor->ID, visitor->Ckid);
+    card_->ShowFor(visitor->Card(), visitor->ID, visitor->Ckid);
 }
 
 void EvaluationWindow::OnCardSaved(const std::string& visitorId, bool ok, bool newCard) {

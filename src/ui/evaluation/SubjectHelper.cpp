@@ -57,8 +57,8 @@ void SubjectHelper::LoadChatSubject(const Visitor* visitor, int edition,
     if (!visitor) return;
     Clear();
     tree_->CheckByText(EvaluationRules::InitialSubjectText(
-        visitor->ChatSubject, visitor->QuestionType, edition, defaultTopic));
-    memo_->setPlainText(Q(visitor->ChatMemo));
+        visitor->Details().ChatSubject, visitor->QuestionType, edition, defaultTopic));
+    memo_->setPlainText(Q(visitor->Details().ChatMemo));
     RefreshSubjectGrid();
     if (grid_->rowCount() > 0) {
         grid_->setCurrentCell(0, 0);

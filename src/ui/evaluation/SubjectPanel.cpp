@@ -230,8 +230,8 @@ void SubjectPanel::StoreChoice() {
     if (loading_) return;
     Visitor* v = agent_.GetCurVisitor();
     if (!v) return;
-    v->ChatMemo = memo_->toPlainText().toStdString();
-    v->ChatSubject = helper_->SubjectText();
+    v->EditDetails().ChatMemo = memo_->toPlainText().toStdString();
+    v->EditDetails().ChatSubject = helper_->SubjectText();
 }
 
 void SubjectPanel::UpdateSubmitState() {
@@ -248,19 +248,18 @@ void SubjectPanel::Submit(bool invalid) {
     hint_->show();
     const int grade = invalid ? EvaluationRules::kInvalidGrade : grade_->currentIndex();
     v->ChatGrade = invalid ? EvaluationRules::kInvalidGrade : 0;
-    v->ChatSubject = helper_->SubjectText();
-    v->ChatMemo = memo_->toPlainText().toStdString();
-    manager_.EvaluateChat(v->Ckid,
-                          EvaluationRules::EvaluationRecord(v->GetRecordID(), v->ID, v->ChatSubject,
-                                                            v->ChatMemo, grade));
+    v->EditDetails().ChatSubject = helper_->SubjectText();
+    v->EditDetails().ChatMemo = memo_->toPlainText().toStdString();
+    manager_.EvaluateChat(v->Ckid, EvaluationRules::EvaluationRecord(v->GetRecordID(), v->ID,
+                                                                     v->Details().ChatSubject,
+                                                                     v->Details().ChatMemo, grade));
 }
 
 void SubjectPanel::Reset() {
     Visitor* v = agent_.GetCurVisitor();
     if (!v) return;
     helper_->Clear();
-    v->ChatSubject.clear();
-    v->ChatMemo.clear();
+    v->ClearChatEvaluation();
     grade_->setCurrentIndex(0);
     LoadChatSubject(v);
 }

@@ -28,12 +28,12 @@ void CurrentVisitorChange::OnCurVisitorChangedImpl() {
             chatDisplayReset_ = true;
             chat_.HideTypingPreview(false);
             list_.ShowCurrentVisitor(v);
-            chat_.SetMsgInputText(v->UnsentInput);
+            chat_.SetMsgInputText(v->Details().UnsentInput);
             record_.SetVisitorInfo(v->Ref, v->Ser, v->Key);
             list_.SelectCurrentRow(*v);
             record_.ShowStoredChats(v);
-            record_.SetComputerInfo(v->Client.Browser + "\n" + v->Client.OS + "\n" +
-                                    v->Client.Screen);
+            const Visitor::ClientInfo& client = v->Details().Client;
+            record_.SetComputerInfo(client.Browser + "\n" + client.OS + "\n" + client.Screen);
             record_.RefreshCrmPane();
         } else {
             record_.SetComputerInfo("");

@@ -197,7 +197,7 @@ void ContactCardForm::Refresh(bool cardTabActive) {
     ApplyRights();
     Visitor* v = agent_.GetCurVisitor();
     if (v) {
-        ShowContactCard(&v->Card);
+        ShowContactCard(&v->Card());
         // The card is asked for once per visitor shown: the refresh runs several times for
         // one selection (the click, the change of the current visitor, the tab), and a card
         // read again between those would only repeat the answer. "刷新" asks again.
@@ -225,7 +225,7 @@ bool ContactCardForm::IsCurrent(const std::string& visitorId) const {
 
 void ContactCardForm::ShowStored() {
     const Visitor* v = agent_.GetCurVisitor();
-    ShowContactCard(v ? &v->Card : nullptr);
+    ShowContactCard(v ? &v->Card() : nullptr);
 }
 
 void ContactCardForm::SetState(CardPaneState state) {
@@ -274,7 +274,7 @@ CardPaneEnabled ContactCardForm::Enabled() const {
     in.hasVisitor = v != nullptr;
     in.state = state_;
     in.cardIdText = S(cardId_->text());
-    if (v) in.stored = v->Card;
+    if (v) in.stored = v->Card();
     // The memo is compared as the visitor holds it, with its line breaks.
     in.form = FromForm(in.stored);
     return CardPaneRules(in);
@@ -323,7 +323,7 @@ void ContactCardForm::Cancel() {
 void ContactCardForm::Save() {
     const Visitor* v = agent_.GetCurVisitor();
     if (!v || !Enabled().save) return;
-    ContactDetail card = FromForm(v->Card);
+    ContactDetail card = FromForm(v->Card());
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
     manager_.SaveContact(v->ID, v->Ckid, card, SaveAnswer(v->ID, "保存名片信息失败，请重试！"));

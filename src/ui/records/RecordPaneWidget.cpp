@@ -65,7 +65,7 @@ QLabel* Plain(const char* objectName) {
 
 // The title the card search shows: the card's name trimmed, or the visitor ID.
 std::string CardTitle(const Visitor& v) {
-    const QString name = Q(v.Card.Name).trimmed();
+    const QString name = Q(v.CardName()).trimmed();
     return name.isEmpty() ? v.ID : RecordUi::S(name);
 }
 
@@ -233,8 +233,8 @@ void RecordPaneWidget::NavigateWebTab(int index) {
         monitor_->View()->reload();
     } else if (index == kProductTab) {
         const Visitor* v = agent_.GetCurVisitor();
-        navigator.NavigateProductDetail(*product_, v ? v->Page : std::string(),
-                                        v ? v->ShopID : std::string(),
+        navigator.NavigateProductDetail(*product_, v ? v->Page.str() : std::string(),
+                                        v ? v->ShopID.str() : std::string(),
                                         v ? v->GetUserID() : std::string(), 1);
     }
 }
@@ -269,7 +269,7 @@ void RecordPaneWidget::ShowOrders(Visitor* visitor) {
 }
 
 void RecordPaneWidget::ShowContactCard(Visitor* visitor) {
-    card_->ShowContactCard(visitor ? &visitor->Card : nullptr);
+    card_->ShowContactCard(visitor ? &visitor->Card() : nullptr);
 }
 
 void RecordPaneWidget::FillRelatedChatList() {

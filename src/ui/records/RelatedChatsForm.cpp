@@ -336,17 +336,18 @@ bool RelatedChatsForm::IsCurrent(const std::string& visitorId) const {
 
 bool RelatedChatsForm::CardExists() const {
     const Visitor* v = agent_.GetCurVisitor();
-    return v && VelquinHelper::IsValidContactID(v->Card.ContactId);
+    return v && VelquinHelper::IsValidContactID(v->Card().ContactId);
 }
 
 // ---------------------------------------------------------------------------------------
 // The list
 
 void RelatedChatsForm::ShowStoredChats(const Visitor* v) {
-    total_ = v ? v->ChatDescTotal : 0;
-    pageCount_ = v ? v->ChatDescPageCount : 0;
-    page_ = v ? v->ChatDescPage : 0;
-    entries_ = v ? StoredHistory(v->GetChatDescs(), v->ChatDetails) : std::vector<HistoryChat>();
+    total_ = v ? v->Details().ChatDescTotal : 0;
+    pageCount_ = v ? v->Details().ChatDescPageCount : 0;
+    page_ = v ? v->Details().ChatDescPage : 0;
+    entries_ =
+        v ? StoredHistory(v->GetChatDescs(), v->Details().ChatDetails) : std::vector<HistoryChat>();
 }
 
 void RelatedChatsForm::OnListChatDone(int total, int pageCount, int page,
@@ -518,8 +519,8 @@ ChatEdits RelatedChatsForm::Edits() const {
     e.hasVisitor = v != nullptr;
     e.chatIdText = S(chatId_->text());
     if (v) {
-        const auto it = v->ChatDetails.find(e.chatIdText);
-        if (it != v->ChatDetails.end()) e.held = &it->second;
+        const auto it = v->Details().ChatDetails.find(e.chatIdText);
+        if (it != v->Details().ChatDetails.end()) e.held = &it->second;
     }
     e.subjectText = tree_->CheckedText();
     e.shownSubjects = shownSubjects_;
@@ -543,8 +544,10 @@ void RelatedChatsForm::UpdateActions() {
         deleteRelation_[i]->setEnabled(card && selected);
     }
     update_->setEnabled(v != nullptr);
-    lastPage_->setEnabled(v && HasPreviousChatPage(v->ChatDescPage, v->ChatDescTotal));
-    nextPage_->setEnabled(v && HasNextChatPage(v->ChatDescPage, v->ChatDescPageCount));
+    lastPage_->setEnabled(
+        v && HasPreviousChatPage(v->Details().ChatDescPage, v->Details().ChatDescTotal));
+    nextPage_->setEnabled(
+        v && HasNextChatPage(v->Details().ChatDescPage, v->Details().ChatDescPageCount));
     panel28_->setEnabled(selected);
     panel29_->setEnabled(selected);
 }
@@ -589,8 +592,8 @@ void RelatedChatsForm::Save() {
                           }
                           const Visitor* v = agent_.GetCurVisitor();
                           if (!v) return;
-                          const auto it = v->ChatDetails.find(chatId);
-                          if (it == v->ChatDetails.end()) return;
+                          const auto it = v->Details().ChatDetails.find(chatId);
+                          if (it == v->Details().ChatDetails.end()) return;
                           for (HistoryChat& entry : entries_)
                               if (entry.record.ChatId == chatId || entry.desc.ChatId == chatId) {
                                   entry.record = it->second;
@@ -712,14 +715,14 @@ void RelatedChatsForm::UpdateList() {
 
 void RelatedChatsForm::PreviousPage() {
     const Visitor* v = agent_.GetCurVisitor();
-    if (v && HasPreviousChatPage(v->ChatDescPage, v->ChatDescTotal))
-        RequestPage(v->ChatDescPage - 1);
+    if (v && HasPreviousChatPage(v->Details().ChatDescPage, v->Details().ChatDescTotal))
+        RequestPage(v->Details().ChatDescPage - 1);
 }
 
 void RelatedChatsForm::NextPage() {
     const Visitor* v = agent_.GetCurVisitor();
-    if (v && HasNextChatPage(v->ChatDescPage, v->ChatDescPageCount))
-        RequestPage(v->ChatDescPage + 1);
+    if (v && HasNextChatPage(v->Details().ChatDescPage, v->Details().ChatDescPageCount))
+        RequestPage(v->Details().ChatDescPage + 1);
 }
 
 }  // namespace Kestrum::Velquin

@@ -207,8 +207,8 @@ void TAddVisitorCard::Save() {
     bool exists = CardExists(card_.ContactId);
     if (const Visitor* visitor = agent_.FindVisitor(visitorId_)) {
         if (!visitor->Ckid.empty()) cookieId = visitor->Ckid;
-        exists = CardExists(visitor->Card.ContactId);
-        if (exists) card_.ContactId = visitor->Card.ContactId;
+        exists = CardExists(visitor->Card().ContactId);
+        if (exists) card_.ContactId = visitor->Card().ContactId;
     }
     auto answer =
         RecordUi::Guarded(this, [this, visitorId = visitorId_, newCard = !exists](bool ok) {

@@ -156,9 +156,9 @@ void VisitorDetailsView::ShowVisitorOrder(const Visitor* visitor, int index, boo
         if (!visitor) return;
     }
     const std::string id = visitor->ID;
-    const auto it = visitor->Orders.find(id);
-    if (visitor->Orders.empty() || id.empty() || it == visitor->Orders.end() ||
-        it->second.empty()) {
+    const auto& byVisitor = visitor->Details().Orders;
+    const auto it = byVisitor.find(id);
+    if (byVisitor.empty() || id.empty() || it == byVisitor.end() || it->second.empty()) {
         ClearOrderGrid(kOrderRows);
         visitorId_->setText(Q(id));
         return;
@@ -242,7 +242,8 @@ void TracingView::OnCurTracingListChangedImpl() {
 void TracingView::OnClientInfoImpl() {
     const Visitor* v = agent_.GetCurVisitor();
     if (!v) return;
-    SetComputerInfo(v->Client.Browser + "\n" + v->Client.OS + "\n" + v->Client.Screen);
+    const Visitor::ClientInfo& client = v->Details().Client;
+    SetComputerInfo(client.Browser + "\n" + client.OS + "\n" + client.Screen);
 }
 
 void TracingView::SetComputerInfo(const std::string& text) {

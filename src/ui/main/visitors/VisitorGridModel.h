@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +59,9 @@ private:
     QString Hint(const VisitorRow& row, int column) const;
 
     BusinessAgent* agent_;
-    std::vector<VisitorRow> rows_;
+    // A deque: it keeps no spare room beyond its last block, where a vector of thousands of
+    // rows may keep room for as many again.
+    std::deque<VisitorRow> rows_;
     std::unordered_map<std::string, int> rowOf_;
 };
 

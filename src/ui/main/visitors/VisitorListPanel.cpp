@@ -1032,7 +1032,7 @@ void VisitorListPanel::OnVisitorPropertyChangedImpl(Visitor* visitor) {
             if (visitor == agent_.GetCurVisitor())
                 if (services_) services_->SetVisitorInfo(visitor->Ref, visitor->Ser, visitor->Key);
             model_->MutableRow(row)->Cells[VisitorCol::Name] =
-                visitor->Kind == 1 ? visitor->TrustedName : visitor->Card.Name;
+                visitor->Kind == 1 ? visitor->TrustedName : visitor->CardName();
             model_->RowsChanged({row});
         }
         proxy_->Refilter();
@@ -1078,12 +1078,12 @@ void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {
     if (v == agent_.GetCurVisitor() && services_) {
         services_->RefreshCrmPane();
         const int state = v->GetState();
-        if (VisitorStates::TalksWithMe(state) && !v->Business.empty())
+        if (VisitorStates::TalksWithMe(state) && !v->Details().Business.empty())
             services_->ShowBusinessHint(
-                "姓名:" + v->GetDisplayName() + "  登录名:" + v->TrustedLoginName +
-                "  用户类型:" + v->UserType + "  主动营销类型:" + v->Business);
+                "姓名:" + v->GetDisplayName() + "  登录名:" + v->Details().TrustedLoginName +
+                "  用户类型:" + v->Details().UserType + "  主动营销类型:" + v->Details().Business);
     }
-    if (v->TrustLevel < agent_.TrustLevelThreshold) return;
+    if (v->Details().TrustLevel < agent_.TrustLevelThreshold) return;
     const int row = model_->RowOf(v->ID);
     VisitorRow* target = model_->MutableRow(row);
     if (!target || !FlagColumnShown() || target->ImportantFlag) return;
