@@ -89,7 +89,8 @@ TAddVisitorCard::TAddVisitorCard(TCRMManager& manager, BusinessAgent& agent, QWi
     previewPhone2_ = AddPreview(previewForm, "手 机:", "LabeledEdit_S_Phone2");
     previewUrl_ = AddPreview(previewForm, "网 址:", "LabeledEdit_S_URL");
     previewMemo_ = AddPreview(previewForm, "备 注:", "LabeledEdit_S_Memo");
-    previewEmail_ = new QLineEdit;
+    // Kept hidden, outside the preview's form, but owned by it so that it goes with the window.
+    previewEmail_ = new QLineEdit(preview);
     previewEmail_->setObjectName("LabeledEdit_S_Email");
     previewEmail_->setReadOnly(true);
     previewEmail_->hide();
