@@ -157,6 +157,9 @@ protected:
             Visitor* v = agent_->FindVisitor("v1");
             return v && v->GetState() == 2 && agent_->GetCurVisitor() == v;
         }));
+        // The chat is the operator's once its tab is open: the grid's next pass opens it, and
+        // as the first tab it makes v1 current again, whoever was looked at meanwhile.
+        EXPECT_TRUE(PumpUntil([&] { return form_->ChatPane()->Tabs().Find("v1") >= 0; }));
         return agent_->FindVisitor("v1");
     }
 
