@@ -51,7 +51,7 @@ else()
   set(VELQUIN_TEST_WAIT_SCALE 1)
 endif()
 
-# One GoogleTest program per test folder; every test shows up in CTest.
+# One GoogleTest program per test folder; each of its suites is a CTest test.
 function(velquin_test name dir)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -70,12 +70,29 @@ function(velquin_test name dir)
   else()
     velquin_precompile(${name} TEST)
   endif()
+  # One CTest test per suite, listed from the program after each link (see
+  # ListTestSuites.cmake).
   if(ARG_QT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+    set(environment "QT_QPA_PLATFORM=offscreen|QTWEBENGINE_DISABLE_SANDBOX=1")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    set(environment "")
   endif()
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites_file}
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D ENVIRONMENT=${environment}
+            -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  # Until the program is built, CTest shows one failing test in place of its suites.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE ${include_file}
+    "if(EXISTS [=[${suites_file}]=])\n"
+    "  include([=[${suites_file}]=])\n"
+    "else()\n"
+    "  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Precompiled headers (VELQUIN_PCH): the headers that most window and test sources include,

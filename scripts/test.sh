@@ -26,8 +26,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUIN_SANITIZE=ON \
       -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DVELQUIN_BUILD_BENCH=OFF \
       -DVELQUIN_PCH="${VELQUIN_PCH:-ON}" $linker >/dev/null
 cmake --build "$build"
-# One test per core, at most four at once: the window tests start web engines, whose timing
-# suffers beyond that.
+# One test suite per core, at most four at once: the window tests start web engines, whose
+# timing suffers beyond that.
 jobs=$(nproc)
 [ "$jobs" -le 4 ] || jobs=4
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
