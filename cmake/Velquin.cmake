@@ -1,6 +1,11 @@
 # Helpers shared by every folder: one static library per source folder,
 # sources found by glob so a new file needs no edit here.
 set(VELQUIN_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+# In a unity build a source is included into a batch, and GCC then warns about every test
+# whose fixture sits in an anonymous namespace, which is fine within one source.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VELQUIN_WARNINGS -Wno-subobject-linkage)
+endif()
 
 function(velquin_library name dirs)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})

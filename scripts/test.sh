@@ -4,8 +4,9 @@
 # as on a wrong result. Leaks are reported except the system libraries' own
 # (tests/sanitizer/lsan.supp, each with its reason); the UI tests switch off one check of
 # their own (see cmake/Velquin.cmake).
-# Unoptimised with line tables only and the Qt and test headers precompiled, which compiles
-# fastest: a report still names every function, file and line of its stack. The console
+# Unoptimised with line tables only, the Qt and test headers precompiled and the sources
+# compiled in batches of eight (a unity build), which compiles fastest: a report still names
+# every function, file and line of its stack. The console
 # that ./scripts/run.sh starts is the optimised build in build/, which also holds the
 # benchmarks (bench/); this one lives in build-asan/.
 set -eu
@@ -24,7 +25,8 @@ command -v ld.lld >/dev/null 2>&1 && linker="-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=l
 # shellcheck disable=SC2086 # an empty linker option is no word
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUIN_SANITIZE=ON \
       -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DVELQUIN_BUILD_BENCH=OFF \
-      -DVELQUIN_PCH="${VELQUIN_PCH:-ON}" $linker >/dev/null
+      -DVELQUIN_PCH="${VELQUIN_PCH:-ON}" -DCMAKE_UNITY_BUILD="${VELQUIN_UNITY:-ON}" \
+      $linker >/dev/null
 cmake --build "$build"
 # One test suite per core, at most four at once: the window tests start web engines, whose
 # timing suffers beyond that.

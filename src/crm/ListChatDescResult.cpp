@@ -14,7 +14,7 @@
 
 namespace Kestrum::Velquin {
 namespace {
-constexpr const char* kReadTag = "ListChatDescResult::ContinueRestore";
+constexpr const char* kChatListTag = "ListChatDescResult::ContinueRestore";
 
 enum { kMid, kCid, kNa, kCtm, kIp, kCou, kPvc, kCt, kSlotCount };
 
@@ -81,7 +81,7 @@ void ListChatDescResult::AddEntry(const Attributes& attributes) {
     if (AttributeReader::TryInt64(value(kCtm), ms))
         created = RecordReading::ServerTime(ms);
     else
-        Log().Warn(kReadTag, AttributeReader::ConversionMessage(value(kCtm)));
+        Log().Warn(kChatListTag, AttributeReader::ConversionMessage(value(kCtm)));
     std::string area;
     if (value(kCou) != "中国") area.append(value(kCou));
     area.append(value(kPvc)).append(value(kCt));
@@ -108,14 +108,14 @@ void ListChatDescResult::ReadList(const DownElement& element, ReadEntries readEn
     r.Int("tp");
     r.Int64("tm");
     VisitorId = r.Required("vid");
-    ListKind = RecordReading::GuardedInt(r, "act", -1, kReadTag);
+    ListKind = RecordReading::GuardedInt(r, "act", -1, kChatListTag);
     readEntries();
-    Total = RecordReading::GuardedInt(r, "rn", static_cast<int>(Chats.size()), kReadTag);
+    Total = RecordReading::GuardedInt(r, "rn", static_cast<int>(Chats.size()), kChatListTag);
     bool sizeOk = false;
-    PageSize = RecordReading::GuardedInt(r, "pn", 0, kReadTag, &sizeOk);
-    if (sizeOk && PageSize == 0) Log().Warn(kReadTag, "Division by zero");
+    PageSize = RecordReading::GuardedInt(r, "pn", 0, kChatListTag, &sizeOk);
+    if (sizeOk && PageSize == 0) Log().Warn(kChatListTag, "Division by zero");
     PageCount = RecordReading::PageCount(Total, PageSize, 1);
-    CurrentPage = RecordReading::GuardedInt(r, "cpn", 0, kReadTag);
+    CurrentPage = RecordReading::GuardedInt(r, "cpn", 0, kChatListTag);
 }
 
 void ListChatDescResult::ContinueRestore(const DownElement& element) {

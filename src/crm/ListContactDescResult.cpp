@@ -10,7 +10,7 @@
 
 namespace Kestrum::Velquin {
 namespace {
-constexpr const char* kReadTag = "ListContactDescResult::ContinueRestore";
+constexpr const char* kContactListTag = "ListContactDescResult::ContinueRestore";
 constexpr const char* kProcessTag = "ListContactDescResult.Process";
 }  // namespace
 
@@ -23,19 +23,19 @@ void ListContactDescResult::ContinueRestore(const DownElement& element) {
     r.Int("tp");
     r.Int64("tm");
     VisitorId = r.Required("vid");
-    Action = RecordReading::GuardedInt(r, "act", -1, kReadTag);
+    Action = RecordReading::GuardedInt(r, "act", -1, kContactListTag);
     for (pugi::xml_node child = element.Node().first_child(); child; child = child.next_sibling()) {
         ContactDesc entry;
         entry.ContactId = child.attribute("cid").value();
         entry.Name = child.attribute("na").value();
         Contacts.push_back(std::move(entry));
     }
-    Total = RecordReading::GuardedInt(r, "rn", static_cast<int>(Contacts.size()), kReadTag);
+    Total = RecordReading::GuardedInt(r, "rn", static_cast<int>(Contacts.size()), kContactListTag);
     bool sizeOk = false;
-    PageSize = RecordReading::GuardedInt(r, "pn", 0, kReadTag, &sizeOk);
-    if (sizeOk && PageSize == 0) Log().Warn(kReadTag, "Division by zero");
+    PageSize = RecordReading::GuardedInt(r, "pn", 0, kContactListTag, &sizeOk);
+    if (sizeOk && PageSize == 0) Log().Warn(kContactListTag, "Division by zero");
     PageCount = RecordReading::PageCount(Total, PageSize, 0);
-    CurrentPage = RecordReading::GuardedInt(r, "cpn", 0, kReadTag);
+    CurrentPage = RecordReading::GuardedInt(r, "cpn", 0, kContactListTag);
 }
 
 void ListContactDescResult::Drop(const std::string& reason, const ContactDesc& entry) {

@@ -43,12 +43,6 @@ ChannelRole RoleOf(SendMsgRetryThread::Id id) {
     }
 }
 
-Net::FormFields FieldsOf(const LMUpMessage& command) {
-    Net::FormFields fields;
-    for (const auto& [key, value] : command.GetForm().fields) fields[key] = value;
-    return fields;
-}
-
 }  // namespace
 
 std::optional<SendMsgRetryThread::Route> SendMsgRetryThread::RouteOf(int32_t code) {
@@ -65,6 +59,12 @@ std::optional<SendMsgRetryThread::Route> SendMsgRetryThread::RouteOf(int32_t cod
     auto it = routes.find(code);
     if (it == routes.end()) return std::nullopt;
     return it->second;
+}
+
+Net::FormFields SendMsgRetryThread::FieldsOf(const LMUpMessage& command) {
+    Net::FormFields fields;
+    for (const auto& [key, value] : command.GetForm().fields) fields[key] = value;
+    return fields;
 }
 
 SendMsgRetryThread::SendMsgRetryThread(Id id, std::shared_ptr<ChannelState> channel,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "net/ChannelCommandThread.h"
+#include "net/HttpRequest.h"
 
 namespace Kestrum::Velquin {
 
@@ -28,6 +29,8 @@ public:
     };
     // The route of a code; empty for a code no retry thread takes.
     static std::optional<Route> RouteOf(int32_t code);
+    // A command's form fields as the HTTP layer posts them.
+    static Net::FormFields FieldsOf(const LMUpMessage& command);
 
     SendMsgRetryThread(Id id, std::shared_ptr<ChannelState> channel,
                        std::shared_ptr<ChannelEnvironment> env);

@@ -25,12 +25,6 @@
 namespace Kestrum::Velquin {
 namespace {
 
-Net::FormFields FieldsOf(const LMUpMessage& command) {
-    Net::FormFields fields;
-    for (const auto& [key, value] : command.GetForm().fields) fields[key] = value;
-    return fields;
-}
-
 // The numeric answer rule: a reply that is not a number counts as 0, and its conversion
 // error is logged under the operation's tag.
 int64_t NumericAnswer(const std::string& body, const char* tag) {
@@ -234,7 +228,7 @@ void SendingLiveMessageAgent::PlainGet(std::unique_ptr<LMUpMessage>& command) {
 
 void SendingLiveMessageAgent::OnCmdPostWithRid(std::unique_ptr<LMUpMessage>& command) {
     command->SetRid(Channel().GetRid(&Request()));
-    const int64_t answer = InternalPost(UrlOf(*command), FieldsOf(*command));
+    const int64_t answer = InternalPost(UrlOf(*command), SendMsgRetryThread::FieldsOf(*command));
     Channel().SetRid(std::to_string(answer));
     PostResult(std::move(command), answer != 0 ? 1 : 0);
 }
@@ -249,8 +243,8 @@ void SendingLiveMessageAgent::OnCmdGetRandomID(std::unique_ptr<LMUpMessage>& com
 
 void SendingLiveMessageAgent::OnCmdInvitedChat(std::unique_ptr<LMUpMessage>& command) {
     Request().SetSessionId(Channel().GetSessionId());
-    const int32_t answer =
-        Request().Post_MSG(UrlOf(*command), FieldsOf(*command), 5000, 5000, 20000);
+    const int32_t answer = Request().Post_MSG(
+        UrlOf(*command), SendMsgRetryThread::FieldsOf(*command), 5000, 5000, 20000);
     PostResult(std::move(command), answer);
 }
 
@@ -356,7 +350,7 @@ void SendingLiveMessageAgent::OnCmdStartupCB(std::unique_ptr<LMUpMessage>& comma
 }
 
 void SendingLiveMessageAgent::OnCmdUploadFavor(std::unique_ptr<LMUpMessage>& command) {
-    const int64_t answer = InternalPost(UrlOf(*command), FieldsOf(*command));
+    const int64_t answer = InternalPost(UrlOf(*command), SendMsgRetryThread::FieldsOf(*command));
     PostResult(std::move(command), Net::Low32(answer));
 }
 

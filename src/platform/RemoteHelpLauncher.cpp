@@ -15,7 +15,7 @@ public:
     bool Start(const std::string&, const std::vector<std::string>&) override { return false; }
 };
 
-std::mutex g_mutex;
+std::mutex g_launcherMutex;
 std::unique_ptr<RemoteHelpLauncher> g_launcher;
 
 }  // namespace
@@ -25,13 +25,13 @@ bool RemoteHelpLauncher::IsInstalled(const std::string& folder) const {
 }
 
 RemoteHelpLauncher& GetRemoteHelpLauncher() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_launcherMutex);
     if (!g_launcher) g_launcher = std::make_unique<NoLauncher>();
     return *g_launcher;
 }
 
 void SetRemoteHelpLauncher(std::unique_ptr<RemoteHelpLauncher> launcher) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_launcherMutex);
     g_launcher = std::move(launcher);
 }
 

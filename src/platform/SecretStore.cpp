@@ -7,19 +7,19 @@
 namespace Kestrum::Platform {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_storeMutex;
 std::unique_ptr<SecretStore> g_store;
 
 }  // namespace
 
 SecretStore& SecretStore::Get() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_storeMutex);
     if (!g_store) g_store = std::make_unique<SecretStoreLibsecret>();
     return *g_store;
 }
 
 void SecretStore::Set(std::unique_ptr<SecretStore> store) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_storeMutex);
     g_store = std::move(store);
 }
 

@@ -19,7 +19,7 @@ using CrmTest::ExecuteWith;
 using CrmTest::Harness;
 using Lines = std::vector<std::string>;
 
-DateTime At(int64_t ms) {
+DateTime AtSeconds(int64_t ms) {
     return UnixDateTimeHelper::MsToDateTime(ms);
 }
 
@@ -49,7 +49,7 @@ ContactDetail ExpectedCard() {
     c.MSN = "m";
     c.Category = "VIP用户";
     c.Creator = "op1";
-    c.CreateTime = At(1700000000000);
+    c.CreateTime = AtSeconds(1700000000000);
     c.Updator = "op2";
     c.Memo = "a\r\nb";
     c.Flag = "f";
@@ -145,8 +145,8 @@ TEST_F(RecordResultsTest, ChatRecordGoesToTheCurrentChatOrTheVisitorsMap) {
     expected.IP = "1.2.3.4";
     expected.Referrer = "http://r";
     expected.Keyword = "kw";
-    expected.WaitForTime = At(1700000000000);
-    expected.EndTime = At(1700000060000);
+    expected.WaitForTime = AtSeconds(1700000000000);
+    expected.EndTime = AtSeconds(1700000060000);
     expected.Comment = "x\r\ny";
     expected.Area = "日本东京";
     expected.Grade = 2;
@@ -334,7 +334,7 @@ TEST_F(RecordResultsTest, ChatListPagingAndFilters) {
     first.ChatId = "m7";
     first.ContactId = "c9";
     first.Name = "张三";
-    first.CreateTime = At(1700000000000);
+    first.CreateTime = AtSeconds(1700000000000);
     first.IP = "1.2.3.4";
     first.Area = "广东深圳市";
     EXPECT_EQ(V1().chats, std::vector<ChatDesc>{first});
@@ -445,14 +445,14 @@ TEST_F(RecordResultsTest, ChatCommandsChangeTheVisitorOnlyOnSuccess) {
     add.VisitorId = "v1";
     add.Chat.ChatId = "m5";
     add.Chat.ContactId = "c9";
-    add.Chat.PickTime = At(1700000000000);
+    add.Chat.PickTime = AtSeconds(1700000000000);
     add.Chat.IP = "9.9.9.9";
     add.Chat.Area = "上海";
     ExecuteWith(add, "1", h.manager);
     ChatDesc added;
     added.ChatId = "m5";
     added.ContactId = "c9";
-    added.CreateTime = At(1700000000000);
+    added.CreateTime = AtSeconds(1700000000000);
     added.IP = "9.9.9.9";
     added.Area = "上海";
     EXPECT_EQ(h.events.entry, added);

@@ -21,7 +21,7 @@ using Dir = Subject::SubjectDirItem;
 using Item = Subject::SubjectItem;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kTree =
+constexpr const char* kSubjectTree =
     "<content><msg tp='836' tm='7'><dir na='售前'><subject id='12' ft='9' oid='1'>价格</subject>"
     "<dir na='子'><subject id='14' oid='1'>a&lt;b</subject></dir></dir>"
     "<subject id='13' oid='2'>其它</subject><item>skipped</item></msg></content>";
@@ -37,7 +37,7 @@ Subject Read(const std::string& text) {
 }
 
 TEST(SubjectTest, TreeFormIsReadWrittenAndFlattened) {
-    const Subject s = Read(kTree);
+    const Subject s = Read(kSubjectTree);
     const Dir expected{{{"13", "其它", "2"}},
                        {Dir{{{"12", "价格", "1"}}, {Dir{{{"14", "a<b", "1"}}, {}, "子"}}, "售前"}},
                        ""};
@@ -192,17 +192,17 @@ protected:
 TEST_F(SubjectCacheTest, AnsweredTreeIsCachedAndAFailedAnswerFallsBackToTheCache) {
     h.session.cachePrefix = "acme_1";
     ListChatSubject command;
-    Velquin::CrmTest::ExecuteWith(command, kTree, h.manager);
-    EXPECT_EQ(folder.Read("Cache/acme_1subject.xml"), kTree);
+    Velquin::CrmTest::ExecuteWith(command, kSubjectTree, h.manager);
+    EXPECT_EQ(folder.Read("Cache/acme_1subject.xml"), kSubjectTree);
     EXPECT_EQ(h.manager.SubjectTitles, (Lines{"其它", "价格", "a<b"}));
     const std::string xml = h.manager.SubjectXml;
-    EXPECT_EQ(xml, Read(kTree).GetXml());
+    EXPECT_EQ(xml, Read(kSubjectTree).GetXml());
 
     for (const char* failed : {"0", "", "<c><msg tp='836' tm='0'><subject id='1'/></msg></c>"}) {
         h.manager.SubjectXml.clear();
         h.manager.SubjectTitles.clear();
         Velquin::CrmTest::ExecuteWith(command, failed, h.manager);
-        EXPECT_EQ(folder.Read("Cache/acme_1subject.xml"), kTree) << failed;
+        EXPECT_EQ(folder.Read("Cache/acme_1subject.xml"), kSubjectTree) << failed;
         EXPECT_EQ(h.manager.SubjectXml, xml) << failed;
         EXPECT_EQ(h.manager.SubjectTitles.size(), 3u) << failed;
     }
@@ -226,7 +226,7 @@ TEST_F(SubjectCacheTest, APrefixThatLeavesTheCacheFolderIsRefused) {
     EXPECT_EQ(ListChatSubject::CachePath("a\\b"), "");
     h.session.cachePrefix = "../../escape";
     ListChatSubject command;
-    Velquin::CrmTest::ExecuteWith(command, kTree, h.manager);
+    Velquin::CrmTest::ExecuteWith(command, kSubjectTree, h.manager);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "../escapesubject.xml"));
     EXPECT_EQ(h.manager.SubjectTitles.size(), 3u);
 }

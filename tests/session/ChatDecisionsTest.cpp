@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kHref[] = "velquin-chat://chat/decide?t=";
 
-class ChatDecisionsTest : public Test::SessionFixture {
+class ChatDecisionsTest : public Kestrum::Test::SessionFixture {
 protected:
     void SetUp() override {
         SessionFixture::SetUp();

@@ -21,9 +21,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-using Test::Child;
+using Kestrum::Test::Child;
 
-class CategoryDialogTest : public Test::RecordUiTest {
+class CategoryDialogTest : public Kestrum::Test::RecordUiTest {
 protected:
     void SetUp() override {
         RecordUiTest::SetUp();
@@ -120,7 +120,7 @@ TEST_F(CategoryDialogTest, TheNameEditorNeedsANameAndOnlyTheAllowedMayManage) {
     EXPECT_TRUE(TCardCategoryManagerForm::MayManage(5, false));
 }
 
-class CardEditorTest : public Test::RecordUiTest {
+class CardEditorTest : public Kestrum::Test::RecordUiTest {
 protected:
     void SetUp() override {
         RecordUiTest::SetUp();

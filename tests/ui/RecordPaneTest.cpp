@@ -34,7 +34,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using Sim::SimRecords;
 
-std::string T(const QString& text) {
+std::string ToStd(const QString& text) {
     return text.toStdString();
 }
 
@@ -63,7 +63,7 @@ protected:
         return Kestrum::Test::Child<W>(*pane, name);
     }
     QTreeWidget* List() { return Find<QTreeWidget>("ListViewChat"); }
-    std::string Label(const char* name) { return T(Find<QLabel>(name)->text()); }
+    std::string Label(const char* name) { return ToStd(Find<QLabel>(name)->text()); }
     QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
     QAction* MenuAction(const char* menu, const char* action) {
         for (QAction* a : Find<QMenu>(menu)->actions())
@@ -120,8 +120,8 @@ TEST_F(RecordPaneTest, RelatedChatsComePageByPage) {
     ASSERT_TRUE(WaitFor([&] { return List()->topLevelItemCount() == 2; }));
     EXPECT_EQ(Label("LabelPage"), "第1/2页");
     EXPECT_EQ(RowChatIds(), (Strings{"sim-chat-1", "sim-chat-2"}));
-    EXPECT_EQ(T(List()->topLevelItem(0)->text(0)), "2023-11-15 07:13");
-    EXPECT_EQ(T(List()->topLevelItem(0)->text(1)), "广东深圳市");
+    EXPECT_EQ(ToStd(List()->topLevelItem(0)->text(0)), "2023-11-15 07:13");
+    EXPECT_EQ(ToStd(List()->topLevelItem(0)->text(1)), "广东深圳市");
     EXPECT_FALSE(Button("Button11")->isEnabled());
     ASSERT_TRUE(Button("Button10")->isEnabled());
 
@@ -158,7 +158,7 @@ TEST_F(RecordPaneTest, ARowFetchesItsRecordOnSelectionAndShowsHostileTextAsText)
     List()->setCurrentItem(List()->topLevelItem(0));
     ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(336).size() == 2; }));
     EXPECT_EQ(Body(336, 1, "msgid"), "sim-chat-1");
-    EXPECT_EQ(T(List()->topLevelItem(0)->text(1)), "正在获取...");
+    EXPECT_EQ(ToStd(List()->topLevelItem(0)->text(1)), "正在获取...");
     EXPECT_EQ(services.statuses, Strings{"正在获取历史对话详细信息..."});
     EXPECT_TRUE(Find<QWidget>("Panel28")->isEnabled());
     sim.Records().ReleaseSilent();
@@ -168,12 +168,12 @@ TEST_F(RecordPaneTest, ARowFetchesItsRecordOnSelectionAndShowsHostileTextAsText)
     const std::string area = markup + std::string(5000, 'a');
     EXPECT_EQ(Label("LabelArea"), area);
     EXPECT_EQ(Find<QLabel>("LabelArea")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(T(List()->topLevelItem(0)->text(1)), area);
-    EXPECT_EQ(T(Find<QPlainTextEdit>("MemoChatMemo")->toPlainText()), chat.comment);
+    EXPECT_EQ(ToStd(List()->topLevelItem(0)->text(1)), area);
+    EXPECT_EQ(ToStd(Find<QPlainTextEdit>("MemoChatMemo")->toPlainText()), chat.comment);
     EXPECT_EQ(Label("LabelPickTime"), "2023-11-15 06:13");
     EXPECT_EQ(Label("LabelEndTime"), "2023-11-15 06:23");
     EXPECT_EQ(Find<QComboBox>("ComboBoxValue")->currentIndex(), -1);
-    EXPECT_EQ(T(Find<QLineEdit>("LabeledEditChatID")->text()), "sim-chat-1");
+    EXPECT_EQ(ToStd(Find<QLineEdit>("LabeledEditChatID")->text()), "sim-chat-1");
     // The record is held now: selecting the row again asks for nothing.
     List()->setCurrentItem(List()->topLevelItem(1));
     ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(336).size() == 3; }));
@@ -227,7 +227,7 @@ TEST_F(RecordPaneTest, SavingARecordSendsTheHeldRecordWithTheEdits) {
     dialogs->answer = Platform::Box::kIdNo;
     pane->ActivityTabs()->setCurrentIndex(2);
     EXPECT_EQ(dialogs->shown.back().text, "当前访客相关对话信息已被修改，是否保存？");
-    EXPECT_EQ(T(memo->toPlainText()), "");
+    EXPECT_EQ(ToStd(memo->toPlainText()), "");
     QTest::qWait(100);
     EXPECT_EQ(sim.CountCmd(335), 2u) << "\"No\" saves nothing";
 }
@@ -311,7 +311,7 @@ TEST_F(RecordPaneTest, ASubjectListRebuildsEveryTreeAndKeepsTheTicks) {
     EXPECT_EQ(tree->CheckedText(), "12#####售前/价格");
     auto* grid = Find<QListWidget>("AdvColumnGrid2");
     ASSERT_EQ(grid->count(), 1);
-    EXPECT_EQ(T(grid->item(0)->text()), "售前/价格");
+    EXPECT_EQ(ToStd(grid->item(0)->text()), "售前/价格");
     EXPECT_FALSE(Button("Button16")->isEnabled());
 
     // Ticks in progress survive a new list, in the record pane and elsewhere.
@@ -336,7 +336,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     v->Alias = "<i>首页</i>";
     pane->ShowVisitorDetails(v);
     QTableWidget* profile = pane->Details()->ProfileGrid();
-    auto cell = [](QTableWidget* g, int row) { return T(g->item(row, 1)->text()); };
+    auto cell = [](QTableWidget* g, int row) { return ToStd(g->item(row, 1)->text()); };
     EXPECT_EQ(cell(profile, 0), hostile);
     EXPECT_EQ(cell(profile, 3), "v1");
     EXPECT_EQ(cell(profile, 7), "3");
@@ -397,12 +397,12 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     agent->Events().CurTracingListChanged.Raise();
     QTableWidget* tracing = Find<QTableWidget>("AdvColumnGrid_TracingInfo");
     ASSERT_EQ(tracing->rowCount(), 2);
-    EXPECT_EQ(T(tracing->item(0, 0)->text()), "06:13");
-    EXPECT_EQ(T(tracing->item(1, 1)->text()), hostile);
-    EXPECT_EQ(T(tracing->item(1, 2)->text()), "http://s.example/<x>");
+    EXPECT_EQ(ToStd(tracing->item(0, 0)->text()), "06:13");
+    EXPECT_EQ(ToStd(tracing->item(1, 1)->text()), hostile);
+    EXPECT_EQ(ToStd(tracing->item(1, 2)->text()), "http://s.example/<x>");
     v->EditDetails().Client = {"浏览器:X", "操作系统:Y", "屏幕:Z"};
     agent->Events().ClientInfo.Raise();
-    EXPECT_EQ(T(Find<QPlainTextEdit>("Memo_ComputerInfo")->toPlainText()),
+    EXPECT_EQ(ToStd(Find<QPlainTextEdit>("Memo_ComputerInfo")->toPlainText()),
               "浏览器:X\n操作系统:Y\n屏幕:Z");
     pane->ClearTracing();
     EXPECT_EQ(tracing->rowCount(), 0);
@@ -469,7 +469,7 @@ TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {
     ASSERT_TRUE(WaitFor([&] { return v->CardName() == name; }));
     QTest::qWait(50);
     auto* edit = Find<QLineEdit>("LabeledEditName");
-    EXPECT_EQ(T(edit->text()), name);
+    EXPECT_EQ(ToStd(edit->text()), name);
     ContactCardForm* card = pane->Card();
     card->Modify();
     EXPECT_FALSE(card->Enabled().save) << "showing the card changed nothing";
@@ -477,7 +477,7 @@ TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {
     card->Save();
     ASSERT_TRUE(WaitFor([&] { return card->State() == CardPaneState::View; }));
     EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), name);
-    EXPECT_EQ(T(edit->text()), name);
+    EXPECT_EQ(ToStd(edit->text()), name);
 }
 
 TEST_F(RecordPaneTest, RightsAndLeavingTheCardTab) {
@@ -491,7 +491,7 @@ TEST_F(RecordPaneTest, RightsAndLeavingTheCardTab) {
     pane->ActivityTabs()->setCurrentIndex(1);
     EXPECT_EQ(dialogs->shown.back().text, "当前访客的名片信息已被修改，是否保存？");
     EXPECT_EQ(card->State(), CardPaneState::View);
-    EXPECT_EQ(T(Find<QLineEdit>("LabeledEditName")->text()), "张三");
+    EXPECT_EQ(ToStd(Find<QLineEdit>("LabeledEditName")->text()), "张三");
 
     // Without the right to edit records the editing buttons go and an edit is cancelled.
     card->Modify();
@@ -508,8 +508,8 @@ TEST_F(RecordPaneTest, RightsAndLeavingTheCardTab) {
     SetEditionCode(7);
     RecordPaneWidget workOrders(*agent, manager, services);
     SetEditionCode(edition);
-    EXPECT_EQ(T(workOrders.ActivityTabs()->tabText(0)), "工单管理");
-    EXPECT_EQ(T(pane->ActivityTabs()->tabText(0)), "访客名片");
+    EXPECT_EQ(ToStd(workOrders.ActivityTabs()->tabText(0)), "工单管理");
+    EXPECT_EQ(ToStd(pane->ActivityTabs()->tabText(0)), "访客名片");
 
     // A trusted visitor's chats are not moved between cards.
     v->Kind = 1;

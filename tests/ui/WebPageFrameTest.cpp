@@ -29,7 +29,7 @@ bool PumpFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     return done();
 }
 
-class FakeHost : public Test::NullWindowServices {
+class FakeFrameHost : public Test::NullWindowServices {
 public:
     void PlaceWebProgress() override { ++placed; }
     void SetWebProgress(int percent, bool visible) override {
@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(WebPageFrameSimTest, TabLoadsGoesBackAndForthAndFollowsTheSessionRule) {
-    FakeHost host;
+    FakeFrameHost host;
     TWebPageFrame frame(&host);
     frame.SetPageType(1);  // chat history
     frame.resize(600, 400);
@@ -141,7 +141,7 @@ TEST_F(WebPageFrameSimTest, TabLoadsGoesBackAndForthAndFollowsTheSessionRule) {
 }
 
 TEST_F(WebPageFrameSimTest, NoProgressWhileAChatPageIsInFront) {
-    FakeHost host;
+    FakeFrameHost host;
     host.chatActive = true;
     TWebPageFrame frame(&host);
     frame.SetPageType(9);  // notices: every visit

@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "ui/knowledge/FileChooser.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -28,9 +29,7 @@ constexpr int kEntryRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;
 constexpr int kFolderImage = 0;
 
-QString U(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using FormUi::U;
 
 QPushButton* Button(const std::string& caption, QWidget* parent) {
     auto* button = new QPushButton(U(caption), parent);

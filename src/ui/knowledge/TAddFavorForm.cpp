@@ -14,15 +14,14 @@
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
 #include "ui/knowledge/FavorTreeItems.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 constexpr const char* kCaption = "Tarvo在线客服平台通知";
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 bool Blank(const QString& text) {
     return text.trimmed().isEmpty();

@@ -16,13 +16,14 @@
 
 #include "config/GeneralConfig.h"
 #include "config/ServerConfig.h"
-#include "protocol/up/TextUploadCommand.h"
 #include "knowledge/OperatorFaqBrowse.h"
 #include "net/HttpText.h"
 #include "platform/Dialogs.h"
 #include "platform/Tick.h"
+#include "protocol/up/TextUploadCommand.h"
 #include "session/BusinessAgent.h"
 #include "session/OperatorTreeRules.h"
+#include "ui/widgets/FormUi.h"
 #include "ui/widgets/OperatorTreePictures.h"
 
 namespace Kestrum::Velquin {
@@ -33,9 +34,7 @@ constexpr int kKindRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;
 constexpr int kBrowsePage = 3;
 
-QString U(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using FormUi::U;
 
 LibraryPageTexts FaqTexts(const std::string& term, bool personal) {
     LibraryPageTexts t;

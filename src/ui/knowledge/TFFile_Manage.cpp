@@ -11,6 +11,7 @@
 #include "protocol/up/PushFileError.h"
 #include "session/BusinessAgent.h"
 #include "ui/knowledge/FileChooser.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -19,9 +20,7 @@ constexpr const char* kCaption = "Tarvo在线客服平台通知";
 constexpr const char* kPlainCaption = "Velquin";
 constexpr int kIndexRole = Qt::UserRole + 1;
 
-QString U(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using FormUi::U;
 
 void Inform(const std::string& text) {
     Platform::ShowMessageBox(text, kCaption, Platform::Box::kOk | Platform::Box::kIconInformation,

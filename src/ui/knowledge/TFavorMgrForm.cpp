@@ -14,15 +14,14 @@
 #include "ui/knowledge/FavorTreeItems.h"
 #include "ui/knowledge/LibraryTree.h"
 #include "ui/knowledge/TDirBrowserForm.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr const char* kCaption = "Zarnik在线客服平台通知";
+constexpr const char* kFavorCaption = "Zarnik在线客服平台通知";
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ TFavorMgrForm::TFavorMgrForm(BusinessAgent& agent, QWidget* parent)
     : QDialog(parent),
       agent_(agent),
       editor_(agent.FavorLibrary.get()),
-      upload_(*this, agent, kCaption) {
+      upload_(*this, agent, kFavorCaption) {
     setObjectName("TFavorMgrForm");
     setWindowTitle(U("整理收藏夹"));
     setAccessibleName(windowTitle());
@@ -157,7 +156,7 @@ void TFavorMgrForm::Delete() {
     Util::Node* node = FavorTreeItems::NodeOf(current);
     if (!node || !delete_->isVisible()) return;
     const std::string question = "确定要删除 \"" + current->text(0).toStdString() + "\" 吗？";
-    if (Platform::ShowMessageBox(question, kCaption,
+    if (Platform::ShowMessageBox(question, kFavorCaption,
                                  Platform::Box::kOkCancel | Platform::Box::kIconQuestion,
                                  false) != Platform::Box::kIdOk)
         return;
@@ -177,7 +176,7 @@ void TFavorMgrForm::MoveToFolder() {
     if (!target) return;
     switch (editor_.MoveInto(node, target)) {
         case FavorEditor::Move::IntoItself:
-            Platform::ShowMessageBox("目标文件夹不能被移动到源文件夹内部", kCaption,
+            Platform::ShowMessageBox("目标文件夹不能被移动到源文件夹内部", kFavorCaption,
                                      Platform::Box::kOk, false);
             return;
         case FavorEditor::Move::Refused:

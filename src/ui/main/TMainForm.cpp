@@ -78,6 +78,7 @@
 #include "ui/sms/SmsChatPage.h"
 #include "ui/util/SplitterMemory.h"
 #include "ui/widgets/FaceTextEdit.h"
+#include "ui/widgets/FormUi.h"
 #include "util/Edition.h"
 #include "util/Loger.h"
 #include "util/QuitSteps.h"
@@ -93,9 +94,7 @@ bool Edition6() {
     return AppConfig::GeneralConfig::Instance().GetCurProgameVer() == Edition::kLumbrex;
 }
 
-QString U(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using FormUi::U;
 
 }  // namespace
 

@@ -27,7 +27,7 @@ constexpr RecordSearchDialog::Names kNames = {"Button1", "Button3", "Button4", "
                                               "Button6"};
 constexpr int kItemRole = Qt::UserRole + 1;
 
-std::string Trimmed(const QString& text) {
+std::string CardTrimmed(const QString& text) {
     return S(text.trimmed());
 }
 
@@ -104,15 +104,15 @@ void TSearchCardForm::PrepareShow() {
 
 bool TSearchCardForm::CheckConditions() {
     ContactDetail c;
-    c.Name = Trimmed(editName_->text());
-    c.Address1 = Trimmed(editAddress_->text());
-    c.Email = Trimmed(editEmail_->text());
-    c.Category = Trimmed(comboCategory_->currentText());
-    c.Phone1 = Trimmed(editPhone_->text());
-    c.HomePage = Trimmed(editHomePage_->text());
-    c.Memo = Trimmed(editMemo_->text());
-    c.Creator = Trimmed(comboCreator_->currentText());
-    c.Updator = Trimmed(comboUpdater_->currentText());
+    c.Name = CardTrimmed(editName_->text());
+    c.Address1 = CardTrimmed(editAddress_->text());
+    c.Email = CardTrimmed(editEmail_->text());
+    c.Category = CardTrimmed(comboCategory_->currentText());
+    c.Phone1 = CardTrimmed(editPhone_->text());
+    c.HomePage = CardTrimmed(editHomePage_->text());
+    c.Memo = CardTrimmed(editMemo_->text());
+    c.Creator = CardTrimmed(comboCreator_->currentText());
+    c.Updator = CardTrimmed(comboUpdater_->currentText());
     const bool empty = c.Name.empty() && c.Address1.empty() && c.Email.empty() &&
                        c.Category.empty() && c.Phone1.empty() && c.HomePage.empty() &&
                        c.Memo.empty() && c.Creator.empty() && c.Updator.empty();

@@ -28,9 +28,9 @@ using RecordUi::U;
 
 namespace {
 
-constexpr RecordSearchDialog::Names kNames = {"ActionSearch", "ActionOK", "ActionCancel",
-                                              "ActionListLastPage", "ActionListNextPage"};
-constexpr int kItemRole = Qt::UserRole + 1;
+constexpr RecordSearchDialog::Names kChatSearchNames = {"ActionSearch", "ActionOK", "ActionCancel",
+                                                        "ActionListLastPage", "ActionListNextPage"};
+constexpr int kChatItemRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -69,7 +69,7 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     // The results keep several rows in view beside the transcript below them.
     list_->setMinimumHeight(10 * list_->fontMetrics().height());
     resultLayout->addWidget(list_, 1);
-    resultLayout->addLayout(MakePagingRow(kNames));
+    resultLayout->addLayout(MakePagingRow(kChatSearchNames));
     browser_ = new ChatView(QStringLiteral("HistoryChat.html"));
     browser_->setObjectName("CppWebBrowser1");
     browser_->setMinimumHeight(160);
@@ -80,7 +80,7 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
 
     Top()->addWidget(RecordUi::PlainLabel(U("点击添加则将选中的对话添加到访客的历史对话列表中"),
                                           "LabelChangeChatOwnerHelp"));
-    AddButtons(kNames, "添加");
+    AddButtons(kChatSearchNames, "添加");
 
     connect(list_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
@@ -165,7 +165,7 @@ void TSearchChatForm::OnListChatDone(const RecordPage<ChatDesc>& page) {
         items_.push_back(Item{chat, ChatDetail(), 0});
         auto* row = new QTreeWidgetItem(QStringList{Q(RecordTimeText(chat.CreateTime)),
                                                     Q(chat.Name), Q(chat.IP), Q(chat.Area)});
-        row->setData(0, kItemRole, static_cast<int>(items_.size() - 1));
+        row->setData(0, kChatItemRole, static_cast<int>(items_.size() - 1));
         rows.push_back(row);
     }
     list_->addTopLevelItems(rows);
@@ -175,7 +175,7 @@ void TSearchChatForm::OnListChatDone(const RecordPage<ChatDesc>& page) {
 }
 
 void TSearchChatForm::SelectRow(QTreeWidgetItem* row) {
-    const int index = row->data(0, kItemRole).toInt();
+    const int index = row->data(0, kChatItemRole).toInt();
     if (index < 0 || index >= static_cast<int>(items_.size())) return;
     Item& item = items_[static_cast<size_t>(index)];
     if (item.state == 2) {
@@ -205,7 +205,7 @@ void TSearchChatForm::OnGetChatDetailDone(const ChatDetail& chat) {
         item.detail = chat;
         item.state = 2;
         QTreeWidgetItem* current = list_->currentItem();
-        if (current && current->data(0, kItemRole).toInt() == static_cast<int>(i)) {
+        if (current && current->data(0, kChatItemRole).toInt() == static_cast<int>(i)) {
             ShowChatContent(chat);
             SetStatus("已获取对话详细信息");
         }
@@ -227,7 +227,7 @@ std::vector<ChatDetail> TSearchChatForm::GetSelectedChats() const {
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = list_->topLevelItem(i);
         if (!row->isSelected()) continue;
-        const int index = row->data(0, kItemRole).toInt();
+        const int index = row->data(0, kChatItemRole).toInt();
         if (index >= 0 && index < static_cast<int>(items_.size()))
             chats.push_back(items_[static_cast<size_t>(index)].detail);
     }
@@ -238,7 +238,7 @@ bool TSearchChatForm::CanTake() const {
     const auto selected = list_->selectedItems();
     if (selected.isEmpty()) return false;
     for (QTreeWidgetItem* row : selected) {
-        const int index = row->data(0, kItemRole).toInt();
+        const int index = row->data(0, kChatItemRole).toInt();
         if (index < 0 || index >= static_cast<int>(items_.size()) ||
             items_[static_cast<size_t>(index)].state != 2)
             return false;

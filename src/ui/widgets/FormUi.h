@@ -29,6 +29,9 @@ inline constexpr const char* kCaption = "Tarvo在线客服平台通知";
 inline QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
+inline QString U(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 inline QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }

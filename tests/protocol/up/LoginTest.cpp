@@ -24,12 +24,12 @@ struct LoginRow {
     std::string url;
 };
 
-Login Make(const LoginRow& r) {
+Login MakeLogin(const LoginRow& r) {
     return Login(r.texts[0], r.texts[1], r.texts[2], r.texts[3], "6.6.0", r.isHide, r.ssoLogin,
                  r.texts[4], r.texts[5], r.texts[6]);
 }
 
-const std::vector<LoginRow>& Rows() {
+const std::vector<LoginRow>& LoginRows() {
     static const std::vector<LoginRow> rows = {
         // Default form: the signature covers the password and is form-encoded first
         // (md5 of "1001aliceAabcBC12345q7%23Tz!mK2%5EwR9%26vB4%25xN").
@@ -143,14 +143,14 @@ class LoginForms : public ::testing::TestWithParam<LoginRow> {};
 
 TEST_P(LoginForms, UrlPerEdition) {
     const LoginRow& row = GetParam();
-    const Login login = Make(row);
+    const Login login = MakeLogin(row);
     EXPECT_EQ(login.GetCode(), 301);
     EXPECT_EQ(login.BuildUrl(row.edition, row.timestamp), row.url);
     EXPECT_EQ(login.BuildUrl(row.edition, row.timestamp), row.url);
     EXPECT_EQ(login.GetForm().method, UpMethod::Get);
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, LoginForms, ::testing::ValuesIn(Rows()),
+INSTANTIATE_TEST_SUITE_P(Editions, LoginForms, ::testing::ValuesIn(LoginRows()),
                          [](const ::testing::TestParamInfo<LoginRow>& info) {
                              return info.param.name;
                          });

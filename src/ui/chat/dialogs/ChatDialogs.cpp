@@ -15,13 +15,13 @@
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr const char* kCaption = "Tarvo在线客服平台通知";
+constexpr const char* kChatDialogCaption = "Tarvo在线客服平台通知";
 // The state of a visitor whose chat another operator transfers to me.
 constexpr int32_t kTransferOffered = 5;
 
 void Notice(const std::string& text) {
-    Platform::GetDialogs().Ask(text, kCaption, Platform::Box::kOk | Platform::Box::kIconInformation,
-                               nullptr);
+    Platform::GetDialogs().Ask(text, kChatDialogCaption,
+                               Platform::Box::kOk | Platform::Box::kIconInformation, nullptr);
 }
 
 // The dialog goes with its window; the answer comes through `accepted`.

@@ -24,7 +24,7 @@ using FormUi::Name;
 using FormUi::Q;
 using FormUi::U;
 
-constexpr const char* kFaceSet = "tarvo";
+constexpr const char* kAutoResponseFaceSet = "tarvo";
 
 QSpinBox* Spin(int from, int to, QWidget* parent) {
     auto* spin = new QSpinBox(parent);
@@ -167,8 +167,8 @@ void TAutoResponseForm::Load() {
     welcome_->setPlainText(Q(settings_.Welcome));
     reply_->setPlainText(Q(settings_.Message));
     if (faces_) {
-        welcome_->ReplaceTypedFaceCodes(*faces_, kFaceSet);
-        reply_->ReplaceTypedFaceCodes(*faces_, kFaceSet);
+        welcome_->ReplaceTypedFaceCodes(*faces_, kAutoResponseFaceSet);
+        reply_->ReplaceTypedFaceCodes(*faces_, kAutoResponseFaceSet);
     }
     UpdateEnabled();
     if (settings_.IsServerManaged()) {
@@ -209,7 +209,7 @@ void TAutoResponseForm::Store() {
 }
 
 void TAutoResponseForm::PickFace(QToolButton* button, FaceTextEdit* edit) {
-    auto face = faces_ ? faces_->GetFaceList().GetFaceByPrplName(kFaceSet) : nullptr;
+    auto face = faces_ ? faces_->GetFaceList().GetFaceByPrplName(kAutoResponseFaceSet) : nullptr;
     if (!face) {
         button->setChecked(false);
         return;

@@ -15,9 +15,7 @@ namespace {
 bool g_questionnaire = true;
 constexpr int kTextHeight = 60;  // the text's room when it has three lines or fewer
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 }  // namespace
 

@@ -19,9 +19,7 @@ constexpr int kBanner = 56;
 constexpr int kMemoTop = kBanner + 6;  // below the banner
 constexpr int kNoticeMemoTop = 20;     // a notice has no banner
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 QPixmap Banner(int width, int height) {
     QPixmap pixmap(width, height);

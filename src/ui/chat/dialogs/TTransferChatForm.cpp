@@ -26,8 +26,8 @@ namespace {
 using FormUi::Name;
 using FormUi::U;
 
-constexpr int kWidth = 556;
-constexpr int kHeight = 321;
+constexpr int kTransferWidth = 556;
+constexpr int kTransferHeight = 321;
 constexpr int kCooperateNarrower = 177;
 constexpr int kReasonChars = 1000;
 constexpr int kKeywordChars = 50;
@@ -146,7 +146,7 @@ TTransferChatForm::TTransferChatForm(BusinessAgent& agent, Mode mode,
         treeLabel_->setText(U(" 客服列表:"));
         reasonLabel_->setText(U("传送理由:"));
         tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-        setFixedSize(kWidth, kHeight);
+        setFixedSize(kTransferWidth, kTransferHeight);
     } else {
         setWindowTitle(U("协同对话"));
         targetPanel_->hide();
@@ -155,7 +155,7 @@ TTransferChatForm::TTransferChatForm(BusinessAgent& agent, Mode mode,
         tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
         reasonPanel_->hide();
         hint_->setText(U("提示:不在同一分组和与当前对话已建立协同的客服默认不会显示"));
-        setFixedSize(kWidth - kCooperateNarrower, kHeight);
+        setFixedSize(kTransferWidth - kCooperateNarrower, kTransferHeight);
     }
     Name(tree_, treeLabel_->text());
     Name(reason_, reasonLabel_->text());

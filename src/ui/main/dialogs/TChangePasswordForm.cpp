@@ -15,13 +15,12 @@
 #include "platform/Dialogs.h"
 #include "platform/Gbk.h"
 #include "ui/util/StarEcho.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 void Notice(const char* text) {
     Platform::ShowMessageBox(text, TChangePasswordForm::kNoticeCaption,

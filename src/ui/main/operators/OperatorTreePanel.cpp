@@ -25,7 +25,7 @@ namespace Kestrum::Velquin {
 
 namespace {
 
-constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
+constexpr char kOperatorNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr int kOperatorNoticeEvent = 15;
 constexpr int kTransferBalloonKind = 0;
 constexpr int kItemType = QTreeWidgetItem::UserType + 1;
@@ -460,7 +460,7 @@ void OperatorTreePanel::TreeViewGroupDblClick() {
     const OperatorTreeEntry* entry = EntryOf(TreeViewGroup->currentItem());
     if (!entry || TreeViewGroup->selectedItems().isEmpty()) return;
     if (entry->Key == agent_.GetOwnOperator()->OperatorID) {
-        Platform::ShowMessageBox("您不能和自己对话!", kNoticeCaption,
+        Platform::ShowMessageBox("您不能和自己对话!", kOperatorNoticeCaption,
                                  Platform::Box::kOk | Platform::Box::kIconInformation, true);
         return;
     }
@@ -518,7 +518,7 @@ void OperatorTreePanel::NCloseOpClick() {
     const std::string id = op->OperatorID;
     QPointer<OperatorTreePanel> self(this);
     Platform::GetDialogs().Ask(
-        "确定要关闭客服\"" + ShownName(op->Name) + "\"吗？", kNoticeCaption,
+        "确定要关闭客服\"" + ShownName(op->Name) + "\"吗？", kOperatorNoticeCaption,
         Platform::Box::kOkCancel | Platform::Box::kIconQuestion, [self, id](int button) {
             if (!self || button != Platform::Box::kIdOk) return;
             // The answer comes later: the operator may be gone by now.

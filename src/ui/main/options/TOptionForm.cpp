@@ -39,6 +39,7 @@
 #include "ui/platform/QtMessageTarget.h"
 #include "ui/util/NetworkSettings.h"
 #include "ui/util/StarEcho.h"
+#include "ui/widgets/FormUi.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -46,9 +47,7 @@ namespace {
 
 using namespace AppConfig;
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 QLabel* PlainLabel(const char* text, QWidget* parent) {
     auto* label = new QLabel(U(text), parent);

@@ -1,21 +1,19 @@
 #include "ui/main/shell/MainStatusBar.h"
 
-#include <algorithm>
-
 #include <QLabel>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 #include "ui/main/shell/ShellPictures.h"
+#include "ui/widgets/FormUi.h"
 #include "util/Loger.h"
 #include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 // How narrow a panel may become: its whole text, or at most this many pixels.
 constexpr int kWholeText = -1;

@@ -8,6 +8,7 @@
 #include "ui/main/shell/ShellPictures.h"
 #include "ui/main/shell/ShellSession.h"
 #include "ui/main/shell/StatusMenus.h"
+#include "ui/widgets/FormUi.h"
 #include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
@@ -15,9 +16,7 @@ namespace {
 
 bool g_closedBefore = false;
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
+using FormUi::U;
 
 }  // namespace
 
