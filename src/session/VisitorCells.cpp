@@ -165,7 +165,7 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
     if (v.CurChat) {
         if (const Operator* op = v.CurChat->GetOp()) {
             std::string text = OperatorLabel(*op);
-            for (const std::string& id : v.CurChat->Participants) {
+            for (const std::string& id : v.CurChat->Participants()) {
                 const Operator* other = context.FindOperator ? context.FindOperator(id) : nullptr;
                 if (other) text += "," + other->Name;
             }
