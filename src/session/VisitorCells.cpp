@@ -64,7 +64,7 @@ void PrintTo(const VisitorRow& row, std::ostream* os) {
     *os << "{picture " << row.Picture << ", colour (" << int(row.Colour.Red) << ","
         << int(row.Colour.Green) << "," << int(row.Colour.Blue) << "), flag " << row.ImportantFlag
         << ", engine " << row.EnginePicture << ", marker " << row.NameMarker << ", url \""
-        << row.EntryUrl << "\", enter " << row.EnterTimeMs << ", cells:";
+        << row.EntryUrl.str() << "\", enter " << row.EnterTimeMs << ", cells:";
     for (int column = 2; column < kVisitorColumnCount; ++column)
         if (!row.Cells[column].empty()) *os << " " << kHeaders[column] << "=" << row.Cells[column];
     *os << "}";
@@ -151,7 +151,7 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
     }
     c[EntryPage] = link;
     row.EntryUrl =
-        !v.EnterUrl.empty() && Util::IsWebAddress(v.EnterUrl) ? v.EnterUrl.str() : std::string();
+        !v.EnterUrl.empty() && Util::IsWebAddress(v.EnterUrl) ? v.EnterUrl : Util::SharedText();
     c[Referrer] = v.Ref;
     if (context.Edition == 9) c[CodeGroup] = v.Cn;
     // The keyword is written once, and only beside a known engine's picture.

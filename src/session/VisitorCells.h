@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/SharedText.h"
+
 namespace Kestrum::Velquin {
 
 class Operator;
@@ -118,7 +120,9 @@ struct VisitorRow {
     bool ImportantFlag = false;
     int EnginePicture = -1;   // picture of the search engine before the keyword, -1 none
     bool NameMarker = false;  // the co-browse marker the chat pane puts before the name
-    std::string EntryUrl;     // target of the entry link when it is an http(s) address, else ""
+    // Target of the entry link when it is an http(s) address, else "": the visitor's entry
+    // address, shared with it rather than copied into each row.
+    Util::SharedText EntryUrl;
     int64_t EnterTimeMs = -1;
 
     std::string VisitorId() const { return std::string(Cells[VisitorCol::VisitorId]); }
