@@ -72,6 +72,27 @@ ChattingActivity::ChattingActivity(int64_t startTime, Visitor* chater, Operator*
     LastPushTick = clock_->TickMs();
 }
 
+const ChattingActivity::HandOverPart& ChattingActivity::HandOver() const {
+    static const HandOverPart kNone;
+    return handOver_ ? *handOver_ : kNone;
+}
+
+ChattingActivity::HandOverPart& ChattingActivity::EditHandOver() {
+    if (!handOver_) handOver_ = std::make_unique<HandOverPart>();
+    return *handOver_;
+}
+
+void ChattingActivity::SetParticipants(std::vector<std::string> ids) {
+    if (ids.empty() && !handOver_) return;
+    EditHandOver().Participants = std::move(ids);
+}
+
+void ChattingActivity::ClearTransfer() {
+    if (!handOver_) return;
+    handOver_->TransferFrom.reset();
+    handOver_->TransferTo.reset();
+}
+
 Visitor* ChattingActivity::GetChater() const {
     return chater_.lock().get();
 }

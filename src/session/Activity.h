@@ -125,21 +125,38 @@ public:
     // since a display last rendered `from` items). Fills TimeText where the kind asks.
     std::string ToHtml(size_t from = 0);
 
-    int64_t MsgTime = 0;
+    // Declared first, the flags fill the base's tail after Ended rather than a word each.
     bool IsNew = false;
+    bool Flag = false;
+    int64_t MsgTime = 0;
     std::vector<ChattingItem> Items;
     // Goes up whenever a line that a display may already show changes or goes, so a
     // display that only appended new lines knows to render the chat again.
     uint64_t Revision = 0;
-    bool Flag = false;
     int64_t LastPushTick = 0;
     std::string RecordID = "-1";
-    std::vector<std::string> Participants;
-    std::string Reason;  // why the chat was handed to me (a transfer's reason, as sent)
-    // A transfer of mine under way: from the own operator to an operator (none for a
-    // transfer to a skill group).
-    std::weak_ptr<Operator> TransferFrom;
-    std::weak_ptr<Operator> TransferTo;
+
+    // What only chats with several operators or a transfer carry. Kept apart and made on
+    // the first write, so the thousands of colleagues' chats of the chat lists do not hold
+    // it.
+    struct HandOverPart {
+        std::vector<std::string> Participants;  // the other operators of a joined chat
+        std::string Reason;  // why the chat was handed to me (a transfer's reason, as sent)
+        // A transfer of mine under way: from the own operator to an operator (none for a
+        // transfer to a skill group).
+        std::weak_ptr<Operator> TransferFrom;
+        std::weak_ptr<Operator> TransferTo;
+    };
+    // The rarely used part: read as empty defaults until the first EditHandOver().
+    const HandOverPart& HandOver() const;
+    HandOverPart& EditHandOver();
+    // The other operators in the chat; empty for a chat of one operator.
+    const std::vector<std::string>& Participants() const { return HandOver().Participants; }
+    // Stores the other operators; an empty list makes no part.
+    void SetParticipants(std::vector<std::string> ids);
+    const std::string& Reason() const { return HandOver().Reason; }
+    // Forgets a transfer of mine (it failed) without making the part.
+    void ClearTransfer();
 
 private:
     void AppendItemHtml(std::string& out, ChattingItem& item, const std::string& chaterName,
@@ -158,6 +175,7 @@ private:
         std::string op, escapedOp;
     };
     std::unique_ptr<RenderedNames> rendered_;
+    std::unique_ptr<HandOverPart> handOver_;
 };
 
 // The operator-to-operator chat; one per session.

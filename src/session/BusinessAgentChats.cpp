@@ -178,7 +178,7 @@ void BusinessAgent::Apply(TransferChatInfo& m) {
     Operator* op = FindOperator(m.oid);
     Visitor* visitor = FindVisitor(m.vid);
     if (!op || !visitor || !visitor->CurChat) return LogDropped(m, m.vid);
-    visitor->CurChat->Reason = m.text;
+    visitor->CurChat->EditHandOver().Reason = m.text;
     SetVisitorState(visitor, 5);
     events_.OperatorTransferChatToMe.Raise(op, visitor, m.text);
 }

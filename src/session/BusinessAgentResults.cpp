@@ -135,16 +135,16 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
             if (!visitor) break;
             if (failed && visitor->State == 4) {
                 if (visitor->CurChat) {
-                    visitor->CurChat->TransferFrom.reset();
-                    visitor->CurChat->TransferTo.reset();
+                    visitor->CurChat->ClearTransfer();
                 }
                 SetVisitorState(visitor, visitor->PrevState);
             } else if (ok && visitor->CurChat) {
                 Operator* to =
                     transfer.GetKind() == 2 ? nullptr : FindOperator(transfer.GetTargetID());
-                visitor->CurChat->TransferFrom = ownOperator_;
-                visitor->CurChat->TransferTo.reset();
-                if (to) visitor->CurChat->TransferTo = to->weak_from_this();
+                ChattingActivity::HandOverPart& handOver = visitor->CurChat->EditHandOver();
+                handOver.TransferFrom = ownOperator_;
+                handOver.TransferTo.reset();
+                if (to) handOver.TransferTo = to->weak_from_this();
             }
             break;
         }
@@ -402,7 +402,7 @@ void BusinessAgent::OnMonitorResult(const LMUpMessage& command, int32_t result) 
             SetVisitorState(visitor, 14);
         else
             SetVisitorState(visitor,
-                            visitor->CurChat && !visitor->CurChat->Participants.empty() ? 20 : 3);
+                            visitor->CurChat && !visitor->CurChat->Participants().empty() ? 20 : 3);
     }
     if (monitor.IsMonitor())
         events_.MonitoringOperator.Raise(op);

@@ -147,7 +147,7 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
         op.Chats.push_back(added);
         visitor->CurChat = added;
     }
-    visitor->CurChat->Participants = e.poid;
+    visitor->CurChat->SetParticipants(e.poid);
     GridUpdateCache.Add(visitor->ID);
 
     const std::string myId = me ? me->OperatorID : std::string();

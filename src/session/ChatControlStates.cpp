@@ -247,9 +247,10 @@ ChatControlInput ChatControlInputFor(const BusinessAgent& agent, const Visitor& 
             in.chatOperatorId = op->OperatorID;
             in.chatOperatorAdmin = op->Role == Operator::kRoleAdministrator;
         }
-        in.noParticipants = chat->Participants.empty();
-        in.meParticipant = std::find(chat->Participants.begin(), chat->Participants.end(),
-                                     in.myId) != chat->Participants.end();
+        const std::vector<std::string>& participants = chat->Participants();
+        in.noParticipants = participants.empty();
+        in.meParticipant =
+            std::find(participants.begin(), participants.end(), in.myId) != participants.end();
         in.instantTyping = chat->Flag;
     }
     const bool admin = in.myRole == Operator::kRoleAdministrator;

@@ -72,6 +72,10 @@ void ClockStep::Pass(const ClockTickInput& input, ClockRepaint& out) {
     std::vector<std::shared_ptr<Visitor>> visitors;
     visitors.reserve(agent_.Visitors.size());
     for (const auto& entry : agent_.Visitors) visitors.push_back(entry.second);
+    // Nearly every visitor of a full console is in a chat and gets an update each second:
+    // room for all of them at once, rather than the doublings of a growing vector, which
+    // touch twice the memory every second and leave it dirty in the heap between trims.
+    out.rows.reserve(visitors.size());
 
     for (const auto& held : visitors) {
         Visitor& visitor = *held;

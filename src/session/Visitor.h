@@ -116,7 +116,6 @@ public:
     void SetChatDescs(std::vector<ChatDesc> descs);
 
     std::vector<TracingInfo> TracingList;  // newest first, at most 20
-    int32_t Kind = 0;                      // 1 a trusted customer
     const std::string ID;
     std::string IP;
     Util::SharedText Location;
@@ -131,7 +130,6 @@ public:
     Util::SharedText ShopID;
     Util::SharedText ChannelType;
     Util::SharedText VersionCode;
-    bool WrittenFlag = false;
     Util::SharedText ServerUrl;
     Util::SharedText LoginName;
     // The activities belong to the session object's ActivityList.
@@ -145,24 +143,27 @@ public:
     int64_t UnansweredSince2 = 0;
     int64_t LeaveTime = -1;
     int64_t RequestWaitSeconds = 0;
-    int32_t NewMessageCount = 0;
     Util::SharedText CurPageTitle;
     Util::SharedText Language;
-    int32_t VisitorType = 3;
-    int32_t Tms = 0;
-    bool CardRequested = false;
     std::string Ckid;
-    int32_t ChatGrade = 5;
     Util::SharedText Country;
     Util::SharedText Province;
     Util::SharedText City;
     std::string TrustedName;
-    bool Evaluated = false;
     Util::SharedText QuestionType;
+    // The numbers and flags side by side, so that they leave no holes between the texts.
+    int32_t Kind = 0;  // 1 a trusted customer
+    int32_t NewMessageCount = 0;
+    int32_t VisitorType = 3;
+    int32_t Tms = 0;
+    int32_t ChatGrade = 5;
+    int32_t AutoMessageCount = 0;
+    bool WrittenFlag = false;
+    bool CardRequested = false;
+    bool Evaluated = false;
     bool UnansweredLine = false;
     bool NewChat = false;
     bool CoBrowsing = false;
-    int32_t AutoMessageCount = 0;
     bool Inserted = false;
     bool TakenOver = false;
     bool QuestionnaireSent = false;

@@ -64,21 +64,59 @@ void PrintTo(const VisitorRow& row, std::ostream* os) {
     *os << "{picture " << row.Picture << ", colour (" << int(row.Colour.Red) << ","
         << int(row.Colour.Green) << "," << int(row.Colour.Blue) << "), flag " << row.ImportantFlag
         << ", engine " << row.EnginePicture << ", marker " << row.NameMarker << ", url \""
-        << row.EntryUrl << "\", enter " << row.EnterTimeMs << ", cells:";
+        << row.EntryUrl.str() << "\", enter " << row.EnterTimeMs << ", cells:";
     for (int column = 2; column < kVisitorColumnCount; ++column)
         if (!row.Cells[column].empty()) *os << " " << kHeaders[column] << "=" << row.Cells[column];
     *os << "}";
 }
 
+RowCells::Place RowCells::Find(int column) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    size_t at = 0;
+    for (int k = 0;; ++k) {
+        const size_t lengthAt = at;
+        size_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char byte = bytes[at++];
+            length |= static_cast<size_t>(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) break;
+        }
+        if (k == column) return {lengthAt, at, length};
+        at += length;
+    }
+}
+
+std::string_view RowCells::operator[](int column) const {
+    if (text_.empty() || column < 0 || column >= kVisitorColumnCount) return {};
+    const Place place = Find(column);
+    return std::string_view(text_).substr(place.textAt, place.length);
+}
+
 void RowCells::Set(int column, std::string_view text) {
-    const uint32_t start = start_[column];
-    const uint32_t length = start_[column + 1] - start;
-    if (std::string_view(text_).substr(start, length) == text) return;
-    text_.replace(start, length, text);
-    const auto grown = static_cast<uint32_t>(text.size()) - length;  // modulo 2^32
-    for (int k = column + 1; k <= kVisitorColumnCount; ++k) start_[k] += grown;
+    if (column < 0 || column >= kVisitorColumnCount) return;
+    if (std::as_const(*this)[column] == text) return;
+    if (text_.empty()) text_.assign(kVisitorColumnCount, '\0');  // every cell empty
+    // The new length and text first: the text may be a view of another cell of this row.
+    std::string cell;
+    cell.reserve(text.size() + 5);
+    size_t length = text.size();
+    do {
+        const auto group = static_cast<unsigned char>(length & 0x7F);
+        length >>= 7;
+        cell.push_back(static_cast<char>(length ? group | 0x80 : group));
+    } while (length);
+    cell.append(text);
+    const Place place = Find(column);
+    text_.replace(place.lengthAt, place.textAt + place.length - place.lengthAt, cell);
     // A row rewritten many times keeps no more room than its texts need.
     if (text_.capacity() > 2 * text_.size() + 64) text_.shrink_to_fit();
+}
+
+bool operator==(const RowCells& a, const RowCells& b) {
+    if (a.text_ == b.text_) return true;
+    for (int column = 0; column < kVisitorColumnCount; ++column)
+        if (a[column] != b[column]) return false;
+    return true;
 }
 
 std::string ReadCell(const VisitorRow& row, std::string_view header) {
@@ -151,7 +189,7 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
     }
     c[EntryPage] = link;
     row.EntryUrl =
-        !v.EnterUrl.empty() && Util::IsWebAddress(v.EnterUrl) ? v.EnterUrl.str() : std::string();
+        !v.EnterUrl.empty() && Util::IsWebAddress(v.EnterUrl) ? v.EnterUrl : Util::SharedText();
     c[Referrer] = v.Ref;
     if (context.Edition == 9) c[CodeGroup] = v.Cn;
     // The keyword is written once, and only beside a known engine's picture.
@@ -165,7 +203,7 @@ void AssignGridRow(Visitor& v, VisitorRow& row, const VisitorGridContext& contex
     if (v.CurChat) {
         if (const Operator* op = v.CurChat->GetOp()) {
             std::string text = OperatorLabel(*op);
-            for (const std::string& id : v.CurChat->Participants) {
+            for (const std::string& id : v.CurChat->Participants()) {
                 const Operator* other = context.FindOperator ? context.FindOperator(id) : nullptr;
                 if (other) text += "," + other->Name;
             }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/SharedText.h"
+
 namespace Kestrum::Velquin {
 
 class Operator;
@@ -66,9 +68,12 @@ struct RowColour {
     friend bool operator==(const RowColour&, const RowColour&) = default;
 };
 
-// The texts of a row's design columns, kept end to end in one string (a row of the list
-// holds a few hundred bytes of text over 30 cells, most of them empty, and the list holds a
-// row per visitor). Read a cell as a view; write it through `row.Cells[column] = text`.
+// The texts of a row's design columns, kept end to end in one string, each after its length
+// (a row of the list holds a few hundred bytes of text over 30 cells, most of them empty,
+// and the list holds a row per visitor: a table of where each cell starts would cost more
+// than the lengths, which are one byte for a cell of up to 127 bytes). Reading a cell walks
+// the lengths before it. A row never written holds nothing. Read a cell as a view; write it
+// through `row.Cells[column] = text`.
 class RowCells {
 public:
     // A writable cell.
@@ -97,16 +102,25 @@ public:
         int column_;
     };
 
-    std::string_view operator[](int column) const {
-        return std::string_view(text_).substr(start_[column], start_[column + 1] - start_[column]);
-    }
+    std::string_view operator[](int column) const;
     Cell operator[](int column) { return Cell(*this, column); }
     void Set(int column, std::string_view text);
-    friend bool operator==(const RowCells&, const RowCells&) = default;
+    // Equal when every cell is: a row whose cells were all emptied again equals a new one.
+    friend bool operator==(const RowCells& a, const RowCells& b);
 
 private:
+    // Where the cell's length starts, where its text starts and the text's length.
+    struct Place {
+        size_t lengthAt;
+        size_t textAt;
+        size_t length;
+    };
+    Place Find(int column) const;
+
+    // Per column in design order: the text's length in 7-bit groups, low group first, the
+    // top bit of a byte set when another group follows; then the text. Empty for a row never
+    // written.
     std::string text_;
-    std::array<uint32_t, kVisitorColumnCount + 1> start_{};  // cell k is [start_[k], start_[k+1])
 };
 
 // What the visitor list shows for one visitor: the texts of the design columns (plain
@@ -118,7 +132,9 @@ struct VisitorRow {
     bool ImportantFlag = false;
     int EnginePicture = -1;   // picture of the search engine before the keyword, -1 none
     bool NameMarker = false;  // the co-browse marker the chat pane puts before the name
-    std::string EntryUrl;     // target of the entry link when it is an http(s) address, else ""
+    // Target of the entry link when it is an http(s) address, else "": the visitor's entry
+    // address, shared with it rather than copied into each row.
+    Util::SharedText EntryUrl;
     int64_t EnterTimeMs = -1;
 
     std::string VisitorId() const { return std::string(Cells[VisitorCol::VisitorId]); }

@@ -353,7 +353,7 @@ TEST_F(Results, TheRemoteLinesGoToTheCommandsVisitorNotTheCurrentOne) {
 TEST_F(Results, MonitoringMovesTheOperatorsVisitorsOn) {
     Visitor* alone = Prepare("v1", 12, false);
     Visitor* shared = Prepare("v2", 12, false);
-    shared->CurChat->Participants.push_back("op3");
+    shared->CurChat->SetParticipants({"op3"});
     op2->Name = "Bob<i>";
     op2->Chats = {alone->CurChat, shared->CurChat};
     clock->now = 1700000000000;

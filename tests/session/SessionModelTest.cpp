@@ -203,6 +203,39 @@ TEST_F(SessionModel, TheCardAndTheCardNameStayInStep) {
     EXPECT_EQ(fresh.Card(), first);
 }
 
+// A chat's other operators, a transfer's reason and a transfer under way are kept apart
+// until first written: each keeps its value whatever is written to the others, and an
+// empty list of operators empties a chat that had some.
+TEST_F(SessionModel, AChatsHandOverPartKeepsWhatWasWritten) {
+    Operator* op = MakeOperator("7");
+    Operator* other = MakeOperator("8");
+    Visitor* v = MakeVisitor("v1");
+    ChattingActivity chat(0, v, op, false, true);
+    EXPECT_TRUE(chat.Participants().empty());
+    EXPECT_EQ(chat.Reason(), "");
+    chat.SetParticipants({});
+    chat.ClearTransfer();
+    EXPECT_TRUE(chat.Participants().empty()) << "nothing written, nothing read";
+
+    chat.SetParticipants({"op3", "op4"});
+    chat.EditHandOver().Reason = "busy";
+    chat.EditHandOver().TransferTo = other->weak_from_this();
+    EXPECT_EQ(chat.Participants(), (std::vector<std::string>{"op3", "op4"}));
+    EXPECT_EQ(chat.Reason(), "busy");
+    EXPECT_EQ(chat.HandOver().TransferTo.lock().get(), other);
+
+    chat.ClearTransfer();
+    EXPECT_TRUE(chat.HandOver().TransferTo.expired());
+    EXPECT_EQ(chat.Reason(), "busy") << "a failed transfer keeps the reason it was given";
+    chat.SetParticipants({});
+    EXPECT_TRUE(chat.Participants().empty()) << "the joined operators left";
+    EXPECT_EQ(chat.Reason(), "busy");
+
+    ChattingActivity fresh(0, v, op, false, true);
+    EXPECT_TRUE(fresh.Participants().empty()) << "another chat shares none of it";
+    EXPECT_EQ(fresh.Reason(), "");
+}
+
 TEST_F(SessionModel, OfflineVisitorsLeaveOnlyWithoutPendingEvaluations) {
     Visitor* browsing = MakeVisitor("a", 0);
     Visitor* plain = MakeVisitor("b", 16);

@@ -90,6 +90,11 @@ TEST(RowCells, EachCellKeepsItsTextWhateverIsWrittenAround) {
     cells[Col::IP].clear();
     EXPECT_TRUE(cells[Col::IP].empty());
     EXPECT_EQ(std::as_const(cells)[Col::VisitorId], "V2");
+
+    // Rows compare by their cells: one emptied cell by cell equals one never written.
+    EXPECT_NE(cells, RowCells());
+    for (int column = 0; column < kVisitorColumnCount; ++column) cells[column].clear();
+    EXPECT_EQ(cells, RowCells());
 }
 
 TEST_F(VisitorCellsTest, StateTableWritesPictureColourCellsAndKey) {

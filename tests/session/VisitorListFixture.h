@@ -63,7 +63,7 @@ protected:
     // Opens a chat of the visitor with `op` (and further participants by ID).
     ChattingActivity* OpenChat(Visitor* v, Operator* op, std::vector<std::string> others = {}) {
         auto* chat = agent_->AddActivity(std::make_unique<ChattingActivity>(0, v, op, false, true));
-        chat->Participants = std::move(others);
+        chat->SetParticipants(std::move(others));
         v->CurChat = chat;
         return chat;
     }

@@ -331,7 +331,7 @@ TEST_F(ChatDialogsOnSim, TransferToAGroupListsOnlyGroupsWithAReadyColleague) {
 
 TEST_F(ChatDialogsOnSim, CooperationAsksSeveralColleaguesAndLeavesOutTheParticipants) {
     StartCompany();
-    agent_->FindVisitor("v1")->CurChat->Participants = {"op4"};
+    agent_->FindVisitor("v1")->CurChat->SetParticipants({"op4"});
     TTransferChatForm* dialog = OpenTransfer(true);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("协同对话"));

@@ -352,7 +352,7 @@ void ChatActions::Monitor() {
     if (!v || !v->CurChat) return;
     const Operator* me = agent_.GetOwnOperator();
     const std::string myId = me ? me->OperatorID : std::string();
-    const auto& participants = v->CurChat->Participants;
+    const auto& participants = v->CurChat->Participants();
     const Operator* op = v->CurChat->GetOp();
     const bool mine =
         std::find(participants.begin(), participants.end(), myId) != participants.end() ||

@@ -105,7 +105,7 @@ ChatDialogHooks MakeChatDialogHooks(BusinessAgent& agent, ChatDialogParts parts)
         Visitor* visitor = session->FindVisitor(visitorId);
         if (!visitor || !visitor->CurChat) return;
         std::vector<std::string> participants;
-        if (cooperate) participants = visitor->CurChat->Participants;
+        if (cooperate) participants = visitor->CurChat->Participants();
         auto* dialog = new TTransferChatForm(
             *session, cooperate ? TTransferChatForm::kCooperate : TTransferChatForm::kTransfer,
             std::move(participants), parent);
@@ -117,7 +117,7 @@ ChatDialogHooks MakeChatDialogHooks(BusinessAgent& agent, ChatDialogParts parts)
         Visitor* visitor = session->FindVisitor(visitorId);
         if (!visitor) return;
         auto* dialog = new TAcceptTransferChatForm(parent);
-        const std::string reason = visitor->CurChat ? visitor->CurChat->Reason : std::string();
+        const std::string reason = visitor->CurChat ? visitor->CurChat->Reason() : std::string();
         dialog->SetTransferReason(QString::fromStdString(HtmlToText(reason)));
         OpenDialog(dialog, [session, visitorId](TAcceptTransferChatForm& form) {
             AnswerTransfer(*session, visitorId, form);

@@ -85,7 +85,7 @@ QVariant VisitorGridModel::data(const QModelIndex& index, int role) const {
         case EnginePictureRole:
             return row.EnginePicture;
         case EntryUrlRole:
-            return QString::fromStdString(row.EntryUrl);
+            return QString::fromStdString(row.EntryUrl.str());
         case VisitorIdRole:
             return QString::fromStdString(row.VisitorId());
         case SortTextRole:
