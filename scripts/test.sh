@@ -6,9 +6,9 @@
 # their own (see cmake/Velquin.cmake).
 # Unoptimised with line tables only, the Qt and test headers precompiled and the sources
 # compiled in batches of eight (a unity build), which compiles fastest: a report still names
-# every function, file and line of its stack. The console
-# that ./scripts/run.sh starts is the optimised build in build/, which also holds the
-# benchmarks (bench/); this one lives in build-asan/.
+# every function, file and line of its stack. The console that ./scripts/run.sh starts is
+# the optimised build in build/, which also holds the benchmarks (bench/); this one lives in
+# build-asan/. Each test suite runs in one process, as one CTest test.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
