@@ -22,13 +22,13 @@
 #include "ui/capture/CaptureTipStrip.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
+#include "ui/widgets/FormUi.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 constexpr char kCaptureControl[] = "ToolButton_Capture";
-constexpr char kCaptureNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr char kCannotWrite[] = "无法创建截屏文件！";
 
 // A capture goes to a visitor chatting with me, being transferred by me, or in a
@@ -175,7 +175,7 @@ void ScreenCaptureController::SendCapture(const QRect& selection) {
         } else {
             if (path) std::remove(path->c_str());
             Log().Debug("TScreenCaptureForm::截图", error);
-            Platform::ShowMessageBox(kCannotWrite, kCaptureNoticeCaption,
+            Platform::ShowMessageBox(kCannotWrite, FormUi::kCaption,
                                      Platform::Box::kOk | Platform::Box::kIconInformation, true);
         }
     }

@@ -10,17 +10,17 @@
 #include "ui/chat/dialogs/TInviteChatOptionForm.h"
 #include "ui/chat/dialogs/TPreventForm.h"
 #include "ui/chat/dialogs/TTransferChatForm.h"
+#include "ui/widgets/FormUi.h"
 #include "util/HtmlHelpers.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-constexpr const char* kChatDialogCaption = "Tarvo在线客服平台通知";
 // The state of a visitor whose chat another operator transfers to me.
 constexpr int32_t kTransferOffered = 5;
 
 void Notice(const std::string& text) {
-    Platform::GetDialogs().Ask(text, kChatDialogCaption,
+    Platform::GetDialogs().Ask(text, FormUi::kCaption,
                                Platform::Box::kOk | Platform::Box::kIconInformation, nullptr);
 }
 

@@ -16,8 +16,9 @@
 #include "protocol/down/GroupInfo.h"
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
-#include "ui/widgets/OperatorTreePictures.h"
 #include "ui/util/NameText.h"
+#include "ui/widgets/FormUi.h"
+#include "ui/widgets/OperatorTreePictures.h"
 #include "util/Loger.h"
 #include "util/ShownName.h"
 
@@ -25,7 +26,6 @@ namespace Kestrum::Velquin {
 
 namespace {
 
-constexpr char kOperatorNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr int kOperatorNoticeEvent = 15;
 constexpr int kTransferBalloonKind = 0;
 constexpr int kItemType = QTreeWidgetItem::UserType + 1;
@@ -460,7 +460,7 @@ void OperatorTreePanel::TreeViewGroupDblClick() {
     const OperatorTreeEntry* entry = EntryOf(TreeViewGroup->currentItem());
     if (!entry || TreeViewGroup->selectedItems().isEmpty()) return;
     if (entry->Key == agent_.GetOwnOperator()->OperatorID) {
-        Platform::ShowMessageBox("您不能和自己对话!", kOperatorNoticeCaption,
+        Platform::ShowMessageBox("您不能和自己对话!", FormUi::kCaption,
                                  Platform::Box::kOk | Platform::Box::kIconInformation, true);
         return;
     }
@@ -518,7 +518,7 @@ void OperatorTreePanel::NCloseOpClick() {
     const std::string id = op->OperatorID;
     QPointer<OperatorTreePanel> self(this);
     Platform::GetDialogs().Ask(
-        "确定要关闭客服\"" + ShownName(op->Name) + "\"吗？", kOperatorNoticeCaption,
+        "确定要关闭客服\"" + ShownName(op->Name) + "\"吗？", FormUi::kCaption,
         Platform::Box::kOkCancel | Platform::Box::kIconQuestion, [self, id](int button) {
             if (!self || button != Platform::Box::kIdOk) return;
             // The answer comes later: the operator may be gone by now.
