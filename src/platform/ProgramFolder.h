@@ -12,10 +12,11 @@ std::string ProgramFolder();
 // text goes back to the executable's own folder.
 void SetProgramFolder(std::string folder);
 
-// Resolves a name relative to the program folder the way the original platform
-// did: "\" and "/" both separate, and an existing entry whose name differs only
-// in case is used ("data\chat" finds "Data/Chat"). Parts that do not exist keep
-// their spelling. An absolute name is resolved the same way from "/".
+// Resolves a name relative to the program folder. Stored settings and server texts name
+// folders in any case and with either separator, so "\" and "/" both separate, and an
+// existing entry whose name differs only in case is used ("data\chat" finds "Data/Chat").
+// Parts that do not exist keep their spelling. An absolute name is resolved the same way
+// from "/".
 std::string ResolvePath(std::string_view relative);
 
 // Resolves `name` against `base` (a folder) with the same case rule.

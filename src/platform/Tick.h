@@ -3,8 +3,8 @@
 
 namespace Kestrum::Platform {
 
-// Milliseconds of a steady clock since an arbitrary start, wrapping at 2^32 like
-// the original tick count.
+// Milliseconds of a steady clock since an arbitrary start, wrapping at 2^32: the
+// 32-bit tick that requests carry as their "tm" value and that intervals subtract.
 uint32_t GetTickCount();
 
 // The same clock without wrapping, for measuring intervals.

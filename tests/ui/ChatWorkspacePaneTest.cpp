@@ -384,7 +384,7 @@ TEST_F(ChatPaneTest, ToolsFollowTheInstantTypingButton) {
     }
 }
 
-// The Part's Tab: it types a tab into the reply and the focus stays; Shift+Tab leaves.
+// Tab types a tab into the reply and the focus stays there; Shift+Tab leaves the input.
 TEST_F(ChatPaneTest, TabStaysInTheReplyInput) {
     pane_->activateWindow();
     pane_->Input()->setFocus();

@@ -183,7 +183,8 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     smile->click();
     EXPECT_EQ(pane->Input()->CodeText(), "你好 /微笑");
 
-    // Enter sends: the reply goes out as 304 with the visitor form of the Parts.
+    // Enter sends: the reply goes out as 304 in its visitor form (the emoticon code as the
+    // visitor's page shows it, with the input's font attributes).
     const PreparedReply expected =
         PrepareReply("你好 /微笑", FontAttributesOf(pane->Input()->font()), faces_.get());
     QTest::keyClick(pane->Input(), Qt::Key_Return);
