@@ -1,17 +1,71 @@
 cmake_minimum_required(VERSION 3.20)
 # Fails when a file of a lower UI floor includes a header of a higher one.
-# Called with -DLIST=<file holding "floor;path" lines> -DROOT=<src folder> -DSTAMP=<file>.
+# Called with -DLIST=<file holding "floor|path" lines> -DROOT=<src folder> -DSTAMP=<file>.
 # Floors: 0 frame, widgets, util, platform; 1 the panes; 2 the window (ui/main).
+# Every spelling of an include is read: quotes or angle brackets, spaces anywhere the
+# preprocessor allows them, and paths relative to the including file ("../main/X.h") or to
+# the source root ("ui/main/X.h"), each resolved to the file the compiler would open.
 file(STRINGS "${LIST}" entries)
 set(base frame widgets util platform)
 set(faults "")
+
+# The folder of ui/ that `file` (absolute and normalised) lies in, or "" outside ui/.
+function(ui_folder_of file out)
+  set(${out} "" PARENT_SCOPE)
+  file(RELATIVE_PATH rel "${ROOT}/ui" "${file}")
+  if(rel MATCHES "^\\.\\./" OR rel MATCHES "^/" OR NOT rel MATCHES "/")
+    return()
+  endif()
+  string(REGEX REPLACE "/.*" "" dir "${rel}")
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
 foreach(entry ${entries})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 floor)
   list(GET parts 1 path)
-  file(STRINGS "${ROOT}/${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"ui/")
+  get_filename_component(here "${ROOT}/${path}" DIRECTORY)
+  file(STRINGS "${ROOT}/${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line ${includes})
-    string(REGEX REPLACE ".*\"ui/([^/\"]+)/.*" "\\1" dir "${line}")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"]")
+      continue()
+    endif()
+    set(form "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    # The compiler looks beside the including file first for a quoted name, then in the
+    # source root (the include path every UI library has); an angle-bracket name only there.
+    set(candidates "")
+    if(form STREQUAL "\"")
+      list(APPEND candidates "${here}/${name}")
+    endif()
+    list(APPEND candidates "${ROOT}/${name}")
+    set(resolved "")
+    foreach(candidate ${candidates})
+      get_filename_component(normal "${candidate}" ABSOLUTE)
+      if(EXISTS "${normal}")
+        set(resolved "${normal}")
+        break()
+      endif()
+    endforeach()
+    # A name found nowhere still counts where it points: a missing header of the window is
+    # as wrong from a pane as an existing one.
+    if(NOT resolved)
+      foreach(candidate ${candidates})
+        get_filename_component(normal "${candidate}" ABSOLUTE)
+        ui_folder_of("${normal}" dir)
+        if(dir)
+          set(resolved "${normal}")
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(NOT resolved)
+      continue()
+    endif()
+    ui_folder_of("${resolved}" dir)
+    if(NOT dir)
+      continue()
+    endif()
     if(dir STREQUAL "main")
       set(target 2)
     elseif(dir IN_LIST base)
