@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "net/ChannelEnvironment.h"
@@ -49,8 +50,10 @@ public:
     // Broken batches without a whole message in a row, at one lastMsgTime, that are asked
     // for again before the last is skipped.
     static constexpr int kBrokenRepliesBeforeSkip = 3;
-    // The time stamp recovered from a reply that has none.
+    // The time stamp a reply without one leaves when the console has none yet.
     static constexpr int64_t kUnknownLastMsgTime = 99999;
+    // lastMsgTime before the first delivered message (and after a relogin).
+    static constexpr int64_t kNoLastMsgTime = -1;
 
     // Outcome of one poll.
     static constexpr int kReplyWithMessages = 0;
@@ -96,16 +99,19 @@ public:
     // succeeded with an empty reply, kReplyWithMessages otherwise.
     int ReceiveLiveMessage(std::string& reply);
     // Sets the time stamp from the raw text of a reply that could not be parsed: the value
-    // in quotes after the last " tm=", or 99999 when there is none or it is not a number.
-    // True when a time stamp was found (the reply was a batch, though a broken one).
+    // in quotes after the last " tm=". When there is none or it is not a number (a reply
+    // cut inside its first time stamp, a proxy's page), the time stamp the console already
+    // had stays, so the next poll asks for the same messages and none is shown twice; only
+    // a console that has none yet takes 99999. True when a time stamp was found (the reply
+    // was a batch, though a broken one).
     bool RecoverLastMsgTime(const std::string& reply);
     // A reply that did not load and held no whole message. When it is a batch (it has a
     // time stamp), lastMsgTime stays where the last delivered message left it, so the
     // next poll asks for the same messages again: a reply cut short is sent again whole.
     // Only the third such reply in a row at the same lastMsgTime (a batch the server
-    // breaks the same way every time) is skipped by the time stamp in its raw text, as
-    // RecoverLastMsgTime does for any reply that is no batch at all. True when the reply
-    // held a time stamp.
+    // breaks the same way every time) is skipped by the time stamp in its raw text. A reply
+    // without a time stamp leaves lastMsgTime as RecoverLastMsgTime does. True when the
+    // reply held a time stamp.
     bool RecoverFromBrokenReply(const std::string& reply);
     // The batch delivery of one non-empty reply (repaired in place when it had to be).
     void RecoverAfterError(const std::string& reply);
@@ -119,7 +125,9 @@ private:
     struct StopRequested {};
 
     void Execute();
-    bool RecoverLastMsgTimeImpl(const std::string& reply, bool afterError);
+    bool RecoverLastMsgTimeImpl(const std::string& reply, bool afterError, int64_t had);
+    // A reply gave no time stamp: the one the console had stays; none yet becomes 99999.
+    void KeepLastMsgTime(int64_t had);
     void PostStatus(int32_t status);
     std::shared_ptr<Platform::MessageTarget> WaitForMainWindow();
 
@@ -128,7 +136,10 @@ private:
     PauseGate gate_{1};
     mutable std::mutex rateLock_;
     float rate_ = 1.0f;
-    std::atomic<int64_t> lastMsgTime_{-1};
+    std::atomic<int64_t> lastMsgTime_{kNoLastMsgTime};
+    // lastMsgTime when the running walk began (its pass 1 advances the time stamp element
+    // by element, before anything but skill lists is delivered). Poll thread only.
+    std::optional<int64_t> walkFrom_;
     // Broken replies without a whole message in a row, and the lastMsgTime they came at.
     int brokenInARow_ = 0;
     int64_t brokenAt_ = 0;

@@ -253,7 +253,7 @@ void SRAgentController::OnReloginResult(std::unique_ptr<LoginDoneEventArgs> resu
 }
 
 void SRAgentController::OnReloginSucceeded(const LoginDoneEventArgs& result) {
-    receiving_->SetLastMsgTime(-1);
+    receiving_->SetLastMsgTime(ReceivingLiveMessageAgent::kNoLastMsgTime);
     receiving_->RearmBadReport();
     ChannelHost* host = env_->GetHost();
     if (host) host->SetOwnOperatorAfterRelogin(result.oid, result.isHidden ? 4 : 1);

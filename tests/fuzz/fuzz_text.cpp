@@ -60,8 +60,8 @@ void LastTimeStamp(std::string_view text) {
     static ReceivingLiveMessageAgent agent(std::make_shared<ChannelState>(), env);
     agent.SetLastMsgTime(1);
     const bool found = agent.RecoverLastMsgTime(std::string(text));
-    if (!found && agent.GetLastMsgTime() != ReceivingLiveMessageAgent::kUnknownLastMsgTime)
-        Fail("no time stamp found, yet one was taken", text);
+    if (!found && agent.GetLastMsgTime() != 1)
+        Fail("no time stamp found, yet the one the console had was replaced", text);
 }
 
 void Encodings(std::string_view text) {

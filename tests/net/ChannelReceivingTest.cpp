@@ -341,6 +341,34 @@ TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
     }
 }
 
+// A reply that yields no time stamp leaves the one the console had: a server that answers
+// everything after the asked time would otherwise send its whole log again, and every line
+// shown so far would show again.
+TEST_F(ReceivingTest, AReplyWithoutATimeStampAsksAgainFromTheTimeAlreadyHad) {
+    const std::pair<const char*, std::string> rows[] = {
+        {"cut inside the first message's time stamp", R"(<msgs><m tp="813" tm="5)"},
+        {"a proxy's page", "<html><body>Bad Gateway</body></html>"},
+        {"a time stamp that is no number", R"(<msgs><m tp="813" tm="7x" fid="b"/></msgs>)"},
+        {"a time stamp that is no number after a good one, which is not delivered either",
+         R"(<r><m tp="813" tm="60" fid="a"/><m tp="813" tm="x" fid="b"/></r>)"},
+    };
+    for (const auto& [name, reply] : rows) {
+        SCOPED_TRACE(name);
+        sim_.ClearRequests();
+        sim_.SetAnswer(303, reply);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->GetReceivingAgent()->SetLastMsgTime(50);
+        channel->Activate();
+        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
+        sim_.ClearAnswer(303);
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        channel->Stop();
+        EXPECT_EQ(PollTimes()[1], "50");
+        EXPECT_TRUE(rig.window.Downs().empty());
+    }
+}
+
 TEST_F(ReceivingTest, ABatchCutShortWithAMatchingLengthLosesNoMessage) {
     ChannelRig rig;
     auto channel = rig.MakeController(sim_.BaseUrl());
@@ -440,9 +468,15 @@ TEST(RecoverLastMsgTime, TakesTheValueAfterTheLastTmAttribute) {
         {"", 99999},
     };
     for (const auto& row : rows) {
-        agent.SetLastMsgTime(1);
-        agent.RecoverLastMsgTime(row.text);
-        EXPECT_EQ(agent.GetLastMsgTime(), row.time) << row.text;
+        // A console that has no time stamp yet takes 99999 from a reply without one; one
+        // that has a time stamp keeps it.
+        for (const int64_t before : {ReceivingLiveMessageAgent::kNoLastMsgTime, int64_t{1}}) {
+            agent.SetLastMsgTime(before);
+            const bool found = agent.RecoverLastMsgTime(row.text);
+            const int64_t expected = row.time != 99999 ? row.time : before == 1 ? 1 : 99999;
+            EXPECT_EQ(agent.GetLastMsgTime(), expected) << row.text << " after " << before;
+            EXPECT_EQ(found, row.time != 99999) << row.text;
+        }
     }
 }
 
