@@ -70,9 +70,11 @@ struct Scene {
     QString text;
 };
 
+// Lives as long as the program, as the application object does: its windows destroyed by
+// the exit handlers, after Qt's own thread storage is gone, would crash the exit.
 Scene& TheScene() {
-    static Scene scene;
-    return scene;
+    static Scene* scene = new Scene;
+    return *scene;
 }
 
 void BM_WindowOpenOverPlainTree(benchmark::State& state) {

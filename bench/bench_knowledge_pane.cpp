@@ -43,9 +43,11 @@ struct Scene {
     std::unique_ptr<KnowledgePanel> pane;
 };
 
+// Lives as long as the program, as the application object does: its windows destroyed by
+// the exit handlers, after Qt's own thread storage is gone, would crash the exit.
 Scene& TheScene() {
-    static Scene scene;
-    return scene;
+    static Scene* scene = new Scene;
+    return *scene;
 }
 
 // The baseline: a plain tree with the same 5,000 titles in their 50 folders of 10

@@ -76,9 +76,11 @@ struct Scene {
     std::unique_ptr<RecordPaneWidget> pane;
 };
 
+// Lives as long as the program, as the application object does: its windows destroyed by
+// the exit handlers, after Qt's own thread storage is gone, would crash the exit.
 Scene& TheScene() {
-    static Scene scene;
-    return scene;
+    static Scene* scene = new Scene;
+    return *scene;
 }
 
 void BM_RelatedListOverPlainList(benchmark::State& state) {
