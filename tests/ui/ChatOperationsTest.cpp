@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <map>
@@ -434,7 +435,9 @@ TEST_F(ChatOperationsTest, TheChatInFrontIsTheChatShown) {
              dialog->EnterButton()->click();
          },
          'b', true, true},
-        {"the current visitor leaves", [&](Chats& v) { leaves(v.a); }, 'b', true, true},
+        // Offline visitors are hidden here: the session lets go of it, and no neighbour
+        // comes up by itself.
+        {"the current visitor leaves", [&](Chats& v) { leaves(v.a); }, '-', false, false},
         {"a waiting visitor selected",
          [&](Chats& v) {
              agent_->SetCurVisitor(v.d);
@@ -508,6 +511,57 @@ TEST_F(ChatOperationsTest, TheChatInFrontIsTheChatShown) {
                 EXPECT_FALSE(pane_->Actions().Action(name)->isEnabled()) << name;
             EXPECT_FALSE(pane_->Input()->isEnabled());
         }
+        pane_->Input()->clear();
+    }
+}
+
+// The visitor in front leaves while the operator has a reply typed. Whether offline
+// visitors stay listed or not, the pane never brings up the neighbour by itself: Ctrl+W and
+// Enter that follow act on no other chat. Listed, the chat stays in front with the draft in
+// sight; hidden, nobody is current and its tab goes. The draft stays with the visitor.
+TEST_F(ChatOperationsTest, AVisitorWhoLeavesNeverHandsTheKeysToANeighbour) {
+    for (const bool viewOffline : {true, false}) {
+        SCOPED_TRACE(viewOffline ? "offline visitors listed" : "offline visitors hidden");
+        AppConfig::FilterConfig::Instance().SetViewOffline(viewOffline);
+        const std::string k = viewOffline ? "1" : "2";
+        Visitor* a = Current("a" + k, 2, me_);
+        Visitor* b = Current("b" + k, 2, me_);
+        for (Visitor* v : {a, b}) pane_->EnsureVisitorChatTab(*v);
+        pane_->ActivateVisitorChatTab(*a);
+        ASSERT_EQ(agent_->GetCurVisitor(), a);
+        pane_->Input()->insertPlainText("稍等，我查一下");
+        ClearSent();
+
+        auto m = std::make_unique<PersonLogoutOrNotExistInfo>();
+        m->id = a->ID;
+        m->ptp = 0;
+        agent_->LMDownMessageHandler(std::move(m));
+        pane_->Timer_MsgNotifyTimer();
+        QApplication::processEvents();
+
+        EXPECT_EQ(agent_->GetCurVisitor(), viewOffline ? a : nullptr);
+        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), viewOffline ? a->ID : "");
+        EXPECT_EQ(pane_->Tabs().Find(a->ID) >= 0, viewOffline);
+        EXPECT_EQ(a->Details().UnsentInput, "稍等，我查一下") << "kept with the visitor";
+        EXPECT_FALSE(pane_->Input()->isEnabled());
+        if (viewOffline) {
+            EXPECT_FALSE(pane_->Input()->isHidden()) << "the draft stays in sight";
+            EXPECT_EQ(pane_->Input()->toPlainText().toStdString(), "稍等，我查一下");
+        }
+
+        // The keys the operator meant for the chat that went.
+        QTest::keyClick(pane_->Input(), Qt::Key_Return);
+        pane_->MenuItem_EndChatingClick();
+        if (auto* dialog = pane_->findChild<TEndDialog*>("EndDialog")) {
+            dialog->EnterButton()->click();
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_EQ(b->GetState(), 2);
+        EXPECT_GE(pane_->Tabs().Find(b->ID), 0);
+        EXPECT_EQ(pane_->Tabs().Find(a->ID), -1) << "Ctrl+W closed the chat that went";
+        while (!pane_->Tabs().Tabs().empty())
+            pane_->RemoveChatTab(pane_->Tabs().Tabs().front().visitorId);
         pane_->Input()->clear();
     }
 }

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -492,6 +494,52 @@ TEST_F(ChatPaneTest, TheEmoticonButtonOpensThePickerOnEveryFirstClick) {
         EXPECT_FALSE(open());
     }
     pane_.reset();  // before the emoticons it shows
+}
+
+// The close box sits beside the caption, at the tab's right end: it covers no part of the
+// caption, for a short name and for a long one.
+TEST_F(ChatPaneTest, TheCloseBoxCoversNoPartOfTheCaption) {
+    QTabBar* bar = pane_->TabBar();
+    for (const char* name : {"李", "来自北京市朝阳区的访客王先生（老客户）"}) {
+        SCOPED_TRACE(name);
+        v1->SetCardName(name);
+        pane_->ShowVisitorName(*v1);
+        QApplication::processEvents();
+        const QPoint at = bar->tabRect(1).center();
+        QCursor::setPos(bar->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        ASSERT_TRUE(pane_->CloseButton()->isVisible());
+        // Where the tab bar's style lays out the caption's text.
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.shape = bar->shape();
+        option.documentMode = bar->documentMode();
+        option.rect = bar->tabRect(1);
+        option.text = bar->tabText(1);
+        option.icon = bar->tabIcon(1);
+        option.iconSize = bar->iconSize();
+        if (QWidget* right = bar->tabButton(1, QTabBar::RightSide))
+            option.rightButtonSize = right->size();
+        const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+        ASSERT_GT(text.width(), 0);
+        const QRect box(bar->mapFrom(pane_.get(), pane_->CloseButton()->pos()),
+                        pane_->CloseButton()->size());
+        EXPECT_FALSE(box.intersects(text))
+            << "box " << box.x() << "+" << box.width() << ", text " << text.x() << "+"
+            << text.width();
+        EXPECT_TRUE(bar->tabRect(1).contains(box)) << "the box lies on its tab";
+    }
+}
+
+// The last line's time reads the same after the chat is drawn again as after a typing
+// pause (see the typing label's test): "最后一次收到消息的时间: " and the time of day at
+// the server's UTC+8.
+TEST_F(ChatPaneTest, TheLastLineTimeHasOneWording) {
+    v1->LastLineTime = (12 * 3600 + 20 * 60 + 49) * 1000LL;  // 20:20:49 at UTC+8
+    agent_->Events().CurChatChanged.Raise();
+    EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "最后一次收到消息的时间: 20:20:49");
 }
 
 }  // namespace Kestrum::Velquin

@@ -280,3 +280,39 @@ TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
     };
     EXPECT_TRUE(PumpUntil(shown, 20000));
 }
+
+// The only chat ends: with its tab gone the console shows nobody, also after the server's
+// answer to the close redraws the visitor's row: a blank display, no last-message time,
+// no visitor current for the record column.
+TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesNobodyStaysOnScreen) {
+    ChatWorkspace* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v = agent_->FindVisitor("v1");
+        return v && v->GetState() == 1;
+    }));
+    agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return pane->Tabs().Find("v1") >= 0 &&
+               Page().find("您好，我想咨询一下价格") != std::string::npos;
+    }));
+    Visitor* v1 = agent_->FindVisitor("v1");
+    ASSERT_EQ(agent_->GetCurVisitor(), v1);
+    agent_->Events().CurChatChanged.Raise();
+    ASSERT_FALSE(pane->TypingLabel()->text().isEmpty()) << "the last line's time shows";
+
+    QTest::keyClick(pane->Input(), Qt::Key_W, Qt::ControlModifier);
+    TEndDialog* ask = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (ask = pane->findChild<TEndDialog*>("EndDialog")); }));
+    ask->EnterButton()->click();
+    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
+    // The server's answer ends the chat; the visitor's row is drawn again.
+    ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat; }));
+    PumpUntil([] { return false; }, 1500);
+
+    EXPECT_EQ(pane->Tabs().Count(), 0);
+    EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
+    EXPECT_EQ(Page().find("您好，我想咨询一下价格"), std::string::npos) << Page();
+    EXPECT_TRUE(pane->TypingLabel()->text().isEmpty())
+        << pane->TypingLabel()->text().toStdString();
+}

@@ -29,7 +29,6 @@
 #include "platform/RemoteHelpLauncher.h"
 #include "session/BusinessAgent.h"
 #include "session/ChatDecisions.h"
-#include "session/SessionClock.h"
 #include "session/SmsRules.h"
 #include "session/TypingPreview.h"
 #include "session/VisitorStates.h"
@@ -57,7 +56,6 @@ constexpr char kFaceSet[] = "tarvo";
 // (the server's switches and the connection speak of them).
 constexpr char kFaceControl[] = "ToolButton_AddFace";
 constexpr char kViewTypingControl[] = "ToolButton_ViewInstantTyping";
-constexpr int kServerOffset = 28800;
 
 // The marker of a new or unread tab: a small orange dot.
 QIcon MarkerIcon() {
@@ -145,7 +143,10 @@ void ChatWorkspace::ApplyToolStates() {
         ComputeChatToolSteps(viewTyping, agent_.GetCurVisitor(), input_->isEnabledTo(this));
     faceButton_->setEnabled(steps.face && faceAllowed_);
     actions_->ApplyToolSteps(steps);
-    input_->setVisible(steps.inputShown);
+    // A reply typed for the chat in front stays in sight, greyed, while that chat takes no
+    // reply (its visitor left, the chat ended); it is kept with the visitor and is ready
+    // in the input again when that visitor's chat is open once more.
+    input_->setVisible(steps.inputShown || DraftInFront());
     QPalette palette = sendPanel_->palette();
     palette.setColor(QPalette::Window, steps.inputShown
                                            ? QColor(Qt::white)
@@ -439,6 +440,15 @@ void ChatWorkspace::SyncTabs() {
         tabBar_->setTabToolTip(i + 1, id.toHtmlEscaped());
         tabBar_->setTabData(i + 1, id);
         tabBar_->setTabIcon(i + 1, tab.image == 1 ? marker : QIcon());
+        // Room for the close box at the tab's right end, beside the caption: the tab is
+        // that much wider and its caption is laid out (and elided) left of it.
+        if (!tabBar_->tabButton(i + 1, QTabBar::RightSide)) {
+            auto* slot = new QWidget(tabBar_);
+            slot->setObjectName("CloseBoxSlot");
+            slot->setFixedSize(closeButton_->sizeHint());
+            slot->setAttribute(Qt::WA_TransparentForMouseEvents);
+            tabBar_->setTabButton(i + 1, QTabBar::RightSide, slot);
+        }
         // A blinking tab still reads as its visitor.
         Visitor* v = agent_.FindVisitor(tab.visitorId);
         tabBar_->setAccessibleTabName(i + 1, v ? QString::fromStdString(v->GetDisplayName()) : id);
@@ -509,9 +519,14 @@ void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
         closeButton_->hide();
         return;
     }
-    const QRect tab = tabBar_->tabRect(index);
-    const int left = std::min(tab.left() + 88, tab.right() - closeButton_->sizeHint().width());
-    closeButton_->move(tabBar_->mapTo(this, QPoint(left, tab.top() + 4)));
+    // The box takes the room kept for it at the tab's right end, so it never covers the
+    // caption, however long the name.
+    const QWidget* slot = tabBar_->tabButton(index, QTabBar::RightSide);
+    if (!slot) {
+        closeButton_->hide();
+        return;
+    }
+    closeButton_->setGeometry(QRect(tabBar_->mapTo(this, slot->pos()), slot->size()));
     closeButton_->raise();
     closeButton_->show();
     if (!msgNotify_->isActive()) msgNotify_->start();
@@ -594,9 +609,6 @@ void ChatWorkspace::RemoveChatTab(const std::string& visitorId) {
     tabs_.Close(visitorId);
     closeButton_->hide();
     if (tabs_.Count() == 0) {
-        SyncTabs();
-        services_.ShowVisitorDetails(nullptr);
-        services_.ShowOrders(nullptr);
         // With no chat tab nothing of the last visitor stays in front.
         if (agent_.GetCurVisitor())
             agent_.SetCurVisitor(nullptr);
@@ -646,13 +658,17 @@ void ChatWorkspace::FollowCurrentVisitor() {
         typingLabel_->clear();
         return;
     }
-    // A chat in front whose visitor left, went offline or went to another operator gives
-    // way to its neighbour, as after an end.
+    // Nobody is current any more: the session let go of the visitor in front (it left while
+    // offline visitors are hidden, or it was removed). Its tab goes now, as the housekeeping
+    // would take it once another page is in front, and no other chat comes to the front by
+    // itself: a key or a reply meant for the chat that went never reaches a neighbour. The
+    // operator picks the next chat.
     const std::string front = tabs_.ActiveVisitorId();
     if (!front.empty()) {
         const Visitor* v = agent_.FindVisitor(front);
         const int state = v ? v->GetState() : -1;
-        if (!v || state == 16 || state == 3) return RemoveChatTab(front);
+        if (!v || state == VisitorStates::kOffline || state == VisitorStates::kChattingWithOther)
+            tabs_.Close(front);
     }
     ShowNobody();
 }
@@ -670,12 +686,18 @@ void ChatWorkspace::ShowVisitorName(Visitor& visitor) {
     }
 }
 
+bool ChatWorkspace::DraftInFront() const {
+    const Visitor* current = agent_.GetCurVisitor();
+    return current && tabs_.Active() >= 0 && tabs_.ActiveVisitorId() == current->ID &&
+           !input_->document()->isEmpty();
+}
+
 void ChatWorkspace::ShowNobody() {
-    if (tabs_.Active() >= 0) {
-        tabs_.Select(-1);
-        SyncTabs();
-    }
+    tabs_.Select(-1);
+    SyncTabs();
     closeButton_->hide();
+    services_.ShowVisitorDetails(nullptr);
+    services_.ShowOrders(nullptr);
     ShowEmptyChat();
     const ChatControlStates off = NobodyCurrentStates();
     actions_->Apply(off, nullptr);
@@ -697,9 +719,9 @@ void ChatWorkspace::OnCurChatChangedImpl() {
                 display_->AppendBody(update->html);
             }
         }
+        // The same words and form as the typing label's pause, so the two never differ.
         if (visitor->CurChat && visitor->LastLineTime != -1)
-            typingLabel_->setText(QString::fromStdString(
-                "最后收到消息的时间: " + FormatDateTimeText(visitor->LastLineTime, kServerOffset)));
+            typingLabel_->setText(QString::fromStdString(LastLineLabel(visitor->LastLineTime)));
     } catch (const std::exception& e) {
         Log().Debug("TMainForm::OnCurChatChangedImpl", e.what());
     }
@@ -830,6 +852,7 @@ void ChatWorkspace::SetMsgInputText(const std::string& text) {
     input_->setPlainText(QString::fromStdString(text));
     if (faces_) input_->ReplaceTypedFaceCodes(*faces_, kFaceSet);
     settingText_ = false;
+    ApplyToolStates();
     UpdateSendButtonState();
 }
 

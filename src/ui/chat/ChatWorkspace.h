@@ -175,8 +175,11 @@ private:
     // The visitor whose chat the pane shows: the chat tab's in front, on the home page the
     // current visitor's (null: none).
     Visitor* ShownVisitor() const;
-    // Nobody is current: the home page in front, the display blank, every chat tool off.
+    // Nobody is current: the home page in front, the display blank, the visitor details
+    // and orders empty, every chat tool off.
     void ShowNobody();
+    // The input holds a reply typed for the current visitor, whose tab is in front.
+    bool DraftInFront() const;
     void UpdateSendButtonState();
     void RichEdit_MsgInputChange();
     void Timer_ClearInstantTypingTimer();

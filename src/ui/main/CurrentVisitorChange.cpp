@@ -1,5 +1,7 @@
 #include "ui/main/CurrentVisitorChange.h"
 
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <exception>
 
 #include "session/BusinessAgent.h"
@@ -45,6 +47,10 @@ void CurrentVisitorChange::OnCurVisitorChangedImpl() {
             record_.ClearTracing();
             chat_.EnableChatTools(false);
             list_.ShowCurrentVisitor(nullptr);
+            // No row stays selected: the list's next redraw would make the selected row's
+            // visitor current again and bring back the chat and record of the visitor just
+            // let go.
+            list_.View()->selectionModel()->clearSelection();
             record_.SetVisitorInfo("", "", "");
             record_.ShowStoredChats(nullptr);
             record_.ShowContactCard(nullptr);
