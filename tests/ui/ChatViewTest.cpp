@@ -410,3 +410,63 @@ TEST_F(ChatViewTest, AppendedLinesShowAsInThePageLoadedWhole) {
 }
 
 }  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+namespace {
+
+// A picture of `width` x `height` pixels in `format` ("PNG", "JPEG").
+std::string PictureBytes(int width, int height, const char* format) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// A screen capture's line names the file written by its full path, and an emoticon set of
+// the program's own names its pictures so: those show. A full path anywhere else, a link
+// out of the folders and a file that is no picture show nothing.
+TEST_F(ChatViewTest, PicturesOfTheOwnPictureFoldersShowByTheirFullPath) {
+    folder_.Write("Files/Capture/2026-01-01--10-00-00.JPEG", PictureBytes(7, 5, "JPEG"));
+    folder_.Write("face/qq/smile.png", PictureBytes(3, 3, "PNG"));
+    folder_.Write("Data/secret.png", PictureBytes(4, 4, "PNG"));
+    folder_.Write("Files/Capture/notes.txt", PictureBytes(4, 4, "PNG"));
+    std::filesystem::create_symlink(folder_.File("Data/secret.png"),
+                                    folder_.File("Files/Capture/out.png"));
+    std::filesystem::create_symlink(folder_.File("Files/Capture/notes.txt"),
+                                    folder_.File("Files/Capture/fake.png"));
+    ChatView view("VisitorsChatBox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const struct {
+        const char* id;
+        const char* name;
+        int width;
+    } cases[] = {
+        {"capture", "Files/Capture/2026-01-01--10-00-00.JPEG", 7},
+        {"face", "face/qq/smile.png", 3},
+        {"elsewhere", "Data/secret.png", 0},
+        {"linkout", "Files/Capture/out.png", 0},
+        {"text", "Files/Capture/notes.txt", 0},
+        {"fake", "Files/Capture/fake.png", 0},
+        {"dots", "Files/Capture/../../Data/secret.png", 0},
+    };
+    std::string body;
+    for (const auto& c : cases)
+        body += "<img id='" + std::string(c.id) + "' src='" + folder_.File(c.name) + "'>";
+    view.SetBody(body);
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    auto width = [&](const char* id) {
+        return RunScript(view, QString("document.getElementById('%1').naturalWidth").arg(id))
+            .toInt();
+    };
+    ASSERT_TRUE(Pump([&] { return width("capture") == 7 && width("face") == 3; }))
+        << width("capture") << " " << width("face");
+    for (const auto& c : cases) EXPECT_EQ(width(c.id), c.width) << c.name;
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin

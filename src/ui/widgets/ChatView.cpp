@@ -20,7 +20,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "config/ConfigModule.h"
@@ -62,6 +64,32 @@ QByteArray PictureMime(const QString& path) {
     if (ext == "gif") return "image/gif";
     if (ext == "png") return "image/png";
     if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    return {};
+}
+
+// The folders of the program folder `root` whose pictures a chat page may name by their
+// full path: the screen captures (a capture's line shows the file it sent) and the
+// emoticon sets.
+constexpr const char* kOwnPictureFolders[] = {"Files/Capture", "face"};
+
+// The file a full `path` names when it is a picture inside one of the own picture folders
+// of `root`, with links followed (a link out of a folder does not count); empty otherwise.
+QString OwnPictureFile(const QString& root, const QString& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted(path.toStdString());
+    if (!wanted.is_absolute()) return {};
+    const fs::path file = fs::canonical(wanted, ec);
+    if (ec || !fs::is_regular_file(file, ec)) return {};
+    const QString resolved = QString::fromStdString(file.string());
+    if (PictureMime(resolved).isEmpty()) return {};
+    for (const char* name : kOwnPictureFolders) {
+        const fs::path folder =
+            fs::canonical(Platform::ResolvePathIn(root.toStdString(), name), ec);
+        if (ec) continue;
+        auto [f, p] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+        if (f == folder.end() && p != file.end()) return resolved;
+    }
     return {};
 }
 
@@ -160,7 +188,11 @@ public:
         }
         QString root = ResourceRoot();
         if (root.isEmpty()) root = QString::fromStdString(Platform::ProgramFolder());
-        auto* file = new QFile(QDir(root).filePath(parts.join('/')), job);
+        // A picture of the console's own, named by its full path; else a path inside the
+        // resource root.
+        QString name = OwnPictureFile(root, path);
+        if (name.isEmpty()) name = QDir(root).filePath(parts.join('/'));
+        auto* file = new QFile(name, job);
         if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;

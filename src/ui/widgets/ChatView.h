@@ -30,7 +30,10 @@ public:
 // - The page is served from memory under the private scheme "velquin-chat" (no page
 //   file; no size limit as with setHtml). Relative pictures ("通知.bmp", emoticon files)
 //   resolve under the same scheme and are read from the program's folder: only picture
-//   files, never outside that folder.
+//   files, never outside that folder. A picture named by its full path (a screen
+//   capture's line names the file written, an emoticon set of the program's own names
+//   its files) shows when it lies in the program's own picture folders, "Files/Capture"
+//   and "face", once links are followed; any other full path shows nothing.
 // - Pictures come only from the program folder (as above) and from the company's chat
 //   servers (the server addresses of the login: emoticons, files sent through the
 //   server); the page's content policy says so and a request fence on the pages' profile
