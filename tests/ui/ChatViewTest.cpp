@@ -410,3 +410,151 @@ TEST_F(ChatViewTest, AppendedLinesShowAsInThePageLoadedWhole) {
 }
 
 }  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+namespace {
+
+// A picture of `width` x `height` pixels in `format` ("PNG", "JPEG").
+std::string PictureBytes(int width, int height, const char* format) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// A screen capture's line names the file written by its full path, and an emoticon set of
+// the program's own names its pictures so: those show. A full path anywhere else, a link
+// out of the folders and a file that is no picture show nothing.
+TEST_F(ChatViewTest, PicturesOfTheOwnPictureFoldersShowByTheirFullPath) {
+    folder_.Write("Files/Capture/2026-01-01--10-00-00.JPEG", PictureBytes(7, 5, "JPEG"));
+    folder_.Write("face/qq/smile.png", PictureBytes(3, 3, "PNG"));
+    folder_.Write("Data/secret.png", PictureBytes(4, 4, "PNG"));
+    folder_.Write("Files/Capture/notes.txt", PictureBytes(4, 4, "PNG"));
+    std::filesystem::create_symlink(folder_.File("Data/secret.png"),
+                                    folder_.File("Files/Capture/out.png"));
+    std::filesystem::create_symlink(folder_.File("Files/Capture/notes.txt"),
+                                    folder_.File("Files/Capture/fake.png"));
+    ChatView view("VisitorsChatBox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const struct {
+        const char* id;
+        const char* name;
+        int width;
+    } cases[] = {
+        {"capture", "Files/Capture/2026-01-01--10-00-00.JPEG", 7},
+        {"face", "face/qq/smile.png", 3},
+        {"elsewhere", "Data/secret.png", 0},
+        {"linkout", "Files/Capture/out.png", 0},
+        {"text", "Files/Capture/notes.txt", 0},
+        {"fake", "Files/Capture/fake.png", 0},
+        {"dots", "Files/Capture/../../Data/secret.png", 0},
+    };
+    std::string body;
+    for (const auto& c : cases)
+        body += "<img id='" + std::string(c.id) + "' src='" + folder_.File(c.name) + "'>";
+    view.SetBody(body);
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    auto width = [&](const char* id) {
+        return RunScript(view, QString("document.getElementById('%1').naturalWidth").arg(id))
+            .toInt();
+    };
+    ASSERT_TRUE(Pump([&] { return width("capture") == 7 && width("face") == 3; }))
+        << width("capture") << " " << width("face");
+    for (const auto& c : cases) EXPECT_EQ(width(c.id), c.width) << c.name;
+}
+
+// The fence's rule for the chat servers' pictures: only files below a server's emoticon
+// folder, however the address is spelt; never its command address nor any other path,
+// nor another host, scheme or port.
+TEST(ChatViewFence, ChatServerPicturesComeOnlyFromTheEmoticonFolder) {
+    const QStringList servers = {"http://chat.example/chat", "https://s2.example:8443",
+                                 "http://127.0.0.1:8080/"};
+    const struct {
+        const char* url;
+        bool allowed;
+    } rows[] = {
+        {"http://chat.example/chat/chatClient/emotion/images/1.gif", true},
+        {"http://CHAT.example:80/chat/chatClient/emotion/images/1.gif?t=123", true},
+        {"http://chat.example/chat/chatClient/emotion/images/sub/%E5%BE%AE%E7%AC%91.gif", true},
+        {"https://s2.example:8443/chatClient/emotion/images/2.png", true},
+        {"http://127.0.0.1:8080/chatClient/emotion/images/3.png", true},
+        // The command address, spelt in every way a server may read it.
+        {"http://chat.example/chat/OperatorServer?cmd=302&vid=v1", false},
+        {"http://chat.example/chat/operatorserver?cmd=302", false},
+        {"http://chat.example/chat/%4FperatorServer?cmd=302", false},
+        {"http://chat.example/chat//OperatorServer?cmd=302", false},
+        {"http://chat.example/chat/chatClient/emotion/images/../../../OperatorServer?cmd=302",
+         false},
+        {"http://chat.example/chat/chatClient/emotion/images/%2e%2e/%2E%2E/%2e./OperatorServer",
+         false},
+        {"http://chat.example/chat/chatClient/emotion/images/..%2f..%2f..%2fOperatorServer", false},
+        {"http://chat.example/chat/chatClient/emotion/images/..;/..;/..;/OperatorServer", false},
+        {"http://chat.example/chat/chatClient/emotion/images/..%5c..%5c..%5cOperatorServer", false},
+        {"http://chat.example/chat/chatClient/emotion/images/%252e%252e/OperatorServer", false},
+        {"http://chat.example/chat/chatClient/emotion/images/./1.gif", false},
+        {"http://chat.example/chat/chatClient/emotion/images//1.gif", false},
+        {"http://chat.example/chat/chatClient/emotion/images/", false},
+        {"http://127.0.0.1:8080/OperatorServer?cmd=302", false},
+        // Other paths of a chat server.
+        {"http://chat.example/chat/OperatorManagerServer?cmd=403", false},
+        {"http://chat.example/chat/CBServer?cmd=550", false},
+        {"http://chat.example/chat/chatClient/invite/selector.jsp", false},
+        {"http://chat.example/chat/chatclient/emotion/images/1.gif", false},
+        {"http://chat.example/chatClient/emotion/images/1.gif", false},
+        // Other hosts, schemes and ports.
+        {"https://chat.example/chat/chatClient/emotion/images/1.gif", false},
+        {"http://chat.example:8080/chat/chatClient/emotion/images/1.gif", false},
+        {"http://s2.example:8443/chatClient/emotion/images/2.png", false},
+        {"http://evil.example/chat/chatClient/emotion/images/1.gif", false},
+        {"http://chat.example.evil.example/chat/chatClient/emotion/images/1.gif", false},
+        {"file:///chat/chatClient/emotion/images/1.gif", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers), row.allowed) << row.url;
+    }
+    EXPECT_FALSE(ChatView::IsServerPicture(
+        QUrl("http://chat.example/chat/chatClient/emotion/images/1.gif"), {}));
+}
+
+// A visitor's picture at a chat server's command address is never requested: the server
+// sees only the emoticon.
+TEST_F(ChatViewTest, APictureAtTheChatServersCommandAddressIsNeverRequested) {
+    PictureHost chatServer;
+    folder_.Write("Config.ini", "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=" +
+                                    chatServer.Origin() + "/chat\r\nCurVelquinUrlIndex=0\r\n");
+    AppConfig::ConfigModule::Load();
+    struct Unload {
+        ~Unload() { AppConfig::ConfigModule::Unload(); }
+    } unload;
+
+    ChatView view("VisitorsChatBox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const std::string server = chatServer.Origin() + "/chat";
+    std::string body = "<img id='face' src='" + server + "/chatClient/emotion/images/1.png'>";
+    for (const char* path :
+         {"/OperatorServer?cmd=302&vid=v1", "/operatorserver?cmd=302", "/%4FperatorServer?cmd=302",
+          "//OperatorServer?cmd=302", "/chatClient/emotion/images/../../OperatorServer?cmd=302",
+          "/chatClient/emotion/images/..;/..;/OperatorServer?cmd=302"})
+        body += "<img src='" + server + path + "'>";
+    view.SetBody(body);
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    ASSERT_TRUE(Pump([&] {
+        return RunScript(view, "document.getElementById('face').naturalWidth").toInt() == 1;
+    }));
+    view.AppendBody("<img src='" + server + "/OperatorServer?cmd=302&late=1'><p id='tail'>新</p>");
+    ASSERT_TRUE(
+        Pump([&] { return RunScript(view, "!!document.getElementById('tail')").toBool(); }));
+    Pump([] { return false; }, 500);  // a late fetch would reach the host now
+    EXPECT_EQ(chatServer.requests,
+              std::vector<std::string>{"GET /chat/chatClient/emotion/images/1.png HTTP/1.1"});
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +49,7 @@
 #include "ui/frame/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/MainTray.h"
+#include "ui/widgets/ChatView.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -390,6 +395,53 @@ TEST_F(ChatHelpersRoad, ACaptureMakesItsMissingFolder) {
     ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the picture was pushed";
     ASSERT_TRUE(std::filesystem::is_directory(folder_->File("Files/Capture")));
     EXPECT_FALSE(std::filesystem::is_empty(folder_->File("Files/Capture")));
+}
+
+// The capture sent shows in the visitor's chat: its line names the file written, and the
+// chat page shows that file.
+TEST_F(ChatHelpersRoad, ASentCaptureShowsInTheVisitorsChat) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
+    std::filesystem::create_directories(folder_->File("Files/Capture"));
+    ScreenCaptureController* capture = pane_->Capture();
+    capture->grabDesktop = TwoScreens;
+    capture->HideMainWindowItem()->setChecked(false);
+    capture->ToolButton_CaptureClick();
+    ASSERT_TRUE(capture->Overlay()->isVisible());
+    capture->SendCapture(QRect(10, 10, 60, 40));
+    ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the picture was pushed";
+    std::string file;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_->File("Files/Capture")))
+        file = entry.path().string();
+    ASSERT_FALSE(file.empty());
+    // The stored line keeps the file's full path.
+    ASSERT_NE(v1_->CurChat, nullptr);
+    bool named = false;
+    for (const auto& item : v1_->CurChat->Items)
+        named = named || item.Text.find("<img src='" + file + "'") != std::string::npos;
+    EXPECT_TRUE(named) << file;
+
+    ChatView* display = pane_->Display();
+    ASSERT_NE(display, nullptr);
+    const QString script =
+        "(function(){var s=Array.from(document.images).filter(i=>i.getAttribute('src')==" +
+        QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromStdString(file)})
+                              .toJson(QJsonDocument::Compact)) +
+        "[0]);return s.length?s[s.length-1].naturalWidth:-1;})()";
+    int width = -2;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (!display->HasWebView()) return false;
+            bool done = false;
+            display->WebView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                                      [&](const QVariant& v) {
+                                                          width = v.toInt();
+                                                          done = true;
+                                                      });
+            PumpUntil([&] { return done; }, 5000);
+            return width == 60;
+        },
+        15000))
+        << "naturalWidth " << width;
 }
 
 TEST_F(ChatHelpersRoad, ACaptureThatCannotBeWrittenOrHasNoVisitorSendsNothing) {

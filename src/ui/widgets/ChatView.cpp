@@ -20,7 +20,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "config/ConfigModule.h"
@@ -65,51 +67,106 @@ QByteArray PictureMime(const QString& path) {
     return {};
 }
 
+// The folders of the program folder `root` whose pictures a chat page may name by their
+// full path: the screen captures (a capture's line shows the file it sent) and the
+// emoticon sets.
+constexpr const char* kOwnPictureFolders[] = {"Files/Capture", "face"};
+
+// The file a full `path` names when it is a picture inside one of the own picture folders
+// of `root`, with links followed (a link out of a folder does not count); empty otherwise.
+QString OwnPictureFile(const QString& root, const QString& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted(path.toStdString());
+    if (!wanted.is_absolute()) return {};
+    const fs::path file = fs::canonical(wanted, ec);
+    if (ec || !fs::is_regular_file(file, ec)) return {};
+    const QString resolved = QString::fromStdString(file.string());
+    if (PictureMime(resolved).isEmpty()) return {};
+    for (const char* name : kOwnPictureFolders) {
+        const fs::path folder =
+            fs::canonical(Platform::ResolvePathIn(root.toStdString(), name), ec);
+        if (ec) continue;
+        auto [f, p] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+        if (f == folder.end() && p != file.end()) return resolved;
+    }
+    return {};
+}
+
 bool IsWebUrl(const QUrl& url) {
     return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
-// "scheme://host[:port]" of a web address, empty for anything else.
-QString OriginOf(const QUrl& url) {
-    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return {};
-    QString origin = url.scheme() + "://" + url.host(QUrl::FullyEncoded);
-    if (url.port() != -1) origin += ":" + QString::number(url.port());
-    return origin;
+// The folder of a chat server that holds its pictures (the emoticons), below the server's
+// address.
+constexpr char kServerPictureFolder[] = "/chatClient/emotion/images/";
+
+// The effective port of a web address (the scheme's own when none is written).
+int WebPort(const QUrl& url) {
+    return url.port(url.scheme() == "https" ? 443 : 80);
 }
 
-// The company's chat servers, the only places besides the program folder that pictures
-// in a chat page come from (emoticons, notice pictures, files sent through the server):
-// the origins of the server addresses of the login. Read again for every page, so a
-// login to another server counts from its first page; the request fence reads them too.
+// The picture folder of a chat server at `server` (an address as the login keeps it),
+// invalid when it is no web address.
+QUrl PictureFolderOf(const QString& server) {
+    const QUrl url(server);
+    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return {};
+    QString path = url.path(QUrl::FullyDecoded);
+    while (path.endsWith('/')) path.chop(1);
+    QUrl folder;
+    folder.setScheme(url.scheme());
+    folder.setHost(url.host());
+    folder.setPort(url.port());
+    folder.setPath(path + kServerPictureFolder, QUrl::DecodedMode);
+    return folder;
+}
+
+// A folder address as a source of the page's content policy, empty when it holds a
+// character that would end the source or the policy.
+QByteArray PolicySource(const QUrl& folder) {
+    const QByteArray text = folder.toEncoded();
+    for (char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || QByteArrayView("-._~:/%[]").contains(c);
+        if (!plain) return {};
+    }
+    return text;
+}
+
+// The company's chat servers, whose emoticon folders are the only places besides the
+// program folder that pictures in a chat page come from: the server addresses of the
+// login. Read again for every page, so a login to another server counts from its first
+// page; the request fence reads them too.
 std::mutex g_serversMutex;
 QStringList g_servers;
 
 QStringList ReadPictureServers() {
-    QStringList origins;
+    QStringList servers;
     if (AppConfig::ConfigModule::IsLoaded()) {
         const AppConfig::ServerConfig& config = AppConfig::ServerConfig::Instance();
         std::vector<std::string> urls = config.GetVelquinUrls();
         urls.push_back(config.GetCurrentUrl());
         urls.push_back(config.GetVelquinUrl());
         for (const std::string& url : urls) {
-            const QString origin = OriginOf(QUrl(QString::fromStdString(url)));
-            if (!origin.isEmpty() && !origins.contains(origin)) origins.push_back(origin);
+            const QString server = QString::fromStdString(url);
+            if (PictureFolderOf(server).isValid() && !servers.contains(server))
+                servers.push_back(server);
         }
     }
     std::lock_guard lock(g_serversMutex);
-    g_servers = origins;
-    return origins;
+    g_servers = servers;
+    return servers;
 }
 
-bool IsPictureServer(const QUrl& url) {
-    const QString origin = OriginOf(url);
+QStringList PictureServers() {
     std::lock_guard lock(g_serversMutex);
-    return !origin.isEmpty() && g_servers.contains(origin);
+    return g_servers;
 }
 
 // The second fence behind the page's content policy: a chat page's requests stay under
-// its own scheme, and pictures may come from the chat servers; anything else (a visitor's
-// picture from any other host, a style sheet, a font) is never sent.
+// its own scheme, and pictures may come from the chat servers' emoticon folders; anything
+// else (a visitor's picture from any other host or from a server's command address, a
+// style sheet, a font) is never sent.
 class ChatRequestFence : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -117,7 +174,7 @@ public:
         const QUrl url = info.requestUrl();
         if (url.scheme() == kScheme) return;
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
-            IsPictureServer(url))
+            ChatView::IsServerPicture(url, PictureServers()))
             return;
         Log().Debug("ChatView::Fence",
                     "blocked " + MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
@@ -160,7 +217,11 @@ public:
         }
         QString root = ResourceRoot();
         if (root.isEmpty()) root = QString::fromStdString(Platform::ProgramFolder());
-        auto* file = new QFile(QDir(root).filePath(parts.join('/')), job);
+        // A picture of the console's own, named by its full path; else a path inside the
+        // resource root.
+        QString name = OwnPictureFile(root, path);
+        if (name.isEmpty()) name = QDir(root).filePath(parts.join('/'));
+        auto* file = new QFile(name, job);
         if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -225,6 +286,30 @@ void ChatView::RegisterScheme() {
 
 void ChatView::SetResourceRoot(const QString& folder) {
     ResourceRoot() = folder;
+}
+
+bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers) {
+    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return false;
+    // Decoded once, the path must read as it stands, so that a server which decodes it
+    // again, takes ";" for parameters or "\" for a separator finds the same file.
+    const QString path = url.path(QUrl::FullyDecoded);
+    for (const QChar c : path) {
+        if (c == '\\' || c == ';' || c == '%' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    const QStringList steps = path.split('/');
+    if (steps.size() < 2 || !steps.front().isEmpty()) return false;
+    for (qsizetype i = 1; i < steps.size(); ++i) {
+        if (steps[i].isEmpty() || steps[i] == "." || steps[i] == "..") return false;
+    }
+    for (const QString& server : servers) {
+        const QUrl folder = PictureFolderOf(server);
+        if (!folder.isValid() || folder.scheme() != url.scheme() || folder.host() != url.host() ||
+            WebPort(folder) != WebPort(url))
+            continue;
+        if (path.startsWith(folder.path(QUrl::FullyDecoded))) return true;
+    }
+    return false;
 }
 
 QWebEngineProfile* ChatView::Profile() {
@@ -382,10 +467,14 @@ void ChatView::Compose() {
     hasPending_ = false;
     QByteArray page;
     page.reserve(static_cast<qsizetype>(pending_.size()) + 1024);
-    // Nothing loads but the page's own pictures and style and the chat servers' pictures;
-    // a picture from anywhere else shows as a broken picture (inside its link, if any).
+    // Nothing loads but the page's own pictures and style and the pictures of the chat
+    // servers' emoticon folders; a picture from anywhere else shows as a broken picture
+    // (inside its link, if any).
     QByteArray pictures = "'self'";
-    for (const QString& origin : ReadPictureServers()) pictures += " " + origin.toUtf8();
+    for (const QString& server : ReadPictureServers()) {
+        const QByteArray source = PolicySource(PictureFolderOf(server));
+        if (!source.isEmpty()) pictures += " " + source;
+    }
     page +=
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "

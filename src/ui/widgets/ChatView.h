@@ -1,5 +1,7 @@
 #pragma once
 #include <QPointer>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -30,12 +32,16 @@ public:
 // - The page is served from memory under the private scheme "velquin-chat" (no page
 //   file; no size limit as with setHtml). Relative pictures ("通知.bmp", emoticon files)
 //   resolve under the same scheme and are read from the program's folder: only picture
-//   files, never outside that folder.
-// - Pictures come only from the program folder (as above) and from the company's chat
-//   servers (the server addresses of the login: emoticons, files sent through the
-//   server); the page's content policy says so and a request fence on the pages' profile
-//   blocks anything else, so a visitor's picture from any other host is never fetched
-//   and shows as a broken picture.
+//   files, never outside that folder. A picture named by its full path (a screen
+//   capture's line names the file written, an emoticon set of the program's own names
+//   its files) shows when it lies in the program's own picture folders, "Files/Capture"
+//   and "face", once links are followed; any other full path shows nothing.
+// - Pictures come only from the program folder (as above) and from the emoticon folder of
+//   the company's chat servers (the server addresses of the login +
+//   "/chatClient/emotion/images/"); the page's content policy says so and a request fence
+//   on the pages' profile blocks anything else, so a visitor's picture from any other
+//   host, or from any other address of a chat server (its command address above all), is
+//   never fetched and shows as a broken picture.
 // - JavaScript is off for page content, pages reach no local file and no remote page of
 //   their own; the console scrolls to the end with a script in its own world.
 // - Every navigation is caught: http(s) links go to the LinkOpener, nothing else is
@@ -55,6 +61,12 @@ public:
     static void RegisterScheme();
     // The folder the scheme's pictures are read from (the program folder by default).
     static void SetResourceRoot(const QString& folder);
+    // The request fence's rule for a picture from the web: whether `url` lies in the
+    // emoticon folder of one of the chat servers at `servers` (server addresses as the
+    // login keeps them, with their scheme, port and path). The address must name a file
+    // below that folder plainly: no empty, "." or ".." step, no "\", ";" or "%" once
+    // decoded, so no server reads it as another address.
+    static bool IsServerPicture(const QUrl& url, const QStringList& servers);
 
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
     // Called with the token of a clicked decision link (an address DecisionHref() + token
