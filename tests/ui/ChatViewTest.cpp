@@ -521,6 +521,39 @@ TEST(ChatViewFence, ChatServerPicturesComeOnlyFromTheEmoticonFolder) {
         QUrl("http://chat.example/chat/chatClient/emotion/images/1.gif"), {}));
 }
 
+// The servers' file address (their settings' "furl") adds its folder, but only as a folder
+// below the root of a chat server: never the whole server, never another host.
+TEST(ChatViewFence, TheServersFileFolderCountsOnAChatServerOnly) {
+    const QStringList servers = {"http://chat.example/chat"};
+    const struct {
+        const char* fileAddress;
+        const char* url;
+        bool allowed;
+    } rows[] = {
+        {"http://chat.example/chat/upload/", "http://chat.example/chat/upload/f1.png", true},
+        {"http://chat.example/chat/upload", "http://chat.example/chat/upload/a/f1.png", true},
+        {"http://chat.example/chat/upload/", "http://chat.example/chat/uploads/f1.png", false},
+        {"http://chat.example/chat/upload/", "http://chat.example/chat/OperatorServer?cmd=302",
+         false},
+        {"http://chat.example/chat/upload/",
+         "http://chat.example/chat/upload/../OperatorServer?cmd=302", false},
+        // A file address at the command address itself opens no way to it.
+        {"http://chat.example/chat/OperatorServer", "http://chat.example/chat/OperatorServer?cmd=302",
+         false},
+        // The server's root is no folder of files.
+        {"http://chat.example/", "http://chat.example/chat/OperatorServer?cmd=302", false},
+        {"http://chat.example", "http://chat.example/x.png", false},
+        // Another host or port is no chat server.
+        {"http://files.example/f/", "http://files.example/f/1.png", false},
+        {"http://chat.example:8080/f/", "http://chat.example:8080/f/1.png", false},
+        {"", "http://chat.example/chat/upload/f1.png", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers, row.fileAddress), row.allowed)
+            << row.fileAddress << " " << row.url;
+    }
+}
+
 // A visitor's picture at a chat server's command address is never requested: the server
 // sees only the emoticon.
 TEST_F(ChatViewTest, APictureAtTheChatServersCommandAddressIsNeverRequested) {

@@ -1,6 +1,7 @@
 // The main window's binding: each pane binds the session events it consumes itself, in
 // the order below; the window binds only what it shows itself and what several panes
 // share.
+#include "protocol/down/ConfigMsg.h"
 #include "session/BusinessAgent.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/main/CurrentVisitorChange.h"
@@ -10,6 +11,7 @@
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
 
@@ -58,6 +60,10 @@ void TMainForm::BindEvents() {
         status_->ShowFlowCapacity(total, today, current);
     });
     b.Bind(e.FunctionControl, [this](FunctionControl* m) { OnFunctionControlImpl(m); });
+    // The chat pages show pictures from the folder where the servers keep sent files.
+    b.Bind(e.ConfigMsg, [](ConfigMsg* m) {
+        if (m) ChatView::SetServerFileAddress(QString::fromStdString(m->furl));
+    });
     b.Bind(e.DelBalloonMsg, [this](const std::string& id, int kind) { DelBalloonMsg(id, kind); });
     b.Bind(e.ForceClose,
            [this](int reason, const std::string& text) { OnForceCloseImpl(reason, text); });

@@ -121,6 +121,45 @@ QUrl PictureFolderOf(const QString& server) {
     return folder;
 }
 
+// The folder of the chat server's file address `address` (where the server keeps the
+// files sent through it), invalid when the address is no web address, names no folder
+// below the server's root, or lies on no chat server of `servers`: a server's own word
+// for where its files are, never its root or another host.
+QUrl FileFolderOf(const QString& address, const QStringList& servers) {
+    const QUrl url(address);
+    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return {};
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.endsWith('/')) path += '/';
+    if (path == "/" || path.contains("/./") || path.contains("/../") || path.contains("//"))
+        return {};
+    bool onServer = false;
+    for (const QString& server : servers) {
+        const QUrl s(server);
+        onServer = onServer || (s.scheme() == url.scheme() && s.host() == url.host() &&
+                                WebPort(s) == WebPort(url));
+    }
+    if (!onServer) return {};
+    QUrl folder;
+    folder.setScheme(url.scheme());
+    folder.setHost(url.host());
+    folder.setPort(url.port());
+    folder.setPath(path, QUrl::DecodedMode);
+    return folder;
+}
+
+// Every folder of the chat servers that pictures may come from: each server's emoticon
+// folder and the folder of the servers' file address.
+QList<QUrl> ServerPictureFolders(const QStringList& servers, const QString& fileAddress) {
+    QList<QUrl> folders;
+    for (const QString& server : servers) {
+        const QUrl folder = PictureFolderOf(server);
+        if (folder.isValid()) folders.push_back(folder);
+    }
+    const QUrl files = FileFolderOf(fileAddress, servers);
+    if (files.isValid()) folders.push_back(files);
+    return folders;
+}
+
 // A folder address as a source of the page's content policy, empty when it holds a
 // character that would end the source or the policy.
 QByteArray PolicySource(const QUrl& folder) {
@@ -139,6 +178,7 @@ QByteArray PolicySource(const QUrl& folder) {
 // page; the request fence reads them too.
 std::mutex g_serversMutex;
 QStringList g_servers;
+QString g_fileAddress;  // the file address the server gave in its settings
 
 QStringList ReadPictureServers() {
     QStringList servers;
@@ -163,6 +203,11 @@ QStringList PictureServers() {
     return g_servers;
 }
 
+QString ServerFileAddress() {
+    std::lock_guard lock(g_serversMutex);
+    return g_fileAddress;
+}
+
 // The second fence behind the page's content policy: a chat page's requests stay under
 // its own scheme, and pictures may come from the chat servers' emoticon folders; anything
 // else (a visitor's picture from any other host or from a server's command address, a
@@ -174,7 +219,7 @@ public:
         const QUrl url = info.requestUrl();
         if (url.scheme() == kScheme) return;
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
-            ChatView::IsServerPicture(url, PictureServers()))
+            ChatView::IsServerPicture(url, PictureServers(), ServerFileAddress()))
             return;
         Log().Debug("ChatView::Fence",
                     "blocked " + MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
@@ -288,7 +333,13 @@ void ChatView::SetResourceRoot(const QString& folder) {
     ResourceRoot() = folder;
 }
 
-bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers) {
+void ChatView::SetServerFileAddress(const QString& address) {
+    std::lock_guard lock(g_serversMutex);
+    g_fileAddress = address;
+}
+
+bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers,
+                               const QString& fileAddress) {
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return false;
     // Decoded once, the path must read as it stands, so that a server which decodes it
     // again, takes ";" for parameters or "\" for a separator finds the same file.
@@ -302,9 +353,8 @@ bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers) {
     for (qsizetype i = 1; i < steps.size(); ++i) {
         if (steps[i].isEmpty() || steps[i] == "." || steps[i] == "..") return false;
     }
-    for (const QString& server : servers) {
-        const QUrl folder = PictureFolderOf(server);
-        if (!folder.isValid() || folder.scheme() != url.scheme() || folder.host() != url.host() ||
+    for (const QUrl& folder : ServerPictureFolders(servers, fileAddress)) {
+        if (folder.scheme() != url.scheme() || folder.host() != url.host() ||
             WebPort(folder) != WebPort(url))
             continue;
         if (path.startsWith(folder.path(QUrl::FullyDecoded))) return true;
@@ -471,8 +521,8 @@ void ChatView::Compose() {
     // servers' emoticon folders; a picture from anywhere else shows as a broken picture
     // (inside its link, if any).
     QByteArray pictures = "'self'";
-    for (const QString& server : ReadPictureServers()) {
-        const QByteArray source = PolicySource(PictureFolderOf(server));
+    for (const QUrl& folder : ServerPictureFolders(ReadPictureServers(), ServerFileAddress())) {
+        const QByteArray source = PolicySource(folder);
         if (!source.isEmpty()) pictures += " " + source;
     }
     page +=

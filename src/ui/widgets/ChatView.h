@@ -38,7 +38,8 @@ public:
 //   and "face", once links are followed; any other full path shows nothing.
 // - Pictures come only from the program folder (as above) and from the emoticon folder of
 //   the company's chat servers (the server addresses of the login +
-//   "/chatClient/emotion/images/"); the page's content policy says so and a request fence
+//   "/chatClient/emotion/images/") and the folder of their file address (the files sent
+//   through them); the page's content policy says so and a request fence
 //   on the pages' profile blocks anything else, so a visitor's picture from any other
 //   host, or from any other address of a chat server (its command address above all), is
 //   never fetched and shows as a broken picture.
@@ -66,7 +67,12 @@ public:
     // login keeps them, with their scheme, port and path). The address must name a file
     // below that folder plainly: no empty, "." or ".." step, no "\", ";" or "%" once
     // decoded, so no server reads it as another address.
-    static bool IsServerPicture(const QUrl& url, const QStringList& servers);
+    // The folder of `fileAddress` (the servers' file address, where they keep the files
+    // sent through them) counts as well when it lies on one of the servers, below its root.
+    static bool IsServerPicture(const QUrl& url, const QStringList& servers,
+                                const QString& fileAddress = {});
+    // The file address of the chat servers' settings, whose folder pictures may come from.
+    static void SetServerFileAddress(const QString& address);
 
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
     // Called with the token of a clicked decision link (an address DecisionHref() + token
