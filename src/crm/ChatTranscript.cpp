@@ -143,7 +143,9 @@ xsltSecurityPrefsPtr Prefs() {
     static xsltSecurityPrefsPtr prefs = [] {
         // The charged functions allocate with malloc like libxml2's own, so blocks taken
         // before this point are freed correctly after it. Outside a transform they charge
-        // nothing.
+        // nothing. With a free function other than the C library's, libxml2 also skips its
+        // global clean-up when the process ends, which a transform that a renderer left
+        // running (see TranscriptRenderer) would otherwise find freed under it.
         xmlGcMemSetup(PlainFree, ChargedMalloc, ChargedMalloc, ChargedRealloc, ChargedStrdup);
         xmlInitParser();
         xsltMaxDepth = kMaxTemplateDepth;
@@ -277,9 +279,21 @@ std::optional<std::string> TranscriptStylesheet::Transform(std::string_view chat
 std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string_view chatXml,
                              const TranscriptLimits& limits, const std::atomic<bool>* cancel) {
     if (!VelquinHelper::IsNotBlank(chatXml)) return {};
+    // A cancelled request may run on a thread its renderer has left, up to the end of the
+    // process: from here on it touches nothing but its own data (no log, no sanitizer).
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    if (stylesheet && chatXml.size() > TranscriptStylesheet::kMaxChatBytes) {
+        if (cancelled()) return {};
+        Log().Warn(kTag, "a chat of " + std::to_string(chatXml.size()) +
+                             " bytes is too large for the server's stylesheet; it is shown as "
+                             "plain text");
+        stylesheet = nullptr;
+    }
     if (stylesheet) {
         std::string stoppedBy;
-        if (auto html = stylesheet->Transform(chatXml, limits, &stoppedBy, cancel)) {
+        const auto html = stylesheet->Transform(chatXml, limits, &stoppedBy, cancel);
+        if (cancelled()) return {};
+        if (html) {
             std::string body = SanitizeChatHtml(*html);
             // The serialiser's line breaks around the dropped head and body elements.
             const size_t first = body.find_first_not_of(" \t\r\n");
@@ -288,7 +302,6 @@ std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string
             body.erase(0, first);
             return body;
         }
-        if (stoppedBy == "cancel") return {};
         if (!stoppedBy.empty())
             Log().Warn(kTag, "the server's stylesheet was stopped by its limit of " + stoppedBy +
                                  "; the chat is shown as plain text");
@@ -298,52 +311,104 @@ std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string
     return PlainTranscript(chatXml);
 }
 
+struct TranscriptRenderer::Shared {
+    struct Job {
+        std::shared_ptr<const TranscriptStylesheet> stylesheet;
+        std::string chatXml;
+        Done done;
+    };
+    explicit Shared(const TranscriptLimits& l) : limits(l) {}
+
+    const TranscriptLimits limits;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<Job> next;
+    // The number of the thread that takes requests; a thread with another number has been
+    // left and ends after its transform.
+    uint64_t worker = 0;
+    // That thread is rendering a request.
+    bool busy = false;
+    // Raised to stop that thread's transform: the thread is left, or the renderer goes.
+    std::shared_ptr<std::atomic<bool>> cancel;
+    bool quit = false;
+    // Held while a body is handed to its `done`. Taken before `mutex`, never after it.
+    std::mutex delivering;
+};
+
 TranscriptRenderer::TranscriptRenderer(TranscriptLimits limits)
-    : limits_(limits), thread_([this] { Run(); }) {}
+    : shared_(std::make_shared<Shared>(limits)) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    StartWorker();
+}
 
 TranscriptRenderer::~TranscriptRenderer() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-        next_.reset();
-        cancel_ = true;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->quit = true;
+        shared_->next.reset();
+        shared_->cancel->store(true);
     }
-    wake_.notify_one();
-    thread_.join();
+    shared_->wake.notify_all();
+    // A body being handed over now is delivered before the renderer is gone; after this no
+    // `done` of this renderer runs. A running transform is not waited for.
+    std::lock_guard<std::mutex> wait(shared_->delivering);
+}
+
+void TranscriptRenderer::StartWorker() {
+    const uint64_t number = shared_->worker + 1;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    // Started before anything changes, so a thread that cannot start leaves the renderer as
+    // it was. The thread waits for the mutex held here.
+    std::thread thread(Run, shared_, number, cancel);
+    if (shared_->cancel) shared_->cancel->store(true);
+    shared_->worker = number;
+    shared_->busy = false;
+    shared_->cancel = std::move(cancel);
+    // Nothing joins it: it holds what it uses and ends by itself.
+    thread.detach();
 }
 
 void TranscriptRenderer::Render(std::shared_ptr<const TranscriptStylesheet> stylesheet,
                                 std::string chatXml, Done done) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        next_ = Job{std::move(stylesheet), std::move(chatXml), std::move(done)};
-        cancel_ = true;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        // A transform may run for minutes beyond the reach of the cancel: its thread is left
+        // to it and a fresh one takes this request.
+        if (shared_->busy) StartWorker();
+        shared_->next = Shared::Job{std::move(stylesheet), std::move(chatXml), std::move(done)};
     }
-    wake_.notify_one();
+    shared_->wake.notify_all();
 }
 
-void TranscriptRenderer::Run() {
+void TranscriptRenderer::Run(const std::shared_ptr<Shared>& shared, uint64_t number,
+                             const std::shared_ptr<std::atomic<bool>>& cancel) {
+    const auto left = [&] { return shared->quit || shared->worker != number; };
     for (;;) {
-        Job job;
+        Shared::Job job;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return quit_ || next_.has_value(); });
-            if (quit_) return;
-            job = std::move(*next_);
-            next_.reset();
-            cancel_ = false;
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return left() || shared->next.has_value(); });
+            if (left()) return;
+            job = std::move(*shared->next);
+            shared->next.reset();
+            shared->busy = true;
         }
         std::string body;
+        bool rendered = true;
         try {
-            body = RenderTranscript(job.stylesheet.get(), job.chatXml, limits_, &cancel_);
+            body = RenderTranscript(job.stylesheet.get(), job.chatXml, shared->limits,
+                                    cancel.get());
         } catch (const std::exception& e) {
-            Log().Error("TranscriptRenderer::Run", e.what());
-            continue;
+            rendered = false;
+            if (!cancel->load()) Log().Error("TranscriptRenderer::Run", e.what());
         }
+        std::lock_guard<std::mutex> delivering(shared->delivering);
         {
-            // A job that came meanwhile replaces this one: its result is not delivered.
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (quit_ || next_.has_value()) continue;
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (left()) return;
+            shared->busy = false;
+            // A request that came meanwhile replaces this one: its result is not delivered.
+            if (!rendered || shared->next.has_value()) continue;
         }
         if (job.done) job.done(std::move(body));
     }

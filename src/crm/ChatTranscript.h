@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ public:
     static constexpr std::string_view kPath = "/chatHtmlFiles/chatContentDetailForOperator.xsl";
     // A stylesheet text larger than this is refused.
     static constexpr size_t kMaxBytes = size_t{1} << 20;
+    // A chat larger than this (its XML) is shown plain, without the stylesheet: the time a
+    // stylesheet can spend grows with the chat, beyond what a limit can always stop.
+    static constexpr size_t kMaxChatBytes = size_t{1} << 20;
 
     ~TranscriptStylesheet();
     TranscriptStylesheet(const TranscriptStylesheet&) = delete;
@@ -66,17 +70,26 @@ private:
 
 // The chat XML of a stored chat as the body of a chat page: shaped by the stylesheet when
 // there is one and it applies, then passed through the allow-list sanitizer; otherwise
-// (no stylesheet, a chat that is not XML, a failed transform) the chat's text, escaped,
-// one line per element of the chat. Empty for an empty or blank chat. A transform stopped
-// by a limit falls back the same way and leaves a warning in the log naming the limit.
+// (no stylesheet, a chat larger than TranscriptStylesheet::kMaxChatBytes, a chat that is
+// not XML, a failed transform) the chat's text, escaped, one line per element of the chat.
+// Empty for an empty or blank chat. A transform stopped by a limit falls back the same way
+// and leaves a warning in the log naming the limit. Once `cancel` is true the result is
+// empty and nothing is logged.
 std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string_view chatXml,
                              const TranscriptLimits& limits = {},
                              const std::atomic<bool>* cancel = nullptr);
 
-// Renders transcripts on a thread of its own, one at a time, so a slow stylesheet never
-// holds the caller. A newer request replaces one still waiting and stops one running; the
-// replaced request's `done` is never called. `done` runs on the worker thread with the
-// body RenderTranscript gives. The destructor stops a running transform and joins.
+// Renders transcripts on threads of its own, one request at a time, so a slow stylesheet
+// never holds the caller. A newer request replaces one still waiting; when a transform is
+// running, that one is cancelled and left to end on its own thread, and the newer request
+// starts on a fresh thread at once. The replaced request's `done` is never called. `done`
+// runs on a worker thread with the body RenderTranscript gives.
+//
+// Some transforms spend minutes inside libxml2 without allocating, where no limit and no
+// cancel can reach them, so neither a newer request nor the destructor waits for one: the
+// destructor cancels it and leaves its thread, which keeps the chat, the stylesheet and its
+// own state alive until it ends and then calls no `done`. The destructor waits only for a
+// `done` already being called, so that whatever `done` reaches may go once it returns.
 class TranscriptRenderer {
 public:
     using Done = std::function<void(std::string body)>;
@@ -90,21 +103,17 @@ public:
                 Done done);
 
 private:
-    struct Job {
-        std::shared_ptr<const TranscriptStylesheet> stylesheet;
-        std::string chatXml;
-        Done done;
-    };
-    void Run();
+    // What the renderer and its threads share; the last of them frees it.
+    struct Shared;
+    // Starts the thread that takes the next request; the threads before it are left.
+    // With the shared mutex held.
+    void StartWorker();
+    // One worker thread: takes the requests while it is the renderer's current thread
+    // (`number`); `cancel` stops its transform.
+    static void Run(const std::shared_ptr<Shared>& shared, uint64_t number,
+                    const std::shared_ptr<std::atomic<bool>>& cancel);
 
-    const TranscriptLimits limits_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Job> next_;
-    bool quit_ = false;
-    // Raised to stop the running transform: a newer job came, or the renderer goes.
-    std::atomic<bool> cancel_{false};
-    std::thread thread_;
+    std::shared_ptr<Shared> shared_;
 };
 
 // The compiled stylesheets of the chat servers, fetched through the record command thread

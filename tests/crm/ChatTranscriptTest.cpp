@@ -5,8 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crm/ChatTranscript.h"
@@ -241,6 +244,95 @@ TEST(ChatTranscript, TheRendererRunsOffTheCallersThreadAndTheNewestRequestWins) 
         renderer.Render(endless, LongChat(400), keep("endless"));
     }
     EXPECT_EQ(bodies.size(), 1u);
+}
+
+// A transform that spends half a minute inside libxml2 without allocating, where neither a
+// limit nor a cancel reaches it: contains() of a long text that nearly matches at every
+// place of a longer one.
+std::shared_ptr<const TranscriptStylesheet> SlowSheet() {
+    return TranscriptStylesheet::Compile(
+        Xsl("<xsl:template match=\"/\"><p><xsl:value-of "
+            "select=\"contains(chat/l[1], chat/l[2])\"/></p></xsl:template>"));
+}
+std::string SlowChat() {
+    return "<chat><l>" + std::string(300000, 'a') + "</l><l>" + std::string(110000, 'a') +
+           "b</l></chat>";
+}
+// Long enough for the slow transform to be under way.
+constexpr auto kTransformUnderWay = std::chrono::milliseconds(500);
+// A bound that only a wait for the slow transform comes near.
+constexpr auto kNoWait = std::chrono::seconds(10);
+
+// Neither a newer request nor the renderer's end waits for a transform the cancel cannot
+// reach: the newer request is rendered on at once, and the renderer goes at once.
+TEST(ChatTranscript, ATransformBeyondTheCancelHoldsNeitherANewerRequestNorTheRenderersEnd) {
+    const auto slow = SlowSheet();
+    const std::shared_ptr<const TranscriptStylesheet> sim =
+        TranscriptStylesheet::Compile(Sim::SimRecords::Stylesheet());
+    ASSERT_TRUE(slow && sim);
+    const std::string slowChat = SlowChat();
+    ASSERT_LE(slowChat.size(), TranscriptStylesheet::kMaxChatBytes);
+
+    auto bodies = std::make_shared<std::vector<std::string>>();
+    auto mutex = std::make_shared<std::mutex>();
+    auto arrived = std::make_shared<std::condition_variable>();
+    // Shared, not captured by reference: a left transform may outlive this test.
+    auto keep = [&](std::string tag) {
+        return [bodies, mutex, arrived, tag](std::string body) {
+            std::lock_guard<std::mutex> lock(*mutex);
+            bodies->push_back(tag + ":" + body);
+            arrived->notify_all();
+        };
+    };
+    {
+        SCOPED_TRACE("a newer request");
+        TranscriptRenderer renderer;
+        renderer.Render(slow, slowChat, keep("slow"));
+        std::this_thread::sleep_for(kTransformUnderWay);
+        renderer.Render(sim, "<chat><l who='v'>hi</l></chat>", keep("sim"));
+        std::unique_lock<std::mutex> lock(*mutex);
+        EXPECT_TRUE(arrived->wait_for(lock, kNoWait, [&] { return !bodies->empty(); }));
+        EXPECT_EQ(*bodies, std::vector<std::string>{
+                               "sim:<p><font color=\"#0066cc\"><b>v</b></font><br>hi</p>"});
+    }
+    {
+        SCOPED_TRACE("the renderer's end");
+        auto renderer = std::make_unique<TranscriptRenderer>();
+        renderer->Render(slow, slowChat, keep("slow"));
+        std::this_thread::sleep_for(kTransformUnderWay);
+        auto gone = std::async(std::launch::async, [&renderer] { renderer.reset(); });
+        EXPECT_EQ(gone.wait_for(kNoWait), std::future_status::ready);
+    }
+    std::lock_guard<std::mutex> lock(*mutex);
+    EXPECT_EQ(bodies->size(), 1u) << "a left transform delivered its result";
+}
+
+// A chat above the size limit is shown plain without running the stylesheet; up to the
+// limit the stylesheet shapes it.
+TEST(ChatTranscript, AChatAboveTheSizeLimitIsShownPlainWithoutTheStylesheet) {
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool shaped;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", TranscriptStylesheet::kMaxChatBytes, true},
+        {"one byte above", TranscriptStylesheet::kMaxChatBytes + 1, false},
+    };
+    const std::string head = "<chat><l who='v'>", tail = "</l></chat>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text(c.bytes - head.size() - tail.size(), 'x');
+        const std::string chat = head + text + tail;
+        ASSERT_EQ(chat.size(), c.bytes);
+        ASSERT_TRUE(Kestrum::Test::StartLogAnew());
+        const std::string body = RenderTranscript(&SimSheet(), chat);
+        EXPECT_EQ(body, c.shaped ? "<p><font color=\"#0066cc\"><b>v</b></font><br>" + text + "</p>"
+                                 : text + "<br>");
+        const bool toldTooLarge = Kestrum::Test::LogText().find(
+                                      "too large for the server's stylesheet") != std::string::npos;
+        EXPECT_EQ(toldTooLarge, !c.shaped);
+    }
 }
 
 // A stylesheet reaches no file and no host: document(), imports, external entities and

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
+#include <string>
 
 #include "RecordTestSupport.h"
 #include "session/BusinessAgent.h"
@@ -188,6 +190,30 @@ TEST_F(RecordPaneTest, ARowFetchesItsRecordOnSelectionAndShowsHostileTextAsText)
     other.ChatId = History().Entries()[1].desc.ChatId;
     manager.OnGetChatDetailDone.Raise(other);
     EXPECT_EQ(services.statuses.size(), said);
+}
+
+// Closing the pane, as the console's exit does, does not wait for the server's stylesheet
+// while it shapes the shown chat, even where no limit reaches the transform: contains() of
+// a long text that nearly matches at every place of a longer one runs for half a minute
+// inside libxml2.
+TEST_F(RecordPaneTest, ClosingThePaneDoesNotWaitForTheStylesheetShapingTheShownChat) {
+    sim.ServeFile(SimRecords::kStylesheetPath, "text/xsl",
+                  "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+                  "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template "
+                  "match=\"/\"><p><xsl:value-of select=\"contains(chat/l[1], chat/l[2])\"/>"
+                  "</p></xsl:template></xsl:stylesheet>");
+    SimRecords::Chat chat;
+    chat.content = "<chat><l>" + std::string(300000, 'a') + "</l><l>" +
+                   std::string(110000, 'a') + "b</l></chat>";
+    sim.Records().PutChat("sim-chat-1", chat);
+    OpenHistory(2);
+    Select(0);
+    ASSERT_TRUE(WaitFor([&] { return manager.Stylesheets.Find(sim.BaseUrl()) != nullptr; }));
+    // The transform is under way.
+    QTest::qWait(500);
+    const auto start = std::chrono::steady_clock::now();
+    pane.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(RecordPaneTest, SavingARecordSendsTheHeldRecordWithTheEdits) {

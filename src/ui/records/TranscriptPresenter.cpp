@@ -16,7 +16,8 @@ struct TranscriptPresenter::State {
     QPointer<ChatView> view;
     uint64_t serial = 0;
     // Receives the rendered bodies on the GUI thread. Declared before the renderer, so the
-    // renderer's thread has ended before the receiver goes.
+    // renderer is gone, and with it every hand-over of a body, before the receiver goes; a
+    // transform still running then delivers nothing.
     QObject receiver;
     TranscriptRenderer renderer;
 };
