@@ -515,6 +515,15 @@ private:
     void Apply(WaitForAcceptInfo& message);
     void Apply(ChaterInfoGroup& message);
     void ApplyChaterInfo(const ChaterInfo& entry, Operator& op, const LMDownMessage& message);
+    // Whether a chat-list entry reports the visitor's chat that the connection's loss left
+    // open (the same chat, operator and record) in its server's first list after the
+    // relogin: that chat goes on as it was.
+    bool ResumesChatAfterRelogin(const Visitor& visitor, const ChaterInfo& entry,
+                                 const Operator& op, const LMDownMessage& message) const;
+    // After the first chat list of a server since the relogin: the chats of that server's
+    // visitors left open by the connection's loss that the list does not report end as
+    // the visitor's leave ends them.
+    void EndChatsGoneDuringOutage(const ChaterInfoGroup& message);
     void Apply(SurferInfo& message);
     void Apply(PersonLogoutOrNotExistInfo& message);
     void Apply(TracingInfo& message);
@@ -710,6 +719,15 @@ private:
     std::string companyId_;
     // The own status when the connection was lost, until a relogin sets the new one.
     std::optional<int32_t> statusBeforeLoss_;
+    // An open chat when the connection was lost, kept by visitor ID until the first chat
+    // list of the visitor's server after a relogin tells whether it goes on.
+    struct ChatAtLoss {
+        ChattingActivity* chat = nullptr;
+        VisitingActivity* visit = nullptr;  // the page-visit log at the loss
+        int32_t state = -1;                 // the visitor's state before the loss
+        bool relogged = false;              // a relogin has succeeded since
+    };
+    std::map<std::string, ChatAtLoss> chatsAtLoss_;
     int pausesLifted_ = 0;   // ActivateAgents calls less DeactivateAgents calls
     float pollRate_ = 1.0f;  // the rate last set for every channel
     std::string operatorId_;

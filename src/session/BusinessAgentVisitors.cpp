@@ -1,7 +1,10 @@
 // Server messages that make visitors appear, change and disappear: a chat request, the
 // chats in progress, browsing, pages opened, leaving and removal.
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/ConfigModule.h"
 #include "protocol/down/ChaterInfoGroup.h"
@@ -83,6 +86,72 @@ void BusinessAgent::Apply(ChaterInfoGroup& m) {
             events_.CurTracingListChanged.Raise();
         }
     }
+    EndChatsGoneDuringOutage(m);
+}
+
+bool BusinessAgent::ResumesChatAfterRelogin(const Visitor& visitor, const ChaterInfo& e,
+                                            const Operator& op, const LMDownMessage& m) const {
+    auto it = chatsAtLoss_.find(visitor.ID);
+    if (it == chatsAtLoss_.end() || !it->second.relogged) return false;
+    const ChattingActivity* chat = visitor.CurChat;
+    return chat && chat == it->second.chat && chat->GetOp() == &op && chat->RecordID == e.mid &&
+           visitor.ServerUrl == m.GetServerUrl();
+}
+
+void BusinessAgent::EndChatsGoneDuringOutage(const ChaterInfoGroup& m) {
+    if (chatsAtLoss_.empty()) return;
+    std::set<const Visitor*> reported;
+    for (const ChaterInfo& entry : m.items)
+        if (const Visitor* visitor = FindVisitor(entry.vid)) reported.insert(visitor);
+    // This list settles the chats of its server's visitors; those of other servers wait
+    // for their own server's list, and those from before the relogin for the next list.
+    std::vector<std::pair<std::string, ChatAtLoss>> gone;
+    for (auto it = chatsAtLoss_.begin(); it != chatsAtLoss_.end();) {
+        const Visitor* visitor = FindVisitor(it->first);
+        if (visitor && (!it->second.relogged || visitor->ServerUrl != m.GetServerUrl())) {
+            ++it;
+            continue;
+        }
+        // A chat that ended or changed meanwhile (a leave, a new request, a new chat in the
+        // list) was settled by its message; a reported one goes on.
+        if (visitor && visitor->CurChat == it->second.chat && !reported.count(visitor))
+            gone.emplace_back(it->first, it->second);
+        it = chatsAtLoss_.erase(it);
+    }
+    const int64_t tm = m.GetTm();
+    for (const auto& [id, atLoss] : gone) {
+        // Looked up again each time: a listener may have erased visitors meanwhile.
+        Visitor* visitor = FindVisitor(id);
+        if (!visitor || visitor->CurChat != atLoss.chat) continue;
+        // Ended as the server ends a chat whose visitor left: the end line and the
+        // evaluation entry for a chat of mine, the chat archived; then the visitor leaves,
+        // unless a browsing message since the relogin shows it still on the site.
+        const bool browsing = visitor->CurVisit && visitor->CurVisit != atLoss.visit;
+        if (!browsing) EndCurVisit(*visitor, tm);
+        if (atLoss.chat->GetOp() == GetOwnOperator()) {
+            EndOwnChat(*visitor, tm);
+            if (atLoss.state != 4 && visitor->WrittenFlag) {
+                if (!visitor->Evaluated)
+                    QueueEvaluation(visitor->ID, visitor->GetRawRecordID(), visitor->Ckid,
+                                    visitor->GetDisplayName(), visitor->QuestionType,
+                                    visitor->ChatGrade, visitor->Details().ChatMemo,
+                                    visitor->Details().ChatSubject, false);
+                visitor->WrittenFlag = false;
+            }
+        }
+        if (FindVisitor(id) != visitor || visitor->CurChat != atLoss.chat) continue;
+        visitor->Inserted = false;
+        visitor->TakenOver = false;
+        visitor->QuestionnaireSent = false;
+        visitor->InfoFormSent = false;
+        ArchiveOpenChat(*visitor, tm, true);
+        NotifyChatChanged(*visitor);
+        if (FindVisitor(id) != visitor) continue;
+        if (browsing)
+            SetVisitorState(visitor, 0);
+        else
+            LeaveVisitor(*visitor, tm);
+    }
 }
 
 void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMDownMessage& m) {
@@ -90,6 +159,9 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     if (!visitor) return;
     Operator* me = GetOwnOperator();
     const int64_t tm = m.GetTm();
+    // The chat that the connection's loss left open, reported again after the relogin,
+    // goes on: no end line, no second start, and the operator's choices for it stay.
+    const bool resumed = ResumesChatAfterRelogin(*visitor, e, op, m);
     visitor->VisitorType = e.vtp;
     visitor->SetCardName(IsBlankText(e.vna) ? e.vid : e.vna);
     visitor->TrustedName = visitor->CardName();
@@ -102,9 +174,11 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     visitor->IP = e.ip;
     SetPlace(*visitor, e.cou, e.pvc, e.ct);
     visitor->QuestionType = e.q;
-    visitor->ClearChatEvaluation();
-    visitor->ChatGrade = 0;
-    visitor->Evaluated = false;
+    if (!resumed) {
+        visitor->ClearChatEvaluation();
+        visitor->ChatGrade = 0;
+        visitor->Evaluated = false;
+    }
     visitor->EnterUrl = e.enterUrl;
     visitor->Ser = e.ser;
     visitor->Key = e.key;
@@ -127,7 +201,7 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
 
     const int32_t state = visitor->GetState();
     const bool single = e.poid.empty() && state != 18 && state != 19 && state != 20;
-    if (single && visitor->CurChat) {
+    if (single && visitor->CurChat && !resumed) {
         ChattingActivity* chat = visitor->CurChat;
         if (chat->GetOp() == me && visitor->GetPrevState() != 19) {
             events_.DelBalloonMsg.Raise(visitor->ID, 11);
@@ -139,7 +213,7 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
         visitor->TakenOver = false;
         ArchiveOpenChat(*visitor, tm, true);
     }
-    if (single || !visitor->CurChat) {
+    if ((single && !resumed) || !visitor->CurChat) {
         auto chat = std::make_unique<ChattingActivity>(e.stm, visitor, &op, false, true, clock_);
         chat->MsgTime = tm;
         chat->RecordID = e.mid;
@@ -171,6 +245,14 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     if (&op == me) {
         if (visitor->GetState() == 19) {
             SetVisitorState(visitor, 2);
+            return;
+        }
+        if (resumed) {
+            // Back to chatting with me; the chat's tab and row follow the state. The
+            // server's new session is told again that the operator watches the typing.
+            SetVisitorState(visitor, 2);
+            if (AppConfig::EvalueConfig::Instance().GetIsViewInstantTyping() && FindVisitor(e.vid))
+                ActionSetViewInstantTyping(true, visitor);
             return;
         }
         if (visitor->GetPrevState() != 19) {

@@ -316,6 +316,80 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
     ASSERT_TRUE(PumpUntil([&] { return server->CountCmd(303) > polls; }));
 }
 
+// The server stops during two chats with the console's operator and starts again after one
+// of the visitors has left: the console logs in again by itself, and the new server's chat
+// list reports only the visitor who stayed. The chat of the one who left gets its end line;
+// the other goes on in the same chat without one. A second restart changes neither.
+TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAfterTheRelogin) {
+    const int port = sim.Port();
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
+    auto def = [](const std::string& v, const std::string& name) {
+        return "def " + v + " vid=" + v + " vna=\"" + name +
+               "\" vtp=3 ip=10.0.0.1 cou=\"中国\" pvc=\"上海\" ct=\"上海\" lan=zh-cn ckid=ck-" + v +
+               " tms=1\n";
+    };
+    auto chat = [](const std::string& v) {
+        return "at 100 send 802 @" + v + " oid=$me stm=1700000000000 mid=rec-" + v + "\n";
+    };
+    const std::string defs = def("gone", "客户甲") + def("stay", "客户乙");
+    const std::string before = defs + chat("gone") + chat("stay") +
+                               "at 300 send 813 fid=gone text=\"你好\"\n"
+                               "at 300 send 813 fid=stay text=\"在吗\"\n";
+    const std::string after = defs + chat("stay") + "at 300 send 813 fid=stay text=\"还在\"\n";
+    auto lines = [](const Visitor* v, const std::string& text) {
+        size_t n = 0;
+        std::vector<const ChattingActivity*> chats(v->PastChats.begin(), v->PastChats.end());
+        if (v->CurChat) chats.push_back(v->CurChat);
+        for (const ChattingActivity* c : chats)
+            for (const auto& item : c->Items) n += item.Text.find(text) != std::string::npos;
+        return n;
+    };
+
+    Sim::ScenarioOptions options;
+    options.timeScale = 10;
+    std::string error;
+    ASSERT_TRUE(sim.PlayScenario(before, options, &error)) << error;
+    agent->ActivateAgents();
+    Visitor* gone = nullptr;
+    Visitor* stay = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        gone = agent->FindVisitor("gone");
+        stay = agent->FindVisitor("stay");
+        return gone && stay && VisitorLines(gone->CurChat) == 1 && VisitorLines(stay->CurChat) == 1;
+    }));
+    ChattingActivity* stayChat = stay->CurChat;
+    ASSERT_EQ(gone->CurChat->GetOp(), me);
+    ASSERT_EQ(stayChat->GetOp(), me);
+
+    std::unique_ptr<Sim::SimChatServer> restarted;
+    Sim::SimChatServer* server = &sim;
+    for (int outage = 1; outage <= 2; ++outage) {
+        ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
+        server->Stop();
+        ASSERT_TRUE(PumpUntil([&] { return gone->GetState() == 16 && stay->GetState() == 16; }))
+            << "outage " << outage;
+        target->PumpFor(500);
+        auto next = std::make_unique<Sim::SimChatServer>();
+        next->SetPollHoldMs(30000);
+        next->SetSessionCheck(true);
+        ASSERT_TRUE(next->Start(port)) << "port " << port;
+        ASSERT_TRUE(next->PlayScenario(after, options, &error)) << error;
+        restarted = std::move(next);
+        server = restarted.get();
+        ASSERT_TRUE(PumpUntil([&] { return lines(stay, "还在") == static_cast<size_t>(outage); }))
+            << "outage " << outage;
+
+        EXPECT_EQ(gone->CurChat, nullptr) << "outage " << outage;
+        EXPECT_EQ(lines(gone, "与访客 客户甲 的对话结束于"), 1u) << "outage " << outage;
+        EXPECT_EQ(gone->GetState(), 16);
+        EXPECT_EQ(stay->CurChat, stayChat) << "outage " << outage;
+        EXPECT_EQ(lines(stay, "的对话结束于"), 0u) << "outage " << outage;
+        EXPECT_EQ(lines(stay, "的对话开始于"), 1u) << "outage " << outage;
+        EXPECT_EQ(stay->GetState(), 2);
+    }
+    EXPECT_GE(server->CountCmd(301), 1u) << "the last server was logged in to again";
+}
+
 // The script the console's memory is measured over (tests/sim/console_memory.scenario),
 // played fast: the session ends up holding as many visitors as it takes (171; the one after
 // them is turned away), 30 of them chatting with the own operator with 200 visitor lines
