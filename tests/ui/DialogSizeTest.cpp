@@ -397,6 +397,9 @@ const std::vector<DialogCase>& Cases() {
          }},
         {"ChatSearch",
          [](DialogSize& f) -> Make { return std::make_unique<TSearchChatForm>(f.manager_); }},
+        {"ChatSearchCustomConditions",
+         [](DialogSize& f) -> Make { return std::make_unique<TSearchChatForm>(f.manager_); },
+         Click("RadioButton2")},
         {"SendSms",
          [](DialogSize&) -> Make {
              return std::make_unique<TSendSmsMsgForm>(
