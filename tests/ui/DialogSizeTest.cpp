@@ -462,6 +462,25 @@ TEST_P(DialogSizeTest, FitsItsContentTitleAndScreen) {
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
+// "常用文件管理" ends at its buttons: nothing but the layout's margin lies under them while
+// the dialog has no upload to report.
+TEST_F(DialogSize, SharedFilesEndAtTheirButtons) {
+    TFFile_Manage dialog(*agent_, 1);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QAbstractButton* close = nullptr;
+    for (auto* button : dialog.findChildren<QAbstractButton*>())
+        if (button->text() == QString::fromUtf8("关闭窗口")) close = button;
+    ASSERT_NE(close, nullptr);
+    const int buttonsEnd = close->geometry().bottom() + 1;
+    for (QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible() && !w->isWindow())
+            EXPECT_LE(w->geometry().top(), close->geometry().bottom())
+                << w->metaObject()->className() << " under the buttons";
+    }
+    EXPECT_EQ(dialog.height() - buttonsEnd, dialog.layout()->contentsMargins().bottom());
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogSizeTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<DialogCase>& info) {
                              return std::string(info.param.name);
