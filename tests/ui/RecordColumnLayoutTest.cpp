@@ -200,15 +200,17 @@ TEST_F(RecordColumnLayoutTest, WithAChatListLoadedTheListPagingAndButtonsStayInV
         v->SetChatDescs(chats);
         v->EditDetails().ChatDescTotal = 45;
         v->EditDetails().ChatDescPageCount = 3;
+        // Its card and list are here already: no request goes to a record server (there is
+        // none), whose failed answer would empty the list.
+        v->CardRequested = true;
         agent_->SetCurVisitor(v);
         Find<QTabWidget>("PageControl_VisitorActivity")->setCurrentIndex(1);
         auto* history = form_->findChild<RelatedChatsForm*>();
         ASSERT_NE(history, nullptr);
         history->ShowStoredChats(v);
         history->FillRelatedChatList();
-        auto* list = Find<QTreeWidget>("ListViewChat");
-        list->setCurrentItem(list->topLevelItem(0));
         QCoreApplication::processEvents();
+        auto* list = Find<QTreeWidget>("ListViewChat");
         ASSERT_EQ(list->topLevelItemCount(), 20) << where;
         EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << where << ": the list does not scroll";
         for (const char* name : inView) {

@@ -114,8 +114,7 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     const bool workOrders = GetEditionCode() == kWorkOrderEdition;
     activity_->addTab(Scrolled(card_), workOrders ? U("工单管理") : U("访客名片"));
     history_ = new RelatedChatsForm(manager_, agent_, services_);
-    // The related chats keep their list and buttons in view and scroll the record inside.
-    activity_->addTab(history_, U("历史对话"));
+    activity_->addTab(Scrolled(history_), U("历史对话"));
     tracing_ = new TracingView(agent_);
     activity_->addTab(tracing_, U("轨迹"));
     monitorPage_ = new QWidget;
