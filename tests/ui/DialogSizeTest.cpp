@@ -397,6 +397,9 @@ const std::vector<DialogCase>& Cases() {
          }},
         {"ChatSearch",
          [](DialogSize& f) -> Make { return std::make_unique<TSearchChatForm>(f.manager_); }},
+        {"ChatSearchCustomConditions",
+         [](DialogSize& f) -> Make { return std::make_unique<TSearchChatForm>(f.manager_); },
+         Click("RadioButton2")},
         {"SendSms",
          [](DialogSize&) -> Make {
              return std::make_unique<TSendSmsMsgForm>(
@@ -457,6 +460,25 @@ TEST_P(DialogSizeTest, FitsItsContentTitleAndScreen) {
         measure(*dialog);
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+// "常用文件管理" ends at its buttons: nothing but the layout's margin lies under them while
+// the dialog has no upload to report.
+TEST_F(DialogSize, SharedFilesEndAtTheirButtons) {
+    TFFile_Manage dialog(*agent_, 1);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QAbstractButton* close = nullptr;
+    for (auto* button : dialog.findChildren<QAbstractButton*>())
+        if (button->text() == QString::fromUtf8("关闭窗口")) close = button;
+    ASSERT_NE(close, nullptr);
+    const int buttonsEnd = close->geometry().bottom() + 1;
+    for (QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible() && !w->isWindow())
+            EXPECT_LE(w->geometry().top(), close->geometry().bottom())
+                << w->metaObject()->className() << " under the buttons";
+    }
+    EXPECT_EQ(dialog.height() - buttonsEnd, dialog.layout()->contentsMargins().bottom());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogSizeTest, ::testing::ValuesIn(Cases()),

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -644,6 +645,7 @@ TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
     form->AddFile();
     EXPECT_FALSE(form->AddButton()->isEnabled());
     EXPECT_EQ(form->StatusText(), U("exact.bin文件正在上传..."));
+    EXPECT_TRUE(form->findChild<QStatusBar*>()->isVisible());
     ASSERT_TRUE(Pump([&] { return form->Tree()->topLevelItemCount() == 10; }));
     const auto pushes = sim_.RequestsFor(331);
     ASSERT_EQ(pushes.size(), 1u);

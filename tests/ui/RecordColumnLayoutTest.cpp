@@ -9,15 +9,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <string>
 #include <vector>
 
 #include "notices/SoundPlayer.h"
+#include "session/Visitor.h"
 #include "session/VisitorListFixture.h"
 #include "support/RecordingNotices.h"
 #include "ui/main/TMainForm.h"
+#include "ui/records/RelatedChatsForm.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -170,6 +174,57 @@ TEST_F(RecordColumnLayoutTest, EveryRecordControlFitsAt1366By768And1280By720) {
         QCoreApplication::processEvents();
         for (const char* name : {"AdvColumnGrid_LastOrders", "Button_PreOrder", "Button_NextOrder"})
             ExpectFits(name, where);
+        form_.reset();
+    }
+}
+
+// A window maximised on the common laptop screens under a desktop panel and a title bar,
+// with a visitor whose list holds more chats than the column shows: the list scrolls, and
+// the list, its paging and the record's buttons lie whole in the window, in view; the
+// record's own parts are reached by scrolling their area.
+TEST_F(RecordColumnLayoutTest, WithAChatListLoadedTheListPagingAndButtonsStayInView) {
+    const std::vector<const char*> inView = {"Label12", "ListViewChat", "LabelPage", "Button11",
+                                             "Button10", "Button12",   "Button16",  "Button17",
+                                             "Button7"};
+    for (const QSize window : {QSize(1366, 708), QSize(1280, 660)}) {
+        const std::string where =
+            std::to_string(window.width()) + "x" + std::to_string(window.height());
+        Make(window);
+        ASSERT_EQ(form_->size(), window) << where;
+        Visitor* v = agent_->AddVisitor("v1");
+        std::vector<ChatDesc> chats(20);
+        for (size_t i = 0; i < chats.size(); ++i) {
+            chats[i].ChatId = "chat-" + std::to_string(i + 1);
+            chats[i].Area = "广东省深圳市南山区";
+        }
+        v->SetChatDescs(chats);
+        v->EditDetails().ChatDescTotal = 45;
+        v->EditDetails().ChatDescPageCount = 3;
+        // Its card and list are here already: no request goes to a record server (there is
+        // none), whose failed answer would empty the list.
+        v->CardRequested = true;
+        agent_->SetCurVisitor(v);
+        Find<QTabWidget>("PageControl_VisitorActivity")->setCurrentIndex(1);
+        auto* history = form_->findChild<RelatedChatsForm*>();
+        ASSERT_NE(history, nullptr);
+        history->ShowStoredChats(v);
+        history->FillRelatedChatList();
+        QCoreApplication::processEvents();
+        auto* list = Find<QTreeWidget>("ListViewChat");
+        ASSERT_EQ(list->topLevelItemCount(), 20) << where;
+        EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << where << ": the list does not scroll";
+        for (const char* name : inView) {
+            QWidget* w = Find(name);
+            if (!w) continue;
+            SCOPED_TRACE(where + " " + name);
+            const QRect whole(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
+            QRect seen = whole & form_->rect();
+            for (const QWidget* p = w->parentWidget(); p && p != form_.get(); p = p->parentWidget())
+                seen &= QRect(p->mapTo(form_.get(), QPoint(0, 0)), p->size());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(seen, whole) << "at " << whole.x() << "," << whole.y() << " "
+                                   << whole.width() << "x" << whole.height();
+        }
         form_.reset();
     }
 }

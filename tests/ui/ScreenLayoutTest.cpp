@@ -137,6 +137,34 @@ TEST_P(ScreenLayoutTest, EveryStatusPanelFitsAndTheLastShowsWhole) {
     }
 }
 
+// Every panel at its longest usual text: the general text of a record being fetched, the
+// network, twelve-digit traffic counters, long login names, the administrator's role, the
+// status and the online count. At 1366 pixels every text shows whole and the bar ends
+// inside the window; on a narrower screen the panels still lie inside the bar.
+TEST_P(ScreenLayoutTest, AtFullTextsEveryPanelShowsWholeAt1366) {
+    Make();
+    MainStatusBar* status = form_->StatusBar1();
+    status->ShowNetLevel(0);
+    status->SetOwnStatus(1);
+    status->SetIdentity("shanghai-acme-trading-co", "wang.xiaoming.service01", true);
+    status->ShowFlowCapacity(123456789012, 1234567, 12345);
+    status->SetGeneralText(QString::fromUtf8("正在获取历史对话详细信息..."));
+    QCoreApplication::processEvents();
+    EXPECT_LE(status->mapTo(form_.get(), status->contentsRect().bottomRight()).x(),
+              form_->width() - 1);
+    const QRect bar = status->contentsRect();
+    for (int i = 0; i < MainStatusBar::kPanelCount; ++i) {
+        if (i == MainStatusBar::kNetButtonPanel) continue;
+        const QLabel* panel = status->Panel(i);
+        SCOPED_TRACE(panel->text().toStdString());
+        EXPECT_LE(panel->geometry().right(), bar.right()) << "panel " << i << " is cut";
+        if (Width() < 1366) continue;
+        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+            << "panel " << i << " shows its text cut";
+        EXPECT_EQ(panel->accessibleName(), panel->text()) << "panel " << i;
+    }
+}
+
 TEST_P(ScreenLayoutTest, ABoxIsAsWideAsItsCaption) {
     Make();
     const QString caption = QString::fromUtf8("Tarvo在线客服平台通知");

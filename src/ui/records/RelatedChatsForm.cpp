@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
@@ -45,6 +46,8 @@ namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kColumnWidth = 143;
+// The least height of the record's scrolling area: a line of it and its scroll bar.
+constexpr int kRecordAreaLeast = 40;
 
 QLabel* Plain(const char* text, const char* objectName) {
     return RecordUi::PlainLabel(U(text), objectName);
@@ -100,17 +103,30 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
     setObjectName("TabSheetHistory");
     // One column, as narrow as the record column beside the chat: the list with its paging,
     // the record's evaluation and subjects, the record's facts and transcript, each part
-    // resized by the splitter, and the record's buttons in a row under them.
+    // resized by the splitters, and the record's buttons in a row under them. The column
+    // beside the chat is short, so the record's parts scroll in their own area: the list,
+    // its paging and the record's buttons stay in view whatever the list holds.
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 2, 0, 2);
+    auto* record = new QSplitter(Qt::Vertical);
+    record->setChildrenCollapsible(false);
+    record->addWidget(BuildSubjectPart());
+    record->addWidget(BuildRecordView());
+    record->setStretchFactor(0, 3);
+    record->setStretchFactor(1, 3);
+    auto* recordArea = new QScrollArea;
+    recordArea->setObjectName("ScrollBoxRecord");
+    recordArea->setWidget(record);
+    recordArea->setWidgetResizable(true);
+    recordArea->setFrameShape(QFrame::NoFrame);
+    recordArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    recordArea->setMinimumHeight(kRecordAreaLeast);
     auto* split = new QSplitter(Qt::Vertical);
     split->setChildrenCollapsible(false);
     split->addWidget(BuildList());
-    split->addWidget(BuildSubjectPart());
-    split->addWidget(BuildRecordView());
-    split->setStretchFactor(0, 2);
+    split->addWidget(recordArea);
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
-    split->setStretchFactor(2, 3);
     top->addWidget(split, 1);
     top->addLayout(BuildButtons());
     BuildMenus();
@@ -124,6 +140,7 @@ RelatedChatsForm::RelatedChatsForm(TCRMManager& manager, BusinessAgent& agent,
 // The list and, right under it, its paging.
 QWidget* RelatedChatsForm::BuildList() {
     auto* left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(Plain(" 该访客的历史对话记录:", "Label12"));
     list_ = new QTreeWidget;
     list_->setObjectName("ListViewChat");

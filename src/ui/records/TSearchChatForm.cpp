@@ -2,7 +2,7 @@
 
 #include <QDate>
 #include <QDateEdit>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,23 +37,43 @@ constexpr int kChatItemRole = Qt::UserRole + 1;
 TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     : RecordSearchDialog(manager, "正在查找对话...", parent) {
     AddModes("1.来自同一IP地址的对话");
-    auto* form = new QFormLayout(panelCustom_);
+    // The six conditions two to a row (the dates, subject and comment, content and area),
+    // so that the conditions take no more height than the recommendation's lines and the
+    // dialog keeps to a small screen in both modes.
+    auto* grid = new QGridLayout(panelCustom_);
+    auto place = [grid](QWidget* field, const char* caption, int at) {
+        auto* label = new QLabel(U(caption));
+        label->setBuddy(field);
+        Name(field, U(caption));
+        grid->addWidget(label, at / 2, (at % 2) * 2);
+        grid->addWidget(field, at / 2, (at % 2) * 2 + 1);
+    };
+    auto edit = [](const char* objectName) {
+        auto* e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(objectName));
+        e->setMaxLength(50);
+        return e;
+    };
     fromPicker_ = new QDateEdit;
     fromPicker_->setObjectName("DateTimePicker1");
     fromPicker_->setCalendarPopup(true);
     fromPicker_->setDisplayFormat("yyyy-MM-dd");
-    Name(fromPicker_, U("开始日期:"));
-    form->addRow(U("开始日期:"), fromPicker_);
+    place(fromPicker_, "开始日期:", 0);
     toPicker_ = new QDateEdit;
     toPicker_->setObjectName("DateTimePicker2");
     toPicker_->setCalendarPopup(true);
     toPicker_->setDisplayFormat("yyyy-MM-dd");
-    Name(toPicker_, U("结束日期:"));
-    form->addRow(U("结束日期:"), toPicker_);
-    editTitle_ = RecordUi::AddEdit(form, "主    题:", "LabeledEditTitle");
-    editMemo_ = RecordUi::AddEdit(form, "备    注:", "LabeledEditMemo");
-    editContent_ = RecordUi::AddEdit(form, "内    容:", "LabeledEditContent");
-    editArea_ = RecordUi::AddEdit(form, "地    区:", "LabeledEditArea");
+    place(toPicker_, "结束日期:", 1);
+    editTitle_ = edit("LabeledEditTitle");
+    place(editTitle_, "主    题:", 2);
+    editMemo_ = edit("LabeledEditMemo");
+    place(editMemo_, "备    注:", 3);
+    editContent_ = edit("LabeledEditContent");
+    place(editContent_, "内    容:", 4);
+    editArea_ = edit("LabeledEditArea");
+    place(editArea_, "地    区:", 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
     auto* results = new QWidget;
     results->setObjectName("TabSheet1");

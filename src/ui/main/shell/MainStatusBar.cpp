@@ -1,6 +1,8 @@
 #include "ui/main/shell/MainStatusBar.h"
 
 #include <QLabel>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 
@@ -43,18 +45,21 @@ const std::array<PanelDesign, MainStatusBar::kPanelCount> kPanels = {{
     {50, Qt::AlignLeft | Qt::AlignVCenter, "", "在线客服数", kWholeText},
 }};
 
-// A status panel: its designed width (or its text, when longer) is the width it asks for;
-// a panel that may give way does so when the window is narrower than all panels together,
-// so the status bar never makes the window wider than the screen. The text it cannot show
-// stays its accessible name and its tooltip.
+// A status panel: its designed width (or its text, when longer) is the width it asks for
+// while the bar has room for every panel so; otherwise it asks for its text alone, so that
+// the room the designed widths would take goes to the texts. A panel that may give way
+// does so when the window is narrower than all texts together, so the status bar never
+// makes the window wider than the screen. The text it cannot show stays its accessible
+// name and its tooltip.
 class StatusPanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
     int designWidth = 0;
     int leastWidth = kWholeText;
+    bool roomy = true;  // the bar has room for the designed widths
     QSize sizeHint() const override {
         QSize hint = QLabel::sizeHint();
-        hint.setWidth(std::max(hint.width(), designWidth));
+        if (roomy) hint.setWidth(std::max(hint.width(), designWidth));
         return hint;
     }
     QSize minimumSizeHint() const override {
@@ -141,6 +146,32 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     }
 }
 
+void MainStatusBar::resizeEvent(QResizeEvent* event) {
+    FitPanels(event->size().width());
+    QStatusBar::resizeEvent(event);
+}
+
+void MainStatusBar::FitPanels(int width) {
+    // The designed widths while every panel holds them; the texts alone when not. The
+    // bar's row: a lead of 2 pixels, the panels 6 apart, and the size grip when shown.
+    constexpr int kLead = 2;
+    constexpr int kSpacing = 6;
+    int designed = kLead + (netButton_ ? netButton_->width() : 0);
+    for (QLabel* label : panels_) {
+        auto* panel = static_cast<StatusPanelLabel*>(label);
+        if (!panel || panel->isHidden()) continue;
+        designed += kSpacing + std::max(panel->QLabel::sizeHint().width(), panel->designWidth);
+    }
+    if (isSizeGripEnabled()) designed += kSpacing + style()->pixelMetric(QStyle::PM_SizeGripSize);
+    const bool roomy = designed <= width;
+    for (QLabel* label : panels_) {
+        auto* panel = static_cast<StatusPanelLabel*>(label);
+        if (!panel || panel->roomy == roomy) continue;
+        panel->roomy = roomy;
+        panel->updateGeometry();
+    }
+}
+
 QLabel* MainStatusBar::Panel(int index) const {
     if (index < 0 || index >= kPanelCount) return nullptr;
     return panels_[static_cast<size_t>(index)];
@@ -165,6 +196,7 @@ void MainStatusBar::SetPanel(int index, const QString& text) {
     label->setToolTip(text.toHtmlEscaped());
     // A screen reader reads the value the panel shows; the caption stays its description.
     label->setAccessibleName(text.isEmpty() ? U(kPanels[static_cast<size_t>(index)].name) : text);
+    FitPanels(width());
 }
 
 void MainStatusBar::SetPanelWidth(int index, int width) {
@@ -178,6 +210,7 @@ void MainStatusBar::SetPanelWidth(int index, int width) {
     static_cast<StatusPanelLabel*>(label)->designWidth = width;
     label->updateGeometry();
     label->show();
+    FitPanels(this->width());
 }
 
 void MainStatusBar::SetGeneralText(const QString& text) {

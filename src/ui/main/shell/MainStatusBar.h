@@ -92,7 +92,13 @@ signals:
     // The connection was lost for good (edition 6) and the operator closed the box.
     void exitRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Whether the panels ask for their designed widths: only while a bar `width` wide
+    // holds them all so.
+    void FitPanels(int width);
     void SetPanel(int index, const QString& text);
     void SetPanelWidth(int index, int width);
 
