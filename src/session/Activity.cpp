@@ -28,11 +28,6 @@ void CloseHeader(std::string& out) {
     out.append("</span><br>");
 }
 
-// A peer's line, isolated from the lines around it.
-void AppendIsolated(std::string& out, const std::string& text) {
-    out.append(kIsolateStart).append(text).append(kIsolateEnd);
-}
-
 }  // namespace
 
 VisitingActivity::VisitingActivity(int64_t startTime, Visitor* visitor)

@@ -18,6 +18,7 @@
 #include "protocol/down/TransferChatInfo.h"
 #include "protocol/down/TransferHistoryMsg.h"
 #include "session/BusinessAgent.h"
+#include "session/ChatFrameLines.h"
 #include "session/TypingPreview.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
@@ -197,11 +198,9 @@ void BusinessAgent::Apply(TransferHistoryMsg& m) {
     Operator* op = FindOperator(m.oid);
     if (!op) return LogDropped(m, m.oid, true);
     const auto& lines = m.items;
-    const std::string opName = HtmlEscape(op->Name);
-    const std::string chaterName = HtmlEscape(visitor->GetDisplayName());
     auto frame = [&](const char* what, int64_t time) {
-        return "<font size='3' color='#ff8833'>客服 " + opName + " 与访客 " + chaterName + what +
-               ServerTimeText(time, true) + "</font>";
+        return ChatFrameLines::HistoryLine(op->Name, visitor->GetDisplayName(), what,
+                                           ServerTimeText(time, true));
     };
     auto addLines = [&](ChattingActivity& chat) {
         using Line = TransferHistoryMsg::HistoryMsgContent;

@@ -66,6 +66,7 @@
 #include "protocol/down/ZarnikNewMessageNum.h"
 #include "protocol/down/ZarnikWhiteUrlMsg.h"
 #include "session/BusinessAgent.h"
+#include "session/ChatFrameLines.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
 
@@ -237,10 +238,10 @@ void BusinessAgent::ArchiveOpenChat(Visitor& visitor, int64_t time, bool withOpe
 void BusinessAgent::EndOwnChat(Visitor& visitor, int64_t time) {
     events_.DelBalloonMsg.Raise(visitor.ID, 11);
     if (!visitor.CurChat) return;
+    const std::string& name = visitor.GetDisplayName();
+    ChatFrameLines::NameStartAsAtEnd(*visitor.CurChat, name);
     visitor.CurChat->AddLine(0, ChattingActivity::kPlain, 0,
-                             "<font size='3' color='#ff8833'>与访客 " +
-                                 HtmlEscape(visitor.GetDisplayName()) + " 的对话结束于" +
-                                 ServerTimeText(time) + "</font>");
+                             ChatFrameLines::EndLine(name, ServerTimeText(time)));
 }
 
 void BusinessAgent::NotifyChatChanged(const Visitor& visitor) {

@@ -14,6 +14,7 @@
 #include "protocol/down/TracingInfo.h"
 #include "protocol/down/WaitForAcceptInfo.h"
 #include "session/BusinessAgent.h"
+#include "session/ChatFrameLines.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
 
@@ -205,9 +206,10 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
         ChattingActivity* chat = visitor->CurChat;
         if (chat->GetOp() == me && visitor->GetPrevState() != 19) {
             events_.DelBalloonMsg.Raise(visitor->ID, 11);
+            const std::string& name = visitor->GetShowName();
+            ChatFrameLines::NameStartAsAtEnd(*chat, name);
             chat->AddLine(0, ChattingActivity::kPlain, 0,
-                          kOrange + ("与访客 " + HtmlEscape(visitor->GetShowName())) +
-                              " 的对话结束于 " + ServerTimeText(tm) + "</font>");
+                          ChatFrameLines::EndLine(name, " " + ServerTimeText(tm)));
         }
         visitor->Inserted = false;
         visitor->TakenOver = false;
@@ -256,15 +258,14 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
             return;
         }
         if (visitor->GetPrevState() != 19) {
-            const std::string name = HtmlEscape(visitor->GetDisplayName());
-            visitor->CurChat->AddLine(
-                e.stm, ChattingActivity::kPlain, 0,
-                kOrange + ("与访客 " + name) + " 的对话开始于" + ServerTimeText(e.stm) + "</font>");
+            const std::string& name = visitor->GetDisplayName();
+            visitor->CurChat->AddLine(e.stm, ChattingActivity::kPlain, 0,
+                                      ChatFrameLines::StartLine(name, ServerTimeText(e.stm)));
             visitor->UnansweredSince = 0;
             if (!visitor->QuestionType.empty())
-                visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0,
-                                          kOrange + ("访客 " + name) + " 的问题类型为：" +
-                                              HtmlEscape(visitor->QuestionType) + "</font>");
+                visitor->CurChat->AddLine(
+                    0, ChattingActivity::kPlain, 0,
+                    ChatFrameLines::QuestionTypeLine(name, visitor->QuestionType));
         }
         if (visitor->GetState() != 2) SetVisitorState(visitor, 2);
         visitor->NewChat = true;

@@ -12,17 +12,7 @@ constexpr int64_t kServerOffsetSeconds = 8 * 3600;
 
 // A name in a chat line: shown as ShownName, escaped, the whole name as its title.
 void AppendName(std::string& out, const std::string& name) {
-    const std::string shown = ShownName(name);
-    const std::string full = FullShownName(name);
-    if (shown == full) {
-        out += HtmlEscape(shown);
-        return;
-    }
-    out += "<span title=\"";
-    out += HtmlEscape(full);
-    out += "\">";
-    out += HtmlEscape(shown);
-    out += "</span>";
+    out += ShownNameHtml(name);
 }
 
 bool IsSelf(const Operator* op, const Operator* self) {

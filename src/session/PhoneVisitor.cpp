@@ -3,6 +3,7 @@
 #include "session/SessionClock.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 #include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {
@@ -22,14 +23,15 @@ std::string PhoneVisitor::Render(const PhoneVisitorActivity& activity, bool with
             html += "<b><font size='3' color='#0088FF'><font size='3' color='#000000'>" + time +
                     "</font>&nbsp;&nbsp;您</font></b><font size='3'> 对 </font> "
                     "<b><font size='3' color='#ff8833'>" +
-                    number + "</font></b><font size='3'> 说:</font><br>" + item.Text;
+                    number + "</font></b><font size='3'> 说:</font><br>";
+            // An SMS's text keeps its own direction and leaves the lines around it alone.
+            AppendIsolated(html, item.Text);
         } else if (item.Kind == 1) {
-            html +=
-                "<b><font size='3' color='#ff8833'><font size='3' color='#000000'>" + time +
-                "</font>&nbsp;&nbsp;" + number +
-                "</font></b><font size='3'> 对 </font> "
-                "<b><font size='3' color='#0088ff'>您</font></b><font size='3'> 说:</font><br>" +
-                item.Text;
+            html += "<b><font size='3' color='#ff8833'><font size='3' color='#000000'>" + time +
+                    "</font>&nbsp;&nbsp;" + number +
+                    "</font></b><font size='3'> 对 </font> "
+                    "<b><font size='3' color='#0088ff'>您</font></b><font size='3'> 说:</font><br>";
+            AppendIsolated(html, item.Text);
         } else {
             html += item.Text;
         }

@@ -139,6 +139,13 @@ void TNavigationList::AddOrUpdateVisitor(const Visitor* visitor) {
     }
 }
 
+bool TNavigationList::RebuildLine(const Visitor* visitor) {
+    const int index = IndexOfVisitor(visitor);
+    if (index < 0) return false;
+    lines_[index] = LineOf(*visitor);
+    return true;
+}
+
 void TNavigationList::RemoveVisitor(const Visitor* visitor) {
     const int index = IndexOfVisitor(visitor);
     if (index < 0) return;

@@ -89,6 +89,9 @@ public:
     // Appends the visitor's line (nothing for null); a kind-2 list rebuilds the line of a
     // visitor already in it.
     void AddOrUpdateVisitor(const Visitor* visitor);
+    // Builds the line of a visitor already in the list again, whatever the kind, so it
+    // shows the visitor's display name as it is now; false when the visitor is not in it.
+    bool RebuildLine(const Visitor* visitor);
     void RemoveVisitor(const Visitor* visitor);
     // The index of the visitor's ID (ASCII case ignored); -1 for null or absent.
     int IndexOfVisitor(const Visitor* visitor) const;

@@ -9,6 +9,7 @@
 #include "session/ReplyRules.h"
 #include "util/Entities.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin::SmsRules {
 namespace {
@@ -76,7 +77,8 @@ std::string EscapeLines(std::string_view text) {
 }  // namespace
 
 std::string SmsTextToHtml(std::string_view serverText) {
-    return EscapeLines(ReadReferences(serverText));
+    // Read first, so a direction control written as a reference goes too.
+    return EscapeLines(WithoutDirectionControls(ReadReferences(serverText)));
 }
 
 std::string TypedSmsToHtml(std::string_view typed) {

@@ -30,7 +30,8 @@ inline constexpr int kRestingPicture = 19;
 // The line of the SMS as shown: the SMS's text (as the server writes it, character
 // references included) made into HTML that shows exactly that text: every reference is
 // read, every character that means markup is escaped, line breaks become "<br>". Markup in
-// an SMS so shows as the characters typed, never as formatting or links.
+// an SMS so shows as the characters typed, never as formatting or links. Its direction
+// controls become U+FFFD, so it cannot turn the direction of the lines after it.
 std::string SmsTextToHtml(std::string_view serverText);
 // The operator's typed SMS as HTML for the session: its text escaped, line breaks as
 // "<br>" (the session sends the HTML's text and shows the HTML).

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Gbk.h"
+#include "util/HtmlSafe.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -109,6 +110,13 @@ std::string WithoutDirectionControls(std::string_view text) {
         out += text[i];
     }
     return out;
+}
+
+std::string ShownNameHtml(std::string_view name) {
+    const std::string shown = ShownName(name);
+    const std::string full = FullShownName(name);
+    if (shown == full) return HtmlEscape(shown);
+    return "<span title=\"" + HtmlEscape(full) + "\">" + HtmlEscape(shown) + "</span>";
 }
 
 }  // namespace Kestrum::Velquin

@@ -41,9 +41,18 @@ std::string WithoutDirectionControls(std::string_view text);
 inline constexpr std::string_view kIsolateStart = "\xE2\x81\xA8";  // U+2068
 inline constexpr std::string_view kIsolateEnd = "\xE2\x81\xA9";    // U+2069
 
+// Appends one line of such text between those marks.
+inline void AppendIsolated(std::string& out, std::string_view text) {
+    out.append(kIsolateStart).append(text).append(kIsolateEnd);
+}
+
 // ShownName without a length limit: the text of a name's tooltip.
 inline std::string FullShownName(std::string_view name) {
     return ShownName(name, 0);
 }
+
+// A name in a line of chat HTML: ShownName, escaped; a name shortened there keeps its whole
+// shown form as the title of a span around it.
+std::string ShownNameHtml(std::string_view name);
 
 }  // namespace Kestrum::Velquin

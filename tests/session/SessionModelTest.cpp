@@ -462,12 +462,12 @@ TEST_F(SessionModel, SmsHtml) {
         "color='#000000'>08:00:00</font>&nbsp;&nbsp;" +
         number +
         "</font></b><font size='3'> 对 </font> <b><font size='3' color='#0088ff'>您</font></b>"
-        "<font size='3'> 说:</font><br>hi<br>";
+        "<font size='3'> 说:</font><br>\xE2\x81\xA8hi\xE2\x81\xA9<br>";  // the text isolated
     const std::string fromMe =
         "<b><font size='3' color='#0088FF'><font size='3' "
         "color='#000000'>09:00:00</font>&nbsp;&nbsp;您"
         "</font></b><font size='3'> 对 </font> <b><font size='3' color='#ff8833'>" +
-        number + "</font></b><font size='3'> 说:</font><br>ok<br>";
+        number + "</font></b><font size='3'> 说:</font><br>\xE2\x81\xA8ok\xE2\x81\xA9<br>";
     const std::string olderBody = fromPhone + fromMe + "plain<br>";
     EXPECT_EQ(phone.ActivityToHtml("s1", true), VelquinHelper::WrapChatHtml(header + olderBody));
     EXPECT_EQ(phone.ActivityToHtml("s1", false), VelquinHelper::WrapChatHtml(olderBody));

@@ -68,6 +68,8 @@ struct PaneServices : Test::NullWindowServices {
     void EndCoBrowse(const std::string& id) override { chat.EndCoBrowse(id); }
     void RefreshCrmPane() override { pane.RefreshCrmPane(); }
     void ShowBusinessHint(const std::string& text) override { pane.ShowBusinessHint(text); }
+    // The chat tab and transcript showing a visitor's name.
+    void ShowVisitorName(Visitor& v) override { chat.calls.push_back("name " + v.ID); }
     RecordingChat& chat;
     RecordingPane& pane;
 };
@@ -405,6 +407,58 @@ TEST_F(VisitorListPanelTest, NavigationListsAndNotices) {
     Pass();
     EXPECT_EQ(panel_->ComboBox_TransferChat->count(), 1);
     EXPECT_EQ(panel_->ComboBox_ChatWithMe->count(), 2);
+}
+
+// A new display name shows in the grid, the chat tab and every navigation combo in the
+// pass that brings it: the card's name and a trusted name at once, a name from the server's
+// messages with the grid's pass.
+TEST_F(VisitorListPanelTest, ANameChangeReachesEveryComboAtOnce) {
+    Operator* bo = AddOperator("bo", "Bo", 1);
+    Visitor* waiting = AddVisitor("w", 1);
+    Visitor* offered = AddVisitor("t", 5);
+    OpenChat(offered, bo);
+    Visitor* chatting = AddVisitor("c", 2);
+    Pass();
+    auto lines = [&] {
+        return Ids{panel_->ComboBox_WaitFor->itemText(1).toStdString(),
+                   panel_->ComboBox_TransferChat->itemText(1).toStdString(),
+                   panel_->ComboBox_ChatWithMe->itemText(1).toStdString()};
+    };
+    auto gridNames = [&] {
+        Ids names;
+        for (const char* id : {"w", "t", "c"})
+            names.push_back(Data(id, Col::Name, Qt::DisplayRole).toString().toStdString());
+        return names;
+    };
+    ASSERT_EQ(lines(), (Ids{"访客 w 请求对话", "访客 t 与 Bo", "与访客 c 对话中"}));
+    chat_.calls.clear();
+    // The record server's cards arrive.
+    for (Visitor* v : {waiting, offered, chatting}) {
+        ContactDetail card;
+        card.Name = "N" + v->ID;
+        v->SetCard(card);
+        agent_->Events().VisitorPropertyChanged.Raise(v);
+    }
+    EXPECT_EQ(lines(), (Ids{"访客 Nw 请求对话", "访客 Nt 与 Bo", "与访客 Nc 对话中"}));
+    EXPECT_EQ(gridNames(), (Ids{"Nw", "Nt", "Nc"}));
+    EXPECT_EQ(chat_.calls, (Ids{"name w", "name t", "name c"}));
+    // A trusted name.
+    offered->Kind = 1;
+    offered->TrustedName = "王五";
+    TrustfulVisitor record;
+    record.vid = "t";
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    EXPECT_EQ(lines(), (Ids{"访客 Nw 请求对话", "访客 王五 与 Bo", "与访客 Nc 对话中"}));
+    EXPECT_EQ(gridNames(), (Ids{"Nw", "王五", "Nc"}));
+    EXPECT_EQ(chat_.calls.back(), "name t");
+    // Names that the server's visitor messages bring.
+    waiting->SetCardName("李");
+    offered->TrustedName = "赵六";
+    chatting->SetCardName("张三");
+    for (const char* id : {"w", "t", "c"}) agent_->GridUpdateCache.Add(id);
+    Pass();
+    EXPECT_EQ(lines(), (Ids{"访客 李 请求对话", "访客 赵六 与 Bo", "与访客 张三 对话中"}));
+    EXPECT_EQ(gridNames(), (Ids{"李", "赵六", "张三"}));
 }
 
 TEST_F(VisitorListPanelTest, CombosColourSteadilyOrBlinking) {

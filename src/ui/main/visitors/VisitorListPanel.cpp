@@ -857,7 +857,9 @@ void VisitorListPanel::ChangeNavagetionDate(Visitor* visitor) {
         auto known = navigationOf_.find(visitor->ID);
         const int present = known == navigationOf_.end() ? -1 : known->second;
         if (present >= 0 && present != target) NavigationList(present).RemoveVisitor(visitor);
-        if (target >= 0) NavigationList(target).AddOrUpdateVisitor(visitor);
+        // A line already there is built again in every list, so it shows the name of now.
+        if (target >= 0 && !NavigationList(target).RebuildLine(visitor))
+            NavigationList(target).AddOrUpdateVisitor(visitor);
         if (target >= 0)
             navigationOf_[visitor->ID] = target;
         else if (known != navigationOf_.end())
@@ -1024,20 +1026,36 @@ void VisitorListPanel::OnAutoRemoveOfflineVisitorImpl() {
 
 void VisitorListPanel::OnVisitorPropertyChangedImpl(Visitor* visitor) {
     if (!visitor) return;
-    // The chat tab and transcript show the name together with the grid.
-    if (services_) services_->ShowVisitorName(*visitor);
+    FollowVisitorName(*visitor);
     try {
-        const int row = model_->RowOf(visitor->ID);
-        if (row >= 0) {
-            if (visitor == agent_.GetCurVisitor())
-                if (services_) services_->SetVisitorInfo(visitor->Ref, visitor->Ser, visitor->Key);
-            model_->MutableRow(row)->Cells[VisitorCol::Name] =
-                visitor->Kind == 1 ? visitor->TrustedName : visitor->CardName();
-            model_->RowsChanged({row});
-        }
-        proxy_->Refilter();
+        if (visitor == agent_.GetCurVisitor() && model_->RowOf(visitor->ID) >= 0 && services_)
+            services_->SetVisitorInfo(visitor->Ref, visitor->Ser, visitor->Key);
     } catch (const std::exception& e) {
         Log().Error("TMainForm::OnVisitorPropertyChangedImpl", e.what());
+    }
+}
+
+void VisitorListPanel::FollowVisitorName(Visitor& visitor) {
+    // The chat tab and transcript show the name together with the grid and the combos.
+    if (services_) services_->ShowVisitorName(visitor);
+    try {
+        const int row = model_->RowOf(visitor.ID);
+        const std::string& name = visitor.Kind == 1 ? visitor.TrustedName : visitor.CardName();
+        if (row >= 0 && model_->MutableRow(row)->Cells[VisitorCol::Name] != name) {
+            model_->MutableRow(row)->Cells[VisitorCol::Name] = name;
+            model_->RowsChanged({row});
+            proxy_->Refilter();
+        }
+        auto known = navigationOf_.find(visitor.ID);
+        if (known != navigationOf_.end()) {
+            TNavigationList& list = NavigationList(known->second);
+            const int line = list.IndexOfVisitor(&visitor);
+            const std::string before = line >= 0 ? list.Lines()[line] : std::string();
+            if (list.RebuildLine(&visitor) && list.Lines()[line] != before)
+                RefreshNavigationCombos();
+        }
+    } catch (const std::exception& e) {
+        Log().Error("TMainForm::FollowVisitorName", e.what());
     }
 }
 
@@ -1074,6 +1092,10 @@ void VisitorListPanel::SelectCurrentRow(Visitor& visitor) {
 void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {
     if (!record) return;
     Visitor* v = agent_.FindVisitor(record->vid);
+    if (!v) return;
+    // A trusted visitor is shown by its trusted name from now on.
+    FollowVisitorName(*v);
+    v = agent_.FindVisitor(record->vid);  // the chat page may have acted on it
     if (!v) return;
     if (v == agent_.GetCurVisitor() && services_) {
         services_->RefreshCrmPane();

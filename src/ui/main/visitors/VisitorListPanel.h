@@ -231,6 +231,9 @@ private:
     // Writes a visitor's row by its state; answers nothing, announces nothing.
     void RedrawRow(Visitor& visitor, int row, const VisitorGridContext& context);
     void RemoveVisitors(const std::vector<std::string>& ids);
+    // The visitor's display name changed: its grid cell, its line in the navigation
+    // combos, its chat tab and its transcript show the new one together.
+    void FollowVisitorName(Visitor& visitor);
     bool BelongsToMe(const Visitor& visitor) const;
     Visitor* VisitorOfProxyRow(int proxyRow) const;
     Visitor* SelectedRowVisitor() const;

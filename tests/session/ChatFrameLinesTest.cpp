@@ -1,0 +1,220 @@
+// The console's lines that frame a visitor chat and name its people (start, end, question
+// type, the heading and close of handed-over lines) and the SMS lines: the name a chat
+// starts with is the name it ends with, and no name or text turns the direction of what
+// follows it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigModule.h"
+#include "platform/Gbk.h"
+#include "session/BusinessAgent.h"
+#include "session/PhoneVisitor.h"
+#include "session/SessionTestSupport.h"
+
+namespace Kestrum::Test {
+namespace {
+
+using Velquin::ChattingActivity;
+using Velquin::Visitor;
+
+constexpr std::string_view kFsi = "\xE2\x81\xA8";  // U+2068
+constexpr std::string_view kPdi = "\xE2\x81\xA9";  // U+2069
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Why `html` lets a direction control act past where it stands: an embedding, override or
+// isolate opener other than FSI, or an FSI ... PDI pair out of balance. "" when none.
+std::string DirectionLeak(std::string_view html) {
+    int open = 0;
+    for (std::string_view ch : Platform::Utf8Characters(html)) {
+        if (ch.size() != 3 || ch[0] != '\xE2') continue;
+        const auto second = static_cast<unsigned char>(ch[1]);
+        const auto third = static_cast<unsigned char>(ch[2]);
+        if (second == 0x80 && third >= 0xAA && third <= 0xAE) return "embedding or override";
+        if (second == 0x81 && (third == 0xA6 || third == 0xA7)) return "LRI or RLI";
+        if (ch == kFsi) ++open;
+        if (ch == kPdi && --open < 0) return "PDI without FSI";
+    }
+    return open == 0 ? "" : "FSI left open";
+}
+
+std::vector<std::string> Lines(const ChattingActivity* chat) {
+    std::vector<std::string> lines;
+    if (chat)
+        for (const auto& item : chat->Items) lines.push_back(item.Text);
+    return lines;
+}
+
+class ChatFrameLines : public SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        Velquin::AppConfig::ConfigModule::Load();
+        LogIn("me", true);
+    }
+    void TearDown() override {
+        Velquin::AppConfig::ConfigModule::Unload();
+        SessionFixture::TearDown();
+    }
+    void Feed(const std::string& xml) { FeedBatch(*agent, xml, kServer); }
+    // A chat with me of visitor `vid` under `name`, with a question type and a line.
+    void StartChat(const std::string& vid, const std::string& name) {
+        Feed(R"(<r><m tp="802" tm="1700000000000" vid=")" + vid + R"(" vtp="2" vna=")" + name +
+             R"(" oid="me" stm="1700000000000" mid="r1" q="售后"/>)"
+             R"(<m tp="813" tm="1700000005000" fid=")" +
+             vid + R"(">hi</m></r>)");
+    }
+    // `xml` about visitor `vid` instead of "v1".
+    static std::string About(std::string xml, const std::string& vid) {
+        const std::string quoted = "\"" + vid + "\"";
+        for (size_t at = xml.find("\"v1\""); at != std::string::npos;
+             at = xml.find("\"v1\"", at + quoted.size()))
+            xml.replace(at, 4, quoted);
+        return xml;
+    }
+};
+
+// However the chat ends, the lines that name the visitor at its start take the name its
+// end line gives, the one the visitor has when the chat ends.
+TEST_F(ChatFrameLines, AChatWhoseNameChangedStartsAndEndsWithTheSameName) {
+    const std::string start =
+        "<font size='3' color='#ff8833'>与访客 张三 的对话开始于2023-11-15 06:13</font>";
+    const std::string question =
+        "<font size='3' color='#ff8833'>访客 张三 的问题类型为：售后</font>";
+    struct Case {
+        const char* how;
+        const char* rename;  // the message that gives the new name ("" none)
+        const char* end;     // the message that ends the chat
+        const char* endLine;
+    };
+    const Case cases[] = {
+        {"the card's name arrives, the visitor leaves", "",
+         R"(<r><m tp="806" tm="1700000060000" id="v1" ptp="2"/></r>)",
+         "<font size='3' color='#ff8833'>与访客 张三 的对话结束于2023-11-15 06:14</font>"},
+        {"a trusted name arrives, the visitor asks again",
+         R"(<r><m tp="844" tm="2" vid="v1" vna="张三" uid="u1"/></r>)",
+         R"(<r><m tp="801" tm="1700000060000" vid="v1" vtp="2" vna="张三" etm="1" wtm="1"/></r>)",
+         "<font size='3' color='#ff8833'>与访客 张三 的对话结束于2023-11-15 06:14</font>"},
+        {"the next chat of the list names the visitor anew", "",
+         R"(<r><m tp="802" tm="1700000060000" vid="v1" vtp="2" vna="张三" oid="me" stm="1700000060000" mid="r2"/></r>)",
+         "<font size='3' color='#ff8833'>与访客 张三 的对话结束于 2023-11-15 06:14</font>"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string vid = "v" + std::to_string(++n);
+        StartChat(vid, "李女士");
+        Visitor* v = agent->FindVisitor(vid);
+        ASSERT_NE(v, nullptr);
+        ChattingActivity* chat = v->CurChat;
+        ASSERT_NE(chat, nullptr);
+        if (*c.rename) {
+            Feed(About(c.rename, vid));
+        } else {
+            Velquin::ContactDetail card;  // the visitor's card, read from the record server
+            card.Name = "张三";
+            v->SetCard(card);
+        }
+        const uint64_t revision = chat->Revision;
+        Feed(About(c.end, vid));
+        ASSERT_FALSE(v->PastChats.empty());
+        ASSERT_EQ(v->PastChats.back(), chat);
+        const std::vector<std::string> lines = Lines(chat);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], start);
+        EXPECT_EQ(lines[1], question);
+        EXPECT_EQ(lines[3], c.endLine);
+        EXPECT_GT(chat->Revision, revision) << "a display showing the chat renders it again";
+    }
+}
+
+// Names of visitors and colleagues in the chat's start line and in the heading and close
+// of handed-over lines; the text of an SMS.
+TEST_F(ChatFrameLines, NamesAndSmsTextsCannotTurnTheLinesAfterThem) {
+    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters
+    const std::string longShown = "<span title=\"" + longName +
+                                  "\">abcdefghijklmnop\xE2\x80\xA6"
+                                  "z0123456789ABCD</span>";
+    struct Case {
+        std::string name;   // as the message carries it
+        std::string shown;  // as the line must hold it
+    };
+    const Case cases[] = {
+        {"\xE2\x80\xAE"
+         "evil",
+         std::string(kReplacement) + "evil"},  // RLO
+        {"\xE2\x80\xAB"
+         "emb",
+         std::string(kReplacement) + "emb"},  // RLE
+        {"a\xE2\x81\xA6"
+         "b\xE2\x81\xA9",
+         "a" + std::string(kReplacement) + "b" + std::string(kReplacement)},  // LRI ... PDI
+        {"\xE2\x81\xA9"
+         "x",
+         std::string(kReplacement) + "x"},    // a stray PDI
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",  // Hebrew: isolated as a whole
+         std::string(kFsi) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D" + std::string(kPdi)},
+        {longName, longShown},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string vid = "v" + std::to_string(++n);
+        const std::string oid = "o" + std::to_string(n);
+        MakeOperator(oid, 1)->Name = c.name;
+        // The start line of a chat with me.
+        Feed(R"(<r><m tp="802" tm="1700000000000" vid=")" + vid + R"(" vtp="2" vna=")" + c.name +
+             R"(" oid="me" stm="1700000000000"/></r>)");
+        Visitor* v = agent->FindVisitor(vid);
+        ASSERT_NE(v, nullptr);
+        ASSERT_FALSE(Lines(v->CurChat).empty());
+        const std::string startLine = Lines(v->CurChat).front();
+        EXPECT_EQ(startLine, "<font size='3' color='#ff8833'>与访客 " + c.shown +
+                                 " 的对话开始于2023-11-15 06:13</font>");
+        EXPECT_EQ(DirectionLeak(startLine), "");
+        // The heading and the close of a colleague's earlier lines, both names hostile.
+        agent->SetVisitorState(v, 3);
+        Feed(R"(<r><m tp="828" tm="1700000900000" vid=")" + vid + R"(" oid=")" + oid +
+             R"("><I tm="1700000000000">hello</I></m></r>)");
+        ASSERT_FALSE(v->PastChats.empty());
+        const std::vector<std::string> history = Lines(v->PastChats.back());
+        ASSERT_EQ(history.size(), 3u);
+        EXPECT_EQ(history.front(), "<font size='3' color='#ff8833'>客服 " + c.shown + " 与访客 " +
+                                       c.shown + " 的对话开始于23-11-15 06:13</font>");
+        EXPECT_EQ(history.back(), "<font size='3' color='#ff8833'>客服 " + c.shown + " 与访客 " +
+                                      c.shown + " 的对话结束于23-11-15 06:13</font>");
+        for (const std::string& line : history) EXPECT_EQ(DirectionLeak(line), "") << line;
+    }
+    // An SMS: its controls (typed or as references) go, and its text stands isolated.
+    struct Sms {
+        const char* text;
+        std::string shown;
+    };
+    const Sms texts[] = {
+        {"\xE2\x80\xAE"
+         "olleh",
+         std::string(kReplacement) + "olleh"},
+        {"a&#x202B;b&#8294;c",
+         "a" + std::string(kReplacement) + "b" + std::string(kReplacement) + "c"},
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+    };
+    for (const Sms& sms : texts) {
+        SCOPED_TRACE(sms.text);
+        Feed(std::string(
+                 R"(<r><m tp="8001" tm="1700000000000" ph="13800000000" ty="0" smsId="s1">)") +
+             sms.text + "</m></r>");
+        Velquin::PhoneVisitor* phone = agent->FindPhoneVisitor("13800000000");
+        ASSERT_NE(phone, nullptr);
+        const std::string page = phone->ToHtml(false);
+        EXPECT_NE(page.find(" 说:</font><br>" + std::string(kFsi) + sms.shown + std::string(kPdi) +
+                            "<br>"),
+                  std::string::npos)
+            << page;
+        EXPECT_EQ(DirectionLeak(page), "");
+    }
+}
+
+}  // namespace
+}  // namespace Kestrum::Test
