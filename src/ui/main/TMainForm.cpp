@@ -413,8 +413,9 @@ void TMainForm::BuildShell() {
     connect(tray_, &MainTray::clicked, this, [this] { balloon_->ShowHistoryWnd(); });
     if (qtBalloonWindows_) {
         qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
-        // The notices' corner holds the status bar's right end when the window is maximised.
-        qtBalloonWindows_->KeepClearOf(*status_);
+        // The notices' corner holds the status bar's right end and the knowledge pane when
+        // the window is maximised.
+        qtBalloonWindows_->KeepClearOf([this] { return BalloonKeepClearParts(); });
     }
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
