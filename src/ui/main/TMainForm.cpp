@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -152,10 +153,13 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     // The web views of the chat pages are made when first needed. The first one in a window
     // that Qt draws without GL makes it destroy and re-create the window for GL composition,
     // which shows black until it is painted again, typically just after a restore from the
-    // tray. A hidden GL widget makes the window GL-composed from its creation on.
-    auto* composition = new QOpenGLWidget(this);
-    composition->setObjectName("GLComposition");
-    composition->hide();
+    // tray. A hidden GL widget makes the window GL-composed from its creation on, where the
+    // desktop has GL (without it the window is drawn as before).
+    if (QOpenGLContext context; context.create()) {
+        auto* composition = new QOpenGLWidget(this);
+        composition->setObjectName("GLComposition");
+        composition->hide();
+    }
     target_ = std::make_shared<Ui::QtMessageTarget>(this, this);
 
     Balloon::BalloonWindows* windows = parts_.balloonWindows;
