@@ -75,15 +75,15 @@ TEST(BalloonPlacement, Table) {
          QPoint(0, 909)},
         // A maximised main window's status bar ends in the balloons' corner: they go above it.
         {"tray at the bottom over a maximised window",
-         {{bottomPanel}, QRect(1880, 1055, 22, 22), QPoint(1890, 1060), QRect(0, 1026, 1920, 24)},
+         {{bottomPanel}, QRect(1880, 1055, 22, 22), QPoint(1890, 1060), {QRect(0, 1026, 1920, 24)}},
          QPoint(1723, 937),
          QPoint(1682, 909)},
         {"no tray, panel at the bottom, over a maximised window",
-         {{bottomPanel}, std::nullopt, QPoint(500, 500), QRect(0, 1020, 1920, 30)},
+         {{bottomPanel}, std::nullopt, QPoint(500, 500), {QRect(0, 1020, 1920, 30)}},
          QPoint(1723, 931),
          QPoint(292, 909)},
         {"tray at the top, the status bar far below",
-         {{topPanel}, QRect(1880, 4, 22, 22), QPoint(1890, 10), QRect(0, 1056, 1920, 24)},
+         {{topPanel}, QRect(1880, 4, 22, 22), QPoint(1890, 10), {QRect(0, 1056, 1920, 24)}},
          QPoint(1723, 30),
          QPoint(1682, 40)},
     };
@@ -94,8 +94,8 @@ TEST(BalloonPlacement, Table) {
             EXPECT_FALSE(QRect(row.balloon, size).intersects(*row.input.trayIcon))
                 << row.name << ": over the tray icon";
         }
-        if (row.input.keepClear) {
-            EXPECT_FALSE(QRect(row.balloon, size).intersects(*row.input.keepClear))
+        for (const QRect& part : row.input.keepClear) {
+            EXPECT_FALSE(QRect(row.balloon, size).intersects(part))
                 << row.name << ": over the status bar";
         }
     }
@@ -129,6 +129,44 @@ TEST(BalloonPlacement, StackingClearsTheWindowsShown) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(StackBalloon(row.place, size, row.occupied, area), row.stacked) << row.name;
+}
+
+// A stack grows from its place away from the panel and stops at the first control kept
+// clear in its column; later balloons then overlap the stack's last place.
+TEST(BalloonPlacement, StacksStopAtTheControlsKeptClear) {
+    const QRect screen(0, 0, 1920, 1080);
+    const BalloonScreen bottomPanel{screen, QRect(0, 0, 1920, 1050)};
+    const BalloonScreen topPanel{screen, QRect(0, 30, 1920, 1050)};
+    const QSize size(197, 89);
+    struct Row {
+        const char* name;
+        BalloonScreen screen;
+        QPoint place;
+        std::vector<QRect> keepClear;
+        QRect area;
+        QPoint third;  // a third balloon's place with two on screen
+    } rows[] = {
+        {"nothing kept clear", bottomPanel, {1723, 961}, {}, QRect(0, 0, 1920, 1050), {1723, 783}},
+        {"a search row above", bottomPanel, {1723, 961}, {QRect(1500, 800, 420, 22)},
+         QRect(0, 822, 1920, 228), {1723, 822}},
+        {"a row in another column", bottomPanel, {1723, 961}, {QRect(0, 800, 1000, 22)},
+         QRect(0, 0, 1920, 1050), {1723, 783}},
+        {"a part below the place", bottomPanel, {1723, 937}, {QRect(0, 1026, 1920, 24)},
+         QRect(0, 0, 1920, 1026), {1723, 759}},
+        {"top panel: down to the first row below", topPanel, {1723, 30},
+         {QRect(1500, 200, 420, 22)}, QRect(0, 30, 1920, 170), {1723, 111}},
+    };
+    for (const Row& row : rows) {
+        BalloonPlacementInput input;
+        input.screens = {row.screen};
+        input.keepClear = row.keepClear;
+        const QRect area = StackArea(input, row.place, size);
+        EXPECT_EQ(area, row.area) << row.name;
+        const int step = row.place.y() < 500 ? 89 : -89;
+        const std::vector<QRect> shown = {QRect(row.place, size),
+                                          QRect(row.place + QPoint(0, step), size)};
+        EXPECT_EQ(StackBalloon(row.place, size, shown, area), row.third) << row.name;
+    }
 }
 
 // The windows with a fixed desktop: one screen with a bottom panel, the mouse where the

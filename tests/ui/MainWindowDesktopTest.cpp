@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
+#include <QPlatformSurfaceEvent>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/IdleSource.h"
 #include "ui/main/shell/MainTray.h"
+#include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -259,6 +261,57 @@ TEST_F(MainWindowDesktop, AClickOnTheWindowsTrayIconOpensTheUnhandledList) {
     QTest::mouseClick(icon, Qt::LeftButton, {}, icon->rect().center());
     EXPECT_TRUE(T::PumpUntil([&] { return form_->Balloon().IsHaveWndShow(); }, kWaitMs))
         << "a click on the tray icon did not open the unhandled list";
+}
+
+// Counts the native windows a widget's window lost (Qt destroys and re-creates a window
+// when its composition changes; in between the window shows black).
+struct SurfaceLosses : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            ++count;
+        return false;
+    }
+};
+
+// A chat line that arrived while the window was in the tray shows after the restore in the
+// window that was restored: the chat display's first web view does not make Qt re-create
+// the window (a black window until it is painted again).
+TEST_F(MainWindowDesktop, RestoreFromTheTrayWithANewChatPageKeepsItsWindow) {
+    TMainForm::Parts parts;
+    parts.balloonWindows = &balloons_;
+    parts.sound = &sound_;
+    parts.trayAvailable = [] { return true; };
+    form_ = std::make_unique<TMainForm>(agent_.get(), parts);
+    TMainForm& form = *form_;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const WId shown = form.winId();
+    EXPECT_FALSE(form.close());  // to the tray
+    ASSERT_FALSE(form.isVisible());
+    auto* display = form.findChild<ChatView*>(QStringLiteral("CppWebBrowser_Display"));
+    ASSERT_NE(display, nullptr);
+    display->SetBody("<p>您好</p>");
+    QCoreApplication::processEvents();
+
+    SurfaceLosses losses;
+    form.installEventFilter(&losses);
+    form.ShowFromTray();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The page draws through a GL widget of the web engine's own, made once its renderer
+    // runs (a QQuickWidget in the view).
+    auto drawn = [&] {
+        for (QWidget* w : display->findChildren<QWidget*>())
+            if (w->inherits("QQuickWidget")) return true;
+        return false;
+    };
+    ASSERT_TRUE(T::PumpUntil(drawn, kWaitMs)) << "the chat page was not shown";
+    QTest::qWait(300);
+    EXPECT_EQ(losses.count, 0) << "the window was re-created after the restore";
+    EXPECT_EQ(form.winId(), shown);
+    form.removeEventFilter(&losses);
 }
 
 TEST_F(MainWindowDesktop, CaptureKeyReachesTheWindowWhileAnotherProgramHasTheFocus) {

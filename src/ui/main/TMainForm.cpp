@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -148,6 +150,16 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     setWindowTitle(QString::fromUtf8(kCaption));
     setAccessibleName(QString::fromUtf8(kCaption));
     resize(1100, 720);
+    // The web views of the chat pages are made when first needed. The first one in a window
+    // that Qt draws without GL makes it destroy and re-create the window for GL composition,
+    // which shows black until it is painted again, typically just after a restore from the
+    // tray. A hidden GL widget makes the window GL-composed from its creation on, where the
+    // desktop has GL (without it the window is drawn as before).
+    if (QOpenGLContext context; context.create()) {
+        auto* composition = new QOpenGLWidget(this);
+        composition->setObjectName("GLComposition");
+        composition->hide();
+    }
     target_ = std::make_shared<Ui::QtMessageTarget>(this, this);
 
     Balloon::BalloonWindows* windows = parts_.balloonWindows;
@@ -413,8 +425,9 @@ void TMainForm::BuildShell() {
     connect(tray_, &MainTray::clicked, this, [this] { balloon_->ShowHistoryWnd(); });
     if (qtBalloonWindows_) {
         qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
-        // The notices' corner holds the status bar's right end when the window is maximised.
-        qtBalloonWindows_->KeepClearOf(*status_);
+        // The notices' corner holds the status bar's right end and the knowledge pane when
+        // the window is maximised.
+        qtBalloonWindows_->KeepClearOf([this] { return BalloonKeepClearParts(); });
     }
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);

@@ -194,6 +194,9 @@ public:
     void OnHotKey(int virtualKey);
     void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
     void DelBalloonMsg(const std::string& id, int kind);
+    // What the desktop's notice windows leave free: the status bar, the chat's and the SMS
+    // page's send and push controls, the knowledge pane's tabs and search rows.
+    std::vector<QWidget*> BalloonKeepClearParts() const;
     void OnAdvertisementImpl(const std::string& url);
 
     // --- parts ---

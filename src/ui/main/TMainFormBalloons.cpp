@@ -7,7 +7,9 @@
 #include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
 #include "session/BusinessAgent.h"
+#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "util/Loger.h"
@@ -61,6 +63,19 @@ void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem& item) {
 
 void TMainForm::DelBalloonMsg(const std::string& id, int kind) {
     balloon_->DelMsg(id, kind);
+}
+
+std::vector<QWidget*> TMainForm::BalloonKeepClearParts() const {
+    std::vector<QWidget*> parts{status_};
+    // The chat pane's tool row (file push, capture), reply box and send row; the SMS
+    // page's input and send button.
+    for (const char* name : {"Panel_Chat_Send_All", "PhoneMsg_RichEdit", "PhoneMsg_send"})
+        if (QWidget* part = findChild<QWidget*>(QString::fromLatin1(name))) parts.push_back(part);
+    if (knowledgePanel_) {
+        const std::vector<QWidget*> controls = knowledgePanel_->WorkingControls();
+        parts.insert(parts.end(), controls.begin(), controls.end());
+    }
+    return parts;
 }
 
 void TMainForm::OnAdvertisementImpl(const std::string& url) {

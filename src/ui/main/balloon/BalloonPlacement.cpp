@@ -53,8 +53,32 @@ QPoint PlaceBalloon(const BalloonPlacementInput& input, QSize size) {
     const int edge = PanelEdge(input, *screen, top);
     const int y = top ? edge : edge - size.height();
     const QPoint place = KeepInside({x, y}, size, screen->available);
-    if (!input.keepClear) return place;
-    return StackBalloon(place, size, {*input.keepClear}, screen->available);
+    if (input.keepClear.empty()) return place;
+    return StackBalloon(place, size, input.keepClear, screen->available);
+}
+
+QRect StackArea(const BalloonPlacementInput& input, QPoint place, QSize size) {
+    const QRect balloon(place, size);
+    const BalloonScreen* screen = nullptr;
+    for (const BalloonScreen& s : input.screens)
+        if (s.geometry.contains(place)) screen = &s;
+    if (!screen) return balloon;
+    QRect area = screen->available;
+    const bool downwards = place.y() + size.height() / 2 < area.center().y();
+    // The place is the panel's side of the stack: it grows away from there only.
+    if (downwards) {
+        area.setTop(balloon.top());
+    } else {
+        area.setBottom(balloon.bottom());
+    }
+    for (const QRect& part : input.keepClear) {
+        if (part.right() < balloon.left() || part.left() > balloon.right()) continue;
+        if (!downwards && part.bottom() < balloon.top())
+            area.setTop(std::max(area.top(), part.bottom() + 1));
+        if (downwards && part.top() > balloon.bottom())
+            area.setBottom(std::min(area.bottom(), part.top() - 1));
+    }
+    return area.height() < size.height() ? balloon : area;
 }
 
 QPoint StackBalloon(QPoint place, QSize size, const std::vector<QRect>& occupied,

@@ -20,9 +20,10 @@ struct BalloonPlacementInput {
     std::vector<BalloonScreen> screens;  // the primary screen first
     std::optional<QRect> trayIcon;       // global geometry of the tray icon
     QPoint cursor;
-    // A part of the main window the balloons leave free (its status bar, whose right end
-    // lies in their corner when the window is maximised), in global coordinates.
-    std::optional<QRect> keepClear;
+    // Parts of the main window the balloons leave free, in global coordinates: its status
+    // bar, whose right end lies in their corner when the window is maximised, and the
+    // controls the operator works with (send and push, the knowledge pane's search rows).
+    std::vector<QRect> keepClear;
 };
 
 // Room left free at the bottom of a screen whose free area reaches its bottom edge while
@@ -32,8 +33,15 @@ inline constexpr int kTrayAllowance = 32;
 // Top-left corner of a balloon of `size`: against the right edge (the left edge when
 // the tray icon is in the left half of its screen), on the panel that holds the tray
 // icon (above a bottom panel, below a top one), never over the tray icon, and moved past
-// the part to keep clear when it would cover it. Always inside the screen's free area.
+// the parts to keep clear when it would cover them. Always inside the screen's free area.
 QPoint PlaceBalloon(const BalloonPlacementInput& input, QSize size);
+
+// Where balloons stack from `place` (as PlaceBalloon gives it): the screen's free area
+// from the place away from the panel, cut short in the balloon's column at the first part
+// to keep clear beyond the place, so a stack never grows over the window's controls. Where that leaves no room for a second
+// balloon the later ones overlap the first instead; where it leaves none for one, the
+// area is the balloon's own rectangle.
+QRect StackArea(const BalloonPlacementInput& input, QPoint place, QSize size);
 
 // A balloon at `place` moved clear of the notice windows already shown (`occupied`):
 // stacked away from the panel (upwards from a place in the lower half of `area`, downwards

@@ -148,10 +148,7 @@ void BalloonWindowBase::ShowPlaced() {
     std::vector<QRect> occupied;
     for (const QPointer<QWidget>& w : environment_->windows)
         if (w && w != this && w->isVisible()) occupied.push_back(w->geometry());
-    QRect area(place, size());
-    for (const BalloonScreen& screen : input.screens)
-        if (screen.geometry.contains(place)) area = screen.available;
-    move(StackBalloon(place, size(), occupied, area));
+    move(StackBalloon(place, size(), occupied, StackArea(input, place, size())));
     show();
     raise();
 }

@@ -21,7 +21,7 @@ struct BalloonEnvironment {
     std::function<std::vector<BalloonScreen>()> screens;  // the primary first
     std::function<std::optional<QRect>()> trayIcon;       // none unless the tray reports it
     std::function<QPoint()> cursor;
-    std::function<std::optional<QRect>()> keepClear;  // none: nothing to leave free
+    std::function<std::vector<QRect>()> keepClear;  // unset: nothing to leave free
     // The notice windows sharing this desktop (each registers itself): a balloon shown
     // while others are on screen is stacked clear of them.
     std::vector<QPointer<QWidget>> windows;

@@ -93,11 +93,15 @@ void QtBalloonWindows::PlaceAtTray(QSystemTrayIcon& tray) {
     };
 }
 
-void QtBalloonWindows::KeepClearOf(QWidget& part) {
-    QPointer<QWidget> widget(&part);
-    environment_->keepClear = [widget]() -> std::optional<QRect> {
-        if (!widget || !widget->isVisible()) return std::nullopt;
-        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+void QtBalloonWindows::KeepClearOf(std::function<std::vector<QWidget*>()> parts) {
+    environment_->keepClear = [parts = std::move(parts)] {
+        std::vector<QRect> rects;
+        for (QWidget* part : parts()) {
+            // A minimised window keeps its parts "visible" though none is on screen.
+            if (!part || !part->isVisible() || part->window()->isMinimized()) continue;
+            rects.emplace_back(part->mapToGlobal(QPoint(0, 0)), part->size());
+        }
+        return rects;
     };
 }
 

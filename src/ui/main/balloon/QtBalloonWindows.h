@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "notices/BalloonWindows.h"
 #include "notices/Balloon_S.h"
@@ -48,8 +50,9 @@ public:
     // PlaceAtTray, and, as Linux trays report no hover, a click on the tray icon opens the
     // unhandled window (for windows used without the main window's tray).
     void AttachTray(QSystemTrayIcon& tray, Balloon::Balloon_S& balloon);
-    // The balloons leave `part` free (the main window's status bar) while it is on screen.
-    void KeepClearOf(QWidget& part);
+    // The balloons leave free the parts `parts` gives (the main window's status bar and
+    // working controls), asked at each placement; a part counts while it is on screen.
+    void KeepClearOf(std::function<std::vector<QWidget*>()> parts);
 
 private:
     BalloonWindowBase& Window(Balloon::BalloonWindow window) const;
