@@ -244,6 +244,14 @@ void BusinessAgent::EndOwnChat(Visitor& visitor, int64_t time) {
                              ChatFrameLines::EndLine(name, ServerTimeText(time)));
 }
 
+void BusinessAgent::FollowShownName(Visitor& visitor) {
+    ChattingActivity* chat = visitor.CurChat;
+    if (!chat || chat->GetOp() != GetOwnOperator()) return;
+    const uint64_t revision = chat->Revision;
+    ChatFrameLines::NameStartAsAtEnd(*chat, visitor.GetDisplayName());
+    if (chat->Revision != revision) NotifyChatChanged(visitor);
+}
+
 void BusinessAgent::NotifyChatChanged(const Visitor& visitor) {
     if (curVisitor_ == &visitor) events_.CurChatChanged.Raise();
 }

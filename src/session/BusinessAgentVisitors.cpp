@@ -40,6 +40,7 @@ void BusinessAgent::Apply(WaitForAcceptInfo& m) {
     visitor->EnterTime = m.etm;
     visitor->VisitorType = m.vtp;
     visitor->SetCardName(m.vna);
+    FollowShownName(*visitor);
     visitor->Ckid = m.ckid;
     visitor->Tms = m.tms;
     visitor->IP = m.ip;
@@ -301,6 +302,7 @@ void BusinessAgent::Apply(SurferInfo& m) {
     if (!known) visitor->EnterTime = m.etm;
     visitor->VisitorType = m.vtp;
     visitor->SetCardName(m.vna);
+    FollowShownName(*visitor);
     visitor->Ckid = m.ckid;
     visitor->Tms = m.tms;
     visitor->IP = m.ip;

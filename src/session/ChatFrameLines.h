@@ -23,10 +23,10 @@ std::string QuestionTypeLine(std::string_view visitorName, std::string_view ques
 std::string HistoryLine(std::string_view operatorName, std::string_view visitorName,
                         std::string_view what, std::string_view timeText);
 
-// My chat ends under `visitorName`: its start line (the first line StartLine made, stored
-// with the chat's start time) and the question-type line right after it name the visitor
-// by that name too, so the chat starts and ends with the same name however the visitor's
-// name changed in between. Nothing changes when the chat has no such line or it names the
+// My chat is named `visitorName` (its visitor's name changed, or the chat ends under it):
+// its start line (the first line StartLine made, stored with the chat's start time) and
+// the question-type line right after it name the visitor by that name too, so the chat
+// shows one name from start to end however the visitor's name changed in between. Nothing changes when the chat has no such line or it names the
 // visitor so already; a change makes displays render the chat again.
 void NameStartAsAtEnd(ChattingActivity& chat, std::string_view visitorName);
 

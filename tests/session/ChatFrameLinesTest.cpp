@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/ConfigModule.h"
+#include "crm/RecordSessionView.h"
 #include "platform/Gbk.h"
 #include "session/BusinessAgent.h"
 #include "session/PhoneVisitor.h"
@@ -126,8 +127,39 @@ TEST_F(ChatFrameLines, AChatWhoseNameChangedStartsAndEndsWithTheSameName) {
         EXPECT_EQ(lines[0], start);
         EXPECT_EQ(lines[1], question);
         EXPECT_EQ(lines[3], c.endLine);
-        EXPECT_GT(chat->Revision, revision) << "a display showing the chat renders it again";
+        // A name a message brings renames the start at once; a card set behind the record
+        // view's back is caught up with at the end.
+        if (!*c.rename)
+            EXPECT_GT(chat->Revision, revision) << "a display showing the chat renders it again";
     }
+}
+
+// While the chat is open, its start line follows the visitor's name at once, as the tab
+// and the lists do: the card read from the record server, then a trusted name.
+TEST_F(ChatFrameLines, AnOpenChatsStartLineFollowsTheNameAtOnce) {
+    StartChat("v1", "李女士");
+    Visitor* v = agent->FindVisitor("v1");
+    ASSERT_NE(v, nullptr);
+    ChattingActivity* chat = v->CurChat;
+    ASSERT_NE(chat, nullptr);
+    int changes = 0;
+    agent->Events().CurChatChanged.Set([&] { ++changes; });
+    agent->SetCurVisitor(v);
+    changes = 0;
+
+    Velquin::ContactDetail card;
+    card.Name = "张三";
+    agent->GetRecordView().SetCard("v1", card);
+    agent->GetRecordView().VisitorPropertyChanged("v1");
+    EXPECT_EQ(Lines(chat)[0],
+              "<font size='3' color='#ff8833'>与访客 张三 的对话开始于2023-11-15 06:13</font>");
+    EXPECT_EQ(Lines(chat)[1], "<font size='3' color='#ff8833'>访客 张三 的问题类型为：售后</font>");
+    EXPECT_EQ(changes, 1) << "the display shows the chat again";
+
+    Feed(R"(<r><m tp="844" tm="2" vid="v1" vna="王五" uid="u1"/></r>)");
+    EXPECT_EQ(Lines(chat)[0],
+              "<font size='3' color='#ff8833'>与访客 王五 的对话开始于2023-11-15 06:13</font>");
+    agent->Events().CurChatChanged.Clear();
 }
 
 // Names of visitors and colleagues in the chat's start line and in the heading and close
