@@ -129,8 +129,9 @@ TEST_F(ChatFrameLines, AChatWhoseNameChangedStartsAndEndsWithTheSameName) {
         EXPECT_EQ(lines[3], c.endLine);
         // A name a message brings renames the start at once; a card set behind the record
         // view's back is caught up with at the end.
-        if (!*c.rename)
+        if (!*c.rename) {
             EXPECT_GT(chat->Revision, revision) << "a display showing the chat renders it again";
+        }
     }
 }
 
