@@ -22,13 +22,13 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-using Test::Child;
+using Kestrum::Test::Child;
 
 std::string Text(QLabel* label) {
     return label->text().toStdString();
 }
 
-class CardSearchTest : public Test::RecordUiTest {
+class CardSearchTest : public Kestrum::Test::RecordUiTest {
 protected:
     void SetUp() override {
         RecordUiTest::SetUp();
@@ -243,7 +243,7 @@ TEST_F(CardSearchTest, EachOpenDialogGetsItsOwnAnswersAndAClosedOneNone) {
     EXPECT_EQ(Text(Child<QLabel>(closed, "StatusBar1")), "正在获取名片详细信息...");
 }
 
-class ChatSearchTest : public Test::RecordUiTest {
+class ChatSearchTest : public Kestrum::Test::RecordUiTest {
 protected:
     void SetUp() override {
         RecordUiTest::SetUp();
