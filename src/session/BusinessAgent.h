@@ -611,6 +611,9 @@ private:
     void ArchiveOpenChat(Visitor& visitor, int64_t time, bool withOperator);
     // The open chat of mine ends: the balloon goes and the end line is written.
     void EndOwnChat(Visitor& visitor, int64_t time);
+    // The visitor of my open chat left (in `stateBefore`): the chat ends and, when the visitor
+    // wrote in it and it was not being handed over, waits for its evaluation.
+    void EndOwnChatOnLeave(Visitor& visitor, int64_t time, int stateBefore);
     // CurChatChanged when the visitor is the current one.
     void NotifyChatChanged(const Visitor& visitor);
     // Ends the visitor's current page-visit log.

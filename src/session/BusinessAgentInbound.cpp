@@ -244,6 +244,18 @@ void BusinessAgent::EndOwnChat(Visitor& visitor, int64_t time) {
                              ChatFrameLines::EndLine(name, ServerTimeText(time)));
 }
 
+void BusinessAgent::EndOwnChatOnLeave(Visitor& visitor, int64_t time, int stateBefore) {
+    EndOwnChat(visitor, time);
+    // A chat the visitor wrote in waits for its evaluation, unless I was handing it over.
+    if (stateBefore != 4 && visitor.WrittenFlag) {
+        if (!visitor.Evaluated)
+            QueueEvaluation(visitor.ID, visitor.GetRawRecordID(), visitor.Ckid,
+                            visitor.GetDisplayName(), visitor.QuestionType, visitor.ChatGrade,
+                            visitor.Details().ChatMemo, visitor.Details().ChatSubject, false);
+        visitor.WrittenFlag = false;
+    }
+}
+
 void BusinessAgent::FollowShownName(Visitor& visitor) {
     ChattingActivity* chat = visitor.CurChat;
     if (!chat || chat->GetOp() != GetOwnOperator()) return;

@@ -131,15 +131,7 @@ void BusinessAgent::EndChatsGoneDuringOutage(const ChaterInfoGroup& m) {
         const bool browsing = visitor->CurVisit && visitor->CurVisit != atLoss.visit;
         if (!browsing) EndCurVisit(*visitor, tm);
         if (atLoss.chat->GetOp() == GetOwnOperator()) {
-            EndOwnChat(*visitor, tm);
-            if (atLoss.state != 4 && visitor->WrittenFlag) {
-                if (!visitor->Evaluated)
-                    QueueEvaluation(visitor->ID, visitor->GetRawRecordID(), visitor->Ckid,
-                                    visitor->GetDisplayName(), visitor->QuestionType,
-                                    visitor->ChatGrade, visitor->Details().ChatMemo,
-                                    visitor->Details().ChatSubject, false);
-                visitor->WrittenFlag = false;
-            }
+            EndOwnChatOnLeave(*visitor, tm, atLoss.state);
         }
         if (FindVisitor(id) != visitor || visitor->CurChat != atLoss.chat) continue;
         visitor->Inserted = false;
@@ -347,15 +339,7 @@ void BusinessAgent::Apply(PersonLogoutOrNotExistInfo& m) {
             if (!visitor) return LogDropped(m, m.id);
             if (ChattingActivity* chat = visitor->CurChat) {
                 if (chat->GetOp() == GetOwnOperator()) {
-                    EndOwnChat(*visitor, tm);
-                    if (visitor->GetState() != 4 && visitor->WrittenFlag) {
-                        if (!visitor->Evaluated)
-                            QueueEvaluation(visitor->ID, visitor->GetRawRecordID(), visitor->Ckid,
-                                            visitor->GetDisplayName(), visitor->QuestionType,
-                                            visitor->ChatGrade, visitor->Details().ChatMemo,
-                                            visitor->Details().ChatSubject, false);
-                        visitor->WrittenFlag = false;
-                    }
+                    EndOwnChatOnLeave(*visitor, tm, visitor->GetState());
                 }
                 visitor->Inserted = false;
                 visitor->TakenOver = false;
