@@ -17,21 +17,34 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
+# Waits are limits, not delays: each loop ends as soon as what it waits for is there, and its
+# limit grows with the build's wait scale (the sanitizers, a loaded machine).
+scale=${VELQUIN_TEST_WAIT_SCALE:-1}
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false when SECONDS x scale passed.
+wait_for() {
+    limit=$(($1 * scale * 10))
+    shift
+    n=0
+    until "$@"; do
+        [ $n -ge $limit ] && return 1
+        sleep 0.1
+        n=$((n + 1))
+    done
+}
 
 # The simulated server, with its request log when it offers one.
 start_sim() {
     : >"$tmp/sim.out"
     "$sim" "$@" >"$tmp/sim.out" 2>&1 &
     simpid=$!
-    i=0
-    while [ $i -lt 600 ]; do
-        url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
-        [ -n "$url" ] && return 0
-        kill -0 "$simpid" 2>/dev/null || { wait "$simpid" 2>/dev/null; simpid=""; return 1; }
-        sleep 0.1
-        i=$((i + 1))
-    done
-    return 1
+    url=""
+    wait_for 60 sim_answered || return 1
+    [ -n "$url" ] || { wait "$simpid" 2>/dev/null; simpid=""; return 1; }
+}
+# True once the server printed its address, or once it ended (then without an address).
+sim_answered() {
+    url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
+    [ -n "$url" ] || ! kill -0 "$simpid" 2>/dev/null
 }
 # Every long poll is held ten minutes, so a quit that waited one out could not pass the
 # limit below on any machine.
@@ -54,15 +67,13 @@ setup_folder() {
 setup_folder "$tmp/a"
 "$tmp/a/velquin" "velquin://operatorID=e2eop/companyID=e2ecorp" >"$tmp/out1" 2>&1 &
 pid=$!
-i=0
 polled=""
-while [ $i -lt 1200 ]; do
-    if [ -n "$requests" ] && grep -q "cmd=303" "$requests" 2>/dev/null; then polled=1; break; fi
-    if [ -z "$requests" ] && grep -q "Login url=" "$tmp/a/log.log" 2>/dev/null; then sleep 2; polled=1; break; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-    i=$((i + 1))
-done
+polled_or_ended() {
+    if [ -n "$requests" ] && grep -q "cmd=303" "$requests" 2>/dev/null; then polled=1; return 0; fi
+    if [ -z "$requests" ] && grep -q "Login url=" "$tmp/a/log.log" 2>/dev/null; then polled=1; return 0; fi
+    ! kill -0 "$pid" 2>/dev/null
+}
+wait_for 120 polled_or_ended
 # SIGTERM (the desktop's logout, kill) quits without questions: the logout (302) reaches
 # the server and the program is gone soon. The console's own limit is the 2-second forced
 # close (about 1 s end to end on an idle machine; bench/measure_console.py --quit measures
@@ -79,8 +90,8 @@ termMs=$(( ($(date +%s%N) - termAt) / 1000000 ))
 # Sixty seconds, longer by the build's wait scale (the sanitizers slow the program down).
 [ "$termMs" -le $((60000 * ${VELQUIN_TEST_WAIT_SCALE:-1})) ] || fail "SIGTERM took $termMs ms to end the program"
 if [ -n "$requests" ]; then
-    sleep 0.3  # the server writes its log every 100 ms
-    grep -q "cmd=302" "$requests" || fail "no logout (302) reached the server on SIGTERM: $(cat "$requests")"
+    # The server writes its log every 100 ms.
+    wait_for 5 grep -q "cmd=302" "$requests" || fail "no logout (302) reached the server on SIGTERM: $(cat "$requests")"
 fi
 ini="$tmp/a/Config.ini"
 grep -q "^CorpIDs.0=e2ecorp" "$ini" || fail "company not remembered: $(cat "$ini")"
@@ -105,7 +116,7 @@ fi
 # 2. A protocol URL without an operator: the incomplete-information message, no login request.
 setup_folder "$tmp/b"
 [ -n "$requests" ] && before=$(grep -c "cmd=301" "$requests")
-timeout 60 "$tmp/b/velquin" "VELQUIN://companyID=e2ecorp" >"$tmp/out2" 2>&1
+timeout $((60 * scale)) "$tmp/b/velquin" "VELQUIN://companyID=e2ecorp" >"$tmp/out2" 2>&1
 code=$?
 [ "$code" = 0 ] || fail "exit code $code without an operator"
 grep -q "信息不完整，登录失败!" "$tmp/out2" || fail "no incomplete-information message: $(cat "$tmp/out2")"
@@ -115,7 +126,7 @@ grep -q "Login url=" "$tmp/b/log.log" && fail "a login was sent without an opera
 # 3. A link that cannot be trusted: refused with its reason; nobody is at the screen, so
 #    the ordinary window that follows is closed.
 setup_folder "$tmp/c"
-timeout 60 "$tmp/c/velquin" "velquin://operatorID=a/operatorID=b/companyID=c" >"$tmp/out3" 2>&1
+timeout $((60 * scale)) "$tmp/c/velquin" "velquin://operatorID=a/operatorID=b/companyID=c" >"$tmp/out3" 2>&1
 code=$?
 [ "$code" = 0 ] || fail "exit code $code for a refused link"
 grep -q "登录链接中的项目重复: operatorID" "$tmp/out3" || fail "no reason for the refused link: $(cat "$tmp/out3")"

@@ -19,25 +19,36 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
+# Waits are limits, not delays: each loop ends as soon as what it waits for is there, and its
+# limit grows with the build's wait scale (the sanitizers, a loaded machine).
+scale=${VELQUIN_TEST_WAIT_SCALE:-1}
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false when SECONDS x scale passed.
+wait_for() {
+    limit=$(($1 * scale * 10))
+    shift
+    n=0
+    until "$@"; do
+        [ $n -ge $limit ] && return 1
+        sleep 0.1
+        n=$((n + 1))
+    done
+}
 
 command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
 display=":$((200 + $$ % 200))"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 pids="$pids $!"
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
-i=0
-while ! xdpyinfo >/dev/null 2>&1 && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "the X server did not start: $(cat "$tmp/xvfb.log")"
 
 "$sim" --port 0 --scenario --time-scale 10 --log "$tmp/requests.log" >"$tmp/sim.out" 2>&1 &
 pids="$pids $!"
 url=""
-i=0
-while [ -z "$url" ] && [ $i -lt 100 ]; do
-    sleep 0.1
+server_up() {
     url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
-    i=$((i + 1))
-done
-[ -n "$url" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+    [ -n "$url" ]
+}
+wait_for 10 server_up || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
 
 mkdir -p "$tmp/c/Data/Chat"
 cp "$exe" "$tmp/c/velquin"
@@ -47,15 +58,17 @@ printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex
 pid=$!
 
 # The scenario plays: polls go on after the first batches, and the window asked for the
-# visitor-information address and the plug-in list as it was created.
-i=0
-while [ $i -lt 300 ]; do
-    polls=$(cat "$tmp/requests.log" 2>/dev/null | grep -c "cmd=303")
-    [ "$polls" -ge 8 ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-    i=$((i + 1))
-done
+# visitor-information address and the plug-in list as it was created. The login alone (the
+# link's 2-second delay, the web engine's start) takes a sanitized console on two busy
+# cores well over half a minute; the wait ends at the eighth poll.
+polls=0
+played() {
+    polls=$(grep -c "cmd=303" "$tmp/requests.log" 2>/dev/null)
+    [ "${polls:-0}" -ge 8 ] && return 0
+    # A console that ended by itself has nothing more to show.
+    ! kill -0 "$pid" 2>/dev/null
+}
+wait_for 120 played
 [ "${polls:-0}" -ge 8 ] || fail "the scenario did not play ($polls polls): $(cat "$tmp/out")"
 grep -q "cmd=345" "$tmp/requests.log" || fail "the main window did not ask for the visitor-information page"
 grep -q "/plugins/toolButtons.xml" "$tmp/requests.log" || fail "the plug-in list was not read"
@@ -65,6 +78,6 @@ kill -TERM "$pid"
 wait "$pid"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(cat "$tmp/out")"
-sleep 0.3  # the server writes its log every 100 ms
-grep -q "cmd=302" "$tmp/requests.log" || fail "SIGTERM ended the console without a logout"
+# The server writes its log every 100 ms.
+wait_for 5 grep -q "cmd=302" "$tmp/requests.log" || fail "SIGTERM ended the console without a logout"
 echo "scenario end to end: all checks passed"
