@@ -22,6 +22,7 @@
 #include "session/TypingPreview.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 
@@ -74,7 +75,7 @@ void BusinessAgent::Apply(MonitorMsg& m) {
                 if (!chater || !chater->CurChat) continue;
                 chater->CurChat->AddLine(tm, ChattingActivity::kPlain, 0,
                                          "<font size='3' color='#ff8833'>对客服 " +
-                                             HtmlEscape(op->Name) + " 的监控开始于" +
+                                             ShownNameHtml(op->Name) + " 的监控开始于" +
                                              ServerTimeText(tm) + "</font>");
                 SetVisitorState(chater, 14);
             }
@@ -268,7 +269,7 @@ void BusinessAgent::Apply(InviteJoinMsg& m) {
     // Asked without waiting: messages go on arriving while the box is open, and may take
     // the visitor or the operator away before the answer comes.
     Platform::GetDialogs().Ask(
-        "是否接受 " + op->Name + "的邀请，加入协同对话？", "Tarvo在线客服平台通知",
+        "是否接受 " + ShownName(op->Name) + "的邀请，加入协同对话？", "Tarvo在线客服平台通知",
         Platform::Box::kYesNo | Platform::Box::kIconQuestion,
         [life = std::weak_ptr<char>(life_), this, vid = m.vid, oid = m.oid](int button) {
             if (life.lock()) AnswerJoinInvitation(vid, oid, button);

@@ -17,6 +17,7 @@
 #include "session/ChatFrameLines.h"
 #include "util/HtmlSafe.h"
 #include "util/Loger.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 
@@ -271,7 +272,7 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     }
     if (op.Monitored) {
         visitor->CurChat->AddLine(tm, ChattingActivity::kPlain, 0,
-                                  kOrange + ("对客服 " + HtmlEscape(op.Name)) + " 的监控开始于" +
+                                  kOrange + ("对客服 " + ShownNameHtml(op.Name)) + " 的监控开始于" +
                                       ServerTimeText(tm) + "</font>");
         SetVisitorState(visitor, 14);
     } else {

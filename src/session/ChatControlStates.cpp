@@ -6,6 +6,7 @@
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "session/Visitor.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -119,8 +120,8 @@ ChatControlStates ComputeChatControlStates(const ChatControlInput& in) {
     if (!in.marketingType.empty() && (s == 2 || s == 18 || s == 19 || s == 20)) {
         out.businessHint = in.kind == 1;
         if (in.kind == 1)
-            out.businessHintText = "姓名:" + in.displayName + "  登录名:" + in.loginName +
-                                   "  用户类型:" + in.userType +
+            out.businessHintText = "姓名:" + ShownName(in.displayName) +
+                                   "  登录名:" + in.loginName + "  用户类型:" + in.userType +
                                    "  主动营销类型:" + in.marketingType;
     }
 

@@ -7,6 +7,7 @@
 #include "platform/RemoteHelpLauncher.h"
 #include "session/BusinessAgent.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -62,7 +63,7 @@ DecisionOutcome ClickDecisionLink(BusinessAgent& agent, const std::string& token
                 if (l.Token == token) line = &item;
         if (!line) return DecisionOutcome::Ignored;
     }
-    const std::string name = HtmlEscape(visitor->GetDisplayName());
+    const std::string name = ShownNameHtml(visitor->GetDisplayName());
     std::string text;
     std::string note;
     if (link.LinkKind == DecisionLink::Kind::FileCancel) {

@@ -6,6 +6,7 @@
 #include "session/SessionLists.h"
 #include "session/Visitor.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin::EvaluationRules {
 namespace {
@@ -39,8 +40,9 @@ bool SubmitAllowed(int edition, std::string_view subjectText, std::string_view c
 }
 
 std::string PanelCaption(const Visitor& visitor) {
-    const std::string name = "<P align=\"center\">访客" + HtmlEscape(visitor.GetDisplayName()) +
-                             "[记录ID:" + HtmlEscape(visitor.GetRecordID()) + "]</P>";
+    const std::string name =
+        "<P align=\"center\">访客" + ShownNameHtml(visitor.GetDisplayName()) +
+        "[记录ID:" + HtmlEscape(WithoutDirectionControls(visitor.GetRecordID())) + "]</P>";
     if (!visitor.Evaluated) return name;
     std::string mark = "[已评估]";
     if (visitor.ChatGrade == kInvalidGrade) mark += "-[无效对话]";

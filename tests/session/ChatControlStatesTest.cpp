@@ -230,6 +230,11 @@ TEST(ChatControlStates, InstantTypingHintCoBrowseAndSubjects) {
     EXPECT_EQ(s.coBrowseCaption, "关闭协同");
     EXPECT_EQ(s.businessHint, true);
     EXPECT_EQ(s.businessHintText, "姓名:张  登录名:zhang  用户类型:VIP  主动营销类型:回访");
+    // A name with a direction override cannot turn the rest of the hint.
+    in.displayName = "\u202E张";
+    EXPECT_EQ(ComputeChatControlStates(in).businessHintText,
+              "姓名:\uFFFD张  登录名:zhang  用户类型:VIP  主动营销类型:回访");
+    in.displayName = "张";
     // Not my chat: the subject panel waits.
     EXPECT_FALSE(s.subjectPanelUsable);
     in.chatOperatorId = "me";

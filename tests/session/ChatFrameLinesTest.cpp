@@ -1,7 +1,7 @@
 // The console's lines that frame a visitor chat and name its people (start, end, question
-// type, the heading and close of handed-over lines) and the SMS lines: the name a chat
-// starts with is the name it ends with, and no name or text turns the direction of what
-// follows it.
+// type, the heading and close of handed-over lines), the notice lines that name them
+// (monitoring, files, remote help) and the SMS lines: the name a chat starts with is the
+// name it ends with, and no name or text turns the direction of what follows it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +10,13 @@
 
 #include "config/ConfigModule.h"
 #include "crm/RecordSessionView.h"
+#include "platform/Dialogs.h"
 #include "platform/Gbk.h"
+#include "platform/RemoteHelpLauncher.h"
+#include "protocol/up/LMUpResponse.h"
+#include "protocol/up/MonitorOperator.h"
 #include "session/BusinessAgent.h"
+#include "session/ChatDecisions.h"
 #include "session/PhoneVisitor.h"
 #include "session/SessionTestSupport.h"
 
@@ -246,6 +251,126 @@ TEST_F(ChatFrameLines, NamesAndSmsTextsCannotTurnTheLinesAfterThem) {
                   std::string::npos)
             << page;
         EXPECT_EQ(DirectionLeak(page), "");
+    }
+}
+
+// Names of visitors and colleagues in the notice lines of a chat (a colleague's monitoring
+// starting and ending, a visitor's file and its cancelling, a colleague's file, a visitor's
+// remote-help offer) and in the question to join a colleague's chat: each stands as the
+// shown name, so nothing in it turns what follows, and a file name in such a line loses its
+// direction controls too.
+TEST_F(ChatFrameLines, NamesInNoticeLinesCannotTurnTheLinesAfterThem) {
+    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters
+    const std::string longShown = "abcdefghijklmnop\xE2\x80\xA6z0123456789ABCD";
+    const std::string rlm = "\xE2\x80\x8F";  // RIGHT-TO-LEFT MARK
+    struct Case {
+        std::string name;   // as the messages carry it
+        std::string plain;  // as a question box shows it
+        std::string html;   // as a chat line holds it
+    };
+    const Case cases[] = {
+        {"\xE2\x80\xAE"
+         "evil",
+         std::string(kReplacement) + "evil", std::string(kReplacement) + "evil"},  // RLO
+        {"a\xE2\x81\xA6"
+         "b\xE2\x81\xA9",
+         "a" + std::string(kReplacement) + "b" + std::string(kReplacement),
+         "a" + std::string(kReplacement) + "b" + std::string(kReplacement)},  // LRI ... PDI
+        {"x\xE2\x81\xA7"
+         "y\xE2\x81\xA8",
+         "x" + std::string(kReplacement) + "y" + std::string(kReplacement),
+         "x" + std::string(kReplacement) + "y" + std::string(kReplacement)},  // RLI, FSI
+        {"ab" + rlm, std::string(kFsi) + "ab" + rlm + std::string(kPdi),
+         std::string(kFsi) + "ab" + rlm + std::string(kPdi)},  // a mark: isolated
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D<b>",
+         std::string(kFsi) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D<b>" + std::string(kPdi),
+         std::string(kFsi) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D&lt;b&gt;" + std::string(kPdi)},
+        {longName, longShown, "<span title=\"" + longName + "\">" + longShown + "</span>"},
+    };
+    // A file name that would read backwards after its override.
+    const std::string file =
+        "\xE2\x80\xAE"
+        "cod.exe";
+    const std::string fileShown = "\"" + std::string(kReplacement) + "cod.exe\"";
+    Platform::RecordingRemoteHelpLauncher launcher;
+    ScopedRecordingDialogs dialogs;
+    clock->now = 1700000000000;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plain);
+        const std::string k = std::to_string(++n);
+        Velquin::Operator* colleague = MakeOperator("o" + k, 1);
+        colleague->Name = c.name;
+        // A chat of the colleague: the first monitored line marks it.
+        Feed(R"(<r><m tp="802" tm="1700000000000" vid="w)" + k + R"(" vtp="2" vna=")" + c.name +
+             R"(" oid="o)" + k + R"(" stm="1700000000000"/>)" +
+             R"(<m tp="814" tm="1700000000000" fid="w)" + k + R"(" ftp="2" tid="o)" + k +
+             R"(" ttp="4">first</m></r>)");
+        Visitor* watched = agent->FindVisitor("w" + k);
+        ASSERT_NE(watched, nullptr);
+        const std::string started = "<font size='3' color='#ff8833'>对客服 " + c.html +
+                                    " 的监控开始于2023-11-15 06:13</font>";
+        ASSERT_FALSE(Lines(watched->CurChat).empty());
+        EXPECT_EQ(Lines(watched->CurChat).front(), started);
+        // A chat the monitored colleague starts now.
+        Feed(R"(<r><m tp="802" tm="1700000000000" vid="x)" + k + R"(" vtp="2" oid="o)" + k +
+             R"(" stm="1700000000000"/></r>)");
+        Visitor* later = agent->FindVisitor("x" + k);
+        ASSERT_NE(later, nullptr);
+        ASSERT_FALSE(Lines(later->CurChat).empty());
+        EXPECT_EQ(Lines(later->CurChat).front(), started);
+        // The end of the monitoring, on the server's answer to my command.
+        agent->LMUpResponseHander(std::make_unique<Velquin::LMUpResponse>(
+            std::make_unique<Velquin::MonitorOperator>("o" + k, false), 1));
+        EXPECT_EQ(Lines(watched->CurChat).back(), "<font size='3' color='#ff8833'>对客服 " +
+                                                      c.html +
+                                                      " 的监控结束于2023-11-15 06:13</font>");
+        // A file from the colleague.
+        Feed(R"(<r><m tp="835" tm="1" fsz="10" act="0" ptp="4" pid="o)" + k + R"(" fna=")" + file +
+             R"(" furl="http://f/a.zip"/></r>)");
+        ASSERT_FALSE(agent->OperatorChat->Items.empty());
+        const std::string fromColleague = agent->OperatorChat->Items.back().Text;
+        EXPECT_NE(fromColleague.find("<font size='3' color='#999999'>客服" + c.html +
+                                     "给您传送了一个文件"),
+                  std::string::npos)
+            << fromColleague;
+        EXPECT_NE(fromColleague.find(fileShown), std::string::npos) << fromColleague;
+        // A file from a visitor chatting with me, then cancelled; then its remote-help offer.
+        StartChat("v" + k, c.name);
+        Visitor* mine = agent->FindVisitor("v" + k);
+        ASSERT_NE(mine, nullptr);
+        Feed(R"(<r><m tp="835" tm="2" fsz="10" act="0" ptp="2" pid="v)" + k + R"(" fna=")" + file +
+             R"(" furl="http://f/a.zip"/></r>)");
+        const Velquin::ChattingActivity::ChattingItem& fileLine = mine->CurChat->Items.back();
+        EXPECT_EQ(fileLine.Text.rfind(
+                      "<font size='3' color='#999999'>访客" + c.html + "给您传送了一个文件", 0),
+                  0u)
+            << fileLine.Text;
+        EXPECT_NE(fileLine.Text.find(fileShown), std::string::npos) << fileLine.Text;
+        ASSERT_FALSE(fileLine.Links.empty());
+        const std::string token = fileLine.Links.back().Token;
+        agent->SetCurVisitor(mine);
+        EXPECT_EQ(Velquin::ClickDecisionLink(*agent, token, launcher, folder->Path()),
+                  Velquin::DecisionOutcome::Done);
+        EXPECT_EQ(Lines(mine->CurChat).back(), "<font size='3' color='#999999'>访客 " + c.html +
+                                                   " 给您传送的文件" + fileShown + "已取消</font>");
+        agent->ProcessRemoteForOperator("v" + k, 2);
+        EXPECT_EQ(
+            Lines(mine->CurChat)
+                .back()
+                .rfind("<font size='3' color='#000000'>访客 " + c.html + " 邀请您连接至其计算机",
+                       0),
+            0u)
+            << Lines(mine->CurChat).back();
+        for (Visitor* v : {watched, later, mine})
+            for (const std::string& line : Lines(v->CurChat))
+                EXPECT_EQ(DirectionLeak(line), "") << line;
+        EXPECT_EQ(DirectionLeak(fromColleague), "") << fromColleague;
+        // The colleague asks me into its chat.
+        Feed(R"(<r><m tp="855" tm="3" vid="v)" + k + R"(" oid="o)" + k + R"("/></r>)");
+        ASSERT_FALSE(dialogs->asked.empty());
+        EXPECT_EQ(dialogs->asked.back().text, "是否接受 " + c.plain + "的邀请，加入协同对话？");
+        dialogs->AnswerNext(Platform::Box::kIdNo);
     }
 }
 

@@ -77,6 +77,23 @@ TEST_F(NavigationLines, ByKind) {
     }
 }
 
+// Names from the server stay on their line of the combo and cannot turn the text after
+// them: a line break becomes a blank, a direction control the replacement mark.
+TEST_F(NavigationLines, NamesStayOnTheirLineAndCannotTurnIt) {
+    Operator* op = MakeOperator("7");
+    op->Name = "B\u2067ob";
+    Visitor* visitor = MakeVisitor("V1", 5);
+    visitor->SetCardName("\u202EAnn\r\nX");
+    OpenChat(*visitor, op);
+    TNavigationList transfers(TNavigationList::kTransfers);
+    transfers.AddOrUpdateVisitor(visitor);
+    EXPECT_EQ(transfers.GetSummary(),
+              "未处理的对话传送请求(1个)\r\n访客 \uFFFDAnn  X 与 B\uFFFDob\r\n");
+    TNavigationList requesting(TNavigationList::kRequesting);
+    requesting.AddOrUpdateVisitor(visitor);
+    EXPECT_EQ(requesting.Lines(), Strings{"访客 \uFFFDAnn  X 请求对话"});
+}
+
 TEST(TNavigationList, UpdatesRemovalsAndSummary) {
     auto visitor = std::make_shared<Visitor>("V1");
     TNavigationList chatting(TNavigationList::kChattingWithMe);

@@ -660,6 +660,61 @@ TEST_F(ChatOperationsTest, NoticesComposeTheirTexts) {
     EXPECT_EQ(v->NewMessageCount, 0);
 }
 
+// Names from the server in the notices and in the questions before an operation on a
+// colleague's chat stand as shown names: on one line, their direction controls neutralised
+// and a right-to-left name isolated, so the rest of each text reads in order.
+TEST_F(ChatOperationsTest, NamesInNoticesAndQuestionsCannotTurnTheTextAfterThem) {
+    me_->Permissions.Set(PermissionFlags::kCloseOperators);
+    struct Case {
+        std::string name;   // as the server sent it
+        std::string shown;  // as the texts show it
+    };
+    const Case cases[] = {
+        {"\u202Eevil", "\uFFFDevil"},                  // RLO
+        {"a\u2066b\u2069\nc", "a\uFFFDb\uFFFD c"},     // LRI ... PDI, a line break
+        {"x\u2067y\u2068z", "x\uFFFDy\uFFFDz"},        // RLI, FSI
+        {"ab\u200F", "\u2068ab\u200F\u2069"},          // RLM: isolated
+        {"\u05E9\u05DC", "\u2068\u05E9\u05DC\u2069"},  // Hebrew: isolated
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD",   // elided
+         "abcdefghijklmnop\u2026z0123456789ABCD"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string k = std::to_string(++n);
+        Operator* op = AddOperator("o" + k, c.name, 4);
+        op->Status = Operator::kStatusOnline;
+        Visitor* v = Current("v" + k, 3, op);
+        v->SetCardName(c.name);
+        agent_->Events().CurVisitorStateChanged.Raise();
+        services_.notices.clear();
+        auto& e = agent_->Events();
+        e.OperatorTransferChatToMe.Raise(op, v, "r");
+        e.VisitorChattingWithOthers.Raise(v, op);
+        e.EndCoBrowser.Raise(v, 1);
+        e.MonitoringOperator.Raise(op);
+        e.VisitorSendMsgToMe.Raise(v, "hi", 0);
+        EXPECT_EQ(services_.notices,
+                  (std::vector<std::string>{
+                      "0|客服 " + c.shown + "|转接对话理由:r|v" + k,
+                      "5|访客 " + c.shown + " 开始与客服 " + c.shown + " 对话。||",
+                      "6|访客 " + c.shown + "关闭了协同浏览。||",
+                      "8|客服 " + c.shown + " 处于被监控状态。||",
+                      "11|访客 " + c.shown + "|hi|v" + k,
+                  }));
+        dialogs_->asked.clear();
+        Trigger("ToolButton_InsertChatting");
+        Trigger("ToolButton_CloseOperator");
+        std::vector<std::string> asked;
+        for (const auto& question : dialogs_->asked) asked.push_back(question.text);
+        EXPECT_EQ(asked, (std::vector<std::string>{
+                             "确定要插入客服\"" + c.shown + "\"与访客\"" + c.shown + "\"的对话吗?",
+                             "确定要关闭客服\"" + c.shown + "\"吗？",
+                         }));
+        while (dialogs_->Waiting()) dialogs_->AnswerNext(Box::kIdCancel);
+    }
+}
+
 TEST_F(ChatOperationsTest, ASystemNoticeWindowOpensOnlyAfterTheDispatch) {
     agent_->Events().Info.Raise(0, "服务器将于今晚升级");
     EXPECT_EQ(pane_->findChild<QWidget*>("SystemNotice"), nullptr)

@@ -161,11 +161,13 @@ TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     pane_->Timer_MsgNotifyTimer();
     EXPECT_EQ(Caption(bar->tabText(2)), "【2】v2");
     EXPECT_EQ(bar->accessibleTabName(2).toStdString(), "v2");
-    // A name with a direction override and a line break stays on one line, isolated.
+    // A name with a direction override and a line break stays on one line, isolated, its
+    // override neutralised in the caption and in what a screen reader reads.
     v2->SetCardName("\u202Eevil\nname");
     v2->NewMessageCount = 0;
     pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(Caption(bar->tabText(2)), "\u202Eevil name");
+    EXPECT_EQ(Caption(bar->tabText(2)), "\uFFFDevil name");
+    EXPECT_EQ(bar->accessibleTabName(2).toStdString(), "\uFFFDevil name");
     // Picking its tab makes it current.
     bar->setCurrentIndex(2);
     EXPECT_EQ(agent_->GetCurVisitor(), v2);

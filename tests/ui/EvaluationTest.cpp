@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QWindow>
 
@@ -313,6 +314,87 @@ TEST_F(EvaluationTest, QueueComboOpensTheChosenRecordOrSaysItIsSwitchedOff) {
     Window()->close();
     center->OnWaitForEvalueComingImpl(Wait("v1", "r3"), 1, false);
     EXPECT_FALSE(Window()->isVisible());
+}
+
+// A visitor's name (or an SMS visitor's number) from the server in the window's title, the
+// queue combo's line and the panel's caption: shown on one line, its direction controls
+// neutralised and a right-to-left name isolated, so the rest of each reads in order; a name
+// shortened in the caption shows whole in its tooltip.
+TEST_F(EvaluationTest, NamesInTitlesAndCaptionsCannotTurnTheTextAfterThem) {
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), bad(QChar(0xFFFD));
+    const QString longName = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+    const QString longShown = QStringLiteral("abcdefghijklmnop\u2026z0123456789ABCD");
+    struct Case {
+        QString name;   // as the server sent it
+        QString shown;  // as a title shows it
+        QString html;   // as the caption holds it
+        QString full;   // as the caption's tooltip reads
+    };
+    const Case cases[] = {
+        {QStringLiteral("\u202Eevil"), bad + "evil", bad + "evil", bad + "evil"},  // RLO
+        {QStringLiteral("a\u2066b\u2067c\u2068d\u2069"),
+         "a" + bad + "b" + bad + "c" + bad + "d" + bad,
+         "a" + bad + "b" + bad + "c" + bad + "d" + bad,
+         "a" + bad + "b" + bad + "c" + bad + "d" + bad},  // the isolates
+        {QStringLiteral("x\u202Ay\u202Bz"), "x" + bad + "y" + bad + "z",
+         "x" + bad + "y" + bad + "z", "x" + bad + "y" + bad + "z"},  // LRE, RLE
+        {QStringLiteral("ab\u200F"), fsi + QStringLiteral("ab\u200F") + pdi,
+         fsi + QStringLiteral("ab\u200F") + pdi, fsi + QStringLiteral("ab\u200F") + pdi},  // RLM
+        {QStringLiteral("\u05E9\u05DC<b>"), fsi + QStringLiteral("\u05E9\u05DC<b>") + pdi,
+         fsi + QStringLiteral("\u05E9\u05DC&lt;b&gt;") + pdi,
+         fsi + QStringLiteral("\u05E9\u05DC<b>") + pdi},  // Hebrew, with markup
+        {longName, longShown, "<span title=\"" + longName + "\">" + longShown + "</span>",
+         longName},
+    };
+    // Why `text` lets a direction control act past where it stands; "" when none.
+    auto leak = [](const QString& text) -> std::string {
+        int open = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x202A && u <= 0x202E) return "embedding or override";
+            if (u == 0x2066 || u == 0x2067) return "LRI or RLI";
+            if (u == 0x2068) ++open;
+            if (u == 0x2069 && --open < 0) return "PDI without FSI";
+        }
+        return open == 0 ? "" : "FSI left open";
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const std::string k = std::to_string(++n);
+        const std::string name = c.name.toStdString();
+        Visitor* v = agent->AddVisitor("n" + k);
+        v->SetCardName(name);
+        v->SetRecordID("r" + k);
+        TWaitForEvalue* web =
+            agent->WaitingEvaluations.Add("n" + k, "r" + k, "ck", name, "", 5, "", "", false);
+        TWaitForEvalue* sms =
+            agent->WaitingEvaluations.Add(name, "s" + k, name, name, "", 5, "", "", true);
+        Window()->ShowEvaluation(web);
+        const QString webTitle = Window()->windowTitle();
+        EXPECT_EQ(webTitle, QStringLiteral("对访客") + c.shown +
+                                QString::fromStdString("[记录ID:r" + k + "]进行对话评估"));
+        EXPECT_EQ(Window()->accessibleName(), webTitle);
+        Window()->ShowEvaluation(sms);
+        const QString smsTitle = Window()->windowTitle();
+        EXPECT_EQ(smsTitle, QStringLiteral("评估与手机用户[") + c.shown +
+                                QStringLiteral("]的对话(短信对话)"));
+        center->UpdateWaitForEvalueCombo(nullptr);
+        const QString line = combo->itemText(combo->count() - 2);
+        EXPECT_EQ(line, QStringLiteral("评估与访客[") + c.shown +
+                            QString::fromStdString("(r" + k + ")]的对话"));
+        agent->SetCurVisitor(v);
+        center->Panel()->OpenForCurrentVisitor();
+        QLabel* caption = center->Panel()->Caption();
+        EXPECT_EQ(caption->text(), QStringLiteral("<P align=\"center\">访客") + c.html +
+                                       QString::fromStdString("[记录ID:r" + k + "]</P>"));
+        EXPECT_EQ(caption->accessibleName(),
+                  QStringLiteral("访客") + c.shown + QString::fromStdString("[记录ID:r" + k + "]"));
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(caption->toolTip()).toPlainText(), c.full);
+        for (const QString& text :
+             {webTitle, smsTitle, line, caption->text(), caption->accessibleName()})
+            EXPECT_EQ(leak(text), "") << text.toStdString();
+    }
 }
 
 TEST_F(EvaluationTest, DefaultSubjectIsTickedForRecordsWithoutSubjects) {

@@ -278,6 +278,33 @@ protected:
     std::unique_ptr<TSearchChatForm> dialog;
 };
 
+// The visitor's name in the title of either search: on one line, its direction controls
+// neutralised and a right-to-left name isolated, so the rest of the title reads in order.
+TEST_F(ChatSearchTest, TheVisitorsNameCannotTurnEitherSearchsTitle) {
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"\u202Eevil\n", "\uFFFDevil "},
+        {"a\u2066b\u2069", "a\uFFFDb\uFFFD"},
+        {"\u05E9\u05DC", "\u2068\u05E9\u05DC\u2069"},
+        {"ab\u200F", "\u2068ab\u200F\u2069"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", "abcdefghijklmnop\u2026z0123456789ABCD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TSearchChatForm chats(manager);
+        chats.SetVisitor("v1", c.name, "ck1", "1.2.3.4");
+        chats.show();
+        EXPECT_EQ(chats.windowTitle().toStdString(),
+                  "查找并添加对话到访客 " + c.shown + " 的历史对话列表中");
+        TSearchCardForm cards(manager, [] { return Strings{}; });
+        cards.SetVisitor(0, "v1", c.name, "ck1", "1.2.3.4");
+        cards.show();
+        EXPECT_EQ(cards.windowTitle().toStdString(), "选择名片并赋予给访客 " + c.shown);
+    }
+}
+
 TEST_F(ChatSearchTest, RecommendedChatsArePagedFetchedPerRowAndAddedOnlyOnceAllArrived) {
     dialog->show();
     EXPECT_EQ(dialog->windowTitle().toStdString(), "查找并添加对话到访客 张三 的历史对话列表中");

@@ -657,6 +657,13 @@ TEST_F(VisitorListPanelTest, ImportantFlagOnceAndBusinessHint) {
     agent_->Events().TrustfulVisitorChanged.Raise(&record);
     EXPECT_EQ(pane_.calls,
               (Ids{"refresh", "hint 姓名:王五  登录名:w5  用户类型:VIP  主动营销类型:宽带续费"}));
+    // A name with a direction override cannot turn the rest of the hint.
+    v->TrustedName = "\u202E王五";
+    pane_.calls.clear();
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    EXPECT_EQ(pane_.calls, (Ids{"refresh",
+                                "hint 姓名:\uFFFD王五  登录名:w5  用户类型:VIP  "
+                                "主动营销类型:宽带续费"}));
     agent_->SetVisitorState(v, 3);
     pane_.calls.clear();
     agent_->Events().TrustfulVisitorChanged.Raise(&record);

@@ -19,12 +19,19 @@
 #include "ui/frame/MainWindowServices.h"
 #include "util/HtmlHelpers.h"
 #include "util/HtmlSafe.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
+// Names as notices show them: on one line, their direction controls neutralised, long ones
+// shortened.
 std::string NameOf(const Operator* op) {
-    return op ? op->Name : std::string();
+    return op ? ShownName(op->Name) : std::string();
+}
+
+std::string NameOf(const Visitor& visitor) {
+    return ShownName(visitor.GetDisplayName());
 }
 
 bool ContainsNoCase(const std::string& text, std::string_view needle) {
@@ -91,7 +98,7 @@ void ChatNotices::OnOperatorTransferChatToMeImpl(Operator* op, Visitor* visitor,
                                                  const std::string& reason) {
     if (!op || !visitor) return;
     FlashUnlessInFront();
-    Notify(0, "客服 " + op->Name, "转接对话理由:" + HtmlToText(reason), visitor->ID);
+    Notify(0, "客服 " + NameOf(op), "转接对话理由:" + HtmlToText(reason), visitor->ID);
 }
 
 void ChatNotices::OnMyTransferRefusedImpl(Visitor* visitor, const std::string& reason) {
@@ -101,12 +108,12 @@ void ChatNotices::OnMyTransferRefusedImpl(Visitor* visitor, const std::string& r
 
 void ChatNotices::OnMyInviteRefusedImpl(Visitor* visitor) {
     if (!visitor) return;
-    Notify(2, "访客 " + visitor->GetDisplayName() + " 拒绝了您的邀请。");
+    Notify(2, "访客 " + NameOf(*visitor) + " 拒绝了您的邀请。");
 }
 
 void ChatNotices::OnVisitorVisitingWebImpl(Visitor* visitor) {
     if (!visitor) return;
-    Notify(3, "   访客 " + visitor->GetDisplayName() + " 进入网站。");
+    Notify(3, "   访客 " + NameOf(*visitor) + " 进入网站。");
 }
 
 void ChatNotices::OnVisitorChattingWithMeImpl(Visitor* visitor) {
@@ -125,46 +132,46 @@ void ChatNotices::OnVisitorChattingWithMeImpl(Visitor* visitor) {
         visitor->UnansweredSince = -1;
     }
     FlashUnlessInFront();
-    Notify(4, "访客 " + visitor->GetDisplayName() + " 开始与您对话。");
+    Notify(4, "访客 " + NameOf(*visitor) + " 开始与您对话。");
     services_.DelBalloonMsg("7", 7);
 }
 
 void ChatNotices::OnVisitorChattingWithOthersImpl(Visitor* visitor, Operator* op) {
     if (!visitor) return;
-    Notify(5, "访客 " + visitor->GetDisplayName() + " 开始与客服 " + NameOf(op) + " 对话。");
+    Notify(5, "访客 " + NameOf(*visitor) + " 开始与客服 " + NameOf(op) + " 对话。");
     services_.DelBalloonMsg(visitor->ID, 7);
     services_.DelBalloonMsg("7", 7);
 }
 
 void ChatNotices::OnVisitorOfflineImpl(Visitor* visitor) {
     if (!visitor) return;
-    Notify(6, "访客 " + visitor->GetDisplayName() + " 离线了。");
+    Notify(6, "访客 " + NameOf(*visitor) + " 离线了。");
 }
 
 void ChatNotices::OnEndCoBrowserImpl(Visitor* visitor, int result) {
     if (!visitor) return;
-    if (result == 0) Notify(6, "访客 " + visitor->GetDisplayName() + "拒绝了协同浏览。");
-    if (result == 1) Notify(6, "访客 " + visitor->GetDisplayName() + "关闭了协同浏览。");
+    if (result == 0) Notify(6, "访客 " + NameOf(*visitor) + "拒绝了协同浏览。");
+    if (result == 1) Notify(6, "访客 " + NameOf(*visitor) + "关闭了协同浏览。");
 }
 
 void ChatNotices::OnVisitorWaitForChattingImpl(Visitor* visitor) {
     if (!visitor) return;
-    Notify(7, "访客: " + visitor->GetDisplayName() + " 请求对话。", "7");
+    Notify(7, "访客: " + NameOf(*visitor) + " 请求对话。", "7");
 }
 
 void ChatNotices::OnMonitoringOperatorImpl(Operator* op) {
     if (!op) return;
-    Notify(8, "客服 " + op->Name + " 处于被监控状态。");
+    Notify(8, "客服 " + NameOf(op) + " 处于被监控状态。");
 }
 
 void ChatNotices::OnUnMonitoringOperatorImpl(Operator* op) {
     if (!op) return;
-    Notify(9, "对客服 " + op->Name + " 的监控被取消。");
+    Notify(9, "对客服 " + NameOf(op) + " 的监控被取消。");
 }
 
 void ChatNotices::OnOPMClosedOperatorImpl(Operator* op) {
     if (!op) return;
-    Notify(10, "客服 " + op->Name + " 被管理员强行关闭。");
+    Notify(10, "客服 " + NameOf(op) + " 被管理员强行关闭。");
 }
 
 void ChatNotices::OnVisitorSendMsgToMeImpl(Visitor* visitor, const std::string& line, int flag) {
@@ -178,14 +185,13 @@ void ChatNotices::OnVisitorSendMsgToMeImpl(Visitor* visitor, const std::string& 
         return;
     }
     // A received file (17) keeps its number: the dispatcher files it by its text.
-    Notify(flag == 17 ? 17 : 11, "访客 " + visitor->GetDisplayName(), LineDetail(line),
-           visitor->ID);
+    Notify(flag == 17 ? 17 : 11, "访客 " + NameOf(*visitor), LineDetail(line), visitor->ID);
     services_.UpdateChatWithMeNavigation();
 }
 
 void ChatNotices::OnVisitorTracingInfoImpl(Visitor* visitor, const std::string& url) {
     if (!visitor || url.empty()) return;
-    Notify(12, "访客 " + visitor->GetDisplayName() + " 正在访问页面", url);
+    Notify(12, "访客 " + NameOf(*visitor) + " 正在访问页面", url);
 }
 
 void ChatNotices::OnSystemInfoImpl(int flag, const std::string& text) {

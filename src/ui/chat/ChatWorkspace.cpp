@@ -47,6 +47,7 @@
 #include "ui/util/SplitterMemory.h"
 #include "ui/remote/RemoteAssist.h"
 #include "util/Loger.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -84,13 +85,10 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-// A visitor's name as a tab shows it: on one line, and isolated from the direction of
-// the text around it, so a direction override inside the name stays inside it.
+// A visitor's name as a tab shows it: on one line, its direction controls neutralised, and
+// isolated from the direction of the text around it. The tab lays out and elides it.
 QString TabCaption(const std::string& name) {
-    QString text = QString::fromStdString(name);
-    for (QChar& c : text)
-        if (c.unicode() < 0x20) c = u' ';
-    return QChar(0x2068) + text + QChar(0x2069);
+    return QChar(0x2068) + QString::fromStdString(FullShownName(name)) + QChar(0x2069);
 }
 
 int64_t SteadyTickMs() {
@@ -451,7 +449,8 @@ void ChatWorkspace::SyncTabs() {
         }
         // A blinking tab still reads as its visitor.
         Visitor* v = agent_.FindVisitor(tab.visitorId);
-        tabBar_->setAccessibleTabName(i + 1, v ? QString::fromStdString(v->GetDisplayName()) : id);
+        tabBar_->setAccessibleTabName(
+            i + 1, v ? QString::fromStdString(FullShownName(v->GetDisplayName())) : id);
     }
     tabBar_->setCurrentIndex(tabs_.Active() + 1);
 }

@@ -20,6 +20,7 @@
 #include "ui/evaluation/EvaluationUi.h"
 #include "ui/evaluation/SubjectHelper.h"
 #include "ui/records/SubjectTreeView.h"
+#include "ui/util/NameText.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -157,6 +158,8 @@ void SubjectPanel::UpdateEvaluationCaption() {
     if (!v) return;
     const QString html = EvaluationUi::Q(EvaluationRules::PanelCaption(*v));
     caption_->setText(html);
+    // A name shortened in the caption shows whole in its tooltip.
+    caption_->setToolTip(NameToolTip(v->GetDisplayName()));
     caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
 }
 
@@ -213,6 +216,7 @@ void SubjectPanel::FollowCurrentVisitor(bool usable) {
     loading_ = false;
     const QString html = EvaluationUi::Q(EvaluationRules::PanelUnavailableCaption());
     caption_->setText(html);
+    caption_->setToolTip({});
     caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
 }
 

@@ -18,6 +18,7 @@
 #include "crm/TCRMManager.h"
 #include "ui/records/TranscriptPresenter.h"
 #include "ui/widgets/ChatView.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 
@@ -124,7 +125,8 @@ void TSearchChatForm::PrepareShow() {
     const QDate today = QDate::currentDate();
     toPicker_->setDate(today);
     fromPicker_->setDate(today.addDays(-1));
-    setWindowTitle(U("查找并添加对话到访客 ") + Q(visitorName_) + U(" 的历史对话列表中"));
+    setWindowTitle(U("查找并添加对话到访客 ") + Q(ShownName(visitorName_)) +
+                   U(" 的历史对话列表中"));
     // Wide enough for its caption (and the title bar's buttons), within the screen.
     int wanted = fontMetrics().horizontalAdvance(windowTitle()) + 160;
     if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());

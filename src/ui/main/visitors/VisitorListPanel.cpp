@@ -36,6 +36,7 @@
 #include "ui/main/visitors/VisitorGridDelegate.h"
 #include "ui/main/visitors/VisitorGridModel.h"
 #include "util/Loger.h"
+#include "util/ShownName.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -1101,9 +1102,10 @@ void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {
         services_->RefreshCrmPane();
         const int state = v->GetState();
         if (VisitorStates::TalksWithMe(state) && !v->Details().Business.empty())
-            services_->ShowBusinessHint(
-                "姓名:" + v->GetDisplayName() + "  登录名:" + v->Details().TrustedLoginName +
-                "  用户类型:" + v->Details().UserType + "  主动营销类型:" + v->Details().Business);
+            services_->ShowBusinessHint("姓名:" + ShownName(v->GetDisplayName()) +
+                                        "  登录名:" + v->Details().TrustedLoginName +
+                                        "  用户类型:" + v->Details().UserType +
+                                        "  主动营销类型:" + v->Details().Business);
     }
     if (v->Details().TrustLevel < agent_.TrustLevelThreshold) return;
     const int row = model_->RowOf(v->ID);
