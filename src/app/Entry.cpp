@@ -13,6 +13,7 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "app/SessionExit.h"
 #include "app/Startup.h"
 #include "config/GeneralConfig.h"
 #include "config/ServerConfig.h"
@@ -101,6 +102,8 @@ int WinMain(int, char**) {
             }
 
             SetBusinessAgent(std::make_unique<BusinessAgent>());
+            // An exit() from here on (the display lost) logs out and ends the process.
+            ArmSessionExit();
             const bool loggedIn = !QuitRequested() && RunLoginWindow();
             if (loggedIn && !QuitRequested()) {
                 const QPointer<QWidget> mainWindow = CreateMainWindows();

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "app/Entry.h"
+#include "app/SessionExit.h"
 #include "app/Startup.h"
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
@@ -94,5 +95,7 @@ int main(int argc, char** argv) {
     // One writing of Config.ini: the settings and the automatic replies together.
     AppConfig::ConfigModule::Unload();
     LogQuitStep("settings written");
+    // The normal end: an exit from here on takes its ordinary way.
+    DisarmSessionExit();
     return code;
 }

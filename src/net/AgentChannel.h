@@ -27,6 +27,9 @@ public:
     virtual void Deactivate() = 0;
     // Ends the channel's threads; does not wait.
     virtual void Stop() = 0;
+    // After Stop: true once the sending thread has ended, that is, once every command
+    // posted before Stop has been sent (or failed). A channel without threads has none.
+    virtual bool SendingEnded() const { return true; }
     // The factor of the receiving thread's poll pauses (0.5 in the tray, 1 when shown).
     virtual void SetPollRate(float rate) = 0;
     // The state shared with the channel's workers; null for a channel without threads.

@@ -172,6 +172,10 @@ void SRAgentController::Stop() {
     receiving_->Terminate();
 }
 
+bool SRAgentController::SendingEnded() const {
+    return !sending_ || !sending_->IsRunning();
+}
+
 void SRAgentController::OnConnectionStatus(const ConnectionStatus& status) {
     if (status.status == ConnectionStatus::kBad) ReloginStep();
 }

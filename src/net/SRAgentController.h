@@ -80,6 +80,7 @@ public:
     // after the commands posted before it), then the receiving thread is told to end.
     // Does not wait.
     void Stop() override;
+    bool SendingEnded() const override;
     // Passes the poll rate to the receiving thread.
     void SetPollRate(float rate) override;
 

@@ -35,8 +35,27 @@
 
 namespace Kestrum::Velquin {
 namespace {
-std::unique_ptr<BusinessAgent> g_agent;
+
+// The holder of the process's session object. It is made after the process-wide objects
+// the session object reaches (the log, the record manager, the default channel
+// environment, the record commands' session source), so at the process's end, exit()
+// included, it is destroyed before them and its destructor never reaches one already gone.
+struct AgentHolder {
+    AgentHolder() {
+        Log();
+        TCRMManager::GetInstance();
+        ChannelEnvironment::Default();
+        LMUpMessage2Base::GetSessionId();
+    }
+    std::unique_ptr<BusinessAgent> agent;
+};
+
+std::unique_ptr<BusinessAgent>& AgentSlot() {
+    static AgentHolder holder;
+    return holder.agent;
 }
+
+}  // namespace
 
 // The main session ID as the record commands read it from their thread: answers "" once
 // the session object is gone.
@@ -612,12 +631,12 @@ void BusinessAgent::FireReLoginTimes(int delayMs, int attempt) const {
 }
 
 BusinessAgent* GetBusinessAgent() {
-    return g_agent.get();
+    return AgentSlot().get();
 }
 
 void SetBusinessAgent(std::unique_ptr<BusinessAgent> agent) {
-    g_agent.reset();
-    g_agent = std::move(agent);
+    AgentSlot().reset();
+    AgentSlot() = std::move(agent);
 }
 
 }  // namespace Kestrum::Velquin

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -309,6 +310,12 @@ public:
     void DeactivateAgents();
     // Stops every channel's threads (the server forced the console to close).
     void TerminateAgents();
+    // The end of a process that exits under the session (its X display is gone): a logout
+    // goes to every channel with a session, every channel stops (no further poll), and the
+    // call waits up to `limit` for the sending threads to have sent what they held. No
+    // event is raised and no window is told, as the GUI may be unusable. True when every
+    // sending thread ended in time.
+    bool LogoutForExit(std::chrono::milliseconds limit);
     // Posts the reachability command (327) to every channel; each answers with 1129.
     void ActionConnectivityTest();
 

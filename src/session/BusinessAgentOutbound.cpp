@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <thread>
 
 #include "net/AgentChannel.h"
 #include "platform/Dialogs.h"
@@ -475,6 +476,26 @@ void BusinessAgent::ActionSetStatus(int32_t status, bool ask) {
 void BusinessAgent::ActionLogout() {
     OutboundScope scope(*this);
     PostToEvery([] { return std::make_unique<Logout>(); }, true);
+}
+
+bool BusinessAgent::LogoutForExit(std::chrono::milliseconds limit) {
+    const std::vector<AgentChannel*> channels = DistinctChannels();
+    for (AgentChannel* channel : channels) {
+        if (channel->GetSessionId().empty()) continue;  // never logged in
+        auto command = std::make_unique<Logout>();
+        command->SetServerUrl(channel->GetBaseUrl());
+        channel->PostCommand(std::move(command));
+    }
+    // Each sending thread ends after the logout posted before its stop; the poll ends now.
+    for (AgentChannel* channel : channels) channel->Stop();
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (std::all_of(channels.begin(), channels.end(),
+                        [](const AgentChannel* channel) { return channel->SendingEnded(); }))
+            return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // thread, and the own operator record of a successful login.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "config/ConfigModule.h"
 #include "net/ChannelEnvironment.h"
 #include "net/ChannelState.h"
@@ -331,4 +333,19 @@ TEST_F(BusinessAgentTest, KnowledgeBaseAnswerReplacesTheHeldOneAndIsReported) {
     EXPECT_EQ(seen[1].first, nullptr);
     EXPECT_FALSE(seen[1].second);
     EXPECT_NE(agent_->GetFAQLore(), nullptr) << "a failed query keeps the answer held";
+}
+
+// The process's session object is destroyed at the process's end, exit() included, before
+// the process-wide objects it reaches (the record manager's command thread): the process
+// ends with its code instead of reaching a manager already destroyed. A child process of
+// its own, as it ends.
+TEST(BusinessAgentExit, AnExitWithTheSessionObjectSetEndsWithItsCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
+            SetBusinessAgent(std::make_unique<BusinessAgent>());
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
 }

@@ -275,6 +275,29 @@ TEST_F(SessionModel, CachePrefixAndDefaults) {
     EXPECT_EQ(agent->GetOwnOperator()->Role, Operator::kRoleOperator);
 }
 
+// A process exiting under the session: one logout per channel with a session (none to a
+// channel that never logged in), every channel stopped, no event (no window may be
+// touched); the wait gives up on a sending thread that does not end in time.
+TEST_F(SessionModel, TheLogoutAtExitReachesEveryChannelWithASessionAndStopsThemAll) {
+    auto* second = Kestrum::Test::AddFakeChannel(*agent, "http://b.example/velquin");
+    agent->SetController("http://b-alias.example", second);  // one channel under two URLs
+    auto* unlogged = Kestrum::Test::AddFakeChannel(*agent, "http://c.example/velquin");
+    unlogged->SetSessionId("");
+    Kestrum::Test::EventRecorder events(agent->Events());
+
+    EXPECT_TRUE(agent->LogoutForExit(std::chrono::milliseconds(0)));
+    for (auto* fake : {channel, second}) {
+        EXPECT_EQ(fake->PostedCodes(), std::vector<int32_t>{302}) << fake->GetBaseUrl();
+        EXPECT_EQ(fake->posted.at(0)->GetServerUrl(), fake->GetBaseUrl());
+    }
+    EXPECT_TRUE(unlogged->posted.empty());
+    for (auto* fake : {channel, second, unlogged}) EXPECT_EQ(fake->stops, 1);
+    EXPECT_EQ(events.calls, std::vector<std::string>{});
+
+    second->sendingEnds = false;
+    EXPECT_FALSE(agent->LogoutForExit(std::chrono::milliseconds(0)));
+}
+
 TEST_F(SessionModel, ChannelOperationsReachEveryChannelOnce) {
     auto* second = Kestrum::Test::AddFakeChannel(*agent, "http://b.example/velquin");
     agent->SetController("http://b-alias.example", second);  // one channel under two URLs

@@ -37,6 +37,7 @@ public:
     void Activate() override { ++activations; }
     void Deactivate() override { ++deactivations; }
     void Stop() override { ++stops; }
+    bool SendingEnded() const override { return stops > 0 && sendingEnds; }
     void SetPollRate(float rate) override { pollRates.push_back(rate); }
 
     // The codes of the commands posted so far, in order.
@@ -51,7 +52,8 @@ public:
     int deactivations = 0;
     int stops = 0;
     std::vector<float> pollRates;
-    bool accepts = true;  // false: PostCommand fails
+    bool accepts = true;      // false: PostCommand fails
+    bool sendingEnds = true;  // false: a stop never ends the sending
 
 private:
     std::string baseUrl_;

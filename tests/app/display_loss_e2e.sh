@@ -1,0 +1,96 @@
+#!/bin/sh
+# End to end on an X display of its own: the built program logs in to the simulated chat
+# server with a "velquin:" link and polls; then the X server dies under it (as when the
+# remote desktop or the login session closes). The console must not stay behind without a
+# window, still polling and keeping the operator online: it logs out (the server's request
+# log shows the logout) and ends by itself.
+# Usage: display_loss_e2e.sh <velquin executable> <velquin_simserver executable>
+set -u
+exe="$1"
+sim="$2"
+tmp=$(mktemp -d)
+pid=""
+xpid=""
+simpid=""
+cleanup() {
+    for p in $pid $xpid $simpid; do kill -KILL "$p" 2>/dev/null; done
+    for p in $pid $xpid $simpid; do wait "$p" 2>/dev/null; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
+export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+fail() { echo "FAIL: $*"; exit 1; }
+scale=${VELQUIN_TEST_WAIT_SCALE:-1}
+
+command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
+# A display number of its own: the first one whose lock file is free.
+n=$((300 + $$ % 300))
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+display=":$n"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xpid=$!
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+i=0
+while ! xdpyinfo >/dev/null 2>&1 && [ $i -lt $((100 * scale)) ]; do sleep 0.1; i=$((i + 1)); done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display: $(cat "$tmp/xvfb.log")"
+
+# Every long poll is held ten minutes: the console's end cannot come from a poll's answer.
+"$sim" --port 0 --log "$tmp/requests.log" --poll-hold 600000 >"$tmp/sim.out" 2>&1 &
+simpid=$!
+url=""
+i=0
+while [ -z "$url" ] && [ $i -lt $((100 * scale)) ]; do
+    sleep 0.1
+    url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
+    i=$((i + 1))
+done
+[ -n "$url" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+
+mkdir -p "$tmp/c/Data/Chat"
+cp "$exe" "$tmp/c/velquin"
+printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
+    "$url" "$url" >"$tmp/c/Config.ini"
+"$tmp/c/velquin" "velquin://operatorID=gone/companyID=gonecorp" >"$tmp/out" 2>&1 &
+pid=$!
+
+# Logged in, the main window up and its channel polling.
+i=0
+while [ $i -lt $((600 * scale)) ]; do
+    grep -q "cmd=303" "$tmp/requests.log" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+    i=$((i + 1))
+done
+grep -q "cmd=303" "$tmp/requests.log" 2>/dev/null ||
+    fail "the channel never polled: $(cat "$tmp/out") $(cat "$tmp/c/log.log" 2>/dev/null)"
+kill -0 "$pid" 2>/dev/null || fail "the console ended before the display did: $(cat "$tmp/out")"
+grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before the display ended"
+
+# The X server dies.
+kill -KILL "$xpid"
+wait "$xpid" 2>/dev/null
+xpid=""
+
+# The console's own bound is about 2 s (the logout's limit); this test only tells an ending
+# program from one that stays: its bound is generous, for a loaded machine.
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt $((300 * scale)) ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$pid" 2>/dev/null; then
+    polls=$(grep -c "cmd=303" "$tmp/requests.log")
+    fail "the console stayed after its display ended ($polls polls so far): $(tail -n 20 "$tmp/out")"
+fi
+wait "$pid"
+code=$?
+pid=""
+grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
+# The end of a lost display is a failure (1), not a crash.
+[ "$code" = 1 ] || fail "exit code $code after the display ended: $(tail -n 20 "$tmp/out")"
+# The server writes its log every 100 ms.
+i=0
+while ! grep -q "cmd=302" "$tmp/requests.log" && [ $i -lt $((50 * scale)) ]; do sleep 0.1; i=$((i + 1)); done
+grep -q "cmd=302" "$tmp/requests.log" ||
+    fail "the console ended without a logout: $(cat "$tmp/requests.log")"
+# The settings are written back as on every other end: the login is remembered.
+grep -q "^CorpIDs.0=gonecorp" "$tmp/c/Config.ini" || fail "company not remembered: $(cat "$tmp/c/Config.ini")"
+echo "display loss end to end: all checks passed"
