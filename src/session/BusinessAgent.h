@@ -293,9 +293,9 @@ public:
     // A relogin succeeded: the GetRandomID failure count returns to 0, a fresh message ID
     // is asked for on every channel, then ConnectionChanged (1).
     void OnReLoginSuccess(const std::string& sessionId) override;
-    // The server at `serverUrl` has sent all it held after the relogin: the chats of its
-    // visitors left open by the connection's loss that it neither reported again nor
-    // carried a visitor's line of end as the visitor's leave ends them.
+    // The server at `serverUrl` has sent all it held after the relogin: each chat of its
+    // visitors that the connection's loss left open ends as the visitor's leave ends it,
+    // unless the server has reported it again or brought a line of its visitor since.
     void OnCaughtUpAfterRelogin(const std::string& serverUrl) override;
     // The own operator's chat count; read by the receiving threads.
     int32_t GetOwnChatCount() const override;
