@@ -47,6 +47,10 @@ public:
     // A relogin succeeded: a fresh message ID is asked for on every channel and the
     // connection-changed event fires with 1.
     virtual void OnReLoginSuccess(const std::string& sessionId) = 0;
+    // The first poll that the channel serving `serverUrl` made after its relogin came back
+    // empty: the server has sent everything it held for the new session (its chat list,
+    // however many replies that took).
+    virtual void OnCaughtUpAfterRelogin(const std::string& serverUrl) = 0;
     // The relogin-countdown event with (delay in ms, attempt number), when one is installed.
     virtual void FireReLoginTimes(int delayMs, int attempt) const = 0;
     // The changes a login recorded in its result (own operator ID, server address in use,

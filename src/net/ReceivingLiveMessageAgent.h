@@ -92,7 +92,9 @@ public:
     // After a successful relogin: five failed polls in a row report the connection bad
     // again, though no good poll has come since the last bad report (whose good report
     // still follows the first good poll). Without this, a session that fails again right
-    // after a relogin would never lead to the next relogin.
+    // after a relogin would never lead to the next relogin. The first empty reply to a poll
+    // made after this call is reported to the session object as the server having sent
+    // all it held (ChannelHost::OnCaughtUpAfterRelogin), once.
     void RearmBadReport() { rearmBadReport_.store(true); }
 
     // One poll: kPollFailed when the GET failed (reply then empty), kEmptyReply when it
@@ -129,6 +131,9 @@ private:
     // A reply gave no time stamp: the one the console had stays; none yet becomes 99999.
     void KeepLastMsgTime(int64_t had);
     void PostStatus(int32_t status);
+    // Tells the session object, on the GUI thread, that the server had nothing more to
+    // send after the relogin.
+    void PostCaughtUp();
     std::shared_ptr<Platform::MessageTarget> WaitForMainWindow();
 
     std::shared_ptr<ChannelState> channel_;

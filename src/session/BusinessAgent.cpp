@@ -591,13 +591,14 @@ void BusinessAgent::OnConnectionLost() {
     visitorIds.reserve(Visitors.size());
     for (const auto& [id, visitor] : Visitors) {
         visitorIds.push_back(id);
-        // The open chats wait for the server's chat list after the relogin. A chat already
+        // The open chats wait for what the server sends after the relogin. A chat already
         // waiting from an earlier loss keeps the state it had before that one.
         if (!visitor->CurChat) continue;
         auto [it, added] = chatsAtLoss_.try_emplace(id);
         if (added || it->second.chat != visitor->CurChat)
             it->second = {visitor->CurChat, visitor->CurVisit, visitor->GetState()};
         it->second.relogged = false;
+        it->second.alive = false;
     }
     // Looked up again each time: a listener may have erased visitors meanwhile.
     for (const std::string& id : visitorIds) SetVisitorState(FindVisitor(id), 16);
@@ -612,7 +613,7 @@ void BusinessAgent::OnConnectionLost() {
 void BusinessAgent::OnReLoginSuccess(const std::string& /*sessionId*/) {
     ModelOperation operation(*this);
     GetRandomIDFailCount = 0;
-    // From now on the servers' chat lists are those of the new sessions.
+    // From now on what the servers send is for the new sessions.
     for (auto& [id, atLoss] : chatsAtLoss_) atLoss.relogged = true;
     ActionGetRandomID();
     events_.ConnectionChanged.Raise(1);

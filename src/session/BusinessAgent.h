@@ -294,6 +294,10 @@ public:
     // A relogin succeeded: the GetRandomID failure count returns to 0, a fresh message ID
     // is asked for on every channel, then ConnectionChanged (1).
     void OnReLoginSuccess(const std::string& sessionId) override;
+    // The server at `serverUrl` has sent all it held after the relogin: each chat of its
+    // visitors that the connection's loss left open ends as the visitor's leave ends it,
+    // unless the server has reported it again or brought a line of its visitor since.
+    void OnCaughtUpAfterRelogin(const std::string& serverUrl) override;
     // The own operator's chat count; read by the receiving threads.
     int32_t GetOwnChatCount() const override;
     // The relogin-countdown event with (delay in ms, attempt number).
@@ -526,14 +530,13 @@ private:
     void Apply(ChaterInfoGroup& message);
     void ApplyChaterInfo(const ChaterInfo& entry, Operator& op, const LMDownMessage& message);
     // Whether a chat-list entry reports the visitor's chat that the connection's loss left
-    // open (the same chat, operator and record) in its server's first list after the
-    // relogin: that chat goes on as it was.
+    // open (the same chat, operator and record) in a list of its server since the relogin:
+    // that chat goes on as it was.
     bool ResumesChatAfterRelogin(const Visitor& visitor, const ChaterInfo& entry,
                                  const Operator& op, const LMDownMessage& message) const;
-    // After the first chat list of a server since the relogin: the chats of that server's
-    // visitors left open by the connection's loss that the list does not report end as
-    // the visitor's leave ends them.
-    void EndChatsGoneDuringOutage(const ChaterInfoGroup& message);
+    // A line of the visitor since the relogin, in the chat the connection's loss left
+    // open: the server still carries that chat, so it goes on.
+    void KeepChatWrittenInAfterRelogin(Visitor& visitor);
     void Apply(SurferInfo& message);
     void Apply(PersonLogoutOrNotExistInfo& message);
     void Apply(TracingInfo& message);
@@ -732,13 +735,15 @@ private:
     std::string companyId_;
     // The own status when the connection was lost, until a relogin sets the new one.
     std::optional<int32_t> statusBeforeLoss_;
-    // An open chat when the connection was lost, kept by visitor ID until the first chat
-    // list of the visitor's server after a relogin tells whether it goes on.
+    // An open chat when the connection was lost, kept by visitor ID until the visitor's
+    // server, after a relogin, has sent all it held: the chat goes on when the server
+    // reported it or the visitor wrote in it by then, and ends otherwise.
     struct ChatAtLoss {
         ChattingActivity* chat = nullptr;
         VisitingActivity* visit = nullptr;  // the page-visit log at the loss
         int32_t state = -1;                 // the visitor's state before the loss
         bool relogged = false;              // a relogin has succeeded since
+        bool alive = false;                 // reported or written in since the relogin
     };
     std::map<std::string, ChatAtLoss> chatsAtLoss_;
     int pausesLifted_ = 0;   // ActivateAgents calls less DeactivateAgents calls

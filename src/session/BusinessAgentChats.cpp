@@ -47,6 +47,7 @@ void BusinessAgent::Apply(ChaterToOperatorMsg& m) {
     if (!visitor) return LogDropped(m, m.fid);
     visitor->UnansweredLine = true;
     if (!visitor->CurChat) return;
+    KeepChatWrittenInAfterRelogin(*visitor);
     visitor->CurChat->AddPeerLine(m.GetTm(), ChattingActivity::kMessage,
                                   ChattingActivity::kFromVisitor, m.text);
     visitor->LastLineTime = m.GetTm();
@@ -84,6 +85,7 @@ void BusinessAgent::Apply(MonitorMsg& m) {
         visitor = FindVisitor(fromVisitor ? m.fid : m.tid);
         if (!visitor || !visitor->CurChat) return;
         if (fromVisitor) {
+            KeepChatWrittenInAfterRelogin(*visitor);
             visitor->CurChat->AddPeerLine(tm, ChattingActivity::kMessage,
                                           ChattingActivity::kFromVisitor, m.text);
         } else {
@@ -147,6 +149,7 @@ void BusinessAgent::Apply(JOINEDMSG_CHATERTOOPERATOR& m) {
     if (!visitor) return LogDropped(m, m.vid);
     visitor->UnansweredLine = true;
     if (!visitor->CurChat) return;
+    KeepChatWrittenInAfterRelogin(*visitor);
     visitor->CurChat->AddPeerLine(m.GetTm(), ChattingActivity::kMessage,
                                   ChattingActivity::kFromVisitor, HtmlEscape(m.text));
     visitor->LastLineTime = m.GetTm();

@@ -1,7 +1,6 @@
 // Server messages that make visitors appear, change and disappear: a chat request, the
 // chats in progress, browsing, pages opened, leaving and removal.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,7 +88,6 @@ void BusinessAgent::Apply(ChaterInfoGroup& m) {
             events_.CurTracingListChanged.Raise();
         }
     }
-    EndChatsGoneDuringOutage(m);
 }
 
 bool BusinessAgent::ResumesChatAfterRelogin(const Visitor& visitor, const ChaterInfo& e,
@@ -101,27 +99,27 @@ bool BusinessAgent::ResumesChatAfterRelogin(const Visitor& visitor, const Chater
            visitor.ServerUrl == m.GetServerUrl();
 }
 
-void BusinessAgent::EndChatsGoneDuringOutage(const ChaterInfoGroup& m) {
+void BusinessAgent::OnCaughtUpAfterRelogin(const std::string& serverUrl) {
     if (chatsAtLoss_.empty()) return;
-    std::set<const Visitor*> reported;
-    for (const ChaterInfo& entry : m.items)
-        if (const Visitor* visitor = FindVisitor(entry.vid)) reported.insert(visitor);
-    // This list settles the chats of its server's visitors; those of other servers wait
-    // for their own server's list, and those from before the relogin for the next list.
+    ModelOperation operation(*this);
+    // This server's state is complete: it settles the chats of its visitors; those of other
+    // servers wait for their own server, and those from before the relogin for the next one.
     std::vector<std::pair<std::string, ChatAtLoss>> gone;
     for (auto it = chatsAtLoss_.begin(); it != chatsAtLoss_.end();) {
         const Visitor* visitor = FindVisitor(it->first);
-        if (visitor && (!it->second.relogged || visitor->ServerUrl != m.GetServerUrl())) {
+        if (visitor && (!it->second.relogged || visitor->ServerUrl != serverUrl)) {
             ++it;
             continue;
         }
         // A chat that ended or changed meanwhile (a leave, a new request, a new chat in the
-        // list) was settled by its message; a reported one goes on.
-        if (visitor && visitor->CurChat == it->second.chat && !reported.count(visitor))
+        // list) was settled by its message; a reported one, or one the visitor wrote in,
+        // goes on.
+        if (visitor && visitor->CurChat == it->second.chat && !it->second.alive)
             gone.emplace_back(it->first, it->second);
         it = chatsAtLoss_.erase(it);
     }
-    const int64_t tm = m.GetTm();
+    // The server's time of this moment is not known; the console's is the closest.
+    const int64_t tm = clock_->NowMs();
     for (const auto& [id, atLoss] : gone) {
         // Looked up again each time: a listener may have erased visitors meanwhile.
         Visitor* visitor = FindVisitor(id);
@@ -149,6 +147,18 @@ void BusinessAgent::EndChatsGoneDuringOutage(const ChaterInfoGroup& m) {
     }
 }
 
+void BusinessAgent::KeepChatWrittenInAfterRelogin(Visitor& visitor) {
+    auto it = chatsAtLoss_.find(visitor.ID);
+    if (it == chatsAtLoss_.end() || !it->second.relogged || it->second.alive ||
+        visitor.CurChat != it->second.chat)
+        return;
+    // The server still carries the chat, listed or not: it goes on, and its visitor is
+    // back in the state the loss took it out of.
+    it->second.alive = true;
+    if (visitor.GetState() == 16 && it->second.state >= 0)
+        SetVisitorState(&visitor, it->second.state);
+}
+
 void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMDownMessage& m) {
     Visitor* visitor = FindVisitor(e.vid);
     if (!visitor) return;
@@ -157,6 +167,7 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     // The chat that the connection's loss left open, reported again after the relogin,
     // goes on: no end line, no second start, and the operator's choices for it stay.
     const bool resumed = ResumesChatAfterRelogin(*visitor, e, op, m);
+    if (resumed) chatsAtLoss_[visitor->ID].alive = true;
     visitor->VisitorType = e.vtp;
     visitor->SetCardName(IsBlankText(e.vna) ? e.vid : e.vna);
     visitor->TrustedName = visitor->CardName();

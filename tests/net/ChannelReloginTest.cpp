@@ -276,6 +276,37 @@ TEST_F(ReloginTest, ASessionLostAgainRightAfterAReloginIsReloggedAgain) {
     EXPECT_EQ(channel->GetReloginCount(), 0);
 }
 
+// The session object hears that the server has sent all it held for the new session when
+// the first poll after the relogin comes back empty, after what the server sent, with the
+// channel's server; once per relogin. The empty replies before the loss, and those after
+// that first one, say nothing.
+TEST_F(ReloginTest, TheFirstEmptyReplyAfterEachReloginTellsTheSessionTheServerHasSentAll) {
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    auto caughtUp = [&] {
+        std::lock_guard lock(rig.host.mutex);
+        return rig.host.caughtUp;
+    };
+    LoseTheSession(rig, *channel);
+    sim_.QueueMessage(R"(<m tp="813" tm="5000" fid="v1">back</m>)");
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return !caughtUp().empty(); }));
+    const auto downs = rig.window.Downs();
+    ASSERT_EQ(downs.size(), 1u) << "the server's message came first";
+    EXPECT_EQ(downs[0].tm, 5000);
+    const size_t polls = sim_.CountCmd(303);
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= polls + 3; }));
+    rig.window.PumpFor(100);
+    EXPECT_EQ(caughtUp(), std::vector<std::string>{channel->GetBaseUrl()});
+
+    sim_.ExpireSessions();
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 2; }));
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return caughtUp().size() == 2; }));
+    const size_t later = sim_.CountCmd(303);
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= later + 3; }));
+    rig.window.PumpFor(100);
+    EXPECT_EQ(caughtUp().size(), 2u);
+}
+
 // Stop ends relogging: a relogin waiting out its delay never reaches the server.
 TEST_F(ReloginTest, StopEndsAReloginInProgress) {
     ChannelRig rig;

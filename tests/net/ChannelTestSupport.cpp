@@ -217,6 +217,11 @@ void FakeHost::OnReLoginSuccess(const std::string& sessionId) {
     reloginSuccess.push_back(sessionId);
 }
 
+void FakeHost::OnCaughtUpAfterRelogin(const std::string& serverUrl) {
+    std::lock_guard lock(mutex);
+    caughtUp.push_back(serverUrl);
+}
+
 void FakeHost::FireReLoginTimes(int delayMs, int attempt) const {
     std::lock_guard lock(mutex);
     countdowns.emplace_back(delayMs, attempt);

@@ -116,6 +116,7 @@ public:
     ReloginIdentity GetReloginIdentity() const override;
     void OnConnectionLost() override;
     void OnReLoginSuccess(const std::string& sessionId) override;
+    void OnCaughtUpAfterRelogin(const std::string& serverUrl) override;
     void FireReLoginTimes(int delayMs, int attempt) const override;
     void ApplyLoginChanges(Velquin::LoginDoneEventArgs& result) override;
     void SetOwnOperatorAfterRelogin(const std::string& oid, int32_t status) override;
@@ -137,6 +138,7 @@ public:
     std::string mainSessionId;
     int connectionLost = 0;
     std::vector<std::string> reloginSuccess;  // session IDs
+    std::vector<std::string> caughtUp;        // server URLs
     mutable std::vector<std::pair<int, int>> countdowns;
     std::vector<std::pair<std::string, int32_t>> ownOperator;  // (oid, status)
 

@@ -125,6 +125,18 @@ protected:
         return true;
     }
 
+    // Plays the GUI thread until `server`, holding nothing for the console, has answered
+    // a poll that the console made after this call (empty, then) and whatever that answer
+    // set off on the GUI thread has run.
+    bool PumpPastAnEmptyReply(Sim::SimChatServer& server) {
+        const size_t polls = server.CountCmd(303);
+        // A poll is made only once the one before it came back and was handled: the second
+        // poll from now follows an answer to one made after this call.
+        if (!PumpUntil([&] { return server.CountCmd(303) >= polls + 2; })) return false;
+        target->Pump();
+        return true;
+    }
+
     // The visitor lines of a chat (kind 0 from the visitor).
     static size_t VisitorLines(const ChattingActivity* chat) {
         size_t n = 0;
@@ -370,7 +382,9 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
             << "outage " << outage;
         target->PumpFor(500);
         auto next = std::make_unique<Sim::SimChatServer>();
-        next->SetPollHoldMs(30000);
+        // Held long enough for the script's list and line, short enough for the console to
+        // learn soon that the server has sent all it holds.
+        next->SetPollHoldMs(2000);
         next->SetSessionCheck(true);
         ASSERT_TRUE(next->Start(port)) << "port " << port;
         ASSERT_TRUE(next->PlayScenario(after, options, &error)) << error;
@@ -378,6 +392,7 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
         server = restarted.get();
         ASSERT_TRUE(PumpUntil([&] { return lines(stay, "还在") == static_cast<size_t>(outage); }))
             << "outage " << outage;
+        ASSERT_TRUE(PumpPastAnEmptyReply(*server)) << "outage " << outage;
 
         EXPECT_EQ(gone->CurChat, nullptr) << "outage " << outage;
         EXPECT_EQ(lines(gone, "与访客 客户甲 的对话结束于"), 1u) << "outage " << outage;
@@ -388,6 +403,125 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
         EXPECT_EQ(stay->GetState(), 2);
     }
     EXPECT_GE(server->CountCmd(301), 1u) << "the last server was logged in to again";
+}
+
+// The server stops during four chats with the console's operator and starts again; what
+// it holds for the console then comes over several poll replies, or holds no chat list at
+// all while the visitors write and a new chat starts. Every chat the restarted server
+// reported again or whose visitor wrote goes on in the same chat, without an end line, a
+// second start line or a second welcome, its visitor online again; only the chat of the
+// visitor it forgot ends, once the server has nothing more to send.
+TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsStateArrives) {
+    const int port = sim.Port();
+    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
+    const std::vector<std::string> ids = {"s1", "s2", "g1", "g2"};
+    std::string script;
+    for (const std::string& v : ids)
+        script +=
+            "def " + v + " vid=" + v + " vna=\"客户" + v + "\" vtp=3 ckid=ck-" + v + " tms=1\n";
+    for (const std::string& v : ids)
+        script += "at 100 send 802 @" + v + " oid=$me stm=1700000000000 mid=rec-" + v + "\n";
+    for (const std::string& v : ids) script += "at 300 send 813 fid=" + v + " text=\"你好\"\n";
+    auto listed = [](const std::string& v, int64_t tm) {
+        return Sim::SimChatServer::Element(802, tm,
+                                           {{"vid", v},
+                                            {"vtp", "3"},
+                                            {"vna", "客户" + v},
+                                            {"oid", kMe},
+                                            {"stm", "1700000000000"},
+                                            {"mid", "rec-" + v}});
+    };
+    auto writes = [](const std::string& v, int64_t tm) {
+        return Sim::SimChatServer::Element(813, tm, {{"fid", v}}, "又来了");
+    };
+    auto lines = [](const Visitor* v, const std::string& text) {
+        size_t n = 0;
+        std::vector<const ChattingActivity*> chats(v->PastChats.begin(), v->PastChats.end());
+        if (v->CurChat) chats.push_back(v->CurChat);
+        for (const ChattingActivity* c : chats)
+            for (const auto& item : c->Items) n += item.Text.find(text) != std::string::npos;
+        return n;
+    };
+    struct Row {
+        const char* name;
+        size_t cap;                         // messages per poll reply; 0: all
+        std::vector<std::string> messages;  // what the restarted server holds at the relogin
+        std::vector<std::string> goOn;
+        std::string gone;
+    };
+    const Row rows[] = {
+        {"a list over two replies of a server that caps them at two",
+         2,
+         {listed("s1", 1800000000001), listed("s2", 1800000000002), listed("g2", 1800000000003)},
+         {"s1", "s2", "g2"},
+         "g1"},
+        {"no list: the visitors write, then a new chat starts",
+         0,
+         {writes("s1", 1800000000004), writes("s2", 1800000000005), listed("new", 1800000000006)},
+         {"s1", "s2"},
+         "g2"},
+    };
+
+    Sim::ScenarioOptions options;
+    options.timeScale = 10;
+    std::string error;
+    ASSERT_TRUE(sim.PlayScenario(script, options, &error)) << error;
+    agent->ActivateAgents();
+    std::map<std::string, Visitor*> visitors;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& v : ids) {
+            visitors[v] = agent->FindVisitor(v);
+            if (!visitors[v] || VisitorLines(visitors[v]->CurChat) != 1) return false;
+        }
+        return true;
+    }));
+    std::map<std::string, ChattingActivity*> chats;
+    for (const std::string& v : ids) chats[v] = visitors[v]->CurChat;
+    std::vector<std::string> welcomes;
+    binding.Bind(agent->Events().VisitorChattingWithMe,
+                 [&](Visitor* v) { welcomes.push_back(v->ID); });
+
+    std::unique_ptr<Sim::SimChatServer> restarted;
+    Sim::SimChatServer* server = &sim;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
+        server->StopScenario();
+        server->Stop();
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const std::string& v : ids)
+                if (visitors[v]->GetState() != 16) return false;
+            return true;
+        }));
+        auto next = std::make_unique<Sim::SimChatServer>();
+        next->SetPollHoldMs(300);
+        next->SetSessionCheck(true);
+        next->SetMaxMessagesPerReply(row.cap);
+        ASSERT_TRUE(next->Start(port)) << "port " << port;
+        // What the server holds for the console once it is back, there before the relogin.
+        next->QueueMessages(row.messages);
+        restarted = std::move(next);
+        server = restarted.get();
+        welcomes.clear();
+        ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
+        ASSERT_TRUE(PumpPastAnEmptyReply(*server));
+
+        for (const std::string& v : row.goOn) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(visitors[v]->CurChat, chats[v]);
+            EXPECT_EQ(lines(visitors[v], "的对话结束于"), 0u);
+            EXPECT_EQ(lines(visitors[v], "的对话开始于"), 1u);
+            EXPECT_EQ(visitors[v]->GetState(), 2) << "online again";
+        }
+        const Visitor* gone = visitors[row.gone];
+        EXPECT_EQ(gone->CurChat, nullptr);
+        EXPECT_EQ(lines(gone, "的对话结束于"), 1u);
+        EXPECT_EQ(gone->GetState(), 16);
+        for (const std::string& v : welcomes) EXPECT_EQ(v, "new") << "no second welcome";
+    }
+    const Visitor* fresh = agent->FindVisitor("new");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(lines(fresh, "的对话开始于"), 1u) << "a new chat after the relogin starts as ever";
 }
 
 // The script the console's memory is measured over (tests/sim/console_memory.scenario),

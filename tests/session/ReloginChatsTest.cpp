@@ -1,8 +1,10 @@
-// Open chats across a lost connection: every visitor goes offline and is kept, and the
-// first chat list of the visitor's server after the relogin tells which chats go on and
-// which ended while the console was away.
+// Open chats across a lost connection: every visitor goes offline and is kept, and once the
+// visitor's server has sent all it held after the relogin (a poll comes back empty), what it
+// sent tells which chats go on and which ended while the console was away.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,10 +73,15 @@ protected:
         agent->OnConnectionLost();
         agent->OnReLoginSuccess("S2");
     }
-    // The server's chat list after the relogin, at 06:15, reporting Bob's chat only.
+    // The server's chat list after the relogin, reporting Bob's chat only.
     void ListReportingBob() {
         Feed(
             R"(<r><m tp="802" tm="1700000120000" vid="v2" vtp="2" vna="Bob" oid="me" stm="1700000000000" mid="r2"/></r>)");
+    }
+    // A poll of the server came back empty after the relogin, at 06:15 on the console.
+    void CaughtUp(const std::string& server = kServer) {
+        clock->now = 1700000120000;
+        agent->OnCaughtUpAfterRelogin(server);
     }
 
     Operator* me = nullptr;
@@ -84,11 +91,12 @@ protected:
     Visitor* cy = nullptr;
 };
 
-// The list after the relogin no longer reports Ann's chat nor the colleague's with Cy: both
-// end as a leave ends them (Ann's, mine, with the end line and the evaluation entry); Bob's,
-// reported again, goes on in the same chat without an end line or a second start. A second
-// outage and relogin add nothing to the ended chats.
-TEST_F(ReloginChats, TheFirstListAfterAReloginEndsTheChatsOfVisitorsWhoLeftAndKeepsTheOthers) {
+// The list after the relogin no longer reports Ann's chat nor the colleague's with Cy: once
+// the server has nothing more to send, both end as a leave ends them (Ann's, mine, with the
+// end line and the evaluation entry); Bob's, reported again, goes on in the same chat
+// without an end line or a second start. A second outage and relogin add nothing to the
+// ended chats.
+TEST_F(ReloginChats, TheChatsTheServerDidNotReportAfterTheReloginEndAndTheOthersGoOn) {
     ChattingActivity* annChat = ann->CurChat;
     ChattingActivity* bobChat = bob->CurChat;
     ChattingActivity* cyChat = cy->CurChat;
@@ -100,6 +108,8 @@ TEST_F(ReloginChats, TheFirstListAfterAReloginEndsTheChatsOfVisitorsWhoLeftAndKe
     EventRecorder events(agent->Events(), {"DelBalloonMsg", "WaitForEvalueComing", "VisitorOffline",
                                            "VisitorChattingWithMe"});
     ListReportingBob();
+    EXPECT_EQ(ann->CurChat, annChat) << "the list may go on in the next reply";
+    CaughtUp();
 
     EXPECT_EQ(ann->CurChat, nullptr);
     ASSERT_EQ(ann->PastChats.size(), 1u);
@@ -135,6 +145,7 @@ TEST_F(ReloginChats, TheFirstListAfterAReloginEndsTheChatsOfVisitorsWhoLeftAndKe
     // The next outage: the same list again ends nothing twice and keeps Bob's chat.
     LoseAndRelogin();
     ListReportingBob();
+    CaughtUp();
     EXPECT_EQ(CountLines(ann, "的对话结束于"), 1u);
     EXPECT_EQ(ann->PastChats.size(), 1u);
     EXPECT_EQ(CountLines(bob, "的对话结束于"), 0u);
@@ -143,32 +154,98 @@ TEST_F(ReloginChats, TheFirstListAfterAReloginEndsTheChatsOfVisitorsWhoLeftAndKe
     EXPECT_EQ(agent->WaitingEvaluations.Count(), 1);
 }
 
-// Only the list of the visitor's own server, and only one from after the relogin, settles
-// its chat. A leave that the server reports after the relogin ends the chat itself, once;
-// a visitor that the server shows browsing again since the relogin keeps browsing after
-// its chat ends.
-TEST_F(ReloginChats, OnlyItsServersListAfterTheReloginSettlesAChat) {
-    const std::string colleagueChat =
-        R"(<r><m tp="802" tm="1700000120000" vid="x" vtp="2" vna="X" oid="op2" stm="1" mid="rx"/></r>)";
+// Only its own server, and only once it has sent all it held since the relogin, settles a
+// chat. A leave that the server reports after the relogin ends the chat itself, once; a
+// visitor that the server shows browsing again since the relogin keeps browsing after its
+// chat ends.
+TEST_F(ReloginChats, OnlyItsServerHavingSentAllSinceTheReloginSettlesAChat) {
     agent->OnConnectionLost();
-    Feed(colleagueChat);  // a poll of the old session, still under way
-    EXPECT_NE(ann->CurChat, nullptr) << "a list from before the relogin settles nothing";
+    CaughtUp();  // a poll of the old session, still under way
+    EXPECT_NE(ann->CurChat, nullptr) << "an empty reply from before the relogin settles nothing";
 
     agent->OnReLoginSuccess("S2");
-    Feed(colleagueChat, "http://b.example/velquin");
-    EXPECT_NE(ann->CurChat, nullptr) << "another server's list settles nothing here";
+    CaughtUp("http://b.example/velquin");
+    EXPECT_NE(ann->CurChat, nullptr) << "another server settles nothing here";
 
     Feed(R"(<r><m tp="806" tm="1700000060000" id="v2" ptp="0"/></r>)");
     EXPECT_EQ(CountLines(bob, "的对话结束于"), 1u);
     Feed(R"(<r><m tp="803" tm="1700000070000" vid="v3" vna="Cy" vtp="2" etm="1"/></r>)");
 
-    Feed(colleagueChat);
+    CaughtUp();
     EXPECT_EQ(ann->CurChat, nullptr);
     EXPECT_EQ(AllLines(ann).back(), kEndOfAnn);
     EXPECT_EQ(ann->GetState(), 16);
     EXPECT_EQ(CountLines(bob, "的对话结束于"), 1u) << "the leave ended it already";
     EXPECT_EQ(cy->CurChat, nullptr);
     EXPECT_EQ(cy->GetState(), 0) << "still on the site";
+}
+
+// What the server sends after the relogin, batch by batch as the channel delivers it: a chat
+// list that one reply cannot hold, or no list at all while visitors write and new chats
+// start. No message ends a chat left open by the loss; once the server has nothing more to
+// send, every chat it reported or whose visitor wrote goes on in the same chat, without an
+// end line, a second start line or a second welcome, with its visitor online again, and
+// only the others end.
+TEST_F(ReloginChats, EveryChatTheServerStillCarriesGoesOnHoweverItsStateArrives) {
+    const std::string annInList =
+        R"(<m tp="802" tm="1700000100000" vid="v1" vtp="2" vna="Ann" oid="me" stm="1700000000000" mid="r1"/>)";
+    const std::string bobInList =
+        R"(<m tp="802" tm="1700000100001" vid="v2" vtp="2" vna="Bob" oid="me" stm="1700000000000" mid="r2"/>)";
+    const std::string cyInList =
+        R"(<m tp="802" tm="1700000100002" vid="v3" vtp="2" vna="Cy" oid="op2" stm="1700000000000" mid="r3"/>)";
+    const std::string annWrites = R"(<m tp="813" tm="1700000110000" fid="v1">back</m>)";
+    const std::string bobWrites = R"(<m tp="813" tm="1700000110001" fid="v2">here</m>)";
+    const std::string newChat =
+        R"(<m tp="802" tm="1700000110002" vid="v4" vtp="2" vna="Dee" oid="me" stm="1700000110002" mid="r4"/>)";
+    struct Row {
+        const char* name;
+        std::vector<std::string> replies;  // each one poll reply
+        std::set<std::string> goOn;        // the others end
+    };
+    const Row rows[] = {
+        {"the whole list over two replies", {annInList + cyInList, bobInList}, {"v1", "v2", "v3"}},
+        {"a list over two replies without Cy", {annInList, bobInList}, {"v1", "v2"}},
+        {"no list: Ann and Bob write, then a new chat starts",
+         {annWrites + bobWrites, newChat},
+         {"v1", "v2"}},
+        {"no list: a new chat starts, then Ann writes", {newChat, annWrites}, {"v1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        const std::map<std::string, Visitor*> visitors{{"v1", ann}, {"v2", bob}, {"v3", cy}};
+        std::map<std::string, ChattingActivity*> chats;
+        for (const auto& [id, visitor] : visitors) chats[id] = visitor->CurChat;
+        LoseAndRelogin();
+        EventRecorder welcomes(agent->Events(), {"VisitorChattingWithMe"});
+        for (const std::string& reply : row.replies) {
+            Feed("<r>" + reply + "</r>");
+            for (const auto& [id, visitor] : visitors)
+                EXPECT_EQ(visitor->CurChat, chats[id]) << id << " ended before the server was done";
+        }
+        CaughtUp();
+
+        for (const auto& [id, visitor] : visitors) {
+            SCOPED_TRACE(id);
+            const bool mine = id != "v3";
+            if (row.goOn.count(id)) {
+                EXPECT_EQ(visitor->CurChat, chats[id]);
+                EXPECT_TRUE(visitor->PastChats.empty());
+                EXPECT_EQ(CountLines(visitor, "的对话结束于"), 0u);
+                EXPECT_EQ(CountLines(visitor, "的对话开始于"), mine ? 1u : 0u);
+                EXPECT_EQ(visitor->GetState(), mine ? 2 : 3) << "online again";
+            } else {
+                EXPECT_EQ(visitor->CurChat, nullptr);
+                ASSERT_EQ(visitor->PastChats.size(), 1u);
+                EXPECT_EQ(visitor->PastChats[0], chats[id]);
+                EXPECT_EQ(CountLines(visitor, "的对话结束于"), mine ? 1u : 0u);
+                EXPECT_EQ(visitor->GetState(), 16);
+            }
+        }
+        for (const std::string& call : welcomes.calls)
+            EXPECT_EQ(call, "VisitorChattingWithMe(v4)") << "no second welcome";
+    }
 }
 
 }  // namespace

@@ -64,10 +64,21 @@ bool SimChatServer::HasMessagesAfter(int64_t lastMsgTime) const {
     return false;
 }
 
+void SimChatServer::SetMaxMessagesPerReply(size_t count) {
+    std::lock_guard lock(mutex_);
+    maxPerReply_ = count;
+}
+
 std::string SimChatServer::AckModeBatch(int64_t lastMsgTime) const {
     std::string body;
-    for (const auto& e : queued_)
-        if (TmOf(e) > lastMsgTime) body += e;
+    size_t taken = 0;
+    for (const auto& e : queued_) {
+        if (maxPerReply_ != 0 && taken == maxPerReply_) break;
+        if (TmOf(e) > lastMsgTime) {
+            body += e;
+            ++taken;
+        }
+    }
     if (body.empty()) return body;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><msgs>" + body + "</msgs>";
 }

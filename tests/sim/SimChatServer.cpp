@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #include "sim/ScenarioPlayer.h"
 #include "sim/SimFiles.h"
@@ -472,9 +474,11 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
                      [&] { return stopping_.load() || !queued_.empty(); });
         if (!queued_.empty()) {
             body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><msgs>";
-            for (auto& e : queued_) body += e;
+            const size_t taken =
+                maxPerReply_ == 0 ? queued_.size() : std::min(maxPerReply_, queued_.size());
+            for (size_t i = 0; i < taken; ++i) body += queued_[i];
             body += "</msgs>";
-            queued_.clear();
+            queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
         }
     } else if (SimRecords::Handles(path, cmd)) {
         // A held record answer must not hold the request log.

@@ -130,6 +130,9 @@ public:
     void QueueMessages(std::vector<std::string> elements);
     // How long a poll with nothing queued is held before an empty answer (default 20 s).
     void SetPollHoldMs(int ms);
+    // The most messages one poll answer carries, as a server that caps its batches; the
+    // rest wait for the next poll. 0 (the default): no cap.
+    void SetMaxMessagesPerReply(size_t count);
 
     // --- answers ---
     // The body for a command (HTTP 200). Defaults: 325 and 304/305/306 count message IDs
@@ -251,6 +254,7 @@ private:
     std::vector<RecordedRequest> requests_;
     std::deque<std::string> queued_;
     int pollHoldMs_ = 20000;
+    size_t maxPerReply_ = 0;
     std::map<int, std::string> answers_;
     std::map<std::string, std::pair<std::string, std::string>> servedFiles_;  // type, body
     std::deque<LoginReply> loginReplies_;
