@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,8 +129,12 @@ TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
     TMainForm::Parts parts;
     parts.trayAvailable = [] { return false; };
     form_ = new TMainForm(agent_.get(), parts);
+    // A laptop's screen: the window at 1366x768, not maximised to the test screen.
+    form_->setWindowState(Qt::WindowNoState);
     form_->resize(1366, 768);
     form_->show();
+    ASSERT_TRUE(PumpUntil([&] { return form_->size() == QSize(1366, 768); }))
+        << form_->width() << "x" << form_->height();
     VisitorListPanel* list = form_->VisitorList();
     QTableView* grid = list->View();
     using Ids = std::vector<std::string>;
@@ -137,10 +142,14 @@ TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
     int64_t tm = 1700000000000;
     auto arrive = [&](const std::string& id) {
         ++tm;
-        sim_.QueueMessage(Sim::SimChatServer::Element(
-            803, tm,
-            {{"vid", id}, {"vtp", "3"}, {"vna", "访客" + id}, {"etm", std::to_string(tm)},
-             {"ip", "10.0.0.8"}, {"ckid", "ck-" + id}, {"tms", "1"}}));
+        sim_.QueueMessage(Sim::SimChatServer::Element(803, tm,
+                                                      {{"vid", id},
+                                                       {"vtp", "3"},
+                                                       {"vna", "访客" + id},
+                                                       {"etm", std::to_string(tm)},
+                                                       {"ip", "10.0.0.8"},
+                                                       {"ckid", "ck-" + id},
+                                                       {"tms", "1"}}));
     };
     auto leave = [&](const std::string& id) {
         sim_.QueueMessage(Sim::SimChatServer::Element(806, ++tm, {{"id", id}, {"ptp", "0"}}));
@@ -190,17 +199,16 @@ TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
         {"nobody current, two arrive", {"w1", "w2"}, {}, "", {"w1", "w2"}, ""},
         {"nobody current, one leaves and one arrives", {"w3"}, {"w1"}, "", {"w2", "w3"}, ""},
         {"nobody current, more arrive", {"w4", "w5"}, {}, "", {"w2", "w3", "w4", "w5"}, ""},
-        {"a click makes a browsing visitor current", {}, {}, "w3", {"w2", "w3", "w4", "w5"},
-         "w3"},
+        {"a click makes a browsing visitor current", {}, {}, "w3", {"w2", "w3", "w4", "w5"}, "w3"},
         {"others arrive and leave", {"w6"}, {"w2", "w4"}, "", {"w3", "w5", "w6"}, "w3"},
         {"the current visitor leaves", {}, {"w3"}, "", {"w5", "w6"}, ""},
         {"nobody current again, one arrives", {"w7"}, {}, "", {"w5", "w6", "w7"}, ""},
         {"a click still makes a visitor current", {}, {}, "w7", {"w5", "w6", "w7"}, "w7"},
     };
     // The visitors whose card (334) or stored chats (336) the record pane asked for.
-    auto asked = [&] {
+    auto asked = [&](std::initializer_list<int> commands) {
         std::set<std::string> ids;
-        for (int cmd : {334, 336})
+        for (int cmd : commands)
             for (const Sim::RecordedRequest& r : sim_.RequestsFor(cmd)) {
                 const size_t at = r.body.find("visitorid=");
                 if (at == std::string::npos) continue;
@@ -217,14 +225,16 @@ TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
         if (!step.click.empty()) {
             click(step.click);
             chosen.insert(step.click);
-            // The visitor chosen shows its card and stored chats.
-            ASSERT_TRUE(PumpUntil([&] { return asked().count(step.click) > 0; }));
+            // The visitor chosen shows its card and its stored chats.
+            ASSERT_TRUE(PumpUntil([&] {
+                return asked({334}).count(step.click) > 0 && asked({336}).count(step.click) > 0;
+            }));
         }
         ASSERT_TRUE(PumpUntil([&] { return rows() == step.rows; }))
             << "the rows never became the step's: " << testing::PrintToString(rows());
         EXPECT_EQ(current(), step.current);
         EXPECT_EQ(selected(), step.current.empty() ? Ids{} : Ids{step.current});
-        const std::set<std::string> records = asked();
+        const std::set<std::string> records = asked({334, 336});
         EXPECT_TRUE(std::includes(chosen.begin(), chosen.end(), records.begin(), records.end()))
             << "the record pane asked for a visitor never chosen";
     }
