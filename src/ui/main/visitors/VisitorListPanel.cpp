@@ -619,9 +619,9 @@ void VisitorListPanel::ClearRowSelection() {
 
 void VisitorListPanel::RestoreGridQueueSelectRow() {
     try {
-        // The selection follows the current visitor, never the other way round: a row
-        // selected without a current visitor (or beside it) was not the operator's choice,
-        // which makes a visitor current at once (a click, the keys), so it is let go.
+        // The selection follows the current visitor, never the other way round: a click or
+        // the keys make their row's visitor current at once, so a row selected apart from
+        // the current visitor is the view's doing and is let go.
         Visitor* current = agent_.GetCurVisitor();
         if (!current) return ClearRowSelection();
         if (current != SelectedRowVisitor()) SelectCurrentRow(current);
