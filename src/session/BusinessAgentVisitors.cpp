@@ -316,8 +316,9 @@ void BusinessAgent::Apply(SurferInfo& m) {
     visitor->CurVisit = AddActivity(std::make_unique<VisitingActivity>(m.GetTm(), visitor));
     if (!known) GridUpdateCache.Add(visitor->ID);
     if (!visitor->CurChat && visitor->GetState() != 1) SetVisitorState(visitor, 0);
+    // An arrival never makes the visitor current, not even when nobody is: only the
+    // operator's choice (or a chat taken or opened) changes the visitor in front.
     events_.VisitorVisitingWeb.Raise(visitor);
-    if (!curVisitor_ && FindVisitor(m.vid) == visitor) SetCurVisitor(visitor);
 }
 
 void BusinessAgent::Apply(PersonLogoutOrNotExistInfo& m) {

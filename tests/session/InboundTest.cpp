@@ -185,13 +185,17 @@ TEST_F(Inbound, HugeNamesAreKeptBounded) {
     EXPECT_EQ(agent->FindOperator("o1")->Name, kept);
 }
 
-TEST_F(Inbound, NewVisitorsAskForDetailsOnlyWhileSomeoneIsCurrent) {
+// A new web visitor (type 0 or 1) asks for its details once, also while nobody is
+// current; arriving makes nobody current.
+TEST_F(Inbound, NewWebVisitorsAskForTheirDetailsAndNobodyBecomesCurrent) {
     Feed(R"(<r><m tp="803" tm="1" etm="1" wtm="1" vid="a" vtp="0"/></r>)");
-    EXPECT_TRUE(channel->PostedCodes().empty()) << "the first visitor of a login";
+    EXPECT_EQ(channel->PostedCodes(), std::vector<int32_t>{324}) << "the first visitor of a login";
+    EXPECT_EQ(agent->GetCurVisitor(), nullptr);
     Feed(
         R"(<r><m tp="803" tm="2" etm="1" wtm="1" vid="b" vtp="1"/><m tp="801" tm="3" etm="1" wtm="1" vid="c" vtp="2"/></r>)");
-    EXPECT_EQ(channel->PostedCodes().size(), 1u);
+    EXPECT_EQ(channel->PostedCodes(), (std::vector<int32_t>{324, 324}));
     EXPECT_EQ(agent->FindVisitor("c")->GetState(), 1);
+    EXPECT_EQ(agent->GetCurVisitor(), nullptr);
 }
 
 // A chat of mine ends: end line, evaluation entry; the current visitor is let go through

@@ -7,10 +7,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "SimSessionFixture.h"
 #include "config/ConfigModule.h"
@@ -111,6 +118,126 @@ TEST_F(MainFormScenario, TheOperatorChatRefusesAWordTheServerListed) {
     EXPECT_NE(dialogs->shown[0].text.find("(假货)"), std::string::npos) << dialogs->shown[0].text;
     EXPECT_EQ(page->Input()->CodeText(), "这是假货吗") << "the line stays in the input";
     Platform::SetDialogs(nullptr);
+}
+
+// Visitors come and go over the grid's redraws; only the operator changes the visitor in
+// front. An arrival or a departure makes nobody current, selects no row and has the record
+// pane ask for no card (334) and no stored chats (336); the current browsing visitor stays
+// current and selected while others come and go; when it leaves, nobody is current; a
+// click on a row makes its visitor current.
+TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    form_ = new TMainForm(agent_.get(), parts);
+    // A laptop's screen: the window at 1366x768, not maximised to the test screen.
+    form_->setWindowState(Qt::WindowNoState);
+    form_->resize(1366, 768);
+    form_->show();
+    ASSERT_TRUE(PumpUntil([&] { return form_->size() == QSize(1366, 768); }))
+        << form_->width() << "x" << form_->height();
+    VisitorListPanel* list = form_->VisitorList();
+    QTableView* grid = list->View();
+    using Ids = std::vector<std::string>;
+
+    int64_t tm = 1700000000000;
+    auto arrive = [&](const std::string& id) {
+        ++tm;
+        sim_.QueueMessage(Sim::SimChatServer::Element(803, tm,
+                                                      {{"vid", id},
+                                                       {"vtp", "3"},
+                                                       {"vna", "访客" + id},
+                                                       {"etm", std::to_string(tm)},
+                                                       {"ip", "10.0.0.8"},
+                                                       {"ckid", "ck-" + id},
+                                                       {"tms", "1"}}));
+    };
+    auto leave = [&](const std::string& id) {
+        sim_.QueueMessage(Sim::SimChatServer::Element(806, ++tm, {{"id", id}, {"ptp", "0"}}));
+    };
+    auto idOf = [](const QModelIndex& index) {
+        return index.data(VisitorGridModel::VisitorIdRole).toString().toStdString();
+    };
+    // The grid's rows as shown, sorted, and its selected rows.
+    auto rows = [&] {
+        Ids ids;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            ids.push_back(idOf(grid->model()->index(row, 0)));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    auto selected = [&] {
+        Ids ids;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+            ids.push_back(idOf(index));
+        return ids;
+    };
+    auto current = [&] {
+        Visitor* v = agent_->GetCurVisitor();
+        return v ? v->ID : std::string();
+    };
+    auto click = [&](const std::string& id) {
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex index = grid->model()->index(row, 2);
+            if (idOf(index) != id) continue;
+            grid->scrollTo(index);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(index).center());
+            return;
+        }
+        ADD_FAILURE() << "no row of " << id;
+    };
+
+    struct Step {
+        const char* name;
+        Ids arrive;
+        Ids leave;
+        std::string click;
+        Ids rows;  // the grid's rows once the step's messages are drawn
+        std::string current;
+    };
+    const Step steps[] = {
+        {"nobody current, two arrive", {"w1", "w2"}, {}, "", {"w1", "w2"}, ""},
+        {"nobody current, one leaves and one arrives", {"w3"}, {"w1"}, "", {"w2", "w3"}, ""},
+        {"nobody current, more arrive", {"w4", "w5"}, {}, "", {"w2", "w3", "w4", "w5"}, ""},
+        {"a click makes a browsing visitor current", {}, {}, "w3", {"w2", "w3", "w4", "w5"}, "w3"},
+        {"others arrive and leave", {"w6"}, {"w2", "w4"}, "", {"w3", "w5", "w6"}, "w3"},
+        {"the current visitor leaves", {}, {"w3"}, "", {"w5", "w6"}, ""},
+        {"nobody current again, one arrives", {"w7"}, {}, "", {"w5", "w6", "w7"}, ""},
+        {"a click still makes a visitor current", {}, {}, "w7", {"w5", "w6", "w7"}, "w7"},
+    };
+    // The visitors whose card (334) or stored chats (336) the record pane asked for.
+    auto asked = [&](std::initializer_list<int> commands) {
+        std::set<std::string> ids;
+        for (int cmd : commands)
+            for (const Sim::RecordedRequest& r : sim_.RequestsFor(cmd)) {
+                const size_t at = r.body.find("visitorid=");
+                if (at == std::string::npos) continue;
+                const size_t from = at + std::string("visitorid=").size();
+                ids.insert(r.body.substr(from, r.body.find('&', from) - from));
+            }
+        return ids;
+    };
+    std::set<std::string> chosen;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const std::string& id : step.leave) leave(id);
+        for (const std::string& id : step.arrive) arrive(id);
+        if (!step.click.empty()) {
+            click(step.click);
+            chosen.insert(step.click);
+            // The visitor chosen shows its card and its stored chats.
+            ASSERT_TRUE(PumpUntil([&] {
+                return asked({334}).count(step.click) > 0 && asked({336}).count(step.click) > 0;
+            }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return rows() == step.rows; }))
+            << "the rows never became the step's: " << testing::PrintToString(rows());
+        EXPECT_EQ(current(), step.current);
+        EXPECT_EQ(selected(), step.current.empty() ? Ids{} : Ids{step.current});
+        const std::set<std::string> records = asked({334, 336});
+        EXPECT_TRUE(std::includes(chosen.begin(), chosen.end(), records.begin(), records.end()))
+            << "the record pane asked for a visitor never chosen";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "config/EvalueConfig.h"
 #include "config/FilterConfig.h"
@@ -584,6 +585,78 @@ TEST_F(VisitorListPanelTest, RemovingTheCurrentVisitor) {
     EXPECT_EQ(Shown(), (Ids{"before", "after"}));
     panel_->RestoreGridQueueSelectRow();  // no neighbour became current
     EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
+}
+
+// A row that goes from the view (hidden by the filter, its visitor gone) hands neither the
+// selection nor the current visitor to a neighbouring row: the selection shows the current
+// visitor's row or nothing, over the redraws that follow.
+TEST_F(VisitorListPanelTest, ARowThatGoesHandsNothingToItsNeighbour) {
+    struct Case {
+        const char* name;
+        // "x" chatted with me before (its offline row is kept).
+        bool mine;
+        // Makes "x" current, or only puts the keyboard focus on its row; then its row goes.
+        bool current;
+        std::function<void(Visitor& x)> go;
+        std::string expected;
+    };
+    auto& filter = AppConfig::FilterConfig::Instance();
+    const Case cases[] = {
+        {"the visitor let go goes offline, offline rows hidden", true, true,
+         [&](Visitor& x) {
+             filter.SetViewOffline(false);
+             panel_->FilterQueueGrid();
+             agent_->SetVisitorState(&x, 16);
+             agent_->SetCurVisitor(nullptr);  // what the session does when it leaves
+         },
+         ""},
+        {"the current visitor's row is hidden by the state filter", false, true,
+         [&](Visitor&) {
+             filter.SetViewSurfer(false);
+             panel_->FilterQueueGrid();
+         },
+         "x"},
+        {"the focused row of nobody is hidden", false, false,
+         [&](Visitor&) {
+             filter.SetViewSurfer(false);
+             panel_->FilterQueueGrid();
+         },
+         ""},
+        {"the focused row of nobody is removed", false, false,
+         [&](Visitor& x) {
+             agent_->SetVisitorState(&x, 16);  // not a chat partner of mine: it goes
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        AddVisitor("before", 1);
+        Visitor* x = AddVisitor("x", 0);
+        AddVisitor("after", 1);
+        if (c.mine) EndedChat(x, me_, "r");
+        Pass();
+        QItemSelectionModel* selection = panel_->View()->selectionModel();
+        if (c.current) {
+            agent_->SetCurVisitor(x);
+            ASSERT_EQ(selection->selectedRows().size(), 1);
+        } else {
+            // Where the view puts its focus when the grid gets the keyboard, no row selected.
+            selection->setCurrentIndex(panel_->Proxy()->index(1, 0), QItemSelectionModel::NoUpdate);
+        }
+        c.go(*x);
+        for (int pass = 0; pass < 2; ++pass) {
+            Pass();
+            EXPECT_EQ(CurrentId(), c.expected) << "pass " << pass;
+            EXPECT_TRUE(selection->selectedRows().isEmpty()) << "pass " << pass;
+            EXPECT_FALSE(selection->currentIndex().isValid()) << "pass " << pass;
+        }
+        // The settings outlive the fixture.
+        filter.SetViewOffline(true);
+        filter.SetViewSurfer(true);
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(VisitorListPanelTest, AVisitorAwaitingEvaluationIsNotRemoved) {

@@ -1,7 +1,5 @@
 #include "ui/main/CurrentVisitorChange.h"
 
-#include <QItemSelectionModel>
-#include <QTableView>
 #include <exception>
 
 #include "session/BusinessAgent.h"
@@ -32,7 +30,7 @@ void CurrentVisitorChange::OnCurVisitorChangedImpl() {
             list_.ShowCurrentVisitor(v);
             chat_.SetMsgInputText(v->Details().UnsentInput);
             record_.SetVisitorInfo(v->Ref, v->Ser, v->Key);
-            list_.SelectCurrentRow(*v);
+            list_.SelectCurrentRow(v);
             record_.ShowStoredChats(v);
             const Visitor::ClientInfo& client = v->Details().Client;
             record_.SetComputerInfo(client.Browser + "\n" + client.OS + "\n" + client.Screen);
@@ -47,10 +45,9 @@ void CurrentVisitorChange::OnCurVisitorChangedImpl() {
             record_.ClearTracing();
             chat_.EnableChatTools(false);
             list_.ShowCurrentVisitor(nullptr);
-            // No row stays selected: the list's next redraw would make the selected row's
-            // visitor current again and bring back the chat and record of the visitor just
-            // let go.
-            list_.View()->selectionModel()->clearSelection();
+            // No row stays selected or focused: nothing of the visitor let go remains, and
+            // no neighbouring row takes its place.
+            list_.SelectCurrentRow(nullptr);
             record_.SetVisitorInfo("", "", "");
             record_.ShowStoredChats(nullptr);
             record_.ShowContactCard(nullptr);

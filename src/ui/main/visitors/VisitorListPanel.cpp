@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -23,7 +24,6 @@
 #include "config/GeneralConfig.h"
 #include "config/TextList.h"
 #include "config/ViewConfig.h"
-#include "platform/AsciiText.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
 #include "session/VisitorStates.h"
@@ -186,6 +186,18 @@ void VisitorListPanel::BuildGrid() {
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("AdvColumnGrid_Queue"));
     view_->setAccessibleName(QString::fromUtf8("访客列表"));
+    // A row that goes (its visitor removed, or hidden by the filter) takes the grid's
+    // selection and focus with it. Left to itself the view would select a neighbouring row
+    // in its place, a visitor nobody chose. Connected before the view's own handler, so
+    // the view finds nothing to move.
+    connect(proxy_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                QItemSelectionModel* selection = view_->selectionModel();
+                const QModelIndex focused = selection ? selection->currentIndex() : QModelIndex();
+                if (focused.isValid() && focused.parent() == parent && focused.row() >= first &&
+                    focused.row() <= last)
+                    selection->clear();
+            });
     view_->setModel(proxy_);
     view_->setItemDelegate(new VisitorGridDelegate(view_));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -517,16 +529,6 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
         }
         keptOffline_.erase(id);
     }
-    // A selected row that goes takes the selection with it (the view would otherwise move
-    // it to a neighbour, which the next selection restore would make current).
-    const QModelIndex selected = proxy_->mapToSource(view_->selectionModel()->currentIndex());
-    if (const VisitorRow* row = model_->Row(selected.row())) {
-        for (const std::string& id : ids)
-            if (Platform::EqualsNoCase(id, row->VisitorId())) {
-                view_->selectionModel()->clear();
-                break;
-            }
-    }
     // The rows go before the visitors, so nothing shows a visitor that is gone.
     model_->RemoveRows(ids);
     for (const std::string& id : ids) {
@@ -601,24 +603,29 @@ Visitor* VisitorListPanel::SelectedRowVisitor() const {
     return VisitorOfProxyRow(current.row());
 }
 
-void VisitorListPanel::SelectRowOfVisitor(const Visitor& visitor) {
+bool VisitorListPanel::SelectRowOfVisitor(const Visitor& visitor) {
     const int row = model_->RowOf(visitor.ID);
-    if (row < 0) return;
+    if (row < 0) return false;
     const QModelIndex index = proxy_->mapFromSource(model_->index(row, 0));
-    if (!index.isValid()) return;
+    if (!index.isValid()) return false;
     view_->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+void VisitorListPanel::ClearRowSelection() {
+    QItemSelectionModel* selection = view_->selectionModel();
+    if (selection->hasSelection() || selection->currentIndex().isValid()) selection->clear();
 }
 
 void VisitorListPanel::RestoreGridQueueSelectRow() {
     try {
-        Visitor* selected = SelectedRowVisitor();
+        // The selection follows the current visitor, never the other way round: a click or
+        // the keys make their row's visitor current at once, so a row selected apart from
+        // the current visitor is the view's doing and is let go.
         Visitor* current = agent_.GetCurVisitor();
-        if (!current) {
-            if (selected) agent_.SetCurVisitor(selected);
-            return;
-        }
-        if (current != selected) SelectRowOfVisitor(*current);
+        if (!current) return ClearRowSelection();
+        if (current != SelectedRowVisitor()) SelectCurrentRow(current);
     } catch (const std::exception& e) {
         Log().Debug("TMainForm::RestoreGridQueueSelectRow", e.what());
     }
@@ -1086,8 +1093,8 @@ void VisitorListPanel::ShowCurrentVisitor(Visitor* v) {
     }
 }
 
-void VisitorListPanel::SelectCurrentRow(Visitor& visitor) {
-    SelectRowOfVisitor(visitor);
+void VisitorListPanel::SelectCurrentRow(const Visitor* visitor) {
+    if (!visitor || !SelectRowOfVisitor(*visitor)) ClearRowSelection();
 }
 
 void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {
