@@ -185,10 +185,11 @@ TEST(BalloonPlacement, AFullColumnSendsTheBalloonBesideIt) {
     } rows[] = {
         {"nothing in the way", {QRect(0, 738, 1366, 30)}, {}, corner},
         {"the column full", {column}, {}, {803, 647}},
-        {"the column full, one balloon beside it", {column}, {QRect(803, 647, 197, 89)},
+        {"the column full, one balloon beside it",
+         {column},
+         {QRect(803, 647, 197, 89)},
          {803, 558}},
-        {"a row below the column's free part", {column, QRect(700, 700, 300, 68)}, {},
-         {803, 611}},
+        {"a row below the column's free part", {column, QRect(700, 700, 300, 68)}, {}, {803, 611}},
         {"no room anywhere", {screen}, {}, corner},
     };
     for (const Row& row : rows) {

@@ -137,7 +137,8 @@ std::vector<std::pair<std::string, QRect>> WorkingControlsUnder(const QWidget* r
         // Where it shows: a control scrolled partly out of its list lies where its parents
         // show it.
         QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
-        for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        for (const QWidget* p = w->parentWidget(); p;
+             p = p->isWindow() ? nullptr : p->parentWidget())
             shown &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
         if (shown.isEmpty()) continue;
         const QString name = w->objectName().isEmpty() ? w->accessibleName() : w->objectName();
@@ -157,8 +158,9 @@ TEST_F(MainWindowNoticesTest, NoticesStayOffTheWorkingControls) {
     ASSERT_TRUE(pages && settings && form_->SmsPane());
     agent_->LMDownMessageHandler([] {
         DownBatchCollector batch("http://sim.example");
-        std::string xml = "<r><m tp=\"8001\" tm=\"1700000000001\" ph=\"13800138000\" ty=\"0\" "
-                      "smsId=\"s-1\">你好</m></r>";
+        std::string xml =
+            "<r><m tp=\"8001\" tm=\"1700000000001\" ph=\"13800138000\" ty=\"0\" "
+            "smsId=\"s-1\">你好</m></r>";
         batch.Collect(xml);
         return std::move(batch.items.at(0).message);
     }());
@@ -167,10 +169,10 @@ TEST_F(MainWindowNoticesTest, NoticesStayOffTheWorkingControls) {
 
     struct State {
         const char* name;
-        bool sms;            // the SMS page in front, else the chat page
-        int knowledgePage;   // FAQ, knowledge base, links
-        bool settingsOpen;   // the FAQ search settings strip
-        bool phoneChosen;    // an SMS chat chosen
+        bool sms;           // the SMS page in front, else the chat page
+        int knowledgePage;  // FAQ, knowledge base, links
+        bool settingsOpen;  // the FAQ search settings strip
+        bool phoneChosen;   // an SMS chat chosen
     };
     const State states[] = {
         {"chat page, FAQ", false, 0, false, false},

@@ -125,12 +125,10 @@ QPoint ClearPlace(const BalloonPlacementInput& input, QPoint place, QSize size,
         ys.insert(ys.end(), {r.top() - size.height(), r.bottom() + 1});
     }
     const auto inside = [&](int v, int low, int high) { return v >= low && v <= high; };
-    std::erase_if(xs, [&](int x) {
-        return !inside(x, area.left(), area.right() + 1 - size.width());
-    });
-    std::erase_if(ys, [&](int y) {
-        return !inside(y, area.top(), area.bottom() + 1 - size.height());
-    });
+    std::erase_if(xs,
+                  [&](int x) { return !inside(x, area.left(), area.right() + 1 - size.width()); });
+    std::erase_if(ys,
+                  [&](int y) { return !inside(y, area.top(), area.bottom() + 1 - size.height()); });
     std::vector<std::pair<int, QPoint>> candidates;
     candidates.reserve(xs.size() * ys.size());
     for (int x : xs)

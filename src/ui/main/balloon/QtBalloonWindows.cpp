@@ -144,7 +144,8 @@ void QtBalloonWindows::KeepClearOf(std::function<std::vector<QWidget*>()> parts)
             // What shows of it: a control scrolled partly out of its list or page lies only
             // where its parents show it.
             QRect shown(part->mapToGlobal(QPoint(0, 0)), part->size());
-            for (QWidget* p = part->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+            for (QWidget* p = part->parentWidget(); p;
+                 p = p->isWindow() ? nullptr : p->parentWidget())
                 shown &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
             if (!shown.isEmpty()) rects.push_back(shown);
         }
@@ -158,9 +159,10 @@ void QtBalloonWindows::PlaceShownAgain() {
                                  static_cast<BalloonWindowBase*>(system_.get()),
                                  static_cast<BalloonWindowBase*>(common_.get())})
         if (w->isVisible()) shown.push_back(w);
-    std::sort(shown.begin(), shown.end(), [](const BalloonWindowBase* a, const BalloonWindowBase* b) {
-        return a->ShowOrder() < b->ShowOrder();
-    });
+    std::sort(shown.begin(), shown.end(),
+              [](const BalloonWindowBase* a, const BalloonWindowBase* b) {
+                  return a->ShowOrder() < b->ShowOrder();
+              });
     // The unhandled window stays by the cursor where it was opened; the balloons keep clear
     // of it as they did when shown.
     std::vector<QRect> occupied;
