@@ -64,4 +64,9 @@ std::string LastLineLabel(int64_t lastLineTimeMs) {
     return "最后一次收到消息的时间: " + FormatTimeText(lastLineTimeMs, 28800);
 }
 
+std::string ShownChatLastLineLabel(int64_t lastLineTimeMs) {
+    if (lastLineTimeMs == -1) return {};
+    return "最后收到消息的时间: " + FormatDateTimeText(lastLineTimeMs, 28800);
+}
+
 }  // namespace Kestrum::Velquin

@@ -22,6 +22,11 @@ std::string TypingPreviewText(const pugi::xml_node& element);
 // last line as "hh:mm:ss" at the server's UTC+8, or "" without a last line (-1).
 std::string LastLineLabel(int64_t lastLineTimeMs);
 
+// The typing label when a chat is drawn: "最后收到消息的时间: " + the time of the visitor's
+// last line as "yyyy-mm-dd hh:mm:ss" at the server's UTC+8, so a line from an earlier day
+// (a visitor who went quiet) shows its date; "" without a last line (-1).
+std::string ShownChatLastLineLabel(int64_t lastLineTimeMs);
+
 // The label while the visitor types.
 inline constexpr char kVisitorTypingLabel[] = "访客正在输入消息......";
 

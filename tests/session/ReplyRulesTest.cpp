@@ -145,6 +145,8 @@ TEST(TypingPreview, NodesBecomeLines) {
     }
     EXPECT_EQ(LastLineLabel(-1), "");
     EXPECT_EQ(LastLineLabel(0), "最后一次收到消息的时间: 08:00:00");
+    EXPECT_EQ(ShownChatLastLineLabel(-1), "");
+    EXPECT_EQ(ShownChatLastLineLabel(0), "最后收到消息的时间: 1970-01-01 08:00:00");
 }
 
 // A preview of a megabyte is read as far as the view can show, and shown as its start.

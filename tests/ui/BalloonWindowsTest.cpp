@@ -169,6 +169,37 @@ TEST(BalloonPlacement, StacksStopAtTheControlsKeptClear) {
     }
 }
 
+// A balloon whose column is full of controls to keep clear goes to the free place nearest
+// the corner beside them, the next one of a stack next to it; a place already free stays,
+// and where nothing is free the place is kept.
+TEST(BalloonPlacement, AFullColumnSendsTheBalloonBesideIt) {
+    const QRect screen(0, 0, 1366, 768);
+    const QSize size(197, 89);
+    const QPoint corner(1169, 768 - kTrayAllowance - 89);
+    const QRect column(1000, 0, 366, 768);
+    struct Row {
+        const char* name;
+        std::vector<QRect> keepClear;
+        std::vector<QRect> occupied;
+        QPoint placed;
+    } rows[] = {
+        {"nothing in the way", {QRect(0, 738, 1366, 30)}, {}, corner},
+        {"the column full", {column}, {}, {803, 647}},
+        {"the column full, one balloon beside it",
+         {column},
+         {QRect(803, 647, 197, 89)},
+         {803, 558}},
+        {"a row below the column's free part", {column, QRect(700, 700, 300, 68)}, {}, {803, 611}},
+        {"no room anywhere", {screen}, {}, corner},
+    };
+    for (const Row& row : rows) {
+        BalloonPlacementInput input;
+        input.screens = {{screen, screen}};
+        input.keepClear = row.keepClear;
+        EXPECT_EQ(ClearPlace(input, corner, size, row.occupied), row.placed) << row.name;
+    }
+}
+
 // The windows with a fixed desktop: one screen with a bottom panel, the mouse where the
 // test puts it, clicks recorded.
 class BalloonWindowsTest : public ::testing::Test {

@@ -535,13 +535,39 @@ TEST_F(ChatPaneTest, TheCloseBoxCoversNoPartOfTheCaption) {
     }
 }
 
-// The last line's time reads the same after the chat is drawn again as after a typing
-// pause (see the typing label's test): "最后一次收到消息的时间: " and the time of day at
-// the server's UTC+8.
-TEST_F(ChatPaneTest, TheLastLineTimeHasOneWording) {
-    v1->LastLineTime = (12 * 3600 + 20 * 60 + 49) * 1000LL;  // 20:20:49 at UTC+8
-    agent_->Events().CurChatChanged.Raise();
-    EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "最后一次收到消息的时间: 20:20:49");
+// The last line's time on the typing label: drawing the chat shows its date and time,
+// "最后收到消息的时间: yyyy-mm-dd hh:mm:ss"; the pause after the visitor typed shows the
+// time of day, "最后一次收到消息的时间: hh:mm:ss". Both read the server's UTC+8, so a line
+// sent at 16:30 UTC falls on the next day.
+TEST_F(ChatPaneTest, TheLastLineTimeShowsItsDateWhenTheChatIsDrawnAndTheTimeAfterAPause) {
+    // 2026-12-10 16:30:05 UTC, an earlier day: 2026-12-11 00:30:05 at UTC+8.
+    const int64_t daysOld = 1796920205000LL;
+    struct Case {
+        const char* path;
+        int64_t lastLine;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"drawn", 0, "最后收到消息的时间: 1970-01-01 08:00:00"},
+        {"drawn", daysOld, "最后收到消息的时间: 2026-12-11 00:30:05"},
+        {"pause", 0, "最后一次收到消息的时间: 08:00:00"},
+        {"pause", daysOld, "最后一次收到消息的时间: 00:30:05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.lastLine));
+        pane_->TypingLabel()->clear();
+        v1->LastLineTime = c.lastLine;
+        if (std::string_view(c.path) == "drawn") {
+            agent_->Events().CurChatChanged.Raise();
+        } else {
+            agent_->Events().ChaterIsTyping.Raise();
+            ASSERT_EQ(pane_->TypingLabel()->text().toStdString(), "访客正在输入消息......");
+            pane_->ClearTypingTimer()->setInterval(1);  // the pause, without waiting it out
+            QTRY_VERIFY(!pane_->ClearTypingTimer()->isActive());
+            pane_->ClearTypingTimer()->setInterval(2500);
+        }
+        EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), c.shown);
+    }
 }
 
 }  // namespace Kestrum::Velquin

@@ -3,24 +3,34 @@
 // with, so a click on the knowledge pane's "…" or "推送" reaches the button. The screen
 // comes from the offscreen platform's configuration (the balloon.clearance test gives it);
 // on any other screen these tests skip.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "notices/Balloon_S.h"
+#include "protocol/down/DownBatchCollector.h"
 #include "session/VisitorListFixture.h"
 #include "support/RecordingNotices.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/balloon/BalloonWindowBase.h"
+#include "ui/sms/SmsChatPage.h"
+#include "ui/widgets/ChatView.h"
 
 using namespace Kestrum::Velquin;
 
@@ -71,6 +81,23 @@ protected:
         form_->Balloon().ShowBalloonWnd(7, "访客: 张三 请求对话。", "7", "");
         form_->Balloon().ShowBalloonWnd(12, "访客 张三 正在访问页面", "http://shop.example/a", "");
     }
+    // The window's layout passes run out (a page or splitter settles in more than one) and
+    // the notices follow: events until nothing moves any more.
+    void Settle() {
+        const auto places = [this] {
+            std::vector<QRect> out{Global(form_.get())};
+            for (QWidget* w : form_->findChildren<QWidget*>())
+                if (w->isVisible()) out.push_back(Global(w));
+            for (BalloonWindowBase* b : ShownBalloons()) out.push_back(b->geometry());
+            return out;
+        };
+        for (int pass = 0; pass < 20; ++pass) {
+            const std::vector<QRect> before = places();
+            QCoreApplication::processEvents();
+            if (places() == before) return;
+        }
+        ADD_FAILURE() << "the window kept moving";
+    }
     void CloseAll() {
         for (BalloonWindowBase* b : ShownBalloons()) b->CloseBalloon();
     }
@@ -92,39 +119,110 @@ protected:
     std::unique_ptr<TMainForm> form_;
 };
 
-// One notice and a full stack, on each page of the knowledge pane: none covers the
-// pane's tabs and search rows, the chat's send and push controls or the status bar.
+// The controls the operator works with under `root`, as they lie now: every button, box,
+// list, tree, tab row and input shown there (the transcripts are read, not worked with).
+std::vector<std::pair<std::string, QRect>> WorkingControlsUnder(const QWidget* root) {
+    std::vector<std::pair<std::string, QRect>> out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        bool inTranscript = false;
+        for (const QWidget* p = w; p && p != root; p = p->parentWidget())
+            if (qobject_cast<const ChatView*>(p)) inTranscript = true;
+        if (inTranscript) continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QAbstractItemView*>(w) &&
+            !qobject_cast<QTextEdit*>(w) && !qobject_cast<QTabBar*>(w) &&
+            !qobject_cast<QComboBox*>(w))
+            continue;
+        // Where it shows: a control scrolled partly out of its list lies where its parents
+        // show it.
+        QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+        for (const QWidget* p = w->parentWidget(); p;
+             p = p->isWindow() ? nullptr : p->parentWidget())
+            shown &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (shown.isEmpty()) continue;
+        const QString name = w->objectName().isEmpty() ? w->accessibleName() : w->objectName();
+        out.emplace_back(std::string(w->metaObject()->className()) + " " + name.toStdString(),
+                         shown);
+    }
+    return out;
+}
+
+// Notices in every state of the knowledge pane (each page, the search settings open and
+// closed) and of the SMS page (with and without a chosen chat), shown in that state or
+// while the other page was in front: none covers a control the operator works with there,
+// nor the status bar, and all stay on the screen's free area.
 TEST_F(MainWindowNoticesTest, NoticesStayOffTheWorkingControls) {
     auto* pages = Find<QTabWidget>("PageControl1");
-    ASSERT_NE(pages, nullptr);
-    const std::vector<std::pair<int, std::vector<const char*>>> rows = {
-        {0, {"AdvEditBtn_SearchStr", "ToolButton_FaqSerch", "Button_ExpandFAQTree"}},
-        {1, {"AdvEditBtn_FAQLore", "ToolButton_FAQLoreSearch", "ToolButton3"}},
-        {2, {"Edit_Url", "Button_Push", "Button_ExpandUrlTree"}},
-    };
-    for (const auto& [page, names] : rows) {
-        pages->setCurrentIndex(page);
-        QCoreApplication::processEvents();
-        std::vector<std::pair<std::string, QRect>> controls;
-        for (const char* name : names) {
-            QWidget* w = pages->findChild<QWidget*>(QString::fromLatin1(name));
-            ASSERT_NE(w, nullptr) << name;
-            controls.emplace_back(name, Global(w));
-        }
-        controls.emplace_back("the page tabs", Global(pages->tabBar()));
-        for (const char* name : {"AdvToolButton_SendMsg", "ToolBar3", "StatusBar1"})
-            controls.emplace_back(name, Global(Find(name)));
+    auto* settings = Find<QToolButton>("ToolButton_FaqSerch");
+    ASSERT_TRUE(pages && settings && form_->SmsPane());
+    agent_->LMDownMessageHandler([] {
+        DownBatchCollector batch("http://sim.example");
+        std::string xml =
+            "<r><m tp=\"8001\" tm=\"1700000000001\" ph=\"13800138000\" ty=\"0\" "
+            "smsId=\"s-1\">你好</m></r>";
+        batch.Collect(xml);
+        return std::move(batch.items.at(0).message);
+    }());
+    QTreeWidget* phones = form_->SmsPane()->PhoneTree();
+    ASSERT_EQ(phones->topLevelItemCount(), 1);
 
-        for (bool stack : {false, true}) {
-            SCOPED_TRACE(std::string("page ") + std::to_string(page) +
-                         (stack ? ", a full stack" : ", one notice"));
-            if (stack) {
+    struct State {
+        const char* name;
+        bool sms;           // the SMS page in front, else the chat page
+        int knowledgePage;  // FAQ, knowledge base, links
+        bool settingsOpen;  // the FAQ search settings strip
+        bool phoneChosen;   // an SMS chat chosen
+    };
+    const State states[] = {
+        {"chat page, FAQ", false, 0, false, false},
+        {"chat page, FAQ with the search settings open", false, 0, true, false},
+        {"chat page, knowledge base", false, 1, false, false},
+        {"chat page, links", false, 2, false, false},
+        {"SMS page, no chat chosen", true, 0, false, false},
+        {"SMS page, no chat chosen, search settings open", true, 0, true, false},
+        {"SMS page, links", true, 2, false, false},
+        {"SMS page, a chat chosen", true, 0, false, true},
+    };
+    auto selectPage = [this](bool sms) {
+        if (sms) {
+            form_->SelectPhoneChatTab();
+        } else {
+            form_->SelectChatTab();
+        }
+        QCoreApplication::processEvents();
+    };
+    for (const State& state : states) {
+        for (bool shownBefore : {false, true}) {
+            SCOPED_TRACE(std::string(state.name) +
+                         (shownBefore ? ", notices shown on the other page" : ""));
+            // Notices shown over the other page stay on screen as this one comes to front.
+            if (shownBefore) {
+                selectPage(!state.sms);
                 ShowFullStack();
-            } else {
-                form_->Balloon().ShowBalloonWnd(7, "访客: 张三 请求对话。", "7", "");
             }
+            selectPage(state.sms);
+            pages->setCurrentIndex(state.knowledgePage);
+            if (settings->isChecked() != state.settingsOpen) settings->click();
+            if (state.phoneChosen) {
+                phones->setCurrentItem(phones->topLevelItem(0));
+            } else {
+                phones->clearSelection();
+                phones->setCurrentItem(nullptr);
+            }
+            Settle();
+            if (!shownBefore) {
+                ShowFullStack();
+                Settle();
+            }
+            ASSERT_EQ(Find("Panel_FaqSerchSet")->isVisible(),
+                      state.settingsOpen && state.knowledgePage == 0);
+
+            std::vector<std::pair<std::string, QRect>> controls = WorkingControlsUnder(
+                state.sms ? static_cast<QWidget*>(form_->SmsPane()) : Find("ChatTab"));
+            controls.emplace_back("StatusBar1", Global(Find("StatusBar1")));
             const std::vector<BalloonWindowBase*> shown = ShownBalloons();
-            ASSERT_EQ(shown.size(), stack ? 3u : 1u);
+            ASSERT_EQ(shown.size(), 3u);
             for (BalloonWindowBase* b : shown) {
                 const QRect balloon = b->frameGeometry();
                 EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(balloon));
@@ -133,6 +231,7 @@ TEST_F(MainWindowNoticesTest, NoticesStayOffTheWorkingControls) {
                         << b->metaObject()->className() << " covers " << name;
             }
             CloseAll();
+            if (settings->isChecked()) settings->click();
         }
     }
 }

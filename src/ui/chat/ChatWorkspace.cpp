@@ -718,9 +718,11 @@ void ChatWorkspace::OnCurChatChangedImpl() {
                 display_->AppendBody(update->html);
             }
         }
-        // The same words and form as the typing label's pause, so the two never differ.
+        // Drawing the chat shows the last line's date as well as its time; the typing
+        // pause shows the time of day only (Timer_ClearInstantTypingTimer).
         if (visitor->CurChat && visitor->LastLineTime != -1)
-            typingLabel_->setText(QString::fromStdString(LastLineLabel(visitor->LastLineTime)));
+            typingLabel_->setText(
+                QString::fromStdString(ShownChatLastLineLabel(visitor->LastLineTime)));
     } catch (const std::exception& e) {
         Log().Debug("TMainForm::OnCurChatChangedImpl", e.what());
     }

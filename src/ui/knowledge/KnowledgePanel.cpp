@@ -520,11 +520,6 @@ bool KnowledgePanel::MaySeeLibraries() const {
     return me && me->May(PermissionFlags::kSeeLibraries);
 }
 
-std::vector<QWidget*> KnowledgePanel::WorkingControls() const {
-    return {pages_->tabBar(), searchBox_, searchSet_, faqExpand_, searchSetPanel_, loreBox_,
-            loreSearch_,      addLore_,   urlBox_,    pushButton_, urlExpand_};
-}
-
 QTreeWidgetItem* KnowledgePanel::CompanyRoot() const {
     return faqTree_->topLevelItem(0);
 }

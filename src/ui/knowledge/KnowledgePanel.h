@@ -131,9 +131,6 @@ public:
     QMenu* UrlMenu() const { return urlMenu_; }
     QMenu* FileMenu() const { return fileMenu_; }
     QAction* Action(const char* name) const;
-    // The controls the operator works with at the top of the pages (the page tabs, the
-    // search, question and link rows, the search settings): notices stay clear of them.
-    std::vector<QWidget*> WorkingControls() const;
     // The hover tip of a node: for an FAQ entry, an answer or a link, its text as title
     // over its value ("空" when empty), both escaped; "" for any other node.
     static QString TipOf(const QTreeWidgetItem* item);

@@ -428,6 +428,9 @@ void TMainForm::BuildShell() {
         // The notices' corner holds the status bar's right end and the knowledge pane when
         // the window is maximised.
         qtBalloonWindows_->KeepClearOf([this] { return BalloonKeepClearParts(); });
+        // Another page, a pane's page or strip, a moved splitter: the notices on screen move
+        // clear of the controls where they lie then.
+        qtBalloonWindows_->FollowLayoutOf(this);
     }
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);

@@ -194,8 +194,8 @@ public:
     void OnHotKey(int virtualKey);
     void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
     void DelBalloonMsg(const std::string& id, int kind);
-    // What the desktop's notice windows leave free: the status bar, the chat's and the SMS
-    // page's send and push controls, the knowledge pane's tabs and search rows.
+    // What the desktop's notice windows leave free: the status bar and every control the
+    // operator works with on the page in front (not the transcripts).
     std::vector<QWidget*> BalloonKeepClearParts() const;
     void OnAdvertisementImpl(const std::string& url);
 

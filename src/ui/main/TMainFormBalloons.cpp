@@ -1,6 +1,15 @@
 // What a click on a balloon notice opens, and the advertisement panel.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "config/FilterConfig.h"
@@ -12,6 +21,7 @@
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/widgets/ChatView.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -66,15 +76,32 @@ void TMainForm::DelBalloonMsg(const std::string& id, int kind) {
 }
 
 std::vector<QWidget*> TMainForm::BalloonKeepClearParts() const {
+    // The status bar, and every control the operator works with on the page in front:
+    // buttons, boxes, lists, trees, tab rows and inputs (the knowledge pages and their
+    // settings strip, the record pane, the chat's and the SMS page's send rows). The
+    // transcripts are read, not worked with: notices may lie over them. A control inside
+    // another one counts with it.
     std::vector<QWidget*> parts{status_};
-    // The chat pane's tool row (file push, capture), reply box and send row; the SMS
-    // page's input and send button.
-    for (const char* name : {"Panel_Chat_Send_All", "PhoneMsg_RichEdit", "PhoneMsg_send"})
-        if (QWidget* part = findChild<QWidget*>(QString::fromLatin1(name))) parts.push_back(part);
-    if (knowledgePanel_) {
-        const std::vector<QWidget*> controls = knowledgePanel_->WorkingControls();
-        parts.insert(parts.end(), controls.begin(), controls.end());
-    }
+    const auto working = [](const QWidget* w) {
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+               qobject_cast<const QAbstractSpinBox*>(w) ||
+               qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w) ||
+               qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTabBar*>(w) ||
+               qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w);
+    };
+    std::function<void(QWidget*)> walk = [&](QWidget* parent) {
+        for (QObject* child : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w->isWindow() || !w->isVisible() || qobject_cast<ChatView*>(w)) continue;
+            if (w == status_) continue;
+            if (working(w)) {
+                parts.push_back(w);
+            } else {
+                walk(w);
+            }
+        }
+    };
+    walk(const_cast<TMainForm*>(this));
     return parts;
 }
 

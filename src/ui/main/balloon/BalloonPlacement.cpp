@@ -1,6 +1,8 @@
 #include "ui/main/balloon/BalloonPlacement.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -94,6 +96,52 @@ QPoint StackBalloon(QPoint place, QSize size, const std::vector<QRect>& occupied
         rect.moveTop(downwards ? covered->bottom() + 1 : covered->top() - size.height());
     }
     return KeepInside(rect.topLeft(), size, area);
+}
+
+QPoint ClearPlace(const BalloonPlacementInput& input, QPoint place, QSize size,
+                  const std::vector<QRect>& occupied) {
+    std::vector<QRect> avoid = input.keepClear;
+    avoid.insert(avoid.end(), occupied.begin(), occupied.end());
+    const auto isFree = [&](const QRect& rect) {
+        return std::none_of(avoid.begin(), avoid.end(),
+                            [&](const QRect& r) { return r.intersects(rect); });
+    };
+    if (isFree(QRect(place, size))) return place;
+    const BalloonScreen* screen = nullptr;
+    for (const BalloonScreen& s : input.screens)
+        if (s.geometry.contains(place)) screen = &s;
+    if (!screen) return place;
+    const QRect area = screen->available;
+    BalloonPlacementInput bare = input;
+    bare.keepClear.clear();
+    const QPoint corner = PlaceBalloon(bare, size);
+
+    // A free place nearest the corner touches the area's edges or the edges of what it
+    // avoids, on both axes: those lines are the only candidates.
+    std::vector<int> xs{corner.x(), area.left(), area.right() + 1 - size.width()};
+    std::vector<int> ys{corner.y(), area.top(), area.bottom() + 1 - size.height()};
+    for (const QRect& r : avoid) {
+        xs.insert(xs.end(), {r.left() - size.width(), r.right() + 1});
+        ys.insert(ys.end(), {r.top() - size.height(), r.bottom() + 1});
+    }
+    const auto inside = [&](int v, int low, int high) { return v >= low && v <= high; };
+    std::erase_if(xs,
+                  [&](int x) { return !inside(x, area.left(), area.right() + 1 - size.width()); });
+    std::erase_if(ys,
+                  [&](int y) { return !inside(y, area.top(), area.bottom() + 1 - size.height()); });
+    std::vector<std::pair<int, QPoint>> candidates;
+    candidates.reserve(xs.size() * ys.size());
+    for (int x : xs)
+        for (int y : ys)
+            candidates.emplace_back(std::abs(x - corner.x()) + std::abs(y - corner.y()),
+                                    QPoint(x, y));
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return std::pair(a.second.y(), a.second.x()) > std::pair(b.second.y(), b.second.x());
+    });
+    for (const auto& [distance, point] : candidates)
+        if (isFree(QRect(point, size))) return point;
+    return place;
 }
 
 QPoint PlaceHistoryWindow(const BalloonPlacementInput& input, QSize size) {

@@ -22,7 +22,7 @@ struct BalloonPlacementInput {
     QPoint cursor;
     // Parts of the main window the balloons leave free, in global coordinates: its status
     // bar, whose right end lies in their corner when the window is maximised, and the
-    // controls the operator works with (send and push, the knowledge pane's search rows).
+    // controls the operator works with on the page in front.
     std::vector<QRect> keepClear;
 };
 
@@ -50,6 +50,14 @@ QRect StackArea(const BalloonPlacementInput& input, QPoint place, QSize size);
 // place inside it).
 QPoint StackBalloon(QPoint place, QSize size, const std::vector<QRect>& occupied,
                     const QRect& area);
+
+// `place` (as StackBalloon gives it) when the balloon there covers neither a part to keep
+// clear nor a window of `occupied`; otherwise the free place on that screen's free area
+// nearest the notice corner, found along the edges of what it must not cover, so a
+// window whose controls fill the corner's column gets its notices beside them. Where no
+// place is free, `place`.
+QPoint ClearPlace(const BalloonPlacementInput& input, QPoint place, QSize size,
+                  const std::vector<QRect>& occupied);
 
 // Top-left corner of the unhandled window of `size`: its right edge at the cursor (on the
 // tray icon after a click on it), 10 pixels into the panel's side as the balloons are

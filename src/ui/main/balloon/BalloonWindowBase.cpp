@@ -143,14 +143,24 @@ void BalloonWindowBase::BringToFront() {
 void BalloonWindowBase::ShowPlaced() {
     if (isVisible()) return;
     setFixedSize(background_.size());
-    const BalloonPlacementInput input = environment_->Input();
-    const QPoint place = PlaceBalloon(input, size());
     std::vector<QRect> occupied;
     for (const QPointer<QWidget>& w : environment_->windows)
         if (w && w != this && w->isVisible()) occupied.push_back(w->geometry());
-    move(StackBalloon(place, size(), occupied, StackArea(input, place, size())));
+    move(CornerPlace(occupied));
+    showOrder_ = ++environment_->shows;
     show();
     raise();
+}
+
+void BalloonWindowBase::PlaceAgain(const std::vector<QRect>& occupied) {
+    if (isVisible()) move(CornerPlace(occupied));
+}
+
+QPoint BalloonWindowBase::CornerPlace(const std::vector<QRect>& occupied) const {
+    const BalloonPlacementInput input = environment_->Input();
+    const QPoint place = PlaceBalloon(input, size());
+    const QPoint stacked = StackBalloon(place, size(), occupied, StackArea(input, place, size()));
+    return ClearPlace(input, stacked, size(), occupied);
 }
 
 void BalloonWindowBase::Restart(int translucency) {
