@@ -719,6 +719,9 @@ TEST_F(ChatViewTest, ARedirectOfAServerPictureIsNeverFollowed) {
     std::string body = "<img id='face' src='" + images + "1.png'>";
     for (const char* name : {"full", "relative", "twice", "away"})
         body += "<img id='" + std::string(name) + "' src='" + images + name + ".png'>";
+    // The page's own scheme, which serves the servers' pictures, asked for the command.
+    body += "<img id='own' src='velquin-chat://chat/server-picture?u=" +
+            command.toPercentEncoding().toStdString() + "'>";
     view.SetBody(body);
     ASSERT_TRUE(Pump([&] { return loads == 1; }));
     auto width = [&](const char* id) {
@@ -737,7 +740,7 @@ TEST_F(ChatViewTest, ARedirectOfAServerPictureIsNeverFollowed) {
         EXPECT_EQ(request.find("OperatorServer"), std::string::npos) << request;
     EXPECT_EQ(chatServer.requests.size(), 6u) << testing::PrintToString(chatServer.requests);
     EXPECT_EQ(elsewhere.connections, 0);
-    for (const char* id : {"full", "relative", "twice", "away", "late"})
+    for (const char* id : {"full", "relative", "twice", "away", "own", "late"})
         EXPECT_EQ(width(id), 0) << id;
 }
 
