@@ -91,6 +91,7 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
         const std::string name = ShownNameHtml(visitor->GetDisplayName());
         std::string notice;
         if (picture) {
+            events_.PictureDelivered.Raise(m.furl);
             // JPEG pictures are shown at their own size once measured on a worker; until
             // then (and when that fails) at the fallback size.
             const bool jpeg = ext == ".JPG" || ext == ".JPEG";
@@ -129,6 +130,7 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
         std::string line = "<font size='3' color='#999999'>客服" + ShownNameHtml(op->Name) +
                            (picture ? "给您传送了一个图片" : "给您传送了一个文件") +
                            ReceivedFileLink(m.furl, m.fna) + "</font>";
+        if (picture) events_.PictureDelivered.Raise(m.furl);
         if (picture && Util::IsWebAddress(m.furl))
             line += "<br/><a href='" + HtmlEscape(m.furl) + "' target='_blank'><img src='" +
                     HtmlEscape(m.furl) + "' border='0' width='50' height='35'/></a>";

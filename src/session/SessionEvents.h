@@ -99,6 +99,7 @@ struct SessionEvents {
     Event<::Kestrum::Velquin::GroupInfo*> GroupInfoChanged;  // message
     Event<> OperatorChatChanged;                             // none
     Event<Operator*, bool, Text> OperatorSendMsgToMe;        // operator, broadcast, text
+    Event<Text> PictureDelivered;  // address of a picture a file notice's line shows
 
     // --- SMS ---
     Event<> CurPhoneChatChanged;            // none

@@ -545,5 +545,33 @@ TEST_F(Inbound, OnlyVisitorsWithRareDetailsHoldThem) {
     EXPECT_EQ(&browsing->Details(), &none.Details());
 }
 
+// The pictures whose lines a file notice adds are told by their addresses, as the server
+// sent them, for the chat pages to show: a visitor's and a colleague's; other files, a
+// blocked visitor's picture and a picture without a line are not.
+TEST_F(Inbound, PicturesOfFileNoticesAreToldByTheirAddresses) {
+    LogIn("me", true);
+    MakeOperator("o2", 1);
+    Visitor* v = MakeVisitor("v1", 2);
+    OpenChat(*v, agent->GetOwnOperator());
+    MakeVisitor("v2", 2);  // no chat: no line
+    std::vector<std::string> told;
+    Util::EventBinding binding;
+    binding.Bind(agent->Events().PictureDelivered,
+                 [&](const std::string& url) { told.push_back(url); });
+    Feed(
+        R"(<r><m tp="835" tm="1" fsz="10" act="0" ptp="2" pid="v1" fna="a.PNG" furl="https://f/r/a.png?id=1&amp;n=2"/></r>)");
+    Feed(
+        R"(<r><m tp="835" tm="2" fsz="10" act="0" ptp="2" pid="v1" fna="c.zip" furl="http://f/c.png"/></r>)");
+    Feed(
+        R"(<r><m tp="835" tm="3" fsz="10" act="0" ptp="2" pid="v2" fna="e.png" furl="http://f/e.png"/></r>)");
+    Feed(
+        R"(<r><m tp="835" tm="4" fsz="10" act="0" ptp="4" pid="o2" fna="b.gif" furl="http://f/o/b.gif"/></r>)");
+    Velquin::VIDPrevent::GetInstance().Add("v1");
+    Feed(
+        R"(<r><m tp="835" tm="5" fsz="10" act="0" ptp="2" pid="v1" fna="d.png" furl="http://f/d.png"/></r>)");
+    Velquin::VIDPrevent::GetInstance().Remove("v1");
+    EXPECT_EQ(told, (std::vector<std::string>{"https://f/r/a.png?id=1&n=2", "http://f/o/b.gif"}));
+}
+
 }  // namespace
 }  // namespace Kestrum::Test

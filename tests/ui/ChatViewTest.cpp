@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -281,8 +282,8 @@ TEST_F(ChatViewTest, TheWebPageIsMadeOnlyWhenABodyIsShown) {
 namespace Kestrum::Velquin {
 namespace {
 
-// An HTTP host on 127.0.0.1 that answers every request with a 1x1 PNG and keeps each
-// request line it saw.
+// An HTTP host on 127.0.0.1 that answers every request with a 1x1 PNG, or with a redirect
+// where one is set for the path asked, and keeps each request line it saw.
 class PictureHost {
 public:
     PictureHost() {
@@ -298,8 +299,16 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     received_ += socket->readAll();
                     if (!received_.contains("\r\n\r\n")) return;
-                    requests.push_back(received_.left(received_.indexOf("\r\n")).toStdString());
+                    const QByteArray line = received_.left(received_.indexOf("\r\n"));
+                    requests.push_back(line.toStdString());
                     received_.clear();
+                    const QByteArray path = line.split(' ').value(1);
+                    if (redirects.contains(path)) {
+                        socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirects.value(path) +
+                                      "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     socket->write(
                         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
                         "Connection: close\r\nContent-Length: " +
@@ -316,6 +325,8 @@ public:
 
     int connections = 0;
     std::vector<std::string> requests;
+    // Path asked (with its query) -> the address the answer redirects to.
+    QHash<QByteArray, QByteArray> redirects;
 
 private:
     QTcpServer server_;
@@ -554,6 +565,88 @@ TEST(ChatViewFence, TheServersFileFolderCountsOnAChatServerOnly) {
     }
 }
 
+// A file address counts only as a folder strictly below a chat server's address that
+// neither holds nor lies below one of its command addresses: never the server's own
+// address or anything above it, another path of its host, or a command's folder.
+TEST(ChatViewFence, AFileFolderLiesStrictlyBelowAServerAndHoldsNoCommandAddress) {
+    const QStringList servers = {"http://chat.example/chat", "http://chat.example:8080/",
+                                 "http://chat.example/chat/sub"};
+    const struct {
+        const char* fileAddress;
+        const char* url;
+        bool allowed;
+    } rows[] = {
+        {"http://chat.example/chat/upload/", "http://chat.example/chat/upload/f1.png", true},
+        {"http://chat.example:8080/upload/", "http://chat.example:8080/upload/f1.png", true},
+        // At the server's address or above it.
+        {"http://chat.example/chat/", "http://chat.example/chat/OperatorServer?cmd=302", false},
+        {"http://chat.example/chat/", "http://chat.example/chat/upload/f1.png", false},
+        {"http://chat.example/chat", "http://chat.example/chat/OperatorServer?cmd=302", false},
+        {"http://chat.example:8080/", "http://chat.example:8080/OperatorServer?cmd=302", false},
+        // Beside the server's address on its host.
+        {"http://chat.example/files/", "http://chat.example/files/f1.png", false},
+        {"http://chat.example/chatfiles/", "http://chat.example/chatfiles/f1.png", false},
+        {"http://chat.example/ch/", "http://chat.example/ch/f1.png", false},
+        // Below a server's address but holding another server's command address.
+        {"http://chat.example/chat/sub/", "http://chat.example/chat/sub/OperatorServer?cmd=302",
+         false},
+        // A command address's own folder, in any letter case.
+        {"http://chat.example/chat/OperatorServer/",
+         "http://chat.example/chat/OperatorServer/f.png", false},
+        {"http://chat.example/chat/operatormanagerserver/x/",
+         "http://chat.example/chat/operatormanagerserver/x/f.png", false},
+        {"http://chat.example/chat/CBServer", "http://chat.example/chat/CBServer/f.png", false},
+        {"http://chat.example:8080/OperatorServer/",
+         "http://chat.example:8080/OperatorServer/f.png", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers, row.fileAddress), row.allowed)
+            << row.fileAddress << " " << row.url;
+    }
+}
+
+// A picture a file notice delivered counts by its exact address, on any host, under the
+// plain-path rules, and never when it names a chat server's command address.
+TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
+    const QStringList servers = {"http://chat.example/chat"};
+    const QString fileAddress = "http://chat.example/chat/upload/";
+    const QStringList delivered = {"http://chat.example/received/2026/a.png",
+                                   "http://chat.example/get?fid=12&n=b.png",
+                                   "http://files.example/c.png",
+                                   "http://chat.example/chat/OperatorServer?cmd=302",
+                                   "http://chat.example/chat/operatorserver/d.png",
+                                   "http://chat.example/x/../OperatorServer",
+                                   "http://chat.example/r/e%253B.png"};
+    const struct {
+        const char* url;
+        bool allowed;
+    } rows[] = {
+        {"http://chat.example/received/2026/a.png", true},
+        {"http://CHAT.example:80/received/2026/a.png", true},
+        {"http://chat.example/get?fid=12&n=b.png", true},
+        {"http://files.example/c.png", true},
+        {"http://chat.example/chat/upload/f1.png", true},
+        // Anything but the address delivered.
+        {"http://chat.example/received/2026/b.png", false},
+        {"http://chat.example/received/2026/a.png?x=1", false},
+        {"http://chat.example/received/2026/", false},
+        {"http://chat.example/get?fid=13&n=b.png", false},
+        {"http://chat.example/get", false},
+        {"https://chat.example/received/2026/a.png", false},
+        {"http://chat.example:8080/received/2026/a.png", false},
+        // Delivered, but a command address or no plain path.
+        {"http://chat.example/chat/OperatorServer?cmd=302", false},
+        {"http://chat.example/chat/operatorserver/d.png", false},
+        {"http://chat.example/x/../OperatorServer", false},
+        {"http://chat.example/r/e%253B.png", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers, fileAddress, delivered),
+                  row.allowed)
+            << row.url;
+    }
+}
+
 // A visitor's picture at a chat server's command address is never requested: the server
 // sees only the emoticon.
 TEST_F(ChatViewTest, APictureAtTheChatServersCommandAddressIsNeverRequested) {
@@ -587,6 +680,68 @@ TEST_F(ChatViewTest, APictureAtTheChatServersCommandAddressIsNeverRequested) {
     Pump([] { return false; }, 500);  // a late fetch would reach the host now
     EXPECT_EQ(chatServer.requests,
               std::vector<std::string>{"GET /chat/chatClient/emotion/images/1.png HTTP/1.1"});
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+namespace {
+
+// A chat server that answers a picture of its emoticon folder with a redirect to its
+// command address (by a full address, a relative one, or through a second picture that
+// redirects again) never receives a request for the command address: the picture just
+// does not show.
+TEST_F(ChatViewTest, ARedirectOfAServerPictureIsNeverFollowed) {
+    PictureHost chatServer;
+    PictureHost elsewhere;
+    folder_.Write("Config.ini", "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=" +
+                                    chatServer.Origin() + "/chat\r\nCurVelquinUrlIndex=0\r\n");
+    AppConfig::ConfigModule::Load();
+    struct Unload {
+        ~Unload() { AppConfig::ConfigModule::Unload(); }
+    } unload;
+    const QByteArray folder = "/chat/chatClient/emotion/images/";
+    const QByteArray command =
+        QByteArray::fromStdString(chatServer.Origin()) + "/chat/OperatorServer?cmd=302";
+    chatServer.redirects.insert(folder + "full.png", command);
+    chatServer.redirects.insert(folder + "relative.png", "../../../OperatorServer?cmd=302");
+    chatServer.redirects.insert(folder + "twice.png", folder + "full.png");
+    chatServer.redirects.insert(folder + "late.png?n=1", command + "&late=1");
+    chatServer.redirects.insert(folder + "away.png",
+                                QByteArray::fromStdString(elsewhere.Origin()) + "/x.png");
+
+    ChatView view("VisitorsChatBox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const std::string images = chatServer.Origin() + folder.toStdString();
+    std::string body = "<img id='face' src='" + images + "1.png'>";
+    for (const char* name : {"full", "relative", "twice", "away"})
+        body += "<img id='" + std::string(name) + "' src='" + images + name + ".png'>";
+    // The page's own scheme, which serves the servers' pictures, asked for the command.
+    body += "<img id='own' src='velquin-chat://chat/server-picture?u=" +
+            command.toPercentEncoding().toStdString() + "'>";
+    view.SetBody(body);
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    auto width = [&](const char* id) {
+        return RunScript(view, QString("document.getElementById('%1').naturalWidth").arg(id))
+            .toInt();
+    };
+    ASSERT_TRUE(Pump([&] { return width("face") == 1; }));
+    // Each redirecting picture was asked for once: the redirects ended there.
+    ASSERT_TRUE(Pump([&] { return chatServer.requests.size() >= 5; }));
+    view.AppendBody("<img id='late' src='" + images + "late.png?n=1'><p id='tail'>新</p>");
+    ASSERT_TRUE(
+        Pump([&] { return RunScript(view, "!!document.getElementById('tail')").toBool(); }));
+    ASSERT_TRUE(Pump([&] { return chatServer.requests.size() >= 6; }));
+    Pump([] { return false; }, 500);  // a followed redirect would reach the host now
+    for (const std::string& request : chatServer.requests)
+        EXPECT_EQ(request.find("OperatorServer"), std::string::npos) << request;
+    EXPECT_EQ(chatServer.requests.size(), 6u) << testing::PrintToString(chatServer.requests);
+    EXPECT_EQ(elsewhere.connections, 0);
+    for (const char* id : {"full", "relative", "twice", "away", "own", "late"})
+        EXPECT_EQ(width(id), 0) << id;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -44,13 +46,13 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
-#include "ui/widgets/ChatView.h"
 #include "ui/chat/ChatWorkspace.h"
-#include "ui/main/TMainForm.h"
 #include "ui/chat/dialogs/TEndDialog.h"
+#include "ui/frame/PaneSeams.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/ChatView.h"
 #include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
-#include "ui/frame/PaneSeams.h"
 #include "util/TextEscape.h"
 
 using namespace Kestrum;
@@ -315,4 +317,71 @@ TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesNobodyStaysOnScreen) {
     EXPECT_EQ(Page().find("您好，我想咨询一下价格"), std::string::npos) << Page();
     EXPECT_TRUE(pane->TypingLabel()->text().isEmpty())
         << pane->TypingLabel()->text().toStdString();
+}
+
+// A visitor sends a picture: the server's file notice names where it keeps it, on its
+// host but outside the folder of the file address its settings gave. The chat display
+// shows that picture, fetched from exactly that address.
+TEST_F(ChatWorkspaceRoad, APictureAVisitorSentShowsFromTheAddressItsNoticeGave) {
+    // The simulated server is the chat server of the login.
+    AppConfig::ConfigModule::Unload();
+    folder_->Write("Config.ini", "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=" +
+                                     sim_.BaseUrl() + "\r\nCurVelquinUrlIndex=0\r\n");
+    AppConfig::ConfigModule::Load();
+    QByteArray png;
+    {
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const std::string received = "/received/2026/receipt.png";
+    sim_.Files().Put(received, png.toStdString(), "image/png");
+    const std::string script = std::string(Sim::TwoAskingVisitorsScript()) + R"SCRIPT(
+on 308
+  +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
+  +300 send 829 maxSendMsgLength=1400 operatorSessionTime=30 maxSendFileLength=5 furl=")SCRIPT" +
+                               sim_.BaseUrl() + R"SCRIPT(/upload/"
+  +400 send 835 ptp=2 pid=$visitorID fid=f1 fna="收据.png" furl=")SCRIPT" +
+                               sim_.BaseUrl() + received + R"SCRIPT(" fsz=70 ftp=png act=0
+end
+)SCRIPT";
+    Sim::ScenarioOptions options;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(script, options, &error)) << error;
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    form_ = new TMainForm(agent_.get(), parts);
+    form_->show();
+    ChatWorkspace* pane = form_->ChatPane();
+    ASSERT_NE(pane, nullptr);
+
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v = agent_->FindVisitor("v1");
+        return v && v->GetState() == 1;
+    }));
+    agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return pane->Tabs().Find("v1") >= 0 && Page().find(received) != std::string::npos;
+    }));
+    ChatView* display = pane->Display();
+    auto width = [&] {
+        bool done = false;
+        int found = -1;
+        display->WebView()->page()->runJavaScript(
+            "(function(){var i=document.querySelector(\"img[src$='receipt.png']\");"
+            "return i ? i.naturalWidth : -1;})()",
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                found = v.toInt();
+                done = true;
+            });
+        PumpUntil([&] { return done; }, 10000);
+        return found;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return width() == 3; }, 20000)) << width();
+    EXPECT_GE(sim_.Files().Hits(received), 1u);
+    // The page's policy names the folder of the file address: the picture lay outside it.
+    EXPECT_NE(Page().find(sim_.BaseUrl() + "/upload/"), std::string::npos);
 }

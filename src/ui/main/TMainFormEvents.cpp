@@ -64,6 +64,10 @@ void TMainForm::BindEvents() {
     b.Bind(e.ConfigMsg, [](ConfigMsg* m) {
         if (m) ChatView::SetServerFileAddress(QString::fromStdString(m->furl));
     });
+    // ... and the pictures the servers' file notices deliver, wherever they keep them.
+    b.Bind(e.PictureDelivered, [](const std::string& url) {
+        ChatView::AddDeliveredPicture(QString::fromStdString(url));
+    });
     b.Bind(e.DelBalloonMsg, [this](const std::string& id, int kind) { DelBalloonMsg(id, kind); });
     b.Bind(e.ForceClose,
            [this](int reason, const std::string& text) { OnForceCloseImpl(reason, text); });

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeDatabase>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -27,7 +29,10 @@
 
 #include "config/ConfigModule.h"
 #include "config/ServerConfig.h"
+#include "net/HttpRequestFactory.h"
+#include "net/ProxySettings.h"
 #include "platform/ProgramFolder.h"
+#include "platform/WorkerThread.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
@@ -121,10 +126,49 @@ QUrl PictureFolderOf(const QString& server) {
     return folder;
 }
 
+// The command addresses of a chat server, below its address: the console's commands and
+// the server's own. A picture of a chat page never reaches one.
+constexpr const char* kCommandNames[] = {"OperatorServer", "OperatorManagerServer", "CBServer"};
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host() == b.host() && WebPort(a) == WebPort(b);
+}
+
+// The path of a chat server's address, without a closing "/" ("" for the root).
+QString ServerPath(const QUrl& server) {
+    QString path = server.path(QUrl::FullyDecoded);
+    while (path.endsWith('/')) path.chop(1);
+    return path;
+}
+
+// Whether the decoded `path` of an address on a chat server at `server` is one of its
+// command addresses or lies below one; a `path` ending in "/" (a folder) also when it
+// holds one. Letter case does not count, as some servers ignore it.
+bool TouchesCommand(const QString& path, const QUrl& server) {
+    for (const char* name : kCommandNames) {
+        const QString command = ServerPath(server) + '/' + QLatin1String(name);
+        if (path.compare(command, Qt::CaseInsensitive) == 0 ||
+            path.startsWith(command + '/', Qt::CaseInsensitive) ||
+            (path.endsWith('/') && command.startsWith(path, Qt::CaseInsensitive)))
+            return true;
+    }
+    return false;
+}
+
+// Whether `url` is, holds or lies below a command address of a chat server of `servers`.
+bool TouchesAnyCommand(const QUrl& url, const QString& path, const QStringList& servers) {
+    for (const QString& server : servers) {
+        const QUrl s(server);
+        if (SameOrigin(s, url) && TouchesCommand(path, s)) return true;
+    }
+    return false;
+}
+
 // The folder of the chat server's file address `address` (where the server keeps the
-// files sent through it), invalid when the address is no web address, names no folder
-// below the server's root, or lies on no chat server of `servers`: a server's own word
-// for where its files are, never its root or another host.
+// files sent through it), invalid when the address is no web address or its folder does
+// not lie strictly below the address of a chat server of `servers`, or holds or lies
+// below a command address of one: a server's own word for where its files are, never
+// the server itself, its root or another host.
 QUrl FileFolderOf(const QString& address, const QStringList& servers) {
     const QUrl url(address);
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return {};
@@ -132,13 +176,14 @@ QUrl FileFolderOf(const QString& address, const QStringList& servers) {
     if (!path.endsWith('/')) path += '/';
     if (path == "/" || path.contains("/./") || path.contains("/../") || path.contains("//"))
         return {};
-    bool onServer = false;
+    bool below = false;
     for (const QString& server : servers) {
         const QUrl s(server);
-        onServer = onServer || (s.scheme() == url.scheme() && s.host() == url.host() &&
-                                WebPort(s) == WebPort(url));
+        const QString serverFolder = ServerPath(s) + '/';
+        below = below || (SameOrigin(s, url) && path.size() > serverFolder.size() &&
+                          path.startsWith(serverFolder));
     }
-    if (!onServer) return {};
+    if (!below || TouchesAnyCommand(url, path, servers)) return {};
     QUrl folder;
     folder.setScheme(url.scheme());
     folder.setHost(url.host());
@@ -179,6 +224,12 @@ QByteArray PolicySource(const QUrl& folder) {
 std::mutex g_serversMutex;
 QStringList g_servers;
 QString g_fileAddress;  // the file address the server gave in its settings
+// The addresses of the pictures the servers' file notices delivered, oldest first, and how
+// many were ever added (a page made before the last one does not name it in its policy).
+QStringList g_delivered;
+int64_t g_deliveredCount = 0;
+// The most addresses kept: the oldest pictures go first.
+constexpr qsizetype kMaxDelivered = 1000;
 
 QStringList ReadPictureServers() {
     QStringList servers;
@@ -208,10 +259,98 @@ QString ServerFileAddress() {
     return g_fileAddress;
 }
 
+QStringList DeliveredPictures() {
+    std::lock_guard lock(g_serversMutex);
+    return g_delivered;
+}
+
+int64_t DeliveredCount() {
+    std::lock_guard lock(g_serversMutex);
+    return g_deliveredCount;
+}
+
+// The address under the page's own scheme that a chat server's picture at `url` is
+// served from: the console fetches it itself (see ChatSchemeHandler), so that no redirect
+// of the server's is ever followed.
+constexpr char kServerPicturePath[] = "/server-picture";
+
+QUrl ServedPictureUrl(const QUrl& url) {
+    QUrl served;
+    served.setScheme(kScheme);
+    served.setHost(kHost);
+    served.setPath(kServerPicturePath);
+    served.setQuery("u=" + url.toEncoded().toPercentEncoding(), QUrl::StrictMode);
+    return served;
+}
+
+// The picture address that `served` (an address made by ServedPictureUrl, or one the page
+// wrote itself) names; invalid when it names none.
+QUrl PictureUrlServed(const QUrl& served) {
+    const QString query = served.query(QUrl::FullyEncoded);
+    if (!query.startsWith("u=")) return {};
+    return QUrl::fromEncoded(QByteArray::fromPercentEncoding(query.mid(2).toLatin1()),
+                             QUrl::StrictMode);
+}
+
+// The largest picture fetched for a chat page.
+constexpr int kMaxPictureBytes = 16 * 1024 * 1024;
+// A picture that receives nothing for this long fails.
+constexpr int kPictureReadTimeoutMs = 20000;
+
+// Raised when the application is about to quit: a fetch under way ends at once, so that
+// the quit does not wait for a slow server. Made on the GUI thread.
+std::shared_ptr<Platform::StopSignal> QuitSignal() {
+    static const std::shared_ptr<Platform::StopSignal> stop = [] {
+        auto signal = std::make_shared<Platform::StopSignal>();
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [signal] { signal->Request(); });
+        return signal;
+    }();
+    return stop;
+}
+
+// Fetches the chat server's picture at `url` for `job` on a worker, with the console's
+// own HTTP client: one request, no redirect followed, only a 2xx answer counts, with a
+// size limit. A body that is no picture fails the request as well.
+void FetchServerPicture(QWebEngineUrlRequestJob* job, const QUrl& url) {
+    QPointer<QWebEngineUrlRequestJob> guard(job);
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    QThreadPool::globalInstance()->start(
+        [guard = std::move(guard), address, stop = QuitSignal()]() mutable {
+            auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
+            request->SetStopSignal(stop);
+            const Net::ProxySettings proxy = Net::CurrentProxySettings();
+            request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
+            request->SetMaxBodyBytes(kMaxPictureBytes);
+            request->SetTimerInterval(kPictureReadTimeoutMs + 1000);
+            request->SetPlainClient(true);
+            std::string body;
+            const bool ok = request->Get(address, body);
+            QByteArray bytes = ok ? QByteArray::fromStdString(body) : QByteArray();
+            const QString mime = ok ? QMimeDatabase().mimeTypeForData(bytes).name() : QString();
+            // Answered on the GUI thread, where the job lives, unless it went meanwhile.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard = std::move(guard), bytes = std::move(bytes), mime] {
+                    if (!guard) return;
+                    if (!mime.startsWith("image/")) {
+                        guard->fail(QWebEngineUrlRequestJob::RequestFailed);
+                        return;
+                    }
+                    auto* buffer = new QBuffer(guard);
+                    buffer->setData(bytes);
+                    guard->reply(mime.toLatin1(), buffer);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 // The second fence behind the page's content policy: a chat page's requests stay under
-// its own scheme, and pictures may come from the chat servers' emoticon folders; anything
-// else (a visitor's picture from any other host or from a server's command address, a
-// style sheet, a font) is never sent.
+// its own scheme. A picture of the chat servers (see IsServerPicture) goes there too: the
+// console fetches it for the page and follows no redirect, where the engine would follow
+// one anywhere, a server's command address included. Anything else (a visitor's picture
+// from any other host or from a server's command address, a style sheet, a font) is
+// never sent.
 class ChatRequestFence : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -219,8 +358,11 @@ public:
         const QUrl url = info.requestUrl();
         if (url.scheme() == kScheme) return;
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
-            ChatView::IsServerPicture(url, PictureServers(), ServerFileAddress()))
+            ChatView::IsServerPicture(url, PictureServers(), ServerFileAddress(),
+                                      DeliveredPictures())) {
+            info.redirect(ServedPictureUrl(url));
             return;
+        }
         Log().Debug("ChatView::Fence",
                     "blocked " + MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
         info.block(true);
@@ -250,6 +392,17 @@ public:
             auto* buffer = new QBuffer(job);
             buffer->setData(view->page_);
             job->reply("text/html", buffer);
+            return;
+        }
+        if (url.path() == kServerPicturePath) {
+            // The rule is the fence's: the page may name this address itself.
+            const QUrl picture = PictureUrlServed(url);
+            if (!ChatView::IsServerPicture(picture, PictureServers(), ServerFileAddress(),
+                                           DeliveredPictures())) {
+                job->fail(QWebEngineUrlRequestJob::RequestDenied);
+                return;
+            }
+            FetchServerPicture(job, picture);
             return;
         }
         // A picture beside the page: a plain relative path inside the resource root.
@@ -338,8 +491,18 @@ void ChatView::SetServerFileAddress(const QString& address) {
     g_fileAddress = address;
 }
 
+void ChatView::AddDeliveredPicture(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return;
+    std::lock_guard lock(g_serversMutex);
+    if (g_delivered.contains(address)) return;
+    g_delivered.push_back(address);
+    if (g_delivered.size() > kMaxDelivered) g_delivered.pop_front();
+    ++g_deliveredCount;
+}
+
 bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers,
-                               const QString& fileAddress) {
+                               const QString& fileAddress, const QStringList& delivered) {
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return false;
     // Decoded once, the path must read as it stands, so that a server which decodes it
     // again, takes ";" for parameters or "\" for a separator finds the same file.
@@ -358,6 +521,14 @@ bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers,
             WebPort(folder) != WebPort(url))
             continue;
         if (path.startsWith(folder.path(QUrl::FullyDecoded))) return true;
+    }
+    // A picture a file notice delivered: exactly its address, never a command address.
+    for (const QString& address : delivered) {
+        const QUrl picture(address, QUrl::StrictMode);
+        if (SameOrigin(picture, url) && picture.path(QUrl::FullyDecoded) == path &&
+            picture.query(QUrl::FullyEncoded) == url.query(QUrl::FullyEncoded) &&
+            !TouchesAnyCommand(url, path, servers))
+            return true;
     }
     return false;
 }
@@ -466,8 +637,10 @@ void ChatView::AppendBody(const std::string& html) {
     const std::string block = "<div>" + html + "</div>";
     page_.insert(bodyEnd_, block.data(), static_cast<qsizetype>(block.size()));
     bodyEnd_ += static_cast<qsizetype>(block.size());
-    if (!web_ || !loaded_) {
-        // No view, or its page still loading: the page loads (again) as it is now.
+    if (!web_ || !loaded_ || PolicyOutdated()) {
+        // No view, or its page still loading: the page loads (again) as it is now. A page
+        // whose policy does not name a picture delivered since loads again as well, since
+        // a policy can only be narrowed once loaded.
         loadDue_ = true;
         Schedule();
         return;
@@ -513,28 +686,41 @@ void ChatView::RenderNow() {
     if (loadDue_) Load();
 }
 
-void ChatView::Compose() {
-    hasPending_ = false;
-    QByteArray page;
-    page.reserve(static_cast<qsizetype>(pending_.size()) + 1024);
-    // Nothing loads but the page's own pictures and style and the pictures of the chat
-    // servers' emoticon folders; a picture from anywhere else shows as a broken picture
-    // (inside its link, if any).
+QByteArray ChatView::Head() {
+    policyCount_ = DeliveredCount();
+    // Nothing loads but the page's own pictures and style, the pictures of the chat
+    // servers' emoticon and file folders and the pictures their file notices delivered; a
+    // picture from anywhere else shows as a broken picture (inside its link, if any).
     QByteArray pictures = "'self'";
     for (const QUrl& folder : ServerPictureFolders(ReadPictureServers(), ServerFileAddress())) {
         const QByteArray source = PolicySource(folder);
         if (!source.isEmpty()) pictures += " " + source;
     }
-    page +=
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "img-src " +
-        pictures +
-        "; style-src 'self' 'unsafe-inline'; script-src 'none'; object-src 'none'; "
-        "frame-src 'none'\">"
-        "<style>body{font-family:sans-serif;font-size:13px;margin:6px;"
-        "overflow-wrap:anywhere}img{max-width:100%}</style></head>"
-        "<body role=\"log\" aria-live=\"polite\">";
+    for (const QString& address : DeliveredPictures()) {
+        const QByteArray source = PolicySource(
+            QUrl(address, QUrl::StrictMode)
+                .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+        if (!source.isEmpty()) pictures += " " + source;
+    }
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "img-src " +
+           pictures +
+           "; style-src 'self' 'unsafe-inline'; script-src 'none'; object-src 'none'; "
+           "frame-src 'none'\">"
+           "<style>body{font-family:sans-serif;font-size:13px;margin:6px;"
+           "overflow-wrap:anywhere}img{max-width:100%}</style></head>"
+           "<body role=\"log\" aria-live=\"polite\">";
+}
+
+bool ChatView::PolicyOutdated() const {
+    return policyCount_ != DeliveredCount();
+}
+
+void ChatView::Compose() {
+    hasPending_ = false;
+    QByteArray page = Head();
+    page.reserve(page.size() + static_cast<qsizetype>(pending_.size()) + 64);
     bodyStart_ = page.size();
     if (!pending_.empty()) {
         // A block, as every addition after it (see AppendBody).
@@ -551,6 +737,13 @@ void ChatView::Compose() {
 
 void ChatView::Load() {
     loadDue_ = false;
+    if (PolicyOutdated()) {
+        // A picture delivered since the page was made: its policy names it now.
+        const QByteArray head = Head();
+        page_.replace(0, bodyStart_, head);
+        bodyEnd_ += head.size() - bodyStart_;
+        bodyStart_ = head.size();
+    }
     // Until this page reports its end, appends go into the page served, not by script.
     loaded_ = false;
     ++renders_;

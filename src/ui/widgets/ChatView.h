@@ -36,13 +36,17 @@ public:
 //   capture's line names the file written, an emoticon set of the program's own names
 //   its files) shows when it lies in the program's own picture folders, "Files/Capture"
 //   and "face", once links are followed; any other full path shows nothing.
-// - Pictures come only from the program folder (as above) and from the emoticon folder of
+// - Pictures come only from the program folder (as above), from the emoticon folder of
 //   the company's chat servers (the server addresses of the login +
-//   "/chatClient/emotion/images/") and the folder of their file address (the files sent
-//   through them); the page's content policy says so and a request fence
-//   on the pages' profile blocks anything else, so a visitor's picture from any other
-//   host, or from any other address of a chat server (its command address above all), is
-//   never fetched and shows as a broken picture.
+//   "/chatClient/emotion/images/"), the folder of their file address (the files sent
+//   through them) and the addresses of the pictures their file notices delivered; the
+//   page's content policy says so and a request fence on the pages' profile blocks
+//   anything else, so a visitor's picture from any other host, or from any other address
+//   of a chat server (its command address above all), is never fetched and shows as a
+//   broken picture. The engine never fetches a server's picture itself: the fence sends
+//   the request to the page's own scheme, whose handler fetches it with the console's
+//   HTTP client, which follows no redirect, so no answer of a server leads the page
+//   anywhere else.
 // - JavaScript is off for page content, pages reach no local file and no remote page of
 //   their own; the console scrolls to the end with a script in its own world.
 // - Every navigation is caught: http(s) links go to the LinkOpener, nothing else is
@@ -68,11 +72,20 @@ public:
     // below that folder plainly: no empty, "." or ".." step, no "\", ";" or "%" once
     // decoded, so no server reads it as another address.
     // The folder of `fileAddress` (the servers' file address, where they keep the files
-    // sent through them) counts as well when it lies on one of the servers, below its root.
+    // sent through them) counts as well when it lies strictly below the address of one of
+    // the servers and neither holds nor lies below a command address of theirs
+    // ("/OperatorServer", "/OperatorManagerServer", "/CBServer"). So does each address of
+    // `delivered` (pictures the servers' file notices named), exactly as it stands (query
+    // included) and under the same plain-path rules, unless it is or lies below a command
+    // address of a server.
     static bool IsServerPicture(const QUrl& url, const QStringList& servers,
-                                const QString& fileAddress = {});
+                                const QString& fileAddress = {}, const QStringList& delivered = {});
     // The file address of the chat servers' settings, whose folder pictures may come from.
     static void SetServerFileAddress(const QString& address);
+    // A picture's address that a server's file notice delivered: chat pages may show it
+    // from now on (pages already loaded load again with their next addition). Only web
+    // addresses count; the latest thousand are kept.
+    static void AddDeliveredPicture(const QString& address);
 
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
     // Called with the token of a clicked decision link (an address DecisionHref() + token
@@ -124,6 +137,10 @@ private:
     // (made now when the display is shown and the page has a body).
     void Flush();
     void Compose();
+    // The page's head with its content policy, as of now.
+    QByteArray Head();
+    // Whether a picture was delivered since the page's head was made.
+    bool PolicyOutdated() const;
     void Load();
     bool HasBody() const { return bodyEnd_ > bodyStart_; }
 
@@ -140,6 +157,7 @@ private:
     QByteArray page_;
     qsizetype bodyStart_ = 0;  // where the body starts in page_
     qsizetype bodyEnd_ = 0;    // where it ends
+    int64_t policyCount_ = 0;  // pictures delivered when the page's head was made
     std::function<void(const std::string&)> decisionHandler_;
     LinkOpener* opener_ = nullptr;
 };
