@@ -624,8 +624,9 @@ TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
         {"http://chat.example/received/2026/a.png", true},
         {"http://CHAT.example:80/received/2026/a.png", true},
         {"http://chat.example/get?fid=12&n=b.png", true},
-        {"http://files.example/c.png", true},
         {"http://chat.example/chat/upload/f1.png", true},
+        // Delivered, but on a host that is no chat server's.
+        {"http://files.example/c.png", false},
         // Anything but the address delivered.
         {"http://chat.example/received/2026/b.png", false},
         {"http://chat.example/received/2026/a.png?x=1", false},

@@ -522,7 +522,12 @@ bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers,
             continue;
         if (path.startsWith(folder.path(QUrl::FullyDecoded))) return true;
     }
-    // A picture a file notice delivered: exactly its address, never a command address.
+    // A picture a file notice delivered: exactly its address, on a chat server's host (the
+    // displays load pictures from the company's servers only), never a command address.
+    const bool onAServersHost = std::any_of(servers.begin(), servers.end(), [&](const QString& s) {
+        return QUrl(s).host().compare(url.host(), Qt::CaseInsensitive) == 0;
+    });
+    if (!onAServersHost) return false;
     for (const QString& address : delivered) {
         const QUrl picture(address, QUrl::StrictMode);
         if (SameOrigin(picture, url) && picture.path(QUrl::FullyDecoded) == path &&
