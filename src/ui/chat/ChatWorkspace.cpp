@@ -428,32 +428,69 @@ void ChatWorkspace::BuildTimers() {
 
 void ChatWorkspace::SyncTabs() {
     const QSignalBlocker block(tabBar_);
+    // No caption keeps a name its visitor no longer has, whatever renamed it.
+    tabs_.FollowNames([this](const std::string& id) { return agent_.FindVisitor(id); });
     const auto& tabs = tabs_.Tabs();
-    const int wanted = static_cast<int>(tabs.size()) + 1;
-    while (tabBar_->count() > wanted) tabBar_->removeTab(tabBar_->count() - 1);
-    while (tabBar_->count() < wanted) tabBar_->addTab(QString());
+    const Visitor* current = agent_.GetCurVisitor();
+    // Every tab carries a widget (the close box's room), so each change of a tab's text,
+    // icon or place lays out the whole bar and elides every caption again: a tab is
+    // touched only where what it shows changed.
+    const auto dataAt = [this](int index) { return tabBar_->tabData(index).toString(); };
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+        const int index = i + 1;
+        const QString id = QString::fromStdString(tabs[i].visitorId);
+        // Tabs of chats that closed go; a tab that is not in its place comes in as new.
+        while (index < tabBar_->count() && dataAt(index) != id &&
+               tabs_.Find(dataAt(index).toStdString()) < 0) {
+            tabBar_->removeTab(index);
+            ++tabWrites_;
+        }
+        if (index >= tabBar_->count() || dataAt(index) != id) {
+            tabBar_->insertTab(index, QString());
+            tabBar_->setTabData(index, id);
+            ++tabWrites_;
+        }
+    }
+    while (tabBar_->count() > static_cast<int>(tabs.size()) + 1) {
+        tabBar_->removeTab(tabBar_->count() - 1);
+        ++tabWrites_;
+    }
     static const QIcon marker = MarkerIcon();
     for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
         const ChatTabs::Tab& tab = tabs[i];
+        const int index = i + 1;
         const QString id = QString::fromStdString(tab.visitorId);
-        tabBar_->setTabText(i + 1, TabCaption(tab.caption));
-        tabBar_->setTabToolTip(i + 1, id.toHtmlEscaped());
-        tabBar_->setTabData(i + 1, id);
-        tabBar_->setTabIcon(i + 1, tab.image == 1 ? marker : QIcon());
+        const QString text = TabCaption(tab.caption);
+        if (tabBar_->tabText(index) != text) {
+            tabBar_->setTabText(index, text);
+            ++tabWrites_;
+        }
+        const QIcon& icon = tab.image == 1 ? marker : QIcon();
+        if (tabBar_->tabIcon(index).cacheKey() != icon.cacheKey()) {
+            tabBar_->setTabIcon(index, icon);
+            ++tabWrites_;
+        }
+        const QString hint = id.toHtmlEscaped();
+        if (tabBar_->tabToolTip(index) != hint) tabBar_->setTabToolTip(index, hint);
         // Room for the close box at the tab's right end, beside the caption: the tab is
         // that much wider and its caption is laid out (and elided) left of it.
-        if (!tabBar_->tabButton(i + 1, QTabBar::RightSide)) {
+        if (!tabBar_->tabButton(index, QTabBar::RightSide)) {
             auto* slot = new QWidget(tabBar_);
             slot->setObjectName("CloseBoxSlot");
             slot->setFixedSize(closeButton_->sizeHint());
             slot->setAttribute(Qt::WA_TransparentForMouseEvents);
-            tabBar_->setTabButton(i + 1, QTabBar::RightSide, slot);
+            tabBar_->setTabButton(index, QTabBar::RightSide, slot);
+            ++tabWrites_;
         }
-        // A blinking tab still reads as its visitor.
-        Visitor* v = agent_.FindVisitor(tab.visitorId);
-        tabBar_->setAccessibleTabName(i + 1, v ? QString::fromStdString(v->GetDisplayName()) : id);
+        // A blinking tab reads as its visitor with the unread count, steadily.
+        const Visitor* v = agent_.FindVisitor(tab.visitorId);
+        const bool blinks = v && v->NewMessageCount > 0 && i != tabs_.Active() && v != current;
+        const QString name = v ? QString::fromStdString(ChatTabs::Caption(
+                                     blinks ? v->NewMessageCount : 0, v->GetDisplayName()))
+                               : id;
+        if (tabBar_->accessibleTabName(index) != name) tabBar_->setAccessibleTabName(index, name);
     }
-    tabBar_->setCurrentIndex(tabs_.Active() + 1);
+    if (tabBar_->currentIndex() != tabs_.Active() + 1) tabBar_->setCurrentIndex(tabs_.Active() + 1);
 }
 
 void ChatWorkspace::ShowDetails(Visitor& visitor) {
@@ -462,7 +499,8 @@ void ChatWorkspace::ShowDetails(Visitor& visitor) {
 }
 
 void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
-    if (tabs_.Find(visitor.ID) >= 0) return;
+    // A chat list after a relogin may bring the visitor of an open tab another name.
+    if (tabs_.Find(visitor.ID) >= 0) return ShowVisitorName(visitor);
     tabs_.Open(visitor);
     if (!msgNotify_->isActive()) msgNotify_->start();
     SyncTabs();
@@ -566,17 +604,25 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
     Visitor* visitor = agent_.GetCurVisitor();
     // Only a chat whose own tab is in front can be ended.
     if (!visitor || tabs_.Active() < 0) return;
+    // One question at a time: a key that reaches the window twice (the transcript's web
+    // view hands back the keys it leaves as a second event), or a click while the question
+    // is open, asks nothing more.
+    if (endQuestion_ || exitQuestionOpen_) return;
     const std::string id = visitor->ID;
     const int state = visitor->GetState();
     if (state == VisitorStates::kMonitoredByMe) return RemoveChatTab(id);
     if (state == VisitorStates::kJoinedMultiParty) {
+        exitQuestionOpen_ = true;
+        QPointer<ChatWorkspace> self(this);
         Platform::GetDialogs().Ask("是否退出插入对话？", std::string(kReplyNoticeCaption),
                                    Platform::Box::kYesNo | Platform::Box::kIconQuestion,
-                                   [this, id](int button) {
+                                   [self, id](int button) {
+                                       if (!self) return;
+                                       self->exitQuestionOpen_ = false;
                                        if (button != Platform::Box::kIdYes) return;
-                                       if (Visitor* now = agent_.FindVisitor(id))
-                                           agent_.ActionExitParticipate(now, 1);
-                                       RemoveChatTab(id);
+                                       if (Visitor* now = self->agent_.FindVisitor(id))
+                                           self->agent_.ActionExitParticipate(now, 1);
+                                       self->RemoveChatTab(id);
                                    });
         return;
     }
@@ -590,8 +636,11 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
                     QString::fromUtf8(kReplyNoticeCaption.data(), kReplyNoticeCaption.size()), 2,
                     visitor->QuestionnaireSent);
     QPointer<TEndDialog> guard(dialog);
+    endQuestion_ = dialog;
     connect(dialog, &QDialog::finished, this, [this, id, guard](int result) {
-        if (result != 1) return;
+        endQuestion_ = nullptr;
+        // A chat whose tab went meanwhile is not made current again to be ended.
+        if (result != 1 || tabs_.Find(id) < 0) return;
         Visitor* now = agent_.FindVisitor(id);
         const int nowState = now ? now->GetState() : -1;
         if (now && now->CurChat && VisitorStates::LeadsMyChat(nowState)) {
@@ -651,6 +700,8 @@ void ChatWorkspace::FollowCurrentVisitor() {
         const int index = tabs_.Find(visitor->ID);
         if (index != tabs_.Active()) {
             tabs_.Select(index);
+            // In front, its tab names it without an unread count.
+            tabs_.ShowName(*visitor);
             closeButton_->hide();
             SyncTabs();
         }
@@ -675,12 +726,10 @@ void ChatWorkspace::FollowCurrentVisitor() {
 
 void ChatWorkspace::ShowVisitorName(Visitor& visitor) {
     // The display name may have changed: the tab and the whole transcript (every line's
-    // header names the visitor) follow it together with the grid and the lists.
-    if (tabs_.Find(visitor.ID) >= 0) {
-        tabs_.ShowName(visitor);
-        SyncTabs();
-    }
-    if (&visitor == ShownVisitor()) {
+    // header names the visitor) follow it together with the grid and the lists. A tab keeps
+    // the unread count it shows; nothing is drawn again when the name stayed the same.
+    if (tabs_.Find(visitor.ID) >= 0) SyncTabs();
+    if (&visitor == ShownVisitor() && visitor.GetDisplayName() != renderedName_) {
         renderer_.Invalidate();
         OnCurChatChangedImpl();
     }
@@ -713,6 +762,7 @@ void ChatWorkspace::OnCurChatChangedImpl() {
         }
         if (auto update = renderer_.Render(*visitor, agent_.GetOwnOperator())) {
             chatShown_ = true;
+            renderedName_ = visitor->GetDisplayName();
             if (update->full) {
                 display_->SetBody(std::move(update->html));
             } else {
@@ -743,6 +793,7 @@ void ChatWorkspace::ShowEmptyChat() {
     // Blanked once: a second change to nobody writes no page.
     if (chatShown_) display_->SetBody(std::string());
     chatShown_ = false;
+    renderedName_.clear();
     renderer_.Invalidate();
     typingLabel_->clear();
     instantMemo_->clear();

@@ -14,6 +14,7 @@
 #include "util/Event.h"
 
 class QAction;
+class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -137,6 +138,9 @@ public:
     QTimer* ClearTypingTimer() const { return clearTyping_; }
     CoBrowse* CoBrowsing() const { return coBrowse_; }
     ScreenCaptureController* Capture() const { return capture_; }
+    // How many times the tab bar was changed in a way that lays it out again (a tab's text,
+    // icon or button set, a tab added or removed): the tab housekeeping's cost.
+    int TabBarWrites() const { return tabWrites_; }
     // The tick source of the typing rule (tests step it).
     std::function<int64_t()> tickMs;
 
@@ -209,6 +213,8 @@ private:
     bool viewTypingAllowed_ = true;
     bool settingText_ = false;
     bool chatShown_ = false;  // the display shows a transcript (blanked only once)
+    std::string renderedName_;  // the visitor's name when its transcript was last drawn
+    int tabWrites_ = 0;
 
     QTabBar* tabBar_ = nullptr;
     QToolButton* closeButton_ = nullptr;
@@ -229,6 +235,8 @@ private:
     QAction* enter_ = nullptr;
     QAction* nextAfterSend_ = nullptr;
     QPointer<FacePicker> picker_;  // the open emoticon picker
+    QPointer<QDialog> endQuestion_;  // the open question whether to end the chat in front
+    bool exitQuestionOpen_ = false;  // the question whether to leave a joined chat is open
     QTimer* msgNotify_ = nullptr;
     QTimer* clearTyping_ = nullptr;
     ChatActions* actions_ = nullptr;
