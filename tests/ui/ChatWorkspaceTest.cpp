@@ -324,6 +324,25 @@ TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesNobodyStaysOnScreen) {
 
 namespace {
 
+// The text the web view shows now (its page's body as the engine has it).
+std::string ShownText(QWebEngineView* web) {
+    struct Answer {
+        std::string text;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();  // outlives a late answer
+    web->page()->runJavaScript("document.body ? document.body.innerText : ''",
+                               QWebEngineScript::ApplicationWorld, [answer](const QVariant& r) {
+                                   answer->text = r.toString().toStdString();
+                                   answer->done = true;
+                               });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer->done && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return answer->text;
+}
+
 // Counts the end questions shown, whoever opens them.
 class EndQuestionCounter : public QObject {
 public:
@@ -381,20 +400,26 @@ TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwn
     // The engine hands the key back after it looked at it.
     PumpUntil([&] { return questions.shown > 1; }, 1500);
     EXPECT_EQ(questions.shown, 1);
-    ask->EnterButton()->click();
+    // The operator says yes to every question there is, before the server answers.
+    for (TEndDialog* each : pane->findChildren<TEndDialog*>())
+        if (each->isVisible()) each->EnterButton()->click();
     ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
     ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") < 0; }));
-    // Whatever else comes (other questions, the server's answer), the front stays the
-    // neighbour's.
-    PumpUntil([] { return false; }, 2000);
-    for (auto* other : pane->findChildren<TEndDialog*>())
-        if (other->isVisible()) other->EnterButton()->click();
-    PumpUntil([] { return false; }, 1000);
-    EXPECT_EQ(questions.shown, 1);
+    // The neighbour's tab is in front, its visitor current, its chat on the screen, also
+    // after the server's answer to the close.
+    ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat; }, 10000));
     EXPECT_EQ(pane->Tabs().ActiveVisitorId(), "v2");
     EXPECT_EQ(agent_->GetCurVisitor(), v2);
-    ASSERT_TRUE(PumpUntil([&] { return Page().find("乙的话") != std::string::npos; }));
-    EXPECT_EQ(Page().find("甲的话"), std::string::npos) << Page();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string shown = ShownText(web);
+            return shown.find("乙的话") != std::string::npos &&
+                   shown.find("甲的话") == std::string::npos;
+        },
+        10000))
+        << ShownText(web);
+    EXPECT_EQ(questions.shown, 1);
+    EXPECT_EQ(sim_.CountCmd(CloseVisitorChat::kCode), 1u);
 }
 
 // A visitor message that brings another name renames the visitor in the grid, its chat
