@@ -62,9 +62,11 @@ bool ChatTabs::FollowNames(const Lookup& lookup) {
     for (Tab& tab : tabs_) {
         const Visitor* visitor = lookup ? lookup(tab.visitorId) : nullptr;
         if (!visitor) continue;
-        std::string caption = Caption(tab.unread, visitor->GetDisplayName());
-        if (caption == tab.caption) continue;
-        tab.caption = std::move(caption);
+        // Most tabs show the name alone: compared without making a caption.
+        const std::string& name = visitor->GetDisplayName();
+        if (tab.unread <= 0 ? tab.caption == name : tab.caption == Caption(tab.unread, name))
+            continue;
+        tab.caption = Caption(tab.unread, name);
         changed = true;
     }
     return changed;
@@ -109,7 +111,11 @@ std::vector<int> ChatTabs::Tick(const Lookup& lookup, const std::string& current
             tab.unread = 0;
             tab.image = -1;
         }
-        tab.caption = Caption(tab.unread, visitor->GetDisplayName());
+        const std::string& name = visitor->GetDisplayName();
+        if (tab.unread > 0)
+            tab.caption = Caption(tab.unread, name);
+        else if (tab.caption != name)
+            tab.caption = name;
     }
     return removed;
 }

@@ -428,67 +428,70 @@ void ChatWorkspace::BuildTimers() {
 
 void ChatWorkspace::SyncTabs() {
     const QSignalBlocker block(tabBar_);
+    const auto lookup = [this](const std::string& id) { return agent_.FindVisitor(id); };
     // No caption keeps a name its visitor no longer has, whatever renamed it.
-    tabs_.FollowNames([this](const std::string& id) { return agent_.FindVisitor(id); });
+    tabs_.FollowNames(lookup);
     const auto& tabs = tabs_.Tabs();
-    const Visitor* current = agent_.GetCurVisitor();
     // Every tab carries a widget (the close box's room), so each change of a tab's text,
     // icon or place lays out the whole bar and elides every caption again: a tab is
-    // touched only where what it shows changed.
-    const auto dataAt = [this](int index) { return tabBar_->tabData(index).toString(); };
-    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
-        const int index = i + 1;
-        const QString id = QString::fromStdString(tabs[i].visitorId);
+    // touched only where what it shows differs from what the bar was last given.
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
         // Tabs of chats that closed go; a tab that is not in its place comes in as new.
-        while (index < tabBar_->count() && dataAt(index) != id &&
-               tabs_.Find(dataAt(index).toStdString()) < 0) {
+        while (i < shownTabs_.size() && shownTabs_[i].visitorId != tabs[i].visitorId &&
+               tabs_.Find(shownTabs_[i].visitorId) < 0) {
             tabBar_->removeTab(index);
+            shownTabs_.erase(shownTabs_.begin() + static_cast<std::ptrdiff_t>(i));
             ++tabWrites_;
         }
-        if (index >= tabBar_->count() || dataAt(index) != id) {
-            tabBar_->insertTab(index, QString());
-            tabBar_->setTabData(index, id);
-            ++tabWrites_;
-        }
+        if (i < shownTabs_.size() && shownTabs_[i].visitorId == tabs[i].visitorId) continue;
+        const QString id = QString::fromStdString(tabs[i].visitorId);
+        tabBar_->insertTab(index, QString());
+        tabBar_->setTabData(index, id);
+        tabBar_->setTabToolTip(index, id.toHtmlEscaped());
+        // Room for the close box at the tab's right end, beside the caption: the tab is
+        // that much wider and its caption is laid out (and elided) left of it.
+        auto* slot = new QWidget(tabBar_);
+        slot->setObjectName("CloseBoxSlot");
+        slot->setFixedSize(closeButton_->sizeHint());
+        slot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tabBar_->setTabButton(index, QTabBar::RightSide, slot);
+        tabWrites_ += 2;
+        shownTabs_.insert(shownTabs_.begin() + static_cast<std::ptrdiff_t>(i),
+                          ShownTab{tabs[i].visitorId, {}, -1, {}});
     }
-    while (tabBar_->count() > static_cast<int>(tabs.size()) + 1) {
+    while (shownTabs_.size() > tabs.size()) {
         tabBar_->removeTab(tabBar_->count() - 1);
+        shownTabs_.pop_back();
         ++tabWrites_;
     }
     static const QIcon marker = MarkerIcon();
-    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+    const Visitor* current = agent_.GetCurVisitor();
+    for (size_t i = 0; i < tabs.size(); ++i) {
         const ChatTabs::Tab& tab = tabs[i];
-        const int index = i + 1;
-        const QString id = QString::fromStdString(tab.visitorId);
-        const QString text = TabCaption(tab.caption);
-        if (tabBar_->tabText(index) != text) {
-            tabBar_->setTabText(index, text);
+        ShownTab& shown = shownTabs_[i];
+        const int index = static_cast<int>(i) + 1;
+        if (shown.caption != tab.caption) {
+            tabBar_->setTabText(index, TabCaption(tab.caption));
+            shown.caption = tab.caption;
             ++tabWrites_;
         }
-        const QIcon& icon = tab.image == 1 ? marker : QIcon();
-        if (tabBar_->tabIcon(index).cacheKey() != icon.cacheKey()) {
-            tabBar_->setTabIcon(index, icon);
-            ++tabWrites_;
-        }
-        const QString hint = id.toHtmlEscaped();
-        if (tabBar_->tabToolTip(index) != hint) tabBar_->setTabToolTip(index, hint);
-        // Room for the close box at the tab's right end, beside the caption: the tab is
-        // that much wider and its caption is laid out (and elided) left of it.
-        if (!tabBar_->tabButton(index, QTabBar::RightSide)) {
-            auto* slot = new QWidget(tabBar_);
-            slot->setObjectName("CloseBoxSlot");
-            slot->setFixedSize(closeButton_->sizeHint());
-            slot->setAttribute(Qt::WA_TransparentForMouseEvents);
-            tabBar_->setTabButton(index, QTabBar::RightSide, slot);
+        if (shown.image != tab.image) {
+            tabBar_->setTabIcon(index, tab.image == 1 ? marker : QIcon());
+            shown.image = tab.image;
             ++tabWrites_;
         }
         // A blinking tab reads as its visitor with the unread count, steadily.
-        const Visitor* v = agent_.FindVisitor(tab.visitorId);
-        const bool blinks = v && v->NewMessageCount > 0 && i != tabs_.Active() && v != current;
-        const QString name = v ? QString::fromStdString(ChatTabs::Caption(
-                                     blinks ? v->NewMessageCount : 0, v->GetDisplayName()))
-                               : id;
-        if (tabBar_->accessibleTabName(index) != name) tabBar_->setAccessibleTabName(index, name);
+        const Visitor* v = lookup(tab.visitorId);
+        const bool blinks =
+            v && v->NewMessageCount > 0 && static_cast<int>(i) != tabs_.Active() && v != current;
+        const std::string& name = v ? v->GetDisplayName() : tab.visitorId;
+        const bool same = blinks ? shown.readAs == ChatTabs::Caption(v->NewMessageCount, name)
+                                 : shown.readAs == name;
+        if (!same) {
+            shown.readAs = blinks ? ChatTabs::Caption(v->NewMessageCount, name) : name;
+            tabBar_->setAccessibleTabName(index, QString::fromStdString(shown.readAs));
+        }
     }
     if (tabBar_->currentIndex() != tabs_.Active() + 1) tabBar_->setCurrentIndex(tabs_.Active() + 1);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session/ChatControlStates.h"
 #include "session/ChatTabs.h"
@@ -214,6 +215,14 @@ private:
     bool settingText_ = false;
     bool chatShown_ = false;  // the display shows a transcript (blanked only once)
     std::string renderedName_;  // the visitor's name when its transcript was last drawn
+    // What each chat tab of the bar shows, in the bar's order (after the home page).
+    struct ShownTab {
+        std::string visitorId;
+        std::string caption;  // before the isolating marks
+        int image = -1;
+        std::string readAs;  // the accessible name
+    };
+    std::vector<ShownTab> shownTabs_;
     int tabWrites_ = 0;
 
     QTabBar* tabBar_ = nullptr;
