@@ -6,8 +6,8 @@
 //   stayed, one layout of the bar when it changed);
 // - a pass of the tab timer with nothing changed against the same pass with one tab open
 //   (goal: no caption laid out, no tab written);
-// - the process's CPU while the console idles with 30 tabs open against with none (goal:
-//   ratio <= 1.1).
+// - the GUI thread's CPU while the console idles with 30 tabs open against with none (goal:
+//   ratio <= 1.1; the tab timer rests while its pass has nothing to do).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -16,6 +16,7 @@
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,11 +42,10 @@ public:
     mutable long elisions = 0;
 };
 
-// A chat pane with `count` chat tabs, the first visitor's in front; the tabs' new-chat
-// markers are spent, so a timer pass finds nothing to change.
+// A chat pane with `count` chat tabs, the first visitor's in front, after a first timer
+// pass: nobody has unread lines, so a pass finds nothing to change.
 struct Tabs {
     explicit Tabs(int count) {
-        Bench::OffscreenEnvironment();
         for (int i = 0; i < count; ++i) {
             Visitor* v = Bench::ChatOf(*rig.agent, "t" + std::to_string(i), 2);
             v->SetCardName("访客" + std::to_string(i) + "号（老客户）");
@@ -59,6 +59,7 @@ struct Tabs {
     ~Tabs() { rig.pane.TabBar()->setStyle(nullptr); }
     Visitor* At(int i) const { return rig.agent->FindVisitor("t" + std::to_string(i)); }
 
+    bool offscreen = (Bench::OffscreenEnvironment(), true);  // the application first
     ElisionCountingStyle style;
     Bench::ChatPaneRig rig;
 };
@@ -116,45 +117,45 @@ void BM_TimerPass_nothing_changed_30_tabs_vs_1(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerPass_nothing_changed_30_tabs_vs_1);
 
-double ProcessCpuSeconds() {
+// The GUI thread's CPU: the engine's own threads, started with the first web view of the
+// program, come and go by themselves.
+double GuiCpuSeconds() {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The process's CPU seconds while the event loop idles for `ms` milliseconds.
+// The GUI thread's CPU seconds while the event loop idles for `ms` milliseconds.
 double IdleCpu(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    const double before = ProcessCpuSeconds();
+    const double before = GuiCpuSeconds();
     loop.exec();
-    return ProcessCpuSeconds() - before;
+    return GuiCpuSeconds() - before;
 }
 
-// Three timer periods each way; only one pane lives at a time, so only its timer runs.
+// Three timer periods each way, twice, in turn; only one pane lives at a time, so only
+// its timer runs.
 void BM_IdleCpu_30_tabs_vs_none(benchmark::State& state) {
     constexpr int kIdleMs = 1800;
     double none = 0, many = 0;
     long laidOut = 0;
     for (auto _ : state) {
-        {
-            Tabs tabs(0);
-            IdleCpu(200);  // what showing the pane left to do
-            none += IdleCpu(kIdleMs);
-        }
-        {
-            Tabs tabs(30);
-            IdleCpu(200);
-            const long before = tabs.style.elisions;
-            many += IdleCpu(kIdleMs);
-            laidOut += tabs.style.elisions - before;
+        for (int round = 0; round < 2; ++round) {
+            for (int count : round == 0 ? std::array{0, 30} : std::array{30, 0}) {
+                Tabs tabs(count);
+                IdleCpu(200);  // what showing the pane left to do
+                const long before = tabs.style.elisions;
+                (count == 0 ? none : many) += IdleCpu(kIdleMs);
+                laidOut += tabs.style.elisions - before;
+            }
         }
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["none_cpu_ms_per_s"] = none / runs / (kIdleMs / 1000.0) * 1000;
-    state.counters["tabs_cpu_ms_per_s"] = many / runs / (kIdleMs / 1000.0) * 1000;
+    const double seconds = static_cast<double>(state.iterations()) * 2 * kIdleMs / 1000.0;
+    state.counters["none_cpu_ms_per_s"] = none / seconds * 1000;
+    state.counters["tabs_cpu_ms_per_s"] = many / seconds * 1000;
     state.counters["x/none"] = none > 0 ? many / none : 0;
-    state.counters["captions_laid_out_while_idle"] = static_cast<double>(laidOut) / runs;
+    state.counters["captions_laid_out_while_idle"] = static_cast<double>(laidOut);
     state.counters["goal_ratio"] = 1.1;
 }
 BENCHMARK(BM_IdleCpu_30_tabs_vs_none)->Iterations(1)->Unit(benchmark::kMillisecond);

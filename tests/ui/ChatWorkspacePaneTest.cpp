@@ -170,6 +170,45 @@ TEST_F(ChatPaneTest, TheTabBlinkRunsOnlyWhileAChatTabIsOpen) {
     EXPECT_TRUE(blink->isActive());
 }
 
+// With 30 chat tabs open and nothing to blink, remove or hide, the tab timer rests; the
+// visitor events that give a tab work (a line received, the visitor gone) wake it, and it
+// rests again once its work is done.
+TEST_F(ChatPaneTest, TheTabTimerRestsWhileNoPassCanChangeAnything) {
+    QTimer* blink = nullptr;
+    for (QTimer* t : pane_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->interval() == 600) blink = t;
+    ASSERT_NE(blink, nullptr);
+    for (int i = 2; i <= 30; ++i) {
+        Visitor* v = AddVisitor("v" + std::to_string(i), 2);
+        OpenChat(v, me_);
+        pane_->EnsureVisitorChatTab(*v);
+    }
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_FALSE(blink->isActive()) << "nothing to do";
+
+    Visitor* v7 = agent_->FindVisitor("v7");
+    v7->NewMessageCount = 1;
+    agent_->Events().VisitorSendMsgToMe.Raise(v7, "你好", 0);
+    EXPECT_TRUE(blink->isActive()) << "a line for a tab in the background";
+    QTabBar* bar = pane_->TabBar();
+    const int tab = pane_->Tabs().Find("v7") + 1;
+    pane_->Timer_MsgNotifyTimer();
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(tab)), "【1】v7");
+    EXPECT_TRUE(blink->isActive()) << "it blinks";
+    v7->NewMessageCount = 0;  // read
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(tab)), "v7");
+    EXPECT_FALSE(blink->isActive());
+
+    agent_->SetVisitorState(v7, 16);
+    agent_->Events().VisitorOffline.Raise(v7);
+    EXPECT_TRUE(blink->isActive()) << "a tab to remove";
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(pane_->Tabs().Find("v7"), -1);
+    EXPECT_FALSE(blink->isActive());
+}
+
 TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     EXPECT_EQ(agent_->GetCurVisitor(), v1);
     QTabBar* bar = pane_->TabBar();

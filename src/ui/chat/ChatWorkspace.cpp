@@ -122,6 +122,9 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     // What the registry says of a button (shown; allowed) joins the pane's own state.
     QPointer<ChatWorkspace> self(this);
     notices_ = std::make_unique<ChatNotices>(agent_, services_, this, faces_);
+    notices_->visitorEvent = [this](Visitor& visitor) {
+        if (tabs_.Find(visitor.ID) >= 0) ShowVisitorName(visitor);
+    };
     controls_.RegisterCustom(kFaceControl, [self](bool shown, bool enabled) {
         if (!self) return;
         self->faceButton_->setVisible(shown);
@@ -415,7 +418,7 @@ void ChatWorkspace::BuildSendKeyMenu() {
 }
 
 void ChatWorkspace::BuildTimers() {
-    // The blink runs while a chat tab is open or the close button shows (see the tick).
+    // The blink runs while its pass has something to do (see the tick).
     msgNotify_ = new QTimer(this);
     msgNotify_->setInterval(600);
     connect(msgNotify_, &QTimer::timeout, this, &ChatWorkspace::Timer_MsgNotifyTimer);
@@ -494,6 +497,8 @@ void ChatWorkspace::SyncTabs() {
         }
     }
     if (tabBar_->currentIndex() != tabs_.Active() + 1) tabBar_->setCurrentIndex(tabs_.Active() + 1);
+    // Whatever changed the tabs, the housekeeping looks at them on its next pass.
+    if (!tabs.empty() && !msgNotify_->isActive()) msgNotify_->start();
 }
 
 void ChatWorkspace::ShowDetails(Visitor& visitor) {
@@ -548,9 +553,25 @@ void ChatWorkspace::Timer_MsgNotifyTimer() {
     tabs_.Tick([this](const std::string& id) { return agent_.FindVisitor(id); },
                current ? current->ID : std::string());
     SyncTabs();
-    // With no chat tab and no close button nothing blinks: an idle console has no timer
-    // waking it. A new tab or the close button starts it again.
-    if (tabs_.Count() == 0 && !closeButton_->isVisible()) msgNotify_->stop();
+    // With nothing a pass could change (no close box, no tab blinking or to be removed) the
+    // timer rests: an idle console has no timer waking it. The tabs' next change (a tab
+    // opened, picked or closed, a visitor event for a tab, the close box) starts it again.
+    if (!TabPassDue()) msgNotify_->stop();
+}
+
+bool ChatWorkspace::TabPassDue() const {
+    if (closeButton_->isVisible()) return true;
+    const Visitor* current = agent_.GetCurVisitor();
+    const auto& tabs = tabs_.Tabs();
+    for (int i = 0; i < tabs_.Count(); ++i) {
+        if (i == tabs_.Active() || (current && tabs[i].visitorId == current->ID)) continue;
+        const Visitor* v = agent_.FindVisitor(tabs[i].visitorId);
+        if (!v || v->NewMessageCount > 0 || tabs[i].unread > 0 ||
+            v->GetState() == VisitorStates::kOffline ||
+            v->GetState() == VisitorStates::kChattingWithOther)
+            return true;
+    }
+    return false;
 }
 
 void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {

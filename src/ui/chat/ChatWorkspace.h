@@ -175,6 +175,9 @@ private:
     // The tab blink and the clearing of the typing label.
     void BuildTimers();
     void SyncTabs();
+    // A timer pass could change something: the close box shows, or a tab that is neither in
+    // front nor the current visitor's blinks or is to be removed.
+    bool TabPassDue() const;
     void OnTabChanged(int index);
     void ShowDetails(Visitor& visitor);
     // The visitor whose chat the pane shows: the chat tab's in front, on the home page the
