@@ -16,7 +16,6 @@
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QTimer>
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,9 +42,10 @@ public:
 };
 
 // A chat pane with `count` chat tabs, the first visitor's in front, after a first timer
-// pass: nobody has unread lines, so a pass finds nothing to change.
+// pass: nobody has unread lines, so a pass finds nothing to change. With `blank` the
+// display shows no transcript, so no page loads in the browser engine.
 struct Tabs {
-    explicit Tabs(int count) {
+    explicit Tabs(int count, bool blank = false) {
         for (int i = 0; i < count; ++i) {
             Visitor* v = Bench::ChatOf(*rig.agent, "t" + std::to_string(i), 2);
             v->SetCardName("访客" + std::to_string(i) + "号（老客户）");
@@ -54,6 +54,7 @@ struct Tabs {
         }
         rig.pane.TabBar()->setStyle(&style);
         rig.pane.Timer_MsgNotifyTimer();
+        if (blank) rig.pane.ShowEmptyChat();
         QCoreApplication::processEvents();
     }
     ~Tabs() { rig.pane.TabBar()->setStyle(nullptr); }
@@ -134,24 +135,27 @@ double IdleCpu(int ms) {
     return GuiCpuSeconds() - before;
 }
 
-// Three timer periods each way, twice, in turn; only one pane lives at a time, so only
-// its timer runs.
+// Two and a half timer periods each way, one pane living at a time, so only its timer
+// could run. Neither display shows a transcript (an idle page is the display's cost, not
+// the tab bar's); the browser engine, which the first pane starts, settles first.
 void BM_IdleCpu_30_tabs_vs_none(benchmark::State& state) {
-    constexpr int kIdleMs = 1800;
+    constexpr int kIdleMs = 1500;
     double none = 0, many = 0;
     long laidOut = 0;
+    {
+        Tabs first(0, true);
+        IdleCpu(1000);
+    }
     for (auto _ : state) {
-        for (int round = 0; round < 2; ++round) {
-            for (int count : round == 0 ? std::array{0, 30} : std::array{30, 0}) {
-                Tabs tabs(count);
-                IdleCpu(200);  // what showing the pane left to do
-                const long before = tabs.style.elisions;
-                (count == 0 ? none : many) += IdleCpu(kIdleMs);
-                laidOut += tabs.style.elisions - before;
-            }
+        for (int count : {0, 30}) {
+            Tabs tabs(count, true);
+            IdleCpu(300);  // what showing the pane left to do
+            const long before = tabs.style.elisions;
+            (count == 0 ? none : many) += IdleCpu(kIdleMs);
+            laidOut += tabs.style.elisions - before;
         }
     }
-    const double seconds = static_cast<double>(state.iterations()) * 2 * kIdleMs / 1000.0;
+    const double seconds = static_cast<double>(state.iterations()) * kIdleMs / 1000.0;
     state.counters["none_cpu_ms_per_s"] = none / seconds * 1000;
     state.counters["tabs_cpu_ms_per_s"] = many / seconds * 1000;
     state.counters["x/none"] = none > 0 ? many / none : 0;
