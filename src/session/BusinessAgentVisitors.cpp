@@ -305,6 +305,7 @@ void BusinessAgent::Apply(SurferInfo& m) {
     if (!visitor) return;
     if (!known) visitor->EnterTime = m.etm;
     visitor->VisitorType = m.vtp;
+    const std::string shownBefore = visitor->GetDisplayName();
     visitor->SetCardName(m.vna);
     FollowShownName(*visitor);
     visitor->Ckid = m.ckid;
@@ -314,7 +315,8 @@ void BusinessAgent::Apply(SurferInfo& m) {
     if (visitor->Language.empty()) visitor->Language = m.lan;
     EndCurVisit(*visitor, m.GetTm());
     visitor->CurVisit = AddActivity(std::make_unique<VisitingActivity>(m.GetTm(), visitor));
-    if (!known) GridUpdateCache.Add(visitor->ID);
+    // A listed visitor's row is drawn again when the message renamed it.
+    if (!known || visitor->GetDisplayName() != shownBefore) GridUpdateCache.Add(visitor->ID);
     if (!visitor->CurChat && visitor->GetState() != 1) SetVisitorState(visitor, 0);
     // An arrival never makes the visitor current, not even when nobody is: only the
     // operator's choice (or a chat taken or opened) changes the visitor in front.

@@ -8,7 +8,6 @@ namespace {
 constexpr int kStateChattingWithOthers = 3;
 constexpr int kStateMonitored = 14;
 constexpr int kStateOffline = 16;
-constexpr char kBlinkBlank[] = "         ";  // nine blanks
 
 }  // namespace
 
@@ -35,7 +34,7 @@ ChatTabs::Activation ChatTabs::Activate(const Visitor* visitor) {
     const int index = Find(visitor->ID);
     if (index >= 0) {
         active_ = index;
-        tabs_[index].caption = visitor->GetDisplayName();
+        ShowName(*visitor);
         return Activation::OwnTab;
     }
     if (visitor->GetState() == kStateMonitored) {
@@ -53,7 +52,29 @@ std::string ChatTabs::Select(int index) {
 
 void ChatTabs::ShowName(const Visitor& visitor) {
     const int index = Find(visitor.ID);
-    if (index >= 0) tabs_[index].caption = visitor.GetDisplayName();
+    if (index < 0) return;
+    tabs_[index].unread = 0;
+    tabs_[index].caption = visitor.GetDisplayName();
+}
+
+bool ChatTabs::FollowNames(const Lookup& lookup) {
+    bool changed = false;
+    for (Tab& tab : tabs_) {
+        const Visitor* visitor = lookup ? lookup(tab.visitorId) : nullptr;
+        if (!visitor) continue;
+        // Most tabs show the name alone: compared without making a caption.
+        const std::string& name = visitor->GetDisplayName();
+        if (tab.unread <= 0 ? tab.caption == name : tab.caption == Caption(tab.unread, name))
+            continue;
+        tab.caption = Caption(tab.unread, name);
+        changed = true;
+    }
+    return changed;
+}
+
+std::string ChatTabs::Caption(int unread, const std::string& name) {
+    if (unread <= 0) return name;
+    return "【" + std::to_string(unread) + "】" + name;
 }
 
 bool ChatTabs::Close(const std::string& visitorId) {
@@ -82,15 +103,19 @@ std::vector<int> ChatTabs::Tick(const Lookup& lookup, const std::string& current
         }
         Tab& tab = tabs_[i];
         if (visitor->NewMessageCount == 0) {
-            tab.caption = visitor->GetDisplayName();
+            tab.unread = 0;
         } else if (tab.image == -1) {
-            tab.caption =
-                "【" + std::to_string(visitor->NewMessageCount) + "】" + visitor->GetDisplayName();
+            tab.unread = visitor->NewMessageCount;
             tab.image = 1;
         } else {
-            tab.caption = kBlinkBlank;
+            tab.unread = 0;
             tab.image = -1;
         }
+        const std::string& name = visitor->GetDisplayName();
+        if (tab.unread > 0)
+            tab.caption = Caption(tab.unread, name);
+        else if (tab.caption != name)
+            tab.caption = name;
     }
     return removed;
 }

@@ -15,9 +15,10 @@ class ChatTabs {
 public:
     struct Tab {
         std::string visitorId;  // the key (the tab's hint)
-        std::string caption;    // the name as shown, or a blink text
+        std::string caption;    // the name as shown, after the unread count while it shows
         int image = 1;          // 1 new or unread marker shown, -1 none
         bool highlighted = true;
+        int unread = 0;  // the unread count the caption shows before the name, 0 none
         friend bool operator==(const Tab&, const Tab&) = default;
     };
 
@@ -54,8 +55,17 @@ public:
     // ShowName when it exists.
     std::string Select(int index);
 
-    // Sets a tab's caption to the visitor's name as shown.
+    // Sets a tab's caption to the visitor's name as shown, without an unread count (the
+    // chat is in front).
     void ShowName(const Visitor& visitor);
+
+    // Every tab whose visitor is known takes the visitor's name as shown now, keeping the
+    // unread count it shows; so no caption keeps a name the visitor no longer has. True
+    // when a caption changed.
+    bool FollowNames(const Lookup& lookup);
+
+    // A tab's caption: the name, after "【n】" while an unread count of n shows.
+    static std::string Caption(int unread, const std::string& name);
 
     // Removes a visitor's tab (its chat ended); the active index follows. True when there
     // was one.
@@ -64,9 +74,9 @@ public:
     // The housekeeping of the 600 ms timer, for every tab but the active one and the
     // current visitor's: a tab whose visitor is gone, offline (16) or with another operator
     // (3) is removed; with unread messages the tab blinks between "【n】name" (marker) and
-    // nine blanks (no marker); else it shows the name. After a removal the tab that moved
-    // into its place waits for the next tick. Returns the indexes removed, each as it was
-    // at its removal.
+    // the name alone (no marker), so it always names its visitor; else it shows the name.
+    // After a removal the tab that moved into its place waits for the next tick. Returns the
+    // indexes removed, each as it was at its removal.
     std::vector<int> Tick(const Lookup& lookup, const std::string& currentVisitorId);
 
 private:

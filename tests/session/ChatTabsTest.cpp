@@ -96,8 +96,8 @@ TEST_F(ChatTabsTest, TheTimerBlinksUnreadTabsAndDropsLeftChats) {
     // First tick: "gone" (index 3) goes, "other" moves into its place and waits; "after"
     // (offline) goes at its new index 4; the active and current tabs stay untouched.
     EXPECT_EQ(tabs.Tick(Lookup(), "cur"), (std::vector<int>{3, 4}));
-    EXPECT_EQ(Captions(),
-              (std::vector<std::string>{"当前", "离开但活动", "         ", "别人", "普通"}));
+    // The unread tab blinks: its count and marker go, its name stays.
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"当前", "离开但活动", "未读", "别人", "普通"}));
     EXPECT_EQ(tabs.Tabs()[2].image, -1);
     EXPECT_EQ(tabs.Active(), 1);
     // Second tick: "other" (with another operator) goes; the unread tab shows its count.
@@ -105,7 +105,8 @@ TEST_F(ChatTabsTest, TheTimerBlinksUnreadTabsAndDropsLeftChats) {
     EXPECT_EQ(Captions(), (std::vector<std::string>{"当前", "离开但活动", "【3】未读", "普通"}));
     EXPECT_EQ(tabs.Tabs()[2].image, 1);
     EXPECT_TRUE(tabs.Tick(Lookup(), "cur").empty());
-    EXPECT_EQ(tabs.Tabs()[2].caption, "         ");
+    EXPECT_EQ(tabs.Tabs()[2].caption, "未读");
+    EXPECT_EQ(tabs.Tabs()[2].image, -1);
     unread->NewMessageCount = 0;
     tabs.Tick(Lookup(), "cur");
     EXPECT_EQ(tabs.Tabs()[2].caption, "未读");
@@ -120,6 +121,36 @@ TEST_F(ChatTabsTest, TheTimerBlinksUnreadTabsAndDropsLeftChats) {
     EXPECT_TRUE(tabs.Close("p"));
     EXPECT_EQ(tabs.Active(), -1);
     EXPECT_FALSE(tabs.Close("p"));
+}
+
+// A renamed visitor's tab takes the new name wherever it is (active, current or blinking)
+// and keeps the unread count it shows; a tab whose visitor is gone keeps its caption.
+TEST_F(ChatTabsTest, TabsFollowTheNamesTheirVisitorsHaveNow) {
+    Visitor* front = Add("front", 2, "前");
+    Visitor* unread = Add("u", 2, "未读");
+    Visitor* trusted = Add("t", 2, "卡片");
+    Add("gone", 2, "走了");
+    for (const char* id : {"front", "u", "t", "gone"}) tabs.Open(*visitors_[id]);
+    tabs.Activate(front);
+    unread->NewMessageCount = 2;
+    tabs.Tick(Lookup(), "front");  // the new tab's marker goes
+    tabs.Tick(Lookup(), "front");
+    ASSERT_EQ(tabs.Tabs()[1].caption, "【2】未读");
+    visitors_.erase("gone");
+    EXPECT_FALSE(tabs.FollowNames(Lookup())) << "nothing renamed";
+
+    front->SetCardName("前2");
+    unread->SetCardName("未读2");
+    trusted->Kind = 1;
+    trusted->TrustedName = "信任";
+    EXPECT_TRUE(tabs.FollowNames(Lookup()));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"前2", "【2】未读2", "信任", "走了"}));
+    trusted->TrustedName = "  ";
+    tabs.FollowNames(Lookup());
+    EXPECT_EQ(tabs.Tabs()[2].caption, "t") << "a blank name: the ID";
+    // In front its count goes.
+    tabs.Activate(unread);
+    EXPECT_EQ(tabs.Tabs()[1].caption, "未读2");
 }
 
 TEST(NextChatRule, AlternatesAndSkipsTheCurrentVisitor) {

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionTab>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +42,8 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
-#include "ui/widgets/FacePicker.h"
 #include "ui/widgets/ChatView.h"
+#include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "util/Event.h"
 
@@ -53,6 +55,34 @@ std::string Caption(const QString& text) {
     if (!text.startsWith(QChar(0x2068)) || !text.endsWith(QChar(0x2069))) return "(not isolated)";
     return text.mid(1, text.size() - 2).toStdString();
 }
+
+// What the tab bar draws on a tab: its caption elided to the room the style gives it.
+std::string Painted(QTabBar* bar, int index) {
+    QStyleOptionTab option;
+    option.initFrom(bar);
+    option.shape = bar->shape();
+    option.documentMode = bar->documentMode();
+    option.rect = bar->tabRect(index);
+    option.text = bar->tabText(index);
+    option.icon = bar->tabIcon(index);
+    option.iconSize = bar->iconSize();
+    if (QWidget* right = bar->tabButton(index, QTabBar::RightSide))
+        option.rightButtonSize = right->size();
+    const QRect room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+    return Caption(bar->fontMetrics().elidedText(bar->tabText(index), bar->elideMode(),
+                                                 room.width(), Qt::TextShowMnemonic));
+}
+
+// Counts the captions the tab bar lays out (each is measured for its elision).
+class ElisionCountingStyle : public QProxyStyle {
+public:
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        if (element == SE_TabBarTabText) ++elisions;
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+    mutable int elisions = 0;
+};
 
 class ChatPaneTest : public Test::VisitorListFixture {
 protected:
@@ -140,6 +170,45 @@ TEST_F(ChatPaneTest, TheTabBlinkRunsOnlyWhileAChatTabIsOpen) {
     EXPECT_TRUE(blink->isActive());
 }
 
+// With 30 chat tabs open and nothing to blink, remove or hide, the tab timer rests; the
+// visitor events that give a tab work (a line received, the visitor gone) wake it, and it
+// rests again once its work is done.
+TEST_F(ChatPaneTest, TheTabTimerRestsWhileNoPassCanChangeAnything) {
+    QTimer* blink = nullptr;
+    for (QTimer* t : pane_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->interval() == 600) blink = t;
+    ASSERT_NE(blink, nullptr);
+    for (int i = 2; i <= 30; ++i) {
+        Visitor* v = AddVisitor("v" + std::to_string(i), 2);
+        OpenChat(v, me_);
+        pane_->EnsureVisitorChatTab(*v);
+    }
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_FALSE(blink->isActive()) << "nothing to do";
+
+    Visitor* v7 = agent_->FindVisitor("v7");
+    v7->NewMessageCount = 1;
+    agent_->Events().VisitorSendMsgToMe.Raise(v7, "你好", 0);
+    EXPECT_TRUE(blink->isActive()) << "a line for a tab in the background";
+    QTabBar* bar = pane_->TabBar();
+    const int tab = pane_->Tabs().Find("v7") + 1;
+    pane_->Timer_MsgNotifyTimer();
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(tab)), "【1】v7");
+    EXPECT_TRUE(blink->isActive()) << "it blinks";
+    v7->NewMessageCount = 0;  // read
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(Caption(bar->tabText(tab)), "v7");
+    EXPECT_FALSE(blink->isActive());
+
+    agent_->SetVisitorState(v7, 16);
+    agent_->Events().VisitorOffline.Raise(v7);
+    EXPECT_TRUE(blink->isActive()) << "a tab to remove";
+    pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(pane_->Tabs().Find("v7"), -1);
+    EXPECT_FALSE(blink->isActive());
+}
+
 TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     EXPECT_EQ(agent_->GetCurVisitor(), v1);
     QTabBar* bar = pane_->TabBar();
@@ -157,10 +226,12 @@ TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     EXPECT_EQ(agent_->GetCurVisitor(), v1) << "only the first chat becomes current";
     v2->NewMessageCount = 2;
     pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(Caption(bar->tabText(2)), "         ");
+    EXPECT_EQ(Caption(bar->tabText(2)), "v2");
+    EXPECT_TRUE(bar->tabIcon(2).isNull()) << "the marker blinks off";
     pane_->Timer_MsgNotifyTimer();
     EXPECT_EQ(Caption(bar->tabText(2)), "【2】v2");
-    EXPECT_EQ(bar->accessibleTabName(2).toStdString(), "v2");
+    EXPECT_FALSE(bar->tabIcon(2).isNull());
+    EXPECT_EQ(bar->accessibleTabName(2).toStdString(), "【2】v2") << "read steadily";
     // A name with a direction override and a line break stays on one line, isolated, its
     // override neutralised in the caption and in what a screen reader reads.
     v2->SetCardName("\u202Eevil\nname");
@@ -453,6 +524,124 @@ TEST_F(ChatPaneTest, ANewDisplayNameReachesTheTabAndTheTranscript) {
     const QByteArray page = pane_->Display()->PageBytes();
     EXPECT_NE(page.indexOf("访客张三"), -1) << page.toStdString();
     EXPECT_EQ(page.indexOf("&lt;b&gt;张&lt;/b&gt;"), -1) << "no line keeps the old name";
+}
+
+// Every chat tab names its visitor by the name shown now, as drawn and as read, whatever
+// happened to the chats around it: the visitor in front left, a relogin brought the tab
+// back, the card, a trusted name or a visitor message renamed the visitor (the window hears
+// of none of these renames here: the tab housekeeping alone must catch up). Several timer
+// passes are looked at, so every phase of an unread tab's blink is.
+TEST_F(ChatPaneTest, EveryTabNamesItsVisitorAsDrawnAndAsRead) {
+    QTabBar* bar = pane_->TabBar();
+    Visitor* v2 = AddVisitor("v2", 2);
+    v2->SetCardName("李四");
+    OpenChat(v2, me_);
+    pane_->EnsureVisitorChatTab(*v2);
+    Visitor* v3 = AddVisitor("v3", 2);
+    OpenChat(v3, me_);
+    pane_->EnsureVisitorChatTab(*v3);
+    v2->NewMessageCount = 2;
+    ASSERT_EQ(agent_->GetCurVisitor(), v1);
+    // Each chat tab, as drawn and as read, holds its visitor's name (after an unread count).
+    auto expectNamed = [&](const char* when) {
+        for (int pass = 0; pass < 3; ++pass) {
+            pane_->Timer_MsgNotifyTimer();
+            QApplication::processEvents();
+            for (int i = 1; i < bar->count(); ++i) {
+                Visitor* v = agent_->FindVisitor(bar->tabData(i).toString().toStdString());
+                ASSERT_NE(v, nullptr) << when;
+                const std::string name = v->GetDisplayName();
+                const std::string unread = "【" + std::to_string(v->NewMessageCount) + "】";
+                for (const std::string& shown : {Caption(bar->tabText(i)), Painted(bar, i),
+                                                 bar->accessibleTabName(i).toStdString()}) {
+                    EXPECT_TRUE(shown == name || shown == unread + name)
+                        << when << ", pass " << pass << ", tab " << i << ": \"" << shown
+                        << "\" for " << name;
+                }
+            }
+        }
+    };
+    struct Step {
+        const char* when;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"the visitor in front left",
+         [&] {
+             agent_->SetVisitorState(v1, 16);
+             agent_->SetCurVisitor(nullptr);
+         }},
+        {"a relogin brought a tab back",
+         [&] {
+             // Offline while the connection was lost: its tab went.
+             agent_->SetVisitorState(v2, 16);
+             pane_->Timer_MsgNotifyTimer();
+             ASSERT_EQ(pane_->Tabs().Find("v2"), -1);
+             agent_->SetVisitorState(v2, 2);
+             v2->NewMessageCount = 1;
+             pane_->EnsureVisitorChatTab(*v2);
+         }},
+        {"the tab in front renamed by its card",
+         [&] {
+             agent_->SetCurVisitor(v3);
+             ASSERT_EQ(pane_->Tabs().ActiveVisitorId(), "v3");
+             v3->SetCardName("王五");
+         }},
+        {"a trusted name",
+         [&] {
+             v3->Kind = 1;
+             v3->TrustedName = "赵六";
+             v2->Kind = 1;
+             v2->TrustedName = "钱七";
+         }},
+        {"a visitor message",
+         [&] {
+             v3->Kind = 0;
+             v3->SetCardName("孙八");
+             v2->SetCardName("  ");
+             v2->Kind = 0;
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ASSERT_FALSE(HasFatalFailure()) << step.when;
+        expectNamed(step.when);
+    }
+    EXPECT_EQ(Caption(bar->tabText(pane_->Tabs().Find("v3") + 1)), "孙八");
+    EXPECT_EQ(v2->GetDisplayName(), "v2") << "a blank name: the ID, as the tab shows";
+}
+
+// The tab bar is laid out again only when what a tab shows changed: a timer pass or a
+// name message that changes nothing measures no caption; a rename re-lays it out once.
+TEST_F(ChatPaneTest, ATabIsTouchedOnlyWhenWhatItShowsChanges) {
+    QTabBar* bar = pane_->TabBar();
+    for (int i = 2; i <= 30; ++i) {
+        Visitor* v = AddVisitor("v" + std::to_string(i), 2);
+        v->SetCardName("访客" + std::to_string(i));
+        OpenChat(v, me_);
+        pane_->EnsureVisitorChatTab(*v);
+    }
+    ASSERT_EQ(bar->count(), 31);
+    ElisionCountingStyle style;
+    bar->setStyle(&style);
+    struct Restore {
+        QTabBar* bar;
+        ~Restore() { bar->setStyle(nullptr); }
+    } restore{bar};
+    QApplication::processEvents();
+    pane_->Timer_MsgNotifyTimer();  // the new tabs' markers go
+    QApplication::processEvents();
+    style.elisions = 0;
+    for (int pass = 0; pass < 3; ++pass) pane_->Timer_MsgNotifyTimer();
+    EXPECT_EQ(style.elisions, 0) << "quiet timer passes";
+    Visitor* named = agent_->FindVisitor("v17");
+    pane_->ShowVisitorName(*named);  // a trusted name or card that keeps the name
+    EXPECT_EQ(style.elisions, 0) << "a name message that changes nothing";
+    named->SetCardName("新名字");
+    pane_->ShowVisitorName(*named);
+    EXPECT_GT(style.elisions, 0) << "a rename lays the bar out";
+    EXPECT_LE(style.elisions, 3 * bar->count()) << "once, not once per tab";
+    EXPECT_EQ(Caption(bar->tabText(pane_->Tabs().Find("v17") + 1)), "新名字");
 }
 
 // "表情" opens the picker on its first click every time, and a click on it while the

@@ -20,6 +20,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,11 +38,13 @@
 #include "platform/Dialogs.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
+#include "protocol/down/SurferInfo.h"
 #include "protocol/up/CloseVisitorChat.h"
 #include "protocol/up/SendMsg.h"
 #include "protocol/up/Typing.h"
 #include "session/BusinessAgent.h"
 #include "session/ReplyRules.h"
+#include "session/VisitorCells.h"
 #include "sim/ScenarioTwoVisitors.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
@@ -50,6 +53,8 @@
 #include "ui/chat/dialogs/TEndDialog.h"
 #include "ui/frame/PaneSeams.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/visitors/VisitorGridModel.h"
+#include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/widgets/ChatView.h"
 #include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
@@ -384,4 +389,167 @@ end
     EXPECT_GE(sim_.Files().Hits(received), 1u);
     // The page's policy names the folder of the file address: the picture lay outside it.
     EXPECT_NE(Page().find(sim_.BaseUrl() + "/upload/"), std::string::npos);
+}
+
+namespace {
+
+// The text the web view shows now (its page's body as the engine has it).
+std::string ShownText(QWebEngineView* web) {
+    struct Answer {
+        std::string text;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();  // outlives a late answer
+    web->page()->runJavaScript("document.body ? document.body.innerText : ''",
+                               QWebEngineScript::ApplicationWorld, [answer](const QVariant& r) {
+                                   answer->text = r.toString().toStdString();
+                                   answer->done = true;
+                               });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer->done && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return answer->text;
+}
+
+// Counts the end questions shown, whoever opens them.
+class EndQuestionCounter : public QObject {
+public:
+    EndQuestionCounter() { qApp->installEventFilter(this); }
+    ~EndQuestionCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<TEndDialog*>(watched)) ++shown;
+        return false;
+    }
+    int shown = 0;
+};
+
+}  // namespace
+
+// With the focus in the transcript, one Ctrl+W asks once whether to end the chat in front
+// (the web view hands the keys it leaves back to the window as a second event); after the
+// chat ends, the transcript shown is the neighbour's, whose tab came to the front.
+TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwnChat) {
+    ChatWorkspace* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
+    form_->resize(1366, 768);
+    for (const char* id : {"v1", "v2"}) {
+        ASSERT_TRUE(PumpUntil([&] {
+            Visitor* v = agent_->FindVisitor(id);
+            return v && v->GetState() == 1;
+        }));
+        agent_->ActionPickVisitor(agent_->FindVisitor(id));
+        ASSERT_TRUE(PumpUntil([&] {
+            Visitor* v = agent_->FindVisitor(id);
+            return pane->Tabs().Find(id) >= 0 && v->CurChat && v->CurChat->Items.size() >= 2;
+        }));
+    }
+    // A line of each chat's own, to tell the transcripts apart.
+    Visitor* v1 = agent_->FindVisitor("v1");
+    Visitor* v2 = agent_->FindVisitor("v2");
+    v1->CurChat->AddPeerLine(1000, ChattingActivity::kMessage, ChattingActivity::kFromVisitor,
+                             "甲的话");
+    v2->CurChat->AddPeerLine(1000, ChattingActivity::kMessage, ChattingActivity::kFromVisitor,
+                             "乙的话");
+    pane->ActivateVisitorChatTab(*v1);
+    ASSERT_TRUE(PumpUntil([&] { return Page().find("甲的话") != std::string::npos; }));
+    ASSERT_EQ(pane->Tabs().Count(), 2);
+
+    QWebEngineView* web = pane->Display()->WebView();
+    ASSERT_TRUE(PumpUntil([&] { return web->focusProxy() != nullptr; }));
+    QWidget* transcript = web->focusProxy();
+    form_->activateWindow();
+    transcript->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == transcript; }));
+
+    EndQuestionCounter questions;
+    QTest::keyClick(transcript, Qt::Key_W, Qt::ControlModifier);
+    TEndDialog* ask = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (ask = pane->findChild<TEndDialog*>("EndDialog")); }));
+    // The engine hands the key back after it looked at it.
+    PumpUntil([&] { return questions.shown > 1; }, 1500);
+    EXPECT_EQ(questions.shown, 1);
+    // The operator says yes to every question there is, before the server answers.
+    for (TEndDialog* each : pane->findChildren<TEndDialog*>())
+        if (each->isVisible()) each->EnterButton()->click();
+    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") < 0; }));
+    // The neighbour's tab is in front, its visitor current, its chat on the screen, also
+    // after the server's answer to the close.
+    ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat; }, 10000));
+    EXPECT_EQ(pane->Tabs().ActiveVisitorId(), "v2");
+    EXPECT_EQ(agent_->GetCurVisitor(), v2);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string shown = ShownText(web);
+            return shown.find("乙的话") != std::string::npos &&
+                   shown.find("甲的话") == std::string::npos;
+        },
+        10000))
+        << ShownText(web);
+    EXPECT_EQ(questions.shown, 1);
+    EXPECT_EQ(sim_.CountCmd(CloseVisitorChat::kCode), 1u);
+}
+
+// A visitor message that brings another name renames the visitor in the grid, its chat
+// tab (drawn and read) and the combos alike; clicking through the tabs afterwards leaves
+// every view naming each visitor by the same name.
+TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) {
+    ChatWorkspace* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
+    form_->resize(1366, 768);
+    for (const char* id : {"v1", "v2"}) {
+        ASSERT_TRUE(PumpUntil([&] {
+            Visitor* v = agent_->FindVisitor(id);
+            return v && v->GetState() == 1;
+        }));
+        agent_->ActionPickVisitor(agent_->FindVisitor(id));
+        ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find(id) >= 0; }));
+    }
+    VisitorGridModel* grid = form_->VisitorList()->Model();
+    QTabBar* bar = pane->TabBar();
+    // What the grid, the tab (text and accessible name, after an unread count) and the
+    // visitor's rule say.
+    auto withoutCount = [](QString text) {
+        if (text.startsWith(QString::fromUtf8("【"))) text = text.mid(text.indexOf(u'】') + 1);
+        return text.toStdString();
+    };
+    auto views = [&](const std::string& id) {
+        const int index = pane->Tabs().Find(id) + 1;
+        const QString isolated = bar->tabText(index);
+        const QModelIndex cell = grid->index(grid->RowOf(id), VisitorCol::Name);
+        return std::vector<std::string>{grid->data(cell, Qt::DisplayRole).toString().toStdString(),
+                                        withoutCount(isolated.mid(1, isolated.size() - 2)),
+                                        withoutCount(bar->accessibleTabName(index)),
+                                        agent_->FindVisitor(id)->GetDisplayName()};
+    };
+    auto agree = [&](const std::string& id) {
+        const std::vector<std::string> seen = views(id);
+        return std::all_of(seen.begin(), seen.end(), [&](const auto& s) { return s == seen[3]; });
+    };
+    auto named = [&](const std::string& id, const std::string& name) {
+        return agree(id) && views(id)[3] == name;
+    };
+    // The names settle (the cards the record server sends may rename the visitors).
+    ASSERT_TRUE(PumpUntil([&] { return agree("v1") && agree("v2"); }, 10000))
+        << ::testing::PrintToString(views("v1")) << ::testing::PrintToString(views("v2"));
+    PumpUntil([] { return false; }, 1000);
+
+    auto message = std::make_unique<SurferInfo>();
+    message->vid = "v1";
+    message->vna = "周先生";
+    message->vtp = 3;
+    message->tms = 2;
+    agent_->LMDownMessageHandler(std::move(message));
+    EXPECT_TRUE(PumpUntil([&] { return named("v1", "周先生"); }, 5000))
+        << ::testing::PrintToString(views("v1"));
+    // Through the tabs and back.
+    for (const char* id : {"v2", "v1"}) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->tabRect(pane->Tabs().Find(id) + 1).center());
+        ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().ActiveVisitorId() == id; }));
+        PumpUntil([] { return false; }, 1000);
+        for (const char* each : {"v1", "v2"})
+            EXPECT_TRUE(agree(each)) << id << ": " << ::testing::PrintToString(views(each));
+    }
 }

@@ -46,6 +46,10 @@ ChatNotices::ChatNotices(BusinessAgent& agent, MainWindowServices& services, QWi
                          TRichFace* faces)
     : QObject(window), agent_(agent), services_(services), window_(window), faces_(faces) {}
 
+void ChatNotices::TabsFollow(Visitor* visitor) {
+    if (visitor && visitorEvent) visitorEvent(*visitor);
+}
+
 void ChatNotices::Bind(SessionEvents& e) {
     events_.Bind(e.OperatorTransferChatToMe,
                  [this](Operator* op, Visitor* v, const std::string& r) {
@@ -54,17 +58,31 @@ void ChatNotices::Bind(SessionEvents& e) {
     events_.Bind(e.MyTransferRefused,
                  [this](Visitor* v, const std::string& r) { OnMyTransferRefusedImpl(v, r); });
     events_.Bind(e.MyInviteRefused, [this](Visitor* v) { OnMyInviteRefusedImpl(v); });
-    events_.Bind(e.VisitorVisitingWeb, [this](Visitor* v) { OnVisitorVisitingWebImpl(v); });
-    events_.Bind(e.VisitorChattingWithMe, [this](Visitor* v) { OnVisitorChattingWithMeImpl(v); });
-    events_.Bind(e.VisitorChattingWithOthers,
-                 [this](Visitor* v, Operator* op) { OnVisitorChattingWithOthersImpl(v, op); });
-    events_.Bind(e.VisitorOffline, [this](Visitor* v) { OnVisitorOfflineImpl(v); });
+    // The chat tabs hear of the events that may rename a tab's visitor, take it away or
+    // give it unread lines, before the notice.
+    events_.Bind(e.VisitorVisitingWeb, [this](Visitor* v) {
+        TabsFollow(v);
+        OnVisitorVisitingWebImpl(v);
+    });
+    events_.Bind(e.VisitorChattingWithMe, [this](Visitor* v) {
+        TabsFollow(v);
+        OnVisitorChattingWithMeImpl(v);
+    });
+    events_.Bind(e.VisitorChattingWithOthers, [this](Visitor* v, Operator* op) {
+        TabsFollow(v);
+        OnVisitorChattingWithOthersImpl(v, op);
+    });
+    events_.Bind(e.VisitorOffline, [this](Visitor* v) {
+        TabsFollow(v);
+        OnVisitorOfflineImpl(v);
+    });
     events_.Bind(e.EndCoBrowser, [this](Visitor* v, int result) { OnEndCoBrowserImpl(v, result); });
     events_.Bind(e.VisitorWaitForChatting, [this](Visitor* v) { OnVisitorWaitForChattingImpl(v); });
     events_.Bind(e.MonitoringOperator, [this](Operator* op) { OnMonitoringOperatorImpl(op); });
     events_.Bind(e.UnMonitoringOperator, [this](Operator* op) { OnUnMonitoringOperatorImpl(op); });
     events_.Bind(e.OPMClosedOperator, [this](Operator* op) { OnOPMClosedOperatorImpl(op); });
     events_.Bind(e.VisitorSendMsgToMe, [this](Visitor* v, const std::string& line, int flag) {
+        TabsFollow(v);
         OnVisitorSendMsgToMeImpl(v, line, flag);
     });
     events_.Bind(e.VisitorTracingInfo,

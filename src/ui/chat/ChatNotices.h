@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <functional>
 #include <string>
 
 #include "util/Event.h"
@@ -30,6 +31,10 @@ public:
 
     // Binds the chat events' notices (each event once, for as long as this lives).
     void Bind(SessionEvents& events);
+    // Called with the visitor of each event that may change what its chat tab shows (a
+    // name from a visitor message, a chat that begins, goes to another operator or whose
+    // visitor left, a line received), before its notice.
+    std::function<void(Visitor&)> visitorEvent;
 
     void OnOperatorTransferChatToMeImpl(Operator* op, Visitor* visitor, const std::string& reason);
     void OnMyTransferRefusedImpl(Visitor* visitor, const std::string& reason);
@@ -52,6 +57,7 @@ public:
     static std::string LineDetail(const std::string& html);
 
 private:
+    void TabsFollow(Visitor* visitor);
     void Notify(int index, const std::string& text, const std::string& detail = {},
                 const std::string& key = {});
     void FlashUnlessInFront();

@@ -120,6 +120,9 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     // What the registry says of a button (shown; allowed) joins the pane's own state.
     QPointer<ChatWorkspace> self(this);
     notices_ = std::make_unique<ChatNotices>(agent_, services_, this, faces_);
+    notices_->visitorEvent = [this](Visitor& visitor) {
+        if (tabs_.Find(visitor.ID) >= 0) ShowVisitorName(visitor);
+    };
     controls_.RegisterCustom(kFaceControl, [self](bool shown, bool enabled) {
         if (!self) return;
         self->faceButton_->setVisible(shown);
@@ -413,7 +416,7 @@ void ChatWorkspace::BuildSendKeyMenu() {
 }
 
 void ChatWorkspace::BuildTimers() {
-    // The blink runs while a chat tab is open or the close button shows (see the tick).
+    // The blink runs while its pass has something to do (see the tick).
     msgNotify_ = new QTimer(this);
     msgNotify_->setInterval(600);
     connect(msgNotify_, &QTimer::timeout, this, &ChatWorkspace::Timer_MsgNotifyTimer);
@@ -426,33 +429,74 @@ void ChatWorkspace::BuildTimers() {
 
 void ChatWorkspace::SyncTabs() {
     const QSignalBlocker block(tabBar_);
+    const auto lookup = [this](const std::string& id) { return agent_.FindVisitor(id); };
+    // No caption keeps a name its visitor no longer has, whatever renamed it.
+    tabs_.FollowNames(lookup);
     const auto& tabs = tabs_.Tabs();
-    const int wanted = static_cast<int>(tabs.size()) + 1;
-    while (tabBar_->count() > wanted) tabBar_->removeTab(tabBar_->count() - 1);
-    while (tabBar_->count() < wanted) tabBar_->addTab(QString());
-    static const QIcon marker = MarkerIcon();
-    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
-        const ChatTabs::Tab& tab = tabs[i];
-        const QString id = QString::fromStdString(tab.visitorId);
-        tabBar_->setTabText(i + 1, TabCaption(tab.caption));
-        tabBar_->setTabToolTip(i + 1, id.toHtmlEscaped());
-        tabBar_->setTabData(i + 1, id);
-        tabBar_->setTabIcon(i + 1, tab.image == 1 ? marker : QIcon());
+    // Every tab carries a widget (the close box's room), so each change of a tab's text,
+    // icon or place lays out the whole bar and elides every caption again: a tab is
+    // touched only where what it shows differs from what the bar was last given.
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        // Tabs of chats that closed go; a tab that is not in its place comes in as new.
+        while (i < shownTabs_.size() && shownTabs_[i].visitorId != tabs[i].visitorId &&
+               tabs_.Find(shownTabs_[i].visitorId) < 0) {
+            tabBar_->removeTab(index);
+            shownTabs_.erase(shownTabs_.begin() + static_cast<std::ptrdiff_t>(i));
+            ++tabWrites_;
+        }
+        if (i < shownTabs_.size() && shownTabs_[i].visitorId == tabs[i].visitorId) continue;
+        const QString id = QString::fromStdString(tabs[i].visitorId);
+        tabBar_->insertTab(index, QString());
+        tabBar_->setTabData(index, id);
+        tabBar_->setTabToolTip(index, id.toHtmlEscaped());
         // Room for the close box at the tab's right end, beside the caption: the tab is
         // that much wider and its caption is laid out (and elided) left of it.
-        if (!tabBar_->tabButton(i + 1, QTabBar::RightSide)) {
-            auto* slot = new QWidget(tabBar_);
-            slot->setObjectName("CloseBoxSlot");
-            slot->setFixedSize(closeButton_->sizeHint());
-            slot->setAttribute(Qt::WA_TransparentForMouseEvents);
-            tabBar_->setTabButton(i + 1, QTabBar::RightSide, slot);
-        }
-        // A blinking tab still reads as its visitor.
-        Visitor* v = agent_.FindVisitor(tab.visitorId);
-        tabBar_->setAccessibleTabName(
-            i + 1, v ? QString::fromStdString(FullShownName(v->GetDisplayName())) : id);
+        auto* slot = new QWidget(tabBar_);
+        slot->setObjectName("CloseBoxSlot");
+        slot->setFixedSize(closeButton_->sizeHint());
+        slot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tabBar_->setTabButton(index, QTabBar::RightSide, slot);
+        tabWrites_ += 2;
+        shownTabs_.insert(shownTabs_.begin() + static_cast<std::ptrdiff_t>(i),
+                          ShownTab{tabs[i].visitorId, {}, -1, {}});
     }
-    tabBar_->setCurrentIndex(tabs_.Active() + 1);
+    while (shownTabs_.size() > tabs.size()) {
+        tabBar_->removeTab(tabBar_->count() - 1);
+        shownTabs_.pop_back();
+        ++tabWrites_;
+    }
+    static const QIcon marker = MarkerIcon();
+    const Visitor* current = agent_.GetCurVisitor();
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        const ChatTabs::Tab& tab = tabs[i];
+        ShownTab& shown = shownTabs_[i];
+        const int index = static_cast<int>(i) + 1;
+        if (shown.caption != tab.caption) {
+            tabBar_->setTabText(index, TabCaption(tab.caption));
+            shown.caption = tab.caption;
+            ++tabWrites_;
+        }
+        if (shown.image != tab.image) {
+            tabBar_->setTabIcon(index, tab.image == 1 ? marker : QIcon());
+            shown.image = tab.image;
+            ++tabWrites_;
+        }
+        // A blinking tab reads as its visitor with the unread count, steadily.
+        const Visitor* v = lookup(tab.visitorId);
+        const bool blinks =
+            v && v->NewMessageCount > 0 && static_cast<int>(i) != tabs_.Active() && v != current;
+        const std::string name = FullShownName(v ? v->GetDisplayName() : tab.visitorId);
+        const bool same = blinks ? shown.readAs == ChatTabs::Caption(v->NewMessageCount, name)
+                                 : shown.readAs == name;
+        if (!same) {
+            shown.readAs = blinks ? ChatTabs::Caption(v->NewMessageCount, name) : name;
+            tabBar_->setAccessibleTabName(index, QString::fromStdString(shown.readAs));
+        }
+    }
+    if (tabBar_->currentIndex() != tabs_.Active() + 1) tabBar_->setCurrentIndex(tabs_.Active() + 1);
+    // Whatever changed the tabs, the housekeeping looks at them on its next pass.
+    if (!tabs.empty() && !msgNotify_->isActive()) msgNotify_->start();
 }
 
 void ChatWorkspace::ShowDetails(Visitor& visitor) {
@@ -461,7 +505,8 @@ void ChatWorkspace::ShowDetails(Visitor& visitor) {
 }
 
 void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
-    if (tabs_.Find(visitor.ID) >= 0) return;
+    // A chat list after a relogin may bring the visitor of an open tab another name.
+    if (tabs_.Find(visitor.ID) >= 0) return ShowVisitorName(visitor);
     tabs_.Open(visitor);
     if (!msgNotify_->isActive()) msgNotify_->start();
     SyncTabs();
@@ -506,9 +551,25 @@ void ChatWorkspace::Timer_MsgNotifyTimer() {
     tabs_.Tick([this](const std::string& id) { return agent_.FindVisitor(id); },
                current ? current->ID : std::string());
     SyncTabs();
-    // With no chat tab and no close button nothing blinks: an idle console has no timer
-    // waking it. A new tab or the close button starts it again.
-    if (tabs_.Count() == 0 && !closeButton_->isVisible()) msgNotify_->stop();
+    // With nothing a pass could change (no close box, no tab blinking or to be removed) the
+    // timer rests: an idle console has no timer waking it. The tabs' next change (a tab
+    // opened, picked or closed, a visitor event for a tab, the close box) starts it again.
+    if (!TabPassDue()) msgNotify_->stop();
+}
+
+bool ChatWorkspace::TabPassDue() const {
+    if (closeButton_->isVisible()) return true;
+    const Visitor* current = agent_.GetCurVisitor();
+    const auto& tabs = tabs_.Tabs();
+    for (int i = 0; i < tabs_.Count(); ++i) {
+        if (i == tabs_.Active() || (current && tabs[i].visitorId == current->ID)) continue;
+        const Visitor* v = agent_.FindVisitor(tabs[i].visitorId);
+        if (!v || v->NewMessageCount > 0 || tabs[i].unread > 0 ||
+            v->GetState() == VisitorStates::kOffline ||
+            v->GetState() == VisitorStates::kChattingWithOther)
+            return true;
+    }
+    return false;
 }
 
 void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
@@ -565,17 +626,25 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
     Visitor* visitor = agent_.GetCurVisitor();
     // Only a chat whose own tab is in front can be ended.
     if (!visitor || tabs_.Active() < 0) return;
+    // One question at a time: a key that reaches the window twice (the transcript's web
+    // view hands back the keys it leaves as a second event), or a click while the question
+    // is open, asks nothing more.
+    if (endQuestion_ || exitQuestionOpen_) return;
     const std::string id = visitor->ID;
     const int state = visitor->GetState();
     if (state == VisitorStates::kMonitoredByMe) return RemoveChatTab(id);
     if (state == VisitorStates::kJoinedMultiParty) {
+        exitQuestionOpen_ = true;
+        QPointer<ChatWorkspace> self(this);
         Platform::GetDialogs().Ask("是否退出插入对话？", std::string(kReplyNoticeCaption),
                                    Platform::Box::kYesNo | Platform::Box::kIconQuestion,
-                                   [this, id](int button) {
+                                   [self, id](int button) {
+                                       if (!self) return;
+                                       self->exitQuestionOpen_ = false;
                                        if (button != Platform::Box::kIdYes) return;
-                                       if (Visitor* now = agent_.FindVisitor(id))
-                                           agent_.ActionExitParticipate(now, 1);
-                                       RemoveChatTab(id);
+                                       if (Visitor* now = self->agent_.FindVisitor(id))
+                                           self->agent_.ActionExitParticipate(now, 1);
+                                       self->RemoveChatTab(id);
                                    });
         return;
     }
@@ -589,8 +658,11 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
                     QString::fromUtf8(kReplyNoticeCaption.data(), kReplyNoticeCaption.size()), 2,
                     visitor->QuestionnaireSent);
     QPointer<TEndDialog> guard(dialog);
+    endQuestion_ = dialog;
     connect(dialog, &QDialog::finished, this, [this, id, guard](int result) {
-        if (result != 1) return;
+        endQuestion_ = nullptr;
+        // A chat whose tab went meanwhile is not made current again to be ended.
+        if (result != 1 || tabs_.Find(id) < 0) return;
         Visitor* now = agent_.FindVisitor(id);
         const int nowState = now ? now->GetState() : -1;
         if (now && now->CurChat && VisitorStates::LeadsMyChat(nowState)) {
@@ -650,6 +722,8 @@ void ChatWorkspace::FollowCurrentVisitor() {
         const int index = tabs_.Find(visitor->ID);
         if (index != tabs_.Active()) {
             tabs_.Select(index);
+            // In front, its tab names it without an unread count.
+            tabs_.ShowName(*visitor);
             closeButton_->hide();
             SyncTabs();
         }
@@ -674,12 +748,10 @@ void ChatWorkspace::FollowCurrentVisitor() {
 
 void ChatWorkspace::ShowVisitorName(Visitor& visitor) {
     // The display name may have changed: the tab and the whole transcript (every line's
-    // header names the visitor) follow it together with the grid and the lists.
-    if (tabs_.Find(visitor.ID) >= 0) {
-        tabs_.ShowName(visitor);
-        SyncTabs();
-    }
-    if (&visitor == ShownVisitor()) {
+    // header names the visitor) follow it together with the grid and the lists. A tab keeps
+    // the unread count it shows; nothing is drawn again when the name stayed the same.
+    if (tabs_.Find(visitor.ID) >= 0) SyncTabs();
+    if (&visitor == ShownVisitor() && visitor.GetDisplayName() != renderedName_) {
         renderer_.Invalidate();
         OnCurChatChangedImpl();
     }
@@ -712,6 +784,7 @@ void ChatWorkspace::OnCurChatChangedImpl() {
         }
         if (auto update = renderer_.Render(*visitor, agent_.GetOwnOperator())) {
             chatShown_ = true;
+            renderedName_ = visitor->GetDisplayName();
             if (update->full) {
                 display_->SetBody(std::move(update->html));
             } else {
@@ -744,6 +817,7 @@ void ChatWorkspace::ShowEmptyChat() {
     // Blanked once: a second change to nobody writes no page.
     if (chatShown_) display_->SetBody(std::string());
     chatShown_ = false;
+    renderedName_.clear();
     renderer_.Invalidate();
     typingLabel_->clear();
     instantMemo_->clear();

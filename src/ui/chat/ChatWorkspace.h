@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session/ChatControlStates.h"
 #include "session/ChatTabs.h"
@@ -14,6 +15,7 @@
 #include "util/Event.h"
 
 class QAction;
+class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -137,6 +139,9 @@ public:
     QTimer* ClearTypingTimer() const { return clearTyping_; }
     CoBrowse* CoBrowsing() const { return coBrowse_; }
     ScreenCaptureController* Capture() const { return capture_; }
+    // How many times the tab bar was changed in a way that lays it out again (a tab's text,
+    // icon or button set, a tab added or removed): the tab housekeeping's cost.
+    int TabBarWrites() const { return tabWrites_; }
     // The tick source of the typing rule (tests step it).
     std::function<int64_t()> tickMs;
 
@@ -170,6 +175,9 @@ private:
     // The tab blink and the clearing of the typing label.
     void BuildTimers();
     void SyncTabs();
+    // A timer pass could change something: the close box shows, or a tab that is neither in
+    // front nor the current visitor's blinks or is to be removed.
+    bool TabPassDue() const;
     void OnTabChanged(int index);
     void ShowDetails(Visitor& visitor);
     // The visitor whose chat the pane shows: the chat tab's in front, on the home page the
@@ -209,6 +217,16 @@ private:
     bool viewTypingAllowed_ = true;
     bool settingText_ = false;
     bool chatShown_ = false;  // the display shows a transcript (blanked only once)
+    std::string renderedName_;  // the visitor's name when its transcript was last drawn
+    // What each chat tab of the bar shows, in the bar's order (after the home page).
+    struct ShownTab {
+        std::string visitorId;
+        std::string caption;  // before the isolating marks
+        int image = -1;
+        std::string readAs;  // the accessible name
+    };
+    std::vector<ShownTab> shownTabs_;
+    int tabWrites_ = 0;
 
     QTabBar* tabBar_ = nullptr;
     QToolButton* closeButton_ = nullptr;
@@ -229,6 +247,8 @@ private:
     QAction* enter_ = nullptr;
     QAction* nextAfterSend_ = nullptr;
     QPointer<FacePicker> picker_;  // the open emoticon picker
+    QPointer<QDialog> endQuestion_;  // the open question whether to end the chat in front
+    bool exitQuestionOpen_ = false;  // the question whether to leave a joined chat is open
     QTimer* msgNotify_ = nullptr;
     QTimer* clearTyping_ = nullptr;
     ChatActions* actions_ = nullptr;

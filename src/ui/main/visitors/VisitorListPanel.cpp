@@ -435,7 +435,10 @@ void VisitorListPanel::RedrawRow(Visitor& visitor, int row, const VisitorGridCon
     VisitorRow* target = model_->MutableRow(row);
     if (!target) return;
     RowWriteEffects effects;
+    const std::string name(target->Cells[VisitorCol::Name]);
     VisitorStateToGrid(visitor, *target, context, effects);
+    // A name the server's messages brought: the chat tab and transcript follow the row.
+    if (services_ && target->Cells[VisitorCol::Name] != name) services_->ShowVisitorName(visitor);
     ChangeNavagetionDate(&visitor);
     if (effects.PickFlag) pickFlag_ = true;
     if (effects.EndCoBrowse && services_) services_->EndCoBrowse(visitor.ID);
