@@ -174,6 +174,8 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     // The chat's own name replaced the stored card's; the card is read again when the
     // visitor is next shown, so a card read while the visitor waited does not stay hidden.
     visitor->CardRequested = false;
+    // A chat that goes on names its visitor as the list does now, as every other view does.
+    if (resumed) FollowShownName(*visitor);
     visitor->Ckid = e.ckid;
     visitor->Tms = e.tms;
     visitor->SetRecordID(e.mid);

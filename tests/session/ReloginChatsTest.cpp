@@ -154,6 +154,20 @@ TEST_F(ReloginChats, TheChatsTheServerDidNotReportAfterTheReloginEndAndTheOthers
     EXPECT_EQ(agent->WaitingEvaluations.Count(), 1);
 }
 
+// A chat the list reports again under another name goes on with its start line naming the
+// visitor as the list does now, as the tab and the lists do.
+TEST_F(ReloginChats, AChatReportedAgainUnderANewNameStartsUnderThatName) {
+    LoseAndRelogin();
+    Feed(
+        R"(<r><m tp="802" tm="1700000120000" vid="v2" vtp="2" vna="Robert" oid="me" stm="1700000000000" mid="r2"/></r>)");
+    ASSERT_EQ(CountLines(bob, "的对话开始于"), 1u);
+    for (const std::string& line : AllLines(bob)) {
+        if (line.find("的对话开始于") == std::string::npos) continue;
+        EXPECT_NE(line.find("Robert"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Bob"), std::string::npos) << line;
+    }
+}
+
 // Only its own server, and only once it has sent all it held since the relogin, settles a
 // chat. A leave that the server reports after the relogin ends the chat itself, once; a
 // visitor that the server shows browsing again since the relogin keeps browsing after its
