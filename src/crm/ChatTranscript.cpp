@@ -311,9 +311,22 @@ std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string
     return PlainTranscript(chatXml);
 }
 
-std::shared_ptr<TranscriptTransformGate> TranscriptTransformGate::Process() {
-    static const auto gate = std::make_shared<TranscriptTransformGate>();
+namespace {
+std::mutex g_processGateMutex;
+std::shared_ptr<TranscriptTransformGate>& ProcessGate() {
+    static auto gate = std::make_shared<TranscriptTransformGate>();
     return gate;
+}
+}  // namespace
+
+std::shared_ptr<TranscriptTransformGate> TranscriptTransformGate::Process() {
+    std::lock_guard<std::mutex> lock(g_processGateMutex);
+    return ProcessGate();
+}
+
+void TranscriptTransformGate::ReplaceProcess(std::shared_ptr<TranscriptTransformGate> gate) {
+    std::lock_guard<std::mutex> lock(g_processGateMutex);
+    ProcessGate() = std::move(gate);
 }
 
 bool TranscriptTransformGate::Enter(const std::function<void()>& entered) {

@@ -97,6 +97,10 @@ public:
 
     // The gate every renderer of the process uses by default.
     static std::shared_ptr<TranscriptTransformGate> Process();
+    // Makes `gate` the process's gate for the renderers made from now on; those made before
+    // keep theirs. For tests: a transform one test leaves running does not turn the chats of
+    // the next one plain.
+    static void ReplaceProcess(std::shared_ptr<TranscriptTransformGate> gate);
 
     // Waits up to the grace for the running transform to end; true when the caller may now
     // run one, which it ends with Leave. `entered` runs once the gate is taken, before Busy
