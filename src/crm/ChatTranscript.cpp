@@ -311,23 +311,66 @@ std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string
     return PlainTranscript(chatXml);
 }
 
+namespace {
+std::mutex g_processGateMutex;
+std::shared_ptr<TranscriptTransformGate>& ProcessGate() {
+    static auto gate = std::make_shared<TranscriptTransformGate>();
+    return gate;
+}
+}  // namespace
+
+std::shared_ptr<TranscriptTransformGate> TranscriptTransformGate::Process() {
+    std::lock_guard<std::mutex> lock(g_processGateMutex);
+    return ProcessGate();
+}
+
+void TranscriptTransformGate::ReplaceProcess(std::shared_ptr<TranscriptTransformGate> gate) {
+    std::lock_guard<std::mutex> lock(g_processGateMutex);
+    ProcessGate() = std::move(gate);
+}
+
+bool TranscriptTransformGate::Enter(const std::function<void()>& entered) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!freed_.wait_for(lock, grace_, [this] { return !busy_; })) return false;
+    busy_ = true;
+    if (entered) entered();
+    return true;
+}
+
+void TranscriptTransformGate::Leave() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = false;
+    }
+    freed_.notify_all();
+}
+
+bool TranscriptTransformGate::Busy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+}
+
 struct TranscriptRenderer::Shared {
     struct Job {
         std::shared_ptr<const TranscriptStylesheet> stylesheet;
         std::string chatXml;
         Done done;
     };
-    explicit Shared(const TranscriptLimits& l) : limits(l) {}
+    Shared(const TranscriptLimits& l, std::shared_ptr<TranscriptTransformGate> g)
+        : limits(l), gate(std::move(g)) {}
 
     const TranscriptLimits limits;
+    const std::shared_ptr<TranscriptTransformGate> gate;
     std::mutex mutex;
     std::condition_variable wake;
     std::optional<Job> next;
     // The number of the thread that takes requests; a thread with another number has been
     // left and ends after its transform.
     uint64_t worker = 0;
-    // That thread is rendering a request.
+    // That thread is rendering a request ...
     bool busy = false;
+    // ... and runs the stylesheet for it (holding the gate).
+    bool transforming = false;
     // Raised to stop that thread's transform: the thread is left, or the renderer goes.
     std::shared_ptr<std::atomic<bool>> cancel;
     bool quit = false;
@@ -335,8 +378,10 @@ struct TranscriptRenderer::Shared {
     std::mutex delivering;
 };
 
-TranscriptRenderer::TranscriptRenderer(TranscriptLimits limits)
-    : shared_(std::make_shared<Shared>(limits)) {
+TranscriptRenderer::TranscriptRenderer(TranscriptLimits limits,
+                                       std::shared_ptr<TranscriptTransformGate> gate)
+    : shared_(std::make_shared<Shared>(
+          limits, gate ? std::move(gate) : TranscriptTransformGate::Process())) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     StartWorker();
 }
@@ -363,6 +408,7 @@ void TranscriptRenderer::StartWorker() {
     if (shared_->cancel) shared_->cancel->store(true);
     shared_->worker = number;
     shared_->busy = false;
+    shared_->transforming = false;
     shared_->cancel = std::move(cancel);
     // Nothing joins it: it holds what it uses and ends by itself.
     thread.detach();
@@ -373,8 +419,9 @@ void TranscriptRenderer::Render(std::shared_ptr<const TranscriptStylesheet> styl
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         // A transform may run for minutes beyond the reach of the cancel: its thread is left
-        // to it and a fresh one takes this request.
-        if (shared_->busy) StartWorker();
+        // to it and a fresh one takes this request. A thread that renders plain, or waits
+        // to run the stylesheet, is not long about it and takes this request next.
+        if (shared_->transforming) StartWorker();
         shared_->next = Shared::Job{std::move(stylesheet), std::move(chatXml), std::move(done)};
     }
     shared_->wake.notify_all();
@@ -393,20 +440,66 @@ void TranscriptRenderer::Run(const std::shared_ptr<Shared>& shared, uint64_t num
             shared->next.reset();
             shared->busy = true;
         }
+        // The stylesheet runs only while no other transform does (one left running by this
+        // or another renderer, most likely); else the chat is shown plain. Left as soon as
+        // the transform ends, on whatever way this thread goes on.
+        struct GatePass {
+            TranscriptTransformGate* gate = nullptr;
+            ~GatePass() {
+                if (gate) gate->Leave();
+            }
+        } pass;
+        const TranscriptStylesheet* stylesheet = job.stylesheet.get();
+        if (stylesheet && VelquinHelper::IsNotBlank(job.chatXml)) {
+            // Marked transforming as it enters the gate, so that a newer request leaves this
+            // thread from the moment the gate is taken.
+            bool gone = false;
+            bool replaced = false;
+            const bool entered = shared->gate->Enter([&] {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                gone = left();
+                replaced = shared->next.has_value();
+                if (!gone && !replaced) shared->transforming = true;
+            });
+            if (entered) {
+                pass.gate = shared->gate.get();
+                if (gone) return;
+                if (replaced) {
+                    // Replaced while it waited: the newer request is taken instead.
+                    std::lock_guard<std::mutex> lock(shared->mutex);
+                    if (left()) return;
+                    shared->busy = false;
+                    continue;
+                }
+            } else {
+                {
+                    std::lock_guard<std::mutex> lock(shared->mutex);
+                    if (left()) return;
+                }
+                stylesheet = nullptr;
+                Log().Warn(kTag,
+                           "another transform is still running; the chat is shown as "
+                           "plain text");
+            }
+        }
         std::string body;
         bool rendered = true;
         try {
-            body = RenderTranscript(job.stylesheet.get(), job.chatXml, shared->limits,
-                                    cancel.get());
+            body = RenderTranscript(stylesheet, job.chatXml, shared->limits, cancel.get());
         } catch (const std::exception& e) {
             rendered = false;
             if (!cancel->load()) Log().Error("TranscriptRenderer::Run", e.what());
+        }
+        if (pass.gate) {
+            pass.gate->Leave();
+            pass.gate = nullptr;
         }
         std::lock_guard<std::mutex> delivering(shared->delivering);
         {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (left()) return;
             shared->busy = false;
+            shared->transforming = false;
             // A request that came meanwhile replaces this one: its result is not delivered.
             if (!rendered || shared->next.has_value()) continue;
         }

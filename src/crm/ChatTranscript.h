@@ -79,6 +79,44 @@ std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string
                              const TranscriptLimits& limits = {},
                              const std::atomic<bool>* cancel = nullptr);
 
+// Lets one stylesheet transform run at a time among the renderers that share it (the
+// process's gate, unless a renderer is given its own). Some transforms spend minutes inside
+// libxml2 without allocating, where no limit and no cancel reach them, and a renderer never
+// waits for one: it leaves it to end on its own thread. With one transform at a time, at
+// most one such thread is ever left, holding its chat and stylesheet: while it runs, every
+// other chat waits the grace for it (long enough for a cancelled transform to end) and is
+// then shown plain.
+class TranscriptTransformGate {
+public:
+    static constexpr std::chrono::milliseconds kDefaultGrace{1000};
+
+    explicit TranscriptTransformGate(std::chrono::milliseconds grace = kDefaultGrace)
+        : grace_(grace) {}
+    TranscriptTransformGate(const TranscriptTransformGate&) = delete;
+    TranscriptTransformGate& operator=(const TranscriptTransformGate&) = delete;
+
+    // The gate every renderer of the process uses by default.
+    static std::shared_ptr<TranscriptTransformGate> Process();
+    // Makes `gate` the process's gate for the renderers made from now on; those made before
+    // keep theirs. For tests: a transform one test leaves running does not turn the chats of
+    // the next one plain.
+    static void ReplaceProcess(std::shared_ptr<TranscriptTransformGate> gate);
+
+    // Waits up to the grace for the running transform to end; true when the caller may now
+    // run one, which it ends with Leave. `entered` runs once the gate is taken, before Busy
+    // tells so to anyone (it must not use the gate).
+    bool Enter(const std::function<void()>& entered = {});
+    void Leave();
+    // A transform is running.
+    bool Busy() const;
+
+private:
+    const std::chrono::milliseconds grace_;
+    mutable std::mutex mutex_;
+    std::condition_variable freed_;
+    bool busy_ = false;
+};
+
 // Renders transcripts on threads of its own, one request at a time, so a slow stylesheet
 // never holds the caller. A newer request replaces one still waiting; when a transform is
 // running, that one is cancelled and left to end on its own thread, and the newer request
@@ -89,12 +127,15 @@ std::string RenderTranscript(const TranscriptStylesheet* stylesheet, std::string
 // cancel can reach them, so neither a newer request nor the destructor waits for one: the
 // destructor cancels it and leaves its thread, which keeps the chat, the stylesheet and its
 // own state alive until it ends and then calls no `done`. The destructor waits only for a
-// `done` already being called, so that whatever `done` reaches may go once it returns.
+// `done` already being called, so that whatever `done` reaches may go once it returns. A
+// request runs the stylesheet only when `gate` lets it (see TranscriptTransformGate); else
+// its chat is shown plain.
 class TranscriptRenderer {
 public:
     using Done = std::function<void(std::string body)>;
 
-    explicit TranscriptRenderer(TranscriptLimits limits = {});
+    explicit TranscriptRenderer(TranscriptLimits limits = {},
+                                std::shared_ptr<TranscriptTransformGate> gate = nullptr);
     ~TranscriptRenderer();
     TranscriptRenderer(const TranscriptRenderer&) = delete;
     TranscriptRenderer& operator=(const TranscriptRenderer&) = delete;

@@ -86,8 +86,12 @@ public:
     void Join();
     bool IsRunning() const { return thread_.Running(); }
 
+    // Within one login the time stamp only moves forwards: a reply whose time stamps lie
+    // before it leaves it, so that a server answering everything after the asked time never
+    // sends again what the console has shown.
     int64_t GetLastMsgTime() const { return lastMsgTime_.load(); }
-    // The time stamp of the next poll; the controller sets -1 after a successful relogin.
+    // The time stamp of the next poll, as given; the controller sets -1 after a successful
+    // relogin (a new login starts over).
     void SetLastMsgTime(int64_t tm) { lastMsgTime_.store(tm); }
     // After a successful relogin: five failed polls in a row report the connection bad
     // again, though no good poll has come since the last bad report (whose good report
@@ -101,7 +105,8 @@ public:
     // succeeded with an empty reply, kReplyWithMessages otherwise.
     int ReceiveLiveMessage(std::string& reply);
     // Sets the time stamp from the raw text of a reply that could not be parsed: the value
-    // in quotes after the last " tm=". When there is none or it is not a number (a reply
+    // in quotes after the last " tm=", unless it is earlier than the time stamp the console
+    // has. When there is none or it is not a number (a reply
     // cut inside its first time stamp, a proxy's page), the time stamp the console already
     // had stays, so the next poll asks for the same messages and none is shown twice; only
     // a console that has none yet takes 99999. True when a time stamp was found (the reply
@@ -118,8 +123,10 @@ public:
     // The batch delivery of one non-empty reply (repaired in place when it had to be).
     void RecoverAfterError(const std::string& reply);
     // Walks one reply; false when it did not load and held no time stamp either (no batch
-    // at all, such as a portal's page: the next poll waits the interval). A broken batch
-    // whose time stamp was recovered gives true: the next poll follows at once.
+    // at all, such as a portal's page), or when its messages gave no time stamp that reads
+    // as a number (the time stamp then stays as after such a reply): the next poll waits
+    // the interval. A broken batch whose time stamp was recovered gives true: the next poll
+    // follows at once.
     bool ParseToSendLiveMessage(std::string& reply);
 
 private:
@@ -130,6 +137,8 @@ private:
     bool RecoverLastMsgTimeImpl(const std::string& reply, bool afterError, int64_t had);
     // A reply gave no time stamp: the one the console had stays; none yet becomes 99999.
     void KeepLastMsgTime(int64_t had);
+    // A time stamp read from a reply: taken when it is later than the one the console has.
+    void AdvanceLastMsgTime(int64_t tm);
     void PostStatus(int32_t status);
     // Tells the session object, on the GUI thread, that the server had nothing more to
     // send after the relogin.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -227,7 +228,10 @@ TEST(ChatTranscript, TheRendererRunsOffTheCallersThreadAndTheNewestRequestWins) 
         };
     };
     {
-        TranscriptRenderer renderer(unlimited);
+        // The cancelled transform ends soon after the newer request came; the newer one waits
+        // for it (however slow the machine) and runs the stylesheet.
+        TranscriptRenderer renderer(
+            unlimited, std::make_shared<TranscriptTransformGate>(std::chrono::hours(1)));
         renderer.Render(endless, LongChat(400), keep("endless"));
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -258,13 +262,23 @@ std::string SlowChat() {
     return "<chat><l>" + std::string(300000, 'a') + "</l><l>" + std::string(110000, 'a') +
            "b</l></chat>";
 }
-// Long enough for the slow transform to be under way.
-constexpr auto kTransformUnderWay = std::chrono::milliseconds(500);
 // A bound that only a wait for the slow transform comes near.
 constexpr auto kNoWait = std::chrono::seconds(10);
 
+// Waits until a transform has taken `gate`.
+bool TransformBegins(const TranscriptTransformGate& gate) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60) * VELQUIN_TEST_WAIT_SCALE;
+    while (!gate.Busy()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Neither a newer request nor the renderer's end waits for a transform the cancel cannot
-// reach: the newer request is rendered on at once, and the renderer goes at once.
+// reach: the newer request is shown plain once the grace has passed, and the renderer goes
+// at once.
 TEST(ChatTranscript, ATransformBeyondTheCancelHoldsNeitherANewerRequestNorTheRenderersEnd) {
     const auto slow = SlowSheet();
     const std::shared_ptr<const TranscriptStylesheet> sim =
@@ -286,25 +300,82 @@ TEST(ChatTranscript, ATransformBeyondTheCancelHoldsNeitherANewerRequestNorTheRen
     };
     {
         SCOPED_TRACE("a newer request");
-        TranscriptRenderer renderer;
+        auto gate = std::make_shared<TranscriptTransformGate>(std::chrono::milliseconds(100));
+        TranscriptRenderer renderer({}, gate);
         renderer.Render(slow, slowChat, keep("slow"));
-        std::this_thread::sleep_for(kTransformUnderWay);
-        renderer.Render(sim, "<chat><l who='v'>hi</l></chat>", keep("sim"));
+        ASSERT_TRUE(TransformBegins(*gate));
+        const std::string chat = "<chat><l who='v'>hi</l></chat>";
+        renderer.Render(sim, chat, keep("sim"));
         std::unique_lock<std::mutex> lock(*mutex);
         EXPECT_TRUE(arrived->wait_for(lock, kNoWait, [&] { return !bodies->empty(); }));
-        EXPECT_EQ(*bodies, std::vector<std::string>{
-                               "sim:<p><font color=\"#0066cc\"><b>v</b></font><br>hi</p>"});
+        EXPECT_EQ(*bodies, std::vector<std::string>{"sim:" + RenderTranscript(nullptr, chat)});
     }
     {
         SCOPED_TRACE("the renderer's end");
-        auto renderer = std::make_unique<TranscriptRenderer>();
+        auto gate = std::make_shared<TranscriptTransformGate>();
+        auto renderer = std::make_unique<TranscriptRenderer>(TranscriptLimits{}, gate);
         renderer->Render(slow, slowChat, keep("slow"));
-        std::this_thread::sleep_for(kTransformUnderWay);
+        ASSERT_TRUE(TransformBegins(*gate));
         auto gone = std::async(std::launch::async, [&renderer] { renderer.reset(); });
         EXPECT_EQ(gone.wait_for(kNoWait), std::future_status::ready);
     }
     std::lock_guard<std::mutex> lock(*mutex);
     EXPECT_EQ(bodies->size(), 1u) << "a left transform delivered its result";
+}
+
+// The threads of this process.
+size_t ThreadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoul(line.substr(8));
+    return 0;
+}
+
+// Reopening a chat whose transform the cancel cannot reach leaves that transform running,
+// but never more than one such: every reopening meanwhile shows the chat plain instead of
+// starting the stylesheet again, and the threads of the closed renderers end.
+TEST(ChatTranscript, ReopeningAChatWithATransformBeyondTheCancelLeavesOneTransformAtMost) {
+    const std::shared_ptr<const TranscriptStylesheet> slow = SlowSheet();
+    ASSERT_TRUE(slow);
+    const std::string slowChat = SlowChat();
+    const std::string plain = RenderTranscript(nullptr, slowChat);
+    auto gate = std::make_shared<TranscriptTransformGate>(std::chrono::milliseconds(50));
+    const size_t threadsBefore = ThreadCount();
+
+    auto bodies = std::make_shared<std::vector<std::string>>();
+    auto mutex = std::make_shared<std::mutex>();
+    auto arrived = std::make_shared<std::condition_variable>();
+    const auto keep = [&] {
+        return [bodies, mutex, arrived](std::string body) {
+            std::lock_guard<std::mutex> lock(*mutex);
+            bodies->push_back(std::move(body));
+            arrived->notify_all();
+        };
+    };
+    const auto wait = std::chrono::seconds(60) * VELQUIN_TEST_WAIT_SCALE;
+    // The first opening runs the stylesheet; it is closed while the transform runs.
+    auto renderer = std::make_unique<TranscriptRenderer>(TranscriptLimits{}, gate);
+    renderer->Render(slow, slowChat, keep());
+    ASSERT_TRUE(TransformBegins(*gate));
+    for (int reopening = 1; reopening <= 4; ++reopening) {
+        SCOPED_TRACE(reopening);
+        renderer = std::make_unique<TranscriptRenderer>(TranscriptLimits{}, gate);
+        renderer->Render(slow, slowChat, keep());
+        std::unique_lock<std::mutex> lock(*mutex);
+        ASSERT_TRUE(arrived->wait_for(lock, wait, [&] {
+            return bodies->size() == static_cast<size_t>(reopening);
+        })) << "the reopened chat is shown meanwhile";
+        EXPECT_EQ(bodies->back(), plain);
+    }
+    renderer.reset();
+    // The threads of the closed renderers end; the first transform, left running, is the
+    // one thread that stays.
+    const auto settled =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10) * VELQUIN_TEST_WAIT_SCALE;
+    while (ThreadCount() > threadsBefore + 1 && std::chrono::steady_clock::now() < settled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(ThreadCount(), threadsBefore + 1);
 }
 
 // A chat above the size limit is shown plain without running the stylesheet; up to the

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the walk of a long-poll batch (load, repair and retry, pass 1
 // with its time stamps and skill lists, pass 2 with every message class and the group
 // classes) and to the single-message parse of a login receipt. Any crash, leak or
-// sanitizer report is a finding; the parse errors the protocol defines are not.
+// sanitizer report is a finding; the parse errors the protocol defines are not. The walk
+// itself must never end with an error: a node it cannot read is skipped alone, and every
+// message it delivers comes from an element whose time stamp it read.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -24,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string reply = input;
     Kestrum::Velquin::DownBatchCollector batch("http://fuzz");
     batch.Collect(reply);
+    if (batch.error || batch.items.size() > batch.timeStamps) {
+        std::fprintf(stderr, "the walk %s:\n%s\n",
+                     batch.error ? ("ended with an error: " + *batch.error).c_str()
+                                 : "delivered a message without a time stamp",
+                     input.c_str());
+        __builtin_trap();
+    }
 
     Kestrum::Velquin::LoginReceipt receipt;
     try {

@@ -62,6 +62,7 @@ void LastTimeStamp(std::string_view text) {
     const bool found = agent.RecoverLastMsgTime(std::string(text));
     if (!found && agent.GetLastMsgTime() != 1)
         Fail("no time stamp found, yet the one the console had was replaced", text);
+    if (agent.GetLastMsgTime() < 1) Fail("the time stamp went back", text);
 }
 
 void Encodings(std::string_view text) {

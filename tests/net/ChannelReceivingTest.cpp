@@ -2,6 +2,7 @@
 // the simulated chat server, with a test window on the GUI side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -296,14 +297,6 @@ TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
          R"(<msgs><m tp="813" tm="41" fid="a")",
          "-1",
          {}},
-        {"a bad tm ends the batch in pass 1; skill lists before it stay delivered",
-         R"(<r><m tp="852" tm="1"/><m tp="813" tm="2" fid="a"/><m tp="813" tm="x" fid="b"/></r>)",
-         "99999",
-         {852}},
-        {"a missing tp ends the batch; the time stamp comes from the raw text",
-         R"(<r><m tp="813" tm="10" fid="a"/><m tm="11"/></r>)",
-         "11",
-         {}},
         {"unknown codes and 845 are dropped, the rest delivered",
          R"(<r><m tp="845" tm="1"/><m tp="4242" tm="2"/><m tp="813" tm="3" fid="a"/></r>)",
          "3",
@@ -312,10 +305,6 @@ TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
          R"(<r><m tp="820" tm="1" lev="1" ptm="1"><![CDATA[x]]></m><m tp="813" tm="2" fid="a"/></r>)",
          "2",
          {813}},
-        {"a comment among the messages ends the batch",
-         R"(<r><m tp="813" tm="7" fid="a"/><!--c--></r>)",
-         "7",
-         {}},
         {"an entity the parser does not know is repaired",
          R"(<r><m tp="813" tm="5" fid="a">caf&eacute;</m></r>)",
          "5",
@@ -349,8 +338,6 @@ TEST_F(ReceivingTest, AReplyWithoutATimeStampAsksAgainFromTheTimeAlreadyHad) {
         {"cut inside the first message's time stamp", R"(<msgs><m tp="813" tm="5)"},
         {"a proxy's page", "<html><body>Bad Gateway</body></html>"},
         {"a time stamp that is no number", R"(<msgs><m tp="813" tm="7x" fid="b"/></msgs>)"},
-        {"a time stamp that is no number after a good one, which is not delivered either",
-         R"(<r><m tp="813" tm="60" fid="a"/><m tp="813" tm="x" fid="b"/></r>)"},
     };
     for (const auto& [name, reply] : rows) {
         SCOPED_TRACE(name);
@@ -367,6 +354,140 @@ TEST_F(ReceivingTest, AReplyWithoutATimeStampAsksAgainFromTheTimeAlreadyHad) {
         EXPECT_EQ(PollTimes()[1], "50");
         EXPECT_TRUE(rig.window.Downs().empty());
     }
+}
+
+// An element that cannot be read (a time stamp or code that is no number, none at all, a
+// node that is no message) is skipped alone: every other message of the batch is shown,
+// and the next poll asks after the last time stamp that could be read.
+TEST_F(ReceivingTest, AnUnreadableElementIsSkippedAndTheRestOfItsBatchDelivered) {
+    struct Row {
+        const char* name;
+        std::string reply;
+        std::string nextTime;
+        std::vector<std::string> lines;  // fid of the chat lines shown, in order
+        std::vector<int32_t> delivered;
+    };
+    const Row rows[] = {
+        {"a time stamp that is no number among good ones",
+         R"(<r><m tp="813" tm="10" fid="a"/><m tp="813" tm="12x4" fid="b"/>)"
+         R"(<m tp="813" tm="12" fid="c"/></r>)",
+         "12",
+         {"a", "c"},
+         {813, 813}},
+        {"a last element without a time stamp",
+         R"(<r><m tp="813" tm="10" fid="a"/><m tp="813" tm="11" fid="b"/><m tp="999" vid="x"/></r>)",
+         "11",
+         {"a", "b"},
+         {813, 813}},
+        {"a last element whose time stamp is no number",
+         R"(<r><m tp="852" tm="1"/><m tp="813" tm="60" fid="a"/><m tp="813" tm="x" fid="b"/></r>)",
+         "60",
+         {"a"},
+         {852, 813}},
+        {"an element without a code still advances the time stamp",
+         R"(<r><m tp="813" tm="10" fid="a"/><m tm="11"/></r>)",
+         "11",
+         {"a"},
+         {813}},
+        {"a comment among the messages",
+         R"(<r><m tp="813" tm="7" fid="a"/><!--c--><m tp="813" tm="8" fid="b"/></r>)",
+         "8",
+         {"a", "b"},
+         {813, 813}},
+        {"a skill list that fails",
+         R"(<r><m tp="813" tm="1" fid="a"/><m tp="852" tm="2"><s sta="?"/></m></r>)",
+         "2",
+         {"a"},
+         {813}},
+        {"a visitor detail that fails, in a group with a good one",
+         R"(<r><m tp="802" tm="1" stm="1" vid="v"/><m tp="802" tm="2" vid="w"/>)"
+         R"(<m tp="813" tm="3" fid="a"/></r>)",
+         "3",
+         {"a"},
+         {802, 813}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        sim_.SetAnswer(303, row.reply);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->Activate();
+        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
+        sim_.ClearAnswer(303);
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        rig.window.PumpFor(20);
+        channel->Stop();
+        EXPECT_EQ(PollTimes()[1], row.nextTime);
+        const auto downs = rig.window.Downs();
+        EXPECT_EQ(Codes(downs), row.delivered);
+        std::vector<std::string> lines;
+        for (const auto& d : downs)
+            if (d.tp == 813) lines.push_back(d.detail);
+        EXPECT_EQ(lines, row.lines);
+    }
+}
+
+// Within one login the time stamp a poll asks after never goes back, whatever time stamps
+// a reply carries: a server that answers everything after the asked time would otherwise
+// send its log again, and every line in it would show twice.
+TEST_F(ReceivingTest, ThePollsTimeStampNeverGoesBackWithinALogin) {
+    struct Row {
+        const char* name;
+        std::string reply;
+        std::string nextTime;
+        std::vector<int32_t> delivered;
+    };
+    const Row rows[] = {
+        {"a batch whose last element carries 0",
+         R"(<r><m tp="813" tm="60" fid="a"/><m tp="813" tm="0" fid="b"/></r>)",
+         "60",
+         {813, 813}},
+        {"a batch whose last element carries -1",
+         R"(<r><m tp="813" tm="60" fid="a"/><m tp="802" tm="-1" stm="1" vid="v"/></r>)",
+         "60",
+         {802, 813}},
+        {"a batch that lies wholly before the time already had",
+         R"(<r><m tp="813" tm="40" fid="a"/><m tp="813" tm="45" fid="b"/></r>)",
+         "50",
+         {813, 813}},
+        {"a batch cut short after an early time stamp",
+         R"(<msgs><m tp="813" tm="0" fid="a"/><m tp="813" tm="1" fid="b"/><m tp="813" tm="2")",
+         "50",
+         {813, 813}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        sim_.SetAnswer(303, row.reply);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->GetReceivingAgent()->SetLastMsgTime(50);
+        channel->Activate();
+        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
+        sim_.ClearAnswer(303);
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
+        rig.window.PumpFor(20);
+        channel->Stop();
+        const auto times = PollTimes();
+        EXPECT_EQ(times[1], row.nextTime);
+        EXPECT_EQ(times[2], row.nextTime);
+        EXPECT_EQ(Codes(rig.window.Downs()), row.delivered);
+    }
+
+    SCOPED_TRACE("a reply broken the same way again and again, with an early time stamp");
+    sim_.ClearRequests();
+    sim_.SetAnswer(303, R"(<msgs><m tp="813" tm="3" fid="a"><b>)");
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    channel->GetReceivingAgent()->SetLastMsgTime(50);
+    channel->Activate();
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
+    channel->Stop();
+    sim_.ClearAnswer(303);
+    const auto times = PollTimes();
+    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
+              (std::vector<std::string>{"50", "50", "50", "50", "50"}));
 }
 
 TEST_F(ReceivingTest, ABatchCutShortWithAMatchingLengthLosesNoMessage) {
@@ -463,17 +584,20 @@ TEST(RecoverLastMsgTime, TakesTheValueAfterTheLastTmAttribute) {
         {"no time stamp here", 99999},
         {R"(<a tm="12a"/>)", 99999},
         {R"(<a tm="-7"/>)", -7},
+        {R"(<a tm="0"/>)", 0},
         {R"(<a tm=")", 99999},   // no byte after the quote: not a match
         {R"(<a tm="5)", 99999},  // no closing quote: nothing is kept
         {"", 99999},
     };
     for (const auto& row : rows) {
         // A console that has no time stamp yet takes 99999 from a reply without one; one
-        // that has a time stamp keeps it.
+        // that has a time stamp keeps it, and keeps it too against an earlier one.
         for (const int64_t before : {ReceivingLiveMessageAgent::kNoLastMsgTime, int64_t{1}}) {
             agent.SetLastMsgTime(before);
             const bool found = agent.RecoverLastMsgTime(row.text);
-            const int64_t expected = row.time != 99999 ? row.time : before == 1 ? 1 : 99999;
+            const int64_t expected = row.time != 99999 ? std::max(row.time, before)
+                                     : before == 1     ? 1
+                                                       : 99999;
             EXPECT_EQ(agent.GetLastMsgTime(), expected) << row.text << " after " << before;
             EXPECT_EQ(found, row.time != 99999) << row.text;
         }

@@ -223,6 +223,9 @@ TEST_F(ReloginTest, AnAnswerThatLogsNobodyInIsAFailedStep) {
 
 TEST_F(ReloginTest, FurtherReportsWhileRelogging) {
     ChannelRig rig;
+    // The first step's delay (1000 ms) lasts until the second step replaces it, so that
+    // the replacement always comes first; the second step's delay passes at once.
+    rig.clock->HoldWorkerDelay(1000);
     auto channel = rig.MakeController(sim_.BaseUrl());
     rig.window.controllers.clear();  // the test hands the reports itself
     channel->Activate();
@@ -240,7 +243,6 @@ TEST_F(ReloginTest, FurtherReportsWhileRelogging) {
     EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 1) << "only a relogin resumes";
 
     ASSERT_TRUE(rig.window.PumpUntil([&] { return !Successes(rig.host).empty(); }));
-    rig.window.PumpFor(200);
     EXPECT_EQ(channel->GetReloginCount(), 0);
     EXPECT_EQ(channel->GetReceivingAgent()->GetPauseCount(), 0) << "resumed once, not twice";
     // The second step replaced the first while it waited out its delay: one login, one
@@ -310,6 +312,7 @@ TEST_F(ReloginTest, TheFirstEmptyReplyAfterEachReloginTellsTheSessionTheServerHa
 // Stop ends relogging: a relogin waiting out its delay never reaches the server.
 TEST_F(ReloginTest, StopEndsAReloginInProgress) {
     ChannelRig rig;
+    rig.clock->HoldWorkerDelay(1000);  // the step is still in its delay when Stop comes
     auto channel = rig.MakeController(sim_.BaseUrl());
     rig.window.controllers.clear();
     channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));

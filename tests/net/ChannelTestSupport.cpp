@@ -79,7 +79,16 @@ bool TestClock::Sleep(int64_t ms, Platform::StopSignal& stop) {
 
 int64_t TestClock::WorkerDelayMs(int64_t ms) {
     if (log_) log_->Add("delay " + std::to_string(ms));
+    {
+        std::lock_guard lock(mutex_);
+        if (heldDelays_.count(ms)) return kHeldDelayMs;
+    }
     return static_cast<int64_t>(static_cast<double>(ms) * realScale_);
+}
+
+void TestClock::HoldWorkerDelay(int64_t ms) {
+    std::lock_guard lock(mutex_);
+    heldDelays_.insert(ms);
 }
 
 int64_t TestClock::ReadMs(int cmd) {

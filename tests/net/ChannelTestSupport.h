@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
     int64_t NowMs() override;
     bool Sleep(int64_t ms, Platform::StopSignal& stop) override;
     int64_t WorkerDelayMs(int64_t ms) override;
+    // A worker delay of `ms` (as the console asks for it) lasts kHeldDelayMs for real
+    // instead of its scaled length: a step with that delay only ends early when the
+    // console cuts it short, however slowly the machine runs.
+    void HoldWorkerDelay(int64_t ms);
+    static constexpr int64_t kHeldDelayMs = 600000;
     void Advance(int64_t ms) { offset_ += ms; }
     // The requests' read clock: NowMs, each reading counted for the command being sent.
     int64_t ReadMs(int cmd);
@@ -71,6 +77,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<int64_t> sleeps_;
     std::map<int, uint64_t> reads_;
+    std::set<int64_t> heldDelays_;
 };
 
 // The program's request object with its read time-outs divided by `divisor`, so that a

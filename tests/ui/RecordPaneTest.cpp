@@ -13,9 +13,11 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "RecordTestSupport.h"
+#include "crm/ChatTranscript.h"
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "session/SessionEvents.h"
@@ -214,6 +216,9 @@ TEST_F(RecordPaneTest, ClosingThePaneDoesNotWaitForTheStylesheetShapingTheShownC
     const auto start = std::chrono::steady_clock::now();
     pane.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The transform left running holds the process's transform gate for a while yet; the
+    // next tests get a gate of their own, so their chats are shaped.
+    TranscriptTransformGate::ReplaceProcess(std::make_shared<TranscriptTransformGate>());
 }
 
 TEST_F(RecordPaneTest, SavingARecordSendsTheHeldRecordWithTheEdits) {

@@ -30,12 +30,16 @@ public:
     void Collect(std::string& reply);
 
     std::vector<Item> items;
-    int64_t lastMsgTime = -1;           // the last `tm` of pass 1
+    int64_t lastMsgTime = -1;           // the last numeric `tm` of pass 1
+    size_t timeStamps = 0;              // how many elements gave one
     bool recovered = false;             // the reply loaded neither as it was nor repaired
     std::optional<std::string> error;   // the message of an error that ended the batch
     std::vector<int32_t> checkedCodes;  // the codes of the pause checks, in order
 
-    void SetLastMsgTime(int64_t tm) override { lastMsgTime = tm; }
+    void SetLastMsgTime(int64_t tm) override {
+        lastMsgTime = tm;
+        ++timeStamps;
+    }
     void RecoverLastMsgTime(const std::string&) override { recovered = true; }
     void WaitForMainWindow() override {}
     std::string GetBaseUrl() override { return baseUrl_; }

@@ -20,7 +20,8 @@ public:
     // that has masked this reply for a line of its own already logs that text instead.
     virtual void LogReply(const std::string& reply);
 
-    // Pass 1: the `tm` of each element, in document order (the thread's lastMsgTime).
+    // Pass 1: the `tm` of each element whose `tm` is a number, in document order (what the
+    // thread's lastMsgTime follows). A batch may give none.
     virtual void SetLastMsgTime(int64_t tm) = 0;
     // The reply did not load even after the repair and held no whole message before the
     // break (whole ones are delivered as a batch, and their `tm` go to SetLastMsgTime).

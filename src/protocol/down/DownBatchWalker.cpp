@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,8 +28,8 @@ namespace {
 
 constexpr int32_t kOrderInfo = 870;
 
-// One element filed in pass 1, with its `tp` and `tm` already converted (pass 1 ends the
-// batch when either does not convert, so every filed element has both) and its place in
+// One element filed in pass 1, with its `tp` and `tm` already converted (pass 1 skips an
+// element when either does not convert, so every filed element has both) and its place in
 // the batch.
 struct FiledElement {
     int32_t tp;
@@ -92,6 +93,16 @@ void OrderByCode(const std::vector<FiledElement>& filed, std::vector<uint64_t>& 
 // are skipped.
 bool SerialisesEmpty(const pugi::xml_node& node) {
     return node.type() == pugi::node_pcdata && *node.value() == '\0';
+}
+
+// An element of the batch whose `tp` or `tm` is missing or no number: there is no message
+// to make of it, so it is left out alone.
+void LogSkippedElement(uint32_t index, const char* attribute, std::string_view value) {
+    constexpr size_t kShownBytes = 40;
+    Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
+                "skipped node " + std::to_string(index + 1) + " of the batch: its " + attribute +
+                    " \"" + MaskSecrets(value.substr(0, kShownBytes)) +
+                    "\" is missing or not a number");
 }
 
 void LogDroppedElement(const char* message) {
@@ -177,23 +188,42 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
     };
 
     // Pass 1: time stamps, skill lists at once, every other element filed with its code.
-    // Each `tp` and `tm` is read and converted once here; pass 2 reuses them.
+    // Each `tp` and `tm` is read and converted once here; pass 2 reuses them. A node whose
+    // `tm` is no number gives neither a time stamp nor a message; one whose `tp` is no
+    // number gives its time stamp only. Either is skipped alone, as is a skill list that
+    // fails: the rest of the batch is delivered.
     std::vector<FiledElement>& filed = scratch.filed;
     filed.reserve(batch.NodeCount());
     batch.ForEach(
         [&](uint32_t index, std::string_view tpText, std::string_view tmText, bool skipped) {
-            const int64_t tm = AttributeReader::ToInt64(tmText);
-            sink.SetLastMsgTime(tm);
             if (skipped) return;
-            const int32_t tp = AttributeReader::ToInt32(tpText);
-            if (tp == SKILLS::kType) {
-                sink.WaitForMainWindow();
-                auto skills = std::make_unique<SKILLS>();
-                fill(*skills, index, tp, tm);  // without server URL: baseUrl is not read yet
-                sink.SendSkills(std::move(skills));
-            } else {
-                filed.push_back({tp, tm, index});
+            int64_t tm = 0;
+            if (!AttributeReader::TryInt64(tmText, tm)) {
+                LogSkippedElement(index, "tm", tmText);
+                return;
             }
+            sink.SetLastMsgTime(tm);
+            int32_t tp = 0;
+            if (!AttributeReader::TryInt32(tpText, tp)) {
+                LogSkippedElement(index, "tp", tpText);
+                return;
+            }
+            if (tp != SKILLS::kType) {
+                filed.push_back({tp, tm, index});
+                return;
+            }
+            sink.WaitForMainWindow();
+            auto skills = std::make_unique<SKILLS>();
+            try {
+                fill(*skills, index, tp, tm);  // without server URL: baseUrl is not read yet
+            } catch (const std::exception& error) {
+                LogDroppedElement(error.what());
+                return;
+            } catch (...) {
+                LogDroppedElement("unknown error");
+                return;
+            }
+            sink.SendSkills(std::move(skills));
         });
     std::vector<uint64_t>& keys = scratch.keys;
     OrderByCode(filed, keys);
@@ -214,11 +244,20 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
             if (tp == kOrderInfo) Log().Debug("LM_D_TYPE_ORDERINFO = ", "870");
             std::unique_ptr<LMDownMessage> group = DownMessageFactory::Create(tp);
             ReserveGroup(*group, static_cast<size_t>(last - first));
+            // An entry that fails is taken out of the group again and dropped alone.
+            size_t entries = 0;
             for (auto key = first; key != last; ++key) {
                 const FiledElement& e = element(*key);
-                fill(*group, e.index, e.tp, e.tm);
+                try {
+                    fill(*group, e.index, e.tp, e.tm);
+                    ++entries;
+                } catch (const std::exception& error) {
+                    LogDroppedElement(error.what());
+                } catch (...) {
+                    LogDroppedElement("unknown error");
+                }
             }
-            sink.Send(std::move(group));
+            if (entries > 0) sink.Send(std::move(group));
         } else {
             for (auto key = first; key != last; ++key) {
                 const FiledElement& e = element(*key);

@@ -24,13 +24,15 @@ public:
     //    recovers lastMsgTime from the reply, and the walk returns.
     // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
     //    (852) is made, filled and sent at once; every other element is filed under its
-    //    code. A missing or non-numeric `tp` or `tm`, or a failing skill list, throws
-    //    (DownParseError): nothing filed is delivered.
+    //    code. A node whose `tm` is missing or no number (a comment or text among the
+    //    messages too) is skipped with an "[error]" line and gives no time stamp; one whose
+    //    `tp` is missing or no number gives its time stamp and is skipped the same way. A
+    //    skill list that fails is dropped with two "[error]" lines. The walk goes on.
     // 3. Pass 2, ascending code: the elements of a group code (802, 804, 844, 868, 870)
-    //    fill one object, which is sent (an error throws: that group and every later code
-    //    are lost); every other element makes one object of its class (none for 845 and
-    //    unknown codes), filled, stamped with the base URL and sent or posted. An element
-    //    that fails is dropped with two "[error]" lines and the walk goes on.
+    //    fill one object, which is sent when at least one of them filled it; every other
+    //    element makes one object of its class (none for 845 and unknown codes), filled,
+    //    stamped with the base URL and sent or posted. An element that fails, a group's
+    //    entry included, is dropped with two "[error]" lines and the walk goes on.
     // Returns true when pass 2 ran to its end (over the whole messages of a broken reply
     // too); false when the reply held no message, or none whole.
     static bool Walk(std::string& reply, DownBatchSink& sink,

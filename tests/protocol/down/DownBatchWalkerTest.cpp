@@ -133,39 +133,79 @@ TEST(DownBatchWalker, LibraryCodesArePostedOnceRegistered) {
     EXPECT_EQ(As<LibraryMessage>(*batch, 0).ver, "1");
 }
 
-TEST(DownBatchWalker, BadTimeStampOrCodeEndsTheBatchInPassOne) {
+// A node that cannot be read is skipped alone and logged; the time stamp follows the nodes
+// whose `tm` reads as a number.
+TEST(DownBatchWalker, UnreadableNodeIsSkippedAloneAndTheRestDelivered) {
     const struct {
         const char* name;
         const char* reply;
         int64_t lastMsgTime;
         std::vector<int32_t> delivered;
+        std::vector<int32_t> checked;
+        const char* logged;
     } cases[] = {
         {"tm not a number",
-         R"(<r><m tp="852" tm="1"/><m tp="813" tm="2"/><m tp="813" tm="x"/><m tp="852" tm="4"/></r>)",
+         R"(<r><m tp="852" tm="1"/><m tp="813" tm="2"/><m tp="813" tm="12x4"/><m tp="852" tm="4"/></r>)",
+         4,
+         {852, 852, 813},
+         {813},
+         "[error]  ReceivingLiveMessageAgent.ParseToSendLiveMessage   skipped node 3 of the "
+         "batch: its tm \"12x4\" is missing or not a number"},
+        {"tm missing on the last",
+         R"(<r><m tp="813" tm="1"/><m tp="813" tm="2"/><m tp="999" vid="x"/></r>)",
          2,
-         {852}},
-        {"tp missing", R"(<r><m tp="813" tm="1"/><m tm="2"/></r>)", 2, {}},
-        {"comment between messages", R"(<r><m tp="813" tm="1"/><!--c--></r>)", 1, {}},
+         {813, 813},
+         {813, 813},
+         "[error]  ReceivingLiveMessageAgent.ParseToSendLiveMessage   skipped node 3 of the "
+         "batch: its tm \"\" is missing or not a number"},
+        {"tp missing",
+         R"(<r><m tp="813" tm="1"/><m tm="2"/></r>)",
+         2,
+         {813},
+         {813},
+         "[error]  ReceivingLiveMessageAgent.ParseToSendLiveMessage   skipped node 2 of the "
+         "batch: its tp \"\" is missing or not a number"},
+        {"comment between messages",
+         R"(<r><m tp="813" tm="1"/><!--c--><m tp="813" tm="3"/></r>)",
+         3,
+         {813, 813},
+         {813, 813},
+         "skipped node 2 of the batch: its tm"},
         {"failing skill list",
          R"(<r><m tp="813" tm="1"/><m tp="852" tm="2"><s sta="?"/></m></r>)",
          2,
-         {}},
+         {813},
+         {813},
+         "[error]  ReceivingLiveMessageAgent.ParseToSendLiveMessage   Parse a node of the down "
+         "xml document with an exception,just ignore it"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
         auto batch = CollectBatch(c.reply);
-        EXPECT_TRUE(batch->error.has_value()) << c.name;
-        EXPECT_EQ(batch->lastMsgTime, c.lastMsgTime) << c.name;
-        EXPECT_EQ(DeliveredCodes(*batch), c.delivered) << c.name;
-        EXPECT_TRUE(batch->checkedCodes.empty()) << c.name;
+        EXPECT_FALSE(batch->error.has_value());
+        EXPECT_EQ(batch->lastMsgTime, c.lastMsgTime);
+        EXPECT_EQ(DeliveredCodes(*batch), c.delivered);
+        EXPECT_EQ(batch->checkedCodes, c.checked);
+        EXPECT_EQ(log.Count(c.logged), 1);
     }
+    auto none = CollectBatch(R"(<r><m tp="813" tm="x"/><m tp="813"/></r>)");
+    EXPECT_EQ(none->lastMsgTime, -1) << "no time stamp without a numeric tm";
+    EXPECT_TRUE(none->items.empty());
 }
 
-TEST(DownBatchWalker, FailingGroupEndsTheBatchAfterTheCodesBeforeIt) {
-    auto batch = CollectBatch(R"(<r><m tp="813" tm="1"/><m tp="802" tm="2" stm="1"/>)"
-                              R"(<m tp="802" tm="3"/><m tp="801" tm="4" etm="1" wtm="1"/></r>)");
-    ASSERT_TRUE(batch->error.has_value());
-    EXPECT_EQ(*batch->error, "'' is not a valid integer value");
-    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{801})) << "802 and later are lost";
+TEST(DownBatchWalker, FailingGroupEntryIsDroppedAlone) {
+    LogCapture log;
+    auto batch = CollectBatch(R"(<r><m tp="813" tm="1"/><m tp="802" tm="2" stm="1" vid="a"/>)"
+                              R"(<m tp="802" tm="3" vid="b"/><m tp="801" tm="4" etm="1" wtm="1"/>)"
+                              R"(<m tp="804" tm="5" otp="x"/></r>)");
+    ASSERT_FALSE(batch->error.has_value());
+    EXPECT_EQ(DeliveredCodes(*batch), (std::vector<int32_t>{801, 802, 813}))
+        << "a group without one good entry is not sent";
+    const auto& group = As<ChaterInfoGroup>(*batch, 1);
+    ASSERT_EQ(group.items.size(), 1u);
+    EXPECT_EQ(group.items[0].vid, "a");
+    EXPECT_EQ(log.Count("[error]  recive message error '' is not a valid integer value   "), 1);
 }
 
 TEST(DownBatchWalker, FailingElementIsDroppedAndTheRestDelivered) {
