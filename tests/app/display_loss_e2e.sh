@@ -21,7 +21,7 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
-scale=${VELQUIN_TEST_WAIT_SCALE:-1}
+. "$(dirname "$0")/wait_support.sh"
 
 command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
 # A display number of its own: the first one whose lock file is free.
@@ -31,21 +31,17 @@ display=":$n"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 xpid=$!
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
-i=0
-while ! xdpyinfo >/dev/null 2>&1 && [ $i -lt $((100 * scale)) ]; do sleep 0.1; i=$((i + 1)); done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display: $(cat "$tmp/xvfb.log")"
+wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display: $(cat "$tmp/xvfb.log")"
 
 # Every long poll is held ten minutes: the console's end cannot come from a poll's answer.
 "$sim" --port 0 --log "$tmp/requests.log" --poll-hold 600000 >"$tmp/sim.out" 2>&1 &
 simpid=$!
 url=""
-i=0
-while [ -z "$url" ] && [ $i -lt $((100 * scale)) ]; do
-    sleep 0.1
+server_up() {
     url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
-    i=$((i + 1))
-done
-[ -n "$url" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+    [ -n "$url" ]
+}
+wait_for 10 server_up || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
 
 mkdir -p "$tmp/c/Data/Chat"
 cp "$exe" "$tmp/c/velquin"
@@ -55,13 +51,10 @@ printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex
 pid=$!
 
 # Logged in, the main window up and its channel polling.
-i=0
-while [ $i -lt $((600 * scale)) ]; do
-    grep -q "cmd=303" "$tmp/requests.log" 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-    i=$((i + 1))
-done
+polled_or_ended() {
+    grep -q "cmd=303" "$tmp/requests.log" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null
+}
+wait_for 60 polled_or_ended
 grep -q "cmd=303" "$tmp/requests.log" 2>/dev/null ||
     fail "the channel never polled: $(cat "$tmp/out") $(cat "$tmp/c/log.log" 2>/dev/null)"
 kill -0 "$pid" 2>/dev/null || fail "the console ended before the display did: $(cat "$tmp/out")"
@@ -74,8 +67,8 @@ xpid=""
 
 # The console's own bound is about 2 s (the logout's limit); this test only tells an ending
 # program from one that stays: its bound is generous, for a loaded machine.
-i=0
-while kill -0 "$pid" 2>/dev/null && [ $i -lt $((300 * scale)) ]; do sleep 0.1; i=$((i + 1)); done
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 ended
 if kill -0 "$pid" 2>/dev/null; then
     polls=$(grep -c "cmd=303" "$tmp/requests.log")
     fail "the console stayed after its display ended ($polls polls so far): $(tail -n 20 "$tmp/out")"
@@ -87,9 +80,7 @@ grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer repor
 # The end of a lost display is a failure (1), not a crash.
 [ "$code" = 1 ] || fail "exit code $code after the display ended: $(tail -n 20 "$tmp/out")"
 # The server writes its log every 100 ms.
-i=0
-while ! grep -q "cmd=302" "$tmp/requests.log" && [ $i -lt $((50 * scale)) ]; do sleep 0.1; i=$((i + 1)); done
-grep -q "cmd=302" "$tmp/requests.log" ||
+wait_for 5 grep -q "cmd=302" "$tmp/requests.log" ||
     fail "the console ended without a logout: $(cat "$tmp/requests.log")"
 # The settings are written back as on every other end: the login is remembered.
 grep -q "^CorpIDs.0=gonecorp" "$tmp/c/Config.ini" || fail "company not remembered: $(cat "$tmp/c/Config.ini")"

@@ -19,20 +19,7 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
-# Waits are limits, not delays: each loop ends as soon as what it waits for is there, and its
-# limit grows with the build's wait scale (the sanitizers, a loaded machine).
-scale=${VELQUIN_TEST_WAIT_SCALE:-1}
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false when SECONDS x scale passed.
-wait_for() {
-    limit=$(($1 * scale * 10))
-    shift
-    n=0
-    until "$@"; do
-        [ $n -ge $limit ] && return 1
-        sleep 0.1
-        n=$((n + 1))
-    done
-}
+. "$(dirname "$0")/wait_support.sh"
 
 command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
 display=":$((200 + $$ % 200))"
