@@ -5,6 +5,7 @@
 // changes, with no timer.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -74,6 +75,61 @@ TEST_F(EvaluationMainWindow, WaitingChatOpensTheWindowAndFillsTheQueue) {
     // Closing the window keeps the record waiting.
     form_->Evaluation()->Window()->close();
     EXPECT_EQ(agent_->WaitingEvaluations.Count(), 1);
+}
+
+// Chats waiting for evaluation come and go while the queue's list is open: the open list
+// takes the height of its lines each time, so every line shows whole and no empty room
+// stays below them.
+TEST_F(EvaluationMainWindow, TheOpenQueueListFitsItsLinesAsChatsComeAndGo) {
+    Open();
+    QComboBox* combo = form_->VisitorList()->ComboBox_WaitForEvalue;
+    QAbstractItemView* list = combo->view();
+    auto queue = [&](const char* visitor, const char* record, const char* name) {
+        TWaitForEvalue* entry =
+            agent_->WaitingEvaluations.Add(visitor, record, visitor, name, "", 0, "", "", false);
+        agent_->Events().WaitForEvalueComing.Raise(entry, 1, false);
+    };
+    // Every line lies whole within the height the list shows, which holds less than one
+    // line more.
+    auto fits = [&] {
+        const int shown = list->viewport()->height();
+        int lines = 0;
+        for (int row = 0; row < combo->count(); ++row) {
+            const QRect line = list->visualRect(combo->model()->index(row, 0));
+            if (line.top() < 0 || line.bottom() >= shown) return false;
+            lines += line.height();
+        }
+        return shown - lines < list->sizeHintForRow(0);
+    };
+    auto report = [&] {
+        std::string text = std::to_string(combo->count()) + " lines in " +
+                           std::to_string(list->viewport()->height()) + " px:";
+        for (int row = 0; row < combo->count(); ++row) {
+            const QRect line = list->visualRect(combo->model()->index(row, 0));
+            text += " " + std::to_string(line.top()) + ".." + std::to_string(line.bottom());
+        }
+        return text;
+    };
+    queue("v1", "r1", "张三");
+    ASSERT_EQ(combo->count(), 2);
+    combo->showPopup();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(fits()) << report();
+
+    queue("v2", "r2", "李四");
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_TRUE(PumpUntil(fits)) << "a chat ended while the list was open: " << report();
+    queue("v3", "r3", "王五");
+    EXPECT_TRUE(PumpUntil(fits)) << report();
+
+    agent_->WaitingEvaluations.Remove("r1");
+    agent_->WaitingEvaluations.Remove("r2");
+    form_->Evaluation()->UpdateWaitForEvalueCombo(nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_TRUE(PumpUntil(fits)) << "two chats evaluated while the list was open: " << report();
+    EXPECT_TRUE(list->isVisible()) << "the list stays open";
+    EXPECT_EQ(combo->currentIndex(), 0);
+    combo->hidePopup();
 }
 
 TEST_F(EvaluationMainWindow, ToolsMenuEntryOpensTheSubjectManager) {

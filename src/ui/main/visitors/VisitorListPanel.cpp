@@ -120,6 +120,27 @@ std::vector<std::string> Lines(const std::string& summary) {
 
 }  // namespace
 
+NavigationCombo::NavigationCombo(QWidget* parent) : QComboBox(parent) {
+    // The list keeps the height it opened with when lines come or go; a refill clears and
+    // adds line by line, so the list is fitted once, after the refill.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model(), signal, this, [this] { RefitOpenList(); });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] { RefitOpenList(); });
+}
+
+void NavigationCombo::RefitOpenList() {
+    if (!dropped_ || refitQueued_) return;
+    refitQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refitQueued_ = false;
+            // Showing the open list again measures its lines and places it anew.
+            if (dropped_ && view()->isVisible()) QComboBox::showPopup();
+        },
+        Qt::QueuedConnection);
+}
+
 void NavigationCombo::showPopup() {
     dropped_ = true;
     emit droppedDown();

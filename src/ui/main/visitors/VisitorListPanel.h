@@ -35,12 +35,14 @@ class Visitor;
 class VisitorFilterModel;
 class VisitorGridModel;
 
-// A navigation drop-down list that knows whether its list is dropped down.
+// A navigation drop-down list that knows whether its list is dropped down. Its lines are
+// built again while the list may be open (a chat ends, a visitor asks); the open list then
+// takes the height of its new lines, so every line shows whole.
 class NavigationCombo : public QComboBox {
     Q_OBJECT
 
 public:
-    using QComboBox::QComboBox;
+    explicit NavigationCombo(QWidget* parent = nullptr);
     bool Dropped() const { return dropped_; }
     void showPopup() override;
     void hidePopup() override;
@@ -55,7 +57,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Fits the open list to its lines once the refill that changed them is over.
+    void RefitOpenList();
+
     bool dropped_ = false;
+    bool refitQueued_ = false;
 };
 
 // The visitor list of the chat page: the grid (one row per visitor, filtered and sorted),
