@@ -8,8 +8,11 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -233,6 +236,47 @@ TEST_F(MainWindowNoticesTest, NoticesStayOffTheWorkingControls) {
             CloseAll();
             if (settings->isChecked()) settings->click();
         }
+    }
+}
+
+// A dialog of the window (as the evaluation window) over the corner where notices stack:
+// notices keep off its controls, whether they were on screen before it opened or come
+// while it is open, and off the window's own controls as before.
+TEST_F(MainWindowNoticesTest, NoticesStayOffTheControlsOfAnOpenDialog) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore ? "notices shown before the dialog opened"
+                                 : "notices shown while the dialog is open");
+        if (shownBefore) ShowFullStack();
+        QDialog dialog(form_.get());
+        dialog.setWindowTitle("对话评估");
+        auto* row = new QHBoxLayout(&dialog);
+        row->addStretch(1);
+        for (const char* caption : {"客户信息", "上一条", "下一条", "保存", "关闭"})
+            row->addWidget(new QPushButton(QString::fromUtf8(caption), &dialog));
+        // Its button row lies along the bottom right of the screen.
+        dialog.setGeometry(screen.right() - 700, screen.bottom() - 120, 680, 80);
+        dialog.show();
+        Settle();
+        if (!shownBefore) {
+            ShowFullStack();
+            Settle();
+        }
+        std::vector<std::pair<std::string, QRect>> controls = WorkingControlsUnder(&dialog);
+        ASSERT_EQ(controls.size(), 5u);
+        for (const auto& control : WorkingControlsUnder(Find("ChatTab")))
+            controls.push_back(control);
+        controls.emplace_back("StatusBar1", Global(Find("StatusBar1")));
+        const std::vector<BalloonWindowBase*> shown = ShownBalloons();
+        ASSERT_EQ(shown.size(), 3u);
+        for (BalloonWindowBase* b : shown) {
+            const QRect balloon = b->frameGeometry();
+            EXPECT_TRUE(screen.contains(balloon));
+            for (const auto& [name, rect] : controls)
+                EXPECT_FALSE(balloon.intersects(rect))
+                    << b->metaObject()->className() << " covers " << name;
+        }
+        CloseAll();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -18,8 +19,8 @@
 #include "session/BusinessAgent.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/AdPanel.h"
+#include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/widgets/ChatView.h"
 #include "util/Loger.h"
@@ -80,7 +81,8 @@ std::vector<QWidget*> TMainForm::BalloonKeepClearParts() const {
     // buttons, boxes, lists, trees, tab rows and inputs (the knowledge pages and their
     // settings strip, the record pane, the chat's and the SMS page's send rows). The
     // transcripts are read, not worked with: notices may lie over them. A control inside
-    // another one counts with it.
+    // another one counts with it. The window's open dialogs (the evaluation window, a
+    // search, a question) count with their controls too.
     std::vector<QWidget*> parts{status_};
     const auto working = [](const QWidget* w) {
         return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
@@ -92,7 +94,11 @@ std::vector<QWidget*> TMainForm::BalloonKeepClearParts() const {
     std::function<void(QWidget*)> walk = [&](QWidget* parent) {
         for (QObject* child : parent->children()) {
             auto* w = qobject_cast<QWidget*>(child);
-            if (!w || w->isWindow() || !w->isVisible() || qobject_cast<ChatView*>(w)) continue;
+            if (!w || !w->isVisible() || qobject_cast<ChatView*>(w)) continue;
+            if (w->isWindow()) {
+                if (qobject_cast<QDialog*>(w) && !w->isMinimized()) walk(w);
+                continue;
+            }
             if (w == status_) continue;
             if (working(w)) {
                 parts.push_back(w);

@@ -1,6 +1,7 @@
 #include "ui/main/balloon/QtBalloonWindows.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -12,8 +13,8 @@ namespace Kestrum::Velquin {
 
 using Balloon::BalloonWindow;
 
-// Watches the application's widgets for changes of place in one window, and places the
-// shown balloons again once per pass of the event loop after such changes.
+// Watches the application's widgets for changes of place in one window and in its dialogs,
+// and places the shown balloons again once per pass of the event loop after such changes.
 class QtBalloonWindows::LayoutWatch : public QObject {
 public:
     LayoutWatch(QtBalloonWindows& owner, QWidget* window) : owner_(owner), window_(window) {
@@ -38,12 +39,19 @@ protected:
                 return false;
         }
         if (timer_.isActive() || !window_ || !watched->isWidgetType()) return false;
-        if (static_cast<QWidget*>(watched)->window() != window_) return false;
+        if (!InWindow(static_cast<QWidget*>(watched)->window())) return false;
         if (owner_.AnyShown()) timer_.start();
         return false;
     }
 
 private:
+    // The window itself, or a dialog it opened.
+    bool InWindow(const QWidget* top) const {
+        if (top == window_) return true;
+        const QWidget* owner = top->parentWidget();
+        return qobject_cast<const QDialog*>(top) && owner && owner->window() == window_;
+    }
+
     QtBalloonWindows& owner_;
     QPointer<QWidget> window_;
     QTimer timer_;
