@@ -167,15 +167,17 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     // The chat that the connection's loss left open, reported again after the relogin,
     // goes on: no end line, no second start, and the operator's choices for it stay.
     const bool resumed = ResumesChatAfterRelogin(*visitor, e, op, m);
-    if (resumed) chatsAtLoss_[visitor->ID].alive = true;
     visitor->VisitorType = e.vtp;
     visitor->SetCardName(IsBlankText(e.vna) ? e.vid : e.vna);
     visitor->TrustedName = visitor->CardName();
     // The chat's own name replaced the stored card's; the card is read again when the
     // visitor is next shown, so a card read while the visitor waited does not stay hidden.
     visitor->CardRequested = false;
-    // A chat that goes on names its visitor as the list does now, as every other view does.
-    if (resumed) FollowShownName(*visitor);
+    if (resumed) {
+        chatsAtLoss_[visitor->ID].alive = true;
+        // The chat goes on naming its visitor as the list does now, as every other view does.
+        FollowShownName(*visitor);
+    }
     visitor->Ckid = e.ckid;
     visitor->Tms = e.tms;
     visitor->SetRecordID(e.mid);

@@ -21,13 +21,10 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
-. "$(dirname "$0")/wait_support.sh"
+. "$(dirname "$0")/e2e_support.sh"
 
 command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
-# A display number of its own: the first one whose lock file is free.
-n=$((300 + $$ % 300))
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-display=":$n"
+display=$(free_display 300)
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 xpid=$!
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
@@ -36,17 +33,9 @@ wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display: $(
 # Every long poll is held ten minutes: the console's end cannot come from a poll's answer.
 "$sim" --port 0 --log "$tmp/requests.log" --poll-hold 600000 >"$tmp/sim.out" 2>&1 &
 simpid=$!
-url=""
-server_up() {
-    url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
-    [ -n "$url" ]
-}
-wait_for 10 server_up || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+wait_for 10 sim_address "$tmp/sim.out" || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
 
-mkdir -p "$tmp/c/Data/Chat"
-cp "$exe" "$tmp/c/velquin"
-printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
-    "$url" "$url" >"$tmp/c/Config.ini"
+program_folder "$tmp/c" "$exe" "$url"
 "$tmp/c/velquin" "velquin://operatorID=gone/companyID=gonecorp" >"$tmp/out" 2>&1 &
 pid=$!
 

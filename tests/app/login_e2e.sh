@@ -17,7 +17,7 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
-. "$(dirname "$0")/wait_support.sh"
+. "$(dirname "$0")/e2e_support.sh"
 
 # The simulated server, with its request log when it offers one.
 start_sim() {
@@ -30,8 +30,7 @@ start_sim() {
 }
 # True once the server printed its address, or once it ended (then without an address).
 sim_answered() {
-    url=$(sed -n 's/.*server at \(http:[^ ]*\).*/\1/p' "$tmp/sim.out")
-    [ -n "$url" ] || ! kill -0 "$simpid" 2>/dev/null
+    sim_address "$tmp/sim.out" || ! kill -0 "$simpid" 2>/dev/null
 }
 # Every long poll is held ten minutes, so a quit that waited one out could not pass the
 # limit below on any machine.
@@ -41,17 +40,10 @@ if ! start_sim --port 0 --log "$requests" --poll-hold 600000; then
     start_sim --port 0 || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
 fi
 
-setup_folder() {
-    mkdir -p "$1/Data/Chat"
-    cp "$exe" "$1/velquin"
-    printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
-        "$url" "$url" >"$1/Config.ini"
-}
-
 # 1. A protocol URL of an operator that is not remembered: logs in with the placeholder
 #    password, the main window starts the channel (long polls reach the server), and
 #    SIGTERM ends the program with 0 and the login written back.
-setup_folder "$tmp/a"
+program_folder "$tmp/a" "$exe" "$url"
 "$tmp/a/velquin" "velquin://operatorID=e2eop/companyID=e2ecorp" >"$tmp/out1" 2>&1 &
 pid=$!
 polled=""
@@ -101,7 +93,7 @@ else
 fi
 
 # 2. A protocol URL without an operator: the incomplete-information message, no login request.
-setup_folder "$tmp/b"
+program_folder "$tmp/b" "$exe" "$url"
 [ -n "$requests" ] && before=$(grep -c "cmd=301" "$requests")
 timeout $((60 * scale)) "$tmp/b/velquin" "VELQUIN://companyID=e2ecorp" >"$tmp/out2" 2>&1
 code=$?
@@ -112,7 +104,7 @@ grep -q "Login url=" "$tmp/b/log.log" && fail "a login was sent without an opera
 
 # 3. A link that cannot be trusted: refused with its reason; nobody is at the screen, so
 #    the ordinary window that follows is closed.
-setup_folder "$tmp/c"
+program_folder "$tmp/c" "$exe" "$url"
 timeout $((60 * scale)) "$tmp/c/velquin" "velquin://operatorID=a/operatorID=b/companyID=c" >"$tmp/out3" 2>&1
 code=$?
 [ "$code" = 0 ] || fail "exit code $code for a refused link"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "ChannelTestSupport.h"
@@ -46,6 +47,29 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
+    }
+
+    // A channel whose first poll gets `reply` (the console holding `lastMsgTime` when one is
+    // given) and whose later polls get nothing, until the server has seen `polls` polls:
+    // what reached the window. The server's requests start anew for it (see PollTimes).
+    std::vector<Kestrum::Test::TestWindow::Down> PollReply(
+        const std::string& reply, std::optional<int64_t> lastMsgTime = std::nullopt,
+        int polls = 2) {
+        sim_.ClearRequests();
+        sim_.SetAnswer(303, reply);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        if (lastMsgTime) channel->GetReceivingAgent()->SetLastMsgTime(*lastMsgTime);
+        channel->Activate();
+        // The answer is taken back once the first poll has its reply (deliveries wait for
+        // the window, which is not pumped before).
+        const bool answered = WaitFor([&] { return rig.events->Count("try receiving") >= 1; });
+        sim_.ClearAnswer(303);
+        EXPECT_TRUE(answered) << "no poll was answered";
+        EXPECT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= polls; }));
+        rig.window.PumpFor(20);
+        channel->Stop();
+        return rig.window.Downs();
     }
 
     static std::vector<int32_t> Codes(const std::vector<Kestrum::Test::TestWindow::Down>& downs) {
@@ -313,20 +337,10 @@ TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim_.ClearRequests();
-        sim_.SetAnswer(303, row.reply);
-        ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
-        channel->Activate();
-        // The answer is taken back once the first poll has its reply (deliveries wait for
-        // the window, which is not pumped before).
-        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
-        sim_.ClearAnswer(303);
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
-        rig.window.PumpFor(20);
-        channel->Stop();
+        const auto downs = PollReply(row.reply);
+        ASSERT_GE(PollTimes().size(), 2u);
         EXPECT_EQ(PollTimes()[1], row.nextTime);
-        EXPECT_EQ(Codes(rig.window.Downs()), row.delivered);
+        EXPECT_EQ(Codes(downs), row.delivered);
     }
 }
 
@@ -341,18 +355,10 @@ TEST_F(ReceivingTest, AReplyWithoutATimeStampAsksAgainFromTheTimeAlreadyHad) {
     };
     for (const auto& [name, reply] : rows) {
         SCOPED_TRACE(name);
-        sim_.ClearRequests();
-        sim_.SetAnswer(303, reply);
-        ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
-        channel->GetReceivingAgent()->SetLastMsgTime(50);
-        channel->Activate();
-        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
-        sim_.ClearAnswer(303);
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
-        channel->Stop();
+        const auto downs = PollReply(reply, 50);
+        ASSERT_GE(PollTimes().size(), 2u);
         EXPECT_EQ(PollTimes()[1], "50");
-        EXPECT_TRUE(rig.window.Downs().empty());
+        EXPECT_TRUE(downs.empty());
     }
 }
 
@@ -408,18 +414,9 @@ TEST_F(ReceivingTest, AnUnreadableElementIsSkippedAndTheRestOfItsBatchDelivered)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim_.ClearRequests();
-        sim_.SetAnswer(303, row.reply);
-        ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
-        channel->Activate();
-        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
-        sim_.ClearAnswer(303);
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
-        rig.window.PumpFor(20);
-        channel->Stop();
+        const auto downs = PollReply(row.reply);
+        ASSERT_GE(PollTimes().size(), 2u);
         EXPECT_EQ(PollTimes()[1], row.nextTime);
-        const auto downs = rig.window.Downs();
         EXPECT_EQ(Codes(downs), row.delivered);
         std::vector<std::string> lines;
         for (const auto& d : downs)
@@ -458,21 +455,12 @@ TEST_F(ReceivingTest, ThePollsTimeStampNeverGoesBackWithinALogin) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim_.ClearRequests();
-        sim_.SetAnswer(303, row.reply);
-        ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
-        channel->GetReceivingAgent()->SetLastMsgTime(50);
-        channel->Activate();
-        ASSERT_TRUE(WaitFor([&] { return rig.events->Count("try receiving") >= 1; }));
-        sim_.ClearAnswer(303);
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
-        rig.window.PumpFor(20);
-        channel->Stop();
+        const auto downs = PollReply(row.reply, 50, 3);
         const auto times = PollTimes();
+        ASSERT_GE(times.size(), 3u);
         EXPECT_EQ(times[1], row.nextTime);
         EXPECT_EQ(times[2], row.nextTime);
-        EXPECT_EQ(Codes(rig.window.Downs()), row.delivered);
+        EXPECT_EQ(Codes(downs), row.delivered);
     }
 
     SCOPED_TRACE("a reply broken the same way again and again, with an early time stamp");

@@ -40,6 +40,16 @@ namespace {
 
 constexpr const char* kMe = "op1";
 
+// How many lines of the visitor's chats, past and open, hold `text`.
+size_t LinesHolding(const Visitor* v, const std::string& text) {
+    size_t n = 0;
+    std::vector<const ChattingActivity*> chats(v->PastChats.begin(), v->PastChats.end());
+    if (v->CurChat) chats.push_back(v->CurChat);
+    for (const ChattingActivity* c : chats)
+        for (const auto& item : c->Items) n += item.Text.find(text) != std::string::npos;
+    return n;
+}
+
 // The channels' clock at ten times the speed: their pauses between polls and the relogin's
 // delays last a tenth, as the scenario plays ten times faster.
 class TenfoldClock : public ChannelClock {
@@ -348,14 +358,6 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
                                "at 300 send 813 fid=gone text=\"你好\"\n"
                                "at 300 send 813 fid=stay text=\"在吗\"\n";
     const std::string after = defs + chat("stay") + "at 300 send 813 fid=stay text=\"还在\"\n";
-    auto lines = [](const Visitor* v, const std::string& text) {
-        size_t n = 0;
-        std::vector<const ChattingActivity*> chats(v->PastChats.begin(), v->PastChats.end());
-        if (v->CurChat) chats.push_back(v->CurChat);
-        for (const ChattingActivity* c : chats)
-            for (const auto& item : c->Items) n += item.Text.find(text) != std::string::npos;
-        return n;
-    };
 
     Sim::ScenarioOptions options;
     options.timeScale = 10;
@@ -390,16 +392,18 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
         ASSERT_TRUE(next->PlayScenario(after, options, &error)) << error;
         restarted = std::move(next);
         server = restarted.get();
-        ASSERT_TRUE(PumpUntil([&] { return lines(stay, "还在") == static_cast<size_t>(outage); }))
-            << "outage " << outage;
+        ASSERT_TRUE(PumpUntil([&] {
+            return LinesHolding(stay, "还在") == static_cast<size_t>(outage);
+        })) << "outage "
+            << outage;
         ASSERT_TRUE(PumpPastAnEmptyReply(*server)) << "outage " << outage;
 
         EXPECT_EQ(gone->CurChat, nullptr) << "outage " << outage;
-        EXPECT_EQ(lines(gone, "与访客 客户甲 的对话结束于"), 1u) << "outage " << outage;
+        EXPECT_EQ(LinesHolding(gone, "与访客 客户甲 的对话结束于"), 1u) << "outage " << outage;
         EXPECT_EQ(gone->GetState(), 16);
         EXPECT_EQ(stay->CurChat, stayChat) << "outage " << outage;
-        EXPECT_EQ(lines(stay, "的对话结束于"), 0u) << "outage " << outage;
-        EXPECT_EQ(lines(stay, "的对话开始于"), 1u) << "outage " << outage;
+        EXPECT_EQ(LinesHolding(stay, "的对话结束于"), 0u) << "outage " << outage;
+        EXPECT_EQ(LinesHolding(stay, "的对话开始于"), 1u) << "outage " << outage;
         EXPECT_EQ(stay->GetState(), 2);
     }
     EXPECT_GE(server->CountCmd(301), 1u) << "the last server was logged in to again";
@@ -433,14 +437,6 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
     };
     auto writes = [](const std::string& v, int64_t tm) {
         return Sim::SimChatServer::Element(813, tm, {{"fid", v}}, "又来了");
-    };
-    auto lines = [](const Visitor* v, const std::string& text) {
-        size_t n = 0;
-        std::vector<const ChattingActivity*> chats(v->PastChats.begin(), v->PastChats.end());
-        if (v->CurChat) chats.push_back(v->CurChat);
-        for (const ChattingActivity* c : chats)
-            for (const auto& item : c->Items) n += item.Text.find(text) != std::string::npos;
-        return n;
     };
     struct Row {
         const char* name;
@@ -509,19 +505,20 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         for (const std::string& v : row.goOn) {
             SCOPED_TRACE(v);
             EXPECT_EQ(visitors[v]->CurChat, chats[v]);
-            EXPECT_EQ(lines(visitors[v], "的对话结束于"), 0u);
-            EXPECT_EQ(lines(visitors[v], "的对话开始于"), 1u);
+            EXPECT_EQ(LinesHolding(visitors[v], "的对话结束于"), 0u);
+            EXPECT_EQ(LinesHolding(visitors[v], "的对话开始于"), 1u);
             EXPECT_EQ(visitors[v]->GetState(), 2) << "online again";
         }
         const Visitor* gone = visitors[row.gone];
         EXPECT_EQ(gone->CurChat, nullptr);
-        EXPECT_EQ(lines(gone, "的对话结束于"), 1u);
+        EXPECT_EQ(LinesHolding(gone, "的对话结束于"), 1u);
         EXPECT_EQ(gone->GetState(), 16);
         for (const std::string& v : welcomes) EXPECT_EQ(v, "new") << "no second welcome";
     }
     const Visitor* fresh = agent->FindVisitor("new");
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(lines(fresh, "的对话开始于"), 1u) << "a new chat after the relogin starts as ever";
+    EXPECT_EQ(LinesHolding(fresh, "的对话开始于"), 1u)
+        << "a new chat after the relogin starts as ever";
 }
 
 // The script the console's memory is measured over (tests/sim/console_memory.scenario),

@@ -117,6 +117,13 @@ protected:
         SimSessionFixture::TearDown();
         faces_.reset();
     }
+    // Waits until the visitor `id` asks for a chat (the scenario's script plays it).
+    bool AsksForAChat(const std::string& id) {
+        return PumpUntil([&] {
+            Visitor* v = agent_->FindVisitor(id);
+            return v && v->GetState() == 1;
+        });
+    }
     std::string Page() const { return form_->ChatPane()->Display()->PageBytes().toStdString(); }
     // The reply texts the server received (form field msgContent of each 304).
     std::vector<std::string> Replies() const {
@@ -143,10 +150,7 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     pane->tickMs = [&tick] { return tick; };
 
     // The visitor asks; the operator takes the chat; its tab appears and becomes current.
-    ASSERT_TRUE(PumpUntil([&] {
-        Visitor* v = agent_->FindVisitor("v1");
-        return v && v->GetState() == 1;
-    }));
+    ASSERT_TRUE(AsksForAChat("v1"));
     agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
     ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") >= 0; }));
     // The tab bears the visitor's shown name, isolated from the text around it; the card
@@ -257,10 +261,7 @@ TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
     int loads = 0;
     QObject::connect(display, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
 
-    ASSERT_TRUE(PumpUntil([&] {
-        Visitor* v = agent_->FindVisitor("v2");
-        return v && v->GetState() == 1;
-    }));
+    ASSERT_TRUE(AsksForAChat("v2"));
     PumpUntil([] { return false; }, 300);  // whatever start-up left for later has run
     EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
     EXPECT_TRUE(display->isVisible());
@@ -294,10 +295,7 @@ TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
 TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesNobodyStaysOnScreen) {
     ChatWorkspace* pane = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
-    ASSERT_TRUE(PumpUntil([&] {
-        Visitor* v = agent_->FindVisitor("v1");
-        return v && v->GetState() == 1;
-    }));
+    ASSERT_TRUE(AsksForAChat("v1"));
     agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
     ASSERT_TRUE(PumpUntil([&] {
         return pane->Tabs().Find("v1") >= 0 &&
@@ -363,10 +361,7 @@ end
     ChatWorkspace* pane = form_->ChatPane();
     ASSERT_NE(pane, nullptr);
 
-    ASSERT_TRUE(PumpUntil([&] {
-        Visitor* v = agent_->FindVisitor("v1");
-        return v && v->GetState() == 1;
-    }));
+    ASSERT_TRUE(AsksForAChat("v1"));
     agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
     ASSERT_TRUE(PumpUntil([&] {
         return pane->Tabs().Find("v1") >= 0 && Page().find(received) != std::string::npos;
@@ -434,10 +429,7 @@ TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwn
     ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
     form_->resize(1366, 768);
     for (const char* id : {"v1", "v2"}) {
-        ASSERT_TRUE(PumpUntil([&] {
-            Visitor* v = agent_->FindVisitor(id);
-            return v && v->GetState() == 1;
-        }));
+        ASSERT_TRUE(AsksForAChat(id));
         agent_->ActionPickVisitor(agent_->FindVisitor(id));
         ASSERT_TRUE(PumpUntil([&] {
             Visitor* v = agent_->FindVisitor(id);
@@ -499,10 +491,7 @@ TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) 
     ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
     form_->resize(1366, 768);
     for (const char* id : {"v1", "v2"}) {
-        ASSERT_TRUE(PumpUntil([&] {
-            Visitor* v = agent_->FindVisitor(id);
-            return v && v->GetState() == 1;
-        }));
+        ASSERT_TRUE(AsksForAChat(id));
         agent_->ActionPickVisitor(agent_->FindVisitor(id));
         ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find(id) >= 0; }));
     }

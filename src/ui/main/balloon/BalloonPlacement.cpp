@@ -129,6 +129,11 @@ QPoint ClearPlace(const BalloonPlacementInput& input, QPoint place, QSize size,
                   [&](int x) { return !inside(x, area.left(), area.right() + 1 - size.width()); });
     std::erase_if(ys,
                   [&](int y) { return !inside(y, area.top(), area.bottom() + 1 - size.height()); });
+    // Controls in a row or column share their edges: each line is tried once.
+    for (std::vector<int>* lines : {&xs, &ys}) {
+        std::sort(lines->begin(), lines->end());
+        lines->erase(std::unique(lines->begin(), lines->end()), lines->end());
+    }
     std::vector<std::pair<int, QPoint>> candidates;
     candidates.reserve(xs.size() * ys.size());
     for (int x : xs)
