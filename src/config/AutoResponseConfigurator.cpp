@@ -45,13 +45,6 @@ auto AutoResponseConfigurator::Current() const -> OwnValues {
     return {AutoMessage, IsClearWaitTimer, AutoResponseCount, AutoMessageTimeout};
 }
 
-void AutoResponseConfigurator::Restore(const OwnValues& own) {
-    AutoMessage = own.autoMessage;
-    IsClearWaitTimer = own.isClearWaitTimer;
-    AutoResponseCount = own.autoResponseCount;
-    AutoMessageTimeout = own.autoMessageTimeout;
-}
-
 void AutoResponseConfigurator::Save() {
     Platform::IniFile::Batch batch(ini_);  // the file is written once
     const OwnValues own = serverManaged_ ? own_ : Current();
@@ -78,9 +71,10 @@ std::string AutoResponseConfigurator::GetMessage(int32_t index) const {
 
 void AutoResponseConfigurator::ApplyServerReplies(bool ar, std::vector<std::string> replies,
                                                   int32_t rt, int32_t dt, bool cwt) {
+    // Switched off, the automatic reply stops; the server's list and limits stay as they
+    // were until its next message.
     if (!ar) {
-        if (serverManaged_) Restore(own_);
-        serverManaged_ = false;
+        AutoMessage = false;
         return;
     }
     if (!serverManaged_) own_ = Current();

@@ -40,10 +40,10 @@ public:
     // AutoResponseCount; "" otherwise.
     std::string GetMessage(int32_t index) const;
 
-    // The server's automatic-reply message: `ar` says whether the server manages the
-    // replies; when it does, its replies (frc, src, trc) replace the list, `rt` becomes
-    // AutoResponseCount, `dt` AutoMessageTimeout, `cwt` IsClearWaitTimer, and AutoMessage is
-    // switched on. When it stops managing them, the operator's own values come back.
+    // The server's automatic-reply message: `ar` switches AutoMessage. When it is on, the
+    // server manages the replies: its replies (frc, src, trc) replace the list, `rt` becomes
+    // AutoResponseCount, `dt` AutoMessageTimeout and `cwt` IsClearWaitTimer. When it is off,
+    // nothing else changes.
     void ApplyServerReplies(bool ar, std::vector<std::string> replies, int32_t rt, int32_t dt,
                             bool cwt);
     bool IsServerManaged() const { return serverManaged_; }
@@ -68,7 +68,6 @@ private:
         int32_t autoMessageTimeout = 60;
     };
     OwnValues Current() const;
-    void Restore(const OwnValues& own);
 
     Platform::IniFile ini_;
     std::vector<std::string> replies_;

@@ -130,8 +130,8 @@ void BusinessAgent::ActionPushScreenCapture(const std::string& path) {
                    "the capture is no JPEG picture, shown without preview: " + path);
         size = JpegSize{0, 0};
     }
-    // The preview keeps the picture's proportions.
-    const JpegSize shown = FitWithin(*size, kPreviewSide);
+    // Each side is capped on its own; the preview does not keep the proportions.
+    const JpegSize shown{std::min(size->width, kPreviewSide), std::min(size->height, kPreviewSide)};
     AddOwnLine(visitor, OutboundText::CaptureSendingLine(path, fileName, shown.width, shown.height),
                false);
     events_.CurChatChanged.Raise();

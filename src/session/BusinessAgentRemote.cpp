@@ -6,6 +6,7 @@
 
 #include "config/ConfigModule.h"
 #include "config/RemoteHelpConfig.h"
+#include "config/TextList.h"
 #include "net/AgentChannel.h"
 #include "platform/Dialogs.h"
 #include "platform/RemoteHelpLauncher.h"
@@ -133,8 +134,10 @@ BusinessAgent::RemoteHelpStart BusinessAgent::StartRemoteHelpProgram(Visitor& li
     std::shared_ptr<Visitor> keep = lineVisitor.shared_from_this();
     try {
         const std::string ticks = std::to_string(clock_->TickMs());
-        std::string loginId = AppConfig::LoginConfig::Instance().GetCurOpID();
-        loginId = loginId.substr(0, loginId.find(','));
+        // The first item of the remembered operator entry, read as the settings' comma text.
+        const std::vector<std::string> entry =
+            AppConfig::SplitCommaText(AppConfig::LoginConfig::Instance().GetCurOpID());
+        const std::string loginId = entry.empty() ? std::string() : entry.front();
         const AppConfig::RemoteHelpConfig config = AppConfig::RemoteHelpConfig::Read();
         const std::string token = CMd5A().MD5String(loginId + ticks + config.tokenSalt);
         const std::string folder = Trim(config.installDir);

@@ -2,9 +2,7 @@
 
 #include <jpeglib.h>
 
-#include <algorithm>
 #include <csetjmp>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -39,17 +37,6 @@ std::optional<JpegSize> ReadJpegSize(const std::string& path) {
     JpegSize size{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
     jpeg_destroy_decompress(&info);
     return size;
-}
-
-JpegSize FitWithin(JpegSize size, int side) {
-    const int longer = std::max(size.width, size.height);
-    if (longer <= side || side <= 0) return size;
-    // Rounded to the nearest pixel; a side never shrinks below one pixel.
-    auto scale = [&](int length) {
-        const int64_t scaled = (static_cast<int64_t>(length) * side + longer / 2) / longer;
-        return static_cast<int>(std::max<int64_t>(scaled, 1));
-    };
-    return {scale(size.width), scale(size.height)};
 }
 
 }  // namespace Kestrum::Velquin

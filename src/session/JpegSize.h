@@ -14,8 +14,4 @@ struct JpegSize {
 // cannot be read or is no JPEG. Only the header is read.
 std::optional<JpegSize> ReadJpegSize(const std::string& path);
 
-// `size` scaled down, keeping its aspect ratio, so that neither side exceeds `side`; a
-// size that fits already is kept.
-JpegSize FitWithin(JpegSize size, int side);
-
 }  // namespace Kestrum::Velquin

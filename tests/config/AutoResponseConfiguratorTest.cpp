@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/AutoResponseConfigurator.h"
 #include "support/TestSupport.h"
@@ -63,10 +64,14 @@ TEST(AutoResponseConfigurator, ServerRepliesStayInMemory) {
     EXPECT_TRUE(ini.ReadBool("AutoResponse", "AutoWelcome", false));
     EXPECT_EQ(ini.ReadString("AutoResponse", "Message", ""), "mine");
 
-    config.ApplyServerReplies(false, {}, 0, 0, false);
-    EXPECT_FALSE(config.IsServerManaged());
+    // Switched off by the server: only the automatic reply stops.
+    config.ApplyServerReplies(false, {"ignored"}, 9, 99, true);
     EXPECT_FALSE(config.AutoMessage);
-    EXPECT_EQ(config.AutoResponseCount, 3);
+    EXPECT_TRUE(config.IsServerManaged());
+    EXPECT_EQ(config.Replies(), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(config.AutoResponseCount, 2);
+    EXPECT_EQ(config.AutoMessageTimeout, 15);
+    EXPECT_FALSE(config.IsClearWaitTimer);
 }
 
 TEST(AutoResponseConfigurator, GetMessageBounds) {

@@ -178,7 +178,7 @@ TEST_F(ClockStepFixture, AutomaticMessagesByStateCountAndSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        replies->ApplyServerReplies(false, {}, 3, 60, true);
+        // The server's cases come last: once it manages the replies, it keeps them.
         replies->AutoMessage = true;
         replies->Message = "Wait a moment,please!";
         replies->IsClearWaitTimer = true;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "SessionTestSupport.h"
@@ -152,11 +154,11 @@ TEST_F(FilesRemote, ACaptureIsShownAtMost380BySideFromItsJpegHeader) {
         int width, height;
         const char* shown;
     };
-    // The preview keeps the picture's proportions.
+    // Each side is capped on its own: the preview does not keep the proportions.
     for (const Row& row :
-         {Row{300, 200, "width='300' height='200'"}, Row{800, 600, "width='380' height='285'"},
-          Row{1000, 50, "width='380' height='19'"}, Row{600, 1200, "width='190' height='380'"},
-          Row{3000, 2, "width='380' height='1'"}}) {
+         {Row{300, 200, "width='300' height='200'"}, Row{800, 600, "width='380' height='380'"},
+          Row{1000, 50, "width='380' height='50'"}, Row{600, 1200, "width='380' height='380'"},
+          Row{3000, 2, "width='380' height='2'"}}) {
         const std::string name = "cap" + std::to_string(row.width) + ".jpg";
         folder->Write(name, Kestrum::Test::GreyJpeg(row.width, row.height));
         const std::string path = folder->File(name);
@@ -370,6 +372,32 @@ TEST_F(FilesRemote, TheRemoteHelpButtonAsksTheVisitorOnlyOnceTheProgramRuns) {
     launcher->starts.clear();
     EXPECT_EQ(agent->ActionStartRemoteHelp(), BusinessAgent::RemoteHelpStart::Failed);
     EXPECT_TRUE(launcher->starts.empty());
+}
+
+// The login ID handed to the remote-help program is the first item of the remembered
+// operator entry read as comma text: commas, blanks and control characters end an item, a
+// double-quoted part is one item.
+TEST_F(FilesRemote, TheRemoteHelpLoginIdIsTheFirstItemOfTheOperatorEntry) {
+    folder->Write("Config.ini", "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n");
+    clock->tick = 7;
+    const std::pair<const char*, const char*> rows[] = {
+        {"agent7", "agent7"},          {"agent7,remembered", "agent7"},
+        {"agent 7,x", "agent"},        {"agent\t7", "agent"},
+        {"  agent7", "agent7"},         {"\"agent 7\",x", "agent 7"},
+        {"\"a\"\"b\"", "a\"b"},        {"", ""},
+    };
+    for (const auto& [entry, loginId] : rows) {
+        SCOPED_TRACE(entry);
+        AppConfig::LoginConfig::Instance().SetCurOpID(entry);
+        launcher->starts.clear();
+        agent->ActionStartRemoteHelp();
+        ASSERT_EQ(launcher->starts.size(), 1u);
+        ASSERT_EQ(launcher->starts[0].arguments.size(), 1u);
+        EXPECT_EQ(launcher->starts[0].arguments[0].rfind(
+                      "-login_no_reg|" + std::string(loginId) + "|7|", 0),
+                  0u)
+            << launcher->starts[0].arguments[0];
+    }
 }
 
 TEST_F(FilesRemote, CoBrowsingSendsThePageAndEndsById) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/AutoResponseConfigurator.h"
 #include "config/ConfigModule.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/LibraryCache.h"
@@ -370,6 +371,23 @@ TEST_F(Inbound, NoticesRaiseTheirEvents) {
         Feed(std::string("<r>") + c.batch + "</r>");
         EXPECT_EQ(events.calls, c.events) << c.batch;
     }
+}
+
+// The server takes the automatic reply over and later switches it off: the reply stops,
+// and the server's list and limits stay until its next message.
+TEST_F(Inbound, TheServerSwitchesTheAutomaticReplyOffAndNothingElse) {
+    auto& replies = Velquin::AutoResponseConfigurator::GetInstance();
+    replies.AutoMessage = false;
+    Feed(R"(<r><m tp="864" tm="1" ar="1" cwt="0" dt="30" rt="2"><frc>one</frc><src>two</src></m></r>)");
+    EXPECT_TRUE(replies.AutoMessage);
+    Feed(R"(<r><m tp="864" tm="2" ar="0" cwt="1" dt="5" rt="9"><frc>other</frc></m></r>)");
+    EXPECT_FALSE(replies.AutoMessage);
+    EXPECT_TRUE(replies.IsServerManaged());
+    EXPECT_EQ(replies.Replies(), (std::vector<std::string>{"one", "two", ""}));
+    EXPECT_EQ(replies.AutoResponseCount, 2);
+    EXPECT_EQ(replies.AutoMessageTimeout, 30);
+    EXPECT_FALSE(replies.IsClearWaitTimer);
+    Velquin::AutoResponseConfigurator::Shutdown();
 }
 
 // Level 3: the console is closed from outside; later messages change nothing.

@@ -739,6 +739,27 @@ TEST_F(AutoResponseDialog, TheEmoticonButtonsPutFaceCodesIntoTheirTexts) {
     EXPECT_EQ(settings_->Message, "Wait a moment,please!/微笑");
 }
 
+// Without the emoticon set the two buttons say so and open nothing.
+TEST_F(AutoResponseDialog, WithoutTheEmoticonSetTheButtonsSaySo) {
+    auto owned = std::make_unique<Platform::RecordingDialogs>();
+    Platform::RecordingDialogs* dialogs = owned.get();
+    Platform::SetDialogs(std::move(owned));
+    settings_->AutoWelcome = true;
+    settings_->AutoMessage = true;
+    TAutoResponseForm dialog(*settings_, nullptr);
+    dialog.show();
+    for (QToolButton* button : {dialog.WelcomeFaceButton(), dialog.ReplyFaceButton()}) {
+        dialogs->asked.clear();
+        button->click();
+        ASSERT_EQ(dialogs->asked.size(), 1u);
+        EXPECT_EQ(dialogs->asked[0].text, "当前协议没有支持的表情");
+        EXPECT_EQ(dialogs->asked[0].caption, "提示");
+        EXPECT_EQ(dialog.findChild<FacePicker*>(), nullptr);
+        EXPECT_FALSE(button->isChecked());
+    }
+    Platform::SetDialogs(nullptr);
+}
+
 // Every control of every dialog has a name a screen reader reads.
 TEST_F(ChatDialogsOnSim, EveryControlHasAnAccessibleName) {
     AutoResponseConfigurator settings(Platform::IniFile(folder_->File("auto.ini")));

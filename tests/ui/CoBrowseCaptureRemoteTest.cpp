@@ -263,7 +263,7 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     // A participant of a multi-party chat (state 18) cannot co-browse.
     agent_->SetVisitorState(v2_, 18);
     agent_->Events().CurVisitorStateChanged.Raise();
-    EXPECT_FALSE(form_->Action("ToolButton_HelpBrowse")->isEnabled());
+    EXPECT_FALSE(form_->ControlEnabled("ToolButton_HelpBrowse"));
     cb->ActionHelpBrowseExecute();
     EXPECT_TRUE(cb->Panel()->isHidden());
     // The tab follows the chat pane's state rule: a co-browsing visitor shows it in a chat of
@@ -273,6 +273,26 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     agent_->SetVisitorState(v2_, 19);
     agent_->Events().CurVisitorStateChanged.Raise();
     EXPECT_TRUE(cb->Pages()->isTabVisible(1));
+    // Out of the multi-party chat the button can be used again.
+    EXPECT_TRUE(form_->ControlEnabled("ToolButton_HelpBrowse"));
+}
+
+// The address panel belongs to the visitor it was opened for: another visitor's chat, or
+// the same visitor's next state, finds it closed unless that visitor co-browses in a chat
+// of mine.
+TEST_F(ChatHelpersRoad, TheAddressPanelClosesWhenTheVisitorLookedAtDoesNotCoBrowse) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
+    CoBrowse* cb = pane_->CoBrowsing();
+    cb->ActionHelpBrowseExecute();
+    ASSERT_FALSE(cb->Panel()->isHidden());
+    cb->Combo()->setEditText("http://for-v1.example/");
+    Show(v2_);
+    EXPECT_TRUE(cb->Panel()->isHidden());
+    EXPECT_TRUE(form_->ControlEnabled("ToolButton_HelpBrowse"));
+    cb->ActionHelpBrowseExecute();
+    ASSERT_FALSE(cb->Panel()->isHidden());
+    agent_->Events().CurVisitorStateChanged.Raise();
+    EXPECT_TRUE(cb->Panel()->isHidden());
 }
 
 TEST_F(ChatHelpersRoad, TheCannedLinkPickerOffersTheLinksAndTheDropDownTheVisitedPages) {

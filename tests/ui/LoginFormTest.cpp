@@ -345,7 +345,8 @@ TEST_F(LoginForm, VerificationPanelAppearsWithThePicture) {
     EXPECT_EQ(LastBox(), "验证码图片无法显示，请点击“刷新”重新获取。");
     EXPECT_FALSE(form->HasVerifyPicture());
 
-    // A receipt that asks for the code without a text of its own shows the panel only.
+    // A receipt that asks for the code without a text of its own still gets its box, with
+    // the receipt's (empty) text rather than the unknown-error text of a refusal.
     server.SetResponse(T::TinyHttpServer::Ok(PngBytes(), "image/png"));
     form->Button_LoginClick();
     auto silent = Refused("");
@@ -354,9 +355,10 @@ TEST_F(LoginForm, VerificationPanelAppearsWithThePicture) {
     silent->sessionID = "SID8";
     dialogs_->shown.clear();
     Deliver(*form, std::move(silent));
-    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(LastBox(), "");
     ASSERT_TRUE(T::PumpUntil([&] { return form->HasVerifyPicture(); }));
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 TEST_F(LoginForm, VerificationPictureOfAnHttpsServerIsNeverFetchedOverHttp) {

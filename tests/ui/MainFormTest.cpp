@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,10 +36,12 @@
 #include "notices/SoundPlayer.h"
 #include "protocol/down/FunctionControl.h"
 #include "protocol/down/LoginReceipt.h"
+#include "protocol/down/ZarnikWhiteUrlMsg.h"
 #include "protocol/up/ConnectionStatus.h"
 #include "protocol/up/LMUpMessage.h"
 #include "protocol/up/SendNetSpeed.h"
 #include "session/VisitorListFixture.h"
+#include "support/LogText.h"
 #include "support/RecordingNotices.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/main/InputFontControl.h"
@@ -102,6 +106,7 @@ struct RecordingKnowledge : NullKnowledgePane {
         events.Bind(e.FAQChanged, [this](FAQ*) { log->push_back("faq"); });
     }
     void ShowNoLibraryRight() override { ++noRight; }
+    void ShowFirstPage() override { log->push_back("first page"); }
 };
 
 class MainFormTest : public VisitorListFixture {
@@ -441,6 +446,33 @@ TEST_F(MainFormTest, RightsFollowAChangeOfTheOwnPermissions) {
     EXPECT_TRUE(form_->NavigationItemShown(3));
 }
 
+// Every time the window shows, the knowledge pane is back on its first page.
+TEST_F(MainFormTest, ShowingTheWindowBringsTheKnowledgePaneBackToItsFirstPage) {
+    Make();
+    for (int round = 0; round < 2; ++round) {
+        log_.clear();
+        form_->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::count(log_.begin(), log_.end(), "first page"), 1) << round;
+        form_->hide();
+    }
+}
+
+// The server's list of allowed links reaches the reply check and the log.
+TEST_F(MainFormTest, TheAllowedLinkListIsKeptAndLogged) {
+    Make();
+    const size_t logBefore = Kestrum::Test::LogText().size();
+    auto list = std::make_unique<ZarnikWhiteUrlMsg>();
+    list->urlContent = "http://a.example,http://b.example";
+    Deliver(Platform::Message(Platform::Msg::kDownMessage,
+                              std::unique_ptr<LMDownMessage>(std::move(list))));
+    EXPECT_EQ(agent_->GetServerSettings().allowedUrls, "http://a.example,http://b.example");
+    const std::string log = Kestrum::Test::LogText().substr(logBefore);
+    EXPECT_NE(log.find("  [error]  urlcontent:   http://a.example,http://b.example"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(MainFormTest, InvitationSwitchTwiceAddsTheRecentPageColumnOnce) {
     Make();
     Switches("11_1");
@@ -512,6 +544,15 @@ TEST_F(MainFormTest, ShortcutsOfTheWindow) {
     form_->OnHotKey(0x44);
     form_->OnHotKey(0x45);
     EXPECT_EQ(chat_.calls, (std::vector<std::string>{"next visitor", "end chat", "capture"}));
+
+    // The same keys in another window of the program, a dialog over the main window.
+    chat_.calls.clear();
+    QDialog dialog(form_.get());
+    auto* edit = new QLineEdit(&dialog);
+    dialog.show();
+    QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(chat_.calls, (std::vector<std::string>{"next visitor", "end chat"}));
 }
 
 TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {

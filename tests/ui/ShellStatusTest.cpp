@@ -157,6 +157,13 @@ TEST_F(ShellStatus, TrafficCountersOnlyWhileSwitchedOn) {
     EXPECT_EQ(bar.PanelText(4), U("今日访问量: 10"));
     EXPECT_EQ(bar.PanelText(5), U("当前访问量: 3"));
     EXPECT_EQ(bar.PanelWidth(4), 140);
+    // Every switch message empties the three panels, whichever way it sets them.
+    for (bool shown : {true, false}) {
+        bar.ShowFlowCapacity(1, 2, 3);
+        bar.SetTrafficShown(shown);
+        for (int panel : {3, 4, 5}) EXPECT_EQ(bar.PanelText(panel), QString()) << panel;
+        bar.SetTrafficShown(true);
+    }
 }
 
 TEST_F(ShellStatus, AccountNoticeBySwitch) {

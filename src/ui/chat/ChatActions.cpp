@@ -200,7 +200,7 @@ bool ChatActions::Usable(const std::string& name) const {
     return c.arranged.value_or(c.registryShown) && c.registryEnabled && c.state.value_or(true);
 }
 
-void ChatActions::Apply(const ChatControlStates& states, const Visitor* visitor) {
+void ChatActions::Apply(const ChatControlStates& states) {
     for (size_t i = 0; i < kChatControlCount; ++i) {
         if (!states.enabled[i]) continue;
         const auto control = static_cast<ChatControl>(i);
@@ -210,13 +210,15 @@ void ChatActions::Apply(const ChatControlStates& states, const Visitor* visitor)
     }
     if (states.cooperateFollowsTransfer)
         SetState("ToolButtoninviteJoinChat", StateEnabled(ChatControl::TransferTool));
-    // The visitor menu's entries that follow the visitor.
-    SetState("MenuItem_RequestAssist", StateEnabled(ChatControl::Cooperate));
-    SetState("MenuItem_PreventVID",
-             visitor && !visitor->LoginName.empty() && !visitor->GetUserID().empty());
     if (QAction* browse = Action("ToolButton_HelpBrowse"))
         browse->setText(QString::fromStdString(
             states.coBrowseCaption.empty() ? std::string("协同浏览") : states.coBrowseCaption));
+}
+
+void ChatActions::VisitorMenuPopup(const Visitor* current) {
+    SetState("MenuItem_RequestAssist", StateEnabled(ChatControl::Cooperate));
+    SetState("MenuItem_PreventVID",
+             current && !current->LoginName.empty() && !current->GetUserID().empty());
 }
 
 void ChatActions::ApplyToolSteps(const ChatToolSteps& steps) {

@@ -53,12 +53,15 @@ public:
     QMenu* FontMenu() const { return fontMenu_; }
 
     // The state rule's result for the current visitor (none: leaves the state controls).
-    void Apply(const ChatControlStates& states, const Visitor* visitor);
+    void Apply(const ChatControlStates& states);
     // The information form and questionnaire buttons as the instant-typing button's
     // state says.
     void ApplyToolSteps(const ChatToolSteps& steps);
     // Shows one of each pair of buttons as the operator's rights say.
     void ArrangePairedToolButtons();
+    // The visitor menu opens: "请求协同" as the co-operation button, "阻止该登录用户" only for
+    // a current visitor with both a login name and a trusted user ID.
+    void VisitorMenuPopup(const Visitor* current);
     // A control's enabled state as the visitor's state left it (unknown: on).
     bool StateEnabled(ChatControl control) const;
     // A control as the operator sees it: shown and enabled (one this object does not own,

@@ -196,6 +196,10 @@ void ChatWorkspace::ArrangePairedToolButtons() {
     actions_->ArrangePairedToolButtons();
 }
 
+void ChatWorkspace::PopupMenu_SendUpMessagePopup() {
+    actions_->VisitorMenuPopup(agent_.GetCurVisitor());
+}
+
 void ChatWorkspace::ToolButton_CaptureClick() {
     capture_->ToolButton_CaptureClick();
 }
@@ -771,7 +775,7 @@ void ChatWorkspace::ShowNobody() {
     services_.ShowOrders(nullptr);
     ShowEmptyChat();
     const ChatControlStates off = NobodyCurrentStates();
-    actions_->Apply(off, nullptr);
+    actions_->Apply(off);
     ApplyPaneStates(off);
 }
 
@@ -874,6 +878,7 @@ void ChatWorkspace::EnableChatTools(bool enabled) {
     viewTypingOn_ = enabled;
     ApplyToolStates();
     UpdateSendButtonState();
+    coBrowse_->ActionHelpBrowseUpdate();
 }
 
 void ChatWorkspace::OnCurVisitorStateChangedImpl() {
@@ -891,7 +896,7 @@ void ChatWorkspace::OnCurVisitorStateChangedImpl() {
             visitor->GetState() == VisitorStates::kBeingPicked && services_.TakePickFlag();
         const ChatControlStates states =
             ComputeChatControlStates(ChatControlInputFor(agent_, *visitor, pickFlag));
-        actions_->Apply(states, visitor);
+        actions_->Apply(states);
         ApplyPaneStates(states);
         if (states.businessHint)
             services_.ShowBusinessHint(*states.businessHint ? states.businessHintText

@@ -78,6 +78,7 @@ public:
     void ResponseTransferChating(Visitor* visitor) override;
     void InviteCurrentVisitor() override;
     void ArrangePairedToolButtons() override;
+    void PopupMenu_SendUpMessagePopup() override;
     // The window's coordinator of a change of the current visitor calls this first: the tab
     // in front follows the current visitor; with nobody current nothing of the last
     // visitor remains (a chat in front whose visitor left gives way to its neighbour).

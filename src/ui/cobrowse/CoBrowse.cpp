@@ -180,18 +180,21 @@ void CoBrowse::SetButtonCaption(const char* caption) {
 
 void CoBrowse::OnCurVisitorStateChanged(bool tabAllowed) {
     if (!pages_) return;
-    if (!Allowed()) {
-        // No co-browse for a chat the operator only joined, or without the chat tools:
-        // the button is off and its address panel goes.
-        panel_->hide();
-        if (QAction* action = controls_.Action(kControl)) action->setEnabled(false);
-    }
+    ActionHelpBrowseUpdate();
     const Visitor* visitor = agent_.GetCurVisitor();
     SetButtonCaption(visitor && visitor->CoBrowsing ? kCloseCaption : kCaption);
     // The tab belongs to the visitor looked at: shown only while that visitor co-browses.
     const bool shown = tabAllowed && visitor && FindHelpBrowser(visitor->ID) != nullptr;
     if (!shown && pages_->currentIndex() == 1) pages_->setCurrentIndex(0);
     pages_->setTabVisible(1, shown);
+    if (!tabAllowed) panel_->hide();
+}
+
+void CoBrowse::ActionHelpBrowseUpdate() {
+    if (!pages_) return;
+    const bool allowed = Allowed();
+    controls_.StateEnable(kControl, allowed);
+    if (!allowed) panel_->hide();
 }
 
 void CoBrowse::ActionHelpBrowseExecute() {

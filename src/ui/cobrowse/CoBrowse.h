@@ -42,11 +42,15 @@ public:
     // control in its place) and the address panel just above `input`, in their layouts.
     void Attach(QWidget* chatDisplay, QWidget* input);
     void Bind(SessionEvents& events);
-    // The current visitor or its state changed: a participant of a multi-party chat (state
-    // 18) or no visitor hides the panel. The tab shows the current visitor's browser when
-    // the chat pane's state rule allows it (`tabAllowed`: co-browsing in a chat of mine)
-    // and the browser exists; otherwise it is hidden, leaving the chat page in front.
+    // The current visitor or its state changed. The tab shows the current visitor's
+    // browser when the chat pane's state rule allows it (`tabAllowed`: co-browsing in a
+    // chat of mine) and the browser exists; otherwise the tab is hidden, leaving the chat
+    // page in front, and so is the address panel.
     void OnCurVisitorStateChanged(bool tabAllowed);
+    // Whether "协同浏览" can be used, worked out again whenever what it depends on changed:
+    // with the instant-typing button enabled and a current visitor outside a multi-party
+    // chat (state 18) it is enabled; otherwise it is disabled and the panel hidden.
+    void ActionHelpBrowseUpdate();
 
     // The session's co-browse event: started with the co-browse ID, or ended.
     void OnHelpBrowseChanged(const std::string& coBrowseId, bool started,

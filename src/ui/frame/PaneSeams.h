@@ -72,6 +72,9 @@ public:
     virtual void ToolButton_CaptureClick() = 0;
     // Shows one button of each pair of chat tool buttons.
     virtual void ArrangePairedToolButtons() = 0;
+    // The visitor menu is about to open: its chat entries that follow the current visitor
+    // are worked out anew.
+    virtual void PopupMenu_SendUpMessagePopup() = 0;
     // The chat input's font (the [Font] setting as the window read it).
     virtual void SetInputFont(const QFont& font) = 0;
     // The chat input's text colour; an invalid colour: the desktop's text colour.
@@ -103,6 +106,8 @@ public:
     virtual void ShowNoLibraryRight() = 0;
     // The FAQ lookup while typing ([General] FAQSearchType: 1 tree, 2 input, else off).
     virtual void CheckBox_FaqClick(int searchType) = 0;
+    // Brings the first page, "常用语", to the front (each time the window shows).
+    virtual void ShowFirstPage() = 0;
 };
 
 // The customer-record and visitor-detail panes; they bind the record facade's results
@@ -196,6 +201,7 @@ public:
     void MenuItem_EndChatingClick() override {}
     void ToolButton_CaptureClick() override {}
     void ArrangePairedToolButtons() override {}
+    void PopupMenu_SendUpMessagePopup() override {}
     void SetInputFont(const QFont&) override {}
     void SetInputColour(const QColor&) override {}
 };
@@ -213,6 +219,7 @@ public:
     void OnGroupInfoChangedImpl(GroupInfo*) override {}
     void ShowNoLibraryRight() override {}
     void CheckBox_FaqClick(int) override {}
+    void ShowFirstPage() override {}
 };
 
 class NullRecordPane : public RecordPane {

@@ -748,6 +748,10 @@ void KnowledgePanel::OnItemExpanded(QTreeWidgetItem* item, bool expanded) {
         item->setIcon(0, Icon(expanded ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
 }
 
+void KnowledgePanel::ShowFirstPage() {
+    pages_->setCurrentIndex(kFaqPage);
+}
+
 void KnowledgePanel::CheckBox_FaqClick(int searchType) {
     const Rules::SearchSetting setting = Rules::SettingOfType(searchType);
     checkFaq_->setChecked(setting.on);

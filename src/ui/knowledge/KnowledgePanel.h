@@ -66,6 +66,7 @@ public:
     void OnGroupInfoChangedImpl(GroupInfo* message) override;
     void ShowNoLibraryRight() override;
     void CheckBox_FaqClick(int searchType) override;
+    void ShowFirstPage() override;
     // The page control goes into `place` (the SMS page's panel under its phone list) while
     // that page is in front, and back into this pane for null; the trees' hover tips start
     // afresh in the new place.

@@ -985,10 +985,9 @@ void TVelquinLoginForm::OnLoginDoneImpl(std::intptr_t, std::unique_ptr<LoginDone
         verifyPanel_->show();
         UpdateHeight();
         Label_ShowCodeClick();
-        // The panel asks for the code; the receipt's own text, when it has one, says why.
-        // (The substitute text of a refusal, an unknown error, would mislead here.)
-        if (!result->message.empty())
-            Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
+        // The receipt's own text, as the server sent it (the substitute text of a refusal,
+        // an unknown error, would mislead here).
+        Platform::ShowMessageBox(result->message, kNoticeCaption, kInfo, true);
     } else if (result->success) {
         auto& server = ServerConfig::Instance();
         server.SetUpdateUrl(server.GetVelquinUrl() + ServerConfig::kUpdateFilePath);

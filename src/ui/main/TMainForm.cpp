@@ -863,6 +863,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     // Every show: the current visitor made current again, the grid filtered again.
     if (agent_) agent_->SetCurVisitor(agent_->GetCurVisitor());
     if (visitorList_) visitorList_->FilterQueueGrid();
+    knowledge_->ShowFirstPage();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -299,6 +299,7 @@ void TMainForm::BuildMenus() {
             }
             grid->insertAction(first, action);
         }
+        connect(grid, &QMenu::aboutToShow, this, [this] { chat_->PopupMenu_SendUpMessagePopup(); });
     }
 
     // "其它快捷键设置" in the chat pane's send-key menu opens the options at the hot keys.

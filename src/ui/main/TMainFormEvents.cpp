@@ -12,6 +12,7 @@
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/widgets/ChatView.h"
+#include "util/Loger.h"
 
 namespace Kestrum::Velquin {
 
@@ -68,6 +69,10 @@ void TMainForm::BindEvents() {
     b.Bind(e.PictureDelivered, [](const std::string& url) {
         ChatView::AddDeliveredPicture(QString::fromStdString(url));
     });
+    // The allowed links are the session's (the reply check reads them there); the window
+    // logs each list the server sends.
+    b.Bind(e.WhiteUrlList,
+           [](const std::string& list) { Log().Log(Loger::kStamp, "urlcontent:", list); });
     b.Bind(e.DelBalloonMsg, [this](const std::string& id, int kind) { DelBalloonMsg(id, kind); });
     b.Bind(e.ForceClose,
            [this](int reason, const std::string& text) { OnForceCloseImpl(reason, text); });

@@ -62,11 +62,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        // A key the focus widget leaves goes on to its parents as the same event: it is
-        // looked at once.
+        // The keys work in every window of the program, the dialogs included. A key the
+        // focus widget leaves goes on to its parents as the same event: it is looked at once.
         const bool seen = event == lastKeyEvent_ && key->timestamp() == lastKeyTime_ &&
                           key->key() == lastKey_ && key->modifiers() == lastModifiers_;
-        if (widget && widget->window() == this && !seen) {
+        if (widget && !seen) {
             lastKeyEvent_ = event;
             lastKeyTime_ = key->timestamp();
             lastKey_ = key->key();

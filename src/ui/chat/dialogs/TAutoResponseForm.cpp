@@ -12,6 +12,7 @@
 
 #include "config/AutoResponseConfigurator.h"
 #include "face/TRichFace.h"
+#include "platform/Dialogs.h"
 #include "ui/chat/dialogs/DialogParts.h"
 #include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
@@ -212,6 +213,8 @@ void TAutoResponseForm::PickFace(QToolButton* button, FaceTextEdit* edit) {
     auto face = faces_ ? faces_->GetFaceList().GetFaceByPrplName(kAutoResponseFaceSet) : nullptr;
     if (!face) {
         button->setChecked(false);
+        Platform::GetDialogs().Ask("当前协议没有支持的表情", "提示",
+                                   Platform::Box::kOk | Platform::Box::kIconInformation, nullptr);
         return;
     }
     auto* picker = new FacePicker(face, this);

@@ -249,7 +249,11 @@ bool MainStatusBar::ShowNetLevel(int level, bool edition6) {
 }
 
 void MainStatusBar::SetTrafficShown(bool shown) {
-    for (int i : {3, 4, 5}) SetPanelWidth(i, shown ? kTrafficWidth : 0);
+    // Each switch message starts the counters afresh: the next figures fill them again.
+    for (int i : {3, 4, 5}) {
+        SetPanelWidth(i, shown ? kTrafficWidth : 0);
+        SetPanel(i, QString());
+    }
 }
 
 bool MainStatusBar::TrafficShown() const {
