@@ -47,10 +47,15 @@ public:
     // A relogin succeeded: a fresh message ID is asked for on every channel and the
     // connection-changed event fires with 1.
     virtual void OnReLoginSuccess(const std::string& sessionId) = 0;
-    // The first poll that the channel serving `serverUrl` made after its relogin came back
-    // empty: the server has sent everything it held for the new session (its chat list,
-    // however many replies that took).
-    virtual void OnCaughtUpAfterRelogin(const std::string& serverUrl) = 0;
+    // What the server of the channel serving `serverUrl` has shown of its state since the
+    // channel's relogin. `final` false: a poll came back empty, so the server has sent all
+    // it holds now (its chat list, however many replies that took), though a restarted
+    // server that restores its state lazily may still send its chat list later; told at
+    // every empty reply until `final`. `final` true: the channel has polled for
+    // ReceivingLiveMessageAgent::kServerStateSettledMs since the relogin, empty replies or
+    // not, and whatever the server restores is there; told once, at the first poll
+    // answered after that time.
+    virtual void OnCaughtUpAfterRelogin(const std::string& serverUrl, bool final) = 0;
     // The relogin-countdown event with (delay in ms, attempt number), when one is installed.
     virtual void FireReLoginTimes(int delayMs, int attempt) const = 0;
     // The changes a login recorded in its result (own operator ID, server address in use,

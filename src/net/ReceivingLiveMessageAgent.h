@@ -38,6 +38,8 @@ public:
     static constexpr int kIdleBaseIntervalMs = 5000;
     // Failed polls in a row that make one bad report.
     static constexpr int kFailuresBeforeBad = 5;
+    // How long after a relogin the server's state counts as restored, whatever it sent.
+    static constexpr int64_t kServerStateSettledMs = 30000;
     // The largest poll reply taken (a larger one is a failed poll). Tens of thousands of
     // messages fit; a reply of the request layer's general limit could make gigabytes of
     // message objects.
@@ -54,6 +56,12 @@ public:
     static constexpr int64_t kUnknownLastMsgTime = 99999;
     // lastMsgTime before the first delivered message (and after a relogin).
     static constexpr int64_t kNoLastMsgTime = -1;
+    // How far a time stamp may lie after the latest one taken in this login, moved on by the
+    // time the channel's clock has run since: beyond, it is no message's time (a server
+    // asked after it would never answer again) and is not taken.
+    static constexpr int64_t kPlausibleAheadMs = int64_t{24} * 3600 * 1000;
+    // The latest time stamp taken at all: the last millisecond of the year 9999.
+    static constexpr int64_t kLatestPlausibleTime = 253402300799999;
 
     // Outcome of one poll.
     static constexpr int kReplyWithMessages = 0;
@@ -91,14 +99,21 @@ public:
     // sends again what the console has shown.
     int64_t GetLastMsgTime() const { return lastMsgTime_.load(); }
     // The time stamp of the next poll, as given; the controller sets -1 after a successful
-    // relogin (a new login starts over).
-    void SetLastMsgTime(int64_t tm) { lastMsgTime_.store(tm); }
+    // relogin (a new login starts over). A time stamp of 0 or later is also the latest one
+    // taken, which later ones are weighed against (IsPlausibleTime).
+    void SetLastMsgTime(int64_t tm);
+    // Whether a message's time stamp lies within kPlausibleAheadMs of the latest one taken
+    // in this login (moved on by the channel's clock since), and not after
+    // kLatestPlausibleTime; with none taken yet, only the second holds. Logs one line for
+    // a time stamp that does not.
+    bool IsPlausibleTime(int64_t tm);
     // After a successful relogin: five failed polls in a row report the connection bad
     // again, though no good poll has come since the last bad report (whose good report
     // still follows the first good poll). Without this, a session that fails again right
-    // after a relogin would never lead to the next relogin. The first empty reply to a poll
-    // made after this call is reported to the session object as the server having sent
-    // all it held (ChannelHost::OnCaughtUpAfterRelogin), once.
+    // after a relogin would never lead to the next relogin. From this call on, the session
+    // object hears what the server has shown of its state (ChannelHost::
+    // OnCaughtUpAfterRelogin): at each empty reply, until the first poll answered once
+    // kServerStateSettledMs have passed on the channel's clock, which tells it as final.
     void RearmBadReport() { rearmBadReport_.store(true); }
 
     // One poll: kPollFailed when the GET failed (reply then empty), kEmptyReply when it
@@ -106,11 +121,11 @@ public:
     int ReceiveLiveMessage(std::string& reply);
     // Sets the time stamp from the raw text of a reply that could not be parsed: the value
     // in quotes after the last " tm=", unless it is earlier than the time stamp the console
-    // has. When there is none or it is not a number (a reply
-    // cut inside its first time stamp, a proxy's page), the time stamp the console already
-    // had stays, so the next poll asks for the same messages and none is shown twice; only
-    // a console that has none yet takes 99999. True when a time stamp was found (the reply
-    // was a batch, though a broken one).
+    // has. When there is none, it is not a number (a reply cut inside its first time stamp,
+    // a proxy's page) or it is not plausible (IsPlausibleTime), the time stamp the console
+    // already had stays, so the next poll asks for the same messages and none is shown
+    // twice; only a console that has none yet takes 99999. True when a time stamp was
+    // taken (the reply was a batch, though a broken one).
     bool RecoverLastMsgTime(const std::string& reply);
     // A reply that did not load and held no whole message. When it is a batch (it has a
     // time stamp), lastMsgTime stays where the last delivered message left it, so the
@@ -139,10 +154,12 @@ private:
     void KeepLastMsgTime(int64_t had);
     // A time stamp read from a reply: taken when it is later than the one the console has.
     void AdvanceLastMsgTime(int64_t tm);
+    // A plausible time stamp was taken: the latest one moves on to it.
+    void NoteTakenTime(int64_t tm);
     void PostStatus(int32_t status);
-    // Tells the session object, on the GUI thread, that the server had nothing more to
-    // send after the relogin.
-    void PostCaughtUp();
+    // Tells the session object, on the GUI thread, what the server has shown of its state
+    // since the relogin (ChannelHost::OnCaughtUpAfterRelogin).
+    void PostCaughtUp(bool final);
     std::shared_ptr<Platform::MessageTarget> WaitForMainWindow();
 
     std::shared_ptr<ChannelState> channel_;
@@ -151,6 +168,10 @@ private:
     mutable std::mutex rateLock_;
     float rate_ = 1.0f;
     std::atomic<int64_t> lastMsgTime_{kNoLastMsgTime};
+    // The latest time stamp taken in this login (kNoLastMsgTime: none), and the channel
+    // clock's time when it was taken. Poll thread, and SetLastMsgTime while paused.
+    std::atomic<int64_t> latestTaken_{kNoLastMsgTime};
+    std::atomic<int64_t> latestTakenAt_{0};
     // lastMsgTime when the running walk began (its pass 1 advances the time stamp element
     // by element, before anything but skill lists is delivered). Poll thread only.
     std::optional<int64_t> walkFrom_;

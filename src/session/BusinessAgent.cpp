@@ -599,6 +599,7 @@ void BusinessAgent::OnConnectionLost() {
             it->second = {visitor->CurChat, visitor->CurVisit, visitor->GetState()};
         it->second.relogged = false;
         it->second.alive = false;
+        it->second.listed = false;
     }
     // Looked up again each time: a listener may have erased visitors meanwhile.
     for (const std::string& id : visitorIds) SetVisitorState(FindVisitor(id), 16);

@@ -294,10 +294,14 @@ public:
     // A relogin succeeded: the GetRandomID failure count returns to 0, a fresh message ID
     // is asked for on every channel, then ConnectionChanged (1).
     void OnReLoginSuccess(const std::string& sessionId) override;
-    // The server at `serverUrl` has sent all it held after the relogin: each chat of its
-    // visitors that the connection's loss left open ends as the visitor's leave ends it,
-    // unless the server has reported it again or brought a line of its visitor since.
-    void OnCaughtUpAfterRelogin(const std::string& serverUrl) override;
+    // The server at `serverUrl` has shown its state after the relogin: by an empty reply
+    // after its chat list reported again a chat the loss left open, or, `final`, by the
+    // time passed since the relogin (a server that restores its state lazily answers
+    // empty before its list comes). Then each chat of its visitors that the connection's
+    // loss left open ends as the visitor's leave ends it, unless the server has reported
+    // it again or brought a line of its visitor since. An empty reply before any such
+    // list settles nothing.
+    void OnCaughtUpAfterRelogin(const std::string& serverUrl, bool final) override;
     // The own operator's chat count; read by the receiving threads.
     int32_t GetOwnChatCount() const override;
     // The relogin-countdown event with (delay in ms, attempt number).
@@ -736,7 +740,7 @@ private:
     // The own status when the connection was lost, until a relogin sets the new one.
     std::optional<int32_t> statusBeforeLoss_;
     // An open chat when the connection was lost, kept by visitor ID until the visitor's
-    // server, after a relogin, has sent all it held: the chat goes on when the server
+    // server, after a relogin, has shown its state: the chat goes on when the server
     // reported it or the visitor wrote in it by then, and ends otherwise.
     struct ChatAtLoss {
         ChattingActivity* chat = nullptr;
@@ -744,7 +748,11 @@ private:
         int32_t state = -1;                 // the visitor's state before the loss
         bool relogged = false;              // a relogin has succeeded since
         bool alive = false;                 // reported or written in since the relogin
+        bool listed = false;                // reported in a chat list since the relogin
     };
+    // Whether a chat list of `serverUrl` since the relogin reported again a chat that the
+    // connection's loss left open.
+    bool ListedAgainSinceRelogin(const std::string& serverUrl) const;
     std::map<std::string, ChatAtLoss> chatsAtLoss_;
     int pausesLifted_ = 0;   // ActivateAgents calls less DeactivateAgents calls
     float pollRate_ = 1.0f;  // the rate last set for every channel

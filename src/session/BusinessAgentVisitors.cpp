@@ -99,8 +99,20 @@ bool BusinessAgent::ResumesChatAfterRelogin(const Visitor& visitor, const Chater
            visitor.ServerUrl == m.GetServerUrl();
 }
 
-void BusinessAgent::OnCaughtUpAfterRelogin(const std::string& serverUrl) {
+bool BusinessAgent::ListedAgainSinceRelogin(const std::string& serverUrl) const {
+    for (const auto& [id, atLoss] : chatsAtLoss_) {
+        if (!atLoss.relogged || !atLoss.listed) continue;
+        const Visitor* visitor = FindVisitor(id);
+        if (visitor && visitor->ServerUrl == serverUrl) return true;
+    }
+    return false;
+}
+
+void BusinessAgent::OnCaughtUpAfterRelogin(const std::string& serverUrl, bool final) {
     if (chatsAtLoss_.empty()) return;
+    // An empty reply before any chat list may come from a server that restores its state
+    // lazily and sends its list later: a chat ended now would start again with the list.
+    if (!final && !ListedAgainSinceRelogin(serverUrl)) return;
     ModelOperation operation(*this);
     // This server's state is complete: it settles the chats of its visitors; those of other
     // servers wait for their own server, and those from before the relogin for the next one.
@@ -174,7 +186,9 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     // visitor is next shown, so a card read while the visitor waited does not stay hidden.
     visitor->CardRequested = false;
     if (resumed) {
-        chatsAtLoss_[visitor->ID].alive = true;
+        ChatAtLoss& atLoss = chatsAtLoss_[visitor->ID];
+        atLoss.alive = true;
+        atLoss.listed = true;
         // The chat goes on naming its visitor as the list does now, as every other view does.
         FollowShownName(*visitor);
     }

@@ -363,8 +363,9 @@ TEST_F(ReceivingTest, AReplyWithoutATimeStampAsksAgainFromTheTimeAlreadyHad) {
 }
 
 // An element that cannot be read (a time stamp or code that is no number, none at all, a
-// node that is no message) is skipped alone: every other message of the batch is shown,
-// and the next poll asks after the last time stamp that could be read.
+// time stamp no message can carry, a node that is no message, a message broken inside) is
+// skipped alone: every other message of the batch is shown, and the next poll asks after
+// the last time stamp that could be read.
 TEST_F(ReceivingTest, AnUnreadableElementIsSkippedAndTheRestOfItsBatchDelivered) {
     struct Row {
         const char* name;
@@ -404,6 +405,37 @@ TEST_F(ReceivingTest, AnUnreadableElementIsSkippedAndTheRestOfItsBatchDelivered)
          R"(<r><m tp="813" tm="1" fid="a"/><m tp="852" tm="2"><s sta="?"/></m></r>)",
          "2",
          {"a"},
+         {813}},
+        {"a message broken inside among whole ones",
+         R"(<msgs><m tp="813" tm="41" fid="a"/><m tp="813" tm="42" fid="b"/>)"
+         R"(<m tp="813" tm="43" fid="c">an <b>unclosed tag</m><m tp="813" tm="44" fid="d"/>)"
+         R"(<m tp="813" tm="45" fid="e"/><m tp="813" tm="46" fid="f"/>)"
+         R"(<m tp="813" tm="47" fid="g"/><m tp="813" tm="48" fid="h">last</m></msgs>)",
+         "48",
+         {"a", "b", "d", "e", "f", "g", "h"},
+         {813, 813, 813, 813, 813, 813, 813}},
+        {"a message broken inside, then whole ones, then one the reply ends inside of",
+         R"(<msgs><m tp="813" tm="41" fid="a"><i></m><m tp="813" tm="42" fid="b"/>)"
+         R"(<m tp="813" tm="43" fid="c">x <b>y</b)",
+         "42",
+         {"b"},
+         {813}},
+        {"the largest time stamp there is",
+         R"(<r><m tp="813" tm="10" fid="a"/><m tp="813" tm="9223372036854775807" fid="b"/>)"
+         R"(<m tp="813" tm="12" fid="c"/></r>)",
+         "12",
+         {"a", "c"},
+         {813, 813}},
+        {"a time stamp more than a day after the one before",
+         R"(<r><m tp="813" tm="1700000000000" fid="a"/><m tp="813" tm="1700090000000" fid="b"/>)"
+         R"(<m tp="813" tm="1700086000000" fid="c"/></r>)",
+         "1700086000000",
+         {"a", "c"},
+         {813, 813}},
+        {"a first time stamp after the year 9999",
+         R"(<r><m tp="813" tm="253402300800000" fid="a"/><m tp="813" tm="5" fid="b"/></r>)",
+         "5",
+         {"b"},
          {813}},
         {"a visitor detail that fails, in a group with a good one",
          R"(<r><m tp="802" tm="1" stm="1" vid="v"/><m tp="802" tm="2" vid="w"/>)"
@@ -562,32 +594,41 @@ TEST(RecoverLastMsgTime, TakesTheValueAfterTheLastTmAttribute) {
     auto env = std::make_shared<ChannelEnvironment>();
     env->mainWindow = std::make_shared<MainWindowLink>();
     ReceivingLiveMessageAgent agent(std::make_shared<ChannelState>(), env);
+    // The time stamp after the text, for a console that has none yet (-1) and for one at 1;
+    // found: a time stamp was taken. Without one, a console that has none takes 99999 and
+    // one that has one keeps it, as it keeps it against an earlier one.
+    struct After {
+        int64_t time;
+        bool found;
+    };
     struct Row {
         std::string text;
-        int64_t time;
+        After none, one;
     };
     const Row rows[] = {
-        {R"(<a tm="100"/><b tm="200"/>)", 200},
-        {R"(<a tm="100"/><b ptm="300"/>)", 100},  // ptm has no blank before tm
-        {"no time stamp here", 99999},
-        {R"(<a tm="12a"/>)", 99999},
-        {R"(<a tm="-7"/>)", -7},
-        {R"(<a tm="0"/>)", 0},
-        {R"(<a tm=")", 99999},   // no byte after the quote: not a match
-        {R"(<a tm="5)", 99999},  // no closing quote: nothing is kept
-        {"", 99999},
+        {R"(<a tm="100"/><b tm="200"/>)", {200, true}, {200, true}},
+        {R"(<a tm="100"/><b ptm="300"/>)", {100, true}, {100, true}},  // no blank before tm
+        {"no time stamp here", {99999, false}, {1, false}},
+        {R"(<a tm="12a"/>)", {99999, false}, {1, false}},
+        {R"(<a tm="-7"/>)", {-1, true}, {1, true}},
+        {R"(<a tm="0"/>)", {0, true}, {1, true}},
+        {R"(<a tm=")", {99999, false}, {1, false}},   // no byte after the quote: not a match
+        {R"(<a tm="5)", {99999, false}, {1, false}},  // no closing quote: nothing is kept
+        {"", {99999, false}, {1, false}},
+        // A day after the latest time stamp is the most a plausible one lies ahead; with
+        // none yet, the end of the year 9999.
+        {R"(<a tm="90000000"/>)", {90000000, true}, {1, false}},
+        {R"(<a tm="9223372036854775807"/>)", {99999, false}, {1, false}},
+        {R"(<a tm="253402300799999"/>)", {253402300799999, true}, {1, false}},
     };
     for (const auto& row : rows) {
-        // A console that has no time stamp yet takes 99999 from a reply without one; one
-        // that has a time stamp keeps it, and keeps it too against an earlier one.
-        for (const int64_t before : {ReceivingLiveMessageAgent::kNoLastMsgTime, int64_t{1}}) {
+        for (const auto& [before, after] :
+             {std::pair{ReceivingLiveMessageAgent::kNoLastMsgTime, row.none},
+              std::pair{int64_t{1}, row.one}}) {
             agent.SetLastMsgTime(before);
             const bool found = agent.RecoverLastMsgTime(row.text);
-            const int64_t expected = row.time != 99999 ? std::max(row.time, before)
-                                     : before == 1     ? 1
-                                                       : 99999;
-            EXPECT_EQ(agent.GetLastMsgTime(), expected) << row.text << " after " << before;
-            EXPECT_EQ(found, row.time != 99999) << row.text;
+            EXPECT_EQ(agent.GetLastMsgTime(), after.time) << row.text << " after " << before;
+            EXPECT_EQ(found, after.found) << row.text << " after " << before;
         }
     }
 }

@@ -278,16 +278,21 @@ TEST_F(ReloginTest, ASessionLostAgainRightAfterAReloginIsReloggedAgain) {
     EXPECT_EQ(channel->GetReloginCount(), 0);
 }
 
-// The session object hears that the server has sent all it held for the new session when
-// the first poll after the relogin comes back empty, after what the server sent, with the
-// channel's server; once per relogin. The empty replies before the loss, and those after
-// that first one, say nothing.
-TEST_F(ReloginTest, TheFirstEmptyReplyAfterEachReloginTellsTheSessionTheServerHasSentAll) {
+// From each relogin on, the session object hears at every empty reply, after what the
+// server sent, that the server has sent all it holds now; the first poll answered once the
+// settling time has passed on the channel's clock tells it as final, and nothing follows
+// until the next relogin. The empty replies before the loss tell nothing.
+TEST_F(ReloginTest, AfterEachReloginTheSessionHearsOfEachEmptyReplyUntilTheSettlingTime) {
     ChannelRig rig;
     auto channel = rig.MakeController(sim_.BaseUrl());
+    using Told = std::vector<std::pair<std::string, bool>>;
     auto caughtUp = [&] {
         std::lock_guard lock(rig.host.mutex);
         return rig.host.caughtUp;
+    };
+    auto finals = [&] {
+        const Told told = caughtUp();
+        return std::count_if(told.begin(), told.end(), [](const auto& t) { return t.second; });
     };
     LoseTheSession(rig, *channel);
     sim_.QueueMessage(R"(<m tp="813" tm="5000" fid="v1">back</m>)");
@@ -295,18 +300,26 @@ TEST_F(ReloginTest, TheFirstEmptyReplyAfterEachReloginTellsTheSessionTheServerHa
     const auto downs = rig.window.Downs();
     ASSERT_EQ(downs.size(), 1u) << "the server's message came first";
     EXPECT_EQ(downs[0].tm, 5000);
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return finals() == 1; }));
     const size_t polls = sim_.CountCmd(303);
     ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= polls + 3; }));
     rig.window.PumpFor(100);
-    EXPECT_EQ(caughtUp(), std::vector<std::string>{channel->GetBaseUrl()});
+    const Told first = caughtUp();
+    ASSERT_GE(first.size(), 2u) << "several empty replies before the settling time";
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], std::make_pair(channel->GetBaseUrl(), i + 1 == first.size())) << i;
 
     sim_.ExpireSessions();
     ASSERT_TRUE(rig.window.PumpUntil([&] { return Successes(rig.host).size() == 2; }));
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return caughtUp().size() == 2; }));
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return finals() == 2; }));
     const size_t later = sim_.CountCmd(303);
     ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= later + 3; }));
     rig.window.PumpFor(100);
-    EXPECT_EQ(caughtUp().size(), 2u);
+    const Told both = caughtUp();
+    EXPECT_EQ(finals(), 2);
+    ASSERT_GT(both.size(), first.size() + 1);
+    EXPECT_FALSE(both[first.size()].second) << "the next relogin starts over";
+    EXPECT_TRUE(both.back().second);
 }
 
 // Stop ends relogging: a relogin waiting out its delay never reaches the server.

@@ -226,9 +226,9 @@ void FakeHost::OnReLoginSuccess(const std::string& sessionId) {
     reloginSuccess.push_back(sessionId);
 }
 
-void FakeHost::OnCaughtUpAfterRelogin(const std::string& serverUrl) {
+void FakeHost::OnCaughtUpAfterRelogin(const std::string& serverUrl, bool final) {
     std::lock_guard lock(mutex);
-    caughtUp.push_back(serverUrl);
+    caughtUp.emplace_back(serverUrl, final);
 }
 
 void FakeHost::FireReLoginTimes(int delayMs, int attempt) const {

@@ -123,7 +123,7 @@ public:
     ReloginIdentity GetReloginIdentity() const override;
     void OnConnectionLost() override;
     void OnReLoginSuccess(const std::string& sessionId) override;
-    void OnCaughtUpAfterRelogin(const std::string& serverUrl) override;
+    void OnCaughtUpAfterRelogin(const std::string& serverUrl, bool final) override;
     void FireReLoginTimes(int delayMs, int attempt) const override;
     void ApplyLoginChanges(Velquin::LoginDoneEventArgs& result) override;
     void SetOwnOperatorAfterRelogin(const std::string& oid, int32_t status) override;
@@ -144,8 +144,8 @@ public:
     ReloginIdentity identity{"c1", "op", "pw", 1};
     std::string mainSessionId;
     int connectionLost = 0;
-    std::vector<std::string> reloginSuccess;  // session IDs
-    std::vector<std::string> caughtUp;        // server URLs
+    std::vector<std::string> reloginSuccess;             // session IDs
+    std::vector<std::pair<std::string, bool>> caughtUp;  // (server URL, final)
     mutable std::vector<std::pair<int, int>> countdowns;
     std::vector<std::pair<std::string, int32_t>> ownOperator;  // (oid, status)
 

@@ -410,24 +410,24 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
 }
 
 // The server stops during four chats with the console's operator and starts again; what
-// it holds for the console then comes over several poll replies, or holds no chat list at
-// all while the visitors write and a new chat starts. Every chat the restarted server
-// reported again or whose visitor wrote goes on in the same chat, without an end line, a
-// second start line or a second welcome, its visitor online again; only the chat of the
-// visitor it forgot ends, once the server has nothing more to send.
+// it holds for the console then comes in one poll reply or over several, or only after it
+// has answered the first polls empty (a server that restores its state lazily), among
+// other messages, or not at all while the visitors write and a new chat starts, or in
+// replies that never stop coming. Every chat the restarted server reported again or whose
+// visitor wrote goes on in the same chat, without an end line, a second start line or a
+// second welcome, its visitor online again; only the chats of the visitors it forgot end,
+// once it has shown its state. A new chat gets its one welcome.
 TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsStateArrives) {
     const int port = sim.Port();
     AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
-    const std::vector<std::string> ids = {"s1", "s2", "g1", "g2"};
-    std::string script;
-    for (const std::string& v : ids)
-        script +=
-            "def " + v + " vid=" + v + " vna=\"客户" + v + "\" vtp=3 ckid=ck-" + v + " tms=1\n";
-    for (const std::string& v : ids)
-        script += "at 100 send 802 @" + v + " oid=$me stm=1700000000000 mid=rec-" + v + "\n";
-    for (const std::string& v : ids) script += "at 300 send 813 fid=" + v + " text=\"你好\"\n";
-    auto listed = [](const std::string& v, int64_t tm) {
-        return Sim::SimChatServer::Element(802, tm,
+    // Time stamps near the server's clock, later than what the console had: the console
+    // takes none far ahead of the ones before.
+    const int64_t base = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    int64_t tm = base;
+    auto listed = [&](const std::string& v) {
+        return Sim::SimChatServer::Element(802, ++tm,
                                            {{"vid", v},
                                             {"vtp", "3"},
                                             {"vna", "客户" + v},
@@ -435,58 +435,121 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
                                             {"stm", "1700000000000"},
                                             {"mid", "rec-" + v}});
     };
-    auto writes = [](const std::string& v, int64_t tm) {
-        return Sim::SimChatServer::Element(813, tm, {{"fid", v}}, "又来了");
+    auto writes = [&](const std::string& v) {
+        return Sim::SimChatServer::Element(813, ++tm, {{"fid", v}}, "又来了");
     };
     struct Row {
         const char* name;
-        size_t cap;                         // messages per poll reply; 0: all
-        std::vector<std::string> messages;  // what the restarted server holds at the relogin
-        std::vector<std::string> goOn;
-        std::string gone;
+        size_t cap;  // messages per poll reply; 0: all
+        // What the restarted server holds at the relogin, and what it gets after it has
+        // answered polls of the new session empty (by the ids s1, s2, g1, g2, new).
+        std::vector<std::pair<char, std::string>> messages, late;
+        std::string traffic;  // a script the restarted server plays
+        std::vector<std::string> goOn, gone;
+        bool newChat = false;
     };
-    const Row rows[] = {
+    const std::vector<Row> rows = {
+        {"the whole list in one reply",
+         0,
+         {{'l', "s1"}, {'l', "s2"}, {'l', "g2"}},
+         {},
+         "",
+         {"s1", "s2", "g2"},
+         {"g1"}},
         {"a list over two replies of a server that caps them at two",
          2,
-         {listed("s1", 1800000000001), listed("s2", 1800000000002), listed("g2", 1800000000003)},
+         {{'l', "s1"}, {'l', "s2"}, {'l', "g2"}},
+         {},
+         "",
          {"s1", "s2", "g2"},
-         "g1"},
+         {"g1"}},
+        {"a late list: the first polls answered empty, the list seconds later",
+         0,
+         {},
+         {{'l', "s1"}, {'l', "s2"}, {'l', "g2"}},
+         "",
+         {"s1", "s2", "g2"},
+         {"g1"}},
+        {"a late list among other messages",
+         0,
+         {{'w', "s1"}},
+         {{'w', "g2"}, {'l', "s2"}, {'l', "new"}},
+         "",
+         {"s1", "s2", "g2"},
+         {"g1"},
+         true},
         {"no list: the visitors write, then a new chat starts",
          0,
-         {writes("s1", 1800000000004), writes("s2", 1800000000005), listed("new", 1800000000006)},
+         {{'w', "s1"}, {'w', "s2"}, {'l', "new"}},
+         {},
+         "",
          {"s1", "s2"},
-         "g2"},
+         {"g1", "g2"},
+         true},
+        {"constant traffic: the visitors write on and on",
+         0,
+         {},
+         {},
+         "every 1s from 0 times 600 send 813 fid=$s1 text=\"一直在\"\n"
+         "every 1s from 500 times 600 send 813 fid=$s2 text=\"也在\"\n",
+         {"s1", "s2"},
+         {"g1", "g2"}},
     };
 
-    Sim::ScenarioOptions options;
-    options.timeScale = 10;
-    std::string error;
-    ASSERT_TRUE(sim.PlayScenario(script, options, &error)) << error;
-    agent->ActivateAgents();
-    std::map<std::string, Visitor*> visitors;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const std::string& v : ids) {
-            visitors[v] = agent->FindVisitor(v);
-            if (!visitors[v] || VisitorLines(visitors[v]->CurChat) != 1) return false;
-        }
-        return true;
-    }));
-    std::map<std::string, ChattingActivity*> chats;
-    for (const std::string& v : ids) chats[v] = visitors[v]->CurChat;
     std::vector<std::string> welcomes;
     binding.Bind(agent->Events().VisitorChattingWithMe,
                  [&](Visitor* v) { welcomes.push_back(v->ID); });
-
+    Sim::ScenarioOptions options;
+    options.timeScale = 10;
+    std::string error;
     std::unique_ptr<Sim::SimChatServer> restarted;
     Sim::SimChatServer* server = &sim;
-    for (const Row& row : rows) {
+    bool active = false;
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const Row& row = rows[n];
         SCOPED_TRACE(row.name);
+        auto id = [n](const std::string& v) { return "r" + std::to_string(n) + v; };
+        // A server (the first one, or one that takes the console's session as it comes)
+        // at which the console's operator chats with four visitors of this row.
+        if (n > 0) {
+            server->StopScenario();
+            server->Stop();
+            auto next = std::make_unique<Sim::SimChatServer>();
+            next->SetPollHoldMs(300);
+            ASSERT_TRUE(next->Start(port)) << "port " << port;
+            restarted = std::move(next);
+            server = restarted.get();
+        }
+        std::string script;
+        for (const char* v : {"s1", "s2", "g1", "g2"})
+            script += "def " + id(v) + " vid=" + id(v) + " vna=\"客户" + id(v) +
+                      "\" vtp=3 ckid=ck-" + id(v) + " tms=1\n";
+        for (const char* v : {"s1", "s2", "g1", "g2"})
+            script +=
+                "at 100 send 802 @" + id(v) + " oid=$me stm=1700000000000 mid=rec-" + id(v) + "\n";
+        for (const char* v : {"s1", "s2", "g1", "g2"})
+            script += "at 300 send 813 fid=" + id(v) + " text=\"你好\"\n";
+        ASSERT_TRUE(server->PlayScenario(script, options, &error)) << error;
+        if (!active) agent->ActivateAgents();
+        active = true;
+        std::map<std::string, Visitor*> visitors;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const char* v : {"s1", "s2", "g1", "g2"}) {
+                visitors[v] = agent->FindVisitor(id(v));
+                if (!visitors[v] || VisitorLines(visitors[v]->CurChat) != 1) return false;
+            }
+            return true;
+        }));
+        std::map<std::string, ChattingActivity*> chats;
+        for (const auto& [v, visitor] : visitors) chats[v] = visitor->CurChat;
+
+        // The server stops and starts again without the console's session.
         ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
         server->StopScenario();
         server->Stop();
         ASSERT_TRUE(PumpUntil([&] {
-            for (const std::string& v : ids)
-                if (visitors[v]->GetState() != 16) return false;
+            for (const auto& [v, visitor] : visitors)
+                if (visitor->GetState() != 16) return false;
             return true;
         }));
         auto next = std::make_unique<Sim::SimChatServer>();
@@ -494,13 +557,42 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         next->SetSessionCheck(true);
         next->SetMaxMessagesPerReply(row.cap);
         ASSERT_TRUE(next->Start(port)) << "port " << port;
+        auto elements = [&](const std::vector<std::pair<char, std::string>>& items) {
+            std::vector<std::string> out;
+            for (const auto& [kind, v] : items)
+                out.push_back(kind == 'l' ? listed(id(v)) : writes(id(v)));
+            return out;
+        };
         // What the server holds for the console once it is back, there before the relogin.
-        next->QueueMessages(row.messages);
+        next->QueueMessages(elements(row.messages));
+        if (!row.traffic.empty()) {
+            std::string traffic = row.traffic;
+            for (const char* v : {"s1", "s2"})
+                for (size_t at; (at = traffic.find(std::string("$") + v)) != std::string::npos;)
+                    traffic.replace(at, 3, id(v));
+            ASSERT_TRUE(next->PlayScenario(traffic, options, &error)) << error;
+        }
         restarted = std::move(next);
         server = restarted.get();
         welcomes.clear();
-        ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
-        ASSERT_TRUE(PumpPastAnEmptyReply(*server));
+        if (!row.late.empty()) {
+            ASSERT_TRUE(PumpUntil([&] { return server->CountCmd(301) >= 1; }));
+            ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
+            ASSERT_TRUE(PumpPastAnEmptyReply(*server));
+            ASSERT_TRUE(PumpPastAnEmptyReply(*server));
+            server->QueueMessages(elements(row.late));
+        }
+        if (row.traffic.empty()) {
+            ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const std::string& v : row.gone)
+                if (visitors[v]->CurChat) return false;
+            return true;
+        })) << "the forgotten chats end once the server has shown its state";
+        if (row.traffic.empty()) {
+            ASSERT_TRUE(PumpPastAnEmptyReply(*server));
+        }
 
         for (const std::string& v : row.goOn) {
             SCOPED_TRACE(v);
@@ -509,16 +601,22 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
             EXPECT_EQ(LinesHolding(visitors[v], "的对话开始于"), 1u);
             EXPECT_EQ(visitors[v]->GetState(), 2) << "online again";
         }
-        const Visitor* gone = visitors[row.gone];
-        EXPECT_EQ(gone->CurChat, nullptr);
-        EXPECT_EQ(LinesHolding(gone, "的对话结束于"), 1u);
-        EXPECT_EQ(gone->GetState(), 16);
-        for (const std::string& v : welcomes) EXPECT_EQ(v, "new") << "no second welcome";
+        for (const std::string& v : row.gone) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(LinesHolding(visitors[v], "的对话结束于"), 1u);
+            EXPECT_EQ(LinesHolding(visitors[v], "的对话开始于"), 1u);
+            EXPECT_EQ(visitors[v]->GetState(), 16);
+        }
+        EXPECT_EQ(welcomes,
+                  row.newChat ? std::vector<std::string>{id("new")} : std::vector<std::string>{})
+            << "one welcome for a new chat, none for a chat that goes on";
+        if (row.newChat) {
+            const Visitor* fresh = agent->FindVisitor(id("new"));
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_EQ(LinesHolding(fresh, "的对话开始于"), 1u)
+                << "a new chat after the relogin starts as ever";
+        }
     }
-    const Visitor* fresh = agent->FindVisitor("new");
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(LinesHolding(fresh, "的对话开始于"), 1u)
-        << "a new chat after the relogin starts as ever";
 }
 
 // The script the console's memory is measured over (tests/sim/console_memory.scenario),

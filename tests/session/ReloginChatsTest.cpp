@@ -81,7 +81,12 @@ protected:
     // A poll of the server came back empty after the relogin, at 06:15 on the console.
     void CaughtUp(const std::string& server = kServer) {
         clock->now = 1700000120000;
-        agent->OnCaughtUpAfterRelogin(server);
+        agent->OnCaughtUpAfterRelogin(server, false);
+    }
+    // The channel of the server has polled for the settling time since the relogin.
+    void Settled(const std::string& server = kServer) {
+        clock->now = 1700000120000;
+        agent->OnCaughtUpAfterRelogin(server, true);
     }
 
     Operator* me = nullptr;
@@ -168,17 +173,18 @@ TEST_F(ReloginChats, AChatReportedAgainUnderANewNameStartsUnderThatName) {
     }
 }
 
-// Only its own server, and only once it has sent all it held since the relogin, settles a
+// Only its own server, and only once it has shown its state since the relogin, settles a
 // chat. A leave that the server reports after the relogin ends the chat itself, once; a
 // visitor that the server shows browsing again since the relogin keeps browsing after its
 // chat ends.
-TEST_F(ReloginChats, OnlyItsServerHavingSentAllSinceTheReloginSettlesAChat) {
+TEST_F(ReloginChats, OnlyItsServerHavingShownItsStateSinceTheReloginSettlesAChat) {
     agent->OnConnectionLost();
-    CaughtUp();  // a poll of the old session, still under way
-    EXPECT_NE(ann->CurChat, nullptr) << "an empty reply from before the relogin settles nothing";
+    Settled();  // a poll of the old session, still under way
+    EXPECT_NE(ann->CurChat, nullptr) << "a reply from before the relogin settles nothing";
 
     agent->OnReLoginSuccess("S2");
-    CaughtUp("http://b.example/velquin");
+    ListReportingBob();
+    Settled("http://b.example/velquin");
     EXPECT_NE(ann->CurChat, nullptr) << "another server settles nothing here";
 
     Feed(R"(<r><m tp="806" tm="1700000060000" id="v2" ptp="0"/></r>)");
@@ -194,12 +200,15 @@ TEST_F(ReloginChats, OnlyItsServerHavingSentAllSinceTheReloginSettlesAChat) {
     EXPECT_EQ(cy->GetState(), 0) << "still on the site";
 }
 
-// What the server sends after the relogin, batch by batch as the channel delivers it: a chat
-// list that one reply cannot hold, or no list at all while visitors write and new chats
-// start. No message ends a chat left open by the loss; once the server has nothing more to
-// send, every chat it reported or whose visitor wrote goes on in the same chat, without an
-// end line, a second start line or a second welcome, with its visitor online again, and
-// only the others end.
+// What the server sends after the relogin, batch by batch as the channel delivers it, and
+// when its channel tells that the server has shown its state: a chat list in one reply or
+// over several, a list that comes only after an empty reply (a restarted server restoring
+// its state lazily), no list at all while visitors write and new chats start, or replies
+// that never come back empty. Nothing ends a chat left open by the loss before the server
+// has shown its state: an empty reply after a list that reported such a chat again, or the
+// settling time; then every chat it reported or whose visitor wrote goes on in the same
+// chat, without an end line, a second start line or a second welcome, with its visitor
+// online again, and only the others end. A new chat gets its one welcome.
 TEST_F(ReloginChats, EveryChatTheServerStillCarriesGoesOnHoweverItsStateArrives) {
     const std::string annInList =
         R"(<m tp="802" tm="1700000100000" vid="v1" vtp="2" vna="Ann" oid="me" stm="1700000000000" mid="r1"/>)";
@@ -211,18 +220,47 @@ TEST_F(ReloginChats, EveryChatTheServerStillCarriesGoesOnHoweverItsStateArrives)
     const std::string bobWrites = R"(<m tp="813" tm="1700000110001" fid="v2">here</m>)";
     const std::string newChat =
         R"(<m tp="802" tm="1700000110002" vid="v4" vtp="2" vna="Dee" oid="me" stm="1700000110002" mid="r4"/>)";
+    // The steps after the relogin: a poll reply with these messages, an empty reply, or the
+    // settling time passed. Only the last step may settle the chats.
+    const std::string empty = "(empty)";
+    const std::string settled = "(settled)";
     struct Row {
         const char* name;
-        std::vector<std::string> replies;  // each one poll reply
-        std::set<std::string> goOn;        // the others end
+        std::vector<std::string> steps;
+        std::set<std::string> goOn;  // the others end
+        std::vector<std::string> welcomes;
     };
     const Row rows[] = {
-        {"the whole list over two replies", {annInList + cyInList, bobInList}, {"v1", "v2", "v3"}},
-        {"a list over two replies without Cy", {annInList, bobInList}, {"v1", "v2"}},
+        {"the whole list in one reply",
+         {annInList + bobInList + cyInList, empty},
+         {"v1", "v2", "v3"},
+         {}},
+        {"the whole list over two replies",
+         {annInList + cyInList, bobInList, empty},
+         {"v1", "v2", "v3"},
+         {}},
+        {"a list over two replies without Cy", {annInList, bobInList, empty}, {"v1", "v2"}, {}},
+        {"a late list: the first reply empty, the list seconds later",
+         {empty, empty, annInList + bobInList + cyInList, empty},
+         {"v1", "v2", "v3"},
+         {}},
+        {"a late list among other messages",
+         {empty, annWrites, empty, newChat + bobInList, empty},
+         {"v1", "v2"},
+         {"VisitorChattingWithMe(v4)"}},
         {"no list: Ann and Bob write, then a new chat starts",
-         {annWrites + bobWrites, newChat},
-         {"v1", "v2"}},
-        {"no list: a new chat starts, then Ann writes", {newChat, annWrites}, {"v1"}},
+         {annWrites + bobWrites, empty, newChat, empty, settled},
+         {"v1", "v2"},
+         {"VisitorChattingWithMe(v4)"}},
+        {"no list: a new chat starts, then Ann writes",
+         {newChat, annWrites, empty, settled},
+         {"v1"},
+         {"VisitorChattingWithMe(v4)"}},
+        {"constant traffic: no reply comes back empty",
+         {bobWrites, newChat, annWrites, settled},
+         {"v1", "v2"},
+         {"VisitorChattingWithMe(v4)"}},
+        {"nothing at all", {empty, empty, settled}, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -233,12 +271,19 @@ TEST_F(ReloginChats, EveryChatTheServerStillCarriesGoesOnHoweverItsStateArrives)
         for (const auto& [id, visitor] : visitors) chats[id] = visitor->CurChat;
         LoseAndRelogin();
         EventRecorder welcomes(agent->Events(), {"VisitorChattingWithMe"});
-        for (const std::string& reply : row.replies) {
-            Feed("<r>" + reply + "</r>");
+        for (size_t i = 0; i < row.steps.size(); ++i) {
+            const std::string& step = row.steps[i];
+            if (step == empty)
+                CaughtUp();
+            else if (step == settled)
+                Settled();
+            else
+                Feed("<r>" + step + "</r>");
+            if (i + 1 == row.steps.size()) break;
             for (const auto& [id, visitor] : visitors)
-                EXPECT_EQ(visitor->CurChat, chats[id]) << id << " ended before the server was done";
+                EXPECT_EQ(visitor->CurChat, chats[id])
+                    << id << " ended before the server showed its state, at step " << i;
         }
-        CaughtUp();
 
         for (const auto& [id, visitor] : visitors) {
             SCOPED_TRACE(id);
@@ -257,8 +302,13 @@ TEST_F(ReloginChats, EveryChatTheServerStillCarriesGoesOnHoweverItsStateArrives)
                 EXPECT_EQ(visitor->GetState(), 16);
             }
         }
-        for (const std::string& call : welcomes.calls)
-            EXPECT_EQ(call, "VisitorChattingWithMe(v4)") << "no second welcome";
+        EXPECT_EQ(welcomes.calls, row.welcomes)
+            << "one welcome for a new chat, none for the others";
+        // Whatever the server sends later settles nothing twice.
+        CaughtUp();
+        Settled();
+        for (const auto& [id, visitor] : visitors)
+            EXPECT_EQ(visitor->CurChat, row.goOn.count(id) ? chats[id] : nullptr) << id;
     }
 }
 

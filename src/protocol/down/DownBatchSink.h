@@ -23,8 +23,15 @@ public:
     // Pass 1: the `tm` of each element whose `tm` is a number, in document order (what the
     // thread's lastMsgTime follows). A batch may give none.
     virtual void SetLastMsgTime(int64_t tm) = 0;
-    // The reply did not load even after the repair and held no whole message before the
-    // break (whole ones are delivered as a batch, and their `tm` go to SetLastMsgTime).
+    // Pass 1, before SetLastMsgTime: whether `tm` can be a message's time stamp. An element
+    // whose `tm` cannot is skipped, as one whose `tm` is no number, and gives no time
+    // stamp; the sink logs why.
+    virtual bool IsPlausibleTime(int64_t tm) {
+        (void)tm;
+        return true;
+    }
+    // The reply did not load even after the repair and held no message that is whole by
+    // itself (whole ones are delivered as a batch, and their `tm` go to SetLastMsgTime).
     virtual void RecoverLastMsgTime(const std::string& reply) = 0;
     // Returns once the main window exists; called before the first skill list of pass 1
     // and before pass 2, never for a batch without messages.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -202,6 +203,7 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
                 LogSkippedElement(index, "tm", tmText);
                 return;
             }
+            if (!sink.IsPlausibleTime(tm)) return;
             sink.SetLastMsgTime(tm);
             int32_t tp = 0;
             if (!AttributeReader::TryInt32(tpText, tp)) {
@@ -325,6 +327,183 @@ private:
     const FlatBatch& batch_;
 };
 
+// The top-level elements of a batch found in its text without loading it, for a reply that
+// does not load as one document: a message that is broken inside (an element left open, a
+// stray "<" or end tag) ends where its own end tag or its parent's closes it, so the
+// messages after it are found all the same. One linear pass; the names of at most
+// kMaxOpen open elements are kept, and deeper ones are closed by any end tag.
+class ElementSpans {
+public:
+    explicit ElementSpans(std::string_view text) : t_(text) {}
+
+    // The spans of the root's child elements that end before the text does, in document
+    // order; an element the text ends inside of (a reply cut short) is not among them.
+    std::vector<std::string_view> Find() {
+        std::vector<std::string_view> spans;
+        size_t p = OpenRoot();
+        if (p == std::string_view::npos) return spans;
+        std::vector<std::string_view> open;  // the elements open in the current one
+        size_t deeper = 0;                   // open elements beyond kMaxOpen
+        size_t start = 0;
+        const auto atTop = [&] { return open.empty() && deeper == 0; };
+        while ((p = t_.find('<', p)) != std::string_view::npos) {
+            const size_t q = SkipSpecial(p);
+            if (q == std::string_view::npos) break;
+            if (q != p) {
+                p = q;
+                continue;
+            }
+            std::string_view name;
+            if (At(p + 1) == '/') {
+                const size_t after = ReadEndTag(p, name);
+                if (after == std::string_view::npos || atTop()) break;  // the root's end
+                if (deeper > 0) {
+                    --deeper;
+                } else if (auto it = std::find(open.rbegin(), open.rend(), name);
+                           it != open.rend()) {
+                    // Closes this element and every one left open inside it.
+                    open.erase(std::prev(it.base()), open.end());
+                } else if (name == root_) {
+                    break;  // the root closes inside a broken element
+                }
+                // Any other end tag is stray: the element holding it is broken.
+                p = after;
+                if (atTop()) spans.push_back(t_.substr(start, p - start));
+                continue;
+            }
+            if (!IsNameStart(At(p + 1))) {
+                ++p;  // a "<" that begins no markup: the element holding it is broken
+                continue;
+            }
+            bool empty = false;
+            const size_t after = ReadStartTag(p, name, empty);
+            if (after == std::string_view::npos) break;
+            if (atTop()) start = p;
+            if (empty) {
+                if (atTop()) spans.push_back(t_.substr(start, after - start));
+            } else if (open.size() < kMaxOpen) {
+                open.push_back(name);
+            } else {
+                ++deeper;
+            }
+            p = after;
+        }
+        return spans;
+    }
+
+private:
+    static constexpr size_t kMaxOpen = 64;
+
+    char At(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
+    static bool IsNameStart(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' ||
+               u >= 0x80;
+    }
+    static bool IsNameChar(char c) {
+        return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+    size_t ReadName(size_t p, std::string_view& name) const {
+        const size_t from = p;
+        while (p < t_.size() && IsNameChar(t_[p])) ++p;
+        name = t_.substr(from, p - from);
+        return p;
+    }
+    // Past the end of `what` searched from `p`, or npos.
+    size_t PastNext(size_t p, std::string_view what) const {
+        const size_t at = t_.find(what, p);
+        return at == std::string_view::npos ? at : at + what.size();
+    }
+    // At a "<": past a comment, CDATA section, processing instruction or document type
+    // that starts there (npos when the text ends inside it), else `p`.
+    size_t SkipSpecial(size_t p) const {
+        const std::string_view rest = t_.substr(p);
+        if (rest.starts_with("<!--")) return PastNext(p + 4, "-->");
+        if (rest.starts_with("<![CDATA[")) return PastNext(p + 9, "]]>");
+        if (rest.starts_with("<?")) return PastNext(p + 2, "?>");
+        if (rest.starts_with("<!")) {
+            const size_t stop = t_.find_first_of("[>", p + 2);
+            if (stop == std::string_view::npos || t_[stop] == '>') return PastNext(p + 2, ">");
+            const size_t subset = t_.find(']', stop);
+            return subset == std::string_view::npos ? subset : PastNext(subset, ">");
+        }
+        return p;
+    }
+    // At "<" and a name: past the start tag (quoted values may hold ">"), or at a "<"
+    // that cuts it off; npos when the text ends inside it.
+    size_t ReadStartTag(size_t p, std::string_view& name, bool& empty) const {
+        p = ReadName(p + 1, name);
+        while (p < t_.size()) {
+            const char c = t_[p];
+            if (c == '"' || c == '\'') {
+                const size_t close = t_.find(c, p + 1);
+                if (close == std::string_view::npos) return close;
+                p = close + 1;
+            } else if (c == '>') {
+                empty = t_[p - 1] == '/';
+                return p + 1;
+            } else if (c == '<') {
+                return p;
+            } else {
+                ++p;
+            }
+        }
+        return std::string_view::npos;
+    }
+    // At "</": past the end tag, or at a "<" that cuts it off; npos when the text ends
+    // inside it.
+    size_t ReadEndTag(size_t p, std::string_view& name) const {
+        p = ReadName(p + 2, name);
+        const size_t stop = t_.find_first_of("<>", p);
+        if (stop == std::string_view::npos) return stop;
+        return t_[stop] == '>' ? stop + 1 : stop;
+    }
+    // Past the root's start tag; npos when there is none or it is empty ("<r/>").
+    size_t OpenRoot() {
+        size_t p = 0;
+        while ((p = t_.find('<', p)) != std::string_view::npos) {
+            const size_t q = SkipSpecial(p);
+            if (q == std::string_view::npos) return q;
+            if (q != p) {
+                p = q;
+            } else if (IsNameStart(At(p + 1))) {
+                bool empty = false;
+                const size_t after = ReadStartTag(p, root_, empty);
+                return empty ? std::string_view::npos : after;
+            } else {
+                ++p;
+            }
+        }
+        return p;
+    }
+
+    std::string_view t_;
+    std::string_view root_;
+};
+
+// A batch of the elements of `text` (a reply that does not load) that load by themselves,
+// under a root of its own; empty when there is none. Each element left out is logged.
+std::string WholeElementsOf(std::string_view text, pugi::xml_encoding encoding) {
+    std::string batch;
+    pugi::xml_document one;
+    size_t whole = 0;
+    for (std::string_view span : ElementSpans(text).Find()) {
+        if (auto error = ServerXml::Load(one, span, encoding)) {
+            constexpr size_t kShownBytes = 60;
+            Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
+                        "skipped a broken message of the batch (" + *error +
+                            "): " + MaskSecrets(span.substr(0, kShownBytes)));
+            continue;
+        }
+        if (batch.empty()) batch = "<r>";
+        batch.append(span);
+        ++whole;
+    }
+    if (whole == 0) return {};
+    Log().Debug("ParseToSendLiveMessage whole messages of a broken reply", std::to_string(whole));
+    return batch + "</r>";
+}
+
 }  // namespace
 
 bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reader) {
@@ -353,22 +532,20 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
                         MaskReply(reply));
             if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
                 Log().Log(Loger::kStamp, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
-                // The parser keeps what it read before the break. A sibling begins only
-                // after the one before it closed, so every child of the root but the last
-                // is whole; the last may be cut (a reply that ends early). The whole ones
-                // are delivered and lastMsgTime advances to the last of them, so the next
-                // poll asks for the cut one again.
-                const pugi::xml_node root = doc.document_element();
-                size_t children = 0;
-                for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
-                    ++children;
-                if (children < 2) {
+                // Each element of the reply that is whole by itself is delivered; a broken
+                // one is left out alone, and one the reply ends inside of is not taken, so
+                // lastMsgTime stays before it and the next poll asks for it again.
+                std::string whole = WholeElementsOf(reply, prepared.encoding);
+                if (whole.empty()) {
                     sink.RecoverLastMsgTime(reply);
                     return false;
                 }
-                Log().Debug("ParseToSendLiveMessage whole messages before the break",
-                            std::to_string(children - 1));
-                TreeBatch batch(root, children - 1);
+                if (auto error = ServerXml::Load(doc, whole, prepared.encoding)) {
+                    Log().Error("ParseToSendLiveMessage whole messages of a broken reply", *error);
+                    sink.RecoverLastMsgTime(reply);
+                    return false;
+                }
+                TreeBatch batch(doc.document_element());
                 Deliver(batch, sink, scratch);
                 return true;
             }

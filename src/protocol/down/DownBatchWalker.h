@@ -18,16 +18,20 @@ public:
     // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
     //    writes, else loads it with the parser; both give the same elements. When it does
     //    not load, it is repaired in place (`reply` then holds the repaired text) and
-    //    loaded again. When that fails too, the messages the parser read whole before the
-    //    break (every child of the root but the last it reached) go through the passes
-    //    below as a batch of their own; when there is none, nothing is delivered, the sink
+    //    loaded again. When that fails too, the root's child elements are found in the
+    //    text (a broken one ends where its end tag or its parent's closes it), and each
+    //    that loads by itself goes through the passes below, in a batch of those; a broken
+    //    one is skipped with an "[error]" line, and one the reply ends inside of (a reply
+    //    cut short) is not taken. When none is whole, nothing is delivered, the sink
     //    recovers lastMsgTime from the reply, and the walk returns.
     // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
     //    (852) is made, filled and sent at once; every other element is filed under its
     //    code. A node whose `tm` is missing or no number (a comment or text among the
     //    messages too) is skipped with an "[error]" line and gives no time stamp; one whose
     //    `tp` is missing or no number gives its time stamp and is skipped the same way. A
-    //    skill list that fails is dropped with two "[error]" lines. The walk goes on.
+    //    node whose `tm` the sink finds implausible (IsPlausibleTime) is skipped without
+    //    a time stamp. A skill list that fails is dropped with two "[error]" lines. The
+    //    walk goes on.
     // 3. Pass 2, ascending code: the elements of a group code (802, 804, 844, 868, 870)
     //    fill one object, which is sent when at least one of them filled it; every other
     //    element makes one object of its class (none for 845 and unknown codes), filled,

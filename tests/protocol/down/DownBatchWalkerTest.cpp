@@ -271,18 +271,84 @@ TEST(DownBatchWalker, TheLoggedReplyHidesSecrets) {
         << "the message itself keeps it";
 }
 
-TEST(DownBatchWalker, ReplyThatNeverLoadsDeliversNothing) {
+// A reply that loads neither as it is nor repaired, and whose only other message is whole:
+// that one is delivered alone, and the broken one is logged and skipped.
+TEST(DownBatchWalker, AReplyThatNeverLoadsDeliversItsWholeMessagesAlone) {
     LogCapture log;
     CountingSink sink;
     std::string reply = Kestrum::Test::Fixture("batch-broken.xml");
-    EXPECT_FALSE(DownBatchWalker::Walk(reply, sink));
-    EXPECT_TRUE(sink.recovered);
-    EXPECT_TRUE(sink.items.empty());
-    EXPECT_EQ(sink.lastMsgTime, -1);
-    EXPECT_EQ(sink.waits, 0);
+    EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
+    EXPECT_FALSE(sink.recovered);
+    EXPECT_EQ(DeliveredCodes(sink), (std::vector<int32_t>{818}));
+    EXPECT_EQ(sink.lastMsgTime, 9102);
     EXPECT_EQ(log.Count("[error]  消息解析错误,请检查您的防火墙设置和网络连接信息   Reference to "
                         "undefined entity 'nbsp'."),
               1);
+    EXPECT_EQ(log.Count("skipped a broken message of the batch"), 1);
+}
+
+// The messages of a reply that fails to load as one document are found in its text, and
+// each that is whole by itself is delivered, wherever the broken one stands; one the reply
+// ends inside of is not taken, and without a whole one the time stamp is recovered from
+// the raw text.
+TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
+    struct Row {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> lines;  // fid of the chat lines delivered, in order
+        int64_t lastMsgTime;             // -1: none delivered, the raw text recovered from
+    };
+    const auto line = [](const char* fid, int tm, const std::string& content = {}) {
+        const std::string head =
+            "<m tp=\"813\" tm=\"" + std::to_string(tm) + "\" fid=\"" + fid + "\"";
+        return content.empty() ? head + "/>" : head + ">" + content + "</m>";
+    };
+    const Row rows[] = {
+        {"an element left open inside a message in the middle",
+         "<r>" + line("a", 1) + line("b", 2, "x <b>bold") + line("c", 3) + line("d", 4, "y") +
+             "</r>",
+         {"a", "c", "d"},
+         4},
+        {"a stray \"<\" in a message's text",
+         "<r>" + line("a", 1, "1 < 2") + line("b", 2) + "</r>",
+         {"b"},
+         2},
+        {"a stray end tag in a message",
+         "<r>" + line("a", 1, "x</i>") + line("b", 2) + "</r>",
+         {"b"},
+         2},
+        {"whole messages holding markup, a quoted \">\" and a section with an end tag",
+         "<r>" + line("a", 1, "<b>x</b>") + line("b", 2, "<i>") +
+             "<m tp=\"813\" tm=\"3\" fid=\"c>/\"/>" + line("d", 4, "<![CDATA[</m>]]>") +
+             "<!-- </r> -->" + line("e", 5) + "</r>",
+         {"a", "c>/", "d", "e"},
+         5},
+        {"a broken message, whole ones, then one the reply ends inside of",
+         R"(<?xml version="1.0"?><msgs>)" + line("a", 1, "<b>") + line("b", 2) +
+             R"(<m tp="813" tm="3" fid="c"><b>x</b)",
+         {"b"},
+         2},
+        {"a message the root closes while it is open swallows nothing before it",
+         "<r>" + line("a", 1) + "<m tp=\"813\" tm=\"2\" fid=\"b\"><b>x</r>",
+         {"a"},
+         1},
+        {"no message whole by itself",
+         "<r>" + line("a", 1, "<b>") + "<m tp=\"813\" tm=\"2",
+         {},
+         -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CountingSink sink;
+        std::string reply = row.reply;
+        EXPECT_EQ(DownBatchWalker::Walk(reply, sink), !row.lines.empty());
+        EXPECT_EQ(sink.recovered, row.lines.empty());
+        std::vector<std::string> lines;
+        for (const auto& item : sink.items)
+            lines.push_back(dynamic_cast<const ChaterToOperatorMsg&>(*item.message).fid);
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(sink.lastMsgTime, row.lastMsgTime);
+    }
 }
 
 TEST(DownBatchWalker, RootWithoutChildrenReturnsAtOnce) {
