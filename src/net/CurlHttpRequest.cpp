@@ -385,8 +385,8 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
 #endif
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, reuseConnections_ ? 0L : 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, reuseConnections_ ? 0L : 1L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent_.empty() ? kUserAgent : userAgent_.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlTransfer::Write);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -40,9 +41,9 @@ size_t SimFiles::PutPictures(const std::string& prefix, const std::string& folde
     return count;
 }
 
-void SimFiles::SetFault(const std::string& path, FileFault fault, int times) {
+void SimFiles::SetFault(const std::string& path, FileFault fault, int times, int intervalMs) {
     std::lock_guard lock(mutex_);
-    faults_[path] = Pending{fault, times};
+    faults_[path] = Pending{fault, times, intervalMs};
 }
 
 size_t SimFiles::Hits(const std::string& path) const {
@@ -55,6 +56,7 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
     File file;
     bool faulty = false;
     FileFault fault = FileFault::Status500;
+    int intervalMs = 0;
     {
         std::lock_guard lock(mutex_);
         auto f = faults_.find(path);
@@ -64,6 +66,7 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
         if (f != faults_.end()) {
             faulty = true;
             fault = f->second.fault;
+            intervalMs = f->second.intervalMs;
             if (f->second.times > 0 && --f->second.times == 0) faults_.erase(f);
         }
         if (it != files_.end()) file = it->second;
@@ -99,6 +102,24 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
                 return sink.write(chunk.data(), chunk.size());
             });
             break;
+        case FileFault::Drip: {
+            if (file.contentType.empty()) file.contentType = "application/octet-stream";
+            auto body = std::make_shared<std::string>(std::move(file.body));
+            if (body->empty()) *body = std::string(1000, 'x');
+            res.set_content_provider(
+                body->size(), file.contentType,
+                [this, body, intervalMs](size_t offset, size_t, httplib::DataSink& sink) {
+                    // Sleeps in short steps, so that a stop of the server ends it soon.
+                    const auto due =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs);
+                    while (std::chrono::steady_clock::now() < due) {
+                        if (stopping_) return false;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                    return sink.write(body->data() + offset, 1);
+                });
+            break;
+        }
     }
     return true;
 }

@@ -17,6 +17,7 @@ enum class FileFault {
     Status500,  // "500 Internal Server Error"
     Html,       // 200 with an HTML error page in place of the file
     Endless,    // 200 with a body that never ends
+    Drip,       // 200 with the file's length announced and one byte of it every interval
 };
 
 // Files the simulated chat server serves by path (library files, emoticon pictures), with
@@ -29,8 +30,9 @@ public:
     // Serves every picture file (.png, .gif, .jpg, .bmp) of `folder` at `prefix` + its name
     // (e.g. the emoticon pictures under "/chatClient/emotion/images/"); returns how many.
     size_t PutPictures(const std::string& prefix, const std::string& folder);
-    // The next `times` requests of `path` (-1: all of them) meet `fault`.
-    void SetFault(const std::string& path, FileFault fault, int times = 1);
+    // The next `times` requests of `path` (-1: all of them) meet `fault`; a drip sends a
+    // byte every `intervalMs`.
+    void SetFault(const std::string& path, FileFault fault, int times = 1, int intervalMs = 100);
     size_t Hits(const std::string& path) const;
 
     // Answers a request for a served path (or one with a fault set); false for any other.
@@ -46,6 +48,7 @@ private:
     struct Pending {
         FileFault fault;
         int times;
+        int intervalMs;
     };
 
     mutable std::mutex mutex_;

@@ -1,7 +1,8 @@
 // velquin_simserver: the simulated chat server as a program, for manual runs of the
 // console against loopback.
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
-//                     [--time-scale X] [--log FILE] [--emoticons DIR]
+//                     [--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]
+//                     [--drip PATH MS]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
@@ -10,6 +11,8 @@
 // request received, followed by " body=" and the body when the request has one (control
 // characters and bytes beyond ASCII as "\xHH", cut after 4096 bytes). --emoticons serves the
 // pictures of DIR under "/chatClient/emotion/images/" (by default the ones the build made).
+// --drip answers every request of PATH (below the root) with a picture whose bytes come one
+// every MS milliseconds.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -55,7 +58,8 @@ std::string LoggedBody(const std::string& body) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
-                 "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]\n",
+                 "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS] "
+                 "[--drip PATH MS]\n",
                  program);
     return 2;
 }
@@ -67,6 +71,8 @@ int main(int argc, char** argv) {
     const char* scenarioFile = nullptr;
     const char* logPath = nullptr;
     int pollHoldMs = -1;  // the server's own default
+    const char* dripPath = nullptr;
+    int dripMs = 0;
 #ifdef VELQUIN_EMOTICON_DIR
     const char* emoticons = VELQUIN_EMOTICON_DIR;
 #else
@@ -81,6 +87,10 @@ int main(int argc, char** argv) {
             logPath = argv[++i];
         } else if (std::strcmp(argv[i], "--emoticons") == 0 && hasValue) {
             emoticons = argv[++i];
+        } else if (std::strcmp(argv[i], "--drip") == 0 && i + 2 < argc) {
+            dripPath = argv[++i];
+            dripMs = std::atoi(argv[++i]);
+            if (dripMs <= 0) return Usage(argv[0]);
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
         } else if (std::strcmp(argv[i], "--scenario-file") == 0 && hasValue) {
@@ -120,6 +130,12 @@ int main(int argc, char** argv) {
     }
     if (pollHoldMs >= 0) server.SetPollHoldMs(pollHoldMs);
     if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
+    if (dripPath) {
+        // A PNG signature and a little more: what comes looks like a picture.
+        server.Files().Put(dripPath, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'),
+                           "image/png");
+        server.Files().SetFault(dripPath, Kestrum::Sim::FileFault::Drip, -1, dripMs);
+    }
     if (!script.empty()) {
         // The run's operator may manage the shared libraries ("2_2"): the tools menu
         // offers the library windows, and uploads come back as library messages.

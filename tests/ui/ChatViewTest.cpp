@@ -2,24 +2,31 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LoginTestSupport.h"
 #include "config/ConfigModule.h"
 #include "platform/ProgramFolder.h"
+#include "sim/SimChatServer.h"
+#include "sim/SimFiles.h"
 #include "support/TestSupport.h"
 #include "ui/widgets/ChatView.h"
 
@@ -74,12 +81,23 @@ protected:
         Kestrum::Test::LoginTestApp();
         Platform::SetProgramFolder(folder_.Path());
         ChatView::SetResourceRoot(QString::fromStdString(folder_.Path()));
+        // Each test's servers are new: nothing fetched before counts.
+        ChatView::ForgetServerPictures();
     }
     void TearDown() override {
+        if (serverSet_) AppConfig::ConfigModule::Unload();
         ChatView::SetResourceRoot({});
         Platform::SetProgramFolder({});
     }
+    // The console's chat server is at `server`, for the rest of the test.
+    void UseChatServer(const std::string& server) {
+        folder_.Write("Config.ini", "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=" + server +
+                                        "\r\nCurVelquinUrlIndex=0\r\n");
+        AppConfig::ConfigModule::Load();
+        serverSet_ = true;
+    }
     Kestrum::Test::TempProgramFolder folder_;
+    bool serverSet_ = false;
 };
 
 TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
@@ -283,7 +301,9 @@ namespace Kestrum::Velquin {
 namespace {
 
 // An HTTP host on 127.0.0.1 that answers every request with a 1x1 PNG, or with a redirect
-// where one is set for the path asked, and keeps each request line it saw.
+// where one is set for the path asked, or with the PNG's bytes one at a time where a drip
+// is set, and keeps each request line it saw. It closes each connection after its answer,
+// unless told to keep them open.
 class PictureHost {
 public:
     PictureHost() {
@@ -296,28 +316,21 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    received_ += socket->readAll();
-                    if (!received_.contains("\r\n\r\n")) return;
-                    const QByteArray line = received_.left(received_.indexOf("\r\n"));
-                    requests.push_back(line.toStdString());
-                    received_.clear();
-                    const QByteArray path = line.split(' ').value(1);
-                    if (redirects.contains(path)) {
-                        socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirects.value(path) +
-                                      "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-                        socket->disconnectFromHost();
-                        return;
-                    }
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
-                        "Connection: close\r\nContent-Length: " +
-                        QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
-                    socket->disconnectFromHost();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { Read(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    received_.remove(socket);
+                    socket->deleteLater();
                 });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
+    }
+    ~PictureHost() {
+        // The connections go before what their handlers use.
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+            socket->disconnect();
+            delete socket;
+        }
     }
     std::string Origin() const {
         return "http://127.0.0.1:" + std::to_string(server_.serverPort());
@@ -327,11 +340,55 @@ public:
     std::vector<std::string> requests;
     // Path asked (with its query) -> the address the answer redirects to.
     QHash<QByteArray, QByteArray> redirects;
+    // Path asked -> the milliseconds between the bytes of its answer.
+    QHash<QByteArray, int> drips;
+    // Dripping answers whose connection the client closed before their end.
+    int dripsCut = 0;
+    bool keepAlive = false;
 
 private:
+    void Read(QTcpSocket* socket) {
+        QByteArray& received = received_[socket];
+        received += socket->readAll();
+        while (received.contains("\r\n\r\n")) {
+            const QByteArray line = received.left(received.indexOf("\r\n"));
+            received.remove(0, received.indexOf("\r\n\r\n") + 4);
+            requests.push_back(line.toStdString());
+            Answer(socket, line.split(' ').value(1));
+        }
+    }
+    void Answer(QTcpSocket* socket, const QByteArray& path) {
+        const QByteArray connection = keepAlive ? "keep-alive" : "close";
+        if (redirects.contains(path)) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirects.value(path) +
+                          "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: " + connection +
+            "\r\nContent-Length: " + QByteArray::number(png_.size()) + "\r\n\r\n";
+        if (drips.contains(path)) {
+            socket->write(head);
+            auto* timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent] {
+                socket->write(png_.mid((*sent)++, 1));
+                if (*sent == png_.size()) timer->stop();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, timer, [this, sent] {
+                if (*sent < png_.size()) ++dripsCut;
+            });
+            timer->start(drips.value(path));
+            return;
+        }
+        socket->write(head + png_);
+        if (!keepAlive) socket->disconnectFromHost();
+    }
+
     QTcpServer server_;
     QByteArray png_;
-    QByteArray received_;
+    QHash<QTcpSocket*, QByteArray> received_;
 };
 
 // A visitor's pictures from any host but the chat server are never fetched, in the page
@@ -743,6 +800,193 @@ TEST_F(ChatViewTest, ARedirectOfAServerPictureIsNeverFollowed) {
     EXPECT_EQ(elsewhere.connections, 0);
     for (const char* id : {"full", "relative", "twice", "away", "own", "late"})
         EXPECT_EQ(width(id), 0) << id;
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
+
+namespace Kestrum::Velquin {
+namespace {
+
+int NaturalWidth(ChatView& view, const std::string& id) {
+    return RunScript(view,
+                     QString::fromStdString("document.getElementById('" + id + "').naturalWidth"))
+        .toInt();
+}
+
+// The chat servers' pictures are fetched on threads of their own: one whose bytes drip in
+// holds up neither the pictures after it nor the work the window hands to Qt's global pool
+// (its raster painting waits for that work), on a console pinned to one core, where that
+// pool has one thread. A page that goes ends the fetch of its picture at once.
+TEST_F(ChatViewTest, ASlowServerPictureHoldsUpNeitherTheOthersNorTheGlobalPool) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    struct RestorePool {
+        QThreadPool* pool;
+        int threads;
+        ~RestorePool() { pool->setMaxThreadCount(threads); }
+    } restore{pool, pool->maxThreadCount()};
+    pool->setMaxThreadCount(1);
+    PictureHost chatServer;
+    const std::string folder = "/chat/chatClient/emotion/images/";
+    chatServer.drips.insert(QByteArray::fromStdString(folder + "slow.png"), 1000);
+    UseChatServer(chatServer.Origin() + "/chat");
+
+    auto view = std::make_unique<ChatView>("VisitorsChatBox.html");
+    view->show();
+    const std::string images = chatServer.Origin() + folder;
+    // The page's load ends only with its last picture: the others show before.
+    view->SetBody("<img id='slow' src='" + images + "slow.png'><img id='a' src='" + images +
+                  "a.png'><img id='b' src='" + images + "b.png'>");
+    EXPECT_TRUE(
+        Pump([&] { return NaturalWidth(*view, "a") == 1 && NaturalWidth(*view, "b") == 1; }, 5000));
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    pool->start([ran] { *ran = true; });
+    EXPECT_TRUE(Pump([&] { return ran->load(); }, 2000)) << "the global pool is blocked";
+    EXPECT_EQ(NaturalWidth(*view, "slow"), 0);
+    EXPECT_EQ(chatServer.dripsCut, 0);
+
+    view.reset();
+    EXPECT_TRUE(Pump([&] { return chatServer.dripsCut == 1; }, 3000))
+        << "the fetch went on without its page";
+}
+
+// Ten switches between two chats full of emoticons (the display loads the other chat's
+// page each time) fetch each emoticon once: the pages take them from memory after that.
+TEST_F(ChatViewTest, SwitchingBetweenChatsFetchesEachEmoticonOnce) {
+    Sim::SimChatServer sim;
+    ASSERT_TRUE(sim.Start());
+    const std::string folder = "/chatClient/emotion/images/";
+    ASSERT_GT(sim.Files().PutPictures(folder, VELQUIN_EMOTICON_DIR), 10u);
+    UseChatServer(sim.BaseUrl());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(VELQUIN_EMOTICON_DIR))
+        if (entry.path().extension() == ".png" && names.size() < 10)
+            names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 10u);
+    // Each chat shows five emoticons of its own and one of the other's, many times over.
+    const auto chat = [&](size_t first) {
+        std::string body;
+        for (int line = 0; line < 6; ++line)
+            for (size_t i = first; i <= first + 5; ++i)
+                body += "<img src='" + sim.BaseUrl() + folder + names[i % 10] + "'>";
+        return body;
+    };
+    ChatView display("VisitorsChatBox.html");
+    display.show();
+    int loads = 0;
+    QObject::connect(&display, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const auto allShown = [&] {
+        return RunScript(display,
+                         "Array.from(document.images).every(i => i.complete && i.naturalWidth > 0)")
+            .toBool();
+    };
+    for (int shown = 0; shown <= 10; ++shown) {
+        display.SetBody(chat(shown % 2 == 0 ? 0 : 5) + "<p>" + std::to_string(shown) + "</p>");
+        ASSERT_TRUE(Pump([&] { return loads == shown + 1; })) << shown;
+        ASSERT_TRUE(Pump(allShown)) << shown;
+    }
+    size_t fetches = 0;
+    for (const std::string& name : names) {
+        EXPECT_EQ(sim.Files().Hits(folder + name), 1u) << name;
+        fetches += sim.Files().Hits(folder + name);
+    }
+    EXPECT_EQ(fetches, 10u);
+    sim.Stop();
+}
+
+// The pictures of a chat server come over a few connections kept open, not one each.
+TEST_F(ChatViewTest, ServerPicturesComeOverKeptConnections) {
+    PictureHost chatServer;
+    chatServer.keepAlive = true;
+    UseChatServer(chatServer.Origin() + "/chat");
+    ChatView view("VisitorsChatBox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const std::string images = chatServer.Origin() + "/chat/chatClient/emotion/images/";
+    for (int page = 0; page < 2; ++page) {
+        std::string body;
+        for (int i = 0; i < 8; ++i)
+            body += "<img src='" + images + std::to_string(page * 8 + i) + ".png'>";
+        view.SetBody(body);
+        ASSERT_TRUE(Pump([&] { return loads == page + 1; }));
+        ASSERT_TRUE(Pump([&] { return chatServer.requests.size() == (page + 1) * 8u; }));
+    }
+    EXPECT_LE(chatServer.connections, 4) << testing::PrintToString(chatServer.requests);
+}
+
+// A picture a file notice delivers loads again only the page whose new line shows it (its
+// policy must name the picture); the other pages keep theirs and take their lines as
+// additions, and so does that page with its next line.
+TEST_F(ChatViewTest, ADeliveredPictureReloadsOnlyThePageThatShowsIt) {
+    PictureHost chatServer;
+    UseChatServer(chatServer.Origin() + "/chat");
+    ChatView shows("VisitorsChatBox.html");
+    ChatView other("OPSChatbox.html");
+    int loads = 0;
+    for (ChatView* view : {&shows, &other}) {
+        view->show();
+        QObject::connect(view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+        view->SetBody("<p>first</p>");
+    }
+    ASSERT_TRUE(Pump([&] { return loads == 2; }));
+    const std::string picture = chatServer.Origin() + "/received/" +
+                                std::to_string(QDateTime::currentMSecsSinceEpoch()) +
+                                "/a.png?n=1&k=2";
+    ChatView::AddDeliveredPicture(QString::fromStdString(picture));
+    other.AppendBody("<p id='tail'>a line</p>");
+    // As a file notice's line writes the address.
+    const std::string written = QString::fromStdString(picture).replace("&", "&amp;").toStdString();
+    shows.AppendBody("<img id='got' src='" + written + "'>");
+    ASSERT_TRUE(Pump([&] { return NaturalWidth(shows, "got") == 1; }));
+    ASSERT_TRUE(
+        Pump([&] { return RunScript(other, "!!document.getElementById('tail')").toBool(); }));
+    EXPECT_EQ(shows.RenderCount(), 2);
+    EXPECT_EQ(other.RenderCount(), 1);
+    EXPECT_EQ(other.AppendCount(), 1);
+
+    shows.AppendBody("<img id='again' src='" + written + "'>");
+    ASSERT_TRUE(Pump([&] { return NaturalWidth(shows, "again") == 1; }));
+    EXPECT_EQ(shows.RenderCount(), 2);
+    EXPECT_EQ(shows.AppendCount(), 1);
+}
+
+// A file address the servers' settings give later counts on the pages already loaded: a
+// page that shows a picture of its folder loads again and shows it, a page that shows none
+// keeps its page and shows such a picture once a line brings one.
+TEST_F(ChatViewTest, AFileFolderSetLaterCountsOnLoadedPages) {
+    PictureHost chatServer;
+    UseChatServer(chatServer.Origin() + "/chat");
+    ChatView::SetServerFileAddress({});
+    struct Reset {
+        ~Reset() { ChatView::SetServerFileAddress({}); }
+    } reset;
+    const std::string files = chatServer.Origin() + "/chat/upload" +
+                              std::to_string(QDateTime::currentMSecsSinceEpoch()) + "/";
+    ChatView shows("VisitorsChatBox.html");
+    ChatView other("OPSChatbox.html");
+    int loads = 0;
+    for (ChatView* view : {&shows, &other}) {
+        view->show();
+        QObject::connect(view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    }
+    shows.SetBody("<img id='f' src='" + files + "f.png'>");
+    other.SetBody("<p>no picture</p>");
+    ASSERT_TRUE(Pump([&] { return loads == 2; }));
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(NaturalWidth(shows, "f"), 0) << "no file folder yet";
+
+    ChatView::SetServerFileAddress(QString::fromStdString(files));
+    ASSERT_TRUE(Pump([&] { return NaturalWidth(shows, "f") == 1; }));
+    EXPECT_EQ(shows.RenderCount(), 2);
+    EXPECT_EQ(other.RenderCount(), 1);
+    other.AppendBody("<img id='g' src='" + files + "g.png'>");
+    ASSERT_TRUE(Pump([&] { return NaturalWidth(other, "g") == 1; }));
+    // The same address again changes nothing.
+    ChatView::SetServerFileAddress(QString::fromStdString(files));
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(shows.RenderCount(), 2);
+    EXPECT_EQ(chatServer.requests.size(), 2u) << testing::PrintToString(chatServer.requests);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
-#include <QThreadPool>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -29,10 +28,8 @@
 
 #include "config/ConfigModule.h"
 #include "config/ServerConfig.h"
-#include "net/HttpRequestFactory.h"
-#include "net/ProxySettings.h"
+#include "net/ServerPictureFetcher.h"
 #include "platform/ProgramFolder.h"
-#include "platform/WorkerThread.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebPageOpener.h"
 #include "util/Loger.h"
@@ -223,7 +220,8 @@ QByteArray PolicySource(const QUrl& folder) {
 // page; the request fence reads them too.
 std::mutex g_serversMutex;
 QStringList g_servers;
-QString g_fileAddress;  // the file address the server gave in its settings
+QString g_fileAddress;           // the file address the server gave in its settings
+int64_t g_fileAddressCount = 0;  // how many times it changed
 // The addresses of the pictures the servers' file notices delivered, oldest first, and how
 // many were ever added (a page made before the last one does not name it in its policy).
 QStringList g_delivered;
@@ -269,6 +267,48 @@ int64_t DeliveredCount() {
     return g_deliveredCount;
 }
 
+int64_t FileAddressCount() {
+    std::lock_guard lock(g_serversMutex);
+    return g_fileAddressCount;
+}
+
+// The text of the path of `address` as written (no query), empty when it has none: how a
+// line that shows a picture from there names it.
+QByteArray WrittenPath(const QString& address) {
+    const qsizetype authority = address.indexOf("://");
+    if (authority < 0) return {};
+    const qsizetype path = address.indexOf('/', authority + 3);
+    if (path < 0) return {};
+    qsizetype end = address.size();
+    for (const QChar c : {QChar('?'), QChar('#')}) {
+        const qsizetype at = address.indexOf(c, path);
+        if (at >= 0) end = std::min(end, at);
+    }
+    return address.mid(path, end - path).toUtf8();
+}
+
+// The written paths of the places pictures may come from that a page whose head was made
+// when `deliveredCount` pictures had been delivered and the file address had changed
+// `fileAddressCount` times does not name: the pictures delivered since and the folder of
+// a file address set since.
+QList<QByteArray> PathsNewSince(int64_t deliveredCount, int64_t fileAddressCount) {
+    QList<QByteArray> paths;
+    QStringList delivered;
+    QString fileAddress;
+    {
+        std::lock_guard lock(g_serversMutex);
+        const qsizetype added = static_cast<qsizetype>(
+            std::min<int64_t>(g_deliveredCount - deliveredCount, g_delivered.size()));
+        delivered = g_delivered.mid(g_delivered.size() - added);
+        if (fileAddressCount != g_fileAddressCount) fileAddress = g_fileAddress;
+    }
+    for (const QString& address : delivered) paths.push_back(WrittenPath(address));
+    if (!fileAddress.isEmpty() && FileFolderOf(fileAddress, PictureServers()).isValid())
+        paths.push_back(WrittenPath(fileAddress));
+    paths.removeAll(QByteArray());
+    return paths;
+}
+
 // The address under the page's own scheme that a chat server's picture at `url` is
 // served from: the console fetches it itself (see ChatSchemeHandler), so that no redirect
 // of the server's is ever followed.
@@ -292,57 +332,56 @@ QUrl PictureUrlServed(const QUrl& served) {
                              QUrl::StrictMode);
 }
 
-// The largest picture fetched for a chat page.
-constexpr int kMaxPictureBytes = 16 * 1024 * 1024;
-// A picture that receives nothing for this long fails.
-constexpr int kPictureReadTimeoutMs = 20000;
-
-// Raised when the application is about to quit: a fetch under way ends at once, so that
-// the quit does not wait for a slow server. Made on the GUI thread.
-std::shared_ptr<Platform::StopSignal> QuitSignal() {
-    static const std::shared_ptr<Platform::StopSignal> stop = [] {
-        auto signal = std::make_shared<Platform::StopSignal>();
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                         [signal] { signal->Request(); });
-        return signal;
+// Fetches the chat servers' pictures for the chat pages and keeps them in memory: a page
+// loaded again, or another chat with the same emoticons, takes them from there. Made with
+// the first picture, on the GUI thread; a quit ends every fetch at once.
+Net::ServerPictureFetcher& ServerPictures() {
+    static const std::unique_ptr<Net::ServerPictureFetcher> fetcher = [] {
+        Net::ServerPictureFetcher::Options options;
+        // A body that is no picture fails the request.
+        options.pictureType = [](const std::string& body) {
+            const QString mime = QMimeDatabase()
+                                     .mimeTypeForData(QByteArray::fromRawData(
+                                         body.data(), static_cast<qsizetype>(body.size())))
+                                     .name();
+            return mime.startsWith("image/") ? mime.toStdString() : std::string();
+        };
+        auto made = std::make_unique<Net::ServerPictureFetcher>(std::move(options));
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit,
+                             [fetcher = made.get()] { fetcher->Stop(); });
+        return made;
     }();
-    return stop;
+    return *fetcher;
 }
 
-// Fetches the chat server's picture at `url` for `job` on a worker, with the console's
-// own HTTP client: one request, no redirect followed, only a 2xx answer counts, with a
-// size limit. A body that is no picture fails the request as well.
+// Answers `job` with the chat server's picture at `url`, fetched with the console's own
+// HTTP client off the GUI thread (see ServerPictureFetcher: no redirect followed, only a
+// 2xx picture counts, limits of size and time) or taken from the pictures kept.
 void FetchServerPicture(QWebEngineUrlRequestJob* job, const QUrl& url) {
     QPointer<QWebEngineUrlRequestJob> guard(job);
-    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    QThreadPool::globalInstance()->start(
-        [guard = std::move(guard), address, stop = QuitSignal()]() mutable {
-            auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
-            request->SetStopSignal(stop);
-            const Net::ProxySettings proxy = Net::CurrentProxySettings();
-            request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
-            request->SetMaxBodyBytes(kMaxPictureBytes);
-            request->SetTimerInterval(kPictureReadTimeoutMs + 1000);
-            request->SetPlainClient(true);
-            std::string body;
-            const bool ok = request->Get(address, body);
-            QByteArray bytes = ok ? QByteArray::fromStdString(body) : QByteArray();
-            const QString mime = ok ? QMimeDatabase().mimeTypeForData(bytes).name() : QString();
+    const uint64_t ticket = ServerPictures().Fetch(
+        url.toString(QUrl::FullyEncoded).toStdString(),
+        [guard](const Net::ServerPictureFetcher::Picture& picture) {
             // Answered on the GUI thread, where the job lives, unless it went meanwhile.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [guard = std::move(guard), bytes = std::move(bytes), mime] {
+                [guard, picture] {
                     if (!guard) return;
-                    if (!mime.startsWith("image/")) {
+                    if (!picture.Ok()) {
                         guard->fail(QWebEngineUrlRequestJob::RequestFailed);
                         return;
                     }
                     auto* buffer = new QBuffer(guard);
-                    buffer->setData(bytes);
-                    guard->reply(mime.toLatin1(), buffer);
+                    buffer->setData(QByteArray::fromStdString(*picture.body));
+                    guard->reply(QByteArray::fromStdString(picture.type), buffer);
                 },
                 Qt::QueuedConnection);
         });
+    // The job goes with its page (or when the engine no longer wants the picture): a fetch
+    // that no page waits for any more ends at once.
+    if (ticket != 0)
+        QObject::connect(job, &QObject::destroyed, [ticket] { ServerPictures().Cancel(ticket); });
 }
 
 // The second fence behind the page's content policy: a chat page's requests stay under
@@ -487,8 +526,26 @@ void ChatView::SetResourceRoot(const QString& folder) {
 }
 
 void ChatView::SetServerFileAddress(const QString& address) {
-    std::lock_guard lock(g_serversMutex);
-    g_fileAddress = address;
+    {
+        std::lock_guard lock(g_serversMutex);
+        if (g_fileAddress == address) return;
+        g_fileAddress = address;
+        ++g_fileAddressCount;
+    }
+    // Pages that show pictures of the new folder load again, their policy naming it.
+    for (ChatView* view : Views()) {
+        if (view->web_ && view->HasBody() &&
+            view->NamesNewPicture(
+                QByteArrayView(view->page_)
+                    .sliced(view->bodyStart_, view->bodyEnd_ - view->bodyStart_))) {
+            view->loadDue_ = true;
+            view->Schedule();
+        }
+    }
+}
+
+void ChatView::ForgetServerPictures() {
+    ServerPictures().ClearCache();
 }
 
 void ChatView::AddDeliveredPicture(const QString& address) {
@@ -642,10 +699,11 @@ void ChatView::AppendBody(const std::string& html) {
     const std::string block = "<div>" + html + "</div>";
     page_.insert(bodyEnd_, block.data(), static_cast<qsizetype>(block.size()));
     bodyEnd_ += static_cast<qsizetype>(block.size());
-    if (!web_ || !loaded_ || PolicyOutdated()) {
+    if (!web_ || !loaded_ || NamesNewPicture(QByteArrayView(block))) {
         // No view, or its page still loading: the page loads (again) as it is now. A page
-        // whose policy does not name a picture delivered since loads again as well, since
-        // a policy can only be narrowed once loaded.
+        // whose policy does not name a picture that the addition shows loads again as well
+        // (a picture delivered since, or one of a file folder set since), since a policy can
+        // only be narrowed once loaded; other pages keep theirs.
         loadDue_ = true;
         Schedule();
         return;
@@ -693,6 +751,7 @@ void ChatView::RenderNow() {
 
 QByteArray ChatView::Head() {
     policyCount_ = DeliveredCount();
+    policyFileAddressCount_ = FileAddressCount();
     // Nothing loads but the page's own pictures and style, the pictures of the chat
     // servers' emoticon and file folders and the pictures their file notices delivered; a
     // picture from anywhere else shows as a broken picture (inside its link, if any).
@@ -719,7 +778,18 @@ QByteArray ChatView::Head() {
 }
 
 bool ChatView::PolicyOutdated() const {
-    return policyCount_ != DeliveredCount();
+    return policyCount_ != DeliveredCount() || policyFileAddressCount_ != FileAddressCount();
+}
+
+bool ChatView::NamesNewPicture(QByteArrayView html) const {
+    if (!PolicyOutdated()) return false;
+    for (const QByteArray& path : PathsNewSince(policyCount_, policyFileAddressCount_)) {
+        // As written, or as a line escapes an address for HTML.
+        if (html.contains(path) ||
+            (path.contains('&') && html.contains(QByteArray(path).replace("&", "&amp;"))))
+            return true;
+    }
+    return false;
 }
 
 void ChatView::Compose() {
@@ -743,7 +813,8 @@ void ChatView::Compose() {
 void ChatView::Load() {
     loadDue_ = false;
     if (PolicyOutdated()) {
-        // A picture delivered since the page was made: its policy names it now.
+        // A picture delivered, or a file address set, since the page was made: its policy
+        // names it now.
         const QByteArray head = Head();
         page_.replace(0, bodyStart_, head);
         bodyEnd_ += head.size() - bodyStart_;

@@ -81,11 +81,14 @@ public:
     static bool IsServerPicture(const QUrl& url, const QStringList& servers,
                                 const QString& fileAddress = {}, const QStringList& delivered = {});
     // The file address of the chat servers' settings, whose folder pictures may come from.
+    // Pages loaded that show a picture of its folder load again.
     static void SetServerFileAddress(const QString& address);
     // A picture's address that a server's file notice delivered: chat pages may show it
     // from now on (pages already loaded load again with their next addition). Only web
     // addresses count; the latest thousand are kept.
     static void AddDeliveredPicture(const QString& address);
+    // Forgets the chat servers' pictures kept in memory (tests).
+    static void ForgetServerPictures();
 
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
     // Called with the token of a clicked decision link (an address DecisionHref() + token
@@ -139,8 +142,12 @@ private:
     void Compose();
     // The page's head with its content policy, as of now.
     QByteArray Head();
-    // Whether a picture was delivered since the page's head was made.
+    // Whether a picture was delivered, or the file address set, since the page's head was
+    // made.
     bool PolicyOutdated() const;
+    // Whether `html` names a place of pictures that the page's policy does not (a picture
+    // delivered since its head was made, the folder of a file address set since).
+    bool NamesNewPicture(QByteArrayView html) const;
     void Load();
     bool HasBody() const { return bodyEnd_ > bodyStart_; }
 
@@ -155,9 +162,10 @@ private:
     int64_t appends_ = 0;
     bool loaded_ = false;
     QByteArray page_;
-    qsizetype bodyStart_ = 0;  // where the body starts in page_
-    qsizetype bodyEnd_ = 0;    // where it ends
-    int64_t policyCount_ = 0;  // pictures delivered when the page's head was made
+    qsizetype bodyStart_ = 0;             // where the body starts in page_
+    qsizetype bodyEnd_ = 0;               // where it ends
+    int64_t policyCount_ = 0;             // pictures delivered when the page's head was made
+    int64_t policyFileAddressCount_ = 0;  // changes of the file address by then
     std::function<void(const std::string&)> decisionHandler_;
     LinkOpener* opener_ = nullptr;
 };

@@ -1,0 +1,91 @@
+#!/bin/sh
+# End to end on an X display: the built program chats with a visitor who sends a picture
+# whose bytes the server sends one every 10 seconds. The window stays responsive, the
+# channel goes on, and SIGTERM still ends the console within 3 seconds with the logout
+# sent: no fetch of a picture holds up the window or the quit.
+# Usage: slow_picture_e2e.sh <velquin executable> <velquin_simserver executable>
+set -u
+exe="$1"
+sim="$2"
+tmp=$(mktemp -d)
+pids=""
+cleanup() {
+    for p in $pids; do kill -KILL "$p" 2>/dev/null; done
+    for p in $pids; do wait "$p" 2>/dev/null; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
+export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/e2e_support.sh"
+
+command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
+display=$(free_display 400)
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids="$pids $!"
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "the X server did not start: $(cat "$tmp/xvfb.log")"
+
+# The visitor's line names the server's own address, so the server listens on a port chosen
+# here (a few tries on loopback, should one be taken).
+started=""
+for try in 1 2 3 4 5; do
+    port=$((20000 + ($$ * 7 + try * 1543) % 30000))
+    cat >"$tmp/scenario" <<SCRIPT
+def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
+at 500 send 803 @v1 etm=\$now
+at 1s send 802 @v1 oid=\$me stm=\$now mid=rec-v1
+at 2s send 813 fid=v1 text="您好，发您一张图片"
+at 3s send 835 pid=v1 ptp=2 fid=f1 fna="slow.png" furl="http://127.0.0.1:$port/files/slow.png" fsz=72 ftp=png act=0
+at 6s send 813 fid=v1 text="收到了吗？"
+SCRIPT
+    "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
+        --drip /files/slow.png 10000 >"$tmp/sim.out" 2>&1 &
+    simpid=$!
+    if wait_for 10 sim_address "$tmp/sim.out"; then
+        started=1
+        pids="$pids $simpid"
+        break
+    fi
+    kill "$simpid" 2>/dev/null
+    wait "$simpid" 2>/dev/null
+done
+[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+
+program_folder "$tmp/c" "$exe" "$url"
+"$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &
+pid=$!
+pids="$pids $pid"
+
+# The chat opens, the picture's fetch begins and drips; the visitor's later line arrives
+# and the channel polls on after it.
+fetching() {
+    grep -q "GET /files/slow.png" "$tmp/requests.log" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null
+}
+wait_for 120 fetching
+grep -q "GET /files/slow.png" "$tmp/requests.log" ||
+    fail "the picture was never asked for: $(tail -n 20 "$tmp/out")"
+polls_now() { grep -c "cmd=303" "$tmp/requests.log"; }
+before=$(polls_now)
+polled_on() { [ "$(polls_now)" -ge $((before + 2)) ] || ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 polled_on
+kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
+[ "$(polls_now)" -ge $((before + 2)) ] || fail "the channel stopped polling while the picture dripped"
+grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before SIGTERM"
+
+# SIGTERM while the picture still drips (one byte every 10 s): the console ends within 3 s.
+start=$(date +%s%N)
+kill -TERM "$pid"
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 ended
+took=$((($(date +%s%N) - start) / 1000000))
+ended || fail "SIGTERM did not end the console: $(tail -n 20 "$tmp/out")"
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(tail -n 20 "$tmp/out")"
+[ "$took" -le 3000 ] || fail "SIGTERM took $took ms"
+grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
+# The server writes its log every 100 ms.
+wait_for 5 grep -q "cmd=302" "$tmp/requests.log" || fail "SIGTERM ended the console without a logout"
+echo "slow picture end to end: SIGTERM took $took ms; all checks passed"

@@ -1,0 +1,183 @@
+// The fetcher of the chat servers' pictures against servers that drip, stall or answer
+// with no picture: a slow picture holds up neither the others nor a stop, what was fetched
+// comes from memory, and the connections are reused.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetFixture.h"
+#include "net/ServerPictureFetcher.h"
+#include "sim/RawHttpServer.h"
+#include "sim/SimFiles.h"
+
+namespace Kestrum::Net {
+namespace {
+
+using Picture = ServerPictureFetcher::Picture;
+using Clock = std::chrono::steady_clock;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, 'p');
+
+ServerPictureFetcher::Options TestOptions(int threads) {
+    ServerPictureFetcher::Options options;
+    options.threads = threads;
+    options.pictureType = [](const std::string& body) {
+        return body.rfind("\x89PNG", 0) == 0 ? std::string("image/png") : std::string();
+    };
+    options.proxy = [] { return ProxySettings{}; };
+    return options;
+}
+
+// One request's answer, and when it came.
+struct Answer {
+    std::promise<Picture> promise;
+    std::future<Picture> future = promise.get_future();
+    ServerPictureFetcher::Done Done() {
+        return [this](const Picture& picture) { promise.set_value(picture); };
+    }
+    bool ReadyWithin(int ms) {
+        return future.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    }
+};
+
+class ServerPictureFetcherTest : public Test::NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        for (const char* name : {"a", "b", "c"})
+            sim_.Files().Put(std::string("/p/") + name + ".png", kPng, "image/png");
+        // Far slower than any test: only a limit or a stop ends it.
+        sim_.Files().Put("/p/drip.png", kPng, "image/png");
+        sim_.Files().SetFault("/p/drip.png", Sim::FileFault::Drip, -1, 400);
+    }
+    std::string At(const char* name) const { return sim_.BaseUrl() + "/p/" + name; }
+};
+
+// A picture whose bytes drip in takes one thread up to its total limit and then fails; the
+// pictures asked for after it come meanwhile on the other threads.
+TEST_F(ServerPictureFetcherTest, ADrippingPictureEndsAtItsLimitAndHoldsUpNoOther) {
+    ServerPictureFetcher::Options options = TestOptions(2);
+    options.totalLimitMs = 1500;
+    ServerPictureFetcher fetcher(options);
+    Answer drip;
+    Answer others[3];
+    const auto start = Clock::now();
+    fetcher.Fetch(At("drip.png"), drip.Done());
+    fetcher.Fetch(At("a.png"), others[0].Done());
+    fetcher.Fetch(At("b.png"), others[1].Done());
+    fetcher.Fetch(At("c.png"), others[2].Done());
+    for (Answer& answer : others) {
+        ASSERT_TRUE(answer.ReadyWithin(1200));
+        const Picture picture = answer.future.get();
+        EXPECT_EQ(picture.type, "image/png");
+        EXPECT_EQ(*picture.body, kPng);
+    }
+    EXPECT_FALSE(drip.ReadyWithin(0)) << "the drip cannot have ended yet";
+    ASSERT_TRUE(drip.ReadyWithin(4000));
+    EXPECT_FALSE(drip.future.get().Ok());
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1400));
+    EXPECT_LT(took, std::chrono::milliseconds(3500));
+}
+
+// A fetch whose every request was cancelled (its pages went) ends at once and frees its
+// thread; one request of two cancelled keeps the fetch for the other. Stop ends every fetch
+// at once, answers nobody, and later requests fail at once.
+TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
+    ServerPictureFetcher fetcher(TestOptions(1));
+    Answer gone;
+    Answer after;
+    const uint64_t ticket = fetcher.Fetch(At("drip.png"), gone.Done());
+    ASSERT_NE(ticket, 0u);
+    fetcher.Fetch(At("a.png"), after.Done());
+    ASSERT_TRUE(sim_.WaitForRequests(1, 2000));
+    EXPECT_FALSE(after.ReadyWithin(300)) << "the one thread is busy with the drip";
+    fetcher.Cancel(ticket);
+    ASSERT_TRUE(after.ReadyWithin(1000));
+    EXPECT_TRUE(after.future.get().Ok());
+    EXPECT_FALSE(gone.ReadyWithin(0)) << "a cancelled request is not answered";
+
+    // Two requests of one picture share its fetch.
+    Answer kept;
+    Answer dropped;
+    const uint64_t first = fetcher.Fetch(At("b.png"), dropped.Done());
+    fetcher.Fetch(At("b.png"), kept.Done());
+    fetcher.Cancel(first);
+    ASSERT_TRUE(kept.ReadyWithin(1000));
+    EXPECT_TRUE(kept.future.get().Ok());
+    EXPECT_EQ(sim_.Files().Hits("/p/b.png"), 1u);
+
+    Answer stalled[2];
+    fetcher.Fetch(At("drip.png"), stalled[0].Done());
+    fetcher.Fetch(At("c.png"), stalled[1].Done());  // queued behind it
+    const auto start = Clock::now();
+    while (sim_.Files().Hits("/p/drip.png") < 2 && Clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(sim_.Files().Hits("/p/drip.png"), 2u);
+    const auto stopping = Clock::now();
+    fetcher.Stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    EXPECT_FALSE(stalled[0].ReadyWithin(0));
+    EXPECT_FALSE(stalled[1].ReadyWithin(0));
+    Answer late;
+    EXPECT_EQ(fetcher.Fetch(At("a.png"), late.Done()), 0u);
+    ASSERT_TRUE(late.ReadyWithin(0));
+    EXPECT_FALSE(late.future.get().Ok()) << "not even from memory after a stop";
+}
+
+// Pictures come over one kept connection and from memory once fetched; answers that are
+// no picture (an error status, a page) are fetched again; the oldest picture goes when the
+// cache is full.
+TEST(ServerPictureFetcherCache, PicturesAreKeptByAddressAndConnectionsReused) {
+    Sim::RawHttpServer server;
+    ASSERT_TRUE(server.Start());
+    const auto answer = [&](const std::string& status, const std::string& body) {
+        server.SetResponse("HTTP/1.1 " + status + "\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    ServerPictureFetcher::Options options = TestOptions(1);
+    options.cacheBytes = 3 * kPng.size();
+    ServerPictureFetcher fetcher(options);
+    const auto fetch = [&](const std::string& name) {
+        Answer answer;
+        fetcher.Fetch(server.BaseUrl() + "/p/" + name, answer.Done());
+        EXPECT_TRUE(answer.ReadyWithin(3000)) << name;
+        return answer.future.get().Ok();
+    };
+    const struct {
+        const char* status;
+        std::string body;
+        const char* name;
+        bool ok;
+        size_t requests;  // seen by the server after the fetch
+    } steps[] = {
+        {"500 Internal Server Error", kPng, "x.png", false, 1},
+        {"200 OK", "<html>busy</html>", "x.png", false, 2},
+        {"200 OK", kPng, "x.png", true, 3},
+        {"200 OK", kPng, "x.png", true, 3},  // from memory
+        {"200 OK", kPng, "y.png", true, 4},
+        {"200 OK", kPng, "z.png", true, 5},
+        {"200 OK", kPng, "x.png", true, 5},  // used last: kept when w comes
+        {"200 OK", kPng, "w.png", true, 6},
+        {"200 OK", kPng, "x.png", true, 6},
+        {"200 OK", kPng, "y.png", true, 7},  // the oldest went
+    };
+    for (const auto& step : steps) {
+        answer(step.status, step.body);
+        EXPECT_EQ(fetch(step.name), step.ok) << step.name << " " << step.status;
+        EXPECT_EQ(server.Requests().size(), step.requests) << step.name << " " << step.status;
+    }
+    EXPECT_EQ(fetcher.CachedBytes(), 3 * kPng.size());
+    for (const auto& request : server.Requests()) EXPECT_EQ(request.connection, 0) << request.head;
+    fetcher.ClearCache();
+    EXPECT_TRUE(fetch("x.png"));
+    EXPECT_EQ(server.Requests().size(), 8u);
+}
+
+}  // namespace
+}  // namespace Kestrum::Net
