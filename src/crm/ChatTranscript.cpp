@@ -559,6 +559,8 @@ void FetchTranscriptStylesheet::Send() {
     if (Util::IsWebAddress(url)) {
         if (auto* curl = dynamic_cast<Net::CurlHttpRequest*>(&Request()))
             curl->SetMaxBodyBytes(TranscriptStylesheet::kMaxBytes);
+        // A file of the server's, fetched by the record commands' client: no command.
+        Request().SetChannelClient(false);
         Request().SetSessionId(SessionId());
         if (!Request().Get(url, reply) || reply.size() > TranscriptStylesheet::kMaxBytes)
             reply.clear();

@@ -34,8 +34,11 @@ std::unique_ptr<Net::HttpRequest> MakeRequest() {
         std::lock_guard lock(FactoryMutex());
         factory = Factory();
     }
-    if (factory) return factory();
-    return Net::HttpRequestFactory::CreateIndyHttpRequest();
+    // A record command is a command of the chat server's.
+    std::unique_ptr<Net::HttpRequest> request =
+        factory ? factory() : Net::HttpRequestFactory::CreateChannelRequest();
+    if (request) request->SetChannelClient(true);
+    return request;
 }
 
 // Wide text back to UTF-8.

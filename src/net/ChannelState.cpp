@@ -76,7 +76,7 @@ std::string ChannelState::FetchRid(Net::HttpRequest* request) const {
     const std::string sessionId = GetSessionId();
     std::unique_ptr<Net::HttpRequest> own;
     if (!request) {
-        own = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        own = Net::HttpRequestFactory::CreateChannelRequest();
         request = own.get();
     }
     GetRandomID command;

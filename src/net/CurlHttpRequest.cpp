@@ -14,6 +14,7 @@
 #include "platform/WorkerThread.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
+#include "util/UrlPolicy.h"
 
 namespace Kestrum::Net {
 namespace {
@@ -32,6 +33,23 @@ constexpr int kMaxProxyChallengesPerTransfer = 3;
 // A read clock given by the caller can move ahead at any moment, and nothing wakes the
 // socket wait when it does: the wait is then cut into slices of this length.
 constexpr int64_t kGivenClockSliceMs = 50;
+
+// Whether `url` names a command address of a chat server, as written or as libcurl reads
+// it into the path it sends.
+bool NamesCommandAddress(const std::string& url) {
+    if (Util::IsCommandAddress(url)) return true;
+    bool command = false;
+    CURLU* parsed = curl_url();
+    if (!parsed) return true;  // unreadable here: not sent
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* path = nullptr;
+        if (curl_url_get(parsed, CURLUPART_PATH, &path, 0) == CURLUE_OK && path)
+            command = Util::IsCommandAddress(std::string("http://host") + path);
+        curl_free(path);
+    }
+    curl_url_cleanup(parsed);
+    return command;
+}
 
 void GlobalInit() {
     static std::once_flag once;
@@ -547,6 +565,15 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
 CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std::string& url,
                                                   const std::string* body, std::istream* stream,
                                                   int readTimeoutMs) {
+    if (!IsChannelClient() && NamesCommandAddress(url)) {
+        Outcome refused;
+        refused.error = "Refused: a command address is no address to fetch";
+        refused.failure = Failure::Other;
+        lastError_ = refused.error;
+        lastFailure_ = refused.failure;
+        Log().Warn("CurlHttpRequest", refused.error + ": " + MaskSecrets(url));
+        return refused;
+    }
     CurlTransfer t;
     t.owner = this;
     t.method = method;

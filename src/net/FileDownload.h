@@ -30,7 +30,9 @@ struct DownloadResult {
 
 // Downloads `url` (http or https only; https with certificate checks) into `path`: the
 // body goes to a temporary file beside it, which replaces `path` only when the transfer
-// ended with a 2xx answer within the size limit and `accept` agreed. On any failure the
+// ended with a 2xx answer within the size limit and `accept` agreed. No redirect is
+// followed (a 3xx answer fails), and a command address of a chat server is never asked
+// (Util::IsCommandAddress): the download fails without connecting. On any failure the
 // old file stays as it was and no temporary file remains. Uses the proxy settings in
 // force. Blocking; call it on a worker thread.
 DownloadResult DownloadToFile(const std::string& url, const std::string& path,

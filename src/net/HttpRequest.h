@@ -50,12 +50,23 @@ public:
     // stand-in may tell it apart from Post by overriding it.
     virtual bool PostEx(const std::string& url, const FormFields& fields, std::wstring& reply);
 
+    // Marks the object as a client of the channel's own commands (the login, the poll, the
+    // commands and their retries, file pushes, record commands, the server list and the
+    // reachability probes). Only such a client sends to a command address of a chat server
+    // (Util::IsCommandAddress); any other request (a picture, a file, a list, the update
+    // check) fails on one without connecting, whoever named the address.
+    void SetChannelClient(bool channel) { channelClient_ = channel; }
+    bool IsChannelClient() const { return channelClient_; }
+
     // Names other components call, made of the calls above (not for overriding).
     // Get under the name the login runner uses.
     bool GetEx(const std::string& url, std::string& reply) { return Get(url, reply); }
     // Get when `method` is "GET" in any letter case; anything else fails.
     bool Request(const std::string& url, const std::string& method, const std::string& unused,
                  std::wstring& reply);
+
+private:
+    bool channelClient_ = false;
 };
 
 }  // namespace Kestrum::Net

@@ -120,7 +120,8 @@ void Loginer::RunnerThread::Execute() {
     if (terminated_) return;  // asked to stop before it began: no result
     if (!stop_->SleepFor(args_.delay)) return;
 
-    auto request = factory_ ? factory_() : Net::HttpRequestFactory::CreateIndyHttpRequest();
+    auto request = factory_ ? factory_() : Net::HttpRequestFactory::CreateChannelRequest();
+    request->SetChannelClient(true);  // the login command
     request->SetStopSignal(stop_);
     request->SetSessionId(host_ ? host_->GetMainSessionId() : std::string());
     request->SetProxy(args_.proxyHost, args_.proxyPort, args_.proxyUser, args_.proxyPassword);

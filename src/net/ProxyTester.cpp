@@ -37,7 +37,8 @@ void ProxyTester::RunnerThread::Join() {
 void ProxyTester::RunnerThread::Execute() {
     auto result = std::make_unique<ProxyTestDoneEventArgs>();
     {
-        auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        // The test sends the reachability command through the proxy.
+        auto request = Net::HttpRequestFactory::CreateChannelRequest();
         request->SetStopSignal(stop_);
         // The proxy under test, not the saved settings.
         request->SetProxy(host_, port_, user_, password_);

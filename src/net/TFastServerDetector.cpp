@@ -25,7 +25,8 @@ constexpr int kProbePauseMs = 20;
 constexpr int kMaxFailures = 2;
 
 std::unique_ptr<Net::CurlHttpRequest> MakeRequest(std::shared_ptr<Platform::StopSignal> stop) {
-    auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
+    // The server list and the reachability probe are commands of the channel.
+    auto request = Net::HttpRequestFactory::CreateChannelRequest();
     request->SetStopSignal(std::move(stop));
     Net::ProxySettings proxy = Net::CurrentProxySettings();
     request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);

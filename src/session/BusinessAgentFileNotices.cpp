@@ -102,7 +102,7 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
             const auto& item = chat->AddLine(0, ChattingActivity::kPlain, 0,
                                              head + ReceivedPicture(m.furl, size[0], size[1]));
             // Without a main window the size could not come back: nothing is fetched.
-            if (jpeg && pictures_ && Util::IsWebAddress(m.furl) && windowTarget_->HasWindow()) {
+            if (jpeg && pictures_ && Util::MayFetchPicture(m.furl) && windowTarget_->HasWindow()) {
                 const uint64_t id = ++nextPictureId_;
                 pendingPictures_[id] = PendingPicture{chat, chat->Items.size() - 1, item.Text,
                                                       std::move(head), m.furl};

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "util/Loger.h"
+#include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
@@ -91,7 +92,12 @@ void PictureFetcher::Run(Platform::WorkerThread& self) {
 PictureFetcher::Result PictureFetcher::Measure(const Job& job) const {
     Result result;
     result.id = job.id;
-    if (!Util::IsWebAddress(job.url)) return result;
+    // The picture a file notice delivered is fetched by its exact address, following no
+    // redirect, and never from a command address, whatever the notice named.
+    if (!Util::MayFetchPicture(job.url)) {
+        Log().Warn("PictureFetcher::Measure", "not a picture address: " + MaskSecrets(job.url));
+        return result;
+    }
     const std::string folder = MakePrivateFolder();
     if (folder.empty()) {
         Log().Warn("PictureFetcher::Measure", "no private temporary folder");

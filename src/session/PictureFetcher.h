@@ -15,7 +15,9 @@ namespace Kestrum::Velquin {
 // a worker into a private temporary folder (made for it alone, readable by the user only)
 // with a size cap, the size is read from the JPEG header, and the folder is removed again.
 // The result goes to `deliver`, called on the worker thread. The address keeps its scheme
-// (a secure address is fetched securely).
+// (a secure address is fetched securely) and is fetched as it stands, with no redirect
+// followed; an address no picture may come from (Util::MayFetchPicture: a command address
+// above all) is not fetched and measures nothing.
 class PictureFetcher {
 public:
     // What a fetch found: the picture's pixel size, or none when the download failed or

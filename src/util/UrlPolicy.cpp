@@ -1,8 +1,57 @@
 #include "util/UrlPolicy.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/AsciiText.h"
 
 namespace Kestrum::Util {
+namespace {
+
+// The path of `url` as written: what follows the scheme and the authority, up to the query
+// or the fragment. A text without a scheme counts as a path. Clients and servers also take
+// "\" for "/", so it ends the authority as well.
+std::string_view PathOf(std::string_view url) {
+    std::string_view rest = url;
+    const size_t colon = rest.find(':');
+    if (colon != std::string_view::npos && colon > 0 && colon < rest.find_first_of("/\\?#"))
+        rest.remove_prefix(colon + 1);
+    if (rest.size() >= 2 && (rest[0] == '/' || rest[0] == '\\') &&
+        (rest[1] == '/' || rest[1] == '\\')) {
+        rest.remove_prefix(2);
+        rest.remove_prefix(std::min(rest.find_first_of("/\\?#"), rest.size()));
+    }
+    return rest.substr(0, rest.find_first_of("?#"));
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// `text` with each "%" and two hexadecimal digits turned into its byte; any other "%"
+// stays.
+std::string DecodeOnce(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view kCommandPaths[] = {"/operatorserver", "/operatormanagerserver",
+                                              "/cbserver"};
+
+}  // namespace
 
 bool IsSecureAddress(std::string_view url) {
     return Platform::StartsWithNoCase(url, "https://");
@@ -33,6 +82,44 @@ bool IsWebAddress(std::string_view url) {
 
 bool MayFollow(std::string_view from, std::string_view to) {
     return IsWebAddress(to) && (!IsSecureAddress(from) || IsSecureAddress(to));
+}
+
+bool IsCommandAddress(std::string_view url) {
+    // Decoded until nothing changes: a server, a proxy or a filter in front of it may
+    // decode once more than the one before.
+    std::string path(PathOf(url));
+    for (int round = 0; round < 16; ++round) {
+        std::string decoded = DecodeOnce(path);
+        if (decoded == path) break;
+        path = std::move(decoded);
+    }
+    for (char& c : path) c = c == '\\' ? '/' : Platform::AsciiLower(c);
+    for (std::string_view command : kCommandPaths)
+        if (path.find(command) != std::string::npos) return true;
+    return false;
+}
+
+bool IsPlainFilePath(std::string_view url) {
+    if (!IsWebAddress(url)) return false;
+    const std::string path = DecodeOnce(PathOf(url));
+    if (path.size() < 2 || path.front() != '/') return false;
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == ';' || c == '%' || byte < 0x20 || byte == 0x7F) return false;
+    }
+    std::string_view steps(path);
+    steps.remove_prefix(1);
+    while (true) {
+        const size_t slash = steps.find('/');
+        const std::string_view step = steps.substr(0, slash);
+        if (step.empty() || step == "." || step == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        steps.remove_prefix(slash + 1);
+    }
+}
+
+bool MayFetchPicture(std::string_view url) {
+    return IsPlainFilePath(url) && !IsCommandAddress(url);
 }
 
 }  // namespace Kestrum::Util

@@ -29,7 +29,7 @@ class HttpRequestTest : public Kestrum::Test::NetFixture {
 protected:
     // A request whose retry sleeps are recorded instead of slept.
     std::unique_ptr<CurlHttpRequest> MakeRequest() {
-        auto r = HttpRequestFactory::CreateIndyHttpRequest();
+        auto r = HttpRequestFactory::CreateChannelRequest();
         r->SetSleeper([this](std::chrono::milliseconds ms) {
             sleeps_.push_back(static_cast<int>(ms.count()));
             return true;
@@ -346,7 +346,7 @@ TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
 
 TEST_F(HttpRequestTest, AStopCutsTheRetrySleepAndNoFurtherTryFollows) {
     sim_.AddFault({Fault::Status500, 304, -1});
-    auto r = HttpRequestFactory::CreateIndyHttpRequest();  // real sleeps on the stop signal
+    auto r = HttpRequestFactory::CreateChannelRequest();  // real sleeps on the stop signal
     auto stop = std::make_shared<Platform::StopSignal>();
     r->SetStopSignal(stop);
     auto done = std::async(std::launch::async, [&] {

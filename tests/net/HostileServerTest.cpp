@@ -216,7 +216,7 @@ TEST_F(HostileServerTest, ARefusedCertificateIsNamedInTheLog) {
     Kestrum::Sim::CloseSocket(fd);
     const std::string base = "https://127.0.0.1:" + std::to_string(port);
 
-    auto request = Net::HttpRequestFactory::CreateIndyHttpRequest();
+    auto request = Net::HttpRequestFactory::CreateChannelRequest();
     std::string reply;
     EXPECT_FALSE(request->Get(base + "/OperatorServer?cmd=303&sessionID=S-77", reply));
     EXPECT_EQ(request->LastFailure(), Net::CurlHttpRequest::Failure::CertificateRefused);

@@ -230,7 +230,7 @@ protected:
     // A request factory whose GETs wait at most about a second for data.
     void UseShortReadTimeOut() {
         loginer_->SetRequestFactory([]() -> std::unique_ptr<Net::HttpRequest> {
-            auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+            auto r = Net::HttpRequestFactory::CreateChannelRequest();
             r->SetTimerInterval(2000);
             return r;
         });
@@ -238,7 +238,7 @@ protected:
     void UseHttpsAddresses() {
         loginer_->SetRequestFactory([]() -> std::unique_ptr<Net::HttpRequest> {
             return std::make_unique<TlsTerminatingRequest>(
-                Net::HttpRequestFactory::CreateIndyHttpRequest());
+                Net::HttpRequestFactory::CreateChannelRequest());
         });
     }
     static std::string Https(const std::string& url) { return "https://" + url.substr(7); }

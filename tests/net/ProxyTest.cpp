@@ -57,7 +57,7 @@ struct Results {
 }  // namespace
 
 TEST_F(ProxyTest, RequestsGoThroughTheProxyWithoutAuthentication) {
-    auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+    auto r = Net::HttpRequestFactory::CreateChannelRequest();
     r->SetProxy("127.0.0.1", proxy_.Port(), "", "");
     std::string reply;
     ASSERT_TRUE(r->Get(sim_.BaseUrl() + "/OperatorServer?cmd=327", reply));
@@ -77,7 +77,7 @@ TEST_F(ProxyTest, TheProxyServesHostsThatNoProxyNames) {
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
         SCOPED_TRACE(name);
         ::setenv(name, "127.0.0.1,localhost", 1);
-        auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        auto r = Net::HttpRequestFactory::CreateChannelRequest();
         r->SetProxy("127.0.0.1", proxy_.Port(), "", "");
         std::string reply;
         const size_t before = proxy_.Requests().size();
@@ -103,7 +103,7 @@ TEST_F(ProxyTest, AuthenticationMethodFollowsTheProxysOffer) {
         Sim::SimProxy proxy;
         ASSERT_TRUE(proxy.Start());
         proxy.RequireAuth(row.offers, "user", "secret");
-        auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        auto r = Net::HttpRequestFactory::CreateChannelRequest();
         r->SetProxy("127.0.0.1", proxy.Port(), "user", "secret");
         std::string reply;
         EXPECT_EQ(r->Get(sim_.BaseUrl() + "/OperatorServer?cmd=327", reply), row.reaches)
@@ -125,7 +125,7 @@ TEST_F(ProxyTest, AuthenticationMethodFollowsTheProxysOffer) {
 
 TEST_F(ProxyTest, WrongBasicCredentialsFailAfterBoundedResends) {
     proxy_.RequireAuth({"Basic realm=\"sim\""}, "user", "secret");
-    auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+    auto r = Net::HttpRequestFactory::CreateChannelRequest();
     r->SetProxy("127.0.0.1", proxy_.Port(), "user", "wrong");
     std::string reply;
     EXPECT_FALSE(r->Get(sim_.BaseUrl() + "/OperatorServer?cmd=327", reply));
@@ -135,7 +135,7 @@ TEST_F(ProxyTest, WrongBasicCredentialsFailAfterBoundedResends) {
 
 TEST_F(ProxyTest, WrongDigestPasswordFails) {
     proxy_.RequireAuth({"Digest realm=\"sim\", nonce=\"abc\", qop=\"auth\""}, "user", "secret");
-    auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+    auto r = Net::HttpRequestFactory::CreateChannelRequest();
     r->SetProxy("127.0.0.1", proxy_.Port(), "user", "wrong");
     std::string reply;
     EXPECT_FALSE(r->Get(sim_.BaseUrl() + "/OperatorServer?cmd=327", reply));

@@ -222,7 +222,7 @@ protected:
 
     // Retry sleeps are recorded, not slept.
     static std::unique_ptr<Net::CurlHttpRequest> MakeRequest(std::vector<int>& sleeps) {
-        auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        auto r = Net::HttpRequestFactory::CreateChannelRequest();
         r->SetSleeper([&sleeps](std::chrono::milliseconds ms) {
             sleeps.push_back(static_cast<int>(ms.count()));
             return true;
@@ -303,7 +303,7 @@ TEST_F(RealProxyTest, OnlyTheRightCredentialsGetThrough) {
         SCOPED_TRACE(row.name);
         sim_.ClearRequests();
         const size_t forwardedBefore = proxy_.Forwarded();
-        auto r = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        auto r = Net::HttpRequestFactory::CreateChannelRequest();
         // A read time-out of a minute: a refusal must end the request long before it.
         r->SetTimerInterval(61000);
         r->SetProxy("127.0.0.1", proxy_.Port(), row.user, row.password);

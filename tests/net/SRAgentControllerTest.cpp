@@ -84,7 +84,7 @@ TEST_F(ControllerTest, UpToThreeFetchesUntilANonZeroNumber) {
         sim_.ClearFaults();
         row.arrange(sim_);
         SRAgentController c("S", sim_.BaseUrl());
-        auto own = Net::HttpRequestFactory::CreateIndyHttpRequest();
+        auto own = Net::HttpRequestFactory::CreateChannelRequest();
         EXPECT_EQ(c.GetRid(own.get()), row.rid) << row.name;
         EXPECT_EQ(sim_.CountCmd(325), row.gets) << row.name;
     }

@@ -22,7 +22,7 @@ protected:
         return reply;
     }
     std::unique_ptr<Net::CurlHttpRequest> request_ =
-        Net::HttpRequestFactory::CreateIndyHttpRequest();
+        Net::HttpRequestFactory::CreateChannelRequest();
 };
 }  // namespace
 

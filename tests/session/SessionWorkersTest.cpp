@@ -32,6 +32,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/JpegPicture.h"
+#include "util/HtmlSafe.h"
 
 namespace Kestrum::Test {
 namespace {
@@ -214,6 +215,54 @@ TEST_F(SessionWorkers, GoingStopsAPictureDownloadUnderWay) {
     ASSERT_EQ(sim.Files().Hits("/pic/slow.jpg"), 1u);
     agent.reset();  // returns though the server still holds the answer
     EXPECT_EQ(window->Pump(), 0u);
+}
+
+// A visitor's JPEG is measured from the address its notice delivered, on whichever host,
+// but never from a command address (another port or scheme of the chat server's host, any
+// letter case or encoding) and never through a redirect: neither server receives one.
+TEST_F(SessionWorkers, AVisitorsPictureIsNeverMeasuredFromACommandAddress) {
+    Visitor* v = ChattingVisitor();
+    Sim::SimChatServer other;  // another port of the chat server's host
+    ASSERT_TRUE(other.Start());
+    const std::string own = sim.BaseUrl();
+    const std::string https = "https://127.0.0.1:" + std::to_string(sim.Port());
+    other.Files().Put("/pic/wide.jpg", GreyJpeg(760, 100), "image/jpeg");
+    sim.Files().Redirect("/pic/moved.jpg", other.BaseUrl() + "/OperatorServer?cmd=302");
+    const std::vector<std::string> addresses = {
+        own + "/OperatorServer?cmd=302&vid=v1",
+        other.BaseUrl() + "/OperatorServer?cmd=302",
+        https + "/OperatorServer?cmd=302",
+        own + "/operatorserver/a.jpg",
+        own + "/%4FperatorServer?cmd=302",
+        own + "/pic/..%2FOperatorManagerServer?cmd=403",
+        own + "/pic/moved.jpg",
+        // Delivered on another host: measured.
+        "http://localhost:" + std::to_string(other.Port()) + "/pic/wide.jpg",
+    };
+    sim.ClearRequests();
+    std::string batch = "<r>";
+    for (const std::string& url : addresses)
+        batch += R"(<m tp="835" tm="1" fsz="1" act="0" ptp="2" pid="v1" fna="p.jpg" furl=")" +
+                 Velquin::HtmlEscape(url) + R"("/>)";
+    Feed(batch + "</r>");
+    ASSERT_TRUE(PumpUntil([&] {
+        return v->CurChat->Items.back().Text.find("width=380 height=50") != std::string::npos;
+    }));
+    window->PumpFor(200);
+    for (const Sim::SimChatServer* server : {&sim, &other}) {
+        for (const auto& request : server->Requests()) {
+            std::string path = request.path;
+            for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(path.find("server"), std::string::npos)
+                << request.method << " " << request.path << "?" << request.query;
+        }
+    }
+    EXPECT_EQ(sim.Files().Hits("/pic/moved.jpg"), 1u);
+    EXPECT_EQ(other.Files().Hits("/pic/wide.jpg"), 1u);
+    for (size_t i = 0; i + 1 < addresses.size(); ++i)
+        EXPECT_NE(v->CurChat->Items[i].Text.find("width=380 height=380"), std::string::npos)
+            << addresses[i];
+    other.Stop();
 }
 
 // A library file announced by the server lands in its cache file; the main window's

@@ -46,6 +46,11 @@ void SimFiles::SetFault(const std::string& path, FileFault fault, int times, int
     faults_[path] = Pending{fault, times, intervalMs};
 }
 
+void SimFiles::Redirect(const std::string& path, std::string location) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = std::move(location);
+}
+
 size_t SimFiles::Hits(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = hits_.find(path);
@@ -59,6 +64,13 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
     int intervalMs = 0;
     {
         std::lock_guard lock(mutex_);
+        if (auto r = redirects_.find(path); r != redirects_.end()) {
+            ++hits_[path];
+            res.status = 302;
+            res.set_header("Location", r->second);
+            res.set_content("moved", "text/html");
+            return true;
+        }
         auto f = faults_.find(path);
         auto it = files_.find(path);
         if (it == files_.end() && f == faults_.end()) return false;

@@ -663,17 +663,25 @@ TEST(ChatViewFence, AFileFolderLiesStrictlyBelowAServerAndHoldsNoCommandAddress)
 }
 
 // A picture a file notice delivered counts by its exact address, on any host, under the
-// plain-path rules, and never when it names a chat server's command address.
+// plain-path rules, and never when it names a command address, on whichever host, scheme
+// or port.
 TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
-    const QStringList servers = {"http://chat.example/chat"};
+    const QStringList servers = {"http://chat.example/chat", "https://s2.example"};
     const QString fileAddress = "http://chat.example/chat/upload/";
     const QStringList delivered = {"http://chat.example/received/2026/a.png",
                                    "http://chat.example/get?fid=12&n=b.png",
                                    "http://files.example/c.png",
+                                   "https://cdn.example:8443/u/f.jpg?sig=AbC",
                                    "http://chat.example/chat/OperatorServer?cmd=302",
                                    "http://chat.example/chat/operatorserver/d.png",
                                    "http://chat.example/x/../OperatorServer",
-                                   "http://chat.example/r/e%253B.png"};
+                                   "http://chat.example/r/e%253B.png",
+                                   "http://chat.example:8080/chat/OperatorServer?cmd=302",
+                                   "http://chat.example:8080/OperatorServer?cmd=302",
+                                   "http://s2.example/OperatorServer?cmd=302",
+                                   "http://files.example/CBServer/g.png",
+                                   "http://files.example/%4FperatorManagerServer?cmd=403",
+                                   "http://files.example/d/..%2FOperatorServer"};
     const struct {
         const char* url;
         bool allowed;
@@ -682,8 +690,11 @@ TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
         {"http://CHAT.example:80/received/2026/a.png", true},
         {"http://chat.example/get?fid=12&n=b.png", true},
         {"http://chat.example/chat/upload/f1.png", true},
-        // Delivered, but on a host that is no chat server's.
-        {"http://files.example/c.png", false},
+        // Delivered on a host that is no chat server's.
+        {"http://files.example/c.png", true},
+        {"https://cdn.example:8443/u/f.jpg?sig=AbC", true},
+        {"https://cdn.example:8443/u/f.jpg?sig=abc", false},
+        {"http://cdn.example:8443/u/f.jpg?sig=AbC", false},
         // Anything but the address delivered.
         {"http://chat.example/received/2026/b.png", false},
         {"http://chat.example/received/2026/a.png?x=1", false},
@@ -697,12 +708,83 @@ TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
         {"http://chat.example/chat/operatorserver/d.png", false},
         {"http://chat.example/x/../OperatorServer", false},
         {"http://chat.example/r/e%253B.png", false},
+        // Delivered command addresses on another port or scheme of a server's host, or
+        // on any other host, in any letter case or encoding.
+        {"http://chat.example:8080/chat/OperatorServer?cmd=302", false},
+        {"http://chat.example:8080/OperatorServer?cmd=302", false},
+        {"http://s2.example/OperatorServer?cmd=302", false},
+        {"http://files.example/CBServer/g.png", false},
+        {"http://files.example/%4FperatorManagerServer?cmd=403", false},
+        {"http://files.example/d/..%2FOperatorServer", false},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers, fileAddress, delivered),
                   row.allowed)
             << row.url;
     }
+}
+
+// A picture a file notice delivered shows from any host, while no command address is ever
+// requested: not through another scheme or port of the chat server's host, another letter
+// case or encoding, nor a redirect.
+TEST_F(ChatViewTest, DeliveredPicturesShowFromAnyHostButNeverFromACommandAddress) {
+    Sim::SimChatServer chat;   // the chat server, logged in to over https
+    Sim::SimChatServer other;  // a second server on another port of its host
+    ASSERT_TRUE(chat.Start());
+    ASSERT_TRUE(other.Start());
+    folder_.Write("Config.ini",
+                  "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=https://127.0.0.1:" +
+                      std::to_string(chat.Port()) + "\r\nCurVelquinUrlIndex=0\r\n");
+    AppConfig::ConfigModule::Load();
+    struct Unload {
+        ~Unload() { AppConfig::ConfigModule::Unload(); }
+    } unload;
+    QByteArray png;
+    {
+        QImage picture(1, 1, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    other.Files().Put("/pic/d.png", png.toStdString(), "image/png");
+    other.Files().Redirect("/pic/moved.png", chat.BaseUrl() + "/OperatorServer?cmd=302");
+    const std::vector<std::string> delivered = {
+        chat.BaseUrl() + "/OperatorServer?cmd=302",     // plain http to the https server
+        other.BaseUrl() + "/OperatorServer?cmd=302",    // another port
+        other.BaseUrl() + "/operatorserver/p.png",      // letter case
+        other.BaseUrl() + "/%4FperatorServer?cmd=302",  // encoded
+        other.BaseUrl() + "/pic/moved.png",             // a redirect to a command address
+        "http://localhost:" + std::to_string(other.Port()) + "/pic/d.png",  // another host
+    };
+    std::string body;
+    for (size_t i = 0; i < delivered.size(); ++i) {
+        ChatView::AddDeliveredPicture(QString::fromStdString(delivered[i]));
+        body += "<img id='p" + std::to_string(i) + "' src='" + delivered[i] + "'>";
+    }
+
+    ChatView view("VisitorsChatBox.html");
+    view.show();
+    int loads = 0;
+    QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    view.SetBody(body);
+    ASSERT_TRUE(Pump([&] { return loads == 1; }));
+    auto width = [&](size_t i) {
+        return RunScript(view, QString("document.getElementById('p%1').naturalWidth").arg(i))
+            .toInt();
+    };
+    ASSERT_TRUE(Pump([&] { return width(delivered.size() - 1) == 1; }));
+    ASSERT_TRUE(Pump([&] { return other.Files().Hits("/pic/moved.png") == 1; }));
+    Pump([] { return false; }, 500);  // a late or followed fetch would arrive now
+    for (const Sim::SimChatServer* server : {&chat, &other}) {
+        for (const auto& request : server->Requests()) {
+            const QString path = QString::fromStdString(request.path);
+            EXPECT_FALSE(path.contains("Server", Qt::CaseInsensitive))
+                << request.method << " " << request.path << "?" << request.query;
+        }
+    }
+    EXPECT_EQ(other.Files().Hits("/pic/d.png"), 1u);
+    for (size_t i = 0; i + 1 < delivered.size(); ++i) EXPECT_EQ(width(i), 0) << delivered[i];
 }
 
 // A visitor's picture at a chat server's command address is never requested: the server

@@ -44,4 +44,58 @@ TEST(UrlPolicy, OnlyWebAddressesWithAHostAreFollowedAndNeverFromHttpsDownToHttp)
     }
 }
 
+// A command address is told by its path alone, however it is spelt, on any host, scheme
+// and port; no other part of the address counts.
+TEST(UrlPolicy, ACommandAddressIsToldByItsPathWhateverTheSpelling) {
+    struct Row {
+        const char* url;
+        bool command;  // IsCommandAddress
+        bool picture;  // MayFetchPicture
+    };
+    const Row rows[] = {
+        {"http://chat.example/chat/OperatorServer?cmd=302", true, false},
+        {"https://chat.example/OperatorManagerServer?cmd=403", true, false},
+        {"http://chat.example:8080/CBServer?cmd=550", true, false},
+        {"http://127.0.0.1:8081/OperatorServer", true, false},
+        {"http://files.example/operatorserver/a.png", true, false},
+        {"HTTP://chat.example/chat/OPERATORSERVER;jsessionid=S1?cmd=341", true, false},
+        {"http://chat.example/chat/cbserver/", true, false},
+        {"http://chat.example/chat/%4FperatorServer?cmd=302", true, false},
+        {"http://chat.example/chat/%254FperatorServer?cmd=302", true, false},
+        {"http://chat.example/chat/%25254fperatorserver", true, false},
+        {"http://chat.example/chat/x/..%2FOperatorServer", true, false},
+        {"http://chat.example/chat/x\\OperatorServer", true, false},
+        {"http://chat.example/chat/x%5cOperatorServer", true, false},
+        {"http:\\\\chat.example\\OperatorServer", true, false},
+        {"http://chat.example//OperatorServer", true, false},
+        {"http://user:pw@chat.example/OperatorServer", true, false},
+        {"/chat/OperatorServer?cmd=302", true, false},
+        // The host, the user part, the query and the fragment are no path.
+        {"http://operatorserver.example/a.png", false, true},
+        {"http://cbserver.example:8080/pic/a.png", false, true},
+        {"http://OperatorServer@files.example/a.png", false, true},
+        {"http://files.example/get?f=/OperatorServer/a.png", false, true},
+        {"http://files.example/a.png#/OperatorServer", false, true},
+        {"http://files.example/OperatorServers.png", true, false},
+        {"http://files.example/MyOperatorServer.png", false, true},
+        // Plain file paths only.
+        {"https://files.example:8443/2026/a%20b.jpg?sig=1", false, true},
+        {"http://files.example/", false, false},
+        {"http://files.example", false, false},
+        {"http://files.example/a//b.png", false, false},
+        {"http://files.example/a/./b.png", false, false},
+        {"http://files.example/a/%2e%2e/b.png", false, false},
+        {"http://files.example/a;b.png", false, false},
+        {"http://files.example/a%253B.png", false, false},
+        {"http://files.example/a%00.png", false, false},
+        {"ftp://files.example/a.png", false, false},
+        {"file:///tmp/a.png", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(IsCommandAddress(row.url), row.command);
+        EXPECT_EQ(MayFetchPicture(row.url), row.picture);
+    }
+}
+
 }  // namespace

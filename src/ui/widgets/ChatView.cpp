@@ -123,10 +123,6 @@ QUrl PictureFolderOf(const QString& server) {
     return folder;
 }
 
-// The command addresses of a chat server, below its address: the console's commands and
-// the server's own. A picture of a chat page never reaches one.
-constexpr const char* kCommandNames[] = {"OperatorServer", "OperatorManagerServer", "CBServer"};
-
 bool SameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && WebPort(a) == WebPort(b);
 }
@@ -138,25 +134,15 @@ QString ServerPath(const QUrl& server) {
     return path;
 }
 
-// Whether the decoded `path` of an address on a chat server at `server` is one of its
-// command addresses or lies below one; a `path` ending in "/" (a folder) also when it
-// holds one. Letter case does not count, as some servers ignore it.
-bool TouchesCommand(const QString& path, const QUrl& server) {
-    for (const char* name : kCommandNames) {
-        const QString command = ServerPath(server) + '/' + QLatin1String(name);
-        if (path.compare(command, Qt::CaseInsensitive) == 0 ||
-            path.startsWith(command + '/', Qt::CaseInsensitive) ||
-            (path.endsWith('/') && command.startsWith(path, Qt::CaseInsensitive)))
-            return true;
-    }
-    return false;
-}
-
-// Whether `url` is, holds or lies below a command address of a chat server of `servers`.
+// Whether `url` names a command address (see Util::IsCommandAddress: by its path alone,
+// on any host, scheme and port), or is a folder (its decoded `path` ends in "/") that
+// holds the command address of a chat server of `servers`.
 bool TouchesAnyCommand(const QUrl& url, const QString& path, const QStringList& servers) {
+    if (Util::IsCommandAddress(url.toString(QUrl::FullyEncoded).toStdString())) return true;
+    if (!path.endsWith('/')) return false;
     for (const QString& server : servers) {
-        const QUrl s(server);
-        if (SameOrigin(s, url) && TouchesCommand(path, s)) return true;
+        const QString command = ServerPath(QUrl(server)) + "/OperatorServer";
+        if (command.startsWith(path, Qt::CaseInsensitive)) return true;
     }
     return false;
 }
@@ -551,6 +537,7 @@ void ChatView::ForgetServerPictures() {
 void ChatView::AddDeliveredPicture(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return;
+    if (!Util::MayFetchPicture(address.toStdString())) return;
     std::lock_guard lock(g_serversMutex);
     if (g_delivered.contains(address)) return;
     g_delivered.push_back(address);
@@ -560,36 +547,24 @@ void ChatView::AddDeliveredPicture(const QString& address) {
 
 bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers,
                                const QString& fileAddress, const QStringList& delivered) {
+    // Whatever allows it, a picture names a file plainly (so that a server which decodes
+    // the path again, takes ";" for parameters or "\" for a separator finds the same file)
+    // and is no command address, on whichever host, scheme or port.
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return false;
-    // Decoded once, the path must read as it stands, so that a server which decodes it
-    // again, takes ";" for parameters or "\" for a separator finds the same file.
+    if (!Util::MayFetchPicture(url.toString(QUrl::FullyEncoded).toStdString())) return false;
     const QString path = url.path(QUrl::FullyDecoded);
-    for (const QChar c : path) {
-        if (c == '\\' || c == ';' || c == '%' || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    const QStringList steps = path.split('/');
-    if (steps.size() < 2 || !steps.front().isEmpty()) return false;
-    for (qsizetype i = 1; i < steps.size(); ++i) {
-        if (steps[i].isEmpty() || steps[i] == "." || steps[i] == "..") return false;
-    }
     for (const QUrl& folder : ServerPictureFolders(servers, fileAddress)) {
         if (folder.scheme() != url.scheme() || folder.host() != url.host() ||
             WebPort(folder) != WebPort(url))
             continue;
         if (path.startsWith(folder.path(QUrl::FullyDecoded))) return true;
     }
-    // A picture a file notice delivered: exactly its address, on a chat server's host (the
-    // displays load pictures from the company's servers only), never a command address.
-    const bool onAServersHost = std::any_of(servers.begin(), servers.end(), [&](const QString& s) {
-        return QUrl(s).host().compare(url.host(), Qt::CaseInsensitive) == 0;
-    });
-    if (!onAServersHost) return false;
+    // A picture a file notice delivered: exactly its address (query included), on any
+    // host, since the servers may keep the files they announce anywhere.
     for (const QString& address : delivered) {
         const QUrl picture(address, QUrl::StrictMode);
         if (SameOrigin(picture, url) && picture.path(QUrl::FullyDecoded) == path &&
-            picture.query(QUrl::FullyEncoded) == url.query(QUrl::FullyEncoded) &&
-            !TouchesAnyCommand(url, path, servers))
+            picture.query(QUrl::FullyEncoded) == url.query(QUrl::FullyEncoded))
             return true;
     }
     return false;

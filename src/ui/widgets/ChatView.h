@@ -39,10 +39,10 @@ public:
 // - Pictures come only from the program folder (as above), from the emoticon folder of
 //   the company's chat servers (the server addresses of the login +
 //   "/chatClient/emotion/images/"), the folder of their file address (the files sent
-//   through them) and the addresses of the pictures their file notices delivered; the
-//   page's content policy says so and a request fence on the pages' profile blocks
-//   anything else, so a visitor's picture from any other host, or from any other address
-//   of a chat server (its command address above all), is never fetched and shows as a
+//   through them) and the exact addresses of the pictures their file notices delivered
+//   (on any host); the page's content policy says so and a request fence on the pages'
+//   profile blocks anything else, so a visitor's picture from any other address, and any
+//   command address of whichever host, scheme or port, is never fetched and shows as a
 //   broken picture. The engine never fetches a server's picture itself: the fence sends
 //   the request to the page's own scheme, whose handler fetches it with the console's
 //   HTTP client, which follows no redirect, so no answer of a server leads the page
@@ -66,26 +66,27 @@ public:
     static void RegisterScheme();
     // The folder the scheme's pictures are read from (the program folder by default).
     static void SetResourceRoot(const QString& folder);
-    // The request fence's rule for a picture from the web: whether `url` lies in the
-    // emoticon folder of one of the chat servers at `servers` (server addresses as the
-    // login keeps them, with their scheme, port and path). The address must name a file
-    // below that folder plainly: no empty, "." or ".." step, no "\", ";" or "%" once
-    // decoded, so no server reads it as another address.
+    // The request fence's rule for a picture from the web. It never allows a command
+    // address (Util::IsCommandAddress: by its path, in any letter case, on any host, scheme
+    // and port), and the address must name a file plainly (Util::IsPlainFilePath: no empty,
+    // "." or ".." step, no "\", ";" or "%" once decoded, so no server reads it as another
+    // address). Within that, a picture counts when it lies in the emoticon folder of one
+    // of the chat servers at `servers` (server addresses as the login keeps them, with
+    // their scheme, port and path).
     // The folder of `fileAddress` (the servers' file address, where they keep the files
     // sent through them) counts as well when it lies strictly below the address of one of
-    // the servers and neither holds nor lies below a command address of theirs
-    // ("/OperatorServer", "/OperatorManagerServer", "/CBServer"). So does each address of
+    // the servers and neither is nor holds a command address. So does each address of
     // `delivered` (pictures the servers' file notices named), exactly as it stands (query
-    // included) and under the same plain-path rules, unless it is or lies below a command
-    // address of a server.
+    // included), on whichever host it names.
     static bool IsServerPicture(const QUrl& url, const QStringList& servers,
                                 const QString& fileAddress = {}, const QStringList& delivered = {});
     // The file address of the chat servers' settings, whose folder pictures may come from.
     // Pages loaded that show a picture of its folder load again.
     static void SetServerFileAddress(const QString& address);
     // A picture's address that a server's file notice delivered: chat pages may show it
-    // from now on (pages already loaded load again with their next addition). Only web
-    // addresses count; the latest thousand are kept.
+    // from now on, on whichever host it lies (pages already loaded load again with their
+    // next addition). Only web addresses that a picture may be fetched from count
+    // (Util::MayFetchPicture: never a command address); the latest thousand are kept.
     static void AddDeliveredPicture(const QString& address);
     // Forgets the chat servers' pictures kept in memory (tests).
     static void ForgetServerPictures();
