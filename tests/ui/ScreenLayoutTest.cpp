@@ -112,7 +112,7 @@ TEST_P(ScreenLayoutTest, TheSmsPageGivesTheTranscriptItsRoomAndKeepsSendOutOfThe
     EXPECT_GE(transcript->height(), TenLines());
     EXPECT_GE(input->height(), 40);
     EXPECT_GT(transcript->height(), input->height());
-    // The notices stack up the screen's right edge, as wide as the widest of them.
+    // The notices stand at the screen's right edge, as wide as the widest of them.
     const int widest = std::max({BalloonPictures::CommonBackground().width(),
                                  BalloonPictures::RequestBackground().width(),
                                  BalloonPictures::SystemBackground().width()});

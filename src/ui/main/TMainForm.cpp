@@ -423,15 +423,7 @@ void TMainForm::BuildShell() {
     // The tray stands in for the taskbar clock of the notices: a click opens the list of
     // unhandled notices, and the desktop's own notice windows are placed at the icon.
     connect(tray_, &MainTray::clicked, this, [this] { balloon_->ShowHistoryWnd(); });
-    if (qtBalloonWindows_) {
-        qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
-        // The notices' corner holds the status bar's right end and the knowledge pane when
-        // the window is maximised.
-        qtBalloonWindows_->KeepClearOf([this] { return BalloonKeepClearParts(); });
-        // Another page, a pane's page or strip, a moved splitter: the notices on screen move
-        // clear of the controls where they lie then.
-        qtBalloonWindows_->FollowLayoutOf(this);
-    }
+    if (qtBalloonWindows_) qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
     connect(menus_, &StatusMenus::statusChosen, this, [this](int status) {
