@@ -44,7 +44,6 @@
 #include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/widgets/FormUi.h"
-#include "ui/util/SplitterMemory.h"
 #include "ui/remote/RemoteAssist.h"
 #include "util/Loger.h"
 #include "util/ShownName.h"
@@ -224,7 +223,7 @@ void ChatWorkspace::BuildControls() {
     // tool bar, a few lines of reply, the send row) until the operator moves the splitter.
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    RememberSplitter(split, "ChatInput", {400, 115});
+    split->setSizes({400, 115});
     outer->addWidget(split, 1);
 
     BuildTimers();

@@ -78,7 +78,6 @@
 #include "ui/platform/QtMessageTarget.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/sms/SmsChatPage.h"
-#include "ui/util/SplitterMemory.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/widgets/FormUi.h"
 #include "util/Edition.h"
@@ -298,7 +297,7 @@ void TMainForm::BuildPages() {
         chatSplit->setChildrenCollapsible(false);
         chatSplit->setStretchFactor(0, 0);
         chatSplit->setStretchFactor(1, 1);
-        RememberSplitter(chatSplit, "VisitorPage", {150, 450});
+        chatSplit->setSizes({150, 450});
         // Beside the visitors and the chat: the visitor's records above the knowledge pane,
         // so the chat page still fits a 1280 x 720 screen.
         auto* sideSplit = new QSplitter(Qt::Vertical, knowledgeSplit);
