@@ -602,11 +602,13 @@ bool ChatWorkspace::eventFilter(QObject* watched, QEvent* event) {
         const int tab = tabBar_->tabAt(tabBar_->mapFromGlobal(pointer));
         if (!onBox && (tab <= 0 || tab != tabBar_->currentIndex())) closeButton_->hide();
     }
-    // Tab types a tab into the reply and keeps the focus there; Shift+Tab still leaves it,
-    // so the keyboard is never caught in the input.
+    // The Tab key, with Shift too, types a tab into the reply and never moves the focus.
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+        const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
+        const bool shiftTab =
+            key->key() == Qt::Key_Backtab && key->modifiers() == Qt::ShiftModifier;
+        if (tab || shiftTab) {
             if (!input_->isReadOnly()) input_->insertPlainText(QStringLiteral("\t"));
             return true;
         }
