@@ -4,9 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <exception>
-#include <string>
 #include <thread>
 
 #include "config/ConfigModule.h"
@@ -25,20 +22,26 @@ constexpr std::chrono::milliseconds kWatchdog{4000};
 
 std::atomic<bool> g_armed{false};
 
-[[noreturn]] void EndNow() {
-    std::fflush(nullptr);
-    ::_exit(1);
-}
-
-// Logs out, writes the settings back and ends the process.
-void EndUnderSession() {
-    if (BusinessAgent* agent = GetBusinessAgent())
-        LogQuitStep(agent->LogoutForExit(kLogoutLimit) ? "exit: logout sent, channels ended"
-                                                       : "exit: logout not sent in time");
-    TFastServerDetector::GetInstance().Stop();
-    AppConfig::ConfigModule::Unload();
-    LogQuitStep("exit: settings written");
-    EndNow();
+// Logs out, writes the settings back and ends the process with 1. Each step runs on its
+// own: one that throws is logged and the next runs, and the end is reached in any case.
+// The settings are written, never released: a channel thread the logout did not wait for
+// may still read them.
+[[noreturn]] void EndUnderSession() {
+    EndAfterSteps("SessionExit",
+                  {{"logout",
+                    [] {
+                        if (BusinessAgent* agent = GetBusinessAgent())
+                            LogQuitStep(agent->LogoutForExit(kLogoutLimit)
+                                            ? "exit: logout sent, channels ended"
+                                            : "exit: logout not sent in time");
+                    }},
+                   {"server detector", [] { TFastServerDetector::GetInstance().Stop(); }},
+                   {"settings",
+                    [] {
+                        AppConfig::ConfigModule::SaveKeepingLoaded();
+                        LogQuitStep("exit: settings written");
+                    }}},
+                  1);
 }
 
 // A thread-local object of the GUI thread: exit() called on that thread destroys it before
@@ -48,8 +51,8 @@ struct ExitWatch {
     ~ExitWatch() {
         if (!g_armed.exchange(false)) return;
         Platform::MarkQuitRequested();
-        Log().Warn("SessionExit", "the process is exiting while the session runs: logging out");
         try {
+            Log().Warn("SessionExit", "the process is exiting while the session runs: logging out");
             // Without flushing: a step that hangs may hold the lock of a stream.
             std::thread([] {
                 std::this_thread::sleep_for(kWatchdog);
@@ -59,8 +62,8 @@ struct ExitWatch {
             // thread made after this one are gone already (the settings' write batches).
             // This thread waits: the session stays used by one thread at a time.
             std::thread(EndUnderSession).join();
-        } catch (const std::exception& e) {
-            Log().Error("SessionExit", std::string("no thread: ") + e.what());
+        } catch (...) {
+            // No thread to run them on: they run here.
         }
         EndUnderSession();
     }

@@ -9,10 +9,11 @@ namespace Kestrum::Velquin {
 // would keep the operator online. Once armed, such an exit made on the GUI thread takes
 // the quick way out instead, before any exit handler or destructor of a static object has
 // run: a logout to every server with a session (2 s at most, as the quit by a signal), the
-// polls ended, the settings written back, and the process ended with 1 at once, without
-// touching a window. A watchdog ends the process 4 s after the exit began, whatever step
-// hangs. An exit on another thread takes the ordinary way: the GUI thread still runs and
-// owns the session.
+// polls ended, the settings written back (and left in place for threads still reading
+// them), and the process ended with 1 at once, without touching a window; a step that
+// fails is logged and the next one runs. A watchdog ends the process 4 s after the exit
+// began, whatever step hangs. An exit on another thread takes the ordinary way: the GUI
+// thread still runs and owns the session.
 //
 // Arm on the GUI thread once the session object exists; disarm just before the program's
 // normal return.

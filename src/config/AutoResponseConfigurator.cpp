@@ -41,6 +41,10 @@ void AutoResponseConfigurator::Shutdown() {
     g_instance = nullptr;
 }
 
+void AutoResponseConfigurator::SaveIfMade() {
+    if (g_instance) g_instance->Save();
+}
+
 auto AutoResponseConfigurator::Current() const -> OwnValues {
     return {AutoMessage, IsClearWaitTimer, AutoResponseCount, AutoMessageTimeout};
 }

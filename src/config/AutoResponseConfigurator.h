@@ -29,6 +29,8 @@ public:
     static AutoResponseConfigurator& GetInstance();
     // Saves and destroys the process-wide object; the entry calls it at exit.
     static void Shutdown();
+    // Saves the process-wide object when it was made, and keeps it.
+    static void SaveIfMade();
 
     // Writes AutoPick, AutoPickTimeout, AutoWelcome, Welcome, AutoMessage,
     // AutoMessageTimeout, Message, IsClearWaitTimer and AutoResponseCount, in this order; a

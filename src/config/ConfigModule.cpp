@@ -129,11 +129,28 @@ void ConfigModule::Unload() {
 }
 
 bool ConfigModule::Save() {
+    return WriteLoaded(false);
+}
+
+bool ConfigModule::SaveKeepingLoaded() {
+    return WriteLoaded(true);
+}
+
+bool ConfigModule::WriteLoaded(bool withReplies) {
     std::lock_guard lock(g_mutex);
     if (g_count == 0) return false;
     Objects& o = g_objects;
     const Platform::IniFile ini(ConfigPath());
     Platform::IniFile::Batch batch(ini);
+    if (withReplies) {
+        try {
+            AutoResponseConfigurator::SaveIfMade();
+        } catch (const std::exception& e) {
+            Log().Warn("ConfigModule::Save", std::string("AutoResponse: ") + e.what());
+        } catch (...) {
+            Log().Warn("ConfigModule::Save", "AutoResponse: unknown error");
+        }
+    }
     WriteAll(o, false);
     if (batch.Commit()) return true;
     Log().Warn("ConfigModule::Save", "Unable to write to " + ini.Path());

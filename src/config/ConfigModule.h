@@ -40,6 +40,11 @@ public:
     // change survives a crash. False, and a log line, when the file could not be written
     // or nothing is loaded.
     static bool Save();
+    // Save, with the automatic replies too when they were made, in one writing of the file;
+    // every object, the automatic replies included, stays loaded and whole. For an end
+    // while threads that were not waited for may still read the settings. False, and a log
+    // line, when the file could not be written or nothing is loaded.
+    static bool SaveKeepingLoaded();
     static bool IsLoaded();
 
     // The settings file: "Config.ini" in the program folder (an existing file whose
@@ -48,6 +53,7 @@ public:
 
 private:
     static void LoadLocked();
+    static bool WriteLoaded(bool withReplies);
 };
 
 }  // namespace Kestrum::Velquin::AppConfig

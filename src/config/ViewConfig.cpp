@@ -4,27 +4,6 @@
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin::AppConfig {
-namespace {
-
-// "a,b,c" of sizes from 0 to a screen's worth; anything else gives an empty list.
-std::vector<int> ParseSizes(const std::string& text) {
-    std::vector<int> sizes;
-    size_t start = 0;
-    while (start <= text.size() && !text.empty()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string part = text.substr(start, end - start);
-        if (part.empty() || part.size() > 5 ||
-            part.find_first_not_of("0123456789") != std::string::npos)
-            return {};
-        sizes.push_back(std::stoi(part));
-        start = end + 1;
-    }
-    return sizes;
-}
-
-}  // namespace
-
 ViewConfig::ViewConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
     isToolBar_ = ini_.ReadBool(kSection, "IsToolBar", true);
     isStatusBar_ = ini_.ReadBool(kSection, "IsStatusBar", true);
@@ -37,11 +16,6 @@ ViewConfig::ViewConfig(Platform::IniFile ini) : ini_(std::move(ini)) {
             gridSortList_.push_back(c);
     }
     gridSortIsAsc_ = ini_.ReadBool(kSection, "GridSortIsAsc", true);
-    for (const char* name : kSplitters) {
-        const std::vector<int> sizes =
-            ParseSizes(ini_.ReadString(kSection, std::string("Splitter") + name, ""));
-        if (!sizes.empty()) splitters_[name] = sizes;
-    }
 }
 
 void ViewConfig::Save() {
@@ -58,11 +32,6 @@ void ViewConfig::Save() {
     ok &= ini_.WriteBool(kSection, "IsStatusBar", isStatusBar_);
     ok &= ini_.WriteString(kSection, "GridSortList", stored);
     ok &= ini_.WriteBool(kSection, "GridSortIsAsc", gridSortIsAsc_);
-    for (const auto& [name, sizes] : splitters_) {
-        std::string list;
-        for (int size : sizes) list += (list.empty() ? "" : ",") + std::to_string(size);
-        ok &= ini_.WriteString(kSection, "Splitter" + name, list);
-    }
     ok = batch.Commit() && ok;
     if (!ok) Log().Warn("ViewConfig::Save", "Unable to write to " + ini_.Path());
 }
@@ -74,15 +43,6 @@ std::vector<std::string> ViewConfig::GetGridSortList() const {
 void ViewConfig::SetGridSortList(const std::vector<std::string>& titles) {
     gridSortList_.clear();
     for (const std::string& title : titles) gridSortList_.append(title).append("\r\n");
-}
-
-std::vector<int> ViewConfig::GetSplitterSizes(const std::string& name) const {
-    auto it = splitters_.find(name);
-    return it == splitters_.end() ? std::vector<int>() : it->second;
-}
-
-void ViewConfig::SetSplitterSizes(const std::string& name, const std::vector<int>& sizes) {
-    splitters_[name] = sizes;
 }
 
 }  // namespace Kestrum::Velquin::AppConfig

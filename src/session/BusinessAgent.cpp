@@ -270,7 +270,7 @@ bool BusinessAgent::CanRemoveOfflineVisitor(const Visitor* visitor) const {
         if (waits(visitor->GetRawRecordID())) return false;
     } catch (const std::exception& e) {
         // Nothing matched before the failure.
-        Log().Error("BusinessAgent::CanRemoveOfflineVisitor", e.what());
+        Log().Error("TMainForm::OnAutoRemoveOfflineVisitorImpl", e.what());
         return true;
     }
     return true;

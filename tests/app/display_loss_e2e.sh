@@ -23,7 +23,7 @@ export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
-command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: no Xvfb"; exit 0; }
+command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
 display=$(free_display 300)
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 xpid=$!

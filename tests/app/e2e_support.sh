@@ -1,5 +1,5 @@
 # Sourced by the end-to-end scripts: their waits, the simulated server's address, the
-# console's program folder and an X display of their own.
+# console's program folder, an X display of their own and the skip.
 
 # The waits are limits, not delays: each wait ends as soon as what it waits for is there,
 # and its limit grows with the build's wait scale (VELQUIN_TEST_WAIT_SCALE: the sanitizers,
@@ -40,4 +40,11 @@ free_display() {
     n=$1
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
     echo ":$n"
+}
+
+# skip REASON: ends the script as skipped: "SKIP: REASON" and exit code 77, which CTest
+# reports as a skip (the tests' SKIP_RETURN_CODE), never as a pass.
+skip() {
+    echo "SKIP: $*"
+    exit 77
 }

@@ -173,6 +173,32 @@ TEST_F(ConfigModuleTest, ASaveReplacesTheFileOnce) {
     }
 }
 
+// The end after a lost display writes the settings and the automatic replies in one
+// writing of the file and leaves every object whole for the threads still reading them.
+TEST_F(ConfigModuleTest, TheEndsWriteBackKeepsEverySettingLoaded) {
+    WriteConfig(Fixture("defaults.ini"));
+    ConfigModule::Load();
+    LoginConfig::Instance().SetCorpIDs({"gonecorp"});
+    auto& replies = Kestrum::Velquin::AutoResponseConfigurator::GetInstance();
+    replies.Welcome = "您好";
+    {
+        Kestrum::Test::FileCallWatch calls;
+        EXPECT_TRUE(ConfigModule::SaveKeepingLoaded());
+        EXPECT_EQ(calls.Renames(), 1);
+    }
+    const Kestrum::Platform::IniFile ini = Ini();
+    EXPECT_EQ(ini.ReadString("Login", "CorpIDs.0", ""), "gonecorp");
+    EXPECT_EQ(ini.ReadString("AutoResponse", "Welcome", ""), "您好");
+    // Still loaded: the objects answer, the automatic replies are the same object.
+    EXPECT_TRUE(ConfigModule::IsLoaded());
+    EXPECT_EQ(LoginConfig::Instance().GetCorpIDs(), std::vector<std::string>{"gonecorp"});
+    EXPECT_EQ(&Kestrum::Velquin::AutoResponseConfigurator::GetInstance(), &replies);
+    EXPECT_EQ(replies.Welcome, "您好");
+    Kestrum::Test::FileCallWatch calls;
+    ConfigModule::Unload();
+    EXPECT_EQ(calls.Renames(), 0) << "nothing was left to write";
+}
+
 // A disk that fills up during the write-back leaves the old file or the new one, never
 // a file with some of the changes.
 TEST_F(ConfigModuleTest, ASaveThatCannotFinishLeavesTheOldFile) {

@@ -52,35 +52,6 @@ TEST_F(SectionsTest, GridSortListIsLinesInMemoryAndCommasInTheFile) {
     EXPECT_EQ(Ini().ReadString("View", "GridSortList", ""), "a,b,");
 }
 
-TEST_F(SectionsTest, SplitterPlacesAreSizeListsAndABrokenOneIsNone) {
-    struct Case {
-        const char* stored;
-        std::vector<int> sizes;
-    } cases[] = {
-        {"150,420", {150, 420}},
-        {"300,0,120", {300, 0, 120}},
-        {"", {}},
-        {"150,", {}},
-        {"a,b", {}},
-        {"-5,20", {}},
-        {"999999,1", {}},
-    };
-    for (const auto& c : cases) {
-        WriteConfig(std::string("[View]\nSplitterChatInput=") + c.stored + "\n");
-        EXPECT_EQ(ViewConfig(Ini()).GetSplitterSizes("ChatInput"), c.sizes) << c.stored;
-    }
-    // Kept per page: one splitter moved leaves the others as they were.
-    WriteConfig("[View]\nSplitterSmsChat=400,0,120\n");
-    ViewConfig view(Ini());
-    view.SetSplitterSizes("VisitorPage", {180, 390});
-    view.Save();
-    EXPECT_EQ(Ini().ReadString("View", "SplitterVisitorPage", ""), "180,390");
-    const ViewConfig again(Ini());
-    EXPECT_EQ(again.GetSplitterSizes("VisitorPage"), (std::vector<int>{180, 390}));
-    EXPECT_EQ(again.GetSplitterSizes("SmsChat"), (std::vector<int>{400, 0, 120}));
-    EXPECT_EQ(again.GetSplitterSizes("ChatInput"), std::vector<int>{});
-}
-
 TEST_F(SectionsTest, FastSendStyleIsAnyNonZeroNumber) {
     struct Case {
         const char* stored;

@@ -73,19 +73,6 @@ TEST(BalloonPlacement, Table) {
          {{second, bottomPanel}, std::nullopt, QPoint(0, 0)},
          QPoint(3003, 905),
          QPoint(0, 909)},
-        // A maximised main window's status bar ends in the balloons' corner: they go above it.
-        {"tray at the bottom over a maximised window",
-         {{bottomPanel}, QRect(1880, 1055, 22, 22), QPoint(1890, 1060), {QRect(0, 1026, 1920, 24)}},
-         QPoint(1723, 937),
-         QPoint(1682, 909)},
-        {"no tray, panel at the bottom, over a maximised window",
-         {{bottomPanel}, std::nullopt, QPoint(500, 500), {QRect(0, 1020, 1920, 30)}},
-         QPoint(1723, 931),
-         QPoint(292, 909)},
-        {"tray at the top, the status bar far below",
-         {{topPanel}, QRect(1880, 4, 22, 22), QPoint(1890, 10), {QRect(0, 1056, 1920, 24)}},
-         QPoint(1723, 30),
-         QPoint(1682, 40)},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(PlaceBalloon(row.input, size), row.balloon) << row.name;
@@ -94,109 +81,6 @@ TEST(BalloonPlacement, Table) {
             EXPECT_FALSE(QRect(row.balloon, size).intersects(*row.input.trayIcon))
                 << row.name << ": over the tray icon";
         }
-        for (const QRect& part : row.input.keepClear) {
-            EXPECT_FALSE(QRect(row.balloon, size).intersects(part))
-                << row.name << ": over the status bar";
-        }
-    }
-}
-
-// A new balloon stacks clear of those on screen, away from the panel.
-TEST(BalloonPlacement, StackingClearsTheWindowsShown) {
-    const QRect area(0, 0, 1920, 1050);
-    const QSize size(197, 89);
-    struct Row {
-        const char* name;
-        QPoint place;
-        std::vector<QRect> occupied;
-        QPoint stacked;
-    } rows[] = {
-        {"nothing shown", {1723, 961}, {}, {1723, 961}},
-        {"a system balloon below: above it",
-         {1723, 961},
-         {QRect(1726, 1000, 194, 50)},
-         {1723, 911}},
-        {"two shown: above both",
-         {1723, 961},
-         {QRect(1726, 1000, 194, 50), QRect(1627, 870, 293, 50)},
-         {1723, 781}},
-        {"a window elsewhere does not move it", {1723, 961}, {QRect(0, 0, 300, 300)}, {1723, 961}},
-        {"top panel: below it", {1723, 30}, {QRect(1726, 30, 194, 50)}, {1723, 80}},
-        {"more than the screen holds: kept inside",
-         {1723, 961},
-         {QRect(1700, 0, 220, 1050)},
-         {1723, 0}},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(StackBalloon(row.place, size, row.occupied, area), row.stacked) << row.name;
-}
-
-// A stack grows from its place away from the panel and stops at the first control kept
-// clear in its column; later balloons then overlap the stack's last place.
-TEST(BalloonPlacement, StacksStopAtTheControlsKeptClear) {
-    const QRect screen(0, 0, 1920, 1080);
-    const BalloonScreen bottomPanel{screen, QRect(0, 0, 1920, 1050)};
-    const BalloonScreen topPanel{screen, QRect(0, 30, 1920, 1050)};
-    const QSize size(197, 89);
-    struct Row {
-        const char* name;
-        BalloonScreen screen;
-        QPoint place;
-        std::vector<QRect> keepClear;
-        QRect area;
-        QPoint third;  // a third balloon's place with two on screen
-    } rows[] = {
-        {"nothing kept clear", bottomPanel, {1723, 961}, {}, QRect(0, 0, 1920, 1050), {1723, 783}},
-        {"a search row above", bottomPanel, {1723, 961}, {QRect(1500, 800, 420, 22)},
-         QRect(0, 822, 1920, 228), {1723, 822}},
-        {"a row in another column", bottomPanel, {1723, 961}, {QRect(0, 800, 1000, 22)},
-         QRect(0, 0, 1920, 1050), {1723, 783}},
-        {"a part below the place", bottomPanel, {1723, 937}, {QRect(0, 1026, 1920, 24)},
-         QRect(0, 0, 1920, 1026), {1723, 759}},
-        {"top panel: down to the first row below", topPanel, {1723, 30},
-         {QRect(1500, 200, 420, 22)}, QRect(0, 30, 1920, 170), {1723, 111}},
-    };
-    for (const Row& row : rows) {
-        BalloonPlacementInput input;
-        input.screens = {row.screen};
-        input.keepClear = row.keepClear;
-        const QRect area = StackArea(input, row.place, size);
-        EXPECT_EQ(area, row.area) << row.name;
-        const int step = row.place.y() < 500 ? 89 : -89;
-        const std::vector<QRect> shown = {QRect(row.place, size),
-                                          QRect(row.place + QPoint(0, step), size)};
-        EXPECT_EQ(StackBalloon(row.place, size, shown, area), row.third) << row.name;
-    }
-}
-
-// A balloon whose column is full of controls to keep clear goes to the free place nearest
-// the corner beside them, the next one of a stack next to it; a place already free stays,
-// and where nothing is free the place is kept.
-TEST(BalloonPlacement, AFullColumnSendsTheBalloonBesideIt) {
-    const QRect screen(0, 0, 1366, 768);
-    const QSize size(197, 89);
-    const QPoint corner(1169, 768 - kTrayAllowance - 89);
-    const QRect column(1000, 0, 366, 768);
-    struct Row {
-        const char* name;
-        std::vector<QRect> keepClear;
-        std::vector<QRect> occupied;
-        QPoint placed;
-    } rows[] = {
-        {"nothing in the way", {QRect(0, 738, 1366, 30)}, {}, corner},
-        {"the column full", {column}, {}, {803, 647}},
-        {"the column full, one balloon beside it",
-         {column},
-         {QRect(803, 647, 197, 89)},
-         {803, 558}},
-        {"a row below the column's free part", {column, QRect(700, 700, 300, 68)}, {}, {803, 611}},
-        {"no room anywhere", {screen}, {}, corner},
-    };
-    for (const Row& row : rows) {
-        BalloonPlacementInput input;
-        input.screens = {{screen, screen}};
-        input.keepClear = row.keepClear;
-        EXPECT_EQ(ClearPlace(input, corner, size, row.occupied), row.placed) << row.name;
     }
 }
 
@@ -496,12 +380,9 @@ TEST_F(HistoryWindowTest, VisibleWindowRepaintsOncePerTurn) {
     EXPECT_LE(W().PaintCount() - before, 1);
 }
 
-// The window kinds that keep the focus where it is (the desktop test below shows it on
-// a real display; the offscreen platform activates whatever it shows).
-// The system balloon shows both lines of a long notice (the reconnect text), and a notice
-// after it (the still-running one after closing to the tray, then a visitor) stacks above
-// it instead of covering it.
-TEST_F(BalloonWindowsTest, SystemTextFitsAndTheNextNoticeLeavesItVisible) {
+// The system balloon shows both lines of a long notice (the reconnect text); the notices
+// after it (a visitor's message, a visit) come to the same corner.
+TEST_F(BalloonWindowsTest, SystemTextFitsAndEveryNoticeSharesTheCorner) {
     const std::string reconnect = "与服务器的连接已恢复,您可以继续收发消息了。";
     balloon->ShowBalloonWnd(-1, reconnect, "", "");
     TBalloonWnd_System_Form& system = windows->System();
@@ -515,15 +396,18 @@ TEST_F(BalloonWindowsTest, SystemTextFitsAndTheNextNoticeLeavesItVisible) {
     EXPECT_LE(label->geometry().bottom(), system.height() - 1);
 
     balloon->ShowBalloonWnd(11, "访客 A", "您好", "v1");
-    TBalloonWnd_Dialog_Form& request = windows->Request();
-    ASSERT_TRUE(request.isVisible());
-    EXPECT_FALSE(request.geometry().intersects(system.geometry()));
-    EXPECT_LE(request.geometry().bottom(), system.geometry().top());
     balloon->ShowBalloonWnd(3, "访客进入网站", "", "");
-    EXPECT_FALSE(windows->Common().geometry().intersects(system.geometry()));
-    EXPECT_FALSE(windows->Common().geometry().intersects(request.geometry()));
+    // The screen's free area ends at 770: its corner is (1279, 769).
+    for (QWidget* w : std::initializer_list<QWidget*>{&system, &windows->Request(),
+                                                      &windows->Common()}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->geometry().bottomRight(), QPoint(1279, 769));
+    }
 }
 
+// The window kinds that keep the focus where it is (the desktop test below shows it on
+// a real display; the offscreen platform activates whatever it shows).
 TEST_F(BalloonWindowsTest, BalloonsAreToolWindowsWithoutFocus) {
     balloon->ShowBalloonWnd(11, "访客 A", "hi", "v1");
     balloon->ShowHistoryWnd();

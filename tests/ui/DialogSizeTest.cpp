@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -462,9 +463,9 @@ TEST_P(DialogSizeTest, FitsItsContentTitleAndScreen) {
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
-// "常用文件管理" ends at its buttons: nothing but the layout's margin lies under them while
-// the dialog has no upload to report.
-TEST_F(DialogSize, SharedFilesEndAtTheirButtons) {
+// "常用文件管理" has its status bar under the buttons all the time, its one panel empty
+// while no upload is under way.
+TEST_F(DialogSize, SharedFilesShowTheirStatusBarAlways) {
     TFFile_Manage dialog(*agent_, 1);
     dialog.show();
     QCoreApplication::processEvents();
@@ -472,13 +473,13 @@ TEST_F(DialogSize, SharedFilesEndAtTheirButtons) {
     for (auto* button : dialog.findChildren<QAbstractButton*>())
         if (button->text() == QString::fromUtf8("关闭窗口")) close = button;
     ASSERT_NE(close, nullptr);
-    const int buttonsEnd = close->geometry().bottom() + 1;
-    for (QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (w->isVisible() && !w->isWindow())
-            EXPECT_LE(w->geometry().top(), close->geometry().bottom())
-                << w->metaObject()->className() << " under the buttons";
-    }
-    EXPECT_EQ(dialog.height() - buttonsEnd, dialog.layout()->contentsMargins().bottom());
+    const auto* status = dialog.findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_GT(status->geometry().top(), close->geometry().bottom());
+    EXPECT_LE(status->geometry().bottom(), dialog.rect().bottom());
+    EXPECT_GT(status->height(), 0);
+    EXPECT_TRUE(dialog.StatusText().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogSizeTest, ::testing::ValuesIn(Cases()),

@@ -655,6 +655,7 @@ TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
     EXPECT_EQ(pushes[0].body.size(), 1048576u);
     EXPECT_TRUE(form->AddButton()->isEnabled());
     EXPECT_TRUE(form->StatusText().isEmpty());
+    EXPECT_TRUE(form->findChild<QStatusBar*>()->isVisible()) << "the status bar stays";
 
     // Ten files: refused before the file dialog opens.
     const int calls = chooserCalls;

@@ -1,10 +1,12 @@
 // The operator tree pane offscreen: the widget mirrors the tree's entries and order, the
 // session's operator events, search and the settings menu, the operator combos, the close
-// entry and the close question, clicks, collapse and expand, the counts and the notices.
+// entry and the close question, clicks (and Enter, which picks nobody), collapse and
+// expand, the counts and the notices.
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -316,9 +318,23 @@ TEST_F(OperatorTreePanelTest, ClicksPickTheAddresseeButNeverOneself) {
     EXPECT_EQ(addressee_.currentIndex(), 2);
     EXPECT_EQ(host_.calls, std::vector<std::string>{"focus"});
     host_.canFocus = false;
+    panel_->show();
+    QCoreApplication::processEvents();
     Select("o1");
     host_.calls.clear();
-    emit panel_->TreeViewGroup->itemActivated(panel_->TreeViewGroup->currentItem(), 0);
+    // Enter on an entry picks nobody; the mouse does.
+    QTreeWidget* tree = panel_->TreeViewGroup;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(tree, key);
+    EXPECT_EQ(addressee_.currentIndex(), 2);
+    tree->expandAll();
+    tree->scrollToItem(tree->currentItem());
+    const QRect entry = tree->visualItemRect(tree->currentItem());
+    ASSERT_FALSE(entry.isEmpty());
+    // A double click as the window system delivers it: a click, then the second press.
+    QWidget* area = tree->viewport();
+    QTest::mouseClick(area, Qt::LeftButton, {}, entry.center());
+    QTest::mouseDClick(area, Qt::LeftButton, {}, entry.center());
+    QTest::mouseRelease(area, Qt::LeftButton, {}, entry.center());
     EXPECT_EQ(addressee_.currentIndex(), 1);
     EXPECT_TRUE(host_.calls.empty());
 

@@ -10,10 +10,13 @@
 #include <QSplitter>
 #include <QTableView>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "config/ViewConfig.h"
+#include "config/ConfigModule.h"
 #include "protocol/down/FunctionControl.h"
 #include "session/VisitorListFixture.h"
 #include "support/RecordingNotices.h"
@@ -112,7 +115,7 @@ TEST_P(ScreenLayoutTest, TheSmsPageGivesTheTranscriptItsRoomAndKeepsSendOutOfThe
     EXPECT_GE(transcript->height(), TenLines());
     EXPECT_GE(input->height(), 40);
     EXPECT_GT(transcript->height(), input->height());
-    // The notices stack up the screen's right edge, as wide as the widest of them.
+    // The notices stand at the screen's right edge, as wide as the widest of them.
     const int widest = std::max({BalloonPictures::CommonBackground().width(),
                                  BalloonPictures::RequestBackground().width(),
                                  BalloonPictures::SystemBackground().width()});
@@ -182,29 +185,30 @@ TEST_P(ScreenLayoutTest, ABoxIsAsWideAsItsCaption) {
     box->close();
 }
 
-// The operator's splitter places come back on the next start, each page its own.
-TEST_P(ScreenLayoutTest, SplitterPlacesAreKeptPerPage) {
+// A splitter the operator moved starts where the window puts it on the next start: no
+// place is kept, in memory or in the settings file.
+TEST_P(ScreenLayoutTest, SplitterPlacesAreNotKept) {
     Make();
     auto* transcript = Find("CppWebBrowser_Display");
     ASSERT_TRUE(transcript);
     QSplitter* split = SplitterOf(transcript);
     ASSERT_NE(split, nullptr);
-    QList<int> sizes = split->sizes();
-    ASSERT_EQ(sizes.size(), 2);
-    const int moved = sizes[0] - 60;
+    const QList<int> first = split->sizes();
+    ASSERT_EQ(first.size(), 2);
     // A move by the operator (the handle's own signal, as a drag raises it).
-    sizes = {moved, sizes[1] + 60};
-    split->setSizes(sizes);
-    emit split->splitterMoved(moved, 1);
+    const QList<int> moved{first[0] - 60, first[1] + 60};
+    split->setSizes(moved);
+    emit split->splitterMoved(moved[0], 1);
     form_.reset();
-    EXPECT_EQ(AppConfig::ViewConfig::Instance().GetSplitterSizes("ChatInput"),
-              std::vector<int>(sizes.begin(), sizes.end()));
-    EXPECT_EQ(AppConfig::ViewConfig::Instance().GetSplitterSizes("SmsChat"), std::vector<int>{});
+    ASSERT_TRUE(AppConfig::ConfigModule::Save());
+    std::ifstream file(AppConfig::ConfigModule::ConfigPath(), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(written.find("Splitter"), std::string::npos) << written;
     Make();
     transcript = Find("CppWebBrowser_Display");
     split = SplitterOf(transcript);
     ASSERT_NE(split, nullptr);
-    EXPECT_EQ(split->sizes(), sizes);
+    EXPECT_EQ(split->sizes(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayoutTest,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
 #include "platform/QuitRequest.h"
@@ -35,6 +37,33 @@ TEST(QuitSteps, AreLoggedOnlyAfterARequestWithTheirMilliseconds) {
             std::exit(found == 2 ? 0 : 6);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The end runs every step although some fail, logs each failure with its step's name, and
+// ends the process with its code all the same, without the exit handlers.
+TEST(QuitSteps, TheEndRunsEveryStepAndEndsWithItsCodeWhateverAStepThrows) {
+    EXPECT_EXIT(
+        {
+            if (!Kestrum::Test::StartLogAnew()) std::exit(2);
+            // An exit handler would turn the end into a normal one with code 0.
+            std::atexit([] { std::_Exit(0); });
+            Kestrum::Velquin::EndAfterSteps(
+                "SessionExit",
+                {{"logout", [] { throw std::runtime_error("server gone"); }},
+                 {"server detector", [] { throw 7; }},
+                 {"settings",
+                  [] {
+                      const std::string log = Kestrum::Test::LogText();
+                      const bool both =
+                          log.find("logout: server gone") != std::string::npos &&
+                          log.find("server detector: unknown exception") != std::string::npos;
+                      std::fputs(both ? "last step ran after both failures logged\n"
+                                      : "last step ran, a failure not logged\n",
+                                 stderr);
+                  }}},
+                1);
+        },
+        testing::ExitedWithCode(1), "last step ran after both failures logged");
 }
 
 }  // namespace

@@ -44,7 +44,6 @@
 #include "ui/widgets/FacePicker.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/widgets/FormUi.h"
-#include "ui/util/SplitterMemory.h"
 #include "ui/remote/RemoteAssist.h"
 #include "util/Loger.h"
 #include "util/ShownName.h"
@@ -228,7 +227,7 @@ void ChatWorkspace::BuildControls() {
     // tool bar, a few lines of reply, the send row) until the operator moves the splitter.
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    RememberSplitter(split, "ChatInput", {400, 115});
+    split->setSizes({400, 115});
     outer->addWidget(split, 1);
 
     BuildTimers();
@@ -607,11 +606,13 @@ bool ChatWorkspace::eventFilter(QObject* watched, QEvent* event) {
         const int tab = tabBar_->tabAt(tabBar_->mapFromGlobal(pointer));
         if (!onBox && (tab <= 0 || tab != tabBar_->currentIndex())) closeButton_->hide();
     }
-    // Tab types a tab into the reply and keeps the focus there; Shift+Tab still leaves it,
-    // so the keyboard is never caught in the input.
+    // The Tab key, with Shift too, types a tab into the reply and never moves the focus.
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+        const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
+        const bool shiftTab =
+            key->key() == Qt::Key_Backtab && key->modifiers() == Qt::ShiftModifier;
+        if (tab || shiftTab) {
             if (!input_->isReadOnly()) input_->insertPlainText(QStringLiteral("\t"));
             return true;
         }

@@ -53,12 +53,10 @@ TFFile_Manage::TFFile_Manage(BusinessAgent& agent, int32_t limitMiB, QWidget* pa
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    // The status line shows only while an upload is under way; otherwise the dialog ends
-    // at its buttons.
+    // The status bar's one panel tells of an upload under way; empty otherwise.
     status_ = new QStatusBar(this);
     status_->setSizeGripEnabled(false);
     status_->setAccessibleName(U("状态栏"));
-    status_->hide();
     layout->addWidget(status_);
 
     connect(add_, &QPushButton::clicked, this, [this] { AddFile(); });
@@ -87,7 +85,6 @@ QString TFFile_Manage::StatusText() const {
 void TFFile_Manage::ShowStatus(const QString& text) {
     status_->showMessage(text);
     status_->setAccessibleName(text.isEmpty() ? U("状态栏") : text);
-    status_->setVisible(!text.isEmpty());
 }
 
 void TFFile_Manage::FillFileTree(const FUF* files) {

@@ -78,7 +78,6 @@
 #include "ui/platform/QtMessageTarget.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/sms/SmsChatPage.h"
-#include "ui/util/SplitterMemory.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/widgets/FormUi.h"
 #include "util/Edition.h"
@@ -298,7 +297,7 @@ void TMainForm::BuildPages() {
         chatSplit->setChildrenCollapsible(false);
         chatSplit->setStretchFactor(0, 0);
         chatSplit->setStretchFactor(1, 1);
-        RememberSplitter(chatSplit, "VisitorPage", {150, 450});
+        chatSplit->setSizes({150, 450});
         // Beside the visitors and the chat: the visitor's records above the knowledge pane,
         // so the chat page still fits a 1280 x 720 screen.
         auto* sideSplit = new QSplitter(Qt::Vertical, knowledgeSplit);
@@ -423,15 +422,7 @@ void TMainForm::BuildShell() {
     // The tray stands in for the taskbar clock of the notices: a click opens the list of
     // unhandled notices, and the desktop's own notice windows are placed at the icon.
     connect(tray_, &MainTray::clicked, this, [this] { balloon_->ShowHistoryWnd(); });
-    if (qtBalloonWindows_) {
-        qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
-        // The notices' corner holds the status bar's right end and the knowledge pane when
-        // the window is maximised.
-        qtBalloonWindows_->KeepClearOf([this] { return BalloonKeepClearParts(); });
-        // Another page, a pane's page or strip, a moved splitter: the notices on screen move
-        // clear of the controls where they lie then.
-        qtBalloonWindows_->FollowLayoutOf(this);
-    }
+    if (qtBalloonWindows_) qtBalloonWindows_->PlaceAtTray(*tray_->Icon());
     autoAway_ = new AutoAway(*shell_, nullptr, this);
     display_ = new OwnStatusDisplay(*shell_, status_, menus_, tray_, autoAway_, this);
     connect(menus_, &StatusMenus::statusChosen, this, [this](int status) {

@@ -194,9 +194,6 @@ public:
     void OnHotKey(int virtualKey);
     void OnBalloonWndClick(const Balloon::HistoryMsgItem& item);
     void DelBalloonMsg(const std::string& id, int kind);
-    // What the desktop's notice windows leave free: the status bar and every control the
-    // operator works with on the page in front (not the transcripts).
-    std::vector<QWidget*> BalloonKeepClearParts() const;
     void OnAdvertisementImpl(const std::string& url);
 
     // --- parts ---

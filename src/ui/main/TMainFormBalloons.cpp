@@ -1,28 +1,15 @@
 // What a click on a balloon notice opens, and the advertisement panel.
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTabBar>
-#include <QTextEdit>
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "config/FilterConfig.h"
 #include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
 #include "session/BusinessAgent.h"
-#include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/AdPanel.h"
-#include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/visitors/VisitorListPanel.h"
-#include "ui/widgets/ChatView.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -74,41 +61,6 @@ void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem& item) {
 
 void TMainForm::DelBalloonMsg(const std::string& id, int kind) {
     balloon_->DelMsg(id, kind);
-}
-
-std::vector<QWidget*> TMainForm::BalloonKeepClearParts() const {
-    // The status bar, and every control the operator works with on the page in front:
-    // buttons, boxes, lists, trees, tab rows and inputs (the knowledge pages and their
-    // settings strip, the record pane, the chat's and the SMS page's send rows). The
-    // transcripts are read, not worked with: notices may lie over them. A control inside
-    // another one counts with it. The window's open dialogs (the evaluation window, a
-    // search, a question) count with their controls too.
-    std::vector<QWidget*> parts{status_};
-    const auto working = [](const QWidget* w) {
-        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-               qobject_cast<const QAbstractSpinBox*>(w) ||
-               qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w) ||
-               qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTabBar*>(w) ||
-               qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w);
-    };
-    std::function<void(QWidget*)> walk = [&](QWidget* parent) {
-        for (QObject* child : parent->children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (!w || !w->isVisible() || qobject_cast<ChatView*>(w)) continue;
-            if (w->isWindow()) {
-                if (qobject_cast<QDialog*>(w) && !w->isMinimized()) walk(w);
-                continue;
-            }
-            if (w == status_) continue;
-            if (working(w)) {
-                parts.push_back(w);
-            } else {
-                walk(w);
-            }
-        }
-    };
-    walk(const_cast<TMainForm*>(this));
-    return parts;
 }
 
 void TMainForm::OnAdvertisementImpl(const std::string& url) {

@@ -27,7 +27,6 @@
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "ui/sms/TSendSmsMsgForm.h"
-#include "ui/util/SplitterMemory.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -191,7 +190,7 @@ void SmsChatPage::BuildControls() {
     rightSplit_->setStretchFactor(0, 1);
     rightSplit_->setStretchFactor(1, 1);
     rightSplit_->setStretchFactor(2, 0);
-    RememberSplitter(rightSplit_, "SmsChat", {400, 0, 130});
+    rightSplit_->setSizes({400, 0, 130});
     split->addWidget(rightSplit_);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);

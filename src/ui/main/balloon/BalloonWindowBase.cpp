@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <algorithm>
 
 #include "platform/Payload.h"
 #include "ui/main/balloon/BalloonPictures.h"
@@ -37,7 +36,6 @@ BalloonPlacementInput BalloonEnvironment::Input() const {
         if (input.trayIcon && !input.trayIcon->isValid()) input.trayIcon.reset();
     }
     if (cursor) input.cursor = cursor();
-    if (keepClear) input.keepClear = keepClear();
     return input;
 }
 
@@ -102,11 +100,6 @@ BalloonWindowBase::BalloonWindowBase(std::shared_ptr<BalloonEnvironment> environ
     timer2_.setInterval(fadeStepMs);
     connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Tick(); });
     connect(&timer2_, &QTimer::timeout, this, [this] { Timer2Tick(); });
-    auto& windows = environment_->windows;
-    windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                 [](const QPointer<QWidget>& w) { return w.isNull(); }),
-                  windows.end());
-    windows.push_back(this);
 }
 
 void BalloonWindowBase::SetTranslucency(int value) {
@@ -143,24 +136,9 @@ void BalloonWindowBase::BringToFront() {
 void BalloonWindowBase::ShowPlaced() {
     if (isVisible()) return;
     setFixedSize(background_.size());
-    std::vector<QRect> occupied;
-    for (const QPointer<QWidget>& w : environment_->windows)
-        if (w && w != this && w->isVisible()) occupied.push_back(w->geometry());
-    move(CornerPlace(occupied));
-    showOrder_ = ++environment_->shows;
+    move(PlaceBalloon(environment_->Input(), size()));
     show();
     raise();
-}
-
-void BalloonWindowBase::PlaceAgain(const std::vector<QRect>& occupied) {
-    if (isVisible()) move(CornerPlace(occupied));
-}
-
-QPoint BalloonWindowBase::CornerPlace(const std::vector<QRect>& occupied) const {
-    const BalloonPlacementInput input = environment_->Input();
-    const QPoint place = PlaceBalloon(input, size());
-    const QPoint stacked = StackBalloon(place, size(), occupied, StackArea(input, place, size()));
-    return ClearPlace(input, stacked, size(), occupied);
 }
 
 void BalloonWindowBase::Restart(int translucency) {

@@ -1,7 +1,6 @@
 #pragma once
 #include <QLabel>
 #include <QPoint>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -21,11 +20,6 @@ struct BalloonEnvironment {
     std::function<std::vector<BalloonScreen>()> screens;  // the primary first
     std::function<std::optional<QRect>()> trayIcon;       // none unless the tray reports it
     std::function<QPoint()> cursor;
-    std::function<std::vector<QRect>()> keepClear;  // unset: nothing to leave free
-    // The notice windows sharing this desktop (each registers itself): a balloon shown
-    // while others are on screen is stacked clear of them.
-    std::vector<QPointer<QWidget>> windows;
-    int shows = 0;  // balloons shown at the corner so far
 
     // The desktop as Qt reports it.
     static std::shared_ptr<BalloonEnvironment> Desktop();
@@ -76,18 +70,12 @@ public:
     void CloseBalloon();
     // Puts the window on top of the other topmost windows again where it is.
     void BringToFront();
-    // A shown balloon placed again as when it was shown, clear of the parts to keep clear
-    // as they lie now and of `occupied` (the notice windows placed before it).
-    void PlaceAgain(const std::vector<QRect>& occupied);
-    // Which show of a balloon at the notice corner this one was (later shows count higher);
-    // 0 for a window never shown there.
-    int ShowOrder() const { return showOrder_; }
 
 protected:
     void SetTranslucency(int value);
     void SetTranslucencyOn(bool on);
-    // Shows the window at the notice corner when it is hidden, clear of the other notice
-    // windows on screen.
+    // Shows the window at the notice corner when it is hidden, on top of the other topmost
+    // windows.
     void ShowPlaced();
     // Restarts the show time at full value.
     void Restart(int translucency);
@@ -102,11 +90,7 @@ protected:
     QSize closeSize_;
 
 private:
-    // The corner place clear of the parts to keep clear and of `occupied`.
-    QPoint CornerPlace(const std::vector<QRect>& occupied) const;
-
     std::shared_ptr<Platform::MessageTarget> clickTarget_;
-    int showOrder_ = 0;
     QTimer timer1_;
     QTimer timer2_;
     int alpha_ = 210;

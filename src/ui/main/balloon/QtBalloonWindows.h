@@ -1,7 +1,5 @@
 #pragma once
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "notices/BalloonWindows.h"
 #include "notices/Balloon_S.h"
@@ -50,27 +48,11 @@ public:
     // PlaceAtTray, and, as Linux trays report no hover, a click on the tray icon opens the
     // unhandled window (for windows used without the main window's tray).
     void AttachTray(QSystemTrayIcon& tray, Balloon::Balloon_S& balloon);
-    // The balloons leave free the parts `parts` gives (the main window's status bar and
-    // working controls), asked at each placement; a part counts while it is on screen, where
-    // its parents show it.
-    void KeepClearOf(std::function<std::vector<QWidget*>()> parts);
-    // The balloons on screen placed again, in the order they were shown, clear of the parts
-    // to keep clear as they lie now.
-    void PlaceShownAgain();
-    // Whenever a widget of `window` is shown, hidden, moved or resized while balloons are
-    // on screen (another page in front, a pane's page or strip opened, a splitter moved),
-    // the balloons are placed again once the window is laid out: a notice shown over one
-    // state of the window never stays over the controls of the next.
-    void FollowLayoutOf(QWidget* window);
 
 private:
-    bool AnyShown() const;
     BalloonWindowBase& Window(Balloon::BalloonWindow window) const;
 
-    class LayoutWatch;
-
     std::shared_ptr<BalloonEnvironment> environment_;
-    std::unique_ptr<LayoutWatch> layoutWatch_;
     std::unique_ptr<TBalloonWnd_Dialog_Form> request_;
     std::unique_ptr<TBalloonWnd_System_Form> system_;
     std::unique_ptr<TBallonWnd_Common_Form> common_;

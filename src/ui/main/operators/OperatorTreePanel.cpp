@@ -113,7 +113,9 @@ OperatorTreePanel::OperatorTreePanel(BusinessAgent& agent, MainWindowServices* s
     BuildMenus();
 
     connect(TreeViewGroup, &QTreeWidget::itemClicked, this, [this] { TreeViewGroupDblClick(); });
-    connect(TreeViewGroup, &QTreeWidget::itemActivated, this, [this] { TreeViewGroupDblClick(); });
+    // A click or double click picks the entry; Enter on it does nothing.
+    connect(TreeViewGroup, &QTreeWidget::itemDoubleClicked, this,
+            [this] { TreeViewGroupDblClick(); });
     connect(TreeViewGroup, &QTreeWidget::itemSelectionChanged, this,
             [this] { TreeViewGroupChange(); });
     connect(TreeViewGroup, &QTreeWidget::itemCollapsed, this,
