@@ -1,13 +1,16 @@
-// The chat tab bar with 30 chats open, offscreen (every tab carries the close box's room,
-// so a change of one tab lays out the whole bar and measures every caption again):
+// The chat tab bar with 30 chats open, offscreen (a change of one tab's text or icon lays
+// out the whole bar; the changes of one pass or message are laid out together, once):
 // - a name message (a trusted name or card) for a chatting visitor in the background that
 //   keeps its name, and one that renames it, against the same message with no tab open
-//   (goal: <= 1 ms of the GUI thread; the captions laid out per message: 0 when the name
-//   stayed, one layout of the bar when it changed);
+//   (goal: <= 1 ms of the GUI thread; layouts per message: 0 when the name stayed, 1 when
+//   it changed);
 // - a pass of the tab timer with nothing changed against the same pass with one tab open
-//   (goal: no caption laid out, no tab written);
-// - the GUI thread's CPU while the console idles with 30 tabs open against with none (goal:
-//   ratio <= 1.1; the tab timer rests while its pass has nothing to do).
+//   (goal: no layout, no tab written);
+// - a pass of the tab timer while the 29 tabs behind the one in front have unread lines
+//   and blink, with the redraw it asks for (goal: <= 2 ms of the GUI thread, one layout);
+// - the GUI thread's CPU while the console idles with 30 tabs open, quiet or blinking,
+//   against with none (the timer passes every 600 ms while a tab is behind the one in
+//   front, since a visitor may leave or go to another operator without a visitor event).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -16,6 +19,7 @@
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,16 +69,24 @@ struct Tabs {
     Bench::ChatPaneRig rig;
 };
 
-// Runs `pass` and reports per pass the captions laid out and the tab writes.
+// Runs `pass` and reports per pass the captions measured, the tab writes and the layouts.
 void CountPasses(benchmark::State& state, Tabs& tabs, const std::function<void()>& pass,
                  int passes = 20) {
     const long elisions = tabs.style.elisions;
     const int writes = tabs.rig.pane.TabBarWrites();
+    const int layouts = tabs.rig.pane.TabBarLayouts();
     for (int i = 0; i < passes; ++i) pass();
-    state.counters["captions_laid_out_per_pass"] =
+    state.counters["captions_measured_per_pass"] =
         static_cast<double>(tabs.style.elisions - elisions) / passes;
     state.counters["tab_writes_per_pass"] =
         static_cast<double>(tabs.rig.pane.TabBarWrites() - writes) / passes;
+    state.counters["layouts_per_pass"] =
+        static_cast<double>(tabs.rig.pane.TabBarLayouts() - layouts) / passes;
+}
+
+// Every tab but the one in front gets unread lines: each timer pass blinks 29 tabs.
+void Unread(Tabs& tabs, int count) {
+    for (int i = 1; i < count; ++i) tabs.At(i)->NewMessageCount = 3;
 }
 
 void BM_NameMessage_unchanged_30_tabs_vs_none(benchmark::State& state) {
@@ -114,9 +126,32 @@ void BM_TimerPass_nothing_changed_30_tabs_vs_1(benchmark::State& state) {
         state, [&] { one.rig.pane.Timer_MsgNotifyTimer(); },
         [&] { many.rig.pane.Timer_MsgNotifyTimer(); });
     CountPasses(state, many, [&] { many.rig.pane.Timer_MsgNotifyTimer(); });
-    state.counters["goal_captions_laid_out_per_pass"] = 0;
+    state.counters["goal_layouts_per_pass"] = 0;
 }
 BENCHMARK(BM_TimerPass_nothing_changed_30_tabs_vs_1);
+
+// One pass of the timer with 29 tabs blinking, then the posted layout and redraw of the
+// bar, in the GUI thread's CPU time.
+void BM_TimerPass_29_of_30_tabs_blinking(benchmark::State& state) {
+    Tabs many(30, true);
+    Unread(many, 30);
+    auto pass = [&] {
+        many.rig.pane.Timer_MsgNotifyTimer();
+        QCoreApplication::sendPostedEvents();
+        many.rig.pane.TabBar()->repaint();
+    };
+    pass();
+    for (auto _ : state) {
+        const auto t0 = Kestrum::Bench::ThreadClock::now();
+        pass();
+        state.SetIterationTime(
+            std::chrono::duration<double>(Kestrum::Bench::ThreadClock::now() - t0).count());
+    }
+    CountPasses(state, many, pass);
+    state.counters["goal_ms"] = 2;
+    state.counters["goal_layouts_per_pass"] = 1;
+}
+BENCHMARK(BM_TimerPass_29_of_30_tabs_blinking)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The GUI thread's CPU: the engine's own threads, started with the first web view of the
 // program, come and go by themselves.
@@ -140,27 +175,27 @@ double IdleCpu(int ms) {
 // the tab bar's); the browser engine, which the first pane starts, settles first.
 void BM_IdleCpu_30_tabs_vs_none(benchmark::State& state) {
     constexpr int kIdleMs = 1500;
-    double none = 0, many = 0;
-    long laidOut = 0;
+    double none = 0, quiet = 0, blinking = 0;
+    int layouts = 0;
     {
         Tabs first(0, true);
         IdleCpu(1000);
     }
     for (auto _ : state) {
-        for (int count : {0, 30}) {
-            Tabs tabs(count, true);
+        for (int run = 0; run < 3; ++run) {
+            Tabs tabs(run == 0 ? 0 : 30, true);
+            if (run == 2) Unread(tabs, 30);
             IdleCpu(300);  // what showing the pane left to do
-            const long before = tabs.style.elisions;
-            (count == 0 ? none : many) += IdleCpu(kIdleMs);
-            laidOut += tabs.style.elisions - before;
+            const int before = tabs.rig.pane.TabBarLayouts();
+            (run == 0 ? none : run == 1 ? quiet : blinking) += IdleCpu(kIdleMs);
+            if (run == 2) layouts += tabs.rig.pane.TabBarLayouts() - before;
         }
     }
     const double seconds = static_cast<double>(state.iterations()) * kIdleMs / 1000.0;
     state.counters["none_cpu_ms_per_s"] = none / seconds * 1000;
-    state.counters["tabs_cpu_ms_per_s"] = many / seconds * 1000;
-    state.counters["x/none"] = none > 0 ? many / none : 0;
-    state.counters["captions_laid_out_while_idle"] = static_cast<double>(laidOut);
-    state.counters["goal_ratio"] = 1.1;
+    state.counters["quiet_30_tabs_cpu_ms_per_s"] = quiet / seconds * 1000;
+    state.counters["blinking_29_of_30_cpu_ms_per_s"] = blinking / seconds * 1000;
+    state.counters["blinking_layouts_per_s"] = layouts / seconds;
 }
 BENCHMARK(BM_IdleCpu_30_tabs_vs_none)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -195,9 +195,6 @@ public:
     // changed the current visitor again, then CurVisitorStateChanged, CurChatChanged,
     // CurTracingListChanged, ViewInstantTyping (with an open chat) and PersonInformation.
     void SetCurVisitor(Visitor* visitor);
-    // The visitor's name as shown changed (its card, a trusted name, a visitor message):
-    // the start line of my open chat with it names it so at once, as every other view does.
-    void FollowShownName(Visitor& visitor);
     Visitor* GetSelectedVisitor() const { return selectedVisitor_; }
     void SetSelectedVisitor(Visitor* visitor) { selectedVisitor_ = visitor; }
     // The only way to change a visitor's state: keeps the old one as previous state,

@@ -76,7 +76,7 @@ void BusinessAgent::Apply(MonitorMsg& m) {
                 if (!chater || !chater->CurChat) continue;
                 chater->CurChat->AddLine(tm, ChattingActivity::kPlain, 0,
                                          "<font size='3' color='#ff8833'>对客服 " +
-                                             ShownNameHtml(op->Name) + " 的监控开始于" +
+                                             LineNameHtml(op->Name) + " 的监控开始于" +
                                              ServerTimeText(tm) + "</font>");
                 SetVisitorState(chater, 14);
             }

@@ -152,7 +152,6 @@ void BusinessAgent::Apply(TrustfulVisitorGroup& m) {
                     "【温馨提示】：该访客最近一个月有过不满意评价记录，请谨慎处理。</font>");
             NotifyChatChanged(*visitor);
         }
-        FollowShownName(*visitor);
         events_.TrustfulVisitorChanged.Raise(&entry);
         GridUpdateCache.Add(entry.vid);
     }

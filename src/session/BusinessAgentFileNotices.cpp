@@ -88,7 +88,7 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
         Log().Log(1000, "ReceiveFileName1::", m.fna);
         Log().Log(1000, "ReceiveFileName2::", ext);
         if (!visitor->CurChat) return;
-        const std::string name = ShownNameHtml(visitor->GetDisplayName());
+        const std::string name = LineNameHtml(visitor->GetDisplayName());
         std::string notice;
         if (picture) {
             events_.PictureDelivered.Raise(m.furl);
@@ -127,7 +127,7 @@ void BusinessAgent::Apply(HaveReceivedAFile& m) {
     if (m.ptp == 4 || m.ptp == 5) {
         Operator* op = FindOperator(m.pid);
         if (!op) return LogDropped(m, m.pid);
-        std::string line = "<font size='3' color='#999999'>客服" + ShownNameHtml(op->Name) +
+        std::string line = "<font size='3' color='#999999'>客服" + LineNameHtml(op->Name) +
                            (picture ? "给您传送了一个图片" : "给您传送了一个文件") +
                            ReceivedFileLink(m.furl, m.fna) + "</font>";
         if (picture) events_.PictureDelivered.Raise(m.furl);
@@ -169,7 +169,7 @@ void BusinessAgent::OnPictureMeasured(uint64_t id, std::optional<JpegSize> size)
 void BusinessAgent::Apply(EndCoBrowser& m) {
     Visitor* visitor = FindVisitor(m.vid);
     if (!visitor) return LogDropped(m, m.vid);
-    const std::string name = ShownNameHtml(visitor->GetDisplayName());
+    const std::string name = LineNameHtml(visitor->GetDisplayName());
     if (visitor->CurChat && (m.etp == 0 || m.etp == 1))
         visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0,
                                   "<font size='3' color='#999999'>访客" + name +
@@ -185,7 +185,7 @@ void BusinessAgent::Apply(EndCoBrowser& m) {
 void BusinessAgent::Apply(RemoteOperatingStep& m) {
     Visitor* visitor = FindVisitor(m.vid);
     if (!visitor || !visitor->CurChat) return LogDropped(m, m.vid);
-    const std::string name = ShownNameHtml(visitor->GetDisplayName());
+    const std::string name = LineNameHtml(visitor->GetDisplayName());
     auto& item = visitor->CurChat->AddLine(0, ChattingActivity::kPlain, 0, std::string());
     auto links = [&](const std::string& step) {
         const std::string accept =

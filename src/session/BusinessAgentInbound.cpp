@@ -242,7 +242,6 @@ void BusinessAgent::EndOwnChat(Visitor& visitor, int64_t time) {
     events_.DelBalloonMsg.Raise(visitor.ID, 11);
     if (!visitor.CurChat) return;
     const std::string& name = visitor.GetDisplayName();
-    ChatFrameLines::NameStartAsAtEnd(*visitor.CurChat, name);
     visitor.CurChat->AddLine(0, ChattingActivity::kPlain, 0,
                              ChatFrameLines::EndLine(name, ServerTimeText(time)));
 }
@@ -257,14 +256,6 @@ void BusinessAgent::EndOwnChatOnLeave(Visitor& visitor, int64_t time, int stateB
                             visitor.Details().ChatMemo, visitor.Details().ChatSubject, false);
         visitor.WrittenFlag = false;
     }
-}
-
-void BusinessAgent::FollowShownName(Visitor& visitor) {
-    ChattingActivity* chat = visitor.CurChat;
-    if (!chat || chat->GetOp() != GetOwnOperator()) return;
-    const uint64_t revision = chat->Revision;
-    ChatFrameLines::NameStartAsAtEnd(*chat, visitor.GetDisplayName());
-    if (chat->Revision != revision) NotifyChatChanged(visitor);
 }
 
 void BusinessAgent::NotifyChatChanged(const Visitor& visitor) {

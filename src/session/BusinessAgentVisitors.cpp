@@ -40,7 +40,6 @@ void BusinessAgent::Apply(WaitForAcceptInfo& m) {
     visitor->EnterTime = m.etm;
     visitor->VisitorType = m.vtp;
     visitor->SetCardName(m.vna);
-    FollowShownName(*visitor);
     visitor->Ckid = m.ckid;
     visitor->Tms = m.tms;
     visitor->IP = m.ip;
@@ -189,8 +188,6 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
         ChatAtLoss& atLoss = chatsAtLoss_[visitor->ID];
         atLoss.alive = true;
         atLoss.listed = true;
-        // The chat goes on naming its visitor as the list does now, as every other view does.
-        FollowShownName(*visitor);
     }
     visitor->Ckid = e.ckid;
     visitor->Tms = e.tms;
@@ -229,10 +226,9 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
         ChattingActivity* chat = visitor->CurChat;
         if (chat->GetOp() == me && visitor->GetPrevState() != 19) {
             events_.DelBalloonMsg.Raise(visitor->ID, 11);
-            const std::string& name = visitor->GetShowName();
-            ChatFrameLines::NameStartAsAtEnd(*chat, name);
-            chat->AddLine(0, ChattingActivity::kPlain, 0,
-                          ChatFrameLines::EndLine(name, " " + ServerTimeText(tm)));
+            chat->AddLine(
+                0, ChattingActivity::kPlain, 0,
+                ChatFrameLines::EndLine(visitor->GetShowName(), " " + ServerTimeText(tm)));
         }
         visitor->Inserted = false;
         visitor->TakenOver = false;
@@ -301,7 +297,7 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     }
     if (op.Monitored) {
         visitor->CurChat->AddLine(tm, ChattingActivity::kPlain, 0,
-                                  kOrange + ("对客服 " + ShownNameHtml(op.Name)) + " 的监控开始于" +
+                                  kOrange + ("对客服 " + LineNameHtml(op.Name)) + " 的监控开始于" +
                                       ServerTimeText(tm) + "</font>");
         SetVisitorState(visitor, 14);
     } else {
@@ -325,7 +321,6 @@ void BusinessAgent::Apply(SurferInfo& m) {
     visitor->VisitorType = m.vtp;
     const std::string shownBefore = visitor->GetDisplayName();
     visitor->SetCardName(m.vna);
-    FollowShownName(*visitor);
     visitor->Ckid = m.ckid;
     visitor->Tms = m.tms;
     visitor->IP = m.ip;

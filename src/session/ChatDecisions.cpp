@@ -63,7 +63,7 @@ DecisionOutcome ClickDecisionLink(BusinessAgent& agent, const std::string& token
                 if (l.Token == token) line = &item;
         if (!line) return DecisionOutcome::Ignored;
     }
-    const std::string name = ShownNameHtml(visitor->GetDisplayName());
+    const std::string name = LineNameHtml(visitor->GetDisplayName());
     std::string text;
     std::string note;
     if (link.LinkKind == DecisionLink::Kind::FileCancel) {

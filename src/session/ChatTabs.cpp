@@ -54,6 +54,7 @@ void ChatTabs::ShowName(const Visitor& visitor) {
     const int index = Find(visitor.ID);
     if (index < 0) return;
     tabs_[index].unread = 0;
+    tabs_[index].dark = false;
     tabs_[index].caption = visitor.GetDisplayName();
 }
 
@@ -61,7 +62,7 @@ bool ChatTabs::FollowNames(const Lookup& lookup) {
     bool changed = false;
     for (Tab& tab : tabs_) {
         const Visitor* visitor = lookup ? lookup(tab.visitorId) : nullptr;
-        if (!visitor) continue;
+        if (!visitor || tab.dark) continue;
         // Most tabs show the name alone: compared without making a caption.
         const std::string& name = visitor->GetDisplayName();
         if (tab.unread <= 0 ? tab.caption == name : tab.caption == Caption(tab.unread, name))
@@ -102,6 +103,7 @@ std::vector<int> ChatTabs::Tick(const Lookup& lookup, const std::string& current
             continue;  // the tab now at i is looked at on the next tick
         }
         Tab& tab = tabs_[i];
+        tab.dark = false;
         if (visitor->NewMessageCount == 0) {
             tab.unread = 0;
         } else if (tab.image == -1) {
@@ -110,6 +112,11 @@ std::vector<int> ChatTabs::Tick(const Lookup& lookup, const std::string& current
         } else {
             tab.unread = 0;
             tab.image = -1;
+            tab.dark = true;
+        }
+        if (tab.dark) {
+            tab.caption = kDarkCaption;
+            continue;
         }
         const std::string& name = visitor->GetDisplayName();
         if (tab.unread > 0)

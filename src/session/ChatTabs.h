@@ -18,7 +18,8 @@ public:
         std::string caption;    // the name as shown, after the unread count while it shows
         int image = 1;          // 1 new or unread marker shown, -1 none
         bool highlighted = true;
-        int unread = 0;  // the unread count the caption shows before the name, 0 none
+        int unread = 0;     // the unread count the caption shows before the name, 0 none
+        bool dark = false;  // in the dark phase of its blink: blanks instead of the name
         friend bool operator==(const Tab&, const Tab&) = default;
     };
 
@@ -60,12 +61,14 @@ public:
     void ShowName(const Visitor& visitor);
 
     // Every tab whose visitor is known takes the visitor's name as shown now, keeping the
-    // unread count it shows; so no caption keeps a name the visitor no longer has. True
-    // when a caption changed.
+    // unread count it shows (a tab in the dark phase of its blink stays blank); so no
+    // caption keeps a name the visitor no longer has. True when a caption changed.
     bool FollowNames(const Lookup& lookup);
 
     // A tab's caption: the name, after "【n】" while an unread count of n shows.
     static std::string Caption(int unread, const std::string& name);
+    // The caption of a blinking tab in its dark phase: nine blanks.
+    static constexpr const char* kDarkCaption = "         ";
 
     // Removes a visitor's tab (its chat ended); the active index follows. True when there
     // was one.
@@ -73,10 +76,11 @@ public:
 
     // The housekeeping of the 600 ms timer, for every tab but the active one and the
     // current visitor's: a tab whose visitor is gone, offline (16) or with another operator
-    // (3) is removed; with unread messages the tab blinks between "【n】name" (marker) and
-    // the name alone (no marker), so it always names its visitor; else it shows the name.
-    // After a removal the tab that moved into its place waits for the next tick. Returns the
-    // indexes removed, each as it was at its removal.
+    // (3) is removed; with unread messages the tab blinks between "【n】name" with the
+    // marker and nine blanks without it; else it shows the name. The active tab and the
+    // current visitor's are left alone, so they always name their visitor. After a removal
+    // the tab that moved into its place waits for the next tick. Returns the indexes
+    // removed, each as it was at its removal.
     std::vector<int> Tick(const Lookup& lookup, const std::string& currentVisitorId);
 
 private:

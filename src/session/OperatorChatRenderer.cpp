@@ -10,9 +10,9 @@ namespace {
 
 constexpr int64_t kServerOffsetSeconds = 8 * 3600;
 
-// A name in a chat line: shown as ShownName, escaped, the whole name as its title.
+// A name in a chat line: on one line, neutralised and isolated, whole, escaped.
 void AppendName(std::string& out, const std::string& name) {
-    out += ShownNameHtml(name);
+    out += LineNameHtml(name);
 }
 
 bool IsSelf(const Operator* op, const Operator* self) {

@@ -57,7 +57,7 @@ std::string FilePushResultLine(int32_t result, int32_t act, std::string_view fil
 }
 
 std::string MonitorLine(bool started, std::string_view operatorName, std::string_view timeText) {
-    return "<font size='3' color='#ff8833'>对客服 " + ShownNameHtml(operatorName) +
+    return "<font size='3' color='#ff8833'>对客服 " + LineNameHtml(operatorName) +
            (started ? " 的监控开始于" : " 的监控结束于") + HtmlEscape(timeText) + "</font>";
 }
 
@@ -88,7 +88,7 @@ std::string RemoteHelpDownloadLine(std::string_view serverUrl, bool offered) {
 
 std::string RemoteHelpOfferLine(std::string_view visitorName, std::string_view acceptLink,
                                 std::string_view refuseLink) {
-    return "<font size='3' color='#000000'>访客 " + ShownNameHtml(visitorName) +
+    return "<font size='3' color='#000000'>访客 " + LineNameHtml(visitorName) +
            " 邀请您连接至其计算机进行远程协助，请选择" + std::string(acceptLink) + "或" +
            std::string(refuseLink) + "该邀请。</font>";
 }

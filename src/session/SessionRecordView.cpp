@@ -107,10 +107,7 @@ void SessionRecordView::SetChatPaging(const std::string& visitorId, int total, i
 }
 
 void SessionRecordView::VisitorPropertyChanged(const std::string& visitorId) {
-    if (Visitor* v = Find(visitorId)) {
-        agent_.FollowShownName(*v);
-        agent_.Events().VisitorPropertyChanged.Raise(v);
-    }
+    if (Visitor* v = Find(visitorId)) agent_.Events().VisitorPropertyChanged.Raise(v);
 }
 
 }  // namespace Kestrum::Velquin

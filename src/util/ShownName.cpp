@@ -119,4 +119,8 @@ std::string ShownNameHtml(std::string_view name) {
     return "<span title=\"" + HtmlEscape(full) + "\">" + HtmlEscape(shown) + "</span>";
 }
 
+std::string LineNameHtml(std::string_view name) {
+    return HtmlEscape(FullShownName(name));
+}
+
 }  // namespace Kestrum::Velquin

@@ -5,8 +5,8 @@
 
 namespace Kestrum::Velquin {
 
-// The most characters of a name shown in running text (tree lines, combos, chat lines,
-// notices); the full name goes into a tooltip.
+// The most characters of a name shown in running text (tree lines, combos, notices); the
+// full name goes into a tooltip. Chat lines and window titles show it whole.
 inline constexpr size_t kShownNameChars = 32;
 
 // The most characters of a name from outside (visitor, operator, group) the model keeps. No
@@ -51,8 +51,12 @@ inline std::string FullShownName(std::string_view name) {
     return ShownName(name, 0);
 }
 
-// A name in a line of chat HTML: ShownName, escaped; a name shortened there keeps its whole
-// shown form as the title of a span around it.
+// A name in HTML text shown in a narrow place: ShownName, escaped; a name shortened there
+// keeps its whole shown form as the title of a span around it.
 std::string ShownNameHtml(std::string_view name);
+
+// A name in a line of chat HTML: FullShownName (one line, neutralised, isolated, not
+// shortened), escaped.
+std::string LineNameHtml(std::string_view name);
 
 }  // namespace Kestrum::Velquin

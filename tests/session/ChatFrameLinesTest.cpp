@@ -1,7 +1,8 @@
 // The console's lines that frame a visitor chat and name its people (start, end, question
 // type, the heading and close of handed-over lines), the notice lines that name them
-// (monitoring, files, remote help) and the SMS lines: the name a chat starts with is the
-// name it ends with, and no name or text turns the direction of what follows it.
+// (monitoring, files, remote help) and the SMS lines: each line keeps the name it was
+// written with, names stand whole, and no name or text turns the direction of what
+// follows it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,16 +83,16 @@ protected:
     }
 };
 
-// However the chat ends, the lines that name the visitor at its start take the name its
-// end line gives, the one the visitor has when the chat ends.
-TEST_F(ChatFrameLines, AChatWhoseNameChangedStartsAndEndsWithTheSameName) {
+// The lines written at a chat's start keep the name the visitor had then, while the chat
+// goes on and however it ends; the end line names the visitor as it is at the end.
+TEST_F(ChatFrameLines, AChatsStartLinesKeepTheNameItStartedWith) {
     const std::string start =
-        "<font size='3' color='#ff8833'>与访客 张三 的对话开始于2023-11-15 06:13</font>";
+        "<font size='3' color='#ff8833'>与访客 李女士 的对话开始于2023-11-15 06:13</font>";
     const std::string question =
-        "<font size='3' color='#ff8833'>访客 张三 的问题类型为：售后</font>";
+        "<font size='3' color='#ff8833'>访客 李女士 的问题类型为：售后</font>";
     struct Case {
         const char* how;
-        const char* rename;  // the message that gives the new name ("" none)
+        const char* rename;  // the message that gives the new name ("" the card's name)
         const char* end;     // the message that ends the chat
         const char* endLine;
     };
@@ -116,14 +117,19 @@ TEST_F(ChatFrameLines, AChatWhoseNameChangedStartsAndEndsWithTheSameName) {
         ASSERT_NE(v, nullptr);
         ChattingActivity* chat = v->CurChat;
         ASSERT_NE(chat, nullptr);
+        agent->SetCurVisitor(v);
         if (*c.rename) {
             Feed(About(c.rename, vid));
         } else {
-            Velquin::ContactDetail card;  // the visitor's card, read from the record server
+            // The visitor's card, read from the record server.
+            Velquin::ContactDetail card;
             card.Name = "张三";
-            v->SetCard(card);
+            agent->GetRecordView().SetCard(vid, card);
+            agent->GetRecordView().VisitorPropertyChanged(vid);
         }
-        const uint64_t revision = chat->Revision;
+        ASSERT_EQ(v->GetDisplayName(), "张三");
+        EXPECT_EQ(Lines(chat)[0], start) << "while the chat goes on";
+        EXPECT_EQ(Lines(chat)[1], question);
         Feed(About(c.end, vid));
         ASSERT_FALSE(v->PastChats.empty());
         ASSERT_EQ(v->PastChats.back(), chat);
@@ -132,49 +138,15 @@ TEST_F(ChatFrameLines, AChatWhoseNameChangedStartsAndEndsWithTheSameName) {
         EXPECT_EQ(lines[0], start);
         EXPECT_EQ(lines[1], question);
         EXPECT_EQ(lines[3], c.endLine);
-        // A name a message brings renames the start at once; a card set behind the record
-        // view's back is caught up with at the end.
-        if (!*c.rename) {
-            EXPECT_GT(chat->Revision, revision) << "a display showing the chat renders it again";
-        }
     }
-}
-
-// While the chat is open, its start line follows the visitor's name at once, as the tab
-// and the lists do: the card read from the record server, then a trusted name.
-TEST_F(ChatFrameLines, AnOpenChatsStartLineFollowsTheNameAtOnce) {
-    StartChat("v1", "李女士");
-    Visitor* v = agent->FindVisitor("v1");
-    ASSERT_NE(v, nullptr);
-    ChattingActivity* chat = v->CurChat;
-    ASSERT_NE(chat, nullptr);
-    int changes = 0;
-    agent->Events().CurChatChanged.Set([&] { ++changes; });
-    agent->SetCurVisitor(v);
-    changes = 0;
-
-    Velquin::ContactDetail card;
-    card.Name = "张三";
-    agent->GetRecordView().SetCard("v1", card);
-    agent->GetRecordView().VisitorPropertyChanged("v1");
-    EXPECT_EQ(Lines(chat)[0],
-              "<font size='3' color='#ff8833'>与访客 张三 的对话开始于2023-11-15 06:13</font>");
-    EXPECT_EQ(Lines(chat)[1], "<font size='3' color='#ff8833'>访客 张三 的问题类型为：售后</font>");
-    EXPECT_EQ(changes, 1) << "the display shows the chat again";
-
-    Feed(R"(<r><m tp="844" tm="2" vid="v1" vna="王五" uid="u1"/></r>)");
-    EXPECT_EQ(Lines(chat)[0],
-              "<font size='3' color='#ff8833'>与访客 王五 的对话开始于2023-11-15 06:13</font>");
-    agent->Events().CurChatChanged.Clear();
 }
 
 // Names of visitors and colleagues in the chat's start line and in the heading and close
 // of handed-over lines; the text of an SMS.
 TEST_F(ChatFrameLines, NamesAndSmsTextsCannotTurnTheLinesAfterThem) {
-    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters
-    const std::string longShown = "<span title=\"" + longName +
-                                  "\">abcdefghijklmnop\xE2\x80\xA6"
-                                  "z0123456789ABCD</span>";
+    // A long name stands whole (names are cut to 256 characters where they come in).
+    const std::string longName(256, 'n');
+    const std::string longShown = longName;
     struct Case {
         std::string name;   // as the message carries it
         std::string shown;  // as the line must hold it
@@ -260,8 +232,8 @@ TEST_F(ChatFrameLines, NamesAndSmsTextsCannotTurnTheLinesAfterThem) {
 // shown name, so nothing in it turns what follows, and a file name in such a line loses its
 // direction controls too.
 TEST_F(ChatFrameLines, NamesInNoticeLinesCannotTurnTheLinesAfterThem) {
-    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters
-    const std::string longShown = "abcdefghijklmnop\xE2\x80\xA6z0123456789ABCD";
+    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";      // 40 characters
+    const std::string longShown = "abcdefghijklmnop\xE2\x80\xA6z0123456789ABCD";  // in a box
     const std::string rlm = "\xE2\x80\x8F";  // RIGHT-TO-LEFT MARK
     struct Case {
         std::string name;   // as the messages carry it
@@ -285,7 +257,7 @@ TEST_F(ChatFrameLines, NamesInNoticeLinesCannotTurnTheLinesAfterThem) {
         {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D<b>",
          std::string(kFsi) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D<b>" + std::string(kPdi),
          std::string(kFsi) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D&lt;b&gt;" + std::string(kPdi)},
-        {longName, longShown, "<span title=\"" + longName + "\">" + longShown + "</span>"},
+        {longName, longShown, longName},  // whole in a chat line
     };
     // A file name that would read backwards after its override.
     const std::string file =

@@ -96,8 +96,9 @@ TEST_F(ChatTabsTest, TheTimerBlinksUnreadTabsAndDropsLeftChats) {
     // First tick: "gone" (index 3) goes, "other" moves into its place and waits; "after"
     // (offline) goes at its new index 4; the active and current tabs stay untouched.
     EXPECT_EQ(tabs.Tick(Lookup(), "cur"), (std::vector<int>{3, 4}));
-    // The unread tab blinks: its count and marker go, its name stays.
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"当前", "离开但活动", "未读", "别人", "普通"}));
+    // The unread tab blinks: its marker goes and nine blanks stand for its caption.
+    EXPECT_EQ(Captions(),
+              (std::vector<std::string>{"当前", "离开但活动", "         ", "别人", "普通"}));
     EXPECT_EQ(tabs.Tabs()[2].image, -1);
     EXPECT_EQ(tabs.Active(), 1);
     // Second tick: "other" (with another operator) goes; the unread tab shows its count.
@@ -105,8 +106,9 @@ TEST_F(ChatTabsTest, TheTimerBlinksUnreadTabsAndDropsLeftChats) {
     EXPECT_EQ(Captions(), (std::vector<std::string>{"当前", "离开但活动", "【3】未读", "普通"}));
     EXPECT_EQ(tabs.Tabs()[2].image, 1);
     EXPECT_TRUE(tabs.Tick(Lookup(), "cur").empty());
-    EXPECT_EQ(tabs.Tabs()[2].caption, "未读");
+    EXPECT_EQ(tabs.Tabs()[2].caption, "         ");
     EXPECT_EQ(tabs.Tabs()[2].image, -1);
+    EXPECT_FALSE(tabs.FollowNames(Lookup())) << "a rename waits for the lit phase";
     unread->NewMessageCount = 0;
     tabs.Tick(Lookup(), "cur");
     EXPECT_EQ(tabs.Tabs()[2].caption, "未读");

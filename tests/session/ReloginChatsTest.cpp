@@ -160,16 +160,17 @@ TEST_F(ReloginChats, TheChatsTheServerDidNotReportAfterTheReloginEndAndTheOthers
 }
 
 // A chat the list reports again under another name goes on with its start line naming the
-// visitor as the list does now, as the tab and the lists do.
-TEST_F(ReloginChats, AChatReportedAgainUnderANewNameStartsUnderThatName) {
+// visitor as it did when the chat began; the visitor takes the new name.
+TEST_F(ReloginChats, AChatReportedAgainUnderANewNameKeepsItsStartLine) {
     LoseAndRelogin();
     Feed(
         R"(<r><m tp="802" tm="1700000120000" vid="v2" vtp="2" vna="Robert" oid="me" stm="1700000000000" mid="r2"/></r>)");
+    EXPECT_EQ(bob->GetDisplayName(), "Robert");
     ASSERT_EQ(CountLines(bob, "的对话开始于"), 1u);
     for (const std::string& line : AllLines(bob)) {
         if (line.find("的对话开始于") == std::string::npos) continue;
-        EXPECT_NE(line.find("Robert"), std::string::npos) << line;
-        EXPECT_EQ(line.find("Bob"), std::string::npos) << line;
+        EXPECT_NE(line.find("Bob"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Robert"), std::string::npos) << line;
     }
 }
 

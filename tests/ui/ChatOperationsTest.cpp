@@ -421,12 +421,12 @@ TEST_F(ChatOperationsTest, TheChatInFrontIsTheChatShown) {
         const char* name;
         std::function<void(Chats&)> change;
         char front;  // 'a'..'d' the chat shown and current, '-' nobody, '*' any but a
-        bool ownTab;
+        char tab;    // whose tab is in front: 'a'..'d', '*' the current visitor's, '-' none
         bool sends;  // a reply goes to the chat shown
     };
     const Row rows[] = {
         // First: the chats of the later cases would count among the chatting visitors.
-        {"the next chat", [&](Chats&) { pane_->SwitchToNextVisitor(); }, '*', true, true},
+        {"the next chat", [&](Chats&) { pane_->SwitchToNextVisitor(); }, '*', '*', true},
         {"end the current chat with two others open",
          [&](Chats&) {
              pane_->MenuItem_EndChatingClick();
@@ -434,32 +434,32 @@ TEST_F(ChatOperationsTest, TheChatInFrontIsTheChatShown) {
              ASSERT_NE(dialog, nullptr);
              dialog->EnterButton()->click();
          },
-         'b', true, true},
+         'b', 'b', true},
         // Offline visitors are hidden here: the session lets go of it, and no neighbour
-        // comes up by itself.
-        {"the current visitor leaves", [&](Chats& v) { leaves(v.a); }, '-', false, false},
+        // comes up by itself; its tab stays in front until the operator picks another.
+        {"the current visitor leaves", [&](Chats& v) { leaves(v.a); }, '-', 'a', false},
         {"a waiting visitor selected",
          [&](Chats& v) {
              agent_->SetCurVisitor(v.d);
              pane_->ActivateVisitorChatTab(*v.d);
          },
-         'd', false, false},
+         'd', '-', false},
         {"selected, then left",
          [&](Chats& v) {
              agent_->SetCurVisitor(v.d);
              pane_->ActivateVisitorChatTab(*v.d);
              leaves(v.d);
          },
-         '-', false, false},
+         '-', '-', false},
         {"the chat goes to a colleague",
          [&](Chats& v) {
              v.a->CurChat->AddLine(0, ChattingActivity::kPlain, 0, "line of a, transferred");
              agent_->SetVisitorState(v.a, 3);
              agent_->Events().CurChatChanged.Raise();
          },
-         'a', true, false},
-        {"a tab click", [&](Chats&) { pane_->TabBar()->setCurrentIndex(3); }, 'c', true, true},
-        {"the grid's keys", [&](Chats& v) { agent_->SetCurVisitor(v.c); }, 'c', true, true},
+         'a', 'a', false},
+        {"a tab click", [&](Chats&) { pane_->TabBar()->setCurrentIndex(3); }, 'c', 'c', true},
+        {"the grid's keys", [&](Chats& v) { agent_->SetCurVisitor(v.c); }, 'c', 'c', true},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -493,7 +493,10 @@ TEST_F(ChatOperationsTest, TheChatInFrontIsTheChatShown) {
             EXPECT_NE(front, v.a);
         }
         EXPECT_EQ(agent_->GetCurVisitor(), front);
-        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), front && row.ownTab ? front->ID : "");
+        const Visitor* tabbed = row.tab == '*'   ? front
+                                : row.tab == '-' ? nullptr
+                                                 : *slot[row.tab - 'a'];
+        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), tabbed ? tabbed->ID : "");
         EXPECT_EQ(pane_->TabBar()->currentIndex(), pane_->Tabs().Active() + 1);
         const QByteArray page = pane_->Display()->PageBytes();
         for (Visitor* other : {v.a, v.b, v.c, v.d}) {
@@ -516,9 +519,9 @@ TEST_F(ChatOperationsTest, TheChatInFrontIsTheChatShown) {
 }
 
 // The visitor in front leaves while the operator has a reply typed. Whether offline
-// visitors stay listed or not, the pane never brings up the neighbour by itself: Ctrl+W and
-// Enter that follow act on no other chat. Listed, the chat stays in front with the draft in
-// sight; hidden, nobody is current and its tab goes. The draft stays with the visitor.
+// visitors stay listed or not, the pane never brings up the neighbour by itself and its tab
+// stays in front (hidden, nobody is current): Enter that follows sends nothing and Ctrl+W
+// closes that tab. The input, taking no reply, is hidden; the draft stays with the visitor.
 TEST_F(ChatOperationsTest, AVisitorWhoLeavesNeverHandsTheKeysToANeighbour) {
     for (const bool viewOffline : {true, false}) {
         SCOPED_TRACE(viewOffline ? "offline visitors listed" : "offline visitors hidden");
@@ -540,14 +543,10 @@ TEST_F(ChatOperationsTest, AVisitorWhoLeavesNeverHandsTheKeysToANeighbour) {
         QApplication::processEvents();
 
         EXPECT_EQ(agent_->GetCurVisitor(), viewOffline ? a : nullptr);
-        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), viewOffline ? a->ID : "");
-        EXPECT_EQ(pane_->Tabs().Find(a->ID) >= 0, viewOffline);
+        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), a->ID) << "its tab stays in front";
         EXPECT_EQ(a->Details().UnsentInput, "稍等，我查一下") << "kept with the visitor";
         EXPECT_FALSE(pane_->Input()->isEnabled());
-        if (viewOffline) {
-            EXPECT_FALSE(pane_->Input()->isHidden()) << "the draft stays in sight";
-            EXPECT_EQ(pane_->Input()->toPlainText().toStdString(), "稍等，我查一下");
-        }
+        EXPECT_TRUE(pane_->Input()->isHidden()) << "an input that takes no reply";
 
         // The keys the operator meant for the chat that went.
         QTest::keyClick(pane_->Input(), Qt::Key_Return);
@@ -564,6 +563,31 @@ TEST_F(ChatOperationsTest, AVisitorWhoLeavesNeverHandsTheKeysToANeighbour) {
             pane_->RemoveChatTab(pane_->Tabs().Tabs().front().visitorId);
         pane_->Input()->clear();
     }
+}
+
+// The reply input shows exactly while it takes a reply: a reply typed for a visitor who
+// leaves hides with it, stays the visitor's unsent text, and shows again in the input
+// when the visitor's chat takes replies once more.
+TEST_F(ChatOperationsTest, ADraftHidesWithTheInputAndComesBackWithIt) {
+    AppConfig::FilterConfig::Instance().SetViewOffline(true);
+    Visitor* a = Current("a", 2, me_);
+    pane_->EnsureVisitorChatTab(*a);
+    pane_->ActivateVisitorChatTab(*a);
+    ASSERT_FALSE(pane_->Input()->isHidden());
+    pane_->Input()->insertPlainText("稍等，我查一下");
+    auto m = std::make_unique<PersonLogoutOrNotExistInfo>();
+    m->id = a->ID;
+    m->ptp = 0;
+    agent_->LMDownMessageHandler(std::move(m));
+    ASSERT_EQ(agent_->GetCurVisitor(), a);
+    EXPECT_FALSE(pane_->Input()->isEnabled());
+    EXPECT_TRUE(pane_->Input()->isHidden());
+    EXPECT_EQ(a->Details().UnsentInput, "稍等，我查一下");
+    agent_->SetVisitorState(a, 2);  // the chat takes replies again
+    EXPECT_TRUE(pane_->Input()->isEnabled());
+    EXPECT_FALSE(pane_->Input()->isHidden());
+    EXPECT_EQ(pane_->Input()->toPlainText().toStdString(), "稍等，我查一下");
+    pane_->Input()->clear();
 }
 
 TEST_F(ChatOperationsTest, EndingAChatRemovesItsTabAndTheNeighbourBecomesCurrent) {

@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionTab>
@@ -33,6 +32,8 @@
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/ForBiddenWordsMsg.h"
 #include "protocol/down/ZarnikWhiteUrlMsg.h"
+#include "protocol/up/LMUpResponse.h"
+#include "protocol/up/MonitorOperator.h"
 #include "protocol/up/SendMsg.h"
 #include "protocol/up/SetViewInstantTyping.h"
 #include "protocol/up/Typing.h"
@@ -56,7 +57,11 @@ std::string Caption(const QString& text) {
     return text.mid(1, text.size() - 2).toStdString();
 }
 
-// What the tab bar draws on a tab: its caption elided to the room the style gives it.
+// The caption of a blinking tab in its dark phase.
+const std::string kDark(9, ' ');
+
+// What the tab bar draws on a tab: its caption as much of it fits the room the style gives
+// it (cut with "…" where it does not).
 std::string Painted(QTabBar* bar, int index) {
     QStyleOptionTab option;
     option.initFrom(bar);
@@ -69,20 +74,16 @@ std::string Painted(QTabBar* bar, int index) {
     if (QWidget* right = bar->tabButton(index, QTabBar::RightSide))
         option.rightButtonSize = right->size();
     const QRect room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
-    return Caption(bar->fontMetrics().elidedText(bar->tabText(index), bar->elideMode(),
-                                                 room.width(), Qt::TextShowMnemonic));
+    return Caption(bar->fontMetrics().elidedText(bar->tabText(index), Qt::ElideRight, room.width(),
+                                                 Qt::TextShowMnemonic));
 }
 
-// Counts the captions the tab bar lays out (each is measured for its elision).
-class ElisionCountingStyle : public QProxyStyle {
-public:
-    QRect subElementRect(SubElement element, const QStyleOption* option,
-                         const QWidget* widget) const override {
-        if (element == SE_TabBarTabText) ++elisions;
-        return QProxyStyle::subElementRect(element, option, widget);
-    }
-    mutable int elisions = 0;
-};
+// The 600 ms timer of the chat tabs.
+QTimer* TabTimer(QWidget* pane) {
+    for (QTimer* t : pane->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->interval() == 600) return t;
+    return nullptr;
+}
 
 class ChatPaneTest : public Test::VisitorListFixture {
 protected:
@@ -156,9 +157,7 @@ protected:
 // The tab blink runs only while a chat tab is open, so an idle console has no timer waking
 // it; a new chat starts it again.
 TEST_F(ChatPaneTest, TheTabBlinkRunsOnlyWhileAChatTabIsOpen) {
-    QTimer* blink = nullptr;
-    for (QTimer* t : pane_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-        if (t->interval() == 600) blink = t;
+    QTimer* blink = TabTimer(pane_.get());
     ASSERT_NE(blink, nullptr);
     EXPECT_TRUE(blink->isActive());
     pane_->RemoveChatTab("v1");
@@ -170,43 +169,58 @@ TEST_F(ChatPaneTest, TheTabBlinkRunsOnlyWhileAChatTabIsOpen) {
     EXPECT_TRUE(blink->isActive());
 }
 
-// With 30 chat tabs open and nothing to blink, remove or hide, the tab timer rests; the
-// visitor events that give a tab work (a line received, the visitor gone) wake it, and it
-// rests again once its work is done.
-TEST_F(ChatPaneTest, TheTabTimerRestsWhileNoPassCanChangeAnything) {
-    QTimer* blink = nullptr;
-    for (QTimer* t : pane_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-        if (t->interval() == 600) blink = t;
-    ASSERT_NE(blink, nullptr);
-    for (int i = 2; i <= 30; ++i) {
-        Visitor* v = AddVisitor("v" + std::to_string(i), 2);
-        OpenChat(v, me_);
-        pane_->EnsureVisitorChatTab(*v);
+// A tab in the background whose visitor the session lets go without any visitor event (a
+// lost connection puts every visitor offline, the end of a colleague's monitoring hands
+// its chats back to that colleague) goes on the timer's next pass, after passes that had
+// nothing to change; the tab in front and the current visitor's stay.
+TEST_F(ChatPaneTest, ATabTheSessionLetsGoWithoutAVisitorEventGoesOnTheNextPass) {
+    QTimer* timer = TabTimer(pane_.get());
+    ASSERT_NE(timer, nullptr);
+    Operator* colleague = AddOperator("op2", "老李", 1);
+    struct Path {
+        const char* name;
+        std::function<Visitor*()> open;  // a tab in the background
+        std::function<void()> letGo;
+    };
+    const Path paths[] = {
+        {"a lost connection",
+         [&] {
+             Visitor* v = AddVisitor("lost", 2);
+             OpenChat(v, me_);
+             pane_->EnsureVisitorChatTab(*v);
+             return v;
+         },
+         [&] { agent_->OnConnectionLost(); }},
+        {"the end of a colleague's monitoring",
+         [&] {
+             Visitor* v = AddVisitor("watched", 3);
+             colleague->Chats = {OpenChat(v, colleague)};
+             agent_->LMUpResponseHander(
+                 std::make_unique<LMUpResponse>(std::make_unique<MonitorOperator>("op2", true), 1));
+             EXPECT_EQ(v->GetState(), 14);
+             pane_->ActivateVisitorChatTab(*v);  // the monitored chat gets a tab
+             pane_->ActivateVisitorChatTab(*v1);
+             return v;
+         },
+         [&] {
+             agent_->LMUpResponseHander(std::make_unique<LMUpResponse>(
+                 std::make_unique<MonitorOperator>("op2", false), 1));
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        Visitor* v = path.open();
+        ASSERT_GE(pane_->Tabs().Find(v->ID), 0);
+        ASSERT_EQ(pane_->Tabs().ActiveVisitorId(), "v1");
+        QTest::qWait(1300);  // passes with nothing to change
+        path.letGo();
+        ASSERT_TRUE(v->GetState() == 16 || v->GetState() == 3) << v->GetState();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Find(v->ID) < 0; }, 2000));
+        EXPECT_EQ(pane_->Tabs().Find("v1"), 0) << "the tab in front stays";
+        agent_->SetVisitorState(v1, 2);
     }
-    pane_->Timer_MsgNotifyTimer();
-    EXPECT_FALSE(blink->isActive()) << "nothing to do";
-
-    Visitor* v7 = agent_->FindVisitor("v7");
-    v7->NewMessageCount = 1;
-    agent_->Events().VisitorSendMsgToMe.Raise(v7, "你好", 0);
-    EXPECT_TRUE(blink->isActive()) << "a line for a tab in the background";
-    QTabBar* bar = pane_->TabBar();
-    const int tab = pane_->Tabs().Find("v7") + 1;
-    pane_->Timer_MsgNotifyTimer();
-    pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(Caption(bar->tabText(tab)), "【1】v7");
-    EXPECT_TRUE(blink->isActive()) << "it blinks";
-    v7->NewMessageCount = 0;  // read
-    pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(Caption(bar->tabText(tab)), "v7");
-    EXPECT_FALSE(blink->isActive());
-
-    agent_->SetVisitorState(v7, 16);
-    agent_->Events().VisitorOffline.Raise(v7);
-    EXPECT_TRUE(blink->isActive()) << "a tab to remove";
-    pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(pane_->Tabs().Find("v7"), -1);
-    EXPECT_FALSE(blink->isActive());
+    // Only the tab in front, the current visitor's, is left: no pass could change it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 2000));
 }
 
 TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
@@ -226,7 +240,7 @@ TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
     EXPECT_EQ(agent_->GetCurVisitor(), v1) << "only the first chat becomes current";
     v2->NewMessageCount = 2;
     pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(Caption(bar->tabText(2)), "v2");
+    EXPECT_EQ(Caption(bar->tabText(2)), kDark);
     EXPECT_TRUE(bar->tabIcon(2).isNull()) << "the marker blinks off";
     pane_->Timer_MsgNotifyTimer();
     EXPECT_EQ(Caption(bar->tabText(2)), "【2】v2");
@@ -529,12 +543,15 @@ TEST_F(ChatPaneTest, ANewDisplayNameReachesTheTabAndTheTranscript) {
     EXPECT_EQ(page.indexOf("&lt;b&gt;张&lt;/b&gt;"), -1) << "no line keeps the old name";
 }
 
-// Every chat tab names its visitor by the name shown now, as drawn and as read, whatever
-// happened to the chats around it: the visitor in front left, a relogin brought the tab
-// back, the card, a trusted name or a visitor message renamed the visitor (the window hears
-// of none of these renames here: the tab housekeeping alone must catch up). Several timer
-// passes are looked at, so every phase of an unread tab's blink is.
-TEST_F(ChatPaneTest, EveryTabNamesItsVisitorAsDrawnAndAsRead) {
+// Every chat tab names its visitor by the name shown now, whatever happened to the chats
+// around it: the visitor in front left, a relogin brought the tab back, the card, a trusted
+// name or a visitor message renamed the visitor (the window hears of none of these renames
+// here: the tab housekeeping alone must catch up). Read, a tab is its name (after the
+// unread count while it blinks); drawn, the tab in front and the current visitor's show
+// the name, and a tab in the background with unread lines blinks between the count with
+// the name and nine blanks. Several timer passes are looked at, so every phase of a blink
+// is.
+TEST_F(ChatPaneTest, EveryTabNamesItsVisitorAsReadAndBlinksOnlyBehind) {
     QTabBar* bar = pane_->TabBar();
     Visitor* v2 = AddVisitor("v2", 2);
     v2->SetCardName("李四");
@@ -545,6 +562,7 @@ TEST_F(ChatPaneTest, EveryTabNamesItsVisitorAsDrawnAndAsRead) {
     pane_->EnsureVisitorChatTab(*v3);
     v2->NewMessageCount = 2;
     ASSERT_EQ(agent_->GetCurVisitor(), v1);
+    bool darkSeen = false, litSeen = false;
     // Each chat tab, as drawn and as read, holds its visitor's name (after an unread count).
     auto expectNamed = [&](const char* when) {
         for (int pass = 0; pass < 3; ++pass) {
@@ -553,13 +571,21 @@ TEST_F(ChatPaneTest, EveryTabNamesItsVisitorAsDrawnAndAsRead) {
             for (int i = 1; i < bar->count(); ++i) {
                 Visitor* v = agent_->FindVisitor(bar->tabData(i).toString().toStdString());
                 ASSERT_NE(v, nullptr) << when;
+                const bool front = i - 1 == pane_->Tabs().Active() || v == agent_->GetCurVisitor();
+                const bool blinks = !front && v->NewMessageCount > 0;
                 const std::string name = v->GetDisplayName();
-                const std::string unread = "【" + std::to_string(v->NewMessageCount) + "】";
-                for (const std::string& shown : {Caption(bar->tabText(i)), Painted(bar, i),
-                                                 bar->accessibleTabName(i).toStdString()}) {
-                    EXPECT_TRUE(shown == name || shown == unread + name)
+                const std::string lit =
+                    blinks ? "【" + std::to_string(v->NewMessageCount) + "】" + name : name;
+                EXPECT_EQ(bar->accessibleTabName(i).toStdString(), lit)
+                    << when << ", pass " << pass << ", tab " << i;
+                for (const std::string& shown : {Caption(bar->tabText(i)), Painted(bar, i)}) {
+                    EXPECT_TRUE(shown == lit || (blinks && shown == kDark))
                         << when << ", pass " << pass << ", tab " << i << ": \"" << shown
                         << "\" for " << name;
+                }
+                if (blinks) {
+                    darkSeen |= Caption(bar->tabText(i)) == kDark;
+                    litSeen |= Caption(bar->tabText(i)) == lit;
                 }
             }
         }
@@ -573,6 +599,7 @@ TEST_F(ChatPaneTest, EveryTabNamesItsVisitorAsDrawnAndAsRead) {
          [&] {
              agent_->SetVisitorState(v1, 16);
              agent_->SetCurVisitor(nullptr);
+             ASSERT_EQ(pane_->Tabs().ActiveVisitorId(), "v1") << "its tab stays in front";
          }},
         {"a relogin brought a tab back",
          [&] {
@@ -612,11 +639,13 @@ TEST_F(ChatPaneTest, EveryTabNamesItsVisitorAsDrawnAndAsRead) {
     }
     EXPECT_EQ(Caption(bar->tabText(pane_->Tabs().Find("v3") + 1)), "孙八");
     EXPECT_EQ(v2->GetDisplayName(), "v2") << "a blank name: the ID, as the tab shows";
+    EXPECT_TRUE(darkSeen && litSeen) << "an unread tab behind blinked";
 }
 
-// The tab bar is laid out again only when what a tab shows changed: a timer pass or a
-// name message that changes nothing measures no caption; a rename re-lays it out once.
-TEST_F(ChatPaneTest, ATabIsTouchedOnlyWhenWhatItShowsChanges) {
+// The tab bar is laid out again only when what a tab shows changed, and at most once for
+// all that one timer pass or message changed: a quiet pass or a name message that changes
+// nothing lays out nothing; a rename, or a pass in which 29 unread tabs blink, once.
+TEST_F(ChatPaneTest, TheTabBarIsLaidOutAtMostOncePerChange) {
     QTabBar* bar = pane_->TabBar();
     for (int i = 2; i <= 30; ++i) {
         Visitor* v = AddVisitor("v" + std::to_string(i), 2);
@@ -625,26 +654,58 @@ TEST_F(ChatPaneTest, ATabIsTouchedOnlyWhenWhatItShowsChanges) {
         pane_->EnsureVisitorChatTab(*v);
     }
     ASSERT_EQ(bar->count(), 31);
-    ElisionCountingStyle style;
-    bar->setStyle(&style);
-    struct Restore {
-        QTabBar* bar;
-        ~Restore() { bar->setStyle(nullptr); }
-    } restore{bar};
     QApplication::processEvents();
     pane_->Timer_MsgNotifyTimer();  // the new tabs' markers go
     QApplication::processEvents();
-    style.elisions = 0;
+    int layouts = pane_->TabBarLayouts();
     for (int pass = 0; pass < 3; ++pass) pane_->Timer_MsgNotifyTimer();
-    EXPECT_EQ(style.elisions, 0) << "quiet timer passes";
+    EXPECT_EQ(pane_->TabBarLayouts() - layouts, 0) << "quiet timer passes";
     Visitor* named = agent_->FindVisitor("v17");
     pane_->ShowVisitorName(*named);  // a trusted name or card that keeps the name
-    EXPECT_EQ(style.elisions, 0) << "a name message that changes nothing";
+    EXPECT_EQ(pane_->TabBarLayouts() - layouts, 0) << "a name message that changes nothing";
     named->SetCardName("新名字");
     pane_->ShowVisitorName(*named);
-    EXPECT_GT(style.elisions, 0) << "a rename lays the bar out";
-    EXPECT_LE(style.elisions, 3 * bar->count()) << "once, not once per tab";
+    EXPECT_EQ(pane_->TabBarLayouts() - layouts, 1) << "a rename";
     EXPECT_EQ(Caption(bar->tabText(pane_->Tabs().Find("v17") + 1)), "新名字");
+
+    for (int i = 2; i <= 30; ++i) agent_->FindVisitor("v" + std::to_string(i))->NewMessageCount = 2;
+    for (int pass = 0; pass < 4; ++pass) {
+        SCOPED_TRACE(pass);
+        layouts = pane_->TabBarLayouts();
+        pane_->Timer_MsgNotifyTimer();
+        EXPECT_EQ(pane_->TabBarLayouts() - layouts, 1) << "29 tabs blink";
+        const std::string shown = Caption(bar->tabText(pane_->Tabs().Find("v17") + 1));
+        EXPECT_EQ(shown, pass % 2 ? "【2】新名字" : kDark);
+        EXPECT_EQ(Painted(bar, 17), Caption(bar->tabText(17))) << "laid out for its caption";
+    }
+}
+
+// With 30 chat tabs on a 1366-pixel-wide window every tab shows its whole caption, marker
+// and unread count included; the tabs that do not fit are reached by scrolling the bar.
+TEST_F(ChatPaneTest, ThirtyTabsShowTheirWholeCaptionsAndTheBarScrolls) {
+    pane_->resize(1366, 700);
+    QTabBar* bar = pane_->TabBar();
+    for (int i = 2; i <= 30; ++i) {
+        Visitor* v = AddVisitor("v" + std::to_string(i), 2);
+        v->SetCardName("访客" + std::to_string(i) + "号（老客户）");
+        v->NewMessageCount = i % 3;
+        OpenChat(v, me_);
+        pane_->EnsureVisitorChatTab(*v);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        pane_->Timer_MsgNotifyTimer();
+        QApplication::processEvents();
+        for (int i = 1; i < bar->count(); ++i) {
+            const std::string caption = Caption(bar->tabText(i));
+            ASSERT_FALSE(caption.empty());
+            EXPECT_EQ(Painted(bar, i), caption) << "tab " << i << ", pass " << pass;
+        }
+    }
+    EXPECT_GT(bar->tabRect(bar->count() - 1).right(), bar->width()) << "more than fit";
+    bool scrolls = false;
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+        scrolls |= button->isVisible() && button->objectName().startsWith("Scroll");
+    EXPECT_TRUE(scrolls) << "the bar's scroll buttons show";
 }
 
 // "表情" opens the picker on its first click every time, and a click on it while the

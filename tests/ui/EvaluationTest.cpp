@@ -318,17 +318,18 @@ TEST_F(EvaluationTest, QueueComboOpensTheChosenRecordOrSaysItIsSwitchedOff) {
 
 // A visitor's name (or an SMS visitor's number) from the server in the window's title, the
 // queue combo's line and the panel's caption: shown on one line, its direction controls
-// neutralised and a right-to-left name isolated, so the rest of each reads in order; a name
-// shortened in the caption shows whole in its tooltip.
+// neutralised and a right-to-left name isolated, so the rest of each reads in order; the
+// title shows a long name whole, and a name shortened in the caption shows whole in its
+// tooltip.
 TEST_F(EvaluationTest, NamesInTitlesAndCaptionsCannotTurnTheTextAfterThem) {
     const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), bad(QChar(0xFFFD));
     const QString longName = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
     const QString longShown = QStringLiteral("abcdefghijklmnop\u2026z0123456789ABCD");
     struct Case {
         QString name;   // as the server sent it
-        QString shown;  // as a title shows it
+        QString shown;  // as the combo's line shows it
         QString html;   // as the caption holds it
-        QString full;   // as the caption's tooltip reads
+        QString full;   // as the title and the caption's tooltip read it
     };
     const Case cases[] = {
         {QStringLiteral("\u202Eevil"), bad + "evil", bad + "evil", bad + "evil"},  // RLO
@@ -372,13 +373,13 @@ TEST_F(EvaluationTest, NamesInTitlesAndCaptionsCannotTurnTheTextAfterThem) {
             agent->WaitingEvaluations.Add(name, "s" + k, name, name, "", 5, "", "", true);
         Window()->ShowEvaluation(web);
         const QString webTitle = Window()->windowTitle();
-        EXPECT_EQ(webTitle, QStringLiteral("对访客") + c.shown +
+        EXPECT_EQ(webTitle, QStringLiteral("对访客") + c.full +
                                 QString::fromStdString("[记录ID:r" + k + "]进行对话评估"));
         EXPECT_EQ(Window()->accessibleName(), webTitle);
         Window()->ShowEvaluation(sms);
         const QString smsTitle = Window()->windowTitle();
-        EXPECT_EQ(smsTitle, QStringLiteral("评估与手机用户[") + c.shown +
-                                QStringLiteral("]的对话(短信对话)"));
+        EXPECT_EQ(smsTitle,
+                  QStringLiteral("评估与手机用户[") + c.full + QStringLiteral("]的对话(短信对话)"));
         center->UpdateWaitForEvalueCombo(nullptr);
         const QString line = combo->itemText(combo->count() - 2);
         EXPECT_EQ(line, QStringLiteral("评估与访客[") + c.shown +

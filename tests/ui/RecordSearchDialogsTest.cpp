@@ -279,7 +279,8 @@ protected:
 };
 
 // The visitor's name in the title of either search: on one line, its direction controls
-// neutralised and a right-to-left name isolated, so the rest of the title reads in order.
+// neutralised and a right-to-left name isolated, so the rest of the title reads in order;
+// a long name stands whole.
 TEST_F(ChatSearchTest, TheVisitorsNameCannotTurnEitherSearchsTitle) {
     struct Case {
         std::string name, shown;
@@ -289,7 +290,7 @@ TEST_F(ChatSearchTest, TheVisitorsNameCannotTurnEitherSearchsTitle) {
         {"a\u2066b\u2069", "a\uFFFDb\uFFFD"},
         {"\u05E9\u05DC", "\u2068\u05E9\u05DC\u2069"},
         {"ab\u200F", "\u2068ab\u200F\u2069"},
-        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", "abcdefghijklmnop\u2026z0123456789ABCD"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", "abcdefghijklmnopqrstuvwxyz0123456789ABCD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -85,7 +85,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& captio
 }
 
 // A visitor's name as a tab shows it: on one line, its direction controls neutralised, and
-// isolated from the direction of the text around it. The tab lays out and elides it.
+// isolated from the direction of the text around it. The tab shows it whole.
 QString TabCaption(const std::string& name) {
     return QChar(0x2068) + QString::fromStdString(FullShownName(name)) + QChar(0x2069);
 }
@@ -97,6 +97,41 @@ int64_t SteadyTickMs() {
 }
 
 }  // namespace
+
+// The chat tab bar. A change of a tab's text or icon makes a shown QTabBar lay out every
+// tab at once; while held, the bar counts as not shown, so such changes only mark it for
+// a layout, and it is laid out once when released. It counts its layouts.
+class ChatWorkspace::ChatTabBar : public QTabBar {
+public:
+    explicit ChatTabBar(QWidget* parent) : QTabBar(parent) {}
+    ~ChatTabBar() override { Release(false); }
+
+    // Holds the layout while tabs are written; nothing when the bar is not shown.
+    void Hold() {
+        if (held_ || !isVisible()) return;
+        held_ = true;
+        setAttribute(Qt::WA_WState_Visible, false);
+    }
+    // Shown again; with `layout` laid out once for what changed while it was held.
+    void Release(bool layout) {
+        if (!held_) return;
+        held_ = false;
+        setAttribute(Qt::WA_WState_Visible, true);
+        // Setting the elide mode lays the bar out and redraws it (its mode stays).
+        if (layout) setElideMode(elideMode());
+    }
+    int Layouts() const { return layouts_; }
+
+protected:
+    void tabLayoutChange() override {
+        ++layouts_;
+        QTabBar::tabLayoutChange();
+    }
+
+private:
+    bool held_ = false;
+    int layouts_ = 0;
+};
 
 ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
                              ControlRegistry& controls, TRichFace* faces, QWidget* parent)
@@ -143,10 +178,9 @@ void ChatWorkspace::ApplyToolStates() {
         ComputeChatToolSteps(viewTyping, agent_.GetCurVisitor(), input_->isEnabledTo(this));
     faceButton_->setEnabled(steps.face && faceAllowed_);
     actions_->ApplyToolSteps(steps);
-    // A reply typed for the chat in front stays in sight, greyed, while that chat takes no
-    // reply (its visitor left, the chat ended); it is kept with the visitor and is ready
-    // in the input again when that visitor's chat is open once more.
-    input_->setVisible(steps.inputShown || DraftInFront());
+    // The input shows exactly while it takes a reply. A reply typed and not sent stays with
+    // its visitor (and in the hidden input) and shows again with the input.
+    input_->setVisible(steps.inputShown);
     QPalette palette = sendPanel_->palette();
     palette.setColor(QPalette::Window, steps.inputShown
                                            ? QColor(Qt::white)
@@ -234,11 +268,14 @@ void ChatWorkspace::BuildControls() {
 }
 
 QTabBar* ChatWorkspace::BuildTabBar() {
-    tabBar_ = new QTabBar(this);
+    tabBar_ = new ChatTabBar(this);
     tabBar_->setObjectName("PageControl_Dialogues");
     tabBar_->setAccessibleName("对话");
     tabBar_->setExpanding(false);
-    tabBar_->setElideMode(Qt::ElideRight);
+    // Every caption shows whole; tabs beyond the bar's width are reached by its scroll
+    // buttons.
+    tabBar_->setElideMode(Qt::ElideNone);
+    tabBar_->setUsesScrollButtons(true);
     tabBar_->setDocumentMode(true);
     tabBar_->setMouseTracking(true);
     tabBar_->installEventFilter(this);
@@ -430,31 +467,45 @@ void ChatWorkspace::BuildTimers() {
 
 // --- tabs ---
 
+QTabBar* ChatWorkspace::TabBar() const {
+    return tabBar_;
+}
+
+int ChatWorkspace::TabBarLayouts() const {
+    return tabBar_->Layouts();
+}
+
 void ChatWorkspace::SyncTabs() {
     const QSignalBlocker block(tabBar_);
     const auto lookup = [this](const std::string& id) { return agent_.FindVisitor(id); };
     // No caption keeps a name its visitor no longer has, whatever renamed it.
     tabs_.FollowNames(lookup);
     const auto& tabs = tabs_.Tabs();
-    // Every tab carries a widget (the close box's room), so each change of a tab's text,
-    // icon or place lays out the whole bar and elides every caption again: a tab is
-    // touched only where what it shows differs from what the bar was last given.
+    // Each change of a tab's text, icon or place lays out the whole bar: a tab is touched
+    // only where what it shows differs from what the bar was last given, and the changes
+    // of one call are laid out together, once.
+    bool changed = false;
+    tabBar_->Hold();
+    // Tabs of chats that closed go.
+    for (size_t i = shownTabs_.size(); i-- > 0;) {
+        if (tabs_.Find(shownTabs_[i].visitorId) >= 0) continue;
+        tabBar_->removeTab(static_cast<int>(i) + 1);
+        shownTabs_.erase(shownTabs_.begin() + static_cast<std::ptrdiff_t>(i));
+        ++tabWrites_;
+        changed = true;
+    }
+    // New tabs come in where they stand; a tab's close-box room is a widget, which a held
+    // bar would leave hidden.
     for (size_t i = 0; i < tabs.size(); ++i) {
-        const int index = static_cast<int>(i) + 1;
-        // Tabs of chats that closed go; a tab that is not in its place comes in as new.
-        while (i < shownTabs_.size() && shownTabs_[i].visitorId != tabs[i].visitorId &&
-               tabs_.Find(shownTabs_[i].visitorId) < 0) {
-            tabBar_->removeTab(index);
-            shownTabs_.erase(shownTabs_.begin() + static_cast<std::ptrdiff_t>(i));
-            ++tabWrites_;
-        }
         if (i < shownTabs_.size() && shownTabs_[i].visitorId == tabs[i].visitorId) continue;
+        tabBar_->Release(false);  // the insertion lays out what changed before it
+        const int index = static_cast<int>(i) + 1;
         const QString id = QString::fromStdString(tabs[i].visitorId);
         tabBar_->insertTab(index, QString());
         tabBar_->setTabData(index, id);
         tabBar_->setTabToolTip(index, id.toHtmlEscaped());
         // Room for the close box at the tab's right end, beside the caption: the tab is
-        // that much wider and its caption is laid out (and elided) left of it.
+        // that much wider and its caption is laid out left of it.
         auto* slot = new QWidget(tabBar_);
         slot->setObjectName("CloseBoxSlot");
         slot->setFixedSize(closeButton_->sizeHint());
@@ -463,11 +514,14 @@ void ChatWorkspace::SyncTabs() {
         tabWrites_ += 2;
         shownTabs_.insert(shownTabs_.begin() + static_cast<std::ptrdiff_t>(i),
                           ShownTab{tabs[i].visitorId, {}, -1, {}});
+        changed = false;
     }
+    tabBar_->Hold();
     while (shownTabs_.size() > tabs.size()) {
         tabBar_->removeTab(tabBar_->count() - 1);
         shownTabs_.pop_back();
         ++tabWrites_;
+        changed = true;
     }
     static const QIcon marker = MarkerIcon();
     const Visitor* current = agent_.GetCurVisitor();
@@ -479,11 +533,13 @@ void ChatWorkspace::SyncTabs() {
             tabBar_->setTabText(index, TabCaption(tab.caption));
             shown.caption = tab.caption;
             ++tabWrites_;
+            changed = true;
         }
         if (shown.image != tab.image) {
             tabBar_->setTabIcon(index, tab.image == 1 ? marker : QIcon());
             shown.image = tab.image;
             ++tabWrites_;
+            changed = true;
         }
         // A blinking tab reads as its visitor with the unread count, steadily.
         const Visitor* v = lookup(tab.visitorId);
@@ -497,9 +553,10 @@ void ChatWorkspace::SyncTabs() {
             tabBar_->setAccessibleTabName(index, QString::fromStdString(shown.readAs));
         }
     }
+    tabBar_->Release(changed);
     if (tabBar_->currentIndex() != tabs_.Active() + 1) tabBar_->setCurrentIndex(tabs_.Active() + 1);
     // Whatever changed the tabs, the housekeeping looks at them on its next pass.
-    if (!tabs.empty() && !msgNotify_->isActive()) msgNotify_->start();
+    WakeTabPass();
 }
 
 void ChatWorkspace::ShowDetails(Visitor& visitor) {
@@ -511,7 +568,6 @@ void ChatWorkspace::EnsureVisitorChatTab(Visitor& visitor) {
     // A chat list after a relogin may bring the visitor of an open tab another name.
     if (tabs_.Find(visitor.ID) >= 0) return ShowVisitorName(visitor);
     tabs_.Open(visitor);
-    if (!msgNotify_->isActive()) msgNotify_->start();
     SyncTabs();
     if (tabs_.Count() == 1) agent_.SetCurVisitor(&visitor);
     if (agent_.GetCurVisitor() == &visitor) {
@@ -554,9 +610,9 @@ void ChatWorkspace::Timer_MsgNotifyTimer() {
     tabs_.Tick([this](const std::string& id) { return agent_.FindVisitor(id); },
                current ? current->ID : std::string());
     SyncTabs();
-    // With nothing a pass could change (no close box, no tab blinking or to be removed) the
-    // timer rests: an idle console has no timer waking it. The tabs' next change (a tab
-    // opened, picked or closed, a visitor event for a tab, the close box) starts it again.
+    // The timer rests only while no pass could change anything (no close box, no tab but
+    // the one in front and the current visitor's); a change of the tabs, of the tab in
+    // front or of the current visitor, or the close box starts it again.
     if (!TabPassDue()) msgNotify_->stop();
 }
 
@@ -564,15 +620,13 @@ bool ChatWorkspace::TabPassDue() const {
     if (closeButton_->isVisible()) return true;
     const Visitor* current = agent_.GetCurVisitor();
     const auto& tabs = tabs_.Tabs();
-    for (int i = 0; i < tabs_.Count(); ++i) {
-        if (i == tabs_.Active() || (current && tabs[i].visitorId == current->ID)) continue;
-        const Visitor* v = agent_.FindVisitor(tabs[i].visitorId);
-        if (!v || v->NewMessageCount > 0 || tabs[i].unread > 0 ||
-            v->GetState() == VisitorStates::kOffline ||
-            v->GetState() == VisitorStates::kChattingWithOther)
-            return true;
-    }
+    for (int i = 0; i < tabs_.Count(); ++i)
+        if (i != tabs_.Active() && !(current && tabs[i].visitorId == current->ID)) return true;
     return false;
+}
+
+void ChatWorkspace::WakeTabPass() {
+    if (!msgNotify_->isActive() && TabPassDue()) msgNotify_->start();
 }
 
 void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
@@ -592,7 +646,7 @@ void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
     closeButton_->setGeometry(QRect(tabBar_->mapTo(this, slot->pos()), slot->size()));
     closeButton_->raise();
     closeButton_->show();
-    if (!msgNotify_->isActive()) msgNotify_->start();
+    WakeTabPass();
 }
 
 bool ChatWorkspace::eventFilter(QObject* watched, QEvent* event) {
@@ -630,7 +684,9 @@ void ChatWorkspace::SwitchToNextVisitor() {
 void ChatWorkspace::MenuItem_EndChatingClick() {
     Visitor* visitor = agent_.GetCurVisitor();
     // Only a chat whose own tab is in front can be ended.
-    if (!visitor || tabs_.Active() < 0) return;
+    if (tabs_.Active() < 0) return;
+    // The tab in front of a visitor the session let go (nobody is current): it only goes.
+    if (!visitor) return RemoveChatTab(tabs_.ActiveVisitorId());
     // One question at a time: a key that reaches the window twice (the transcript's web
     // view hands back the keys it leaves as a second event), or a click while the question
     // is open, asks nothing more.
@@ -715,6 +771,8 @@ void ChatWorkspace::AcceptCurrentVisitor() {
 // --- the display ---
 
 Visitor* ChatWorkspace::ShownVisitor() const {
+    // With nobody current no chat shows, not even that of the tab left in front.
+    if (!agent_.GetCurVisitor()) return nullptr;
     if (tabs_.Active() >= 0) return agent_.FindVisitor(tabs_.ActiveVisitorId());
     return agent_.GetCurVisitor();
 }
@@ -734,20 +792,13 @@ void ChatWorkspace::FollowCurrentVisitor() {
         }
         // The last line's time was the previous visitor's; the chat drawn next sets its own.
         typingLabel_->clear();
+        WakeTabPass();
         return;
     }
-    // Nobody is current any more: the session let go of the visitor in front (it left while
-    // offline visitors are hidden, or it was removed). Its tab goes now, as the housekeeping
-    // would take it once another page is in front, and no other chat comes to the front by
-    // itself: a key or a reply meant for the chat that went never reaches a neighbour. The
-    // operator picks the next chat.
-    const std::string front = tabs_.ActiveVisitorId();
-    if (!front.empty()) {
-        const Visitor* v = agent_.FindVisitor(front);
-        const int state = v ? v->GetState() : -1;
-        if (!v || state == VisitorStates::kOffline || state == VisitorStates::kChattingWithOther)
-            tabs_.Close(front);
-    }
+    // Nobody is current any more (the session let go of the visitor in front: it left while
+    // offline visitors are hidden, or it was removed). The tab in front stays until the
+    // operator picks another tab or closes it, and no other chat comes to the front by
+    // itself: a key or a reply meant for the chat that went never reaches a neighbour.
     ShowNobody();
 }
 
@@ -762,14 +813,7 @@ void ChatWorkspace::ShowVisitorName(Visitor& visitor) {
     }
 }
 
-bool ChatWorkspace::DraftInFront() const {
-    const Visitor* current = agent_.GetCurVisitor();
-    return current && tabs_.Active() >= 0 && tabs_.ActiveVisitorId() == current->ID &&
-           !input_->document()->isEmpty();
-}
-
 void ChatWorkspace::ShowNobody() {
-    tabs_.Select(-1);
     SyncTabs();
     closeButton_->hide();
     services_.ShowVisitorDetails(nullptr);

@@ -126,7 +126,7 @@ public:
 
     // --- parts, for the window and tests ---
     const ChatTabs& Tabs() const { return tabs_; }
-    QTabBar* TabBar() const { return tabBar_; }
+    QTabBar* TabBar() const;
     QToolButton* CloseButton() const { return closeButton_; }
     ChatView* Display() const { return display_; }
     FaceTextEdit* Input() const { return input_; }
@@ -140,9 +140,10 @@ public:
     QTimer* ClearTypingTimer() const { return clearTyping_; }
     CoBrowse* CoBrowsing() const { return coBrowse_; }
     ScreenCaptureController* Capture() const { return capture_; }
-    // How many times the tab bar was changed in a way that lays it out again (a tab's text,
-    // icon or button set, a tab added or removed): the tab housekeeping's cost.
+    // How many times a tab's text, icon or button was set or a tab added or removed, and
+    // how many times the tab bar was laid out: the tab housekeeping's cost.
     int TabBarWrites() const { return tabWrites_; }
+    int TabBarLayouts() const;
     // The tick source of the typing rule (tests step it).
     std::function<int64_t()> tickMs;
 
@@ -150,6 +151,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class ChatTabBar;
+
     // Builds the pane from top to bottom; the order of creation is the focus order.
     void BuildControls();
     // The chat tabs, with the hidden home page.
@@ -176,9 +179,12 @@ private:
     // The tab blink and the clearing of the typing label.
     void BuildTimers();
     void SyncTabs();
-    // A timer pass could change something: the close box shows, or a tab that is neither in
-    // front nor the current visitor's blinks or is to be removed.
+    // A timer pass could change something: the close box shows, or a tab is neither in
+    // front nor the current visitor's (its visitor may leave, go to another operator or
+    // send a line by any path, with or without an event the pane hears of).
     bool TabPassDue() const;
+    // Starts the tab timer when a pass could change something.
+    void WakeTabPass();
     void OnTabChanged(int index);
     void ShowDetails(Visitor& visitor);
     // The visitor whose chat the pane shows: the chat tab's in front, on the home page the
@@ -187,8 +193,6 @@ private:
     // Nobody is current: the home page in front, the display blank, the visitor details
     // and orders empty, every chat tool off.
     void ShowNobody();
-    // The input holds a reply typed for the current visitor, whose tab is in front.
-    bool DraftInFront() const;
     void UpdateSendButtonState();
     void RichEdit_MsgInputChange();
     void Timer_ClearInstantTypingTimer();
@@ -229,7 +233,7 @@ private:
     std::vector<ShownTab> shownTabs_;
     int tabWrites_ = 0;
 
-    QTabBar* tabBar_ = nullptr;
+    ChatTabBar* tabBar_ = nullptr;
     QToolButton* closeButton_ = nullptr;
     QWidget* toolBar_ = nullptr;
     QWidget* lastToolButton_ = nullptr;

@@ -259,15 +259,15 @@ void EvaluationWindow::OnUpdateInterface(TWaitForEvalue* record) {
             const PhoneVisitor* phone = agent_.FindPhoneVisitor(record->VisitorID);
             const size_t chats = phone ? phone->History.size() + (phone->CurActivity ? 1 : 0) : 0;
             showAll_->setEnabled(chats >= 2);
-            setWindowTitle(
-                Caption("评估与手机用户[" + ShownName(record->VisitorName) + "]的对话(短信对话)"));
+            setWindowTitle(Caption("评估与手机用户[" + FullShownName(record->VisitorName) +
+                                   "]的对话(短信对话)"));
             addCard_->setEnabled(false);
         } else {
             const Visitor* visitor = agent_.FindVisitor(record->VisitorID);
             const size_t chats =
                 visitor ? visitor->PastChats.size() + (visitor->CurChat ? 1 : 0) : 0;
             showAll_->setEnabled(chats >= 2);
-            setWindowTitle(Caption("对访客" + ShownName(record->VisitorName) + "[记录ID:" +
+            setWindowTitle(Caption("对访客" + FullShownName(record->VisitorName) + "[记录ID:" +
                                    WithoutDirectionControls(record->RecordID) + "]进行对话评估"));
             addCard_->setEnabled(visitor != nullptr);
         }

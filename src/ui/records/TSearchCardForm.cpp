@@ -95,7 +95,7 @@ void TSearchCardForm::PrepareShow() {
     helpChangeOwner_->setVisible(mode_ != 0);
     if (mode_ == 0) {
         ok_->setText(U("赋予"));
-        setWindowTitle(U("选择名片并赋予给访客 ") + Q(ShownName(title_)));
+        setWindowTitle(U("选择名片并赋予给访客 ") + Q(FullShownName(title_)));
     } else {
         ok_->setText(U("更改所有者"));
         setWindowTitle(U("更改对话的所有者"));

@@ -125,7 +125,7 @@ void TSearchChatForm::PrepareShow() {
     const QDate today = QDate::currentDate();
     toPicker_->setDate(today);
     fromPicker_->setDate(today.addDays(-1));
-    setWindowTitle(U("查找并添加对话到访客 ") + Q(ShownName(visitorName_)) +
+    setWindowTitle(U("查找并添加对话到访客 ") + Q(FullShownName(visitorName_)) +
                    U(" 的历史对话列表中"));
     // Wide enough for its caption (and the title bar's buttons), within the screen.
     int wanted = fontMetrics().horizontalAdvance(windowTitle()) + 160;
