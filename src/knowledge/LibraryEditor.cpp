@@ -192,8 +192,12 @@ bool LibraryEditor<Library>::MoveFolder(Dir& folder, Dir& target, FolderMove mov
 }
 
 template <class Library>
-bool LibraryEditor<Library>::SaveBackup(const std::string& path, std::string* error) const {
-    const std::string text = working_->GetXml();
+auto LibraryEditor<Library>::SaveBackup(const std::string& path, std::unique_ptr<Library>& session,
+                                        std::string* error) const -> BackupSave {
+    if (!session || session->GetXml().empty()) return BackupSave::NoLibrary;
+    auto copy = std::make_unique<Library>();
+    copy->Restore(working_->GetXml());
+    const std::string text = copy->GetXml();
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     std::error_code ec;
     {
@@ -203,16 +207,17 @@ bool LibraryEditor<Library>::SaveBackup(const std::string& path, std::string* er
         if (!out) {
             std::filesystem::remove(temp, ec);
             if (error) *error = "Cannot create file \"" + path + "\".";
-            return false;
+            return BackupSave::WriteFailed;
         }
     }
     std::filesystem::rename(temp, path, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);
         if (error) *error = "Cannot create file \"" + path + "\".";
-        return false;
+        return BackupSave::WriteFailed;
     }
-    return true;
+    session = std::move(copy);
+    return BackupSave::Saved;
 }
 
 template <class Library>

@@ -93,9 +93,15 @@ public:
     // folder itself and for a target inside the folder's own subtree.
     bool MoveFolder(Dir& folder, Dir& target, FolderMove move);
 
-    // Writes the working copy's document text to `path` (a temporary file beside it, then
-    // renamed over it). The baseline and the session's library stay as they are.
-    bool SaveBackup(const std::string& path, std::string* error = nullptr) const;
+    enum class BackupSave { Saved, NoLibrary, WriteFailed };
+    // Saves a backup of the working copy. Only while the session holds a library with a
+    // document: the session's library is replaced by a copy of the working copy (parsed from
+    // its document text) and that copy's document text goes to `path` (a temporary file
+    // beside it, then renamed over it). A file that cannot be written keeps its old content
+    // and the session its library; `error` then says so. The baseline stays, so the library
+    // still counts as changed until it is uploaded.
+    BackupSave SaveBackup(const std::string& path, std::unique_ptr<Library>& session,
+                          std::string* error = nullptr) const;
     // Reads a backup file into a new working copy, which replaces the old one only when the
     // file read without an error; the baseline stays, so an import counts as a change.
     bool Import(const std::string& path, std::string* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "knowledge/LibraryEditor.h"
@@ -151,10 +152,25 @@ TEST_F(EditorTest, BackupSaveAndImport) {
     FaqEditor editor(&source_, EditorTexts::ForFaq("常用语"));
     editor.NewEntry(Folder(editor, 2));
     const std::string edited = editor.Working().GetXml();
-    ASSERT_TRUE(editor.SaveBackup(folder.File("backup.xml")));
+    using Save = FaqEditor::BackupSave;
+    // Without a library in the session nothing is saved.
+    std::unique_ptr<FAQ> session;
+    EXPECT_EQ(editor.SaveBackup(folder.File("backup.xml"), session), Save::NoLibrary);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("backup.xml")));
+    // A file that cannot be written: its text says which, and the session keeps its library.
+    session = std::make_unique<FAQ>();
+    session->Restore(kCompany);
+    const FAQ* before = session.get();
+    std::string error;
+    const std::string unwritable = folder.File("no/such/dir/backup.xml");
+    EXPECT_EQ(editor.SaveBackup(unwritable, session, &error), Save::WriteFailed);
+    EXPECT_EQ(error, "Cannot create file \"" + unwritable + "\".");
+    EXPECT_EQ(session.get(), before);
+    // Saved: the session's library is now the working copy, and the file holds its document.
+    ASSERT_EQ(editor.SaveBackup(folder.File("backup.xml"), session), Save::Saved);
+    EXPECT_EQ(session->GetXml(), edited);
     EXPECT_EQ(folder.Read("backup.xml"), edited);
-    EXPECT_TRUE(editor.Changed());
-    EXPECT_FALSE(editor.SaveBackup(folder.File("no/such/dir/backup.xml")));
+    EXPECT_TRUE(editor.Changed()) << "still changed until it is uploaded";
 
     folder.Write("broken.xml", "<content><msg tp='816'");
     folder.Write("partial.xml",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,6 +171,17 @@ protected:
     std::shared_ptr<Platform::ManualMessageTarget> target_;
     std::shared_ptr<ChannelEnvironment> env_;
 };
+
+// A tree read back in order, a level as a leading dot each.
+std::string Shape(QTreeWidget* tree) {
+    std::string out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+        out += std::string(static_cast<size_t>(depth), '.') + (*it)->text(0).toStdString() + " ";
+    }
+    return out;
+}
 
 const char* kCompany =
     "<c><msg tp='816' tm='1' ver='3'><dir na='售前'><faq id='1' ft='价格' oid='op1'>十元</faq>"
@@ -329,7 +342,11 @@ TEST_F(LibraryWindows, BackupRoundTripAndAFailedImportKeepsEveryWorkingCopy) {
     EXPECT_EQ(asks[0].title, "请指定常用语保存文件名");
     EXPECT_TRUE(Shown("保存常用语成功！"));
     EXPECT_EQ(folder_->Read("backup.xml"), company->GetEditor().Working().GetXml());
-    EXPECT_EQ(agent_->FAQLibrary->GetXml(), sessionFaq) << "a backup leaves the session alone";
+    // The session's library is the working copy now; the window still counts the edit as
+    // unsent.
+    EXPECT_NE(agent_->FAQLibrary->GetXml(), sessionFaq);
+    EXPECT_EQ(agent_->FAQLibrary->GetXml(), company->GetEditor().Working().GetXml());
+    EXPECT_TRUE(company->GetEditor().Changed());
     EXPECT_EQ(company->BackupName(), answer);
 
     // A file that is no library: an error, and the window closes; the edits made so far are
@@ -357,6 +374,188 @@ TEST_F(LibraryWindows, BackupRoundTripAndAFailedImportKeepsEveryWorkingCopy) {
     EXPECT_EQ(company->GetEditor().Working().GetXml(), folder_->Read("backup.xml"));
     EXPECT_TRUE(company->GetEditor().Changed()) << "an import counts as a change";
     EXPECT_NE(FindItem(company->Tree(), "新建常用语标题"), nullptr);
+}
+
+// Without the library in the session there is nothing to save; a file that cannot be
+// written is reported with its own text. Neither writes a file or changes the session.
+TEST_F(LibraryWindows, ABackupNeedsTheSessionsLibraryAndAWritableFile) {
+    Give(agent_->FAQLibrary, kCompany);
+    Give(agent_->PersonFAQLibrary, kPersonal);
+    const std::string company = agent_->FAQLibrary->GetXml();
+    const std::string personal = agent_->PersonFAQLibrary->GetXml();
+    TFAQUrlMgrForm form(*agent_, 0);
+    std::string answer;
+    SetLibraryFileChooser([&](QWidget*, const FileAsk&) { return answer; });
+    const std::string unwritable = folder_->File("no/such/dir/backup.xml");
+    const std::string writeError = "Cannot create file \"" + unwritable + "\".";
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+        std::string path, text, caption;
+    };
+    const Case cases[] = {
+        // The links' message names the library term too.
+        {"links, none in the session", [&] { form.LinksPage()->SaveBackup(); },
+         folder_->File("links.xml"), "无法保存常用语！", kLibraryCaption},
+        {"company FAQ, unwritable", [&] { form.CompanyPage()->SaveBackup(); }, unwritable,
+         writeError, "a"},
+        {"personal FAQ, unwritable", [&] { form.PersonalPage()->SaveBackup(); }, unwritable,
+         writeError, "Tarvo在线客服平台"},
+    };
+    for (const Case& c : cases) {
+        answer = c.path;
+        dialogs_->shown.clear();
+        c.save();
+        ASSERT_EQ(dialogs_->shown.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs_->shown[0].text, c.text) << c.name;
+        EXPECT_EQ(dialogs_->shown[0].caption, c.caption) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(c.path)) << c.name;
+    }
+    EXPECT_EQ(agent_->CannedUrlLibrary, nullptr);
+    EXPECT_EQ(agent_->FAQLibrary->GetXml(), company);
+    EXPECT_EQ(agent_->PersonFAQLibrary->GetXml(), personal);
+}
+
+// A new entry, and an entry dropped on a folder, go last under the folder, below its
+// sub-folders; a new entry or sub-folder opens its folder with everything below it. A folder
+// moved before another then still lands right before it.
+TEST_F(LibraryWindows, NewAndDroppedEntriesGoLastAndOpenTheirFolder) {
+    Give(agent_->FAQLibrary,
+         "<c><msg tp='816' tm='1' ver='3'><dir na='A'><faq id='1' ft='a1' oid='o'>x</faq>"
+         "<dir na='A1'><dir na='A11'></dir></dir><dir na='A2'></dir></dir>"
+         "<dir na='B'><faq id='2' ft='b1' oid='o'>y</faq></dir></msg></c>");
+    TFAQUrlMgrForm form(*agent_, 0);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    LibraryPage<FAQ>* page = form.CompanyPage();
+    QTreeWidget* tree = page->Tree();
+    auto item = [&](const char* text) { return FindItem(tree, text); };
+    struct Case {
+        QPushButton* button;
+        std::string shape;
+    };
+    const Case cases[] = {
+        {page->NewEntryButton(), "A .a1 .A1 ..A11 .A2 .新建常用语标题 B .b1 "},
+        {page->NewSubFolderButton(), "A .a1 .A1 ..A11 .A2 .新建常用语标题 .新建目录 B .b1 "},
+    };
+    for (const Case& c : cases) {
+        item("A1")->setExpanded(false);
+        item("A")->setExpanded(false);
+        tree->setCurrentItem(item("A"));
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(Shape(tree), c.shape);
+        EXPECT_TRUE(item("A")->isExpanded()) << c.shape;
+        EXPECT_TRUE(item("A1")->isExpanded()) << c.shape;
+    }
+    EXPECT_TRUE(page->DropOn(item("b1"), item("A"), {}));
+    EXPECT_EQ(Shape(tree), "A .a1 .A1 ..A11 .A2 .新建常用语标题 .新建目录 .b1 B ");
+    EXPECT_TRUE(page->DropOn(item("A2"), item("A1"), {}));
+    page->MoveMenu()->close();
+    page->MoveFolderTo(LibraryPage<FAQ>::FolderMove::Before);
+    EXPECT_EQ(Shape(tree), "A .a1 .A2 .A1 ..A11 .新建常用语标题 .新建目录 .b1 B ");
+    // The working copy keeps a folder's entries before its sub-folders.
+    EXPECT_EQ(page->GetEditor().Working().GetItemsXml(),
+              "<dir na='A' ><faq id='1' ft='a1' oid='o' >x</faq><faq id='' ft='新建常用语标题' "
+              "oid='' >新建常用语内容</faq><faq id='2' ft='b1' oid='o' >y</faq><dir na='A2' >"
+              "</dir><dir na='A1' ><dir na='A11' ></dir></dir><dir na='新建目录' ></dir></dir>"
+              "<dir na='B' ></dir>");
+}
+
+// Esc, "关闭" and the title bar's close leave the window alike: unedited at once, edited
+// through the question, whose "Yes" uploads and closes on success.
+TEST_F(LibraryWindows, EveryWayOutOfTheManagerAsksAboutTheEdits) {
+    Give(agent_->FAQLibrary, kCompany);
+    struct Way {
+        const char* name;
+        std::function<void(TFAQUrlMgrForm*)> leave;
+    };
+    const Way ways[] = {
+        {"Esc", [](TFAQUrlMgrForm* f) { QTest::keyClick(f, Qt::Key_Escape); }},
+        {"关闭", [](TFAQUrlMgrForm* f) { QTest::mouseClick(f->CloseButton(), Qt::LeftButton); }},
+        {"title bar", [](TFAQUrlMgrForm* f) { f->close(); }},
+    };
+    auto open = [&] {
+        auto* form = KnowledgeDialogs::OpenLibraryManager(nullptr, *agent_, 0);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        return QPointer<TFAQUrlMgrForm>(form);
+    };
+    for (const Way& way : ways) {
+        dialogs_->asked.clear();
+        QPointer<TFAQUrlMgrForm> form = open();
+        way.leave(form);
+        ASSERT_TRUE(Pump([&] { return form.isNull(); })) << way.name;
+        EXPECT_TRUE(dialogs_->asked.empty()) << way.name;
+
+        form = open();
+        LibraryPage<FAQ>* company = form->CompanyPage();
+        // The entry in the first folder (each round renames it).
+        company->Tree()->setCurrentItem(company->Tree()->topLevelItem(0)->child(0));
+        company->TitleEdit()->setText(U(way.name));
+        const size_t sent = sim_.CountCmd(406);
+        way.leave(form);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form) << way.name;
+        EXPECT_TRUE(form->isVisible()) << way.name;
+        ASSERT_TRUE(Asked("您已经做了修改，是否保存设置？")) << way.name;
+        dialogs_->AnswerNext(Platform::Box::kIdYes);
+        ASSERT_TRUE(Pump([&] { return Asked("常用语设置成功"); })) << way.name;
+        EXPECT_EQ(sim_.CountCmd(406), sent + 1) << way.name;
+        EXPECT_NE(Body(sim_.RequestsFor(406).back()).find(way.name), std::string::npos);
+        dialogs_->AnswerNext(Platform::Box::kIdOk);
+        ASSERT_TRUE(Pump([&] { return form.isNull(); })) << way.name;
+    }
+}
+
+// While an upload waits, the window can still be left through the question. The company
+// FAQ going locks the pages, and "No" leaves its answer to nobody; the personal FAQ alone
+// leaves them open, and "Yes" sends what the page holds by then.
+TEST_F(LibraryWindows, LeavingTheManagerWhileAnUploadWaits) {
+    Give(agent_->FAQLibrary, kCompany);
+    Give(agent_->PersonFAQLibrary, kPersonal);
+    const char* question = "您已经做了修改，是否保存设置？";
+
+    auto* form = KnowledgeDialogs::OpenLibraryManager(nullptr, *agent_, 0);
+    QPointer<TFAQUrlMgrForm> alive(form);
+    LibraryPage<FAQ>* company = form->CompanyPage();
+    company->Tree()->setCurrentItem(FindItem(company->Tree(), "售前"));
+    company->NewEntry();
+    sim_.AddFault({Sim::Fault::Delay, 406, 1, 800});
+    QTest::mouseClick(form->UploadButton(), Qt::LeftButton);
+    ASSERT_TRUE(form->Uploading());
+    EXPECT_FALSE(form->Pages()->isEnabled());
+    QTest::mouseClick(form->CloseButton(), Qt::LeftButton);
+    ASSERT_TRUE(Asked(question));
+    dialogs_->AnswerNext(Platform::Box::kIdNo);
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+    // The answer comes to a window that is gone; the server takes the upload all the same.
+    ASSERT_TRUE(Pump([&] {
+        return agent_->FAQLibrary->GetItemsXml().find("新建常用语标题") != std::string::npos;
+    }));
+    EXPECT_EQ(sim_.CountCmd(406), 1u);
+
+    dialogs_->asked.clear();
+    form = KnowledgeDialogs::OpenLibraryManager(nullptr, *agent_, 0);
+    alive = form;
+    LibraryPage<PersonFAQ>* personal = form->PersonalPage();
+    personal->Tree()->setCurrentItem(FindItem(personal->Tree(), "问候"));
+    personal->TitleEdit()->setText(U("早上好"));
+    sim_.AddFault({Sim::Fault::Delay, 348, 1, 800});
+    QTest::mouseClick(form->UploadButton(), Qt::LeftButton);
+    ASSERT_TRUE(form->Uploading());
+    EXPECT_TRUE(form->Pages()->isEnabled());
+    EXPECT_FALSE(form->UploadButton()->isEnabled());
+    // An edit made meanwhile, then the title bar's close.
+    personal->TitleEdit()->setText(U("晚上好"));
+    form->close();
+    ASSERT_TRUE(Asked(question));
+    dialogs_->AnswerNext(Platform::Box::kIdYes);
+    ASSERT_TRUE(Pump([&] { return Asked("个人常用语设置成功"); }));
+    const auto sent = sim_.RequestsFor(348);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(Body(sent[0]).find("早上好"), std::string::npos);
+    EXPECT_NE(Body(sent[1]).find("晚上好"), std::string::npos);
+    dialogs_->AnswerNext(Platform::Box::kIdOk);
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
 }
 
 // A title set without key presses (as assistive technology sets it) is stored like a typed
@@ -396,17 +595,7 @@ TEST_F(LibraryWindows, DragAndDropMovesKeepTreeAndWorkingCopyAlike) {
     TFAQUrlMgrForm form(*agent_, 0);
     LibraryPage<FAQ>* page = form.CompanyPage();
     QTreeWidget* tree = page->Tree();
-    // The tree read back in order, a level as indentation.
-    auto shape = [&] {
-        std::string out;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            int depth = 0;
-            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
-            out +=
-                std::string(static_cast<size_t>(depth), '.') + (*it)->text(0).toStdString() + " ";
-        }
-        return out;
-    };
+    auto shape = [&] { return Shape(tree); };
     auto item = [&](const char* text) { return FindItem(tree, text); };
     // An entry onto a folder, then onto an entry of another folder.
     EXPECT_TRUE(page->DropOn(item("a1"), item("B"), {}));
@@ -594,6 +783,51 @@ TEST_F(LibraryWindows, OrganiseFavouritesAndAlwaysUpload) {
     form->Ok();
     ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
     EXPECT_EQ(sim_.CountCmd(410), 2u);
+}
+
+// In the organiser a folder opens when it is selected, and a click on the selected node's
+// name starts editing it in place; the new name goes up with OK.
+TEST_F(LibraryWindows, TheOrganiserOpensASelectedFolderAndRenamesInPlace) {
+    Give(agent_->FavorLibrary,
+         "<c><msg tp='834' tm='1'><dir na='A'><favor id='1' na='a' url='http://a' oid='o'/>"
+         "</dir><dir na='B'><dir na='B1'></dir></dir></msg></c>");
+    TFavorMgrForm* form = KnowledgeDialogs::OpenFavorOrganiser(nullptr, *agent_);
+    QPointer<TFavorMgrForm> alive(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QTreeWidget* tree = form->Tree();
+    auto item = [&](const char* text) { return FindItem(tree, text); };
+    auto click = [&](const char* text) {
+        const QPoint at = tree->visualItemRect(item(text)).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        // Apart from the next click by more than a double click's time.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+    };
+    EXPECT_FALSE(item("B")->isExpanded());
+    click("B");
+    EXPECT_EQ(tree->currentItem(), item("B"));
+    EXPECT_TRUE(item("B")->isExpanded());
+    EXPECT_EQ(form->NameLabel()->text(), U("B"));
+
+    click("B");
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(Pump(
+        [&] {
+            editor = tree->viewport()->findChild<QLineEdit*>();
+            return editor && editor->isVisible();
+        },
+        3000));
+    editor->selectAll();
+    QTest::keyClicks(editor, "Z");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(Pump([&] { return item("Z") != nullptr; }, 3000));
+    EXPECT_EQ(item("Z"), tree->currentItem());
+    EXPECT_EQ(form->NameLabel()->text(), "Z");
+    form->Ok();
+    ASSERT_TRUE(Pump([&] { return alive.isNull(); }));
+    ASSERT_EQ(sim_.CountCmd(410), 1u);
+    EXPECT_EQ(Body(sim_.RequestsFor(410)[0]),
+              "<dir na='A' ><favor id='1' na='a' url='http://a' oid='o' ></favor></dir>"
+              "<dir na='Z' ><dir na='B1' ></dir></dir>");
 }
 
 TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {

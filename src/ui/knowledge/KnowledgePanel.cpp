@@ -162,6 +162,15 @@ void AddLoreNodes(QTreeWidgetItem* node, const FAQLore::FAQLoreDirItem& folder) 
     }
 }
 
+// The picture of every folder as its node stands, after expansions made in bulk (which
+// report no single node).
+void ShowFolderStates(QTreeWidget* tree) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (KindOf(*it) == kDir)
+            (*it)->setIcon(
+                0, Icon((*it)->isExpanded() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
+}
+
 void ExpandAll(QTreeWidgetItem* item) {
     item->setExpanded(true);
     for (int i = 0; i < item->childCount(); ++i) ExpandAll(item->child(i));
@@ -684,10 +693,14 @@ void KnowledgePanel::RebuildSearchBranches() {
     if (agent_.PersonFAQLibrary)
         FillFaqBranch(PersonRoot(), search_.Filter(agent_.PersonFAQLibrary.get()));
     ++faqRebuilds_;
-    // A search shows its matches with the folders that lead to them, all open.
+    // A search shows its matches with the folders that lead to them, all open; the button
+    // then offers to close them.
     faqTree_->blockSignals(true);
     faqTree_->expandAll();
     faqTree_->blockSignals(false);
+    ShowFolderStates(faqTree_);
+    for (int i = 0; i < faqTree_->topLevelItemCount(); ++i)
+        if (faqTree_->topLevelItem(i)->childCount() > 0) SetExpandCaption(faqExpand_, true);
     faqTree_->scrollToItem(CompanyRoot());
     faqTree_->setUpdatesEnabled(true);
 }
@@ -719,6 +732,7 @@ void KnowledgePanel::Button_ExpandFAQTreeClick() {
         faqTree_->expandAll();
     }
     faqTree_->blockSignals(false);
+    ShowFolderStates(faqTree_);
     SetExpandCaption(faqExpand_, !collapse);
     faqTree_->setCurrentItem(CompanyRoot());
     faqTree_->scrollToItem(CompanyRoot());
@@ -734,6 +748,7 @@ void KnowledgePanel::Button_ExpandUrlTreeClick() {
         urlTree_->expandAll();
     }
     urlTree_->blockSignals(false);
+    ShowFolderStates(urlTree_);
     SetExpandCaption(urlExpand_, !collapse);
     if (QTreeWidgetItem* first = urlTree_->topLevelItem(0)) {
         urlTree_->setCurrentItem(first);
@@ -944,7 +959,7 @@ void KnowledgePanel::ToolButton3Click() {
     auto* mainWindow = qobject_cast<QMainWindow*>(main);
     const int status =
         mainWindow && mainWindow->statusBar() ? mainWindow->statusBar()->height() : 0;
-    basePanel_->Open(0, status);
+    basePanel_->Open(chatToolBar_ ? chatToolBar_->height() : 0, status);
 }
 
 void KnowledgePanel::FAQ_CUR_CacheRefurClick() {

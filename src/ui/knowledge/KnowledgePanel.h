@@ -138,6 +138,8 @@ public:
     QTreeWidgetItem* CompanyRoot() const;
     QTreeWidgetItem* PersonRoot() const;
     KnowledgeBasePanel* BasePanel() const { return basePanel_; }
+    // The chat page's tool bar, whose height "添加知识库" keeps its panel above.
+    void SetChatToolBar(QWidget* toolBar) { chatToolBar_ = toolBar; }
     // How many times the FAQ branches were drawn (a search that changes nothing draws
     // none).
     int FaqRebuildCount() const { return faqRebuilds_; }
@@ -200,6 +202,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* favorMenu_ = nullptr;
     KnowledgeBasePanel* basePanel_ = nullptr;
+    QPointer<QWidget> chatToolBar_;
 };
 
 }  // namespace Kestrum::Velquin

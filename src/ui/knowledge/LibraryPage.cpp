@@ -11,7 +11,6 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
@@ -37,20 +36,21 @@ QPushButton* Button(const std::string& caption, QWidget* parent) {
     return button;
 }
 
-// The position of `object` in a list of owning pointers; the size when absent.
-template <class List, class T>
-size_t PositionIn(const List& list, const T* object) {
-    auto it = std::find_if(list.begin(), list.end(),
-                           [object](const auto& p) { return p.get() == object; });
-    return static_cast<size_t>(it - list.begin());
+// Opens an item with everything below it.
+void ExpandWithDescendants(QTreeWidgetItem* item) {
+    item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i) ExpandWithDescendants(item->child(i));
 }
 
 }  // namespace
 
 template <class Library>
-LibraryPage<Library>::LibraryPage(const Library* source, EditorTexts editorTexts,
+LibraryPage<Library>::LibraryPage(std::unique_ptr<Library>& session, EditorTexts editorTexts,
                                   LibraryPageTexts texts, QWidget* parent)
-    : QWidget(parent), editor_(source, std::move(editorTexts)), texts_(std::move(texts)) {
+    : QWidget(parent),
+      session_(session),
+      editor_(session.get(), std::move(editorTexts)),
+      texts_(std::move(texts)) {
     Build();
     Fill();
 }
@@ -280,56 +280,31 @@ void LibraryPage<Library>::Select(QTreeWidgetItem* item) {
 }
 
 template <class Library>
-std::pair<QTreeWidgetItem*, int> LibraryPage<Library>::SlotOf(Node node) const {
-    const void* list = node.entry ? static_cast<const void*>(node.entry->owner)
-                                  : static_cast<const void*>(node.folder->owner);
-    // The folder that holds the list: a walk of the working copy, which knows no parents.
-    const Dir* holder = nullptr;
-    size_t offset = 0;  // top-level items before the holder's, when it is a root folder
-    bool root = false;
-    std::vector<const Dir*> pending;
-    for (const auto& r : editor_.Working().roots) {
-        if (static_cast<const void*>(&r->items) == list ||
-            static_cast<const void*>(&r->subDirs) == list) {
-            holder = r.get();
-            root = true;
-            break;
-        }
-        offset += r->items.size() + r->subDirs.size();
+void LibraryPage<Library>::Relocate(QTreeWidgetItem* item, QTreeWidgetItem* parent, At at,
+                                    QTreeWidgetItem* before) {
+    const bool wasFilling = filling_;
+    filling_ = true;
+    QTreeWidgetItem* current = tree_->currentItem();
+    const bool expanded = item->treeWidget() && item->isExpanded();
+    if (QTreeWidgetItem* holder = item->parent())
+        holder->removeChild(item);
+    else if (const int i = tree_->indexOfTopLevelItem(item); i >= 0)
+        tree_->takeTopLevelItem(i);
+    const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
+    int index = count;
+    if (at == At::First) {
+        index = 0;
+    } else if (at == At::Before && before) {
+        index = parent ? parent->indexOfChild(before) : tree_->indexOfTopLevelItem(before);
+        if (index < 0) index = count;
     }
-    if (!holder) {
-        for (const auto& r : editor_.Working().roots)
-            for (const auto& sub : r->subDirs) pending.push_back(sub.get());
-        while (!pending.empty() && !holder) {
-            const Dir* d = pending.back();
-            pending.pop_back();
-            if (static_cast<const void*>(&d->items) == list ||
-                static_cast<const void*>(&d->subDirs) == list)
-                holder = d;
-            else
-                for (const auto& sub : d->subDirs) pending.push_back(sub.get());
-        }
-    }
-    if (!holder) return {nullptr, -1};
-    const size_t index = node.entry
-                             ? PositionIn(holder->items, node.entry)
-                             : holder->items.size() + PositionIn(holder->subDirs, node.folder);
-    if (root) return {nullptr, static_cast<int>(offset + index)};
-    return {items_.value(holder), static_cast<int>(index)};
-}
-
-template <class Library>
-void LibraryPage<Library>::Place(QTreeWidgetItem* item, Node node) {
-    if (QTreeWidgetItem* parent = item->parent())
-        parent->removeChild(item);
-    else
-        tree_->takeTopLevelItem(tree_->indexOfTopLevelItem(item));
-    const auto [parent, index] = SlotOf(node);
-    if (index < 0) return;
     if (parent)
         parent->insertChild(index, item);
     else
         tree_->insertTopLevelItem(index, item);
+    item->setExpanded(expanded);
+    tree_->setCurrentItem(current);
+    filling_ = wasFilling;
 }
 
 template <class Library>
@@ -347,8 +322,8 @@ void LibraryPage<Library>::NewFolder() {
     if (selected.entry) return;
     Dir* folder = editor_.NewFolder(selected.folder);
     QTreeWidgetItem* item = MakeItem(Node{folder, nullptr});
-    tree_->addTopLevelItem(item);  // a place to take it from
-    Place(item, Node{folder, nullptr});
+    // The selected folder's last sibling; with nothing selected, the last top-level item.
+    Relocate(item, current ? current->parent() : nullptr, At::Last);
     if (current) current->setExpanded(true);
     Select(item);
     if (changed) changed();
@@ -362,7 +337,7 @@ void LibraryPage<Library>::NewSubFolder() {
     Dir* folder = editor_.NewSubFolder(*selected.folder);
     QTreeWidgetItem* item = MakeItem(Node{folder, nullptr});
     current->addChild(item);
-    current->setExpanded(true);
+    ExpandWithDescendants(current);
     Select(item);
     if (changed) changed();
 }
@@ -374,9 +349,9 @@ void LibraryPage<Library>::NewEntry() {
     if (!selected.folder) return;
     Entry* entry = editor_.NewEntry(*selected.folder);
     QTreeWidgetItem* item = MakeItem(Node{nullptr, entry});
+    // The folder's last child, below its sub-folders too.
     current->addChild(item);
-    Place(item, Node{nullptr, entry});
-    current->setExpanded(true);
+    ExpandWithDescendants(current);
     Select(item);
     if (changed) changed();
 }
@@ -413,9 +388,18 @@ void LibraryPage<Library>::SaveBackup() {
     const std::string path = LibraryFileChooser()(this, ask);
     if (path.empty()) return;
     backupName_ = path;
-    // The working copy goes to the file as it stands; the session's library is left alone.
     std::string error;
-    Message(editor_.SaveBackup(path, &error) ? texts_.saved : texts_.cannotSave);
+    switch (editor_.SaveBackup(path, session_, &error)) {
+        case Editor::BackupSave::Saved:
+            Message(texts_.saved);
+            break;
+        case Editor::BackupSave::NoLibrary:
+            Message(texts_.cannotSave);
+            break;
+        case Editor::BackupSave::WriteFailed:
+            Platform::ShowMessageBox(error, texts_.saveErrorCaption, Platform::Box::kOk, true);
+            break;
+    }
 }
 
 template <class Library>
@@ -455,7 +439,11 @@ bool LibraryPage<Library>::DropOn(QTreeWidgetItem* dragged, QTreeWidgetItem* tar
         const bool moved = to.folder ? editor_.MoveEntryInto(*from.entry, *to.folder)
                                      : editor_.MoveEntryBefore(*from.entry, *to.entry);
         if (!moved) return false;
-        Place(dragged, from);
+        // Onto a folder: its last child; onto an entry: just before it.
+        if (to.folder)
+            Relocate(dragged, target, At::Last);
+        else
+            Relocate(dragged, target->parent(), At::Before, target);
         Select(dragged);
         if (changed) changed();
         return true;
@@ -473,12 +461,24 @@ void LibraryPage<Library>::MoveFolderTo(FolderMove move) {
     Dir* target = moveTarget_;
     moveDragged_ = moveTarget_ = nullptr;
     QTreeWidgetItem* item = folder ? items_.value(folder) : nullptr;
-    if (!item || !target || !items_.contains(target)) return;
+    QTreeWidgetItem* targetItem = target ? items_.value(target) : nullptr;
+    if (!item || !targetItem) return;
     // A folder onto its own subtree is refused by the working copy; the tree stays too.
     if (!editor_.MoveFolder(*folder, *target, move)) return;
-    const bool expanded = item->isExpanded();
-    Place(item, Node{folder, nullptr});
-    item->setExpanded(expanded);
+    switch (move) {
+        case FolderMove::ToTop:
+            Relocate(item, targetItem->parent(), At::First);
+            break;
+        case FolderMove::Before:
+            Relocate(item, targetItem->parent(), At::Before, targetItem);
+            break;
+        case FolderMove::ToBottom:
+            Relocate(item, targetItem->parent(), At::Last);
+            break;
+        case FolderMove::AsChild:
+            Relocate(item, targetItem, At::Last);
+            break;
+    }
     Select(item);
     if (changed) changed();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "knowledge/LibraryEditor.h"
@@ -33,12 +34,15 @@ struct LibraryPageTexts {
     bool tips = false;                        // an entry's answer shows as the tip of its item
     std::string saveTitle, importTitle;       // file dialog titles
     std::string saved, imported, cannotSave;  // messages
+    std::string saveErrorCaption;             // the caption of a backup file's write error
 };
 
 // One editable page of the FAQ and link manager: the tree of a working copy with its
 // editor and buttons. The tree's items map one to one onto the working copy's folders and
-// entries, in the working copy's order (a folder's entries first, then its sub-folders);
-// every command changes the working copy first and then moves the items to match.
+// entries; a fill shows the working copy's order (a folder's entries first, then its
+// sub-folders), while a command changes the working copy first and then puts the item where
+// the operator asked: a new or dropped entry goes last under its folder, a moved folder
+// beside or below its target, even when that order differs from the working copy's.
 template <class Library>
 class LibraryPage : public QWidget {
 public:
@@ -48,7 +52,9 @@ public:
     using Node = typename Editor::Node;
     using FolderMove = typename Editor::FolderMove;
 
-    LibraryPage(const Library* source, EditorTexts editorTexts, LibraryPageTexts texts,
+    // `session` is the session's library: the source of the working copy, and what a saved
+    // backup replaces.
+    LibraryPage(std::unique_ptr<Library>& session, EditorTexts editorTexts, LibraryPageTexts texts,
                 QWidget* parent = nullptr);
 
     Editor& GetEditor() { return editor_; }
@@ -99,16 +105,18 @@ private:
     void Build();
     QTreeWidgetItem* MakeItem(Node node);
     void AddDirNodes(const Dir& dir, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>* top);
-    // Takes the item of `node` out of the tree and puts it back where the working copy
-    // has the node now.
-    void Place(QTreeWidgetItem* item, Node node);
-    // The tree parent (null: top level) and index of a node by the working copy.
-    std::pair<QTreeWidgetItem*, int> SlotOf(Node node) const;
+    enum class At { First, Before, Last };
+    // Puts `item` (in the tree or not yet) under `parent` (null: the top level): first,
+    // just before `before`, or last. The selection stays where it was; its passing through
+    // other items on the way is no leaving of them.
+    void Relocate(QTreeWidgetItem* item, QTreeWidgetItem* parent, At at,
+                  QTreeWidgetItem* before = nullptr);
     void Forget(QTreeWidgetItem* item);
     void Select(QTreeWidgetItem* item);
     void Leaving(QTreeWidgetItem* previous);
     void Message(const std::string& text) const;
 
+    std::unique_ptr<Library>& session_;
     Editor editor_;
     LibraryPageTexts texts_;
     std::string backupName_;

@@ -33,6 +33,7 @@ constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;
 constexpr int kBrowsePage = 3;
+constexpr const char* kApplicationTitle = "Tarvo在线客服平台";
 
 using FormUi::U;
 
@@ -54,6 +55,9 @@ LibraryPageTexts FaqTexts(const std::string& term, bool personal) {
     t.saved = "保存" + term + "成功！";
     t.imported = "导入" + term + "成功！";
     t.cannotSave = "无法保存" + term + "！";
+    // The company FAQ's write error has its own caption; the other two show it under the
+    // application's title.
+    t.saveErrorCaption = personal ? kApplicationTitle : "a";
     return t;
 }
 
@@ -72,6 +76,7 @@ LibraryPageTexts LinkTexts(const std::string& term) {
     t.saved = "保存常用链接成功！";
     t.imported = "导入常用链接成功！";
     t.cannotSave = "无法保存" + term + "！";
+    t.saveErrorCaption = kApplicationTitle;
     return t;
 }
 
@@ -114,12 +119,12 @@ TFAQUrlMgrForm::TFAQUrlMgrForm(BusinessAgent& agent, int page, QWidget* parent)
 
     pages_ = new QTabWidget(this);
     pages_->setAccessibleName(U("常用语与常用链接管理"));
-    company_ = new LibraryPage<FAQ>(agent_.FAQLibrary.get(), EditorTexts::ForFaq(term_),
+    company_ = new LibraryPage<FAQ>(agent_.FAQLibrary, EditorTexts::ForFaq(term_),
                                     FaqTexts(term_, false), pages_);
-    links_ = new LibraryPage<CannedUrl>(agent_.CannedUrlLibrary.get(), EditorTexts::ForLinks(),
+    links_ = new LibraryPage<CannedUrl>(agent_.CannedUrlLibrary, EditorTexts::ForLinks(),
                                         LinkTexts(term_), pages_);
-    personal_ = new LibraryPage<PersonFAQ>(
-        agent_.PersonFAQLibrary.get(), EditorTexts::ForFaq(term_), FaqTexts(term_, true), pages_);
+    personal_ = new LibraryPage<PersonFAQ>(agent_.PersonFAQLibrary, EditorTexts::ForFaq(term_),
+                                           FaqTexts(term_, true), pages_);
     browsePage_ = new QWidget(pages_);
     BuildBrowsePage(browsePage_);
     pages_->addTab(company_, U(term_));
@@ -326,11 +331,11 @@ bool TFAQUrlMgrForm::AnyChanged() {
            links_->GetEditor().Changed();
 }
 
-void TFAQUrlMgrForm::SetBusy(bool busy) {
+void TFAQUrlMgrForm::SetBusy(bool busy, bool lockPages) {
+    pages_->setEnabled(!(busy && lockPages));
+    upload_->setEnabled(!busy);
     if (busy == busy_) return;
     busy_ = busy;
-    pages_->setEnabled(!busy);
-    upload_->setEnabled(!busy);
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
@@ -338,7 +343,9 @@ void TFAQUrlMgrForm::SetBusy(bool busy) {
 }
 
 void TFAQUrlMgrForm::Upload() {
-    if (round_.Waiting()) return;
+    // A "Yes" in the close prompt while an upload waits sends again what is changed now
+    // (edits made on a page left open meanwhile included); the answers to the earlier
+    // commands then count for this round only when they carried the same text.
     const bool company = company_->GetEditor().Changed();
     const bool personal = personal_->GetEditor().Changed();
     const bool links = links_->GetEditor().Changed();
@@ -385,7 +392,8 @@ void TFAQUrlMgrForm::Upload() {
         sentItems_[2] = links_->GetEditor().Working().GetItemsXml();
         round_.Sent(UploadedLibrary::CannedUrl);
     }
-    SetBusy(true);
+    // Only the personal FAQ going leaves the pages open.
+    SetBusy(true, company || links);
     QPointer<TFAQUrlMgrForm> self(this);
     if (company) agent_.ActionUploadFAQ(sentItems_[0]);
     if (self && personal) agent_.ActionUploadPersonFAQ(sentItems_[1]);
@@ -439,17 +447,25 @@ void TFAQUrlMgrForm::ShowUploadResult() {
                                });
 }
 
+void TFAQUrlMgrForm::reject() {
+    if (closing_) {
+        QDialog::reject();
+        return;
+    }
+    close();
+}
+
 void TFAQUrlMgrForm::closeEvent(QCloseEvent* event) {
     if (closing_) {
         event->accept();
         return;
     }
-    if (!asking_ && !busy_ && !AnyChanged()) {
+    if (!asking_ && !AnyChanged()) {
         event->accept();
         return;
     }
     event->ignore();
-    if (asking_ || busy_) return;
+    if (asking_) return;
     asking_ = true;
     QPointer<TFAQUrlMgrForm> self(this);
     Platform::GetDialogs().Ask("您已经做了修改，是否保存设置？", kLibraryCaption,

@@ -57,6 +57,9 @@ public:
     // Fetches an operator's personal FAQ into the fourth page.
     void BrowseOperatorFAQ(const std::string& operatorId);
 
+    // Esc: the same way out as "关闭", through the close prompt.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -68,7 +71,9 @@ private:
     // FAQ) or 2 (links).
     bool IsOwnUpload(LMUpMessage* command, int library) const;
     void ShowUploadResult();
-    void SetBusy(bool busy);
+    // While an upload waits: the upload button off, the busy cursor and, when `lockPages`
+    // (the company FAQ or the links went), the pages too.
+    void SetBusy(bool busy, bool lockPages = false);
     void ShowBrowsed(std::shared_ptr<PersonFAQ> library);
     bool AnyChanged();
 

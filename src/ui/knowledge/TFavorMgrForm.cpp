@@ -38,7 +38,8 @@ TFavorMgrForm::TFavorMgrForm(BusinessAgent& agent, QWidget* parent)
     tree_ = new LibraryTree(this);
     tree_->setRootIsDecorated(false);
     tree_->setExpandsOnDoubleClick(true);
-    tree_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // A name is edited in place by F2 or by a click on the selected node, as "重命名" does.
+    tree_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tree_->setAccessibleName(U("收藏夹"));
     layout->addWidget(tree_, 1);
     auto* side = new QVBoxLayout;
@@ -97,7 +98,11 @@ TFavorMgrForm::TFavorMgrForm(BusinessAgent& agent, QWidget* parent)
     connect(rename_, &QPushButton::clicked, this, [this] { Rename(); });
     connect(ok_, &QPushButton::clicked, this, [this] { Ok(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowSelected(); });
+    // A selected folder opens.
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current) current->setExpanded(true);
+        ShowSelected();
+    });
     connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
         editor_.Rename(FavorTreeItems::NodeOf(item), item->text(0).toStdString());
         if (item == tree_->currentItem()) ShowSelected();

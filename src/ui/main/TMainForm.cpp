@@ -304,6 +304,7 @@ void TMainForm::BuildPages() {
         if (recordPane) sideSplit->addWidget(recordPane);
         if (!parts_.knowledge) {
             knowledgePanel_ = new KnowledgePanel(*agent_, *services_, *controls_);
+            if (chatWorkspace_) knowledgePanel_->SetChatToolBar(chatWorkspace_->ChatToolBar());
             sideSplit->addWidget(knowledgePanel_);
             knowledge_ = knowledgePanel_;
         }

@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +92,13 @@ std::vector<std::string> TopLevel(const QTreeWidget* tree) {
 QTreeWidgetItem* Find(QTreeWidget* tree, const char* text) {
     const auto found = tree->findItems(U(text), Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// A folder node shows the open folder's picture (else the closed one's).
+bool ShowsOpenFolder(const QTreeWidgetItem* item) {
+    const QImage shown = item->icon(0).pixmap(16).toImage();
+    return shown ==
+           QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16).toImage();
 }
 
 // The form field `name` of a request body, decoded.
@@ -297,6 +308,46 @@ TEST_F(KnowledgePaneRoad, TheSearchKeepsTheEntriesThatHoldEveryKeyword) {
     EXPECT_EQ(AppConfig::GeneralConfig::Instance().GetFAQSearchType(), 0);
 }
 
+// The expand buttons and the folder pictures follow what the search and the buttons open
+// or close: after a search everything is open and the first click closes it.
+TEST_F(KnowledgePaneRoad, TheExpandButtonsFollowWhatTheSearchAndTheirClicksOpen) {
+    ASSERT_FALSE(ShowsOpenFolder(Find(pane_->FaqTree(), "售后服务")));
+    struct Case {
+        const char* name;
+        QTreeWidget* tree;
+        QToolButton* button;
+        const char* folder;
+        std::function<void()> open;  // opens everything; the button then reads "-"
+    };
+    const Case cases[] = {
+        {"search", pane_->FaqTree(), pane_->FaqExpandButton(), "售后服务",
+         [&] { pane_->SearchBox()->setText("warranty"); }},
+        {"FAQ button", pane_->FaqTree(), pane_->FaqExpandButton(), "售前咨询",
+         [&] {
+             pane_->SearchBox()->clear();
+             if (pane_->FaqExpandButton()->text() == "+")
+                 QTest::mouseClick(pane_->FaqExpandButton(), Qt::LeftButton);
+         }},
+        {"link button", pane_->UrlTree(), pane_->UrlExpandButton(), "服务", [] {}},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        QTreeWidgetItem* folder = Find(c.tree, c.folder);
+        ASSERT_NE(folder, nullptr) << c.name;
+        EXPECT_EQ(c.button->text(), "-") << c.name;
+        EXPECT_TRUE(folder->isExpanded()) << c.name;
+        EXPECT_TRUE(ShowsOpenFolder(folder)) << c.name;
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(c.button->text(), "+") << c.name;
+        EXPECT_FALSE(folder->isExpanded()) << c.name;
+        EXPECT_FALSE(ShowsOpenFolder(folder)) << c.name;
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(c.button->text(), "-") << c.name;
+        EXPECT_TRUE(folder->isExpanded()) << c.name;
+        EXPECT_TRUE(ShowsOpenFolder(folder)) << c.name;
+    }
+}
+
 TEST(KnowledgePaneEdition, TheSecondEditionCallsTheFaqTheKnowledgeBaseAndAsksNoQuestions) {
     Kestrum::Test::LoginTestApp();
     Kestrum::Test::TempProgramFolder folder;
@@ -440,6 +491,12 @@ TEST_F(KnowledgePaneRoad, TheKnowledgeBaseAnswersAQuestionOrSaysItFoundNone) {
     EXPECT_EQ(panel->parentWidget(), form_.data());
     EXPECT_EQ(panel->size(), QSize(470, 400));
     EXPECT_EQ(panel->x(), form_->width() - 470 - 13);
+    // It stands clear of the chat tool bar and the status bar.
+    const QWidget* toolBar = form_->ChatPane()->ChatToolBar();
+    ASSERT_GT(toolBar->height(), 0);
+    ASSERT_GT(form_->height(), 400 + 63 + toolBar->height() + form_->statusBar()->height());
+    EXPECT_EQ(panel->y(),
+              form_->height() - toolBar->height() - form_->statusBar()->height() - 400 - 63);
 }
 
 TEST_F(KnowledgePaneRoad, ASharedFileGoesToTheVisitorAndDownloadsThroughAnEncodedAddress) {
