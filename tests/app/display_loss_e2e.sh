@@ -24,11 +24,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
 command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
-display=$(free_display 300)
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xpid=$!
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb
-wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display: $(cat "$tmp/xvfb.log")"
+start_x 300 "$tmp/xvfb.log" || fail "Xvfb did not start on $display: $(cat "$tmp/xvfb.log")"
 
 # Every long poll is held ten minutes: the console's end cannot come from a poll's answer.
 "$sim" --port 0 --log "$tmp/requests.log" --poll-hold 600000 >"$tmp/sim.out" 2>&1 &

@@ -48,3 +48,14 @@ skip() {
     echo "SKIP: $*"
     exit 77
 }
+
+# start_x FIRST LOG: an X server of its own on the first free display from FIRST on, its
+# output in LOG, its process in $xpid; DISPLAY names it and Qt uses it. False when it did not
+# start.
+start_x() {
+    display=$(free_display "$1")
+    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$2" 2>&1 &
+    xpid=$!
+    export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+    wait_for 10 xdpyinfo >/dev/null 2>&1
+}

@@ -21,11 +21,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
 command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
-display=$(free_display 400)
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids="$pids $!"
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb
-wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "the X server did not start: $(cat "$tmp/xvfb.log")"
+start_x 400 "$tmp/xvfb.log"
+started=$?
+pids="$pids $xpid"
+[ $started = 0 ] || fail "the X server did not start: $(cat "$tmp/xvfb.log")"
 
 # The visitor's line names the server's own address, so the server listens on a port chosen
 # here (a few tries on loopback, should one be taken).

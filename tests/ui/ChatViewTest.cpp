@@ -997,21 +997,31 @@ TEST_F(ChatViewTest, ServerPicturesComeOverKeptConnections) {
     EXPECT_LE(chatServer.connections, 4) << testing::PrintToString(chatServer.requests);
 }
 
+// Two chat pages shown, their first bodies loading, and the count of their loads.
+struct TwoPages {
+    TwoPages(const std::string& showsBody, const std::string& otherBody) {
+        for (ChatView* view : {&shows, &other}) {
+            view->show();
+            QObject::connect(view, &ChatView::Rendered, [this](bool ok) { loads += ok ? 1 : 0; });
+        }
+        shows.SetBody(showsBody);
+        other.SetBody(otherBody);
+    }
+    ChatView shows{"VisitorsChatBox.html"};
+    ChatView other{"OPSChatbox.html"};
+    int loads = 0;
+};
+
 // A picture a file notice delivers loads again only the page whose new line shows it (its
 // policy must name the picture); the other pages keep theirs and take their lines as
 // additions, and so does that page with its next line.
 TEST_F(ChatViewTest, ADeliveredPictureReloadsOnlyThePageThatShowsIt) {
     PictureHost chatServer;
     UseChatServer(chatServer.Origin() + "/chat");
-    ChatView shows("VisitorsChatBox.html");
-    ChatView other("OPSChatbox.html");
-    int loads = 0;
-    for (ChatView* view : {&shows, &other}) {
-        view->show();
-        QObject::connect(view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
-        view->SetBody("<p>first</p>");
-    }
-    ASSERT_TRUE(Pump([&] { return loads == 2; }));
+    TwoPages pages("<p>first</p>", "<p>first</p>");
+    ChatView& shows = pages.shows;
+    ChatView& other = pages.other;
+    ASSERT_TRUE(Pump([&] { return pages.loads == 2; }));
     const std::string picture = chatServer.Origin() + "/received/" +
                                 std::to_string(QDateTime::currentMSecsSinceEpoch()) +
                                 "/a.png?n=1&k=2";
@@ -1045,16 +1055,10 @@ TEST_F(ChatViewTest, AFileFolderSetLaterCountsOnLoadedPages) {
     } reset;
     const std::string files = chatServer.Origin() + "/chat/upload" +
                               std::to_string(QDateTime::currentMSecsSinceEpoch()) + "/";
-    ChatView shows("VisitorsChatBox.html");
-    ChatView other("OPSChatbox.html");
-    int loads = 0;
-    for (ChatView* view : {&shows, &other}) {
-        view->show();
-        QObject::connect(view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
-    }
-    shows.SetBody("<img id='f' src='" + files + "f.png'>");
-    other.SetBody("<p>no picture</p>");
-    ASSERT_TRUE(Pump([&] { return loads == 2; }));
+    TwoPages pages("<img id='f' src='" + files + "f.png'>", "<p>no picture</p>");
+    ChatView& shows = pages.shows;
+    ChatView& other = pages.other;
+    ASSERT_TRUE(Pump([&] { return pages.loads == 2; }));
     Pump([] { return false; }, 300);
     EXPECT_EQ(NaturalWidth(shows, "f"), 0) << "no file folder yet";
 
