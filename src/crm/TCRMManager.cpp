@@ -61,7 +61,7 @@ void TCRMManager::HandleRecordDone(Platform::Message& message) {
     std::unique_ptr<LMUpMessage2> command = message.payload.Take<LMUpMessage2>();
     if (!command) return;
     if (!command->SendError().empty())
-        Platform::ShowMessageBox(command->SendError(), "error", Platform::Box::kOk, false);
+        Platform::ShowMessageBox("error", command->SendError(), Platform::Box::kOk, false);
     try {
         command->Execute(*this);
     } catch (const std::exception& e) {

@@ -53,6 +53,7 @@ const ContactDetail& Visitor::Card() const {
 
 void Visitor::SetCard(ContactDetail card) {
     cardName_ = card.Name;
+    cardLoaded_ = true;
     if (card_)
         *card_ = std::move(card);
     else

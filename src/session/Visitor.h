@@ -105,7 +105,9 @@ public:
     const std::string& CardName() const { return cardName_; }
     void SetCardName(std::string name);
     const ContactDetail& Card() const;
+    // Stores the card as the server gave it or took it; from then on the card is loaded.
     void SetCard(ContactDetail card);
+    bool CardLoaded() const { return cardLoaded_; }
 
     // --- the indexed fields ---
     const std::string& GetUserID() const { return UserID; }
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<DetailPart> details_;
     std::string cardName_;
     mutable std::unique_ptr<ContactDetail> card_;  // made by the first Card() or SetCard()
+    bool cardLoaded_ = false;
 };
 
 // The session's index of the visitors' IDs, user IDs and record IDs (current and stored),

@@ -198,8 +198,9 @@ TEST(RecordThreadFailureTest, AThrowingSendShowsErrorAndAnswersWithTheFailure) {
         EXPECT_EQ(h.server.Sent().size(), 2u);
         EXPECT_EQ(h.events.lines, (Lines{"SaveContact(0)", "UpdateContactCategory(0)"}));
         ASSERT_EQ(shown->shown.size(), 2u);
-        EXPECT_EQ(shown->shown[0].text, "connection pool broken");
-        EXPECT_EQ(shown->shown[0].caption, "error");
+        // The box says "error" and carries the exception's message as its caption.
+        EXPECT_EQ(shown->shown[0].text, "error");
+        EXPECT_EQ(shown->shown[0].caption, "connection pool broken");
     }
     Platform::SetDialogs(nullptr);
 }

@@ -54,11 +54,40 @@ TEST_F(EvaluationMainWindow, PushedSubjectListReachesBothSubjectTrees) {
     // The list asked for at the start arrives first, so the push is the last word.
     ASSERT_TRUE(PumpUntil([&] { return center->Model() != nullptr; }));
     Sim::SimEvaluations(sim_).PushSubjects(
-        "<dir na='推送'><subject id='7' oid='1'>新主题</subject></dir>");
+        "<dir na='推送'><subject id='7' oid='1'>新主题</subject><dir na='子'><subject id='8' "
+        "oid='1'>深</subject></dir></dir>");
     ASSERT_TRUE(PumpUntil([&] {
         return center->Panel()->Tree()->FindNodeByPath("推送/新主题") != nullptr &&
                center->Window()->Tree()->FindNodeByPath("推送/新主题") != nullptr;
     }));
+    // The trees of the window show their top level open and the level below closed, as
+    // their buttons say.
+    QWidget* history = form_->findChild<QWidget*>("TabSheetHistory");
+    ASSERT_NE(history, nullptr);
+    struct Row {
+        SubjectTreeView* tree;
+        QToolButton* button;
+    };
+    const Row historyTree{history->findChild<SubjectTreeView*>("TreeView_Subject"),
+                          history->findChild<QToolButton*>("ToolButton_ExpandSubject")};
+    const Row panelTree{center->Panel()->Tree(),
+                        center->Panel()->findChild<QToolButton*>("ToolButton_Subject_FullExpand")};
+    for (const Row& r : {historyTree, panelTree}) {
+        ASSERT_NE(r.tree, nullptr);
+        ASSERT_NE(r.button, nullptr);
+        ASSERT_NE(r.tree->FindNodeByPath("推送/子"), nullptr);
+        EXPECT_TRUE(r.tree->FindNodeByPath("推送")->isExpanded());
+        EXPECT_FALSE(r.tree->FindNodeByPath("推送/子")->isExpanded());
+        EXPECT_EQ(r.button->text().toStdString(), "-");
+    }
+    // Each click switches between that and everything open.
+    for (int click = 1; click <= 2; ++click) {
+        panelTree.button->click();
+        const bool everything = click % 2 == 1;
+        EXPECT_TRUE(panelTree.tree->FindNodeByPath("推送")->isExpanded()) << click;
+        EXPECT_EQ(panelTree.tree->FindNodeByPath("推送/子")->isExpanded(), everything) << click;
+        EXPECT_EQ(panelTree.button->text().toStdString(), everything ? "+" : "-") << click;
+    }
 }
 
 TEST_F(EvaluationMainWindow, WaitingChatOpensTheWindowAndFillsTheQueue) {

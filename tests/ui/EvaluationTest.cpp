@@ -416,6 +416,58 @@ TEST_F(EvaluationTest, DefaultSubjectIsTickedForRecordsWithoutSubjects) {
     EXPECT_EQ(asked->ChatSubject, "其它a.,_,.~b12#####售前/价格");
 }
 
+// With nothing ticked the window opens on the top level open and the level below closed,
+// and its button says so: the next click opens everything, the one after goes back.
+TEST_F(EvaluationTest, TheWindowOpensOnTwoLevelsAsItsButtonSays) {
+    LoadSubjects(
+        "<dir na='售前'><subject id='12' oid='1'>价格</subject><dir na='子'><subject id='15' "
+        "oid='1'>深</subject></dir></dir>");
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    ASSERT_EQ(Window()->Tree()->CheckedText(), "");
+    auto* button = Child<QToolButton>(*Window(), "ToolButton_FullExpand");
+    for (int click = 0; click < 3; ++click) {
+        const bool everything = click % 2 == 1;
+        EXPECT_TRUE(Window()->Tree()->FindNodeByPath("售前")->isExpanded()) << click;
+        EXPECT_EQ(Window()->Tree()->FindNodeByPath("售前/子")->isExpanded(), everything) << click;
+        EXPECT_EQ(button->text().toStdString(), everything ? "+" : "-") << click;
+        button->click();
+    }
+}
+
+// "客户信息" asks for the visitor's card as long as none has arrived, whether or not it was
+// asked for before, so a lost or slow answer is asked for again.
+TEST_F(EvaluationTest, CustomerInfoAsksForTheCardUntilItHasArrived) {
+    Visitor* v = agent->FindVisitor("v1");
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    auto* open = Child<QPushButton>(*Window(), "Button_AddVCard");
+    struct Row {
+        const char* state;
+        bool requested;
+        bool arrived;
+        bool asks;
+    };
+    for (const Row& r :
+         {Row{"never asked", false, false, true}, Row{"asked, no answer", true, false, true},
+          Row{"arrived", true, true, false}}) {
+        SCOPED_TRACE(r.state);
+        v->CardRequested = r.requested;
+        if (r.arrived) {
+            ContactDetail card;
+            card.ContactId = "c1";
+            card.Name = "张三";
+            v->SetCard(card);
+        }
+        const size_t asked = Bodies(334).size();
+        const size_t marks = sim.RequestsFor(338).size();
+        open->click();
+        // Record commands go out one after another: once a later one is in, so is the card's.
+        manager.ListCardCategory();
+        ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(338).size() > marks; }));
+        EXPECT_EQ(Bodies(334).size() - asked, r.asks ? 1u : 0u);
+        if (r.asks) EXPECT_EQ(Bodies(334).back(), "action=1&cookieid=ck1&visitorid=v1&");
+    }
+}
+
 class PanelTest : public EvaluationTest {
 protected:
     void SetUp() override {

@@ -53,6 +53,7 @@ public:
     void ResetVisitorNewMsgState(Visitor*) override {}
     void UpdateChatWithMeNavigation() override {}
     bool TakePickFlag() override { return false; }
+    int VisitorGridRowCount() const override { return visitorRows; }
     void ActivateVisitorChatTab(Visitor&) override {}
     void EnsureVisitorChatTab(Visitor&) override {}
     void ResponseTransferChating(Visitor*) override {}
@@ -69,6 +70,8 @@ public:
     void LoadChatSubject(Visitor*) override {}
     bool IsEvaluationInputInUse() const override { return false; }
     void RushSubjectFromFile() override {}
+    bool IsSubjectPanelOpen() const override { return false; }
+    void ShowChatSubjectsTwoLevel() override {}
     void OpenEvaluation(TWaitForEvalue&) override {}
     void SetSubjectPanelUsable(Visitor*, bool) override {}
 
@@ -79,6 +82,9 @@ public:
     void MinimizeEvaluationDialog() override {}
     void SetTrayIconShown(bool) override {}
     void ForceClose(int, const std::string&) override {}
+
+    // The visitor rows the grid is said to show.
+    int visitorRows = 1;
 };
 
 }  // namespace Kestrum::Velquin::Test

@@ -1,7 +1,10 @@
 // The record pane against the simulated record server: the related chats page by page,
 // the record view and its saving, adding chats and changing or removing their owner, the
 // subject list, the visitor's details, orders and tracing, rights and leaving the tabs.
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,8 +14,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +36,7 @@
 #include "ui/records/SubjectTreeView.h"
 #include "ui/records/VisitorDetailsView.h"
 #include "ui/util/WebPageOpener.h"
+#include "ui/widgets/FormUi.h"
 #include "util/SharedState.h"
 
 namespace Kestrum::Velquin {
@@ -45,8 +52,12 @@ std::string ToStd(const QString& text) {
 struct RecordingServices : Test::NullWindowServices {
     void LoadChatSubject(Visitor* visitor) override { loaded.push_back(visitor); }
     void ShowStatusText(const std::string& text) override { statuses.push_back(text); }
+    bool IsSubjectPanelOpen() const override { return panelOpen; }
+    void ShowChatSubjectsTwoLevel() override { ++chatTreeTwoLevel; }
     std::vector<Visitor*> loaded;
     std::vector<std::string> statuses;
+    bool panelOpen = false;
+    int chatTreeTwoLevel = 0;
 };
 
 class RecordPaneTest : public Kestrum::Test::RecordSessionTest {
@@ -192,6 +203,58 @@ TEST_F(RecordPaneTest, ARowFetchesItsRecordOnSelectionAndShowsHostileTextAsText)
     other.ChatId = History().Entries()[1].desc.ChatId;
     manager.OnGetChatDetailDone.Raise(other);
     EXPECT_EQ(services.statuses.size(), said);
+}
+
+// A click on the last row while it is only partly in view scrolls it into view: the row
+// clicked is the one highlighted, its record is asked for and shown, and the same holds for
+// the row clicked next.
+TEST_F(RecordPaneTest, AClickOnAPartlyVisibleLastRowShowsThatRowsChat) {
+    Strings ids;
+    for (int i = 1; i <= 6; ++i) {
+        ids.push_back("sim-chat-" + std::to_string(i));
+        if (i > 3) sim.Records().PutChat(ids.back(), SimRecords::Chat());
+    }
+    sim.Records().SetPageSizes(6, 10);
+    sim.Records().SetVisitorChats("v1", ids);
+    pane->resize(480, 1000);
+    pane->show();
+    OpenHistory(6);
+    Select(0);
+    QTreeWidget* list = List();
+    const int rowHeight = list->visualItemRect(list->topLevelItem(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    list->setFixedHeight(list->header()->height() + rowHeight * 11 / 2 + 2 * list->frameWidth());
+    QTest::qWait(50);
+    const int bottom = list->viewport()->height();
+    const QRect last = list->visualItemRect(list->topLevelItem(5));
+    ASSERT_LT(last.top(), bottom);
+    ASSERT_GT(last.bottom(), bottom) << "the last row shows only in part";
+
+    auto clickRow = [&](int row) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        const QPoint at(rect.left() + 5, (rect.top() + std::min(rect.bottom(), bottom - 1)) / 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    auto asked = [&](const std::string& chatId) {
+        for (const std::string& body : Bodies(336))
+            if (SimRecords::FormValue(body, "msgid") == chatId) return true;
+        return false;
+    };
+    for (int row : {5, 4}) {
+        SCOPED_TRACE(row);
+        clickRow(row);
+        const std::string chatId = ids[static_cast<size_t>(row)];
+        ASSERT_TRUE(WaitFor([&] {
+            return asked(chatId) &&
+                   Find<QLineEdit>("LabeledEditChatID")->text() == QString::fromStdString(chatId);
+        }));
+        // Past the double-click time the list has scrolled the row into view.
+        QTest::qWait(QApplication::doubleClickInterval() + 150);
+        const QList<QTreeWidgetItem*> selected = list->selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front(), list->topLevelItem(row));
+        EXPECT_EQ(ToStd(Find<QLineEdit>("LabeledEditChatID")->text()), chatId);
+    }
 }
 
 // Closing the pane, as the console's exit does, does not wait for the server's stylesheet
@@ -355,6 +418,127 @@ TEST_F(RecordPaneTest, ASubjectListRebuildsEveryTreeAndKeepsTheTicks) {
     EXPECT_TRUE(SameSubjects(tree->CheckedText(), "12#####售前/价格a.,_,.~b13#####其它"));
     EXPECT_EQ(chatPaneTree.CheckedText(), "21#####售后/退换");
     EXPECT_TRUE(Button("Button16")->isEnabled());
+}
+
+// A new subject list shows both subject trees of the window on two levels, as their buttons
+// say, unless the operator is evaluating in the subject panel.
+TEST_F(RecordPaneTest, ANewSubjectListShowsTheTreesOnTwoLevelsWhileThePanelIsClosed) {
+    OpenHistory(2);
+    SubjectTreeView* tree = History().SubjectTree();
+    auto* expand = Find<QToolButton>("ToolButton_ExpandSubject");
+    struct Row {
+        bool panelOpen;
+        int chatTreeTwoLevel;
+        const char* caption;
+    };
+    for (const Row& r : {Row{false, 1, "-"}, Row{true, 1, "+"}}) {
+        SCOPED_TRACE(r.panelOpen);
+        expand->setText(QStringLiteral("+"));
+        services.panelOpen = r.panelOpen;
+        const size_t lists = services.loaded.size();
+        manager.ListChatSubject();
+        ASSERT_TRUE(WaitFor([&] { return services.loaded.size() == lists + 1; }));
+        EXPECT_EQ(tree->FindNodeByPath("售前")->isExpanded(), !r.panelOpen);
+        EXPECT_EQ(ToStd(expand->text()), r.caption);
+        EXPECT_EQ(services.chatTreeTwoLevel, r.chatTreeTwoLevel);
+    }
+    // With a record shown the button switches between everything open and two levels.
+    Select(0);
+    expand->setText(QStringLiteral("-"));
+    for (const char* caption : {"+", "-", "+"}) {
+        expand->click();
+        EXPECT_EQ(ToStd(expand->text()), caption);
+        EXPECT_TRUE(tree->FindNodeByPath("售前")->isExpanded()) << caption;
+    }
+}
+
+// The card searches of both tabs offer, as creator and updater, the names of every operator
+// the session knows.
+TEST_F(RecordPaneTest, TheCardSearchesOfferTheNamesOfTheKnownOperators) {
+    for (const auto& [id, name] : {std::pair{"op3", "客服丙"}, std::pair{"op2", "客服乙"}}) {
+        auto op = std::make_shared<Operator>(id);
+        op->Name = name;
+        agent->AddOperator(op);
+    }
+    OpenHistory(2);
+    Select(0);
+    struct Row {
+        const char* way;
+        std::function<void()> open;
+    };
+    for (const Row& r : {Row{"赋予", [&] { pane->Card()->GiveCard(); }},
+                         Row{"更改所有者", [&] { History().ChangeOwner(); }}}) {
+        SCOPED_TRACE(r.way);
+        std::vector<Strings> lists;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (const char* name : {"ComboBoxCreator", "ComboBoxUpdater"}) {
+                auto* combo = Kestrum::Test::Child<FormUi::PickCombo>(*dialog, name);
+                if (!combo) continue;
+                combo->Refill();
+                Strings items;
+                for (int i = 0; i < combo->count(); ++i) items.push_back(ToStd(combo->itemText(i)));
+                lists.push_back(items);
+            }
+            dialog->reject();
+        });
+        r.open();
+        EXPECT_EQ(lists, (std::vector<Strings>(2, Strings{"客服乙", "客服丙"})));
+    }
+}
+
+// A search is modal, but the visitor list goes on: what the operator picks goes to the
+// visitor the search was opened for, even when another one became current meanwhile.
+TEST_F(RecordPaneTest, WhatASearchPicksGoesToTheVisitorItWasOpenedFor) {
+    Visitor* other = agent->AddVisitor("v2");
+    other->ServerUrl = sim.BaseUrl();
+    other->Ckid = "ck2";
+    OpenHistory(2);
+    ContactDetail card;
+    card.ContactId = "sim-card-2";
+    ChatDetail chat;
+    chat.ChatId = "sim-chat-3";
+    auto switchAway = [&](const Visitor& visitor) {
+        EXPECT_EQ(visitor.ID, "v1");
+        agent->SetCurVisitor(other);
+    };
+    pane->Card()->SetCardPicker([&](const Visitor& visitor) {
+        switchAway(visitor);
+        return std::optional<ContactDetail>(card);
+    });
+    History().SetChatPicker([&](const Visitor& visitor) {
+        switchAway(visitor);
+        return std::vector<ChatDetail>{chat};
+    });
+    struct Row {
+        const char* way;
+        std::function<void()> run;
+        int cmd;
+    };
+    for (const Row& r : {Row{"赋予", [&] { pane->Card()->GiveCard(); }, 333},
+                         Row{"添加对话", [&] { History().AddChats(); }, 335}}) {
+        SCOPED_TRACE(r.way);
+        agent->SetCurVisitor(v);
+        const size_t sent = Bodies(r.cmd).size();
+        r.run();
+        ASSERT_TRUE(WaitFor([&] { return Bodies(r.cmd).size() == sent + 1; }));
+        EXPECT_EQ(SimRecords::FormValue(Bodies(r.cmd).back(), "cookieid"), "ck1");
+    }
+}
+
+// The owner menus of the related chats show only while the visitor grid shows visitor
+// rows, whatever the session holds behind its filter.
+TEST_F(RecordPaneTest, TheOwnerMenusFollowTheRowsOfTheVisitorGrid) {
+    OpenHistory(2);
+    for (int rows : {0, 1, 0}) {
+        SCOPED_TRACE(rows);
+        services.visitorRows = rows;
+        pane->RefreshCrmPane();
+        for (const char* menu : {"PopupMenu1", "PopupMenuRelateChatAdvance"})
+            for (QAction* a : Find<QMenu>(menu)->actions()) EXPECT_EQ(a->isVisible(), rows > 0);
+        EXPECT_EQ(MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->isEnabled(), rows > 0);
+    }
 }
 
 TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {

@@ -19,6 +19,7 @@
 #include "sim/SimEvaluations.h"
 #include "support/TestSupport.h"
 #include "ui/evaluation/SubjectManagerDialog.h"
+#include "util/Event.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -73,6 +74,9 @@ protected:
 };
 
 TEST_F(SubjectManagerTest, EditsAreUploadedAsOneTreeAndBecomeTheSubjectList) {
+    int listsArrived = 0;
+    Util::EventBinding binding;
+    binding.Bind(manager.OnGetChatSubjectDown, [&] { ++listsArrived; });
     SubjectManagerDialog& d = Open();
     // A new folder with nothing selected goes to the top in a nameless root folder.
     d.Tree()->setCurrentItem(nullptr);
@@ -102,6 +106,8 @@ TEST_F(SubjectManagerTest, EditsAreUploadedAsOneTreeAndBecomeTheSubjectList) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(Canonical(manager.SubjectXml), d.Editor().Model().GetXml());
     EXPECT_EQ(manager.SubjectTitles, (std::vector<std::string>{"价格", "发货", "深", "退款"}));
+    // The subject trees are rebuilt only by the server's next list.
+    EXPECT_EQ(listsArrived, 0);
 }
 
 TEST_F(SubjectManagerTest, RefusedUploadKeepsTheEditsForAnotherTry) {
@@ -242,7 +248,22 @@ TEST_F(StrictSubjectManagerTest, IsAReadOnlyViewWithImportAndExport) {
     EXPECT_FALSE(Child<QPushButton>(d, "Button_SaveSubject")->isHidden());
     EXPECT_FALSE(Child<QPushButton>(d, "Button_LoadSubject")->isHidden());
     EXPECT_EQ(d.HintLabel()->text().toStdString(), "您无修改对话主题的权限，请与管理员联系！");
-    // Nothing moves.
+    // Names stay; import and drag and drop remain for whoever has the right.
+    Select(Ref{{0, 0}, 0});
+    d.NameBox()->setPlainText(QStringLiteral("报价"));
+    EXPECT_EQ(d.Editor().Caption(Ref{{0, 0}, 0}), "价格");
+    EXPECT_TRUE(Child<QPushButton>(d, "Button_LoadSubject")->isEnabled());
+    EXPECT_TRUE(d.Tree()->dragEnabled());
+    d.Drop(d.ItemFor(Ref{{0, 1}, 0}), d.ItemFor(Ref{{0, 0}, 0}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"售前", "  退货", "  价格", "  发货", "  子",
+                                                 "    深", "售后"}));
+}
+
+TEST_F(StrictSubjectManagerTest, WithoutTheRightNeitherImportNorDragAndDrop) {
+    agent->GetOwnOperator()->Permissions.Set(PermissionFlags::kManageChatSubjects, false);
+    SubjectManagerDialog& d = Open();
+    EXPECT_FALSE(Child<QPushButton>(d, "Button_LoadSubject")->isEnabled());
+    EXPECT_FALSE(d.Tree()->dragEnabled());
     const auto before = Shown();
     d.Drop(d.ItemFor(Ref{{0, 1}, 0}), d.ItemFor(Ref{{0, 0}, 0}));
     EXPECT_EQ(Shown(), before);

@@ -1,6 +1,6 @@
 // The subject check-box tree over the subject codec: check boxes on leaf subjects only,
-// ticking by path, a renamed folder, the round trip of the subject text, the full-expand
-// toggle and the limit on address requests.
+// ticking by path, a renamed folder, the round trip of the subject text, the two-level
+// expand toggle and the limit on address requests.
 #include <gtest/gtest.h>
 
 #include <QToolButton>
@@ -92,7 +92,7 @@ TEST_F(SubjectTreeViewTest, ARenamedFolderNoLongerTicksItsOldPaths) {
     EXPECT_EQ(Item("售前/价格"), nullptr);
 }
 
-TEST_F(SubjectTreeViewTest, SelectingByPathAndTheFullExpandToggle) {
+TEST_F(SubjectTreeViewTest, SelectingByPathOpensOnlyTheWayToTheNode) {
     tree.expandAll();
     tree.SelectNodeByPath("售前/子/<b>x");
     EXPECT_EQ(tree.currentItem(), Item("售前/子/<b>x"));
@@ -101,20 +101,70 @@ TEST_F(SubjectTreeViewTest, SelectingByPathAndTheFullExpandToggle) {
     EXPECT_FALSE(Item("空")->isExpanded());
     tree.SelectNodeByPath("没有");
     EXPECT_FALSE(Item("售前")->isExpanded());
+}
 
+// Two folders of three levels each; the first node is a folder.
+TEST(TreeExpandToggleTest, TheButtonsCaptionSwitchesBetweenTwoLevelsAndEverythingOpen) {
+    Kestrum::Test::LoginTestApp();
+    Subject model = Read(
+        "<content><msg tp='836' tm='0'><dir na='A'><dir na='B'><subject id='1' "
+        "oid='1'>x</subject></dir></dir><dir na='C'><dir na='D'><subject id='2' "
+        "oid='1'>y</subject></dir></dir></msg></content>");
+    SubjectTreeView tree;
+    tree.LoadSubjectTree("<xml/>", &model, [] {});
+    enum Start { AllOpen, AllClosed, TwoLevel };
+    struct Row {
+        const char* caption;  // null: no button
+        Start start;
+        std::vector<bool> open;  // A, A/B, C, C/D
+        const char* after;
+        int image;
+    };
+    const std::vector<bool> twoLevel{true, false, true, false};
+    const Row rows[] = {
+        {"+", AllOpen, twoLevel, "-", 5},
+        {"+", AllClosed, twoLevel, "-", 5},
+        {nullptr, AllClosed, twoLevel, nullptr, 0},
+        {"-", TwoLevel, {true, true, true, true}, "+", 4},
+        // The first node is left as it is.
+        {"-", AllClosed, {false, true, true, true}, "+", 4},
+        {"", AllClosed, {false, true, true, true}, "+", 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.caption ? r.caption : "no button") + " from " +
+                     std::to_string(r.start));
+        if (r.start == AllOpen) tree.expandAll();
+        if (r.start != AllOpen) tree.collapseAll();
+        if (r.start == TwoLevel) {
+            tree.FindNodeByPath("A")->setExpanded(true);
+            tree.FindNodeByPath("C")->setExpanded(true);
+        }
+        tree.setCurrentItem(tree.FindNodeByPath("C/D/y"));
+        QToolButton button;
+        if (r.caption) button.setText(QString::fromUtf8(r.caption));
+        ToggleTreeExpand(&tree, r.caption ? &button : nullptr);
+        std::vector<bool> open;
+        for (const char* path : {"A", "A/B", "C", "C/D"})
+            open.push_back(tree.FindNodeByPath(path)->isExpanded());
+        EXPECT_EQ(open, r.open);
+        if (r.caption) {
+            EXPECT_EQ(button.text().toStdString(), r.after);
+            EXPECT_EQ(button.property("imageIndex").toInt(), r.image);
+        }
+        EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+    }
+
+    // Click after click the one button goes back and forth.
     QToolButton button;
-    tree.ToggleFullExpand(&button);  // the first click folds
-    EXPECT_FALSE(Item("售前")->isExpanded());
-    EXPECT_EQ(button.property("imageIndex").toInt(), 4);
-    tree.ToggleFullExpand(&button);
-    EXPECT_TRUE(Item("售前")->isExpanded());
-    EXPECT_TRUE(Item("售前/子")->isExpanded());
-    EXPECT_EQ(button.property("imageIndex").toInt(), 5);
-    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
-    // Each button keeps its own state.
-    QToolButton other;
-    tree.ToggleFullExpand(&other);
-    EXPECT_FALSE(Item("售前")->isExpanded());
+    ShowTreeTwoLevel(&tree, &button);
+    EXPECT_EQ(button.text().toStdString(), "-");
+    for (int click = 0; click < 4; ++click) {
+        ToggleTreeExpand(&tree, &button);
+        const bool everything = click % 2 == 0;
+        EXPECT_EQ(tree.FindNodeByPath("A/B")->isExpanded(), everything) << click;
+        EXPECT_TRUE(tree.FindNodeByPath("A")->isExpanded()) << click;
+        EXPECT_EQ(button.text().toStdString(), everything ? "+" : "-") << click;
+    }
 }
 
 TEST_F(SubjectTreeViewTest, WithoutASubjectListTheAddressIsAskedForAtMostThreeTimes) {

@@ -164,7 +164,7 @@ void EvaluationWindow::BuildControls() {
         if (!loading_) AppConfig::EvalueConfig::Instance().SetChatEndBeginEvalue(on);
     });
     connect(fullExpand_, &QToolButton::clicked, this,
-            [this] { tree_->ToggleFullExpand(fullExpand_); });
+            [this] { ToggleTreeExpand(tree_, fullExpand_); });
     connect(rush_, &QToolButton::clicked, this, [this] {
         if (Platform::ShowMessageBox("刷新后当前选中的主题会清空,确定要刷新主题吗？",
                                      EvaluationUi::kNoticeCaption,
@@ -331,12 +331,7 @@ void EvaluationWindow::LoadSubjectByCurEvalua() {
             return;
         }
         // Nothing ticked: the top level open, the level below it closed.
-        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = tree_->topLevelItem(i);
-            top->setExpanded(true);
-            for (int c = 0; c < top->childCount(); ++c) top->child(c)->setExpanded(false);
-        }
-        fullExpand_->setText(QStringLiteral("-"));
+        ShowTreeTwoLevel(tree_, fullExpand_);
     } catch (const std::exception& e) {
         loading_ = false;
         Log().Error("TChatEvaluationForm::LoadSubjectByCurEvalua()::Error", e.what());
@@ -440,7 +435,9 @@ void EvaluationWindow::OpenContactCard() {
     if (!record || record->IsSms) return;
     Visitor* visitor = agent_.FindVisitor(record->VisitorID);
     if (!visitor) return;
-    if (!visitor->CardRequested) manager_.GetVisitorContact(visitor->ID, visitor->Ckid);
+    // A card that has not arrived (its request failed or is still on its way) is asked for
+    // again at each opening.
+    if (!visitor->CardLoaded()) manager_.GetVisitorContact(visitor->ID, visitor->Ckid);
     if (!card_) {
         card_ = std::make_unique<TAddVisitorCard>(manager_, agent_, this);
         // The editor's saves answer here, each for its own visitor.

@@ -135,7 +135,11 @@ bool SubjectManagerDialog::Strict() const {
 
 bool SubjectManagerDialog::MayEdit() const {
     const Operator* me = agent_.GetOwnOperator();
-    return !Strict() && me && me->May(PermissionFlags::kManageChatSubjects);
+    return me && me->May(PermissionFlags::kManageChatSubjects);
+}
+
+bool SubjectManagerDialog::MayChangeNodes() const {
+    return MayEdit() && !Strict();
 }
 
 void SubjectManagerDialog::BuildControls() {
@@ -354,7 +358,7 @@ void SubjectManagerDialog::UpdateButtons() {
 }
 
 void SubjectManagerDialog::NameChanged() {
-    if (filling_ || !MayEdit()) return;
+    if (filling_ || !MayChangeNodes()) return;
     const auto ref = Selected();
     if (!ref) return;
     QString text = memo_->toPlainText();
@@ -381,7 +385,7 @@ void SubjectManagerDialog::SelectionChanging(QTreeWidgetItem* previous) {
 }
 
 void SubjectManagerDialog::AddDirectory() {
-    if (!MayEdit()) return;
+    if (!MayChangeNodes()) return;
     const SubjectEditorRef added = editor_.AddDirectory(Selected());
     FillSubjectTree(added);
     if (memo_->toPlainText().isEmpty()) memo_->setFocus();
@@ -389,14 +393,14 @@ void SubjectManagerDialog::AddDirectory() {
 
 void SubjectManagerDialog::AddSubDirectory() {
     const auto ref = Selected();
-    if (!MayEdit() || !ref) return;
+    if (!MayChangeNodes() || !ref) return;
     FillSubjectTree(editor_.AddSubDirectory(*ref));
     if (memo_->toPlainText().isEmpty()) memo_->setFocus();
 }
 
 void SubjectManagerDialog::AddSubject() {
     const auto ref = Selected();
-    if (!MayEdit() || !ref) return;
+    if (!MayChangeNodes() || !ref) return;
     const SubjectEditorRef target = ref->IsSubject() ? SubjectEditorRef{ref->dirs, -1} : *ref;
     FillSubjectTree(editor_.AddSubject(target));
     if (memo_->toPlainText().isEmpty()) memo_->setFocus();
@@ -404,7 +408,7 @@ void SubjectManagerDialog::AddSubject() {
 
 void SubjectManagerDialog::DeleteSelected() {
     const auto ref = Selected();
-    if (!MayEdit() || !ref) return;
+    if (!MayChangeNodes() || !ref) return;
     const char* question =
         ref->IsSubject() ? "您确定要删除该主题?" : "该结点及其所有子结点都将被删除,是否确定?";
     if (Platform::ShowMessageBox(question, EvaluationUi::kNoticeCaption,
@@ -498,10 +502,10 @@ void SubjectManagerDialog::OnUpdateChatSubjectDone(bool ok) {
     }
     accept();
     Notice("设置对话主题成功");
-    // The uploaded tree becomes the program's subject list (the subject trees follow).
-    Subject uploaded = editor_.Model();
-    uploaded.Process(manager_);
-    uploaded.FillTitleList(manager_);
+    // The uploaded tree becomes the record manager's subject list; the subject trees keep
+    // what they show until the server sends its next list.
+    manager_.SubjectXml = editor_.Model().GetXml();
+    editor_.Model().FillTitleList(manager_);
 }
 
 void SubjectManagerDialog::CancelEdit() {

@@ -91,7 +91,11 @@ private:
     std::optional<SubjectEditor::NodeRef> Selected() const;
     static std::optional<SubjectEditor::NodeRef> RefOf(const QTreeWidgetItem* item);
     bool TreeChanged() const;
+    // The right to edit: an administrator, or an operator with the subject permission.
     bool MayEdit() const;
+    // Nodes are added, deleted and renamed only with the right and outside the strict
+    // edition, which keeps import and drag and drop alone.
+    bool MayChangeNodes() const;
     bool Strict() const;
 
     BusinessAgent& agent_;

@@ -119,7 +119,7 @@ SubjectPanel::SubjectPanel(BusinessAgent& agent, TCRMManager& manager, QWidget* 
     connect(invalid_, &QToolButton::clicked, this, [this] { Submit(true); });
     connect(reset_, &QToolButton::clicked, this, [this] { Reset(); });
     connect(fullExpand_, &QToolButton::clicked, this,
-            [this] { tree_->ToggleFullExpand(fullExpand_); });
+            [this] { ToggleTreeExpand(tree_, fullExpand_); });
     connect(refresh_, &QToolButton::clicked, this, [this] {
         if (onRefresh) onRefresh();
     });
@@ -227,6 +227,10 @@ void SubjectPanel::ReloadSubjects(const std::string& subjectXml, const Subject* 
     loading_ = false;
     // The choice stays on the visitor and is ticked again by path in the new tree.
     if (Visitor* v = agent_.GetCurVisitor()) LoadChatSubject(v);
+}
+
+void SubjectPanel::ShowSubjectsTwoLevel() {
+    ShowTreeTwoLevel(tree_, fullExpand_);
 }
 
 void SubjectPanel::StoreChoice() {

@@ -53,6 +53,8 @@ public:
     // Rebuilds the tree from a new subject list; the current visitor's choice is ticked
     // again by path.
     void ReloadSubjects(const std::string& subjectXml, const Subject* model);
+    // The tree shows its top level open and the levels below closed, as its button says.
+    void ShowSubjectsTwoLevel();
     // The record manager's answer to a panel submission.
     void OnEvaluateChatDone(const std::string& key, EvaluationRules::Settlement settlement);
 

@@ -130,6 +130,8 @@ public:
     virtual void UpdateChatWithMeNavigation() = 0;
     // Takes (and clears) the grid's mark of a picked visitor whose row shows a last line.
     virtual bool TakePickFlag() = 0;
+    // The number of visitor rows the visitor grid shows (after its filter).
+    virtual int VisitorGridRowCount() const = 0;
 
     // --- the chat tabs and the chat operations on the current visitor ---
     // Brings up the visitor's chat tab.
@@ -172,6 +174,10 @@ public:
     virtual bool IsEvaluationInputInUse() const = 0;
     // Asks the server for the subject list again and loads the cached one.
     virtual void RushSubjectFromFile() = 0;
+    // The chat pane's subject panel is open.
+    virtual bool IsSubjectPanelOpen() const = 0;
+    // The subject panel's tree shows its top level open and the levels below closed.
+    virtual void ShowChatSubjectsTwoLevel() = 0;
     // Opens the evaluation of a chat (as when its evaluation request comes in).
     virtual void OpenEvaluation(TWaitForEvalue& entry) = 0;
     // The subject panel may be used for the current visitor's chat, or says it cannot.

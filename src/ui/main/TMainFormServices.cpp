@@ -28,6 +28,7 @@
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/QuitFlow.h"
+#include "ui/main/visitors/VisitorFilterModel.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/sms/SmsChatPage.h"
 #include "ui/widgets/FaceTextEdit.h"
@@ -63,6 +64,10 @@ void TMainForm::WindowServices::FlashWindow() {
 
 bool TMainForm::WindowServices::TakePickFlag() {
     return form_.visitorList_ && form_.visitorList_->TakePickFlag();
+}
+
+int TMainForm::WindowServices::VisitorGridRowCount() const {
+    return form_.visitorList_ ? form_.visitorList_->Proxy()->rowCount() : 0;
 }
 
 // --- the window and its pages ---
@@ -296,6 +301,15 @@ bool TMainForm::WindowServices::IsEvaluationInputInUse() const {
 
 void TMainForm::WindowServices::RushSubjectFromFile() {
     if (form_.evaluation_) form_.evaluation_->Window()->RushSubjectFromFile();
+}
+
+bool TMainForm::WindowServices::IsSubjectPanelOpen() const {
+    return form_.evaluation_ && form_.evaluation_->Panel() && form_.evaluation_->Panel()->IsOpen();
+}
+
+void TMainForm::WindowServices::ShowChatSubjectsTwoLevel() {
+    if (form_.evaluation_ && form_.evaluation_->Panel())
+        form_.evaluation_->Panel()->ShowSubjectsTwoLevel();
 }
 
 void TMainForm::WindowServices::OpenEvaluation(TWaitForEvalue& entry) {

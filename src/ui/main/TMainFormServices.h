@@ -60,6 +60,7 @@ public:
     void ResetVisitorNewMsgState(Visitor* visitor) override;
     void UpdateChatWithMeNavigation() override;
     bool TakePickFlag() override;
+    int VisitorGridRowCount() const override;
     void ActivateVisitorChatTab(Visitor& visitor) override;
     void EnsureVisitorChatTab(Visitor& visitor) override;
     void ResponseTransferChating(Visitor* visitor) override;
@@ -77,6 +78,8 @@ public:
     void LoadChatSubject(Visitor* visitor) override;
     bool IsEvaluationInputInUse() const override;
     void RushSubjectFromFile() override;
+    bool IsSubjectPanelOpen() const override;
+    void ShowChatSubjectsTwoLevel() override;
     void OpenEvaluation(TWaitForEvalue& entry) override;
     void SetSubjectPanelUsable(Visitor* visitor, bool usable) override;
 

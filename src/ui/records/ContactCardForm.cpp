@@ -355,15 +355,19 @@ RecordAnswer::Done ContactCardForm::SaveAnswer(const std::string& visitorId, con
 void ContactCardForm::GiveCard() {
     const Visitor* v = agent_.GetCurVisitor();
     if (!v || !Enabled().relate) return;
+    // The card goes to the visitor the search was made for, even when another one became
+    // current while the dialog was open.
+    const std::string visitorId = v->ID;
     std::optional<ContactDetail> picked;
     if (pickCard_) picked = pickCard_(*v);
-    v = agent_.GetCurVisitor();
+    v = agent_.FindVisitor(visitorId);
     if (!picked || !v) return;
-    manager_.RelateContact(v->ID, v->Ckid, *picked, RecordUi::Guarded(this, [this](bool ok) {
-                               if (ok)
-                                   ShowStored();
-                               else
+    manager_.RelateContact(v->ID, v->Ckid, *picked,
+                           RecordUi::Guarded(this, [this, visitorId](bool ok) {
+                               if (!ok)
                                    RecordUi::InformLater("无法将名片信息赋予给访客，请重试！");
+                               else if (IsCurrent(visitorId))
+                                   ShowStored();
                            }));
     SetState(CardPaneState::View);
 }

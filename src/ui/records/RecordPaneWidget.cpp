@@ -69,6 +69,15 @@ std::string CardTitle(const Visitor& v) {
     return name.isEmpty() ? v.ID : RecordUi::S(name);
 }
 
+// The names of all operators the session knows, in the order of their IDs.
+std::vector<std::string> OperatorNames(const BusinessAgent& agent) {
+    std::vector<std::string> names;
+    names.reserve(agent.GetOperators().size());
+    for (const auto& [id, op] : agent.GetOperators())
+        if (op) names.push_back(op->Name);
+    return names;
+}
+
 }  // namespace
 
 // A server page in a tab (monitoring, product), made when the tab is first shown.
@@ -152,19 +161,17 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     SetVisitorInfo({}, {}, {});
     ShowBusinessHint({});
 
-    // The search dialogs of the two tabs.
-    card_->SetCardPicker([this](const Visitor& v) -> std::optional<ContactDetail> {
-        TSearchCardForm dialog(manager_, {}, this);
-        dialog.SetVisitor(0, v.ID, CardTitle(v), v.Ckid, v.IP);
+    // The search dialogs of the two tabs. The card search offers the names of every
+    // operator the session knows as creator and updater.
+    auto pickCard = [this](int mode, const Visitor& v) -> std::optional<ContactDetail> {
+        auto names = [this] { return OperatorNames(agent_); };
+        TSearchCardForm dialog(manager_, names, this);
+        dialog.SetVisitor(mode, v.ID, CardTitle(v), v.Ckid, v.IP);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.GetSelectedItem();
-    });
-    history_->SetOwnerPicker([this](const Visitor& v) -> std::optional<ContactDetail> {
-        TSearchCardForm dialog(manager_, {}, this);
-        dialog.SetVisitor(1, v.ID, CardTitle(v), v.Ckid, v.IP);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.GetSelectedItem();
-    });
+    };
+    card_->SetCardPicker([pickCard](const Visitor& v) { return pickCard(0, v); });
+    history_->SetOwnerPicker([pickCard](const Visitor& v) { return pickCard(1, v); });
     history_->SetChatPicker([this](const Visitor& v) {
         TSearchChatForm dialog(manager_, this);
         dialog.SetVisitor(v.ID, CardTitle(v), v.Ckid, v.IP);
@@ -251,6 +258,12 @@ void RecordPaneWidget::OnGetChatSubjectDownImpl() {
                                    [this] { agent_.ActionVisitorInfoUrl(); });
         history_->OnSubjectsReloaded();
         if (Visitor* v = agent_.GetCurVisitor()) services_.LoadChatSubject(v);
+        // Unless the operator is evaluating in the subject panel, both trees of the window
+        // show their top level open and the levels below closed.
+        if (!services_.IsSubjectPanelOpen()) {
+            history_->ShowSubjectsTwoLevel();
+            services_.ShowChatSubjectsTwoLevel();
+        }
     } catch (const std::exception& e) {
         Log().Error("TMainForm::OnGetChatSubjectDownImpl", e.what());
     }

@@ -313,10 +313,11 @@ void RelatedChatsForm::Connect() {
             [this] { PopUnder(advancedMenu2_, advanced2_); });
     connect(list_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { listMenu_->popup(list_->viewport()->mapToGlobal(at)); });
-    connect(list_, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-                if (!filling_) OnCurrentRowChanged(current, previous);
-            });
+    // The record shown follows the highlighted row. A mouse press makes the row current
+    // before it selects it, so the current row is not what decides.
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!filling_) OnSelectionChanged();
+    });
     connect(tree_, &SubjectTreeView::CheckedChanged, this, [this] {
         ShowSubjectPaths();
         UpdateActions();
@@ -324,10 +325,7 @@ void RelatedChatsForm::Connect() {
     connect(memo_, &QPlainTextEdit::textChanged, this, [this] { UpdateActions(); });
     connect(grade_, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
     connect(rush_, &QToolButton::clicked, this, [this] { services_.RushSubjectFromFile(); });
-    connect(expand_, &QToolButton::clicked, this, [this] {
-        tree_->ToggleFullExpand(expand_);
-        expand_->setText(expand_->property("fullExpandState").toString());
-    });
+    connect(expand_, &QToolButton::clicked, this, [this] { ToggleTreeExpand(tree_, expand_); });
     connect(chatInfo_, &QToolButton::clicked, this, [this] {
         info_->setVisible(!info_->isVisible());
         chatInfo_->setProperty("imageIndex", info_->isVisible() ? 7 : 6);
@@ -429,17 +427,17 @@ const HistoryChat* RelatedChatsForm::Selected() const {
     return index < 0 ? nullptr : &entries_[static_cast<size_t>(index)];
 }
 
-void RelatedChatsForm::OnCurrentRowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    // Edits of the row left are offered for saving before another record replaces them.
-    if (previous && SaveEnabled()) {
+void RelatedChatsForm::OnSelectionChanged() {
+    // Edits of the record shown are offered for saving before another record replaces them.
+    if (SaveEnabled()) {
         const int answer =
             Platform::ShowMessageBox("当前访客相关对话信息已被修改，是否保存？", RecordUi::kCaption,
                                      Platform::Box::kYesNo | Platform::Box::kIconQuestion, true);
         if (answer == Platform::Box::kIdYes) Save();
     }
-    if (current) current->setSelected(true);
     ShowSelectedChat();
     const HistoryChat* entry = Selected();
+    QTreeWidgetItem* current = list_->selectedItems().value(0);
     if (!entry || !current) return;
     if (entry->state == 0) {
         // Asked again at each selection until the record is here.
@@ -523,6 +521,10 @@ void RelatedChatsForm::OnSubjectsReloaded() {
     UpdateActions();
 }
 
+void RelatedChatsForm::ShowSubjectsTwoLevel() {
+    ShowTreeTwoLevel(tree_, expand_);
+}
+
 void RelatedChatsForm::ShowSubjectPaths() {
     subjects_->clear();
     const std::string paths = tree_->CheckedPaths();
@@ -555,7 +557,7 @@ void RelatedChatsForm::UpdateActions() {
     const bool save = SaveEnabled();
     save_->setEnabled(save);
     cancel_->setEnabled(save);
-    relateChat_->setEnabled(card);
+    relateChat_->setEnabled(card && relateChatAllowed_);
     for (int i = 0; i < 2; ++i) {
         relate2Card_[i]->setEnabled(card && selected);
         deleteRelation_[i]->setEnabled(card && selected);
@@ -583,15 +585,17 @@ void RelatedChatsForm::ApplyVisitorKind(const Visitor* v, bool editRight) {
             deleteRelation_[i]->setVisible(ordinary);
         }
         if (editRight) advanced_->setVisible(ordinary);
-        relateChat_->setEnabled(ordinary && CardExists());
+        relateChatAllowed_ = ordinary;
     }
-    if (agent_.Visitors.empty()) {
+    // No visitor rows in the grid (its filter may hide every visitor of the session).
+    if (services_.VisitorGridRowCount() < 1) {
         for (int i = 0; i < 2; ++i) {
             relate2Card_[i]->setVisible(false);
             deleteRelation_[i]->setVisible(false);
         }
-        relateChat_->setEnabled(false);
+        relateChatAllowed_ = false;
     }
+    relateChat_->setEnabled(relateChatAllowed_ && CardExists());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -645,9 +649,12 @@ void RelatedChatsForm::LeaveTab() {
 void RelatedChatsForm::AddChats() {
     const Visitor* v = agent_.GetCurVisitor();
     if (!v || !CardExists()) return;
+    // The chats go to the visitor the search was made for, even when another one became
+    // current while the dialog was open.
+    const std::string visitorId = v->ID;
     std::vector<ChatDetail> chats;
     if (pickChats_) chats = pickChats_(*v);
-    v = agent_.GetCurVisitor();
+    v = agent_.FindVisitor(visitorId);
     if (!v) return;
     // One command per chat; each answer appends its own row.
     for (const ChatDetail& chat : chats) {
@@ -672,9 +679,10 @@ void RelatedChatsForm::ChangeOwner() {
     const HistoryChat* entry = Selected();
     if (!v || !entry || !CardExists()) return;
     const ChatDesc desc = entry->desc;
+    const std::string visitorId = v->ID;
     std::optional<ContactDetail> card;
     if (pickOwner_) card = pickOwner_(*v);
-    v = agent_.GetCurVisitor();
+    v = agent_.FindVisitor(visitorId);
     if (!card || !v) return;
     manager_.RelateChatToContact(
         desc.ChatId, desc.ContactId, card->ContactId,

@@ -66,6 +66,9 @@ public:
     // The subject tree was rebuilt from a new list (keeping its ticks): what the shown
     // record's subjects tick is worked out again, the edits stay.
     void OnSubjectsReloaded();
+    // The subject tree shows its top level open and the levels below closed, as its button
+    // says.
+    void ShowSubjectsTwoLevel();
     // The tab loses the focus: asks to save pending edits.
     void LeaveTab();
     // What the rights and the visitor's kind allow of the "高级..." menus (the refresh).
@@ -101,7 +104,8 @@ private:
     void Connect();
     // A chat left the visitor's list on the server: its rows go, while the visitor is current.
     void DropChat(const std::string& visitorId, const std::string& chatId);
-    void OnCurrentRowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    // Shows the record of the row now selected, asking for it when it is not held.
+    void OnSelectionChanged();
     QTreeWidgetItem* MakeRow(size_t index) const;
     void AppendRow(size_t index);
     int SelectedIndex() const;
@@ -124,6 +128,9 @@ private:
     int pageCount_ = 0;
     int page_ = 0;
     bool filling_ = false;
+    // "添加对话" may be offered: the visitor is not a trusted customer and the visitor grid
+    // shows visitor rows (as the last refresh of the pane found them).
+    bool relateChatAllowed_ = true;
 
     QTreeWidget* list_;
     QLabel* pageLabel_;

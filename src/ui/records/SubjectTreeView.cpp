@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 
 #include "crm/Subject.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr int kIndexRole = Qt::UserRole + 1;
 constexpr int kMaxAddressRequests = 3;
 int g_addressRequests = 0;
-
-constexpr const char* kStateProperty = "fullExpandState";
 
 // Every live subject tree, in the order they were made (GUI thread).
 std::vector<SubjectTreeView*>& LiveTrees() {
@@ -147,28 +146,59 @@ void SubjectTreeView::SelectNodeByPath(std::string_view path) {
     scrollToItem(item);
 }
 
-void SubjectTreeView::ToggleFullExpand(QToolButton* button) {
-    const bool fold = !button || button->property(kStateProperty).toString() != QLatin1String("+");
-    setUpdatesEnabled(false);
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = topLevelItem(i);
-        std::vector<QTreeWidgetItem*> stack{top};
-        while (!stack.empty()) {
-            QTreeWidgetItem* item = stack.back();
-            stack.pop_back();
-            item->setExpanded(!fold);
-            for (int c = 0; c < item->childCount(); ++c) stack.push_back(item->child(c));
-        }
+namespace {
+
+// Opens or closes a node and every node under it.
+void SetExpandedDeep(QTreeWidgetItem* node, bool open) {
+    std::vector<QTreeWidgetItem*> stack{node};
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        item->setExpanded(open);
+        for (int c = 0; c < item->childCount(); ++c) stack.push_back(item->child(c));
     }
-    setUpdatesEnabled(true);
+}
+
+int Level(const QTreeWidgetItem* node) {
+    int level = 0;
+    for (const QTreeWidgetItem* up = node->parent(); up; up = up->parent()) ++level;
+    return level;
+}
+
+}  // namespace
+
+void ToggleTreeExpand(QTreeWidget* tree, QToolButton* button) {
+    const bool twoLevel = !button || button->text() == QLatin1String("+");
     if (button) {
-        button->setProperty(kStateProperty, fold ? QStringLiteral("+") : QStringLiteral("-"));
-        button->setProperty("imageIndex", fold ? 4 : 5);
+        button->setText(twoLevel ? QStringLiteral("-") : QStringLiteral("+"));
+        button->setProperty("imageIndex", twoLevel ? 5 : 4);
     }
-    if (topLevelItemCount() > 0) {
-        setCurrentItem(topLevelItem(0));
-        scrollToItem(topLevelItem(0));
+    tree->setUpdatesEnabled(false);
+    // The nodes in index order: a node opened with its subtree is met again below it.
+    bool first = true;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem* node = *it;
+        const int level = Level(node);
+        if (twoLevel) {
+            if (level == 1 && node->isExpanded())
+                SetExpandedDeep(node, false);
+            else if (level == 0 && !node->isExpanded())
+                SetExpandedDeep(node, true);
+        } else if (!first && level <= 1 && !node->isExpanded()) {
+            SetExpandedDeep(node, true);
+        }
+        first = false;
     }
+    tree->setUpdatesEnabled(true);
+    if (QTreeWidgetItem* top = tree->topLevelItem(0)) {
+        tree->setCurrentItem(top);
+        tree->scrollToItem(top);
+    }
+}
+
+void ShowTreeTwoLevel(QTreeWidget* tree, QToolButton* button) {
+    if (button) button->setText(QStringLiteral("+"));
+    ToggleTreeExpand(tree, button);
 }
 
 }  // namespace Kestrum::Velquin

@@ -47,11 +47,6 @@ public:
     // Collapses the tree, then selects the node of that path and expands it and its
     // ancestors; nothing more when no node has it.
     void SelectNodeByPath(std::string_view path);
-    // The full-expand button: each button keeps its own state, "-" at first. A click folds
-    // every top-level node with its subtree (state "+", image 4) or unfolds them all
-    // (state "-", image 5), then selects the first node.
-    void ToggleFullExpand(QToolButton* button);
-
     // The subject nodes and folders, as the codec sees them.
     const SubjectCheckTree& Codec() const;
     // Forgets the address requests made so far (tests).
@@ -70,5 +65,16 @@ private:
     std::vector<QTreeWidgetItem*> items_;  // by codec node index
     bool filling_ = false;
 };
+
+// The "+"/"-" toggle of a two-level tree, its state read from and kept in the button's
+// caption. With "+" (or without a button) every open node of the second level closes with
+// its subtree and every closed top-level node opens with its subtree: the top level ends
+// open, the levels below closed, and the button reads "-" (image 5). With any other caption
+// every closed node of the first two levels opens with its subtree, the first node
+// excepted, and the button reads "+" (image 4). Either way the first node is then selected
+// and scrolled into view.
+void ToggleTreeExpand(QTreeWidget* tree, QToolButton* button);
+// Sets the button to "+" and toggles: the top level open, the levels below closed.
+void ShowTreeTwoLevel(QTreeWidget* tree, QToolButton* button);
 
 }  // namespace Kestrum::Velquin
