@@ -389,7 +389,8 @@ public:
     void ActionHoldUpChatting();
     void ActionSendQuestionary();
     void ActionSendCollectInfoTable();
-    // Asks the server of `serverUrl` for a visitor's details (also with no visitor current).
+    // Asks the server of `serverUrl` for a visitor's details; sends nothing while no visitor
+    // is current.
     void ActionGetVisitorInfo(const std::string& visitorId, const std::string& serverUrl);
 
     // --- files and screen captures ---

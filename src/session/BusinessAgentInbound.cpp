@@ -206,10 +206,9 @@ Visitor* BusinessAgent::FindOrCreateVisitor(const std::string& visitorId, int32_
     }
     visitor->ServerUrl = message.GetServerUrl();
     GridUpdateCache.Add(visitor->ID);
-    // A web visitor's details (browser, system, screen) are asked for when it is first
-    // seen, whether or not some visitor is current: nobody is current until the operator
-    // chooses one, and the details must be there when that happens.
-    if (visitorType == 0 || visitorType == 1)
+    // A web visitor's details (browser, system, screen) are asked for while some visitor
+    // is current; the first visitor of a login, seen while nobody is, asks for none.
+    if ((visitorType == 0 || visitorType == 1) && curVisitor_)
         ActionGetVisitorInfo(visitor->ID, message.GetServerUrl());
     return visitor;
 }

@@ -433,6 +433,8 @@ void BusinessAgent::ActionSendCollectInfoTable() {
 
 void BusinessAgent::ActionGetVisitorInfo(const std::string& visitorId,
                                          const std::string& serverUrl) {
+    // Asked only while some visitor is current, whichever visitor it names.
+    if (!curVisitor_) return;
     OutboundScope scope(*this);
     auto command = std::make_unique<GetVisitorInfo>(visitorId);
     command->SetServerUrl(serverUrl);

@@ -174,6 +174,11 @@ void BusinessAgent::HandleResult(LMUpResponse& response) {
             const std::string& visitorId = As<GetVisitorInfo>(command).GetVisitorID();
             if (ok) visitorInfoRetries_.erase(visitorId);
             if (!failed) break;
+            // With nobody current the request is not sent again, so no count is kept.
+            if (!curVisitor_) {
+                visitorInfoRetries_.erase(visitorId);
+                break;
+            }
             int& retries = visitorInfoRetries_[visitorId];
             if (retries >= kVisitorInfoRetries) {
                 Log().Warn("BusinessAgent::LMUpResponseHander",

@@ -181,9 +181,6 @@ void BusinessAgent::ApplyChaterInfo(const ChaterInfo& e, Operator& op, const LMD
     visitor->VisitorType = e.vtp;
     visitor->SetCardName(IsBlankText(e.vna) ? e.vid : e.vna);
     visitor->TrustedName = visitor->CardName();
-    // The chat's own name replaced the stored card's; the card is read again when the
-    // visitor is next shown, so a card read while the visitor waited does not stay hidden.
-    visitor->CardRequested = false;
     if (resumed) {
         ChatAtLoss& atLoss = chatsAtLoss_[visitor->ID];
         atLoss.alive = true;
@@ -331,9 +328,10 @@ void BusinessAgent::Apply(SurferInfo& m) {
     // A listed visitor's row is drawn again when the message renamed it.
     if (!known || visitor->GetDisplayName() != shownBefore) GridUpdateCache.Add(visitor->ID);
     if (!visitor->CurChat && visitor->GetState() != 1) SetVisitorState(visitor, 0);
-    // An arrival never makes the visitor current, not even when nobody is: only the
-    // operator's choice (or a chat taken or opened) changes the visitor in front.
     events_.VisitorVisitingWeb.Raise(visitor);
+    // With nobody current, the browsing visitor becomes the one shown (unless a listener
+    // of the event took it out of the model).
+    if (!curVisitor_ && FindVisitor(m.vid) == visitor) SetCurVisitor(visitor);
 }
 
 void BusinessAgent::Apply(PersonLogoutOrNotExistInfo& m) {

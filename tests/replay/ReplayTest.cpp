@@ -81,14 +81,14 @@ model
   visitors in state 0 1
   visitors in state 18 1
   waiting evaluations 1
-commands 3
-  324 2
+commands 2
+  324 1
   352 1
-events 52
-  CurChatChanged 4
-  CurTracingListChanged 2
+events 56
+  CurChatChanged 5
+  CurTracingListChanged 4
   CurVisitorChanged 1
-  CurVisitorStateChanged 3
+  CurVisitorStateChanged 6
   DelBalloonMsg 1
   DownMessageArrived 18
   OperatorOffline 1
@@ -96,8 +96,8 @@ events 52
   OperatorStatusChanged 3
   OperatorStatusGroup 2
   PersonInformation 1
-  UpCommandQueued 2
-  UpResponseHandled 3
+  UpCommandQueued 1
+  UpResponseHandled 2
   ViewInstantTyping 1
   VisitorChattingWithMe 1
   VisitorChattingWithOthers 1
@@ -127,12 +127,11 @@ TEST(ReplayProgram, ReadsSingleFilesInTheOrderGiven) {
     const ProgramRun run =
         RunReplay("--operator me " + kData + "/002-chats.xml " + kData + "/001-arrivals.xml");
     ASSERT_EQ(run.status, 0);
-    // The chat list came before the colleagues were known: only my chat applies. The two
-    // web visitors first seen (the request, my chat's visitor) ask for their details,
-    // though nobody was current when they came.
+    // The chat list came before the colleagues were known: only my chat applies, and the
+    // first visitor (the request) arrived while nobody was current, so no details request.
     EXPECT_NE(run.out.find("\n  visitors 3\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\n  open chats 1\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\ncommands 2\n  324 2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ncommands 0\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("VisitorChattingWithOthers"), std::string::npos) << run.out;
 }
 
@@ -163,11 +162,10 @@ protected:
     static inline TempProgramFolder* suiteFolder = nullptr;
 };
 
-// A command's result as told: each web visitor's failed details request is sent again
-// three times.
+// A command's result as told: a failed visitor-details request is sent again three times.
 TEST_F(Harness, AnswersCommandsWithTheResultsAsTold) {
     for (const auto& [results, expected] :
-         std::vector<std::pair<std::map<int32_t, int32_t>, int>>{{{}, 2}, {{{324, 0}}, 8}}) {
+         std::vector<std::pair<std::map<int32_t, int32_t>, int>>{{{}, 1}, {{{324, 0}}, 4}}) {
         ReplaySession::Options options;
         options.ownOperatorId = "me";
         options.resultByCode = results;

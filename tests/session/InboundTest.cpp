@@ -186,17 +186,82 @@ TEST_F(Inbound, HugeNamesAreKeptBounded) {
     EXPECT_EQ(agent->FindOperator("o1")->Name, kept);
 }
 
-// A new web visitor (type 0 or 1) asks for its details once, also while nobody is
-// current; arriving makes nobody current.
-TEST_F(Inbound, NewWebVisitorsAskForTheirDetailsAndNobodyBecomesCurrent) {
-    Feed(R"(<r><m tp="803" tm="1" etm="1" wtm="1" vid="a" vtp="0"/></r>)");
-    EXPECT_EQ(channel->PostedCodes(), std::vector<int32_t>{324}) << "the first visitor of a login";
-    EXPECT_EQ(agent->GetCurVisitor(), nullptr);
-    Feed(
-        R"(<r><m tp="803" tm="2" etm="1" wtm="1" vid="b" vtp="1"/><m tp="801" tm="3" etm="1" wtm="1" vid="c" vtp="2"/></r>)");
-    EXPECT_EQ(channel->PostedCodes(), (std::vector<int32_t>{324, 324}));
+// A browsing visitor becomes current while nobody is; a new web visitor (type 0 or 1) asks
+// for its details only while some visitor is current, so the first visitor of a login asks
+// for none, and neither does one that comes while nobody is current.
+TEST_F(Inbound, TheFirstBrowsingVisitorBecomesCurrentAndOnlyLaterWebVisitorsAskForDetails) {
+    LogIn("me", true);
+    struct Step {
+        const char* name;
+        bool letGo;  // the operator lets the current visitor go first
+        const char* batch;
+        std::vector<int32_t> posted;  // the details requests (324) the batch sent
+        const char* current;          // "" none
+    };
+    const Step steps[] = {
+        {"the first web visitor of the login",
+         false,
+         R"(<m tp="803" tm="1" etm="1" wtm="1" vid="a" vtp="0"/>)",
+         {},
+         "a"},
+        {"a second web visitor and a request of type 2",
+         false,
+         R"(<m tp="803" tm="2" etm="1" wtm="1" vid="b" vtp="1"/><m tp="801" tm="3" etm="1" wtm="1" vid="c" vtp="2"/>)",
+         {324},
+         "a"},
+        {"a browsing visitor of type 3, a known one browsing on",
+         false,
+         R"(<m tp="803" tm="4" etm="1" wtm="1" vid="d" vtp="3"/><m tp="803" tm="5" etm="1" wtm="1" vid="b" vtp="1"/>)",
+         {},
+         "a"},
+        {"a chat of a new web visitor with a colleague",
+         false,
+         R"(<m tp="802" tm="6" vid="e" vtp="0" oid="op2" stm="6"/>)",
+         {324},
+         "a"},
+        // Nobody current: a requesting web visitor asks for nothing, and a browsing one
+        // becomes current after it was seen, so it asks for nothing either.
+        {"nobody current, a web visitor asks for a chat",
+         true,
+         R"(<m tp="801" tm="7" etm="1" wtm="1" vid="f" vtp="0"/>)",
+         {},
+         ""},
+        {"nobody current, a web visitor browses",
+         false,
+         R"(<m tp="803" tm="8" etm="1" wtm="1" vid="g" vtp="0"/>)",
+         {},
+         "g"},
+        {"a web visitor browses with g current",
+         false,
+         R"(<m tp="803" tm="9" etm="1" wtm="1" vid="h" vtp="0"/>)",
+         {324},
+         "g"},
+    };
+    MakeOperator("op2", 1);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.letGo) agent->SetCurVisitor(nullptr);
+        channel->posted.clear();
+        Feed(std::string("<r>") + step.batch + "</r>");
+        EXPECT_EQ(channel->PostedCodes(), step.posted);
+        const Visitor* current = agent->GetCurVisitor();
+        EXPECT_EQ(current ? current->ID : std::string(), step.current);
+    }
+    ASSERT_NE(agent->FindVisitor("c"), nullptr);
     EXPECT_EQ(agent->FindVisitor("c")->GetState(), 1);
-    EXPECT_EQ(agent->GetCurVisitor(), nullptr);
+}
+
+// The records of a visitor are asked for once: a chat list naming the visitor leaves the
+// mark that they were asked for.
+TEST_F(Inbound, AChatListLeavesTheRecordsOfAVisitorAsked) {
+    LogIn("me", true);
+    Visitor* v = MakeVisitor("v1", 1);
+    v->CardRequested = true;
+    Feed(
+        R"(<r><m tp="802" tm="1700000009000" vid="v1" vtp="0" vna="Ann" oid="me" stm="1700000000000"/></r>)");
+    EXPECT_EQ(v->GetState(), 2);
+    EXPECT_EQ(v->CardName(), "Ann");
+    EXPECT_TRUE(v->CardRequested);
 }
 
 // A chat of mine ends: end line, evaluation entry; the current visitor is let go through
@@ -399,7 +464,7 @@ TEST_F(Inbound, ForcedCloseStopsApplyingMessages) {
     EXPECT_FALSE(agent->Active);
     EXPECT_EQ(agent->GetOwnOperator()->Status, 0);
     EXPECT_EQ(channel->deactivations, 1);
-    Feed(R"(<r><m tp="803" tm="2" etm="1" vid="v2" vtp="2"/></r>)");
+    Feed(R"(<r><m tp="803" tm="2" etm="1" wtm="1" vid="v2" vtp="2"/></r>)");
     EXPECT_EQ(agent->FindVisitor("v2"), nullptr);
     EXPECT_EQ(events.calls,
               (std::vector<std::string>{"MyStatusChanged()",

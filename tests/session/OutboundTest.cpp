@@ -506,12 +506,12 @@ TEST_F(Outbound, OperationsWithoutTheirConditionSendNothing) {
     agent->ActionTyping();
     agent->ActionCloseVisitorChat(false);
     agent->ActionInvitedChat("", "");
-    agent->ActionGetVisitorInfo("v1", kB);  // needs no current visitor
+    agent->ActionGetVisitorInfo("v1", kB);  // needs some visitor current
     agent->ActionPickVisitor(nullptr);
     agent->ActionMonitorOperator();
     agent->ActionRemoteStep(1, 1);
     agent->ActionStartupCB("http://p.example/");
-    EXPECT_EQ(TakePosted(), Strings{"B 324"});
+    EXPECT_EQ(TakePosted(), Strings{});
     agent->SetCurVisitor(v1);
     v1->CurChat = nullptr;  // current, but no open chat
     agent->ActionTransferChat("op3", "");

@@ -236,7 +236,9 @@ TEST_F(Results, AFailedLineIsShownAndTheMessageIdFetchedUntilTwentyFailures) {
     EXPECT_TRUE(agent->SendMsgList.empty());
 }
 
+// Sent again while some visitor is current (any one); with nobody current it is not.
 TEST_F(Results, AFailedVisitorInfoIsSentAgainThreeTimesInARow) {
+    agent->SetCurVisitor(MakeVisitor("shown", 0));
     int sent = 0;
     for (int failure = 0; failure < 4; ++failure) {
         auto command = std::make_unique<GetVisitorInfo>("v1");
@@ -258,6 +260,22 @@ TEST_F(Results, AFailedVisitorInfoIsSentAgainThreeTimesInARow) {
     lost->SetServerUrl("http://gone.example/");
     Answer(std::move(lost), 0);
     EXPECT_TRUE(channel->posted.empty());
+    // Nobody current: a failure is not sent again; the three tries start afresh later.
+    agent->SetCurVisitor(nullptr);
+    auto unseen = std::make_unique<GetVisitorInfo>("v3");
+    unseen->SetServerUrl(kServer);
+    Answer(std::move(unseen), 0);
+    EXPECT_TRUE(channel->posted.empty());
+    agent->SetCurVisitor(agent->FindVisitor("shown"));
+    sent = 0;
+    for (int failure = 0; failure < 4; ++failure) {
+        auto again = std::make_unique<GetVisitorInfo>("v3");
+        again->SetServerUrl(kServer);
+        Answer(std::move(again), 0);
+        sent += static_cast<int>(channel->posted.size());
+        channel->posted.clear();
+    }
+    EXPECT_EQ(sent, 3);
 }
 
 TEST_F(Results, LinesAndEventsOfTheCurrentVisitorsCommands) {

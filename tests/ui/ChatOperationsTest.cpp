@@ -628,7 +628,7 @@ TEST_F(ChatOperationsTest, AChatThatEndsWhileItsQuestionIsOpenSendsNoClose) {
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(pane_->Tabs().Find("v1"), -1);
     EXPECT_EQ(services_.details.back(), "(empty)");
-    EXPECT_EQ(agent_->GetCurVisitor(), nullptr) << "with no tab nobody stays current";
+    EXPECT_EQ(agent_->GetCurVisitor(), v) << "with no tab left the visitor stays current";
 }
 
 TEST_F(ChatOperationsTest, NoticesComposeTheirTexts) {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -289,10 +290,9 @@ TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
     EXPECT_TRUE(PumpUntil(shown, 20000));
 }
 
-// The only chat ends: with its tab gone the console shows nobody, also after the server's
-// answer to the close redraws the visitor's row: a blank display, no last-message time,
-// no visitor current for the record column.
-TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesNobodyStaysOnScreen) {
+// The only chat ends: with its tab gone the visitor details and orders show empty, and the
+// visitor stays current, also after the server's answer to the close moved it on.
+TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesTheDetailsEmptyAndTheVisitorStaysCurrent) {
     ChatWorkspace* pane = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
     ASSERT_TRUE(AsksForAChat("v1"));
@@ -303,23 +303,24 @@ TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesNobodyStaysOnScreen) {
     }));
     Visitor* v1 = agent_->FindVisitor("v1");
     ASSERT_EQ(agent_->GetCurVisitor(), v1);
-    agent_->Events().CurChatChanged.Raise();
-    ASSERT_FALSE(pane->TypingLabel()->text().isEmpty()) << "the last line's time shows";
+    auto* profile = form_->findChild<QTableWidget*>("AdvColumnGrid_Visdetails");
+    ASSERT_NE(profile, nullptr);
+    auto profileId = [&] { return profile->item(3, 1)->text().toStdString(); };
+    ASSERT_EQ(profileId(), "v1") << "the details show the chat's visitor";
 
     QTest::keyClick(pane->Input(), Qt::Key_W, Qt::ControlModifier);
     TEndDialog* ask = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (ask = pane->findChild<TEndDialog*>("EndDialog")); }));
     ask->EnterButton()->click();
     ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
-    // The server's answer ends the chat; the visitor's row is drawn again.
-    ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat; }));
-    PumpUntil([] { return false; }, 1500);
-
     EXPECT_EQ(pane->Tabs().Count(), 0);
-    EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
-    EXPECT_EQ(Page().find("您好，我想咨询一下价格"), std::string::npos) << Page();
-    EXPECT_TRUE(pane->TypingLabel()->text().isEmpty())
-        << pane->TypingLabel()->text().toStdString();
+    EXPECT_EQ(agent_->GetCurVisitor(), v1);
+    EXPECT_EQ(profileId(), "");
+    // The server's answer ends the chat; the visitor browses on and its row is drawn again.
+    ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat && v1->GetState() == 0; }));
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(pane->Tabs().Count(), 0);
+    EXPECT_EQ(agent_->GetCurVisitor(), v1);
 }
 
 // A visitor sends a picture: the server's file notice names where it keeps it, on its

@@ -51,9 +51,10 @@ protected:
 TEST_F(ContactCardFormTest, ANewCardForAVisitorWithoutOne) {
     sim.Records().SetVisitorCard("v1", "");
     form->Refresh(true);
-    ASSERT_TRUE(WaitFor([&] { return sim.CountCmd(336) == 1 && sim.CountCmd(334) == 1; }));
-    // The card is asked for once, though the card tab is in front.
-    EXPECT_EQ(Bodies(334), Strings{"action=1&cookieid=ck1&visitorid=v1&"});
+    ASSERT_TRUE(WaitFor([&] { return sim.CountCmd(336) == 1 && sim.CountCmd(334) == 2; }));
+    // The card is asked for with the visitor's records, and again as the card tab is in
+    // front.
+    EXPECT_EQ(Bodies(334), Strings(2, "action=1&cookieid=ck1&visitorid=v1&"));
     EXPECT_EQ(Bodies(336)[0], "action=1&cookieid=ck1&pagenumber=0&visitorid=v1&");
     QTest::qWait(100);
     EXPECT_EQ(Edit("LabeledEditCardID")->text().toStdString(), "-1");

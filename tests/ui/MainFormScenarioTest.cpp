@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -120,12 +121,13 @@ TEST_F(MainFormScenario, TheOperatorChatRefusesAWordTheServerListed) {
     Platform::SetDialogs(nullptr);
 }
 
-// Visitors come and go over the grid's redraws; only the operator changes the visitor in
-// front. An arrival or a departure makes nobody current, selects no row and has the record
-// pane ask for no card (334) and no stored chats (336); the current browsing visitor stays
-// current and selected while others come and go; when it leaves, nobody is current; a
-// click on a row makes its visitor current.
-TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
+// Visitors come and go over the grid's redraws. While nobody is current a browsing visitor
+// that comes becomes current; its row is selected with the redraw. A new web visitor asks
+// for its details (324) only while some visitor is current. A click on a row makes its
+// visitor current; a click on the header with more than one row lets the current visitor
+// go until the next redraw brings back the selected row's visitor. The record pane asks
+// for the card (334) and stored chats (336) only of visitors that were current.
+TEST_F(MainFormScenario, WhoIsCurrentFollowsArrivalsClicksAndTheSelectedRow) {
     TMainForm::Parts parts;
     parts.trayAvailable = [] { return false; };
     form_ = new TMainForm(agent_.get(), parts);
@@ -144,7 +146,7 @@ TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
         ++tm;
         sim_.QueueMessage(Sim::SimChatServer::Element(803, tm,
                                                       {{"vid", id},
-                                                       {"vtp", "3"},
+                                                       {"vtp", "0"},
                                                        {"vna", "访客" + id},
                                                        {"etm", std::to_string(tm)},
                                                        {"ip", "10.0.0.8"},
@@ -153,6 +155,16 @@ TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
     };
     auto leave = [&](const std::string& id) {
         sim_.QueueMessage(Sim::SimChatServer::Element(806, ++tm, {{"id", id}, {"ptp", "0"}}));
+    };
+    // A page opened with a title of its own: the visitor's row is drawn again.
+    auto browse = [&](const std::string& id) {
+        ++tm;
+        sim_.QueueMessage(
+            Sim::SimChatServer::Element(817, tm,
+                                        {{"vid", id},
+                                         {"act", "0"},
+                                         {"url", "http://shop.example/" + std::to_string(tm)},
+                                         {"na", "page " + std::to_string(tm)}}));
     };
     auto idOf = [](const QModelIndex& index) {
         return index.data(VisitorGridModel::VisitorIdRole).toString().toStdString();
@@ -186,58 +198,82 @@ TEST_F(MainFormScenario, OnlyTheOperatorChangesTheCurrentVisitor) {
         }
         ADD_FAILURE() << "no row of " << id;
     };
+    auto clickHeader = [&] {
+        QHeaderView* header = grid->horizontalHeader();
+        const int column = header->logicalIndex(2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    // The visitors named by the requests of a command.
+    auto asked = [&](std::initializer_list<int> commands, const std::string& field) {
+        std::set<std::string> ids;
+        for (int cmd : commands)
+            for (const Sim::RecordedRequest& r : sim_.RequestsFor(cmd)) {
+                const std::string text = r.query + "&" + r.body;
+                const size_t at = text.find(field + "=");
+                if (at == std::string::npos) continue;
+                const size_t from = at + field.size() + 1;
+                ids.insert(text.substr(from, text.find('&', from) - from));
+            }
+        return ids;
+    };
 
     struct Step {
         const char* name;
         Ids arrive;
         Ids leave;
         std::string click;
-        Ids rows;  // the grid's rows once the step's messages are drawn
+        bool header;  // then a click on the header, and a redraw
+        Ids rows;     // the grid's rows once the step's messages are drawn
         std::string current;
     };
     const Step steps[] = {
-        {"nobody current, two arrive", {"w1", "w2"}, {}, "", {"w1", "w2"}, ""},
-        {"nobody current, one leaves and one arrives", {"w3"}, {"w1"}, "", {"w2", "w3"}, ""},
-        {"nobody current, more arrive", {"w4", "w5"}, {}, "", {"w2", "w3", "w4", "w5"}, ""},
-        {"a click makes a browsing visitor current", {}, {}, "w3", {"w2", "w3", "w4", "w5"}, "w3"},
-        {"others arrive and leave", {"w6"}, {"w2", "w4"}, "", {"w3", "w5", "w6"}, "w3"},
-        {"the current visitor leaves", {}, {"w3"}, "", {"w5", "w6"}, ""},
-        {"nobody current again, one arrives", {"w7"}, {}, "", {"w5", "w6", "w7"}, ""},
-        {"a click still makes a visitor current", {}, {}, "w7", {"w5", "w6", "w7"}, "w7"},
+        {"nobody current, two arrive: the first", {"w1", "w2"}, {}, "", false, {"w1", "w2"}, "w1"},
+        {"one leaves and one arrives", {"w3"}, {"w2"}, "", false, {"w1", "w3"}, "w1"},
+        {"a click makes a browsing visitor current", {}, {}, "w3", false, {"w1", "w3"}, "w3"},
+        {"others arrive and leave", {"w4"}, {"w1"}, "", false, {"w3", "w4"}, "w3"},
+        {"the current visitor leaves", {}, {"w3"}, "", false, {"w4"}, ""},
+        {"a click, then the header of one row", {}, {}, "w4", true, {"w4"}, "w4"},
+        {"one arrives, then the header of two rows", {"w5"}, {}, "", true, {"w4", "w5"}, "w4"},
+        {"the current visitor leaves again", {}, {"w4"}, "", false, {"w5"}, ""},
+        {"nobody current, one arrives", {"w6"}, {}, "", false, {"w5", "w6"}, "w6"},
     };
-    // The visitors whose card (334) or stored chats (336) the record pane asked for.
-    auto asked = [&](std::initializer_list<int> commands) {
-        std::set<std::string> ids;
-        for (int cmd : commands)
-            for (const Sim::RecordedRequest& r : sim_.RequestsFor(cmd)) {
-                const size_t at = r.body.find("visitorid=");
-                if (at == std::string::npos) continue;
-                const size_t from = at + std::string("visitorid=").size();
-                ids.insert(r.body.substr(from, r.body.find('&', from) - from));
-            }
-        return ids;
-    };
-    std::set<std::string> chosen;
+    std::set<std::string> everCurrent;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         for (const std::string& id : step.leave) leave(id);
         for (const std::string& id : step.arrive) arrive(id);
-        if (!step.click.empty()) {
-            click(step.click);
-            chosen.insert(step.click);
-            // The visitor chosen shows its card and its stored chats.
-            ASSERT_TRUE(PumpUntil([&] {
-                return asked({334}).count(step.click) > 0 && asked({336}).count(step.click) > 0;
-            }));
-        }
+        if (!step.click.empty()) click(step.click);
         ASSERT_TRUE(PumpUntil([&] { return rows() == step.rows; }))
             << "the rows never became the step's: " << testing::PrintToString(rows());
+        if (!step.current.empty()) {
+            // The visitor made current shows its card and its stored chats.
+            ASSERT_TRUE(PumpUntil([&] {
+                return asked({334}, "visitorid").count(step.current) > 0 &&
+                       asked({336}, "visitorid").count(step.current) > 0;
+            }));
+        }
         EXPECT_EQ(current(), step.current);
         EXPECT_EQ(selected(), step.current.empty() ? Ids{} : Ids{step.current});
-        const std::set<std::string> records = asked({334, 336});
-        EXPECT_TRUE(std::includes(chosen.begin(), chosen.end(), records.begin(), records.end()))
-            << "the record pane asked for a visitor never chosen";
+        if (!step.current.empty()) everCurrent.insert(step.current);
+        if (step.header) {
+            clickHeader();
+            const bool several = step.rows.size() > 1;
+            EXPECT_EQ(current(), several ? "" : step.current) << "after the header click";
+            EXPECT_EQ(selected(), Ids{step.current}) << "the selection stays";
+            browse(step.rows.front());
+            ASSERT_TRUE(PumpUntil([&] { return current() == step.current; }))
+                << "the redraw never made the selected row's visitor current";
+            EXPECT_EQ(selected(), Ids{step.current});
+        }
+        const std::set<std::string> records = asked({334, 336}, "visitorid");
+        EXPECT_TRUE(
+            std::includes(everCurrent.begin(), everCurrent.end(), records.begin(), records.end()))
+            << "the record pane asked for a visitor never current";
     }
+    // Details were asked for the web visitors that came while some visitor was current.
+    EXPECT_EQ(asked({324}, "visitorID"), (std::set<std::string>{"w2", "w3", "w4", "w5"}));
 }
 
 }  // namespace

@@ -642,39 +642,51 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
     EXPECT_FALSE(Button("Button_NextOrder")->isEnabled());
 }
 
-// The card of the visitor shown is read once per change of that visitor, however often the
-// window refreshes the pane for one selection; the operator's "刷新" reads it again.
-TEST_F(RecordPaneTest, TheCardIsAskedForOncePerVisitorShown) {
-    Visitor* other = agent->AddVisitor("v2");
-    other->ServerUrl = sim.BaseUrl();
-    other->Ckid = "ck2";
-    auto cardReads = [&] {
+// A visitor's records (its card and stored chats) are asked for on the first refresh that
+// shows it. Besides, while the card tab is in front, an ordinary visitor's card is read on
+// every refresh; a trusted visitor's card is not, nor any card on the related-chat tab.
+TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOnEveryRefresh) {
+    // The requests of `cmd` naming the visitor (for the card, its reads, action 1).
+    auto count = [&](int cmd, const std::string& id) {
         size_t n = 0;
-        for (const std::string& body : Bodies(334))
-            if (SimRecords::FormValue(body, "action") == "1") ++n;
+        for (const std::string& body : Bodies(cmd))
+            if (SimRecords::FormValue(body, "visitorid") == id &&
+                (cmd != 334 || SimRecords::FormValue(body, "action") == "1"))
+                ++n;
         return n;
     };
-    auto settle = [&](size_t reads) {
-        EXPECT_TRUE(WaitFor([&] { return cardReads() == reads; }));
-        QTest::qWait(100);
-        EXPECT_EQ(cardReads(), reads);
+    struct Case {
+        const char* name;
+        int tab;
+        int kind;
+        size_t cards;  // after three refreshes
     };
-    // One selection: the click, the change of the current visitor and the tab each refresh.
-    for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
-    settle(1);
-    agent->SetCurVisitor(other);
-    for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
-    settle(2);
-    // Back to the first visitor: shown again, read again (once).
-    agent->SetCurVisitor(v);
-    for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
-    settle(3);
-    // The related-chat tab shows no card; back on the card tab the same visitor is not read.
-    pane->ActivityTabs()->setCurrentIndex(1);
-    pane->ActivityTabs()->setCurrentIndex(0);
-    settle(3);
-    pane->Card()->Update();
-    settle(4);
+    const Case cases[] = {
+        {"card tab, ordinary visitor", 0, 0, 4},
+        {"card tab, trusted visitor", 0, 1, 1},
+        {"related-chat tab, ordinary visitor", 1, 0, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->ActivityTabs()->setCurrentIndex(c.tab);
+        const std::string id = "x" + std::to_string(++n);
+        Visitor* x = agent->AddVisitor(id);
+        x->ServerUrl = sim.BaseUrl();
+        x->Ckid = "ck-" + id;
+        x->Kind = c.kind;
+        agent->SetCurVisitor(x);
+        for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
+        EXPECT_TRUE(WaitFor([&] { return count(334, id) == c.cards; }))
+            << count(334, id) << " card reads";
+        if (c.kind == 0) {
+            EXPECT_TRUE(WaitFor([&] { return count(336, id) == 1; }));
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(count(334, id), c.cards);
+        EXPECT_LE(count(336, id), 1u) << "the stored chats are asked for once";
+        EXPECT_TRUE(x->CardRequested);
+    }
 }
 
 TEST_F(RecordPaneTest, AHostileLongCardIsShownWholeAsTextAndKeptByASave) {

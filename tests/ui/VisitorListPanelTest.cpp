@@ -325,11 +325,12 @@ TEST_F(VisitorListPanelTest, SortingFlipsAndHeaderClickEndsTheKeyList) {
     view.SetGridSortIsAsc(false);
     panel_->MultiSortAction()->trigger();
     EXPECT_EQ(Shown(), (Ids{"a", "C", "b"}));
-    // A header click sorts by that column alone, marks the menu, keeps the current visitor.
+    // A header click sorts by that column alone and marks the menu; nobody is current
+    // until the next redraw (see ARedrawKeepsTheCurrentVisitorAndTheSelectedRowTogether).
     panel_->HeaderClicked(Col::Count);
     EXPECT_TRUE(panel_->View()->horizontalHeader()->isSortIndicatorShown());
     EXPECT_TRUE(panel_->SortActions()[3]->isChecked());
-    EXPECT_EQ(CurrentId(), "C");
+    EXPECT_EQ(CurrentId(), "");
     view.SetGridSortList({"无此列"});
     const Ids before = Shown();
     panel_->SortQueueGrid("多信息排序");
@@ -585,6 +586,53 @@ TEST_F(VisitorListPanelTest, RemovingTheCurrentVisitor) {
     EXPECT_EQ(Shown(), (Ids{"before", "after"}));
     panel_->RestoreGridQueueSelectRow();  // no neighbour became current
     EXPECT_EQ(agent_->GetCurVisitor(), nullptr);
+}
+
+// A redraw keeps the current visitor and the selected row together: with nobody current
+// the selected row's visitor becomes current; with a visitor current its row is selected.
+// A click on the header with more than one row lets the current visitor go (the selection
+// stays) until that redraw; with one row it changes nothing.
+TEST_F(VisitorListPanelTest, ARedrawKeepsTheCurrentVisitorAndTheSelectedRowTogether) {
+    struct Case {
+        const char* name;
+        int rows;              // visitors "a", "b", "c" ... shown
+        const char* current;   // made current first ("" none)
+        const char* selected;  // then the row selected by the view alone ("" none)
+        bool header;           // then a click on the header
+        const char* between;   // current before the redraw
+        const char* after;     // current and selected after it
+    };
+    const Case cases[] = {
+        {"nobody current, a row selected", 3, "", "b", false, "", "b"},
+        {"nobody current, no row selected", 3, "", "", false, "", ""},
+        {"a visitor current, another row selected", 3, "c", "a", false, "c", "c"},
+        {"the header of three rows", 3, "b", "", true, "", "b"},
+        {"the header of the only row", 1, "a", "", true, "a", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (int i = 0; i < c.rows; ++i) AddVisitor(std::string(1, static_cast<char>('a' + i)), 0);
+        Pass();
+        agent_->SetCurVisitor(agent_->FindVisitor(c.current));
+        QItemSelectionModel* selection = panel_->View()->selectionModel();
+        if (*c.selected)
+            selection->setCurrentIndex(
+                panel_->Proxy()->mapFromSource(Model().index(RowOf(c.selected), 0)),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (c.header) panel_->HeaderClicked(VisitorCol::Name);
+        EXPECT_EQ(CurrentId(), c.between);
+        // A visitor's row changes: the next redraw.
+        agent_->GridUpdateCache.Add("a");
+        Pass();
+        EXPECT_EQ(CurrentId(), c.after);
+        std::vector<std::string> rows;
+        for (const QModelIndex& index : selection->selectedRows())
+            rows.push_back(index.data(VisitorGridModel::VisitorIdRole).toString().toStdString());
+        EXPECT_EQ(rows, *c.after ? std::vector<std::string>{c.after} : std::vector<std::string>{});
+        TearDown();
+    }
+    SetUp();
 }
 
 // A row that goes from the view (hidden by the filter, its visitor gone) hands neither the

@@ -741,11 +741,11 @@ void ChatWorkspace::RemoveChatTab(const std::string& visitorId) {
     tabs_.Close(visitorId);
     closeButton_->hide();
     if (tabs_.Count() == 0) {
-        // With no chat tab nothing of the last visitor stays in front.
-        if (agent_.GetCurVisitor())
-            agent_.SetCurVisitor(nullptr);
-        else
-            ShowNobody();
+        // The home page comes to the front with the visitor details and orders empty; the
+        // current visitor stays current.
+        SyncTabs();
+        services_.ShowVisitorDetails(nullptr);
+        services_.ShowOrders(nullptr);
         return;
     }
     const int next = std::min(index, tabs_.Count() - 1);

@@ -45,9 +45,6 @@ void CurrentVisitorChange::OnCurVisitorChangedImpl() {
             record_.ClearTracing();
             chat_.EnableChatTools(false);
             list_.ShowCurrentVisitor(nullptr);
-            // No row stays selected or focused: nothing of the visitor let go remains, and
-            // no neighbouring row takes its place.
-            list_.SelectCurrentRow(nullptr);
             record_.SetVisitorInfo("", "", "");
             record_.ShowStoredChats(nullptr);
             record_.ShowContactCard(nullptr);

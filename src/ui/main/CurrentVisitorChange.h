@@ -16,8 +16,8 @@ struct SessionEvents;
 // shows, the visitor list takes the visitor (read count, navigation lines), the chat
 // input gets the visitor's unsent text, the record pane its referrer, stored chats and
 // computer, the list selects its row and the record pane refreshes; without one, the
-// chat and record panes empty, the list's lines go back to none and no row is selected.
-// Last, the chat input takes the focus when it may. GUI thread only.
+// chat and record panes empty and the list's lines go back to none (the grid keeps its
+// selection). Last, the chat input takes the focus when it may. GUI thread only.
 class CurrentVisitorChange {
 public:
     CurrentVisitorChange(BusinessAgent& agent, VisitorListPanel& list, ChatWorkspacePane& chat,

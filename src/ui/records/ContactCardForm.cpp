@@ -198,22 +198,16 @@ void ContactCardForm::Refresh(bool cardTabActive) {
     Visitor* v = agent_.GetCurVisitor();
     if (v) {
         ShowContactCard(&v->Card());
-        // The card is asked for once per visitor shown: the refresh runs several times for
-        // one selection (the click, the change of the current visitor, the tab), and a card
-        // read again between those would only repeat the answer. "刷新" asks again.
+        // The visitor's records are asked for once (its card and its stored chats).
         if (!v->CardRequested) {
             v->CardRequested = true;
             manager_.GetVisitorContact(v->ID, v->Ckid);
-            cardReadFor_ = v->ID;
             if (v->Kind == 0) manager_.ListVisitorChats(v->ID, v->Ckid, 0);
             if (v->Kind == 1) manager_.ListUserChats(v->ID, v->GetUserID(), 0);
         }
-        if (cardTabActive && cardReadFor_ != v->ID) {
-            if (v->Kind == 0) manager_.GetVisitorContact(v->ID, v->Ckid);
-            cardReadFor_ = v->ID;
-        }
-    } else {
-        cardReadFor_.clear();
+        // While the card is in front an ordinary visitor's card is read again on every
+        // refresh, so it shows what the server holds now.
+        if (cardTabActive && v->Kind == 0) manager_.GetVisitorContact(v->ID, v->Ckid);
     }
     UpdateActions();
 }

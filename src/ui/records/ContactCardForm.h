@@ -49,7 +49,7 @@ public:
     void ShowContactCard(const ContactDetail* card);
     // Applies the rights, shows the current visitor's card and asks for its records the
     // first time; with the card tab active the card of an ordinary visitor is read again
-    // when the tab comes to show another visitor (once per visitor shown, not per call).
+    // on every call.
     void Refresh(bool cardTabActive);
     // The rights step of Refresh alone: without the right to edit records the editing
     // buttons go and an edit in progress is cancelled; the category button follows its
@@ -94,8 +94,6 @@ private:
     TCRMManager& manager_;
     BusinessAgent& agent_;
     Util::EventBinding cardBinding_;
-    // The visitor whose card the card tab last read (empty: none shown since).
-    std::string cardReadFor_;
     CardPicker pickCard_;
     CategoryManagerRunner runManager_;
     CardPaneState state_ = CardPaneState::View;

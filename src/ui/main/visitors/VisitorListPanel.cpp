@@ -637,19 +637,17 @@ bool VisitorListPanel::SelectRowOfVisitor(const Visitor& visitor) {
     return true;
 }
 
-void VisitorListPanel::ClearRowSelection() {
-    QItemSelectionModel* selection = view_->selectionModel();
-    if (selection->hasSelection() || selection->currentIndex().isValid()) selection->clear();
-}
-
 void VisitorListPanel::RestoreGridQueueSelectRow() {
     try {
-        // The selection follows the current visitor, never the other way round: a click or
-        // the keys make their row's visitor current at once, so a row selected apart from
-        // the current visitor is the view's doing and is let go.
+        // With nobody current the selected row's visitor becomes current (a header click
+        // let it go until this pass); otherwise the selection goes to the current visitor.
+        Visitor* selected = SelectedRowVisitor();
         Visitor* current = agent_.GetCurVisitor();
-        if (!current) return ClearRowSelection();
-        if (current != SelectedRowVisitor()) SelectCurrentRow(current);
+        if (!current) {
+            if (selected) agent_.SetCurVisitor(selected);
+            return;
+        }
+        if (current != selected) SelectCurrentRow(current);
     } catch (const std::exception& e) {
         Log().Debug("TMainForm::RestoreGridQueueSelectRow", e.what());
     }
@@ -836,11 +834,20 @@ void VisitorListPanel::SetSortMark(QAction* action) {
 }
 
 void VisitorListPanel::HeaderClicked(int column) {
-    // Marks the sort entry of the four headers the menu knows; the current visitor stays.
+    // Marks the sort entry of the four headers the menu knows and sorts.
     const std::string& header = VisitorColumnHeader(column);
     for (size_t i : {size_t(0), size_t(3), size_t(2), size_t(1)})
         if (header == kSortActions[i].header) SetSortMark(sortActions_[i]);
     SortQueueGrid(header);
+    // A click on the header names no visitor: with more than one row nobody is current
+    // until the next redraw makes the selected row's visitor current again.
+    if (proxy_->rowCount() < 2) return;
+    try {
+        agent_.SetSelectedVisitor(nullptr);
+        agent_.SetCurVisitor(nullptr);
+    } catch (const std::exception& e) {
+        Log().Warn("TMainForm::AdvColumnGrid_QueueRowUpdate", e.what());
+    }
 }
 
 void VisitorListPanel::N49Click() {
@@ -1118,7 +1125,7 @@ void VisitorListPanel::ShowCurrentVisitor(Visitor* v) {
 }
 
 void VisitorListPanel::SelectCurrentRow(const Visitor* visitor) {
-    if (!visitor || !SelectRowOfVisitor(*visitor)) ClearRowSelection();
+    if (visitor) SelectRowOfVisitor(*visitor);
 }
 
 void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {

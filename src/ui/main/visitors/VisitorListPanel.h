@@ -110,8 +110,8 @@ public:
     void SetVisitorStateIcon(Visitor* visitor);
     // The operator answered the visitor: its attention flags go, the row shows plainly.
     void ResetVisitorNewMsgState(Visitor* visitor);
-    // Keeps the grid's selection on the current visitor's row: with nobody current, or
-    // with the current visitor's row hidden, no row is selected.
+    // Keeps the grid's selection and the current visitor together: with nobody current the
+    // selected row's visitor becomes current, else the current visitor's row is selected.
     void RestoreGridQueueSelectRow();
     // While the connection is lost the redraw removes no offline visitor; those kept are
     // queued again when it is restored.
@@ -196,7 +196,7 @@ public:
     // The list's part of a change of the current visitor (null: none): read count, the
     // navigation lists' lines; and the grid's selection.
     void ShowCurrentVisitor(Visitor* visitor);
-    // Selects the visitor's row; no row stays selected when it has none shown, or for none.
+    // Selects the visitor's row when it has one shown.
     void SelectCurrentRow(const Visitor* visitor);
     void OnTrustfulVisitorChangedImpl(TrustfulVisitor* record);
     static void OnQueryFlagImpl(Visitor* visitor, int flag, bool& answer);
@@ -247,7 +247,6 @@ private:
     Visitor* SelectedRowVisitor() const;
     // Selects the visitor's shown row; false when it has none.
     bool SelectRowOfVisitor(const Visitor& visitor);
-    void ClearRowSelection();
     void SetComboColour(QComboBox* combo, const QColor& colour);
     TNavigationList& NavigationList(int kind);
     void SetSortMark(QAction* action);
