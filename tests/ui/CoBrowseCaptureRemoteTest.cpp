@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -585,8 +586,13 @@ TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgram
     Sim::SimCoBrowse server(sim_);
     folder_->Write("Config.ini", "[RemoteHelp]\r\nInstallDir=/opt/halvex\r\n");
 
-    // The visitor offers remote help: an invitation with its links, nothing started.
-    server.QueueRemoteAnswer("v1", 2, 9000000000000);
+    // The visitor offers remote help: an invitation with its links, nothing started. Its
+    // time stamps follow the scenario's, which are the wall clock's milliseconds.
+    const int64_t later = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count() +
+                          60000;
+    server.QueueRemoteAnswer("v1", 2, later);
     ASSERT_TRUE(PumpUntil(
         [&] { return !v1_->CurChat->Items.empty() && !v1_->CurChat->Items.back().Links.empty(); }));
     EXPECT_TRUE(launcher_->starts.empty());
@@ -620,7 +626,7 @@ TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgram
     ASSERT_EQ(launcher_->starts.size(), 3u);
     ASSERT_TRUE(sim_.WaitForCmd(HalvexRemoteHelpForOperator::kCode, 2, 10000));
     EXPECT_EQ(sim_.RequestsFor(HalvexRemoteHelpForOperator::kCode)[1].Param("type"), "2");
-    server.QueueRemoteAnswer("v1", 1, 9000000000001);
+    server.QueueRemoteAnswer("v1", 1, later + 1);
     ASSERT_TRUE(PumpUntil([&] {
         for (const auto& item : v1_->CurChat->Items)
             if (item.Text == "<font size='3' color='#999999'>访客已经接受了您的远程控制请求</font>")

@@ -464,7 +464,9 @@ TEST_F(EvaluationTest, CustomerInfoAsksForTheCardUntilItHasArrived) {
         manager.ListCardCategory();
         ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(338).size() > marks; }));
         EXPECT_EQ(Bodies(334).size() - asked, r.asks ? 1u : 0u);
-        if (r.asks) EXPECT_EQ(Bodies(334).back(), "action=1&cookieid=ck1&visitorid=v1&");
+        if (r.asks) {
+            EXPECT_EQ(Bodies(334).back(), "action=1&cookieid=ck1&visitorid=v1&");
+        }
     }
 }
 

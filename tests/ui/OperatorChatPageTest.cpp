@@ -416,10 +416,9 @@ TEST_F(OperatorChatPageTest, HostileNamesStayInsideTheirPlaceInAChatLine) {
     EXPECT_EQ(page.find("\xE2\x80\xAE"), std::string::npos) << "no override reaches the page";
     EXPECT_NE(page.find("客服\xEF\xBF\xBDgnp.exe"), std::string::npos);
     EXPECT_NE(page.find("两行 名字"), std::string::npos);
-    EXPECT_EQ(page.find(std::string(33, 'N')), page.find("title=\"" + std::string(5000, 'N')) + 7)
-        << "the only long run of the name is its title";
-    EXPECT_NE(page.find(std::string(16, 'N') + "\xE2\x80\xA6" + std::string(15, 'N')),
-              std::string::npos);
+    // A long name stands whole in its line, not shortened.
+    EXPECT_NE(page.find(std::string(5000, 'N')), std::string::npos);
+    EXPECT_EQ(page.find(std::string(16, 'N') + "\xE2\x80\xA6"), std::string::npos);
 }
 
 // The display keeps its height and share of the page before the first line arrives.
