@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/AsciiText.h"
 #include "platform/Gbk.h"
 
 namespace Kestrum::Velquin {
@@ -30,13 +31,6 @@ bool NeedsPercentEscape(unsigned char c) {
 
 bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Copies well-formed UTF-8 and writes "?" for every byte sequence that is not
@@ -180,8 +174,8 @@ std::string HttpDecodeUtf8(std::string_view text) {
             if (text.size() - i < 3) {
                 throw DecodeError("truncated escape at offset " + std::to_string(i));
             }
-            const int hi = HexValue(text[i + 1]);
-            const int lo = HexValue(text[i + 2]);
+            const int hi = Platform::HexValue(text[i + 1]);
+            const int lo = Platform::HexValue(text[i + 2]);
             if (hi < 0 || lo < 0) {
                 throw DecodeError("bad escape at offset " + std::to_string(i));
             }

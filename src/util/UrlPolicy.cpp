@@ -24,22 +24,16 @@ std::string_view PathOf(std::string_view url) {
     return rest.substr(0, rest.find_first_of("?#"));
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // `text` with each "%" and two hexadecimal digits turned into its byte; any other "%"
 // stays.
 std::string DecodeOnce(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        const int hi = i + 2 < text.size() ? Platform::HexValue(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? Platform::HexValue(text[i + 2]) : -1;
+        if (text[i] == '%' && hi >= 0 && lo >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
             i += 2;
         } else {
             out += text[i];
