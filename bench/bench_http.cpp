@@ -99,7 +99,7 @@ World& TheWorld() {
 // The console's client as each channel thread keeps it: one object for many requests.
 struct Console {
     std::unique_ptr<Kestrum::Net::HttpRequest> request =
-        Kestrum::Net::HttpRequestFactory::CreateIndyHttpRequest();
+        Kestrum::Net::HttpRequestFactory::CreateChannelRequest();
     std::string reply;
 
     bool Get(const std::string& url) { return request->Get(url, reply) && NumericReply(reply); }
