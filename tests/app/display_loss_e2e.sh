@@ -23,8 +23,7 @@ export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
-command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
-start_x 300 "$tmp/xvfb.log" || fail "Xvfb did not start on $display: $(cat "$tmp/xvfb.log")"
+own_x 300
 
 # Every long poll is held ten minutes: the console's end cannot come from a poll's answer.
 "$sim" --port 0 --log "$tmp/requests.log" --poll-hold 600000 >"$tmp/sim.out" 2>&1 &

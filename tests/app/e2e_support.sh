@@ -59,3 +59,13 @@ start_x() {
     export DISPLAY="$display" QT_QPA_PLATFORM=xcb
     wait_for 10 xdpyinfo >/dev/null 2>&1
 }
+
+# own_x FIRST: the test's own X server (start_x, its output in $tmp/xvfb.log, its process
+# added to $pids); the test is skipped without Xvfb and fails when the server does not start.
+own_x() {
+    command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
+    start_x "$1" "$tmp/xvfb.log"
+    x_started=$?
+    pids="${pids:-} $xpid"
+    [ "$x_started" = 0 ] || fail "the X server did not start on $display: $(cat "$tmp/xvfb.log")"
+}

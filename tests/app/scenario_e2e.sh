@@ -21,11 +21,7 @@ export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
-command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
-start_x 200 "$tmp/xvfb.log"
-started=$?
-pids="$pids $xpid"
-[ $started = 0 ] || fail "the X server did not start: $(cat "$tmp/xvfb.log")"
+own_x 200
 
 "$sim" --port 0 --scenario --time-scale 10 --log "$tmp/requests.log" >"$tmp/sim.out" 2>&1 &
 pids="$pids $!"

@@ -20,11 +20,7 @@ export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
-command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
-start_x 400 "$tmp/xvfb.log"
-started=$?
-pids="$pids $xpid"
-[ $started = 0 ] || fail "the X server did not start: $(cat "$tmp/xvfb.log")"
+own_x 400
 
 # The visitor's line names the server's own address, so the server listens on a port chosen
 # here (a few tries on loopback, should one be taken).
