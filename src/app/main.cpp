@@ -1,6 +1,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSocketNotifier>
 #include <csignal>
 
@@ -69,6 +73,33 @@ void QuitOnSignals(QApplication& app) {
     ::sigaction(SIGHUP, &sa, nullptr);
 }
 
+// The web views draw through Qt Quick, which by default composes with OpenGL. On a display
+// that offers no OpenGL (an X server without GLX or EGL, as some remote-desktop servers
+// are) the first shown web view would crash the console. When no OpenGL context can be made
+// current here, Qt Quick draws in software and the web engine runs without the GPU; both
+// must be chosen before the first window and the first web view.
+void ChooseRendering() {
+    bool openGl = false;
+    {
+        QOpenGLContext context;
+        if (context.create()) {
+            QOffscreenSurface surface;
+            surface.setFormat(context.format());
+            surface.create();
+            openGl = surface.isValid() && context.makeCurrent(&surface);
+            if (openGl) context.doneCurrent();
+        }
+    }
+    if (openGl) return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains("--disable-gpu")) {
+        if (!flags.isEmpty()) flags += ' ';
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
+    }
+    Kestrum::Velquin::Log().Warn("WinMain", "no OpenGL on this display: pages drawn in software");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +116,7 @@ int main(int argc, char** argv) {
         // Qt's own buttons and dialogs speak the console's language.
         if (!InstallQtTranslations(app))
             Log().Warn("WinMain", "Qt's Chinese translations are not installed");
+        ChooseRendering();
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }
