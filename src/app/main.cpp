@@ -97,7 +97,6 @@ void ChooseRendering() {
         if (!flags.isEmpty()) flags += ' ';
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
     }
-    Kestrum::Velquin::Log().Warn("WinMain", "no OpenGL on this display: pages drawn in software");
 }
 
 }  // namespace
