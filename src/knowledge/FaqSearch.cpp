@@ -48,6 +48,9 @@ std::vector<std::string> FaqSearch::Keywords(std::string_view key) {
 }
 
 bool FaqSearch::Update(std::string_view boxText) {
+    // Lower-casing changes neither an empty text nor the placeholder, so the raw text
+    // tells.
+    active_ = !boxText.empty() && boxText != kPlaceholder;
     if (boxText == kPlaceholder) return false;
     std::string key = KeyOf(boxText);
     if (key == lastKey_) return false;

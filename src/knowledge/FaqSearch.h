@@ -24,7 +24,9 @@ struct FaqTreeNode {
 // The search of the knowledge pane's FAQ tree. The search box's text becomes a key
 // (trimmed, ASCII letters lower-cased); the key split at blanks gives the keywords (runs of
 // blanks give empty keywords, which match everything). The box's placeholder and a key equal
-// to the last one ask for no rebuild.
+// to the last one ask for no rebuild. Whether the search filters at all goes by the box's
+// text as it stands, untrimmed: a box of blanks keeps filtering (with no keywords, so every
+// entry matches and only empty folders drop out).
 class FaqSearch {
 public:
     static constexpr std::string_view kPlaceholder = "搜索..";
@@ -39,8 +41,9 @@ public:
     bool Update(std::string_view boxText);
     const std::string& LastKey() const { return lastKey_; }
     const std::vector<std::string>& CurrentKeywords() const { return keywords_; }
-    // A search is active while the key is not empty.
-    bool Active() const { return !lastKey_.empty(); }
+    // A search is active while the box's text (untrimmed) is neither empty nor the
+    // placeholder.
+    bool Active() const { return active_; }
 
     // The nodes to draw under a root ("公司FAQ" or "个人FAQ") for a library: the entries
     // and folders of every root folder, in order, entries first. While a search is active
@@ -58,6 +61,7 @@ public:
 private:
     std::string lastKey_;
     std::vector<std::string> keywords_;
+    bool active_ = false;
 };
 
 }  // namespace Kestrum::Velquin

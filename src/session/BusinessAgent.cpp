@@ -23,6 +23,7 @@
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "net/TFastServerDetector.h"
+#include "platform/DebugOutput.h"
 #include "protocol/down/FAQLore.h"
 #include "protocol/down/FaqFileMsg.h"
 #include "protocol/down/LMDownMessage.h"
@@ -180,8 +181,11 @@ void BusinessAgent::SetPictureFetcher(std::unique_ptr<PictureFetcher> fetcher) {
 bool BusinessAgent::HandleSessionMessage(Platform::Message& message) {
     switch (message.id) {
         case Platform::Msg::kFaqFile:
-            if (auto downloaded = message.payload.Take<FaqFileMsg>())
+            if (auto downloaded = message.payload.Take<FaqFileMsg>()) {
+                Platform::DebugOutput("开始更新常用语OnUpdateFaqTree" +
+                                      std::to_string(downloaded->ft));
                 ReloadDownloadedLibrary(*downloaded);
+            }
             return true;
         case Platform::Msg::kRecordDone: {
             // Its result step changes visitors and raises events whose listeners may

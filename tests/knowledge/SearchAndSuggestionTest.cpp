@@ -93,6 +93,12 @@ TEST_F(LibraryFixture, SearchFilterKeepsMatchingEntriesAndTheFoldersLeadingToThe
          "duty   paid",
          {Dir("Shipping", {Dir("Abroad", {Entry("Customs", "duty paid")})})}},
         {"no match prunes every folder", "zzz", {}},
+        {"a box of blanks still filters: only the empty folder goes",
+         "   ",
+         {Entry("Refund POLICY", "Money back in 7 days"),
+          Entry(" greeting ", "Hello \"dear customer\""),
+          Dir("Shipping", {Entry("Express", "refund of postage"),
+                           Dir("Abroad", {Entry("Customs", "duty paid")})})}},
     };
     for (const Case& c : cases) {
         FaqSearch search;
@@ -116,7 +122,11 @@ TEST(FaqSearch, KeyRuleDecidesWhenToRebuild) {
     EXPECT_TRUE(search.Update("退货 A"));
     EXPECT_EQ(search.CurrentKeywords(), (std::vector<std::string>{"退货", "a"}));
     EXPECT_EQ(FaqSearch::Keywords("a  b"), (std::vector<std::string>{"a", "", "b"}));
+    // Blanks after a search: no keywords, yet the search stays active; the placeholder
+    // ends it without a rebuild.
     EXPECT_TRUE(search.Update("   "));
+    EXPECT_TRUE(search.Active());
+    EXPECT_FALSE(search.Update("搜索.."));
     EXPECT_FALSE(search.Active());
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -854,24 +856,60 @@ TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
     QPointer<TFFile_Manage> alive(form);
     ExpectNamed(form);
     EXPECT_EQ(form->Tree()->topLevelItemCount(), 9);
+    // Every file shows the shared file's picture.
+    const QImage filePicture =
+        QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(16).toImage();
+    for (int i = 0; i < form->Tree()->topLevelItemCount(); ++i)
+        EXPECT_EQ(form->Tree()->topLevelItem(i)->icon(0).pixmap(16).toImage(), filePicture) << i;
 
+    // The name checks inform with the notice caption; the size refusal is a plain box with
+    // the application's title.
     struct Row {
         std::string name;
         size_t size;
         const char* refusal;
+        const char* caption;
     };
     const std::vector<Row> rows = {
-        {"f1.doc", 1, "已经存在f1.doc文件名，请换名重试"},
-        {"a&b.txt", 1, "上传的文件名含有不允许的字符,请检查!"},
-        {"big.bin", 1048577, "对不起，上传文件大小超过1M,不能被上传，请重新选择一个文件，谢谢"},
+        {"f1.doc", 1, "已经存在f1.doc文件名，请换名重试", "Tarvo在线客服平台通知"},
+        {"a&b.txt", 1, "上传的文件名含有不允许的字符,请检查!", "Tarvo在线客服平台通知"},
+        {"big.bin", 1048577, "对不起，上传文件大小超过1M,不能被上传，请重新选择一个文件，谢谢",
+         "Tarvo在线客服平台"},
     };
     for (const Row& row : rows) {
         folder_->Write(row.name, std::string(row.size, 'x'));
         answer = folder_->File(row.name);
+        dialogs_->shown.clear();
         form->AddFile();
-        EXPECT_TRUE(Shown(row.refusal)) << row.name;
+        ASSERT_EQ(dialogs_->shown.size(), 1u) << row.name;
+        EXPECT_EQ(dialogs_->shown[0].text, row.refusal) << row.name;
+        EXPECT_EQ(dialogs_->shown[0].caption, row.caption) << row.name;
     }
     EXPECT_EQ(sim_.CountCmd(331), 0u);
+
+    // An upload and a delete the server refuses: plain boxes with the application's title,
+    // and the list as the server last sent it.
+    sim_.SetAnswer(331, "0");
+    sim_.SetAnswer(346, "0");
+    folder_->Write("refused.txt", "r");
+    answer = folder_->File("refused.txt");
+    form->AddFile();
+    ASSERT_TRUE(Pump([&] { return form->AddButton()->isEnabled(); }));
+    form->Tree()->setCurrentItem(form->Tree()->topLevelItem(0));
+    form->DeleteFile();
+    ASSERT_TRUE(Pump([&] { return form->DeleteButton()->isEnabled(); }));
+    ASSERT_EQ(dialogs_->asked.size(), 2u);
+    EXPECT_EQ(dialogs_->asked[0].text, "上传文件失败");
+    EXPECT_EQ(dialogs_->asked[1].text, "删除文件失败");
+    for (const auto& box : dialogs_->asked) {
+        EXPECT_EQ(box.caption, "Tarvo在线客服平台") << box.text;
+        EXPECT_EQ(box.type, Platform::Box::kOk) << box.text;
+    }
+    EXPECT_EQ(form->Tree()->topLevelItemCount(), 9);
+    while (dialogs_->AnswerNext(Platform::Box::kIdOk)) {
+    }
+    sim_.ClearAnswer(331);
+    sim_.ClearAnswer(346);
 
     // Exactly at the limit, with no visitor current: the main channel takes it.
     folder_->Write("exact.bin", std::string(1048576, 'e'));
@@ -882,11 +920,11 @@ TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
     EXPECT_TRUE(form->findChild<QStatusBar*>()->isVisible());
     ASSERT_TRUE(Pump([&] { return form->Tree()->topLevelItemCount() == 10; }));
     const auto pushes = sim_.RequestsFor(331);
-    ASSERT_EQ(pushes.size(), 1u);
-    EXPECT_EQ(pushes[0].Param("isFreUFile"), "1");
-    EXPECT_EQ(pushes[0].Param("fna"), "exact.bin");
-    EXPECT_EQ(pushes[0].Param("pid"), "op1");
-    EXPECT_EQ(pushes[0].body.size(), 1048576u);
+    ASSERT_EQ(pushes.size(), 2u);  // the refused one, then this one
+    EXPECT_EQ(pushes[1].Param("isFreUFile"), "1");
+    EXPECT_EQ(pushes[1].Param("fna"), "exact.bin");
+    EXPECT_EQ(pushes[1].Param("pid"), "op1");
+    EXPECT_EQ(pushes[1].body.size(), 1048576u);
     EXPECT_TRUE(form->AddButton()->isEnabled());
     EXPECT_TRUE(form->StatusText().isEmpty());
     EXPECT_TRUE(form->findChild<QStatusBar*>()->isVisible()) << "the status bar stays";
@@ -905,8 +943,8 @@ TEST_F(LibraryWindows, SharedFilesLimitNameSizeUploadAndDelete) {
         return form->Tree()->topLevelItemCount() == 9 && form->DeleteButton()->isEnabled();
     }));
     const auto deletes = sim_.RequestsFor(346);
-    ASSERT_EQ(deletes.size(), 1u);
-    const std::string remaining = Body(deletes[0]);
+    ASSERT_EQ(deletes.size(), 2u);  // the refused one, then this one
+    const std::string remaining = Body(deletes[1]);
     EXPECT_EQ(remaining.find("fna='f2.doc'"), std::string::npos);
     EXPECT_EQ(
         remaining.rfind("<fuf fid='1' fna='f1.doc' fsz='10' oid='op1' ></fuf><fuf fid='3' ", 0),

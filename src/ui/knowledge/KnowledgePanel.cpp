@@ -16,12 +16,14 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -171,6 +173,36 @@ void ShowFolderStates(QTreeWidget* tree) {
                 0, Icon((*it)->isExpanded() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
 }
 
+// Where a node's text stands in the tree's viewport: after its picture, as wide as the text
+// itself rather than the rest of the row. Empty for a node out of view.
+QRect NodeTextRect(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+    const QRect cell = tree->visualItemRect(item);
+    if (cell.isEmpty()) return {};
+    const QStyle* style = tree->style();
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.widget = tree;
+    option.rect = cell;
+    option.font = item->font(0);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = item->text(0);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    if (!item->icon(0).isNull()) {
+        option.icon = item->icon(0);
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        const int small = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(small, small);
+    }
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
+    // The style gives the text the rest of the cell; the text ends where its letters do.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    text.setWidth(
+        std::min(text.width(), option.fontMetrics.horizontalAdvance(option.text) + 2 * margin));
+    return text & cell;
+}
+
 void ExpandAll(QTreeWidgetItem* item) {
     item->setExpanded(true);
     for (int i = 0; i < item->childCount(); ++i) ExpandAll(item->child(i));
@@ -311,6 +343,7 @@ void KnowledgePanel::BuildLorePage() {
     loreTree_ = MakeTree(page, "TreeView_FAQLore", "知识库答案");
     connect(loreTree_, &QTreeWidget::itemDoubleClicked, this,
             [this] { TreeView_FAQTreeDblClick(); });
+    FollowExpansion(loreTree_);
     layout->addWidget(loreTree_, 1);
     pages_->addTab(page, QString::fromUtf8("知识库"));
 }
@@ -346,6 +379,9 @@ void KnowledgePanel::BuildFilePage() {
     QWidget* page = nullptr;
     QVBoxLayout* layout = NewPage(pages_, "TabSheet3", page);
     fileTree_ = MakeTree(page, "TreeView_FFile", "常用文件");
+    // The current visitor's state decides whether files may be sent (not while the operator
+    // has joined another operator's chat); the chat pane's rule reaches it by this name.
+    controls_.RegisterWidget("TreeView_FFile", fileTree_);
     connect(fileTree_, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView_FFileDblClick(); });
     layout->addWidget(fileTree_, 1);
     pages_->addTab(page, QString::fromUtf8("常用文件"));
@@ -476,8 +512,9 @@ bool KnowledgePanel::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
             QTreeWidgetItem* item = tree->itemAt(help->pos());
-            const QRect rect = item ? tree->visualItemRect(item) : QRect();
-            const QString tip = item && rect.contains(help->pos()) ? TipOf(item) : QString();
+            // Only over the node's text: beside it, as over no node, the tip goes.
+            const QRect rect = item ? NodeTextRect(tree, item) : QRect();
+            const QString tip = rect.contains(help->pos()) ? TipOf(item) : QString();
             if (tip.isEmpty()) {
                 QToolTip::hideText();
             } else {
@@ -490,7 +527,7 @@ bool KnowledgePanel::eventFilter(QObject* watched, QEvent* event) {
             QTreeWidgetItem* item = tree->itemAt(mouse->position().toPoint());
             if (mouse->button() == Qt::LeftButton && item && item == tree->currentItem() &&
                 item->childCount() > 0 &&
-                tree->visualItemRect(item).contains(mouse->position().toPoint())) {
+                NodeTextRect(tree, item).contains(mouse->position().toPoint())) {
                 const bool open = !item->isExpanded();
                 std::function<void(QTreeWidgetItem*)> apply = [&](QTreeWidgetItem* node) {
                     node->setExpanded(open);
@@ -689,7 +726,10 @@ void KnowledgePanel::AdvEditBtn_SearchStrChange() {
 
 void KnowledgePanel::RebuildSearchBranches() {
     faqTree_->setUpdatesEnabled(false);
-    if (agent_.FAQLibrary) FillFaqBranch(CompanyRoot(), search_.Filter(agent_.FAQLibrary.get()));
+    if (agent_.FAQLibrary) {
+        FillFaqBranch(CompanyRoot(), search_.Filter(agent_.FAQLibrary.get()));
+        faqTree_->setCurrentItem(CompanyRoot());
+    }
     if (agent_.PersonFAQLibrary)
         FillFaqBranch(PersonRoot(), search_.Filter(agent_.PersonFAQLibrary.get()));
     ++faqRebuilds_;
@@ -891,14 +931,16 @@ void KnowledgePanel::TreeView_UrlTreeDblClick() {
     const bool chatPage = services_.IsChatPageInFront();
     if (item && item->childCount() == 0 && KindOf(item) == kUrl) {
         const QString url = Q(ValueOf(item));
-        if (chatPage) {
+        if (chatPage)
             urlBox_->setText(url);
-            if (urlBox_->isEnabled() && urlBox_->isVisible()) urlBox_->setFocus();
-        } else if (services_.IsReplyInputEnabled(InputServices::Reply::Sms)) {
+        else
             services_.AppendReplyLine(InputServices::Reply::Sms, S(url));
-            services_.FocusReplyInput(InputServices::Reply::Sms);
-        }
     }
+    // The box the link went to (or would have gone to) takes the focus when it can.
+    if (!chatPage)
+        services_.FocusReplyInput(InputServices::Reply::Sms);
+    else if (urlBox_->isEnabled() && urlBox_->isVisible())
+        urlBox_->setFocus();
 }
 
 void KnowledgePanel::MenuItem_URL_SendToVisitorClick() {
@@ -923,7 +965,10 @@ void KnowledgePanel::Button_PushClick() {
 void KnowledgePanel::TreeView_FFileDblClick() {
     QTreeWidgetItem* item = fileTree_->currentItem();
     Visitor* visitor = agent_.GetCurVisitor();
-    if (!item || !services_.IsReplyInputEnabled(InputServices::Reply::Chat) || !visitor) return;
+    // A menu opened before the tree was disabled must not send either.
+    if (!item || !fileTree_->isEnabled() ||
+        !services_.IsReplyInputEnabled(InputServices::Reply::Chat) || !visitor)
+        return;
     const std::string fid = S(item->data(0, kFileIdRole).toString());
     if (fid.empty() || fid == Rules::kNoFileId) return;
     // A visitor without a server of its own is on the main server.

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,7 +18,8 @@ namespace Kestrum::Velquin {
 namespace {
 
 constexpr const char* kCaption = "Tarvo在线客服平台通知";
-constexpr const char* kPlainCaption = "Velquin";
+// The plain boxes (the size refusal and the failed results) carry the application's title.
+constexpr const char* kPlainCaption = "Tarvo在线客服平台";
 constexpr int kIndexRole = Qt::UserRole + 1;
 
 using FormUi::U;
@@ -90,8 +92,11 @@ void TFFile_Manage::ShowStatus(const QString& text) {
 void TFFile_Manage::FillFileTree(const FUF* files) {
     files_.Assign(files);
     tree_->clear();
+    // The shared file's picture, as in the knowledge pane's file tree.
+    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     for (size_t i = 0; i < files_.List().Count(); ++i) {
         auto* item = new QTreeWidgetItem(tree_, QStringList(U(files_.List().Item(i)->fna)));
+        item->setIcon(0, fileIcon);
         item->setData(0, kIndexRole, static_cast<int>(i));
     }
     if (tree_->topLevelItemCount() > 0) tree_->setCurrentItem(tree_->topLevelItem(0));

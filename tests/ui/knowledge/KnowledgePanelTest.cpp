@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,20 +25,25 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "config/ConfigModule.h"
 #include "config/GeneralConfig.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
 #include "protocol/up/GetFaqFile.h"
 #include "protocol/up/Push.h"
 #include "protocol/up/SendFreUFile.h"
 #include "protocol/up/SendMsg.h"
 #include "session/Visitor.h"
+#include "sim/SimFiles.h"
 #include "sim/SimKnowledgeBase.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/NullWindowServices.h"
@@ -48,6 +54,7 @@
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/knowledge/LibraryPage.h"
 #include "ui/knowledge/TFAQUrlMgrForm.h"
+#include "ui/sms/SmsChatPage.h"
 #include "ui/util/WebPageOpener.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "util/TextEscape.h"
@@ -99,6 +106,19 @@ bool ShowsOpenFolder(const QTreeWidgetItem* item) {
     const QImage shown = item->icon(0).pixmap(16).toImage();
     return shown ==
            QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16).toImage();
+}
+
+// Points of a node's row as the pointer reaches them: on its text (after its picture), and
+// beside it at the far end of the row.
+QPoint OnText(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+    const QRect cell = tree->visualItemRect(item);
+    const int picture = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    return {cell.left() + picture + 6 + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2,
+            cell.center().y()};
+}
+QPoint BesideText(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+    const QRect cell = tree->visualItemRect(item);
+    return {cell.right() - 4, cell.center().y()};
 }
 
 // The form field `name` of a request body, decoded.
@@ -178,6 +198,29 @@ protected:
         QTreeWidgetItem* item = Find(tree, text);
         ASSERT_NE(item, nullptr) << text;
         tree->setCurrentItem(item);
+    }
+
+    // The server announces a company FAQ file (863) with these folders and entries; the
+    // session fetches it into the cache and the window has the cache read again.
+    void AnnounceCompanyFaqFile(const std::string& items) {
+        sim_.Files().Put("/faq/company.xml",
+                         "<content><msg tp='816' tm='9' ver='9'>" + items + "</msg></content>");
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        sim_.QueueMessage(Sim::SimChatServer::Element(
+            863, now,
+            {{"cid", "demo"}, {"ft", "0"}, {"furl", sim_.BaseUrl() + "/faq/company.xml"}}));
+    }
+
+    // Double-clicks a node as the operator does, on its text.
+    static void DoubleClick(QTreeWidget* tree, QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        const QPoint at = OnText(tree, item);
+        // A double click comes after the press and release of the first click.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
     }
 
     KnowledgePanel* pane_ = nullptr;
@@ -653,13 +696,161 @@ TEST_F(KnowledgePaneRoad, RefreshReadsTheCachesAgainAndAsksForNewerFiles) {
     QTreeWidgetItem* folder = Find(tree, "售前咨询");
     tree->setCurrentItem(folder);
     tree->scrollToItem(folder);
-    const QPoint at = tree->visualItemRect(folder).center();
+    const QPoint at = OnText(tree, folder);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(folder->isExpanded());
     EXPECT_TRUE(Find(tree, "优惠活动")->isExpanded());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     EXPECT_FALSE(folder->isExpanded());
     EXPECT_FALSE(Find(tree, "优惠活动")->isExpanded());
+}
+
+// A shared file goes to a visitor chatting with the operator; once the operator has joined a
+// colleague's chat (the reply box still open) the file tree is disabled, and neither a double
+// click nor "发送给访客" sends a file there.
+TEST_F(KnowledgePaneRoad, NoSharedFileGoesIntoAChatTheOperatorJoined) {
+    Visitor* v1 = TakeV1();
+    ASSERT_NE(v1, nullptr);
+    pane_->Pages()->setCurrentIndex(KnowledgePanel::kFilePage);
+    QTreeWidget* files = pane_->FileTree();
+    ASSERT_TRUE(PumpUntil([&] { return form_->ChatPane()->Input()->isEnabled(); }));
+    EXPECT_TRUE(files->isEnabled());
+    DoubleClick(files, Find(files, "价目表.xlsx"));
+    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(SendFreUFile::kCode) == 1; }));
+
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v = agent_->FindVisitor("v2");
+        return v && v->GetState() == 3;
+    }));
+    Visitor* v2 = agent_->FindVisitor("v2");
+    agent_->SetCurVisitor(v2);
+    agent_->ActionInsertChatting();
+    ASSERT_TRUE(PumpUntil([&] { return v2->GetState() == 18; }));
+    EXPECT_TRUE(form_->ChatPane()->Input()->isEnabled());
+    EXPECT_FALSE(files->isEnabled());
+    DoubleClick(files, Find(files, "价目表.xlsx"));
+    Select(files, "价目表.xlsx");
+    pane_->Action("MenuItem_SendFile")->trigger();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(sim_.CountCmd(SendFreUFile::kCode), 1u);
+
+    // Back at the operator's own chat the files may go again.
+    agent_->SetCurVisitor(v1);
+    EXPECT_TRUE(files->isEnabled());
+}
+
+// The knowledge-base answer tree, like the FAQ tree, sets the expand button and the
+// group's folder picture as a group is closed and opened from the keyboard.
+TEST_F(KnowledgePaneRoad, TheAnswerTreeFollowsAGroupClosedAndOpened) {
+    pane_->Pages()->setCurrentIndex(KnowledgePanel::kLorePage);
+    pane_->LoreBox()->setText(U("怎么退货"));
+    pane_->FAQLoreSearshClick();
+    ASSERT_TRUE(PumpUntil([&] { return pane_->LoreBox()->isEnabled(); }));
+    QTreeWidget* tree = pane_->LoreTree();
+    QTreeWidgetItem* group = tree->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(tree->currentItem(), group);
+    ASSERT_TRUE(group->isExpanded());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Left);
+    EXPECT_FALSE(group->isExpanded());
+    EXPECT_EQ(pane_->FaqExpandButton()->text(), "+");
+    EXPECT_FALSE(ShowsOpenFolder(group));
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_EQ(pane_->FaqExpandButton()->text(), "-");
+    EXPECT_TRUE(ShowsOpenFolder(group));
+}
+
+// Typing a search selects the top of the tree. A box of blanks after a search keeps the
+// search on (no keywords: every entry stays, the empty folder goes).
+TEST_F(KnowledgePaneRoad, ASearchSelectsTheTopAndBlanksKeepItOn) {
+    AnnounceCompanyFaqFile(
+        "<dir na='空目录'></dir><dir na='售后服务'><faq id='f5' ft='Warranty' oid='op2'>"
+        "Every phone carries a one-year warranty.</faq></dir>");
+    ASSERT_TRUE(PumpUntil([&] { return Find(pane_->FaqTree(), "空目录") != nullptr; }));
+    QTreeWidget* faq = pane_->FaqTree();
+    Select(faq, "稍等");
+    pane_->SearchBox()->setFocus();
+    QTest::keyClicks(pane_->SearchBox(), "warranty");
+    EXPECT_EQ(faq->currentItem(), pane_->CompanyRoot());
+    EXPECT_EQ(Children(pane_->CompanyRoot()), (std::vector<std::string>{"售后服务"}));
+
+    pane_->SearchBox()->selectAll();
+    QTest::keyClicks(pane_->SearchBox(), "   ");
+    EXPECT_EQ(Children(pane_->CompanyRoot()), (std::vector<std::string>{"售后服务"}));
+    EXPECT_EQ(Children(pane_->PersonRoot()), (std::vector<std::string>{" 我的问候 ", "常用"}));
+}
+
+// Beside a node's text the pointer neither shows the entry's tip nor opens or closes the
+// folder; on the text it does both.
+TEST_F(KnowledgePaneRoad, TipsAndTheFolderToggleActOnTheNodesTextOnly) {
+    QTreeWidget* tree = pane_->FaqTree();
+    QTreeWidgetItem* entry = Find(tree, "标记示例");
+    QTreeWidgetItem* folder = Find(tree, "售前咨询");
+    tree->scrollToItem(entry);
+    ASSERT_LT(OnText(tree, folder).x() + tree->fontMetrics().horizontalAdvance(folder->text(0)),
+              BesideText(tree, folder).x())
+        << "the row is wider than its text";
+
+    auto hover = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &help);
+    };
+    hover(OnText(tree, entry));
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(U("标记示例")));
+    // A tip that goes fades out after a moment.
+    hover(BesideText(tree, entry));
+    EXPECT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }, 3000));
+
+    tree->setCurrentItem(folder);
+    ASSERT_FALSE(folder->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, BesideText(tree, folder));
+    EXPECT_FALSE(folder->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, OnText(tree, folder));
+    EXPECT_TRUE(folder->isExpanded());
+}
+
+// A link double-clicked on the SMS page goes into the SMS input as a new line, whether or
+// not a number is chosen yet; on the chat page the push box takes it and the focus.
+TEST_F(KnowledgePaneRoad, ALinkGoesIntoTheSmsInputOnTheSmsPage) {
+    ASSERT_NE(TakeV1(), nullptr);  // the push box is open while the operator chats
+    pane_->Pages()->setCurrentIndex(KnowledgePanel::kLinkPage);
+    QTreeWidget* links = pane_->UrlTree();
+    DoubleClick(links, Find(links, "退款说明"));
+    EXPECT_EQ(pane_->UrlBox()->text(), U("https://www.example.com/refund.html"));
+    EXPECT_EQ(form_->focusWidget(), pane_->UrlBox());
+
+    form_->InspectorBar1ItemClick(3);
+    ASSERT_EQ(form_->CurrentPage(), TMainForm::kSmsPage);
+    QTextEdit* sms = form_->SmsPane()->Input();
+    EXPECT_FALSE(sms->isEnabled()) << "no number chosen";
+    DoubleClick(links, Find(links, "退款说明"));
+    EXPECT_EQ(sms->toPlainText(), U("https://www.example.com/refund.html"));
+    sms->setEnabled(true);
+    DoubleClick(links, Find(links, "订单查询"));
+    EXPECT_EQ(sms->toPlainText(),
+              U("https://www.example.com/refund.html\nhttp://www.example.com/order/track.html"));
+    EXPECT_EQ(form_->focusWidget(), sms);
+}
+
+// A library file the server announces is fetched and read again into the pane; the
+// window's reload says so on the debugger output.
+TEST_F(KnowledgePaneRoad, AnAnnouncedLibraryFileIsReadAgainAndTheReloadIsTraced) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    Platform::SetDebugOutputListener([&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    });
+    AnnounceCompanyFaqFile("<faq id='n1' ft='新条目' oid='op2'>new</faq>");
+    const bool arrived = PumpUntil(
+        [&] { return Children(pane_->CompanyRoot()) == std::vector<std::string>{"新条目"}; });
+    Platform::SetDebugOutputListener(nullptr);
+    ASSERT_TRUE(arrived);
+    std::lock_guard lock(mutex);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "开始更新常用语OnUpdateFaqTree0"), lines.end());
 }
 
 // What an operator does with the library manager in the running window: an FAQ entry
