@@ -191,6 +191,52 @@ std::optional<SubjectEditor::NodeRef> SubjectEditor::MoveDirectory(const NodeRef
     return NodeRef{parent, -1};
 }
 
+bool SubjectEditor::Within(const NodeRef& node, const NodeRef& dir) {
+    if (dir.IsSubject() || node.dirs.size() < dir.dirs.size()) return false;
+    return std::equal(dir.dirs.begin(), dir.dirs.end(), node.dirs.begin());
+}
+
+std::optional<SubjectEditor::NodeRef> SubjectEditor::AfterRemoval(const NodeRef& node,
+                                                                  const NodeRef& removed) {
+    NodeRef after = node;
+    if (removed.IsSubject()) {
+        if (node.IsSubject() && node.dirs == removed.dirs) {
+            if (node.item == removed.item) return std::nullopt;
+            if (node.item > removed.item) --after.item;
+        }
+        return after;
+    }
+    if (Within(node, removed)) return std::nullopt;
+    ShiftAfterRemoval(after.dirs, removed.dirs);
+    return after;
+}
+
+SubjectEditor::NodeRef SubjectEditor::AfterMove(const NodeRef& node, const NodeRef& from,
+                                                const NodeRef& to) {
+    if (node == from) return to;
+    if (Within(node, from)) {
+        // Under the moved folder: the folder's new place, then the rest of the way.
+        NodeRef after = to;
+        after.dirs.insert(after.dirs.end(), node.dirs.begin() + static_cast<long>(from.dirs.size()),
+                          node.dirs.end());
+        after.item = node.item;
+        return after;
+    }
+    NodeRef after = *AfterRemoval(node, from);
+    if (to.IsSubject()) {
+        if (after.IsSubject() && after.dirs == to.dirs && after.item >= to.item) ++after.item;
+        return after;
+    }
+    // A folder put into a list pushes the later folders of that list one place on.
+    const size_t depth = to.dirs.size() - 1;
+    if (after.dirs.size() > depth &&
+        std::equal(to.dirs.begin(), to.dirs.begin() + static_cast<long>(depth),
+                   after.dirs.begin()) &&
+        after.dirs[depth] >= to.dirs[depth])
+        ++after.dirs[depth];
+    return after;
+}
+
 std::string SubjectEditor::NameProblem(std::string_view name) {
     if (name.find('/') != std::string_view::npos) return "名称中不能含有“/”";
     if (name.find(SubjectCheckTree::kIdMark) != std::string_view::npos ||

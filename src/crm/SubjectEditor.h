@@ -69,6 +69,15 @@ public:
     // onto itself or one of its own descendants changes nothing (none).
     std::optional<NodeRef> MoveDirectory(const NodeRef& dir, const NodeRef& target, DirMove how);
 
+    // Where a node named before an edit is named after it, so a view can keep its own
+    // order of the nodes and still find each one. After the removal of `removed`: none for
+    // that node and, for a folder, everything under it. After a move of the node at `from`
+    // (in the names before) to `to` (in the names after), as the Move functions report it;
+    // the moved node and everything under it follow it. Additions at the end of a list
+    // rename nothing.
+    static std::optional<NodeRef> AfterRemoval(const NodeRef& node, const NodeRef& removed);
+    static NodeRef AfterMove(const NodeRef& node, const NodeRef& from, const NodeRef& to);
+
     // Why a name cannot be a subject or folder name, or "" when it can: a "/" would make
     // its path name another node, and the separators of the subject text would cut it.
     static std::string NameProblem(std::string_view name);
@@ -84,6 +93,8 @@ private:
     std::vector<Subject::SubjectDirItem>* Holder(const std::vector<int>& path);
     // Adjusts `path` for the removal of the folder at `removed`.
     static void ShiftAfterRemoval(std::vector<int>& path, const std::vector<int>& removed);
+    // `node` is the folder `dir` itself or lies under it.
+    static bool Within(const NodeRef& node, const NodeRef& dir);
 
     Subject subject_;
 };

@@ -59,6 +59,10 @@ std::vector<HistoryChat> StoredHistory(const std::vector<ChatDesc>& chats,
     return entries;
 }
 
+bool RelateChatOffered(int kind, std::string_view contactId) {
+    return kind != 1 && !contactId.empty() && contactId != "-1";
+}
+
 bool SameSubjects(std::string_view a, std::string_view b) {
     return SortedSubjects(a) == SortedSubjects(b);
 }

@@ -29,6 +29,11 @@ struct HistoryChat {
 std::vector<HistoryChat> StoredHistory(const std::vector<ChatDesc>& chats,
                                        const std::map<std::string, ChatDetail>& records);
 
+// "添加对话" of the record view's menu is offered to an ordinary visitor (kind other than 1)
+// whose card carries a contact ID: anything but "-1" and nothing, so "0" counts here. The
+// command itself still acts only for a card that passes the contact ID test.
+bool RelateChatOffered(int kind, std::string_view contactId);
+
 // Whether two subject texts name the same subjects, in whatever order.
 bool SameSubjects(std::string_view a, std::string_view b);
 

@@ -3,6 +3,9 @@
 // the export file name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "crm/Subject.h"
 #include "crm/SubjectEditor.h"
 
@@ -142,6 +145,88 @@ TEST(SubjectEditorTest, MoveMenuPlacesFoldersAndRefusesTheirOwnSubtree) {
         EXPECT_FALSE(e.MoveDirectory(kPresale, kPresale, how));
     }
     EXPECT_EQ(Paths(e), before);
+}
+
+// Every node of the copy with its caption (all captions of the fixture differ).
+std::vector<std::pair<Ref, std::string>> Nodes(const SubjectEditor& e) {
+    std::vector<std::pair<Ref, std::string>> nodes;
+    std::function<void(const Subject::SubjectDirItem&, std::vector<int>)> walk =
+        [&](const Subject::SubjectDirItem& dir, std::vector<int> path) {
+            for (size_t i = 0; i < dir.items.size(); ++i)
+                nodes.emplace_back(Ref{path, static_cast<int>(i)}, dir.items[i].title);
+            for (size_t i = 0; i < dir.dirs.size(); ++i) {
+                auto sub = path;
+                sub.push_back(static_cast<int>(i));
+                nodes.emplace_back(Ref{sub, -1}, dir.dirs[i].name);
+                walk(dir.dirs[i], sub);
+            }
+        };
+    const auto& roots = e.Model().RootDirs;
+    for (size_t r = 0; r < roots.size(); ++r) walk(roots[r], {static_cast<int>(r)});
+    return nodes;
+}
+
+// A view that keeps its own order finds every node again after a move or a removal, in
+// the same list or another one, under another root folder too.
+TEST(SubjectEditorTest, NodesAreFoundAgainAfterMovesAndRemovals) {
+    const Ref added{{1, 0}, -1};  // 新建目录, in a second root folder
+    struct Row {
+        const char* what;
+        std::function<std::optional<Ref>(SubjectEditor&)> move;
+        Ref from;
+    };
+    const std::vector<Row> rows = {
+        {"subject into a folder",
+         [&](SubjectEditor& e) { return e.MoveSubjectInto(kOther, kChild); }, kOther},
+        {"subject before a subject",
+         [&](SubjectEditor& e) {
+             return e.MoveSubjectBefore(Ref{{0, 1}, 0}, kPrice);
+         },
+         Ref{{0, 1}, 0}},
+        {"subject later in its folder",
+         [&](SubjectEditor& e) { return e.MoveSubjectBefore(kPrice, kShipping); }, kPrice},
+        {"subject into another root",
+         [&](SubjectEditor& e) { return e.MoveSubjectInto(kShipping, added); }, kShipping},
+        {"folder to the top",
+         [&](SubjectEditor& e) { return e.MoveDirectory(kAftersale, kPresale, Move::Top); },
+         kAftersale},
+        {"folder with its subtree into another",
+         [&](SubjectEditor& e) { return e.MoveDirectory(kPresale, kAftersale, Move::AsChild); },
+         kPresale},
+        {"folder out of its parent",
+         [&](SubjectEditor& e) { return e.MoveDirectory(kChild, kPresale, Move::Before); }, kChild},
+        {"folder into another root",
+         [&](SubjectEditor& e) { return e.MoveDirectory(kPresale, added, Move::Before); },
+         kPresale},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SubjectEditor e = Editor();
+        e.AddDirectory(std::nullopt);
+        const auto before = Nodes(e);
+        const auto to = r.move(e);
+        ASSERT_TRUE(to);
+        for (const auto& [ref, caption] : before)
+            EXPECT_EQ(e.Caption(SubjectEditor::AfterMove(ref, r.from, *to)), caption) << caption;
+    }
+    for (const Ref& removed : {kPresale, kPrice, kChild, kOther}) {
+        SubjectEditor e = Editor();
+        e.AddDirectory(std::nullopt);
+        const auto before = Nodes(e);
+        const std::string gone = e.Path(removed);
+        ASSERT_TRUE(e.Delete(removed));
+        const auto left = Nodes(e);
+        for (const auto& [ref, caption] : before) {
+            // A node is named none exactly when it went with the removed one.
+            const bool stays = std::any_of(
+                left.begin(), left.end(), [&](const auto& node) { return node.second == caption; });
+            const auto after = SubjectEditor::AfterRemoval(ref, removed);
+            EXPECT_EQ(after.has_value(), stays) << gone << " " << caption;
+            if (after) {
+                EXPECT_EQ(e.Caption(*after), caption) << gone;
+            }
+        }
+    }
 }
 
 TEST(SubjectEditorTest, ExportAppendsXmlOnlyWhenMissing) {

@@ -53,6 +53,13 @@ TEST_F(EvaluationMainWindow, PushedSubjectListReachesBothSubjectTrees) {
     ASSERT_NE(center, nullptr);
     // The list asked for at the start arrives first, so the push is the last word.
     ASSERT_TRUE(PumpUntil([&] { return center->Model() != nullptr; }));
+    // The evaluation window is open on a record with nothing ticked, its tree folded.
+    agent_->Events().WaitForEvalueComing.Raise(
+        agent_->WaitingEvaluations.Add("v1", "r1", "ck1", "张三", "", 5, "", "", false), 1, true);
+    ASSERT_TRUE(center->Window()->isVisible());
+    auto* windowButton = center->Window()->findChild<QToolButton*>("ToolButton_FullExpand");
+    ASSERT_NE(windowButton, nullptr);
+    windowButton->click();
     Sim::SimEvaluations(sim_).PushSubjects(
         "<dir na='推送'><subject id='7' oid='1'>新主题</subject><dir na='子'><subject id='8' "
         "oid='1'>深</subject></dir></dir>");
@@ -60,8 +67,8 @@ TEST_F(EvaluationMainWindow, PushedSubjectListReachesBothSubjectTrees) {
         return center->Panel()->Tree()->FindNodeByPath("推送/新主题") != nullptr &&
                center->Window()->Tree()->FindNodeByPath("推送/新主题") != nullptr;
     }));
-    // The trees of the window show their top level open and the level below closed, as
-    // their buttons say.
+    // The trees of the window and the evaluation window show their top level open and the
+    // level below closed, as their buttons say.
     QWidget* history = form_->findChild<QWidget*>("TabSheetHistory");
     ASSERT_NE(history, nullptr);
     struct Row {
@@ -72,7 +79,8 @@ TEST_F(EvaluationMainWindow, PushedSubjectListReachesBothSubjectTrees) {
                           history->findChild<QToolButton*>("ToolButton_ExpandSubject")};
     const Row panelTree{center->Panel()->Tree(),
                         center->Panel()->findChild<QToolButton*>("ToolButton_Subject_FullExpand")};
-    for (const Row& r : {historyTree, panelTree}) {
+    const Row windowTree{center->Window()->Tree(), windowButton};
+    for (const Row& r : {historyTree, panelTree, windowTree}) {
         ASSERT_NE(r.tree, nullptr);
         ASSERT_NE(r.button, nullptr);
         ASSERT_NE(r.tree->FindNodeByPath("推送/子"), nullptr);
@@ -80,13 +88,17 @@ TEST_F(EvaluationMainWindow, PushedSubjectListReachesBothSubjectTrees) {
         EXPECT_FALSE(r.tree->FindNodeByPath("推送/子")->isExpanded());
         EXPECT_EQ(r.button->text().toStdString(), "-");
     }
-    // Each click switches between that and everything open.
-    for (int click = 1; click <= 2; ++click) {
-        panelTree.button->click();
-        const bool everything = click % 2 == 1;
-        EXPECT_TRUE(panelTree.tree->FindNodeByPath("推送")->isExpanded()) << click;
-        EXPECT_EQ(panelTree.tree->FindNodeByPath("推送/子")->isExpanded(), everything) << click;
-        EXPECT_EQ(panelTree.button->text().toStdString(), everything ? "+" : "-") << click;
+    // The first click on a button folds its tree, the next opens all of it; the evaluation
+    // window's button goes on from the fold it made before the list came. (The record
+    // pane's button waits for a chat record to be shown.)
+    for (const Row& r : {panelTree, windowTree}) {
+        SCOPED_TRACE(r.button->objectName().toStdString());
+        const bool firstOpens = r.tree == windowTree.tree;
+        for (const bool open : {firstOpens, !firstOpens}) {
+            r.button->click();
+            EXPECT_EQ(r.tree->FindNodeByPath("推送")->isExpanded(), open);
+            EXPECT_EQ(r.tree->FindNodeByPath("推送/子")->isExpanded(), open);
+        }
     }
 }
 

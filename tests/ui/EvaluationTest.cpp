@@ -11,11 +11,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QWindow>
 
 #include "EvaluationTestSupport.h"
+#include "NullWindowServices.h"
 #include "config/EvalueConfig.h"
 #include "crm/Subject.h"
 #include "session/Activity.h"
@@ -28,7 +30,9 @@
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
+#include "ui/records/RecordPaneWidget.h"
 #include "ui/records/SubjectTreeView.h"
+#include "ui/records/TAddVisitorCard.h"
 #include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
@@ -51,6 +55,16 @@ void Tick(SubjectTreeView* tree, const char* path, bool on = true) {
     item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
+// The main window's subject services, answered by the evaluation center as the window
+// answers them.
+struct CenterServices : Test::NullWindowServices {
+    void LoadChatSubject(Visitor* visitor) override { center->Panel()->LoadChatSubject(visitor); }
+    bool IsSubjectPanelOpen() const override { return center->Panel()->IsOpen(); }
+    void ShowChatSubjectsTwoLevel() override { center->Panel()->ShowSubjectsTwoLevel(); }
+    void InitEvaluationSubjectTree() override { center->Window()->InitSubjectTree(); }
+    EvaluationCenter* center = nullptr;
+};
+
 class EvaluationTest : public Kestrum::Test::EvaluationUiTest {
 protected:
     void SetUp() override {
@@ -64,6 +78,10 @@ protected:
         pane->resize(800, 600);
         main = std::make_unique<QWidget>();
         center = new EvaluationCenter(*agent, manager, pane.get(), main.get());
+        services.center = center;
+        // A subject list reaches the trees through the record pane, as in the main window.
+        records = std::make_unique<RecordPaneWidget>(*agent, manager, services);
+        events.Bind(manager.OnGetChatSubjectDown, [this] { records->OnGetChatSubjectDownImpl(); });
         events.Bind(manager.OnEvaluateChatDone, [this](const std::string& key, bool ok) {
             center->OnEvaluateChatDone(key, ok);
         });
@@ -73,13 +91,14 @@ protected:
     }
     void TearDown() override {
         events.Reset();
+        records.reset();
         main.reset();
         pane.reset();
         EvaluationUiTest::TearDown();
     }
     void LoadSubjects(const std::string& items) {
         manager.SubjectXml = SubjectList(items);
-        center->OnSubjectListArrived();
+        manager.OnGetChatSubjectDown.Raise();
     }
     TWaitForEvalue* Wait(const std::string& visitor, const std::string& key, bool sms = false) {
         return agent->WaitingEvaluations.Add(visitor, key, sms ? visitor : "ck-" + visitor,
@@ -98,6 +117,8 @@ protected:
     std::unique_ptr<QWidget> pane;
     std::unique_ptr<QWidget> main;
     EvaluationCenter* center = nullptr;
+    CenterServices services;
+    std::unique_ptr<RecordPaneWidget> records;
     QComboBox* combo = nullptr;
     Util::EventBinding events;
 };
@@ -416,22 +437,62 @@ TEST_F(EvaluationTest, DefaultSubjectIsTickedForRecordsWithoutSubjects) {
     EXPECT_EQ(asked->ChatSubject, "其它a.,_,.~b12#####售前/价格");
 }
 
-// With nothing ticked the window opens on the top level open and the level below closed,
-// and its button says so: the next click opens everything, the one after goes back.
-TEST_F(EvaluationTest, TheWindowOpensOnTwoLevelsAsItsButtonSays) {
+constexpr const char* kDeepItems =
+    "<dir na='售前'><subject id='12' oid='1'>价格</subject><dir na='子'><subject id='15' "
+    "oid='1'>深</subject></dir></dir><subject id='' oid='1'>其它</subject>";
+
+// With nothing ticked the window opens on the top level open and the level below closed.
+// Its button then folds the whole tree first, opens all of it next, and so on, whatever
+// the two-level view did to its caption.
+TEST_F(EvaluationTest, TheWindowOpensOnTwoLevelsAndItsButtonFoldsFirst) {
+    LoadSubjects(kDeepItems);
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    ASSERT_EQ(Window()->Tree()->CheckedText(), "");
+    SubjectTreeView* tree = Window()->Tree();
+    auto* button = Child<QToolButton>(*Window(), "ToolButton_FullExpand");
+    EXPECT_TRUE(tree->FindNodeByPath("售前")->isExpanded());
+    EXPECT_FALSE(tree->FindNodeByPath("售前/子")->isExpanded());
+    EXPECT_EQ(button->text().toStdString(), "-");
+    for (const bool open : {false, true, false}) {
+        tree->setCurrentItem(tree->FindNodeByPath("售前/子/深"));
+        button->click();
+        EXPECT_EQ(tree->FindNodeByPath("售前")->isExpanded(), open);
+        EXPECT_EQ(tree->FindNodeByPath("售前/子")->isExpanded(), open);
+        EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+        EXPECT_EQ(button->text().toStdString(), open ? "-" : "+");
+        EXPECT_EQ(button->property("imageIndex").toInt(), open ? 5 : 4);
+    }
+    // A new record shows two levels again; the button goes on from its own state.
+    Window()->ShowEvaluation(Wait("v1", "r2"));
+    EXPECT_TRUE(tree->FindNodeByPath("售前")->isExpanded());
+    button->click();
+    EXPECT_TRUE(tree->FindNodeByPath("售前/子")->isExpanded());
+}
+
+// A new subject list reaches the open window the way the program gets it: the record's
+// ticks stay by path, while the grid shows only what the new tree still holds, and with
+// nothing ticked the tree shows its two levels.
+TEST_F(EvaluationTest, ANewSubjectListShowsTheOpenRecordInTheNewTree) {
+    LoadSubjects(kDeepItems);
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    SubjectTreeView* tree = Window()->Tree();
+    Tick(tree, "售前/价格");
+    Tick(tree, "其它");
+    ASSERT_EQ(Window()->Grid()->rowCount(), 2);
     LoadSubjects(
         "<dir na='售前'><subject id='12' oid='1'>价格</subject><dir na='子'><subject id='15' "
         "oid='1'>深</subject></dir></dir>");
-    Window()->ShowEvaluation(Wait("v1", "r1"));
-    ASSERT_EQ(Window()->Tree()->CheckedText(), "");
-    auto* button = Child<QToolButton>(*Window(), "ToolButton_FullExpand");
-    for (int click = 0; click < 3; ++click) {
-        const bool everything = click % 2 == 1;
-        EXPECT_TRUE(Window()->Tree()->FindNodeByPath("售前")->isExpanded()) << click;
-        EXPECT_EQ(Window()->Tree()->FindNodeByPath("售前/子")->isExpanded(), everything) << click;
-        EXPECT_EQ(button->text().toStdString(), everything ? "+" : "-") << click;
-        button->click();
-    }
+    EXPECT_EQ(tree->CheckedText(), "12#####售前/价格");
+    ASSERT_EQ(Window()->Grid()->rowCount(), 1);
+    EXPECT_EQ(Window()->Grid()->item(0, 0)->text().toStdString(), "售前/价格");
+
+    Tick(tree, "售前/价格", false);
+    Child<QToolButton>(*Window(), "ToolButton_FullExpand")->click();
+    ASSERT_FALSE(tree->FindNodeByPath("售前")->isExpanded());
+    LoadSubjects(kDeepItems);
+    EXPECT_EQ(Window()->Grid()->rowCount(), 0);
+    EXPECT_TRUE(tree->FindNodeByPath("售前")->isExpanded());
+    EXPECT_FALSE(tree->FindNodeByPath("售前/子")->isExpanded());
 }
 
 // "客户信息" asks for the visitor's card as long as none has arrived, whether or not it was
@@ -468,6 +529,48 @@ TEST_F(EvaluationTest, CustomerInfoAsksForTheCardUntilItHasArrived) {
             EXPECT_EQ(Bodies(334).back(), "action=1&cookieid=ck1&visitorid=v1&");
         }
     }
+}
+
+// "客户信息" is never greyed: for an SMS conversation or a visitor who left, its click finds
+// no visitor and stops there, with no card asked for or opened.
+TEST_F(EvaluationTest, CustomerInfoStaysUsableAndStopsWithoutAVisitor) {
+    Wait("13800000000", "s1", true);
+    Wait("gone", "r9");
+    auto* open = Child<QPushButton>(*Window(), "Button_AddVCard");
+    for (int i = 0; i < 2; ++i) {
+        Window()->ShowEvaluation(agent->WaitingEvaluations.GetItem(i));
+        SCOPED_TRACE(Window()->CurrentKey());
+        EXPECT_TRUE(open->isEnabled());
+        const size_t marks = sim.RequestsFor(338).size();
+        open->click();
+        manager.ListCardCategory();
+        ASSERT_TRUE(WaitFor([&] { return sim.RequestsFor(338).size() > marks; }));
+        EXPECT_TRUE(Bodies(334).empty());
+        EXPECT_EQ(Window()->findChild<TAddVisitorCard*>(), nullptr);
+    }
+}
+
+// A folder of the window's tree takes the closed-folder picture when it closes and keeps it;
+// subjects keep theirs.
+TEST_F(EvaluationTest, FoldersTakeTheClosedPictureWhenTheyClose) {
+    LoadSubjects(kDeepItems);
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    SubjectTreeView* tree = Window()->Tree();
+    auto image = [&](const char* path) {
+        return tree->FindNodeByPath(path)->data(0, SubjectTreeView::kImageRole).toInt();
+    };
+    QTreeWidgetItem* folder = tree->FindNodeByPath("售前");
+    ASSERT_TRUE(folder->isExpanded());
+    EXPECT_EQ(image("售前"), 0);
+    tree->setCurrentItem(folder);
+    QTest::keyClick(tree, Qt::Key_Left);
+    ASSERT_FALSE(folder->isExpanded());
+    EXPECT_EQ(image("售前"), 3);
+    QTest::keyClick(tree, Qt::Key_Right);
+    ASSERT_TRUE(folder->isExpanded());
+    EXPECT_EQ(image("售前"), 3);
+    EXPECT_EQ(image("售前/价格"), 2);
+    EXPECT_EQ(image("其它"), 2);
 }
 
 class PanelTest : public EvaluationTest {
@@ -548,7 +651,7 @@ TEST_F(PanelTest, ResetTicksTheQuestionTypeAgainAndNewListsKeepTheChoice) {
 
 TEST_F(PanelTest, BadSubjectListsLeaveTheTreesAsTheyWere) {
     manager.SubjectXml = "this is not xml";
-    center->OnSubjectListArrived();
+    manager.OnGetChatSubjectDown.Raise();
     EXPECT_NE(panel->Tree()->FindNodeByPath("售前/价格"), nullptr);
     EXPECT_NE(Window()->Tree()->FindNodeByPath("售前/价格"), nullptr);
     // Ten thousand subjects load, tick and read back.
@@ -589,6 +692,17 @@ TEST_F(StrictEditionTest, SubmitNeedsSubjectAndCommentAndNoDefaultIsTicked) {
         EXPECT_EQ(panel->SubmitButton()->isEnabled(), s.enabled) << s.comment;
         EXPECT_TRUE(Window()->StrictHint()->isVisibleTo(Window()));
     }
+}
+
+// The strict edition's submit button follows a new list that drops the only ticked subject.
+TEST_F(StrictEditionTest, ANewListWithoutTheTickedSubjectDisablesSubmit) {
+    Window()->ShowEvaluation(Wait("v1", "r1"));
+    Tick(Window()->Tree(), "其它");
+    Window()->Memo()->setPlainText(QStringLiteral("备注"));
+    ASSERT_TRUE(Window()->SubmitButton()->isEnabled());
+    LoadSubjects("<dir na='售前'><subject id='12' oid='1'>价格</subject></dir>");
+    EXPECT_EQ(Window()->Grid()->rowCount(), 0);
+    EXPECT_FALSE(Window()->SubmitButton()->isEnabled());
 }
 
 TEST_F(StrictEditionTest, NothingIsTickedByDefault) {

@@ -72,6 +72,7 @@ public:
     void RushSubjectFromFile() override {}
     bool IsSubjectPanelOpen() const override { return false; }
     void ShowChatSubjectsTwoLevel() override {}
+    void InitEvaluationSubjectTree() override {}
     void OpenEvaluation(TWaitForEvalue&) override {}
     void SetSubjectPanelUsable(Visitor*, bool) override {}
 

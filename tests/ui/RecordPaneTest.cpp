@@ -268,8 +268,8 @@ TEST_F(RecordPaneTest, ClosingThePaneDoesNotWaitForTheStylesheetShapingTheShownC
                   "match=\"/\"><p><xsl:value-of select=\"contains(chat/l[1], chat/l[2])\"/>"
                   "</p></xsl:template></xsl:stylesheet>");
     SimRecords::Chat chat;
-    chat.content = "<chat><l>" + std::string(300000, 'a') + "</l><l>" +
-                   std::string(110000, 'a') + "b</l></chat>";
+    chat.content = "<chat><l>" + std::string(300000, 'a') + "</l><l>" + std::string(110000, 'a') +
+                   "b</l></chat>";
     sim.Records().PutChat("sim-chat-1", chat);
     OpenHistory(2);
     Select(0);
@@ -442,13 +442,12 @@ TEST_F(RecordPaneTest, ANewSubjectListShowsTheTreesOnTwoLevelsWhileThePanelIsClo
         EXPECT_EQ(ToStd(expand->text()), r.caption);
         EXPECT_EQ(services.chatTreeTwoLevel, r.chatTreeTwoLevel);
     }
-    // With a record shown the button switches between everything open and two levels.
+    // With a record shown the button folds the whole tree first, then opens all of it.
     Select(0);
-    expand->setText(QStringLiteral("-"));
-    for (const char* caption : {"+", "-", "+"}) {
+    for (const bool open : {false, true, false}) {
         expand->click();
-        EXPECT_EQ(ToStd(expand->text()), caption);
-        EXPECT_TRUE(tree->FindNodeByPath("售前")->isExpanded()) << caption;
+        EXPECT_EQ(ToStd(expand->text()), open ? "-" : "+");
+        EXPECT_EQ(tree->FindNodeByPath("售前")->isExpanded(), open);
     }
 }
 
@@ -539,6 +538,36 @@ TEST_F(RecordPaneTest, TheOwnerMenusFollowTheRowsOfTheVisitorGrid) {
             for (QAction* a : Find<QMenu>(menu)->actions()) EXPECT_EQ(a->isVisible(), rows > 0);
         EXPECT_EQ(MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5")->isEnabled(), rows > 0);
     }
+}
+
+// A refresh of the pane enables "添加对话" for an ordinary visitor whose card carries a
+// contact ID, "0" included; a trusted customer or a card without an ID leaves it greyed.
+TEST_F(RecordPaneTest, AddChatsIsOfferedForAnOrdinaryVisitorWhoseCardHasAnId) {
+    OpenHistory(2);
+    QAction* addChats = MenuAction("PopupMenuRelateChatAdvance2", "MenuItem5");
+    struct Row {
+        int kind;
+        const char* contactId;
+        bool enabled;
+    };
+    for (const Row& r : {Row{0, "sim-card-1", true}, Row{0, "0", true}, Row{0, "-1", false},
+                         Row{0, "", false}, Row{1, "sim-card-1", false}, Row{0, "0", true}}) {
+        SCOPED_TRACE(std::to_string(r.kind) + " '" + r.contactId + "'");
+        v->Kind = r.kind;
+        ContactDetail card = v->Card();
+        card.ContactId = r.contactId;
+        v->SetCard(card);
+        pane->RefreshCrmPane();
+        EXPECT_EQ(addChats->isEnabled(), r.enabled);
+    }
+    // With the ID "0" the card does not pass as a card: the command opens no search.
+    bool searched = false;
+    History().SetChatPicker([&](const Visitor&) {
+        searched = true;
+        return std::vector<ChatDetail>();
+    });
+    addChats->trigger();
+    EXPECT_FALSE(searched);
 }
 
 TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "EvaluationTestSupport.h"
 #include "config/EvalueConfig.h"
@@ -124,19 +125,26 @@ TEST_F(SubjectManagerTest, RefusedUploadKeepsTheEditsForAnotherTry) {
     EXPECT_EQ(Canonical(manager.SubjectXml), Canonical(kList));
 }
 
-TEST_F(SubjectManagerTest, DefaultSubjectAloneIsSavedWithoutUploadAndSurvivesTreeClicks) {
+TEST_F(SubjectManagerTest, DefaultSubjectAloneIsSavedWithoutUploadButOnlyBeforeATreeClick) {
+    AppConfig::EvalueConfig::Instance().SetDefaultEvalueTopic("售后/退货");
     SubjectManagerDialog& d = Open();
     d.Confirm();
     EXPECT_EQ(Boxes().back(), "您没做任何更攺!");
     Select(Ref{{0, 0}, 1});
     d.SetDefaultFromSelection();
     EXPECT_EQ(d.DefaultBox()->text().toStdString(), "售前/发货");
-    Select(Ref{{0, 1}, -1});
+    // A click in the tree shows the saved default again.
+    d.show();
+    QTreeWidgetItem* presale = d.ItemFor(Ref{{0, 0}, -1});
+    QTest::mouseClick(d.Tree()->viewport(), Qt::LeftButton, {},
+                      d.Tree()->visualItemRect(presale).center());
+    EXPECT_EQ(d.Tree()->currentItem(), presale);
+    EXPECT_EQ(d.DefaultBox()->text().toStdString(), "售后/退货");
     d.SetDefaultFromSelection();
     EXPECT_EQ(Boxes().back(), "请选择一个主题项");
-    // Clicking elsewhere keeps the default chosen.
-    Select(Ref{{0, 0, 0}, 0});
-    EXPECT_EQ(d.DefaultBox()->text().toStdString(), "售前/发货");
+    // Chosen again and confirmed before the next click, it is saved.
+    Select(Ref{{0, 0}, 1});
+    d.SetDefaultFromSelection();
     d.Confirm();
     EXPECT_EQ(Boxes().back(), "设置默认主题成功");
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -163,6 +171,61 @@ TEST_F(SubjectManagerTest, DragAndDropMovesSubjectsAndFoldersButNeverIntoThemsel
     d.Drop(d.ItemFor(Ref{{0, 0}, -1}), d.ItemFor(Ref{{0, 0, 0, 0}, -1}));
     d.MoveDroppedFolder(SubjectEditor::DirMove::AsChild);
     EXPECT_EQ(Shown(), before);
+}
+
+// An edit puts its node where the operator asked, whatever order the copy keeps (a
+// folder's subjects before its sub-folders), opens what it says and no more, and the
+// upload still sends the copy's order.
+TEST_F(SubjectManagerTest, EditsPlaceTheirNodeAsAskedAndOpenOnlyWhatTheySay) {
+    SubjectManagerDialog& d = Open();
+    auto open = [&](const char* caption) {
+        const auto found =
+            d.Tree()->findItems(QString::fromUtf8(caption), Qt::MatchExactly | Qt::MatchRecursive);
+        return !found.isEmpty() && found.front()->isExpanded();
+    };
+    // A new subject is its folder's last child, below the sub-folder; that folder opens
+    // with everything under it.
+    Select(Ref{{0, 0}, -1});
+    d.AddSubject();
+    d.NameBox()->setPlainText(QStringLiteral("新"));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"售前", "  价格", "  发货", "  子", "    深",
+                                                 "  新", "售后", "  退货"}));
+    EXPECT_TRUE(open("售前"));
+    EXPECT_TRUE(open("子"));
+    EXPECT_FALSE(open("售后"));
+    // A subject dropped on a folder is its last child too.
+    d.Drop(d.ItemFor(Ref{{0, 1}, 0}), d.ItemFor(Ref{{0, 0}, -1}));
+    // "移动到顶部" puts a folder before all its new siblings, subjects included.
+    d.Drop(d.ItemFor(Ref{{0, 1}, -1}), d.ItemFor(Ref{{0, 0, 0}, -1}));
+    d.MoveMenu()->hide();
+    for (QAction* a : d.MoveMenu()->actions())
+        if (a->objectName() == QLatin1String("MenuItem_AsUp")) a->trigger();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"售前", "  售后", "  价格", "  发货", "  子",
+                                                 "    深", "  新", "  退货"}));
+    // A new folder is the selected node's last sibling; the selected node opens one level.
+    d.Tree()->collapseAll();
+    Select(Ref{{0, 0, 1}, -1});
+    ASSERT_EQ(d.Tree()->currentItem()->text(0).toStdString(), "子");
+    d.AddDirectory();
+    EXPECT_EQ(d.Tree()->currentItem()->text(0).toStdString(), "新建目录");
+    EXPECT_TRUE(open("子"));
+    EXPECT_FALSE(open("售后"));
+    EXPECT_EQ(Shown().back(), "  新建目录");
+    // The name box renames the node it shows, wherever the edits put it.
+    d.NameBox()->setPlainText(QStringLiteral("末"));
+    Select(Ref{{0, 0}, 3});
+    ASSERT_EQ(d.Tree()->currentItem()->text(0).toStdString(), "退货");
+    d.NameBox()->setPlainText(QStringLiteral("退换"));
+
+    d.Confirm();
+    ASSERT_TRUE(WaitFor([this] { return !dialog->Busy(); }));
+    EXPECT_EQ(evaluations.SubjectUploads(),
+              std::vector<std::string>{
+                  "<dir na='售前' ><subject id='12' ft='' oid='1' >价格</subject><subject "
+                  "id='14' ft='' oid='1' >发货</subject><subject id='' ft='' oid='' "
+                  ">新</subject><subject id='16' ft='' oid='1' >退换</subject><dir na='售后' "
+                  "></dir><dir na='子' ><subject id='15' ft='' oid='1' >深</subject></dir><dir "
+                  "na='末' ></dir></dir>"});
 }
 
 TEST_F(SubjectManagerTest, EmptyNamesAreRefilledWhenTheSelectionMoves) {

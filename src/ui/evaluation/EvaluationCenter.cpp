@@ -132,25 +132,6 @@ void EvaluationCenter::OnEvaluateChatDone(const std::string& key, bool ok) {
     }
 }
 
-void EvaluationCenter::OnSubjectListArrived() {
-    try {
-        if (!manager_.SubjectXml.empty()) {
-            auto model = std::make_unique<Subject>();
-            model->Restore(manager_.SubjectXml);
-            // A text that is no subject list leaves the trees as they are.
-            if (!model->WasRead()) {
-                Log().Error("TMainForm::OnGetChatSubjectDownImpl", "not a subject list");
-                return;
-            }
-            agent_.SubjectModel = std::move(model);
-        }
-        if (panel_) panel_->ReloadSubjects(manager_.SubjectXml, Model());
-        window_->InitSubjectTree();
-    } catch (const std::exception& e) {
-        Log().Error("TMainForm::OnGetChatSubjectDownImpl", e.what());
-    }
-}
-
 const Subject* EvaluationCenter::Model() const {
     return agent_.SubjectModel.get();
 }

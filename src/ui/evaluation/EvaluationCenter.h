@@ -53,10 +53,6 @@ public:
     void UpdateWaitForEvalueCombo(Visitor* visitor);
     // The record manager's answer to an evaluation (chat record ID or SMS ID).
     void OnEvaluateChatDone(const std::string& key, bool ok);
-    // A new subject list arrived (where the record pane does not handle it): the session's
-    // model is parsed again and the evaluation trees rebuilt; the choices already made are
-    // ticked again by path. A text that is no subject list changes nothing.
-    void OnSubjectListArrived();
     // The evaluation inputs, a knowledge search box or a navigation list are in use, so
     // the chat input leaves the focus where it is.
     bool IsInputInUse() const;

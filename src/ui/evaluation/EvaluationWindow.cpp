@@ -147,6 +147,10 @@ void EvaluationWindow::BuildControls() {
     helper_ = new SubjectHelper(grid_, tree_, memo_, this);
 
     connect(tree_, &SubjectTreeView::CheckedChanged, this, [this] { TreeClicked(); });
+    // A folder that closes takes the closed-folder picture, and keeps it when opened again.
+    connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        if (tree_->IsFolder(item)) tree_->SetNodeImage(item, 3);
+    });
     connect(helper_, &SubjectHelper::GridButtonClicked, this, [this] {
         pendingSubjects_ = helper_->SubjectText();
         UpdateSubmitState();
@@ -164,7 +168,7 @@ void EvaluationWindow::BuildControls() {
         if (!loading_) AppConfig::EvalueConfig::Instance().SetChatEndBeginEvalue(on);
     });
     connect(fullExpand_, &QToolButton::clicked, this,
-            [this] { ToggleTreeExpand(tree_, fullExpand_); });
+            [this] { ToggleFullExpand(tree_, fullExpand_); });
     connect(rush_, &QToolButton::clicked, this, [this] {
         if (Platform::ShowMessageBox("刷新后当前选中的主题会清空,确定要刷新主题吗？",
                                      EvaluationUi::kNoticeCaption,
@@ -261,7 +265,6 @@ void EvaluationWindow::OnUpdateInterface(TWaitForEvalue* record) {
             showAll_->setEnabled(chats >= 2);
             setWindowTitle(Caption("评估与手机用户[" + FullShownName(record->VisitorName) +
                                    "]的对话(短信对话)"));
-            addCard_->setEnabled(false);
         } else {
             const Visitor* visitor = agent_.FindVisitor(record->VisitorID);
             const size_t chats =
@@ -269,7 +272,6 @@ void EvaluationWindow::OnUpdateInterface(TWaitForEvalue* record) {
             showAll_->setEnabled(chats >= 2);
             setWindowTitle(Caption("对访客" + FullShownName(record->VisitorName) + "[记录ID:" +
                                    WithoutDirectionControls(record->RecordID) + "]进行对话评估"));
-            addCard_->setEnabled(visitor != nullptr);
         }
         if (!showAll_->isEnabled()) showAll_->setChecked(false);
         setAccessibleName(windowTitle());

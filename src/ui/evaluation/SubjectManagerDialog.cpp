@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -54,6 +55,24 @@ std::string Normalized(const std::string& xml) {
     }
 }
 
+QVariantList Encode(const SubjectEditor::NodeRef& ref) {
+    QVariantList data{ref.item};
+    for (int d : ref.dirs) data.push_back(d);
+    return data;
+}
+
+// Opens an item with everything below it.
+void ExpandWithDescendants(QTreeWidgetItem* item) {
+    item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i) ExpandWithDescendants(item->child(i));
+}
+
+// The open items of a subtree, and opening them again once it was moved.
+void CollectOpen(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& open) {
+    if (item->isExpanded()) open.push_back(item);
+    for (int i = 0; i < item->childCount(); ++i) CollectOpen(item->child(i), open);
+}
+
 // Keeps the Return key out of a name box.
 class NoReturnFilter : public QObject {
 public:
@@ -77,6 +96,11 @@ void SubjectManagerTree::dragMoveEvent(QDragMoveEvent* event) {
     // node and decided by the dialog.
     QTreeWidget::dragMoveEvent(event);
     if (itemAt(event->position().toPoint())) event->acceptProposedAction();
+}
+
+void SubjectManagerTree::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && onClick) onClick();
 }
 
 void SubjectManagerTree::dropEvent(QDropEvent* event) {
@@ -114,9 +138,8 @@ SubjectManagerDialog::SubjectManagerDialog(BusinessAgent& agent, TCRMManager& ma
     }
     FillSubjectTree(std::nullopt);
     UpdateButtons();
-    edit1_->setText(EvaluationUi::Q(AppConfig::EvalueConfig::Instance().GetDefaultEvalueTopic()));
-    startDefault_ = edit1_->text().toStdString();
     ApplyRights();
+    startDefault_ = edit1_->text().toStdString();
     tree_->collapseAll();
     if (Strict()) {
         defaultPanel_->hide();
@@ -158,6 +181,7 @@ void SubjectManagerDialog::BuildControls() {
     tree_->onDrop = [this](QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
         Drop(dragged, target);
     };
+    tree_->onClick = [this] { ApplyRights(); };
     left->addWidget(tree_, 1);
     auto* files = new QHBoxLayout;
     import_ = PushButton(this, "Button_LoadSubject", "导入主题");
@@ -276,36 +300,34 @@ QTreeWidgetItem* SubjectManagerDialog::ItemFor(const SubjectEditorRef& ref) cons
     return nullptr;
 }
 
+QTreeWidgetItem* SubjectManagerDialog::MakeItem(const SubjectEditorRef& ref) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, EvaluationUi::Q(editor_.Caption(ref)));
+    item->setIcon(
+        0, style()->standardIcon(ref.IsSubject() ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    item->setData(0, kRefRole, Encode(ref));
+    return item;
+}
+
 void SubjectManagerDialog::FillSubjectTree(const std::optional<SubjectEditorRef>& select) {
     filling_ = true;
     tree_->setUpdatesEnabled(false);
     tree_->clear();
-    const QIcon subjectIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    auto encode = [](const SubjectEditorRef& ref) {
-        QVariantList data{ref.item};
-        for (int d : ref.dirs) data.push_back(d);
-        return data;
-    };
     std::function<void(const Subject::SubjectDirItem&, std::vector<int>, QTreeWidgetItem*)> add =
         [&](const Subject::SubjectDirItem& dir, std::vector<int> path, QTreeWidgetItem* parent) {
-            auto make = [&]() {
-                return parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+            auto attach = [&](QTreeWidgetItem* item) {
+                if (parent)
+                    parent->addChild(item);
+                else
+                    tree_->addTopLevelItem(item);
+                return item;
             };
-            for (size_t i = 0; i < dir.items.size(); ++i) {
-                QTreeWidgetItem* item = make();
-                item->setText(0, EvaluationUi::Q(dir.items[i].title));
-                item->setIcon(0, subjectIcon);
-                item->setData(0, kRefRole, encode({path, static_cast<int>(i)}));
-            }
+            for (size_t i = 0; i < dir.items.size(); ++i)
+                attach(MakeItem({path, static_cast<int>(i)}));
             for (size_t i = 0; i < dir.dirs.size(); ++i) {
-                QTreeWidgetItem* item = make();
-                item->setText(0, EvaluationUi::Q(dir.dirs[i].name));
-                item->setIcon(0, folderIcon);
                 std::vector<int> sub = path;
                 sub.push_back(static_cast<int>(i));
-                item->setData(0, kRefRole, encode({sub, -1}));
-                add(dir.dirs[i], sub, item);
+                add(dir.dirs[i], sub, attach(MakeItem({sub, -1})));
             }
         };
     const auto& roots = editor_.Model().RootDirs;
@@ -319,6 +341,47 @@ void SubjectManagerDialog::FillSubjectTree(const std::optional<SubjectEditorRef>
     UpdateButtons();
 }
 
+void SubjectManagerDialog::Place(QTreeWidgetItem* item, QTreeWidgetItem* parent, At at,
+                                 QTreeWidgetItem* before) {
+    const bool wasFilling = filling_;
+    filling_ = true;
+    QTreeWidgetItem* current = tree_->currentItem();
+    std::vector<QTreeWidgetItem*> open;
+    if (item->treeWidget()) CollectOpen(item, open);
+    if (QTreeWidgetItem* holder = item->parent())
+        holder->removeChild(item);
+    else if (const int i = tree_->indexOfTopLevelItem(item); i >= 0)
+        tree_->takeTopLevelItem(i);
+    const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
+    int index = count;
+    if (at == At::First) {
+        index = 0;
+    } else if (at == At::Before && before) {
+        index = parent ? parent->indexOfChild(before) : tree_->indexOfTopLevelItem(before);
+        if (index < 0) index = count;
+    }
+    if (parent)
+        parent->insertChild(index, item);
+    else
+        tree_->insertTopLevelItem(index, item);
+    for (QTreeWidgetItem* o : open) o->setExpanded(true);
+    if (current && current->treeWidget()) tree_->setCurrentItem(current);
+    filling_ = wasFilling;
+}
+
+void SubjectManagerDialog::Reindex(
+    const std::function<SubjectEditorRef(const SubjectEditorRef&)>& how) {
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if (const auto ref = RefOf(*it)) (*it)->setData(0, kRefRole, Encode(how(*ref)));
+}
+
+void SubjectManagerDialog::Select(QTreeWidgetItem* item) {
+    if (tree_->currentItem() == item)
+        UpdateButtons();
+    else
+        tree_->setCurrentItem(item);
+}
+
 void SubjectManagerDialog::ApplyRights() {
     const bool may = MayEdit();
     EvaluationUi::SetLabelText(label2_, QString::fromUtf8(may ? kEditHint : kNoRightHint));
@@ -328,6 +391,7 @@ void SubjectManagerDialog::ApplyRights() {
             w->setEnabled(false);
         tree_->setDragEnabled(false);
     }
+    edit1_->setText(EvaluationUi::Q(AppConfig::EvalueConfig::Instance().GetDefaultEvalueTopic()));
 }
 
 void SubjectManagerDialog::UpdateButtons() {
@@ -386,23 +450,45 @@ void SubjectManagerDialog::SelectionChanging(QTreeWidgetItem* previous) {
 
 void SubjectManagerDialog::AddDirectory() {
     if (!MayChangeNodes()) return;
+    QTreeWidgetItem* selected = tree_->currentItem();
     const SubjectEditorRef added = editor_.AddDirectory(Selected());
-    FillSubjectTree(added);
+    // The selected node's last sibling; with nothing selected, the last top-level node.
+    QTreeWidgetItem* item = MakeItem(added);
+    Place(item, selected ? selected->parent() : nullptr, At::Last);
+    if (selected) selected->setExpanded(true);
+    Select(item);
     if (memo_->toPlainText().isEmpty()) memo_->setFocus();
 }
 
 void SubjectManagerDialog::AddSubDirectory() {
     const auto ref = Selected();
     if (!MayChangeNodes() || !ref) return;
-    FillSubjectTree(editor_.AddSubDirectory(*ref));
-    if (memo_->toPlainText().isEmpty()) memo_->setFocus();
+    const bool focus = memo_->toPlainText().isEmpty();
+    if (ref->IsSubject()) {
+        AddDirectory();
+        return;
+    }
+    QTreeWidgetItem* selected = tree_->currentItem();
+    QTreeWidgetItem* item = MakeItem(editor_.AddSubDirectory(*ref));
+    Place(item, selected, At::Last);
+    ExpandWithDescendants(selected);
+    Select(item);
+    if (focus) memo_->setFocus();
 }
 
 void SubjectManagerDialog::AddSubject() {
     const auto ref = Selected();
     if (!MayChangeNodes() || !ref) return;
-    const SubjectEditorRef target = ref->IsSubject() ? SubjectEditorRef{ref->dirs, -1} : *ref;
-    FillSubjectTree(editor_.AddSubject(target));
+    // The selected folder, or the selected subject's folder (the top level for a subject
+    // there).
+    QTreeWidgetItem* selected = tree_->currentItem();
+    QTreeWidgetItem* target = ref->IsSubject() ? selected->parent() : selected;
+    const SubjectEditorRef folder = ref->IsSubject() ? SubjectEditorRef{ref->dirs, -1} : *ref;
+    // The folder's last child, below its sub-folders too.
+    QTreeWidgetItem* item = MakeItem(editor_.AddSubject(folder));
+    Place(item, target, At::Last);
+    if (target) ExpandWithDescendants(target);
+    Select(item);
     if (memo_->toPlainText().isEmpty()) memo_->setFocus();
 }
 
@@ -415,8 +501,16 @@ void SubjectManagerDialog::DeleteSelected() {
                                  Platform::Box::kOkCancel | Platform::Box::kIconQuestion,
                                  true) != Platform::Box::kIdOk)
         return;
+    QTreeWidgetItem* item = tree_->currentItem();
+    QTreeWidgetItem* parent = item->parent();
     editor_.Delete(*ref);
-    FillSubjectTree(editor_.Parent(*ref));
+    filling_ = true;
+    delete item;
+    Reindex([&](const SubjectEditorRef& node) { return *SubjectEditor::AfterRemoval(node, *ref); });
+    // The parent folder is selected, or the first node when the deleted one was at the top.
+    tree_->setCurrentItem(parent ? parent : tree_->topLevelItem(0));
+    filling_ = false;
+    UpdateButtons();
 }
 
 void SubjectManagerDialog::SetDefaultFromSelection() {
@@ -436,7 +530,16 @@ void SubjectManagerDialog::Drop(QTreeWidgetItem* dragged, QTreeWidgetItem* targe
     if (from->IsSubject()) {
         const auto moved = to->IsSubject() ? editor_.MoveSubjectBefore(*from, *to)
                                            : editor_.MoveSubjectInto(*from, *to);
-        if (moved) FillSubjectTree(moved);
+        if (!moved) return;
+        Reindex([&](const SubjectEditorRef& node) {
+            return SubjectEditor::AfterMove(node, *from, *moved);
+        });
+        // Onto a folder: its last child; onto a subject: just before it.
+        if (to->IsSubject())
+            Place(dragged, target->parent(), At::Before, target);
+        else
+            Place(dragged, target, At::Last);
+        Select(dragged);
         return;
     }
     if (to->IsSubject()) return;  // a folder is dropped on folders only
@@ -447,10 +550,33 @@ void SubjectManagerDialog::Drop(QTreeWidgetItem* dragged, QTreeWidgetItem* targe
 
 void SubjectManagerDialog::MoveDroppedFolder(SubjectEditor::DirMove how) {
     if (!droppedFolder_ || !dropTarget_) return;
-    const auto moved = editor_.MoveDirectory(*droppedFolder_, *dropTarget_, how);
+    const SubjectEditorRef from = *droppedFolder_;
+    const SubjectEditorRef onto = *dropTarget_;
     droppedFolder_.reset();
     dropTarget_.reset();
-    if (moved) FillSubjectTree(moved);
+    QTreeWidgetItem* item = ItemFor(from);
+    QTreeWidgetItem* target = ItemFor(onto);
+    if (!item || !target) return;
+    // A folder onto its own subtree is refused by the copy; the tree stays too.
+    const auto moved = editor_.MoveDirectory(from, onto, how);
+    if (!moved) return;
+    Reindex(
+        [&](const SubjectEditorRef& node) { return SubjectEditor::AfterMove(node, from, *moved); });
+    switch (how) {
+        case SubjectEditor::DirMove::Top:
+            Place(item, target->parent(), At::First);
+            break;
+        case SubjectEditor::DirMove::Before:
+            Place(item, target->parent(), At::Before, target);
+            break;
+        case SubjectEditor::DirMove::Bottom:
+            Place(item, target->parent(), At::Last);
+            break;
+        case SubjectEditor::DirMove::AsChild:
+            Place(item, target, At::Last);
+            break;
+    }
+    Select(item);
 }
 
 bool SubjectManagerDialog::TreeChanged() const {

@@ -27,10 +27,13 @@ public:
     using QTreeWidget::QTreeWidget;
     // Called for a drop of `dragged` on `target`.
     std::function<void(QTreeWidgetItem* dragged, QTreeWidgetItem* target)> onDrop;
+    // Called after a click with the left button anywhere in the tree.
+    std::function<void()> onClick;
 
 protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 // "对话主题管理": edits a copy of the company's chat-subject tree (folders, sub-folders and
@@ -38,6 +41,12 @@ protected:
 // operator's default subject, uploads the tree as a whole, and imports or exports it as an
 // XML file. Without the right to edit it only sets the default subject; in the strict
 // edition it is a read-only view with import and export. Modal; made for one showing.
+// The tree is filled in the copy's order (a folder's subjects, then its sub-folders) when
+// the dialog opens and after an import; an edit changes the copy and puts the node where
+// the operator asked, even when that order differs from the copy's: a new or dropped
+// subject last under its folder, a folder moved to the top before its subject siblings.
+// The default box shows the saved default again after every click in the tree, so a
+// default picked with "设为默认" is kept only by "确定" before the next click.
 class SubjectManagerDialog : public QDialog {
     Q_OBJECT
 public:
@@ -82,7 +91,19 @@ protected:
 private:
     void BuildControls();
     void FillSubjectTree(const std::optional<SubjectEditor::NodeRef>& select);
+    QTreeWidgetItem* MakeItem(const SubjectEditor::NodeRef& ref);
+    enum class At { First, Before, Last };
+    // Puts `item` (in the tree or not yet) under `parent` (null: the top level): first,
+    // just before `before`, or last; the item and the nodes under it stay open or closed.
+    void Place(QTreeWidgetItem* item, QTreeWidgetItem* parent, At at,
+               QTreeWidgetItem* before = nullptr);
+    // Gives every node its place in the copy again after an edit (see
+    // SubjectEditor::AfterMove).
+    void Reindex(const std::function<SubjectEditor::NodeRef(const SubjectEditor::NodeRef&)>& how);
+    // Makes `item` the selected node; the node left is checked for an empty name.
+    void Select(QTreeWidgetItem* item);
     void UpdateButtons();
+    // Applies the right to edit and shows the saved default subject in the default box.
     void ApplyRights();
     void NameChanged();
     void SelectionChanging(QTreeWidgetItem* previous);

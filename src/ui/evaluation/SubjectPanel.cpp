@@ -119,7 +119,7 @@ SubjectPanel::SubjectPanel(BusinessAgent& agent, TCRMManager& manager, QWidget* 
     connect(invalid_, &QToolButton::clicked, this, [this] { Submit(true); });
     connect(reset_, &QToolButton::clicked, this, [this] { Reset(); });
     connect(fullExpand_, &QToolButton::clicked, this,
-            [this] { ToggleTreeExpand(tree_, fullExpand_); });
+            [this] { ToggleFullExpand(tree_, fullExpand_); });
     connect(refresh_, &QToolButton::clicked, this, [this] {
         if (onRefresh) onRefresh();
     });
@@ -218,15 +218,6 @@ void SubjectPanel::FollowCurrentVisitor(bool usable) {
     caption_->setText(html);
     caption_->setToolTip({});
     caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
-}
-
-void SubjectPanel::ReloadSubjects(const std::string& subjectXml, const Subject* model) {
-    loading_ = true;
-    helper_->Clear();
-    tree_->LoadSubjectTree(subjectXml, model, [this] { agent_.ActionVisitorInfoUrl(); });
-    loading_ = false;
-    // The choice stays on the visitor and is ticked again by path in the new tree.
-    if (Visitor* v = agent_.GetCurVisitor()) LoadChatSubject(v);
 }
 
 void SubjectPanel::ShowSubjectsTwoLevel() {

@@ -16,7 +16,6 @@ class QWidget;
 namespace Kestrum::Velquin {
 
 class BusinessAgent;
-class Subject;
 class SubjectHelper;
 class SubjectTreeView;
 class TCRMManager;
@@ -50,9 +49,6 @@ public:
     void LoadChatSubject(Visitor* visitor);
     // Sets the caption for the current visitor.
     void UpdateEvaluationCaption();
-    // Rebuilds the tree from a new subject list; the current visitor's choice is ticked
-    // again by path.
-    void ReloadSubjects(const std::string& subjectXml, const Subject* model);
     // The tree shows its top level open and the levels below closed, as its button says.
     void ShowSubjectsTwoLevel();
     // The record manager's answer to a panel submission.

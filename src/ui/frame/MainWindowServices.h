@@ -178,6 +178,9 @@ public:
     virtual bool IsSubjectPanelOpen() const = 0;
     // The subject panel's tree shows its top level open and the levels below closed.
     virtual void ShowChatSubjectsTwoLevel() = 0;
+    // The evaluation window rebuilds its subject tree and shows its record's subjects in
+    // it again (after a new subject list).
+    virtual void InitEvaluationSubjectTree() = 0;
     // Opens the evaluation of a chat (as when its evaluation request comes in).
     virtual void OpenEvaluation(TWaitForEvalue& entry) = 0;
     // The subject panel may be used for the current visitor's chat, or says it cannot.

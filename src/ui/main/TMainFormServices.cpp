@@ -312,6 +312,11 @@ void TMainForm::WindowServices::ShowChatSubjectsTwoLevel() {
         form_.evaluation_->Panel()->ShowSubjectsTwoLevel();
 }
 
+void TMainForm::WindowServices::InitEvaluationSubjectTree() {
+    if (form_.evaluation_ && form_.evaluation_->Window())
+        form_.evaluation_->Window()->InitSubjectTree();
+}
+
 void TMainForm::WindowServices::OpenEvaluation(TWaitForEvalue& entry) {
     if (form_.evaluation_) form_.evaluation_->OnWaitForEvalueComingImpl(&entry, 1, true);
 }

@@ -80,6 +80,7 @@ public:
     void RushSubjectFromFile() override;
     bool IsSubjectPanelOpen() const override;
     void ShowChatSubjectsTwoLevel() override;
+    void InitEvaluationSubjectTree() override;
     void OpenEvaluation(TWaitForEvalue& entry) override;
     void SetSubjectPanelUsable(Visitor* visitor, bool usable) override;
 

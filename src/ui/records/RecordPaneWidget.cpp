@@ -251,6 +251,11 @@ void RecordPaneWidget::OnGetChatSubjectDownImpl() {
         if (manager_.SubjectXml.empty()) return;
         auto model = std::make_unique<Subject>();
         model->Restore(manager_.SubjectXml);
+        // A text that is no subject list leaves the model and every tree as they are.
+        if (!model->WasRead()) {
+            Log().Error("TMainForm::OnGetChatSubjectDownImpl", "not a subject list");
+            return;
+        }
         agent_.SubjectModel = std::move(model);
         // The trees keep what the operator ticked (by path), so a list pushed during a
         // chat does not wipe the chat's subjects.
@@ -264,6 +269,9 @@ void RecordPaneWidget::OnGetChatSubjectDownImpl() {
             history_->ShowSubjectsTwoLevel();
             services_.ShowChatSubjectsTwoLevel();
         }
+        // Last, the evaluation window: its grid, its submit state and, with nothing ticked,
+        // its two levels follow the new tree.
+        services_.InitEvaluationSubjectTree();
     } catch (const std::exception& e) {
         Log().Error("TMainForm::OnGetChatSubjectDownImpl", e.what());
     }

@@ -58,7 +58,8 @@ public:
     void ShowBusinessHint(const std::string& text) override;
 
     // The subject list arrived: the session takes the new subject model and every subject
-    // tree is rebuilt, keeping the subjects ticked in it.
+    // tree is rebuilt, keeping the subjects ticked in it; the evaluation window then shows
+    // its record again in its new tree. A text that is no subject list changes nothing.
     void OnGetChatSubjectDownImpl();
     // The activity tab changed from `previous` (the tab left asks to save its edits).
     void OnActivityTabChanged(int previous);

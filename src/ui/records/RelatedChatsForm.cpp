@@ -325,7 +325,7 @@ void RelatedChatsForm::Connect() {
     connect(memo_, &QPlainTextEdit::textChanged, this, [this] { UpdateActions(); });
     connect(grade_, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
     connect(rush_, &QToolButton::clicked, this, [this] { services_.RushSubjectFromFile(); });
-    connect(expand_, &QToolButton::clicked, this, [this] { ToggleTreeExpand(tree_, expand_); });
+    connect(expand_, &QToolButton::clicked, this, [this] { ToggleFullExpand(tree_, expand_); });
     connect(chatInfo_, &QToolButton::clicked, this, [this] {
         info_->setVisible(!info_->isVisible());
         chatInfo_->setProperty("imageIndex", info_->isVisible() ? 7 : 6);
@@ -347,6 +347,11 @@ void RelatedChatsForm::BindEvents() {
 bool RelatedChatsForm::IsCurrent(const std::string& visitorId) const {
     const Visitor* v = agent_.GetCurVisitor();
     return v && v->ID == visitorId;
+}
+
+bool RelatedChatsForm::RelateChatOffered() const {
+    const Visitor* v = agent_.GetCurVisitor();
+    return v && relateChatAllowed_ && Velquin::RelateChatOffered(v->Kind, v->Card().ContactId);
 }
 
 bool RelatedChatsForm::CardExists() const {
@@ -557,7 +562,7 @@ void RelatedChatsForm::UpdateActions() {
     const bool save = SaveEnabled();
     save_->setEnabled(save);
     cancel_->setEnabled(save);
-    relateChat_->setEnabled(card && relateChatAllowed_);
+    relateChat_->setEnabled(RelateChatOffered());
     for (int i = 0; i < 2; ++i) {
         relate2Card_[i]->setEnabled(card && selected);
         deleteRelation_[i]->setEnabled(card && selected);
@@ -595,7 +600,7 @@ void RelatedChatsForm::ApplyVisitorKind(const Visitor* v, bool editRight) {
         }
         relateChatAllowed_ = false;
     }
-    relateChat_->setEnabled(relateChatAllowed_ && CardExists());
+    relateChat_->setEnabled(RelateChatOffered());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -115,6 +115,8 @@ private:
     void RequestPage(int page);
     bool IsCurrent(const std::string& visitorId) const;
     bool CardExists() const;
+    // "添加对话" is enabled: allowed for the current visitor, whose card has a contact ID.
+    bool RelateChatOffered() const;
 
     TCRMManager& manager_;
     BusinessAgent& agent_;

@@ -26,6 +26,10 @@ std::vector<SubjectTreeView*>& LiveTrees() {
 
 SubjectTreeView::SubjectTreeView(QWidget* parent) : QTreeWidget(parent) {
     LiveTrees().push_back(this);
+    // The pictures are made once: a list of thousands of subjects sets one on every node.
+    folderIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+    subjectIcon_ = style()->standardIcon(QStyle::SP_FileIcon);
+    closedIcon_ = style()->standardIcon(QStyle::SP_DirClosedIcon);
     setHeaderHidden(true);
     setColumnCount(1);
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
@@ -74,14 +78,12 @@ void SubjectTreeView::Build(const Subject& model) {
     clear();
     items_.clear();
     codec_ = SubjectCheckTree(model);
-    const QIcon subjectIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     for (size_t i = 0; i < codec_.Nodes().size(); ++i) {
         const auto& node = codec_.Nodes()[i];
         auto* item =
             node.parent < 0 ? new QTreeWidgetItem(this) : new QTreeWidgetItem(items_[node.parent]);
         item->setText(0, RecordUi::Q(node.caption));
-        item->setIcon(0, node.isSubject ? subjectIcon : folderIcon);
+        SetNodeImage(item, node.isSubject ? 2 : 0);
         item->setData(0, kIndexRole, static_cast<int>(i));
         if (node.isSubject && !node.hasChildren) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -92,6 +94,18 @@ void SubjectTreeView::Build(const Subject& model) {
         items_.push_back(item);
     }
     filling_ = false;
+}
+
+void SubjectTreeView::SetNodeImage(QTreeWidgetItem* item, int image) {
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, image == 2 ? subjectIcon_ : image == 3 ? closedIcon_ : folderIcon_);
+}
+
+bool SubjectTreeView::IsFolder(const QTreeWidgetItem* item) const {
+    const QVariant index = item ? item->data(0, kIndexRole) : QVariant();
+    if (!index.isValid() || item->treeWidget() != this) return false;
+    const size_t i = static_cast<size_t>(index.toInt());
+    return i < codec_.Nodes().size() && !codec_.Nodes()[i].isSubject;
 }
 
 void SubjectTreeView::SyncCodec() const {
@@ -199,6 +213,27 @@ void ToggleTreeExpand(QTreeWidget* tree, QToolButton* button) {
 void ShowTreeTwoLevel(QTreeWidget* tree, QToolButton* button) {
     if (button) button->setText(QStringLiteral("+"));
     ToggleTreeExpand(tree, button);
+}
+
+void ToggleFullExpand(QTreeWidget* tree, QToolButton* button) {
+    // The state lives on the button (each tree has one such button in the process), not in
+    // its caption, which the two-level toggle of a new subject list rewrites.
+    static constexpr const char* kState = "fullExpandState";
+    const QVariant held = button->property(kState);
+    const bool fold = !held.isValid() || held.toString() == QLatin1String("-");
+    const QString state = fold ? QStringLiteral("+") : QStringLiteral("-");
+    button->setProperty(kState, state);
+    button->setProperty("imageIndex", fold ? 4 : 5);
+    // The caption stands for the picture: "+" with image 4, "-" with image 5.
+    button->setText(state);
+    tree->setUpdatesEnabled(false);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        SetExpandedDeep(tree->topLevelItem(i), !fold);
+    tree->setUpdatesEnabled(true);
+    if (QTreeWidgetItem* top = tree->topLevelItem(0)) {
+        tree->setCurrentItem(top);
+        tree->scrollToItem(top);
+    }
 }
 
 }  // namespace Kestrum::Velquin

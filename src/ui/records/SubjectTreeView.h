@@ -1,4 +1,5 @@
 #pragma once
+#include <QIcon>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
@@ -51,6 +52,12 @@ public:
     const SubjectCheckTree& Codec() const;
     // Forgets the address requests made so far (tests).
     static void ResetAddressRequests();
+    // The picture of a node by its number: 2 a subject, 0 a folder, 3 a folder that was
+    // closed. The number is kept in the item's data under kImageRole.
+    void SetNodeImage(QTreeWidgetItem* item, int image);
+    static constexpr int kImageRole = Qt::UserRole + 2;
+    // The node stands for a folder (not a subject).
+    bool IsFolder(const QTreeWidgetItem* item) const;
 
 signals:
     // The operator ticked or unticked a subject.
@@ -61,6 +68,7 @@ private:
     void SyncCodec() const;
     void ApplyCodec();
 
+    QIcon folderIcon_, subjectIcon_, closedIcon_;
     mutable SubjectCheckTree codec_;
     std::vector<QTreeWidgetItem*> items_;  // by codec node index
     bool filling_ = false;
@@ -76,5 +84,11 @@ private:
 void ToggleTreeExpand(QTreeWidget* tree, QToolButton* button);
 // Sets the button to "+" and toggles: the top level open, the levels below closed.
 void ShowTreeTwoLevel(QTreeWidget* tree, QToolButton* button);
+// A click on a subject tree's fold-all button. The button keeps its own state, "-" until
+// its first click, apart from the caption the two-level toggle uses: with "-" the state
+// becomes "+" and every node closes (image 4, caption "+"); otherwise it becomes "-" and
+// every node opens (image 5, caption "-"). So the first click folds the tree. Then the
+// first node is selected and scrolled into view.
+void ToggleFullExpand(QTreeWidget* tree, QToolButton* button);
 
 }  // namespace Kestrum::Velquin
