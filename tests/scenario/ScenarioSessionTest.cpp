@@ -340,7 +340,8 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
 
 // The server stops during two chats with the console's operator and starts again after one
 // of the visitors has left: the console logs in again by itself, and the new server's chat
-// list reports only the visitor who stayed. The chat of the one who left gets its end line;
+// list reports only the visitor who stayed. The chat of the one who left gets its end line
+// once the settling time has passed (an empty reply may come between two parts of a list);
 // the other goes on in the same chat without one. A second restart changes neither.
 TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAfterTheRelogin) {
     const int port = sim.Port();
@@ -397,6 +398,7 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
         })) << "outage "
             << outage;
         ASSERT_TRUE(PumpPastAnEmptyReply(*server)) << "outage " << outage;
+        ASSERT_TRUE(PumpUntil([&] { return !gone->CurChat; })) << "outage " << outage;
 
         EXPECT_EQ(gone->CurChat, nullptr) << "outage " << outage;
         EXPECT_EQ(LinesHolding(gone, "与访客 客户甲 的对话结束于"), 1u) << "outage " << outage;

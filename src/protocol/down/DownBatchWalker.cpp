@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -396,7 +397,7 @@ public:
             Spend((end == std::string_view::npos ? std::min(limit, t_.size()) : end) - p);
             if (end != std::string_view::npos) {
                 const std::string_view span = t_.substr(p, end - p);
-                Spend(2 * span.size());  // counted and loaded
+                Spend(span.size());  // loaded
                 // Every start of its name inside it must be one of its own elements: one
                 // hidden in a comment, a CDATA section or a quote may be a message that a
                 // broken piece swallowed.
@@ -446,21 +447,33 @@ private:
         name = t_.substr(from, p - from);
         return p;
     }
-    // Whether a start tag of `name` begins at `p` ("<" and the whole name).
-    bool StartsTag(size_t p, std::string_view name) const {
-        return t_[p] == '<' && t_.substr(p + 1, name.size()) == name &&
-               !IsNameChar(At(p + 1 + name.size()));
+    // Where "<" and a name stand in the text, by name, in ascending order: the starts of
+    // elements by the text alone, wherever they stand (in a comment, a CDATA section or a
+    // quote too). Made once, on first use.
+    const std::vector<size_t>& StartsOf(std::string_view name) {
+        if (!indexed_) {
+            indexed_ = true;
+            for (size_t p = 0; (p = t_.find('<', p)) != std::string_view::npos; ++p) {
+                if (!IsNameStart(At(p + 1))) continue;
+                std::string_view found;
+                ReadName(p + 1, found);
+                starts_[found].push_back(p);
+            }
+        }
+        static const std::vector<size_t> kNone;
+        const auto it = starts_.find(name);
+        return it == starts_.end() ? kNone : it->second;
     }
-    // The first start tag of `name` in [from, to) by the text alone, or npos.
-    size_t NextStart(size_t from, size_t to, std::string_view name) const {
-        for (size_t p = from; (p = t_.find('<', p)) < to; ++p)
-            if (StartsTag(p, name)) return p;
-        return std::string_view::npos;
+    // The first start of `name` in [from, to) by the text alone, or npos.
+    size_t NextStart(size_t from, size_t to, std::string_view name) {
+        const std::vector<size_t>& starts = StartsOf(name);
+        const auto it = std::lower_bound(starts.begin(), starts.end(), from);
+        return it != starts.end() && *it < to ? *it : std::string_view::npos;
     }
-    size_t CountStarts(size_t from, size_t to, std::string_view name) const {
-        size_t count = 0;
-        for (size_t p = from; (p = t_.find('<', p)) < to; ++p) count += StartsTag(p, name);
-        return count;
+    size_t CountStarts(size_t from, size_t to, std::string_view name) {
+        const std::vector<size_t>& starts = StartsOf(name);
+        return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), to) -
+                                   std::lower_bound(starts.begin(), starts.end(), from));
     }
     // Past the end of `what` searched from `p`, or npos.
     size_t PastNext(size_t p, std::string_view what) const {
@@ -595,6 +608,8 @@ private:
     std::string_view t_;
     std::string_view root_;
     size_t budget_;  // what the scans may still read before they stop at the next start
+    bool indexed_ = false;
+    std::unordered_map<std::string_view, std::vector<size_t>> starts_;
 };
 
 // The elements of a reply that does not load which load by themselves, under a root of

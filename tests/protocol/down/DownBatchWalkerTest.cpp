@@ -360,19 +360,38 @@ TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
     }
 }
 
-// A reply of thousands of broken messages is split in time linear in its length, and the
-// log gets a line for each of the first ones and their number, not a line for each.
-TEST(DownBatchWalker, AReplyOfManyBrokenMessagesIsSplitInLinearTime) {
-    LogCapture log;
-    std::string reply = "<r>";
-    for (int i = 0; i < 20000; ++i) reply += "<m tp=\"813\" tm=\"1\" fid=\"x\">t";
-    reply += "<m tp=\"813\" tm=\"2\" fid=\"last\"/></r>";
-    CountingSink sink;
-    EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
-    ASSERT_EQ(sink.items.size(), 1u);
-    EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).fid, "last");
-    EXPECT_EQ(log.Count("skipped a broken message of the batch"), 100);
-    EXPECT_EQ(log.Count("skipped 20000 broken messages of the batch in all"), 1);
+// The split of a reply that does not load takes time linear in its length, whatever it
+// holds: thousands of broken messages (the log then gets a line for each of the first ones
+// and their number, not a line for each), or thousands of whole ones each of a name of its
+// own before a broken one.
+TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
+    {
+        LogCapture log;
+        std::string reply = "<r>";
+        for (int i = 0; i < 20000; ++i) reply += "<m tp=\"813\" tm=\"1\" fid=\"x\">t";
+        reply += "<m tp=\"813\" tm=\"2\" fid=\"last\"/></r>";
+        CountingSink sink;
+        EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
+        ASSERT_EQ(sink.items.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).fid, "last");
+        EXPECT_EQ(log.Count("skipped a broken message of the batch"), 100);
+        EXPECT_EQ(log.Count("skipped 20000 broken messages of the batch in all"), 1);
+    }
+    {
+        LogCapture log;
+        std::string reply = "<r>";
+        for (int i = 0; i < 20000; ++i)
+            reply +=
+                "<m" + std::to_string(i) + " tp=\"999\" tm=\"" + std::to_string(i + 1) + "\"/>";
+        reply += "<m tp=\"813\" tm=\"20001\" fid=\"b\">t</mx>";
+        reply += "<m tp=\"813\" tm=\"20002\" fid=\"last\"/></r>";
+        CountingSink sink;
+        EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
+        ASSERT_EQ(sink.items.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).fid, "last");
+        EXPECT_EQ(sink.lastMsgTime, 20002);
+        EXPECT_EQ(log.Count("skipped a broken message of the batch"), 1);
+    }
 }
 
 TEST(DownBatchWalker, RootWithoutChildrenReturnsAtOnce) {
