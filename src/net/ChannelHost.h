@@ -49,8 +49,8 @@ public:
     virtual void OnReLoginSuccess(const std::string& sessionId) = 0;
     // What the server of the channel serving `serverUrl` has shown of its state since the
     // channel's relogin. `final` false: a poll came back empty, so the server has sent all
-    // it holds now (its chat list, however many replies that took), though a restarted
-    // server that restores its state lazily may still send its chat list later; told at
+    // it holds now, though a restarted server that restores its state lazily may still
+    // send its chat list later, and one may answer empty between two parts of it; told at
     // every empty reply until `final`. `final` true: the channel has polled for
     // ReceivingLiveMessageAgent::kServerStateSettledMs since the relogin, empty replies or
     // not, and whatever the server restores is there; told once, at the first poll

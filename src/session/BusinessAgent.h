@@ -292,12 +292,13 @@ public:
     // is asked for on every channel, then ConnectionChanged (1).
     void OnReLoginSuccess(const std::string& sessionId) override;
     // The server at `serverUrl` has shown its state after the relogin: by an empty reply
-    // after its chat list reported again a chat the loss left open, or, `final`, by the
-    // time passed since the relogin (a server that restores its state lazily answers
-    // empty before its list comes). Then each chat of its visitors that the connection's
+    // once its chat lists have reported again every chat of its visitors that the loss
+    // left open, or, `final`, by the time passed since the relogin (a server that restores
+    // its state lazily answers empty before its list comes, and one may answer empty
+    // between the parts of a list). Then each chat of its visitors that the connection's
     // loss left open ends as the visitor's leave ends it, unless the server has reported
-    // it again or brought a line of its visitor since. An empty reply before any such
-    // list settles nothing.
+    // it again or brought a line of its visitor since. An empty reply while such a chat
+    // is not listed again settles nothing.
     void OnCaughtUpAfterRelogin(const std::string& serverUrl, bool final) override;
     // The own operator's chat count; read by the receiving threads.
     int32_t GetOwnChatCount() const override;
@@ -748,9 +749,9 @@ private:
         bool alive = false;                 // reported or written in since the relogin
         bool listed = false;                // reported in a chat list since the relogin
     };
-    // Whether a chat list of `serverUrl` since the relogin reported again a chat that the
-    // connection's loss left open.
-    bool ListedAgainSinceRelogin(const std::string& serverUrl) const;
+    // Whether the chat lists of `serverUrl` since the relogin reported again every chat
+    // of its visitors that the connection's loss left open and that is still open.
+    bool AllListedAgainSinceRelogin(const std::string& serverUrl) const;
     std::map<std::string, ChatAtLoss> chatsAtLoss_;
     int pausesLifted_ = 0;   // ActivateAgents calls less DeactivateAgents calls
     float pollRate_ = 1.0f;  // the rate last set for every channel

@@ -98,20 +98,24 @@ bool BusinessAgent::ResumesChatAfterRelogin(const Visitor& visitor, const Chater
            visitor.ServerUrl == m.GetServerUrl();
 }
 
-bool BusinessAgent::ListedAgainSinceRelogin(const std::string& serverUrl) const {
+bool BusinessAgent::AllListedAgainSinceRelogin(const std::string& serverUrl) const {
     for (const auto& [id, atLoss] : chatsAtLoss_) {
-        if (!atLoss.relogged || !atLoss.listed) continue;
+        if (!atLoss.relogged) continue;
         const Visitor* visitor = FindVisitor(id);
-        if (visitor && visitor->ServerUrl == serverUrl) return true;
+        // A chat that ended or changed meanwhile is settled by its message already.
+        if (!visitor || visitor->ServerUrl != serverUrl || visitor->CurChat != atLoss.chat)
+            continue;
+        if (!atLoss.listed) return false;
     }
-    return false;
+    return true;
 }
 
 void BusinessAgent::OnCaughtUpAfterRelogin(const std::string& serverUrl, bool final) {
     if (chatsAtLoss_.empty()) return;
-    // An empty reply before any chat list may come from a server that restores its state
-    // lazily and sends its list later: a chat ended now would start again with the list.
-    if (!final && !ListedAgainSinceRelogin(serverUrl)) return;
+    // An empty reply may come before the chat list (a server that restores its state
+    // lazily) or between two parts of it: while a chat open at the loss is not listed
+    // again, its entry may still come, and a chat ended now would start again with it.
+    if (!final && !AllListedAgainSinceRelogin(serverUrl)) return;
     ModelOperation operation(*this);
     // This server's state is complete: it settles the chats of its visitors; those of other
     // servers wait for their own server, and those from before the relogin for the next one.

@@ -14,6 +14,7 @@
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "platform/Tick.h"
+#include "sim/SimBrokenElements.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -66,7 +67,8 @@ protected:
         const bool answered = WaitFor([&] { return rig.events->Count("try receiving") >= 1; });
         sim_.ClearAnswer(303);
         EXPECT_TRUE(answered) << "no poll was answered";
-        EXPECT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= polls; }));
+        EXPECT_TRUE(
+            rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= static_cast<size_t>(polls); }));
         rig.window.PumpFor(20);
         channel->Stop();
         return rig.window.Downs();
@@ -543,6 +545,87 @@ TEST_F(ReceivingTest, ABatchBrokenTheSameWayThreeTimesIsSkippedByItsRawTimeStamp
     EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
               (std::vector<std::string>{"-1", "-1", "-1", "41", "41"}));
     EXPECT_TRUE(rig.window.Downs().empty());
+}
+
+// A message broken in the middle of a batch, in any of the ways a server breaks one, loses
+// only itself: every whole message after it is shown from that reply, a line names the
+// broken one, and the next poll asks after the last whole message, so that the server
+// (which keeps what the console has not asked past) does not send the broken one again in
+// front of them.
+TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
+    using Kestrum::Sim::Breakage;
+    const struct {
+        const char* name;
+        Breakage how;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"its end tag missing", Breakage::MissingEndTag, {"a", "b", "d", "e", "f", "g", "h"}},
+        {"a wrong end tag", Breakage::WrongEndTag, {"a", "b", "d", "e", "f", "g", "h"}},
+        {"an unescaped quote in a visitor's name",
+         Breakage::UnclosedQuote,
+         {"a", "b", "d", "e", "f", "g", "h"}},
+        {"an unclosed comment", Breakage::UnclosedComment, {"a", "b", "d", "e", "f", "g", "h"}},
+        {"an unclosed CDATA section", Breakage::UnclosedCData, {"a", "b", "d", "e", "f", "g", "h"}},
+        {"a stray end tag of the batch after it",
+         Breakage::StrayEndTag,
+         {"a", "b", "c", "d", "e", "f", "g", "h"}},
+        {"64 tags left open inside it",
+         Breakage::DeepUnclosed,
+         {"a", "b", "d", "e", "f", "g", "h"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim_.ClearRequests();
+        std::vector<std::string> batch;
+        for (int i = 0; i < 8; ++i) {
+            const std::string fid(1, static_cast<char>('a' + i));
+            std::string element =
+                Kestrum::Sim::SimChatServer::Element(813, 41 + i, {{"fid", fid}}, "line " + fid);
+            batch.push_back(i == 2 ? Kestrum::Sim::BreakElement(element, row.how) : element);
+        }
+        const size_t logged = Kestrum::Test::LogText().size();
+        sim_.QueueMessages(batch);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->Activate();
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
+        channel->Stop();
+        sim_.DropQueuedMessages();
+
+        std::vector<std::string> lines;
+        for (const auto& d : rig.window.Downs()) lines.push_back(d.detail);
+        EXPECT_EQ(lines, row.lines);
+        const auto times = PollTimes();
+        EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
+                  (std::vector<std::string>{"-1", "48", "48"}));
+        const std::string log = Kestrum::Test::LogText().substr(logged);
+        EXPECT_NE(log.find("skipped a broken message of the batch"), std::string::npos);
+    }
+}
+
+// A broken message that the server sends again and again in front of one it cuts short
+// (nothing in the reply is whole) is skipped after the third try by its own time stamp,
+// not by that of the message after it, which comes whole once asked for.
+TEST_F(ReceivingTest, ABrokenMessageSentAgainIsSkippedAloneAfterTheThirdTry) {
+    const std::string broken = Kestrum::Sim::BreakElement(
+        Kestrum::Sim::SimChatServer::Element(813, 43, {{"fid", "c"}}, "line c"),
+        Kestrum::Sim::Breakage::MissingEndTag);
+    sim_.SetAnswer(303, "<msgs>" + broken + R"(<m tp="813" tm="44" fid="d">line)");
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    channel->Activate();
+    // Taken back once the fourth poll is under way: the first three have their answer.
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 4; }));
+    sim_.ClearAnswer(303);
+    sim_.QueueMessage(Kestrum::Sim::SimChatServer::Element(813, 44, {{"fid", "d"}}, "line d"));
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return !rig.window.Downs().empty(); }));
+    channel->Stop();
+    const auto times = PollTimes();
+    ASSERT_GE(times.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 4)),
+              (std::vector<std::string>{"-1", "-1", "-1", "43"}));
+    ASSERT_EQ(rig.window.Downs().size(), 1u);
+    EXPECT_EQ(rig.window.Downs()[0].detail, "d");
 }
 
 TEST_F(ReceivingTest, ARedirectOrADroppedConnectionIsAFailedPoll) {

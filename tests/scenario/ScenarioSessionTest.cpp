@@ -340,7 +340,8 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
 
 // The server stops during two chats with the console's operator and starts again after one
 // of the visitors has left: the console logs in again by itself, and the new server's chat
-// list reports only the visitor who stayed. The chat of the one who left gets its end line;
+// list reports only the visitor who stayed. The chat of the one who left gets its end line
+// once the settling time has passed (an empty reply may come between two parts of a list);
 // the other goes on in the same chat without one. A second restart changes neither.
 TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAfterTheRelogin) {
     const int port = sim.Port();
@@ -397,6 +398,7 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
         })) << "outage "
             << outage;
         ASSERT_TRUE(PumpPastAnEmptyReply(*server)) << "outage " << outage;
+        ASSERT_TRUE(PumpUntil([&] { return !gone->CurChat; })) << "outage " << outage;
 
         EXPECT_EQ(gone->CurChat, nullptr) << "outage " << outage;
         EXPECT_EQ(LinesHolding(gone, "与访客 客户甲 的对话结束于"), 1u) << "outage " << outage;
@@ -410,13 +412,14 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
 }
 
 // The server stops during four chats with the console's operator and starts again; what
-// it holds for the console then comes in one poll reply or over several, or only after it
-// has answered the first polls empty (a server that restores its state lazily), among
-// other messages, or not at all while the visitors write and a new chat starts, or in
-// replies that never stop coming. Every chat the restarted server reported again or whose
-// visitor wrote goes on in the same chat, without an end line, a second start line or a
-// second welcome, its visitor online again; only the chats of the visitors it forgot end,
-// once it has shown its state. A new chat gets its one welcome.
+// it holds for the console then comes in one poll reply or over several, split by an empty
+// reply or not, or only after it has answered the first polls empty (a server that
+// restores its state lazily), among other messages, or not at all while the visitors write
+// and a new chat starts, or in replies that never stop coming. Every chat the restarted
+// server reported again or whose visitor wrote goes on in the same chat, without an end
+// line, a second start line or a second welcome, its visitor online again; only the chats
+// of the visitors it forgot end, once it has shown its state. A new chat gets its one
+// welcome.
 TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsStateArrives) {
     const int port = sim.Port();
     AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
@@ -442,7 +445,8 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         const char* name;
         size_t cap;  // messages per poll reply; 0: all
         // What the restarted server holds at the relogin, and what it gets after it has
-        // answered polls of the new session empty (by the ids s1, s2, g1, g2, new).
+        // answered polls of the new session empty (by the ids s1, s2, g1, g2, new; 'l' a
+        // chat listed, 'w' a visitor's line, 'e' an empty reply between them).
         std::vector<std::pair<char, std::string>> messages, late;
         std::string traffic;  // a script the restarted server plays
         std::vector<std::string> goOn, gone;
@@ -459,6 +463,13 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         {"a list over two replies of a server that caps them at two",
          2,
          {{'l', "s1"}, {'l', "s2"}, {'l', "g2"}},
+         {},
+         "",
+         {"s1", "s2", "g2"},
+         {"g1"}},
+        {"a list split by an empty reply",
+         0,
+         {{'l', "s1"}, {'e', ""}, {'l', "s2"}, {'l', "g2"}},
          {},
          "",
          {"s1", "s2", "g2"},
@@ -557,14 +568,22 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         next->SetSessionCheck(true);
         next->SetMaxMessagesPerReply(row.cap);
         ASSERT_TRUE(next->Start(port)) << "port " << port;
-        auto elements = [&](const std::vector<std::pair<char, std::string>>& items) {
-            std::vector<std::string> out;
-            for (const auto& [kind, v] : items)
-                out.push_back(kind == 'l' ? listed(id(v)) : writes(id(v)));
-            return out;
+        auto queue = [&](Sim::SimChatServer& to,
+                         const std::vector<std::pair<char, std::string>>& items) {
+            std::vector<std::string> part;
+            for (const auto& [kind, v] : items) {
+                if (kind != 'e') {
+                    part.push_back(kind == 'l' ? listed(id(v)) : writes(id(v)));
+                    continue;
+                }
+                to.QueueMessages(std::move(part));
+                part.clear();
+                to.QueueEmptyReply();
+            }
+            to.QueueMessages(std::move(part));
         };
         // What the server holds for the console once it is back, there before the relogin.
-        next->QueueMessages(elements(row.messages));
+        queue(*next, row.messages);
         if (!row.traffic.empty()) {
             std::string traffic = row.traffic;
             for (const char* v : {"s1", "s2"})
@@ -580,7 +599,7 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
             ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
             ASSERT_TRUE(PumpPastAnEmptyReply(*server));
             ASSERT_TRUE(PumpPastAnEmptyReply(*server));
-            server->QueueMessages(elements(row.late));
+            queue(*server, row.late);
         }
         if (row.traffic.empty()) {
             ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));

@@ -96,11 +96,11 @@ protected:
     Visitor* cy = nullptr;
 };
 
-// The list after the relogin no longer reports Ann's chat nor the colleague's with Cy: once
-// the server has nothing more to send, both end as a leave ends them (Ann's, mine, with the
-// end line and the evaluation entry); Bob's, reported again, goes on in the same chat
-// without an end line or a second start. A second outage and relogin add nothing to the
-// ended chats.
+// The list after the relogin no longer reports Ann's chat nor the colleague's with Cy: an
+// empty reply does not end them (the list may go on after it), but once the settling time
+// has passed both end as a leave ends them (Ann's, mine, with the end line and the
+// evaluation entry); Bob's, reported again, goes on in the same chat without an end line
+// or a second start. A second outage and relogin add nothing to the ended chats.
 TEST_F(ReloginChats, TheChatsTheServerDidNotReportAfterTheReloginEndAndTheOthersGoOn) {
     ChattingActivity* annChat = ann->CurChat;
     ChattingActivity* bobChat = bob->CurChat;
@@ -113,8 +113,10 @@ TEST_F(ReloginChats, TheChatsTheServerDidNotReportAfterTheReloginEndAndTheOthers
     EventRecorder events(agent->Events(), {"DelBalloonMsg", "WaitForEvalueComing", "VisitorOffline",
                                            "VisitorChattingWithMe"});
     ListReportingBob();
-    EXPECT_EQ(ann->CurChat, annChat) << "the list may go on in the next reply";
     CaughtUp();
+    EXPECT_EQ(ann->CurChat, annChat) << "the list may go on after an empty reply";
+    EXPECT_EQ(cy->CurChat, cyChat);
+    Settled();
 
     EXPECT_EQ(ann->CurChat, nullptr);
     ASSERT_EQ(ann->PastChats.size(), 1u);
@@ -192,7 +194,7 @@ TEST_F(ReloginChats, OnlyItsServerHavingShownItsStateSinceTheReloginSettlesAChat
     EXPECT_EQ(CountLines(bob, "的对话结束于"), 1u);
     Feed(R"(<r><m tp="803" tm="1700000070000" vid="v3" vna="Cy" vtp="2" etm="1"/></r>)");
 
-    CaughtUp();
+    Settled();
     EXPECT_EQ(ann->CurChat, nullptr);
     EXPECT_EQ(AllLines(ann).back(), kEndOfAnn);
     EXPECT_EQ(ann->GetState(), 16);
@@ -206,10 +208,11 @@ TEST_F(ReloginChats, OnlyItsServerHavingShownItsStateSinceTheReloginSettlesAChat
 // over several, a list that comes only after an empty reply (a restarted server restoring
 // its state lazily), no list at all while visitors write and new chats start, or replies
 // that never come back empty. Nothing ends a chat left open by the loss before the server
-// has shown its state: an empty reply after a list that reported such a chat again, or the
-// settling time; then every chat it reported or whose visitor wrote goes on in the same
-// chat, without an end line, a second start line or a second welcome, with its visitor
-// online again, and only the others end. A new chat gets its one welcome.
+// has shown its state: an empty reply once its lists have reported every such chat again
+// (an empty reply may also split a list), or the settling time; then every chat it
+// reported or whose visitor wrote goes on in the same chat, without an end line, a second
+// start line or a second welcome, with its visitor online again, and only the others end.
+// A new chat gets its one welcome.
 TEST_F(ReloginChats, EveryChatTheServerStillCarriesGoesOnHoweverItsStateArrives) {
     const std::string annInList =
         R"(<m tp="802" tm="1700000100000" vid="v1" vtp="2" vna="Ann" oid="me" stm="1700000000000" mid="r1"/>)";
@@ -240,13 +243,20 @@ TEST_F(ReloginChats, EveryChatTheServerStillCarriesGoesOnHoweverItsStateArrives)
          {annInList + cyInList, bobInList, empty},
          {"v1", "v2", "v3"},
          {}},
-        {"a list over two replies without Cy", {annInList, bobInList, empty}, {"v1", "v2"}, {}},
+        {"a list split by an empty reply",
+         {annInList, empty, bobInList + cyInList, empty},
+         {"v1", "v2", "v3"},
+         {}},
+        {"a list over two replies without Cy",
+         {annInList, bobInList, empty, settled},
+         {"v1", "v2"},
+         {}},
         {"a late list: the first reply empty, the list seconds later",
          {empty, empty, annInList + bobInList + cyInList, empty},
          {"v1", "v2", "v3"},
          {}},
         {"a late list among other messages",
-         {empty, annWrites, empty, newChat + bobInList, empty},
+         {empty, annWrites, empty, newChat + bobInList, empty, settled},
          {"v1", "v2"},
          {"VisitorChattingWithMe(v4)"}},
         {"no list: Ann and Bob write, then a new chat starts",

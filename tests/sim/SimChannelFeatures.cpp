@@ -64,6 +64,14 @@ bool SimChatServer::HasMessagesAfter(int64_t lastMsgTime) const {
     return false;
 }
 
+void SimChatServer::QueueEmptyReply() {
+    {
+        std::lock_guard lock(mutex_);
+        queued_.emplace_back();
+    }
+    cv_.notify_all();
+}
+
 void SimChatServer::SetMaxMessagesPerReply(size_t count) {
     std::lock_guard lock(mutex_);
     maxPerReply_ = count;

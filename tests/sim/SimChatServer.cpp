@@ -472,11 +472,19 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
     } else if (cmd == 303) {
         cv_.wait_for(lock, std::chrono::milliseconds(pollHoldMs_),
                      [&] { return stopping_.load() || !queued_.empty(); });
-        if (!queued_.empty()) {
+        if (!queued_.empty() && queued_.front().empty()) {
+            queued_.pop_front();  // an empty answer queued (QueueEmptyReply)
+        } else if (!queued_.empty()) {
             body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><msgs>";
-            const size_t taken =
+            size_t taken =
                 maxPerReply_ == 0 ? queued_.size() : std::min(maxPerReply_, queued_.size());
-            for (size_t i = 0; i < taken; ++i) body += queued_[i];
+            for (size_t i = 0; i < taken; ++i) {
+                if (queued_[i].empty()) {
+                    taken = i;
+                    break;
+                }
+                body += queued_[i];
+            }
             body += "</msgs>";
             queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
         }

@@ -128,6 +128,10 @@ public:
     void QueueMessage(std::string element);
     // Queues several elements at once: a waiting poll answers them all in one batch.
     void QueueMessages(std::vector<std::string> elements);
+    // Queues an empty answer: the poll that finds it first in the queue is answered empty
+    // at once, and what is queued after it waits for the next poll, as a server that
+    // answers empty between two parts of what it holds. Not for SetAckByLastMsgTime.
+    void QueueEmptyReply();
     // How long a poll with nothing queued is held before an empty answer (default 20 s).
     void SetPollHoldMs(int ms);
     // The most messages one poll answer carries, as a server that caps its batches; the
@@ -252,7 +256,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
     std::vector<RecordedRequest> requests_;
-    std::deque<std::string> queued_;
+    std::deque<std::string> queued_;  // an empty entry stands for an empty answer
     int pollHoldMs_ = 20000;
     size_t maxPerReply_ = 0;
     std::map<int, std::string> answers_;

@@ -1,5 +1,7 @@
+#include <stdexcept>
 #include <string>
 
+#include "sim/SimBrokenElements.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimHttplib.h"
 
@@ -32,6 +34,43 @@ void SimChatServer::ServeHostile(const FaultSpec& fault, const RecordedRequest& 
         body.append("<m tp=\"813\" tm=\"").append(std::to_string(++tm)).append(rest);
     body += "</msgs>";
     res.set_content(body, "text/html; charset=UTF-8");
+}
+
+std::string BreakElement(const std::string& element, Breakage how) {
+    const size_t nameEnd = element.find_first_of(" />", 1);
+    const size_t startEnd = element.find('>');
+    const size_t endTag = element.rfind("</");
+    if (element.empty() || element[0] != '<' || nameEnd == std::string::npos ||
+        startEnd == std::string::npos || endTag == std::string::npos || endTag < startEnd)
+        throw std::invalid_argument("not an element with content: " + element);
+    std::string out = element;
+    switch (how) {
+        case Breakage::MissingEndTag:
+            out.erase(endTag);
+            break;
+        case Breakage::WrongEndTag:
+            out.replace(endTag, std::string::npos, "</mx>");
+            break;
+        case Breakage::UnclosedQuote:
+            out.insert(nameEnd, R"( vna="Jo"hn")");
+            break;
+        case Breakage::UnclosedComment:
+            out.insert(startEnd + 1, "<!-- draft ");
+            break;
+        case Breakage::UnclosedCData:
+            out.insert(startEnd + 1, "<![CDATA[ draft ");
+            break;
+        case Breakage::StrayEndTag:
+            out += "</msgs>";
+            break;
+        case Breakage::DeepUnclosed: {
+            std::string open;
+            for (int i = 0; i < 64; ++i) open += "<b>";
+            out.insert(startEnd + 1, open);
+            break;
+        }
+    }
+    return out;
 }
 
 }  // namespace Kestrum::Sim

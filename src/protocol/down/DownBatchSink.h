@@ -32,6 +32,8 @@ public:
     }
     // The reply did not load even after the repair and held no message that is whole by
     // itself (whole ones are delivered as a batch, and their `tm` go to SetLastMsgTime).
+    // `reply` is the part of it that ends with its last broken message, when it has one:
+    // a time stamp taken from it skips no message that may still come whole.
     virtual void RecoverLastMsgTime(const std::string& reply) = 0;
     // Returns once the main window exists; called before the first skill list of pass 1
     // and before pass 2, never for a batch without messages.

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -328,71 +329,108 @@ private:
 };
 
 // The top-level elements of a batch found in its text without loading it, for a reply that
-// does not load as one document: a message that is broken inside (an element left open, a
-// stray "<" or end tag) ends where its own end tag or its parent's closes it, so the
-// messages after it are found all the same. One linear pass; the names of at most
-// kMaxOpen open elements are kept, and deeper ones are closed by any end tag.
-class ElementSpans {
+// does not load as one document. An element is whole when its start tag, content and end
+// tag read as one element that loads by itself. One that does not (an end tag missing or
+// wrong, a quote, comment or CDATA section left open, a stray end tag or "<", elements left
+// open inside it) is broken, and ends where the next element of its name starts, whatever
+// it left open: a broken message loses only itself, never the messages after it. An end
+// tag between messages (a stray one, or the root's) is skipped. An element the text ends
+// inside of, with nothing after it (a reply cut short), is neither whole nor broken.
+class ElementSplitter {
 public:
-    explicit ElementSpans(std::string_view text) : t_(text) {}
+    explicit ElementSplitter(std::string_view text)
+        : t_(text), budget_(kBudgetPerByte * text.size() + kBudgetBase) {}
 
-    // The spans of the root's child elements that end before the text does, in document
-    // order; an element the text ends inside of (a reply cut short) is not among them.
-    std::vector<std::string_view> Find() {
-        std::vector<std::string_view> spans;
+    // Calls whole(span) for each whole element (loads(span) tells whether a span loads by
+    // itself) and broken(span) for each broken one and each stray end tag that messages
+    // follow, in document order.
+    template <class Loads, class Whole, class Broken>
+    void Split(Loads loads, Whole whole, Broken broken) {
         size_t p = OpenRoot();
-        if (p == std::string_view::npos) return spans;
-        std::vector<std::string_view> open;  // the elements open in the current one
-        size_t deeper = 0;                   // open elements beyond kMaxOpen
-        size_t start = 0;
-        const auto atTop = [&] { return open.empty() && deeper == 0; };
+        if (p == std::string_view::npos) return;
+        std::string_view lastName;  // of the last top-level element: where broken text ends
+        size_t stray = std::string_view::npos;  // a top-level end tag not yet followed
         while ((p = t_.find('<', p)) != std::string_view::npos) {
             const size_t q = SkipSpecial(p);
-            if (q == std::string_view::npos) break;
             if (q != p) {
+                // A comment or the like between messages. One that the text ends inside of,
+                // or one that hides the start of a message, is broken.
+                const size_t end = q == std::string_view::npos ? t_.size() : q;
+                const size_t next =
+                    lastName.empty() ? std::string_view::npos : NextStart(p + 1, end, lastName);
+                if (next != std::string_view::npos) {
+                    broken(t_.substr(p, next - p));
+                    p = next;
+                    continue;
+                }
+                if (q == std::string_view::npos) return;
                 p = q;
                 continue;
             }
-            std::string_view name;
             if (At(p + 1) == '/') {
+                // The root's end tag, or a stray one when a message follows it.
+                std::string_view name;
                 const size_t after = ReadEndTag(p, name);
-                if (after == std::string_view::npos || atTop()) break;  // the root's end
-                if (deeper > 0) {
-                    --deeper;
-                } else if (auto it = std::find(open.rbegin(), open.rend(), name);
-                           it != open.rend()) {
-                    // Closes this element and every one left open inside it.
-                    open.erase(std::prev(it.base()), open.end());
-                } else if (name == root_) {
-                    break;  // the root closes inside a broken element
-                }
-                // Any other end tag is stray: the element holding it is broken.
+                if (after == std::string_view::npos) return;
+                if (stray == std::string_view::npos) stray = p;
                 p = after;
-                if (atTop()) spans.push_back(t_.substr(start, p - start));
                 continue;
             }
             if (!IsNameStart(At(p + 1))) {
-                ++p;  // a "<" that begins no markup: the element holding it is broken
+                ++p;  // a "<" that begins no markup, between messages
                 continue;
             }
-            bool empty = false;
-            const size_t after = ReadStartTag(p, name, empty);
-            if (after == std::string_view::npos) break;
-            if (atTop()) start = p;
-            if (empty) {
-                if (atTop()) spans.push_back(t_.substr(start, after - start));
-            } else if (open.size() < kMaxOpen) {
-                open.push_back(name);
-            } else {
-                ++deeper;
+            if (stray != std::string_view::npos) {
+                broken(t_.substr(stray, p - stray));
+                stray = std::string_view::npos;
             }
-            p = after;
+            std::string_view name;
+            ReadName(p + 1, name);
+            lastName = name;
+            const size_t next = NextStart(p + 1, t_.size(), name);
+            // Once the scans have read the text several times over (a reply of many broken
+            // messages), an element is scanned only up to the next start of its name, so
+            // that the split stays linear in the text.
+            const size_t limit = budget_ > 0 ? t_.size() : next;
+            size_t nested = 0;
+            const size_t end = ScanElement(p, name, limit, nested);
+            Spend((end == std::string_view::npos ? std::min(limit, t_.size()) : end) - p);
+            if (end != std::string_view::npos) {
+                const std::string_view span = t_.substr(p, end - p);
+                Spend(span.size());  // loaded
+                // Every start of its name inside it must be one of its own elements: one
+                // hidden in a comment, a CDATA section or a quote may be a message that a
+                // broken piece swallowed.
+                if (CountStarts(p + 1, end, name) == nested && loads(span)) {
+                    whole(span);
+                    p = end;
+                    continue;
+                }
+                if (next == std::string_view::npos || next >= end) {
+                    broken(span);
+                    p = end;
+                    continue;
+                }
+            }
+            if (next != std::string_view::npos) {
+                broken(t_.substr(p, next - p));
+                p = next;
+                continue;
+            }
+            // It runs to the end of the text: broken when the root's end tag follows its
+            // start, else the reply was cut short inside it.
+            const size_t rootEnd = RootEndAfter(p);
+            if (rootEnd != std::string_view::npos) broken(t_.substr(p, rootEnd - p));
+            return;
         }
-        return spans;
     }
 
 private:
     static constexpr size_t kMaxOpen = 64;
+    static constexpr size_t kBudgetPerByte = 8;
+    static constexpr size_t kBudgetBase = 4096;
+
+    void Spend(size_t amount) { budget_ = amount >= budget_ ? 0 : budget_ - amount; }
 
     char At(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
     static bool IsNameStart(char c) {
@@ -408,6 +446,34 @@ private:
         while (p < t_.size() && IsNameChar(t_[p])) ++p;
         name = t_.substr(from, p - from);
         return p;
+    }
+    // Where "<" and a name stand in the text, by name, in ascending order: the starts of
+    // elements by the text alone, wherever they stand (in a comment, a CDATA section or a
+    // quote too). Made once, on first use.
+    const std::vector<size_t>& StartsOf(std::string_view name) {
+        if (!indexed_) {
+            indexed_ = true;
+            for (size_t p = 0; (p = t_.find('<', p)) != std::string_view::npos; ++p) {
+                if (!IsNameStart(At(p + 1))) continue;
+                std::string_view found;
+                ReadName(p + 1, found);
+                starts_[found].push_back(p);
+            }
+        }
+        static const std::vector<size_t> kNone;
+        const auto it = starts_.find(name);
+        return it == starts_.end() ? kNone : it->second;
+    }
+    // The first start of `name` in [from, to) by the text alone, or npos.
+    size_t NextStart(size_t from, size_t to, std::string_view name) {
+        const std::vector<size_t>& starts = StartsOf(name);
+        const auto it = std::lower_bound(starts.begin(), starts.end(), from);
+        return it != starts.end() && *it < to ? *it : std::string_view::npos;
+    }
+    size_t CountStarts(size_t from, size_t to, std::string_view name) {
+        const std::vector<size_t>& starts = StartsOf(name);
+        return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), to) -
+                                   std::lower_bound(starts.begin(), starts.end(), from));
     }
     // Past the end of `what` searched from `p`, or npos.
     size_t PastNext(size_t p, std::string_view what) const {
@@ -458,6 +524,57 @@ private:
         if (stop == std::string_view::npos) return stop;
         return t_[stop] == '>' ? stop + 1 : stop;
     }
+    // The element of `name` whose start tag is at `s`, read by its structure: past the end
+    // tag that closes it (an end tag closes the open element of its name and every one
+    // left open inside it; one that names no open element is stray), or npos when it is
+    // not closed before `limit`. The names of at most kMaxOpen open elements are kept, and
+    // deeper ones are closed by any end tag. `nested` counts the start tags of `name`
+    // inside it.
+    size_t ScanElement(size_t s, std::string_view name, size_t limit, size_t& nested) const {
+        std::string_view tag;
+        bool empty = false;
+        size_t p = ReadStartTag(s, tag, empty);
+        if (p == std::string_view::npos || empty) return p;
+        std::vector<std::string_view> open{tag};
+        size_t deeper = 0;
+        while ((p = t_.find('<', p)) < limit) {
+            const size_t q = SkipSpecial(p);
+            if (q == std::string_view::npos) return q;
+            if (q != p) {
+                p = q;
+                continue;
+            }
+            if (At(p + 1) == '/') {
+                const size_t after = ReadEndTag(p, tag);
+                if (after == std::string_view::npos) return after;
+                if (deeper > 0) {
+                    --deeper;
+                } else if (auto it = std::find(open.rbegin(), open.rend(), tag);
+                           it != open.rend()) {
+                    open.erase(std::prev(it.base()), open.end());
+                }
+                p = after;
+                if (open.empty()) return p;
+                continue;
+            }
+            if (!IsNameStart(At(p + 1))) {
+                ++p;  // a "<" that begins no markup: the element is broken
+                continue;
+            }
+            empty = false;
+            const size_t after = ReadStartTag(p, tag, empty);
+            if (after == std::string_view::npos) return after;
+            nested += tag == name;
+            if (!empty) {
+                if (open.size() < kMaxOpen)
+                    open.push_back(tag);
+                else
+                    ++deeper;
+            }
+            p = after;
+        }
+        return std::string_view::npos;
+    }
     // Past the root's start tag; npos when there is none or it is empty ("<r/>").
     size_t OpenRoot() {
         size_t p = 0;
@@ -476,32 +593,79 @@ private:
         }
         return p;
     }
+    // Where the last end tag of the root after `p` starts, or npos.
+    size_t RootEndAfter(size_t p) const {
+        for (size_t at = t_.size(); at > p + 1;) {
+            at = t_.rfind("</", at - 1);
+            if (at == std::string_view::npos || at <= p) break;
+            std::string_view name;
+            ReadName(at + 2, name);
+            if (name == root_) return at;
+        }
+        return std::string_view::npos;
+    }
 
     std::string_view t_;
     std::string_view root_;
+    size_t budget_;  // what the scans may still read before they stop at the next start
+    bool indexed_ = false;
+    std::unordered_map<std::string_view, std::vector<size_t>> starts_;
 };
 
-// A batch of the elements of `text` (a reply that does not load) that load by themselves,
-// under a root of its own; empty when there is none. Each element left out is logged.
-std::string WholeElementsOf(std::string_view text, pugi::xml_encoding encoding) {
+// The elements of a reply that does not load which load by themselves, under a root of
+// their own (empty when there is none), and where the text ends that its time stamp may be
+// recovered from: before its first whole element, or, when none is whole, after its last
+// broken one (the time stamps there are of messages lost either way; a message the reply
+// was cut short inside of may come whole when asked for again); the whole reply when it
+// has neither.
+struct WholeElements {
     std::string batch;
+    size_t recoverable = std::string_view::npos;
+};
+
+// Each element left out is logged, up to kLoggedBroken of them (a reply of thousands of
+// broken messages would flood the log), then their number.
+WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding) {
+    constexpr size_t kLoggedBroken = 100;
+    WholeElements result;
     pugi::xml_document one;
     size_t whole = 0;
-    for (std::string_view span : ElementSpans(text).Find()) {
-        if (auto error = ServerXml::Load(one, span, encoding)) {
-            constexpr size_t kShownBytes = 60;
-            Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
-                        "skipped a broken message of the batch (" + *error +
-                            "): " + MaskSecrets(span.substr(0, kShownBytes)));
-            continue;
+    size_t broken = 0;
+    size_t brokenEnd = 0;
+    const auto offset = [&](std::string_view span) {
+        return static_cast<size_t>(span.data() - text.data());
+    };
+    const auto loads = [&](std::string_view span) {
+        return !ServerXml::Load(one, span, encoding).has_value();
+    };
+    const auto take = [&](std::string_view span) {
+        if (whole++ == 0) {
+            result.batch = "<r>";
+            result.recoverable = offset(span);
         }
-        if (batch.empty()) batch = "<r>";
-        batch.append(span);
-        ++whole;
+        result.batch.append(span);
+    };
+    const auto skip = [&](std::string_view span) {
+        brokenEnd = offset(span) + span.size();
+        if (++broken > kLoggedBroken) return;
+        constexpr size_t kShownBytes = 60;
+        const std::string error =
+            ServerXml::Load(one, span, encoding).value_or("does not load by itself");
+        Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
+                    "skipped a broken message of the batch (" + error +
+                        "): " + MaskSecrets(span.substr(0, kShownBytes)));
+    };
+    ElementSplitter(text).Split(loads, take, skip);
+    if (broken > kLoggedBroken)
+        Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
+                    "skipped " + std::to_string(broken) + " broken messages of the batch in all");
+    if (whole == 0) {
+        if (brokenEnd > 0) result.recoverable = brokenEnd;
+        return result;
     }
-    if (whole == 0) return {};
     Log().Debug("ParseToSendLiveMessage whole messages of a broken reply", std::to_string(whole));
-    return batch + "</r>";
+    result.batch += "</r>";
+    return result;
 }
 
 }  // namespace
@@ -535,14 +699,14 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
                 // Each element of the reply that is whole by itself is delivered; a broken
                 // one is left out alone, and one the reply ends inside of is not taken, so
                 // lastMsgTime stays before it and the next poll asks for it again.
-                std::string whole = WholeElementsOf(reply, prepared.encoding);
-                if (whole.empty()) {
-                    sink.RecoverLastMsgTime(reply);
+                const WholeElements whole = WholeElementsOf(reply, prepared.encoding);
+                if (whole.batch.empty()) {
+                    sink.RecoverLastMsgTime(reply.substr(0, whole.recoverable));
                     return false;
                 }
-                if (auto error = ServerXml::Load(doc, whole, prepared.encoding)) {
+                if (auto error = ServerXml::Load(doc, whole.batch, prepared.encoding)) {
                     Log().Error("ParseToSendLiveMessage whole messages of a broken reply", *error);
-                    sink.RecoverLastMsgTime(reply);
+                    sink.RecoverLastMsgTime(reply.substr(0, whole.recoverable));
                     return false;
                 }
                 TreeBatch batch(doc.document_element());

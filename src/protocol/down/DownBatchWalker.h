@@ -19,11 +19,13 @@ public:
     //    writes, else loads it with the parser; both give the same elements. When it does
     //    not load, it is repaired in place (`reply` then holds the repaired text) and
     //    loaded again. When that fails too, the root's child elements are found in the
-    //    text (a broken one ends where its end tag or its parent's closes it), and each
-    //    that loads by itself goes through the passes below, in a batch of those; a broken
-    //    one is skipped with an "[error]" line, and one the reply ends inside of (a reply
-    //    cut short) is not taken. When none is whole, nothing is delivered, the sink
-    //    recovers lastMsgTime from the reply, and the walk returns.
+    //    text, and each that loads by itself goes through the passes below, in a batch of
+    //    those. A broken one (whatever it left open) ends where the next element of its
+    //    name starts, and is skipped with an "[error]" line, as is a stray end tag between
+    //    messages; one the reply ends inside of (a reply cut short) is not taken. When none
+    //    is whole, nothing is delivered, the sink recovers lastMsgTime from the reply up to
+    //    the end of its last broken element (the whole reply when it has none), and the
+    //    walk returns.
     // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
     //    (852) is made, filled and sent at once; every other element is filed under its
     //    code. A node whose `tm` is missing or no number (a comment or text among the

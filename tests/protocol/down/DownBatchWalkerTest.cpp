@@ -332,6 +332,15 @@ TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
          "<r>" + line("a", 1) + "<m tp=\"813\" tm=\"2\" fid=\"b\"><b>x</r>",
          {"a"},
          1},
+        {"a comment left open that a later message's comment would close",
+         "<r>" + line("a", 1) + line("b", 2, "x <!-- y") + line("c", 3) +
+             line("d", 4, "<!-- z -->") + line("e", 5, "<i>") + "</r>",
+         {"a", "c", "d"},
+         4},
+        {"a whole message holding an element of its own name",
+         "<r>" + line("a", 1, "<m x=\"1\"/>t") + line("b", 2, "<i>") + line("c", 3) + "</r>",
+         {"a", "c"},
+         3},
         {"no message whole by itself",
          "<r>" + line("a", 1, "<b>") + "<m tp=\"813\" tm=\"2",
          {},
@@ -348,6 +357,40 @@ TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
             lines.push_back(dynamic_cast<const ChaterToOperatorMsg&>(*item.message).fid);
         EXPECT_EQ(lines, row.lines);
         EXPECT_EQ(sink.lastMsgTime, row.lastMsgTime);
+    }
+}
+
+// The split of a reply that does not load takes time linear in its length, whatever it
+// holds: thousands of broken messages (the log then gets a line for each of the first ones
+// and their number, not a line for each), or thousands of whole ones each of a name of its
+// own before a broken one.
+TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
+    {
+        LogCapture log;
+        std::string reply = "<r>";
+        for (int i = 0; i < 20000; ++i) reply += "<m tp=\"813\" tm=\"1\" fid=\"x\">t";
+        reply += "<m tp=\"813\" tm=\"2\" fid=\"last\"/></r>";
+        CountingSink sink;
+        EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
+        ASSERT_EQ(sink.items.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).fid, "last");
+        EXPECT_EQ(log.Count("skipped a broken message of the batch"), 100);
+        EXPECT_EQ(log.Count("skipped 20000 broken messages of the batch in all"), 1);
+    }
+    {
+        LogCapture log;
+        std::string reply = "<r>";
+        for (int i = 0; i < 20000; ++i)
+            reply +=
+                "<m" + std::to_string(i) + " tp=\"999\" tm=\"" + std::to_string(i + 1) + "\"/>";
+        reply += "<m tp=\"813\" tm=\"20001\" fid=\"b\">t</mx>";
+        reply += "<m tp=\"813\" tm=\"20002\" fid=\"last\"/></r>";
+        CountingSink sink;
+        EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
+        ASSERT_EQ(sink.items.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).fid, "last");
+        EXPECT_EQ(sink.lastMsgTime, 20002);
+        EXPECT_EQ(log.Count("skipped a broken message of the batch"), 1);
     }
 }
 
