@@ -77,7 +77,7 @@ std::string AutoResponseConfigurator::GetMessage(int32_t index) const {
 void AutoResponseConfigurator::ApplyServerReplies(bool ar, std::vector<std::string> replies,
                                                   int32_t rt, int32_t dt, bool cwt) {
     // Switched off, the automatic reply stops; the server's list and limits stay as they
-    // were until its next message.
+    // were until its next message. The operator's own switch is kept for the file.
     if (!ar) {
         if (!serverManaged_ && !ownAutoMessage_) ownAutoMessage_ = AutoMessage;
         AutoMessage = false;
