@@ -287,9 +287,9 @@ TEST_F(OperatorTreePanelTest, LongNamesStandWholeAndAnUnknownStatusShowsNoName) 
     EXPECT_EQ(panel_->Tree().OperatorEntry("o1", "g1")->Picture, 1);
     agent_->SetOperatorStatus(op, Operator::kStatusOffline);
     EXPECT_EQ(host_.calls.front(), "notice 15 客服 " + name + "上线了。||");
-    EXPECT_NE(std::find(host_.calls.begin(), host_.calls.end(),
-                        "notice 15 客服 " + name + "离线了。||"),
-              host_.calls.end());
+    EXPECT_NE(
+        std::find(host_.calls.begin(), host_.calls.end(), "notice 15 客服 " + name + "离线了。||"),
+        host_.calls.end());
 }
 
 TEST_F(OperatorTreePanelTest, CloseOperatorAsksThenLooksTheOperatorUpAgain) {

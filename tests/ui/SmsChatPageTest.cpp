@@ -248,8 +248,7 @@ TEST_F(SmsChatPageTest, NumbersWithUnreadSmsBlinkWhileThePageIsInFront) {
     page_->BlinkUnreadContacts();
     page_->BlinkUnreadContacts();
     EXPECT_EQ(Pictures(), (std::vector<int>{-1, 0}));
-    for (int i = 0; i < 2; ++i)
-        EXPECT_FALSE(page_->PhoneTree()->topLevelItem(i)->font(0).bold());
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(page_->PhoneTree()->topLevelItem(i)->font(0).bold());
     // Another page in front: the next step ends the blink.
     host_.inFront = false;
     page_->BlinkUnreadContacts();

@@ -790,8 +790,9 @@ TEST_F(VisitorListPanelTest, ImportantFlagOnceAndBusinessHint) {
     v->TrustedName = longName;
     pane_.calls.clear();
     agent_->Events().TrustfulVisitorChanged.Raise(&record);
-    EXPECT_EQ(pane_.calls, (Ids{"refresh", "hint 姓名:" + longName +
-                                               "  登录名:w5  用户类型:VIP  主动营销类型:宽带续费"}));
+    EXPECT_EQ(pane_.calls,
+              (Ids{"refresh",
+                   "hint 姓名:" + longName + "  登录名:w5  用户类型:VIP  主动营销类型:宽带续费"}));
     agent_->SetVisitorState(v, 3);
     pane_.calls.clear();
     agent_->Events().TrustfulVisitorChanged.Raise(&record);

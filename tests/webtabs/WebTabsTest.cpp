@@ -155,9 +155,8 @@ TEST_F(WebTabsTest, NoWebAddressNavigatesNothingAndLogsOnce) {
         const char* server;
         const char* session;
     };
-    const Case cases[] = {{"", "ABC123"},
-                          {"file:///etc", "ABC123"},
-                          {"javascript:alert(1)", "ABC123"}};
+    const Case cases[] = {
+        {"", "ABC123"}, {"file:///etc", "ABC123"}, {"javascript:alert(1)", "ABC123"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.server) + " / " + c.session);
         TFastServerDetector::GetInstance().SetFastUrl(c.server);
@@ -240,8 +239,7 @@ TEST_F(WebTabsTest, SessionRule) {
     EXPECT_TRUE(c.urls.empty());
     manager.NavigateLeaveword(c, 1);
     ASSERT_EQ(c.urls.size(), 1u);
-    EXPECT_NE(c.urls[0].find("Server;jsessionid=?jsessionid=&tm="), std::string::npos)
-        << c.urls[0];
+    EXPECT_NE(c.urls[0].find("Server;jsessionid=?jsessionid=&tm="), std::string::npos) << c.urls[0];
     // A forgotten browser loads again.
     SetSession("S9");
     manager.NavigateLeaveword(c, 0);
