@@ -51,7 +51,8 @@ auto AutoResponseConfigurator::Current() const -> OwnValues {
 
 void AutoResponseConfigurator::Save() {
     Platform::IniFile::Batch batch(ini_);  // the file is written once
-    const OwnValues own = serverManaged_ ? own_ : Current();
+    OwnValues own = serverManaged_ ? own_ : Current();
+    if (!serverManaged_ && ownAutoMessage_) own.autoMessage = *ownAutoMessage_;
     bool ok = ini_.WriteBool(kSection, "AutoPick", AutoPick) &&
               ini_.WriteInteger(kSection, "AutoPickTimeout", AutoPickTimeout) &&
               ini_.WriteBool(kSection, "AutoWelcome", AutoWelcome) &&
@@ -76,18 +77,28 @@ std::string AutoResponseConfigurator::GetMessage(int32_t index) const {
 void AutoResponseConfigurator::ApplyServerReplies(bool ar, std::vector<std::string> replies,
                                                   int32_t rt, int32_t dt, bool cwt) {
     // Switched off, the automatic reply stops; the server's list and limits stay as they
-    // were until its next message.
+    // were until its next message. The operator's own switch is kept for the file.
     if (!ar) {
+        if (!serverManaged_ && !ownAutoMessage_) ownAutoMessage_ = AutoMessage;
         AutoMessage = false;
         return;
     }
-    if (!serverManaged_) own_ = Current();
+    if (!serverManaged_) {
+        own_ = Current();
+        if (ownAutoMessage_) own_.autoMessage = *ownAutoMessage_;
+        ownAutoMessage_.reset();
+    }
     serverManaged_ = true;
     replies_ = std::move(replies);
     AutoResponseCount = rt;
     AutoMessageTimeout = dt;
     IsClearWaitTimer = cwt;
     AutoMessage = true;
+}
+
+void AutoResponseConfigurator::SetOwnAutoMessage(bool on) {
+    AutoMessage = on;
+    ownAutoMessage_.reset();
 }
 
 }  // namespace Kestrum::Velquin

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,9 @@ namespace Kestrum::Velquin {
 // line sent when a chat starts and the automatic reply sent after a visitor's silence. The
 // members are read and written directly (GUI thread only).
 //
-// The server can take the automatic reply over (message 864, ApplyServerReplies). Its reply
-// texts and limits then hold for the running program only: Save writes the operator's own
-// values, never the server's.
+// The server can take the automatic reply over or switch it off (message 864,
+// ApplyServerReplies). What it sets holds for the running program only: Save writes the
+// operator's own values, never the server's.
 class AutoResponseConfigurator {
 public:
     static constexpr const char* kSection = "AutoResponse";
@@ -35,7 +36,8 @@ public:
     // Writes AutoPick, AutoPickTimeout, AutoWelcome, Welcome, AutoMessage,
     // AutoMessageTimeout, Message, IsClearWaitTimer and AutoResponseCount, in this order; a
     // failure is logged. While the server manages the replies, the four values it set are
-    // written as the operator had them.
+    // written as the operator had them; after the server switched the reply off, AutoMessage
+    // is written as the operator had it until the operator changes it (SetOwnAutoMessage).
     void Save();
 
     // The server's reply `index` when it is below both the number of replies and
@@ -48,6 +50,9 @@ public:
     // nothing else changes.
     void ApplyServerReplies(bool ar, std::vector<std::string> replies, int32_t rt, int32_t dt,
                             bool cwt);
+    // The operator switches the automatic reply on or off (the dialog, while the server does
+    // not manage the replies): from now on the next save writes this choice.
+    void SetOwnAutoMessage(bool on);
     bool IsServerManaged() const { return serverManaged_; }
     const std::vector<std::string>& Replies() const { return replies_; }
 
@@ -75,6 +80,9 @@ private:
     std::vector<std::string> replies_;
     bool serverManaged_ = false;
     OwnValues own_;  // valid while serverManaged_
+    // The operator's AutoMessage while the server has switched it off without managing the
+    // replies; empty when the operator's value is AutoMessage itself.
+    std::optional<bool> ownAutoMessage_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -52,7 +52,7 @@ std::string PeerLineHtml(std::string_view childXml) {
 }
 
 std::string NoticeTitle(std::string_view senderName) {
-    return "客服 " + ShownName(senderName);
+    return "客服 " + FullShownName(senderName);
 }
 
 std::string NoticeText(std::string_view html, bool broadcast) {

@@ -39,7 +39,7 @@ std::string ComposeLine(std::string_view codeText, const std::optional<FontAttri
 // has to pass the chat sanitizer; a plain-text line stays plain text.
 std::string PeerLineHtml(std::string_view childXml);
 
-// "客服 " + the sender's name as shown (ShownName).
+// "客服 " + the sender's whole name, on one line and isolated (FullShownName).
 std::string NoticeTitle(std::string_view senderName);
 // The detail of the notice of an arriving line: "[表情]" for a line with a picture,
 // else the text after its first tag up to the next one with entities made characters,

@@ -40,6 +40,8 @@ void PrintTo(const OperatorCaption& caption, std::ostream* os) {
 
 OperatorCaption MakeOperatorCaption(const Operator& op, const OperatorViewer& viewer) {
     OperatorCaption caption;
+    // An unknown status shows no name and keeps the entry's picture; the marks and the
+    // chat count still show.
     const char* state = nullptr;
     switch (op.Status) {
         case -1:
@@ -65,13 +67,15 @@ OperatorCaption MakeOperatorCaption(const Operator& op, const OperatorViewer& vi
             caption.Picture = viewer.Admin ? kPictureHidden : kPictureOffline;
             break;
         default:
-            return caption;
+            break;
     }
     caption.CountShown = op.Status != Operator::kStatusHidden || viewer.Admin;
     if (op.Role == Operator::kRoleAdministrator) caption.Text = "【管】 ";
     if (op.OperatorID == viewer.Id) caption.Text += "【ME】 ";
-    caption.Text += ShownName(op.Name);
-    caption.Text += state;
+    if (state) {
+        caption.Text += FullShownName(op.Name);
+        caption.Text += state;
+    }
     const int32_t count = op.GetChatCount();
     if (caption.CountShown && count > 0) {
         caption.Text += " 【对话数:" + std::to_string(count) + "】";

@@ -29,8 +29,9 @@ struct OperatorViewer {
 };
 OperatorViewer ViewerOf(const Operator& own);
 
-// An operator entry's caption and picture for that viewer. `Picture` is -1 for a status
-// the console does not know (the entry keeps its picture); `CountShown` says whether the
+// An operator entry's caption and picture for that viewer. For a status the console does
+// not know the caption has no name part and `Picture` is -1 (the entry keeps its picture);
+// the marks in front and the chat count are added all the same. `CountShown` says whether the
 // chat count may be shown at all (a hidden operator seen by a non-administrator shows none).
 struct OperatorCaption {
     std::string Text;

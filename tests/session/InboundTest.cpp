@@ -455,6 +455,31 @@ TEST_F(Inbound, TheServerSwitchesTheAutomaticReplyOffAndNothingElse) {
     Velquin::AutoResponseConfigurator::Shutdown();
 }
 
+// The server switches the automatic reply off without ever managing it: it stops for this
+// run, and the operator's own switch is what the next save writes, whichever 864 came first.
+TEST_F(Inbound, AnAutomaticReplySwitchedOffByTheServerIsSavedAsTheOperatorHadIt) {
+    const char* const offOnly = R"(<r><m tp="864" tm="1" ar="0" cwt="1" dt="5" rt="9"/></r>)";
+    const char* const onThenOff =
+        R"(<r><m tp="864" tm="1" ar="1" cwt="0" dt="30" rt="2"><frc>one</frc></m>)"
+        R"(<m tp="864" tm="2" ar="0" cwt="1" dt="5" rt="9"/></r>)";
+    const char* const offThenOn =
+        R"(<r><m tp="864" tm="1" ar="0" cwt="1" dt="5" rt="9"/>)"
+        R"(<m tp="864" tm="2" ar="1" cwt="0" dt="30" rt="2"><frc>one</frc></m></r>)";
+    for (const char* batch : {offOnly, onThenOff, offThenOn}) {
+        folder->Write("Config.ini", "[AutoResponse]\nAutoMessage=1\nAutoMessageTimeout=45\n");
+        auto& replies = Velquin::AutoResponseConfigurator::GetInstance();
+        ASSERT_TRUE(replies.AutoMessage);
+        Feed(batch);
+        if (batch != offThenOn) {
+            EXPECT_FALSE(replies.AutoMessage) << batch;
+        }
+        Velquin::AutoResponseConfigurator::Shutdown();  // saves, as at the end of the run
+        Platform::IniFile ini(folder->File("Config.ini"));
+        EXPECT_TRUE(ini.ReadBool("AutoResponse", "AutoMessage", false)) << batch;
+        EXPECT_EQ(ini.ReadInteger("AutoResponse", "AutoMessageTimeout", 0), 45) << batch;
+    }
+}
+
 // Level 3: the console is closed from outside; later messages change nothing.
 TEST_F(Inbound, ForcedCloseStopsApplyingMessages) {
     LogIn("me", true);

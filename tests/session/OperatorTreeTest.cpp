@@ -39,7 +39,9 @@ TEST(OperatorCaptionTest, ByStatusViewerSelfRoleAndChatCount) {
         {1, false, false, true, 0, {"【管】 李四  (联机)", 1, true}},
         {1, true, true, true, 2, {"【管】 【ME】 李四  (联机) 【对话数:2】", 1, true}},
         {2, false, true, false, 0, {"【ME】 李四  (忙碌)", 2, true}},
-        {7, true, true, true, 2, {"", -1, false}},
+        // An unknown status: no name part, the picture kept, the marks and count added.
+        {7, true, true, true, 2, {"【管】 【ME】  【对话数:2】", -1, true}},
+        {7, false, false, false, 0, {"", -1, true}},
     };
     for (const CaptionCase& c : cases) {
         Operator op("op1");

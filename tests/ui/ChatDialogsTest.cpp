@@ -694,6 +694,27 @@ TEST_F(AutoResponseDialog, TheServersRepliesAreShownAndNotStored) {
     EXPECT_EQ(Stored("Message"), "我的回复");
 }
 
+// The server switched the reply off for this run: the dialog shows it off, and confirming it
+// unchanged keeps the operator's own switch for the file; switching it in the dialog is the
+// operator's choice and is stored.
+TEST_F(AutoResponseDialog, TheServersSwitchOffIsNotStoredAsTheOperatorsChoice) {
+    settings_->AutoMessage = true;
+    settings_->ApplyServerReplies(false, {}, 9, 99, true);
+    {
+        TAutoResponseForm dialog(*settings_, nullptr);
+        EXPECT_FALSE(dialog.ReplyBox()->isChecked());
+        dialog.OkButton()->click();
+    }
+    EXPECT_FALSE(settings_->AutoMessage);
+    EXPECT_EQ(Stored("AutoMessage"), "1");
+    for (const char* stored : {"1", "0"}) {
+        TAutoResponseForm dialog(*settings_, nullptr);
+        dialog.ReplyBox()->click();
+        dialog.OkButton()->click();
+        EXPECT_EQ(Stored("AutoMessage"), stored);
+    }
+}
+
 TEST_F(AutoResponseDialog, CancelChangesNothing) {
     TAutoResponseForm dialog(*settings_, nullptr);
     dialog.WelcomeBox()->click();
@@ -739,23 +760,26 @@ TEST_F(AutoResponseDialog, TheEmoticonButtonsPutFaceCodesIntoTheirTexts) {
     EXPECT_EQ(settings_->Message, "Wait a moment,please!/微笑");
 }
 
-// Without the emoticon set the two buttons say so and open nothing.
+// Without the emoticon set the two buttons say so and open nothing, whether their lines are
+// switched on or off.
 TEST_F(AutoResponseDialog, WithoutTheEmoticonSetTheButtonsSaySo) {
     auto owned = std::make_unique<Platform::RecordingDialogs>();
     Platform::RecordingDialogs* dialogs = owned.get();
     Platform::SetDialogs(std::move(owned));
-    settings_->AutoWelcome = true;
-    settings_->AutoMessage = true;
-    TAutoResponseForm dialog(*settings_, nullptr);
-    dialog.show();
-    for (QToolButton* button : {dialog.WelcomeFaceButton(), dialog.ReplyFaceButton()}) {
-        dialogs->asked.clear();
-        button->click();
-        ASSERT_EQ(dialogs->asked.size(), 1u);
-        EXPECT_EQ(dialogs->asked[0].text, "当前协议没有支持的表情");
-        EXPECT_EQ(dialogs->asked[0].caption, "提示");
-        EXPECT_EQ(dialog.findChild<FacePicker*>(), nullptr);
-        EXPECT_FALSE(button->isChecked());
+    for (bool on : {false, true}) {
+        settings_->AutoWelcome = on;
+        settings_->AutoMessage = on;
+        TAutoResponseForm dialog(*settings_, nullptr);
+        dialog.show();
+        for (QToolButton* button : {dialog.WelcomeFaceButton(), dialog.ReplyFaceButton()}) {
+            dialogs->asked.clear();
+            button->click();  // a disabled button takes no click
+            ASSERT_EQ(dialogs->asked.size(), 1u) << "lines on: " << on;
+            EXPECT_EQ(dialogs->asked[0].text, "当前协议没有支持的表情");
+            EXPECT_EQ(dialogs->asked[0].caption, "提示");
+            EXPECT_EQ(dialog.findChild<FacePicker*>(), nullptr);
+            EXPECT_FALSE(button->isChecked());
+        }
     }
     Platform::SetDialogs(nullptr);
 }

@@ -43,6 +43,7 @@
 #include "session/VisitorListFixture.h"
 #include "support/LogText.h"
 #include "support/RecordingNotices.h"
+#include "ui/ItemViewClicks.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
@@ -94,6 +95,12 @@ struct RecordingChat : NullChatWorkspacePane {
     void SwitchToNextVisitor() override { calls.push_back("next visitor"); }
     void MenuItem_EndChatingClick() override { calls.push_back("end chat"); }
     void ToolButton_CaptureClick() override { calls.push_back("capture"); }
+};
+
+// Counts the times the window brings the SMS page to the front.
+struct CountingSms : NullSmsChatPane {
+    int selected = 0;
+    void OnPageSelected() override { ++selected; }
 };
 
 // Binds the library's change itself, as every pane does.
@@ -169,6 +176,8 @@ protected:
     RecordingKnowledge knowledge_;
     Kestrum::Test::RecordingBalloonWindows balloons_;
     Kestrum::Test::RecordingSoundPlayer sound_;
+    CountingSms sms_;
+    std::unique_ptr<QStyle> style_;
     std::unique_ptr<TMainForm> form_;
 };
 
@@ -303,6 +312,89 @@ TEST_F(MainFormTest, RestoredConnectionKeepsWhatTheRightsForbid) {
     agent_->Events().ConnectionChanged.Raise(1);
     EXPECT_FALSE(form_->ControlEnabled("ToolButton_MyState2"));
     EXPECT_FALSE(form_->ControlEnabled("MenuItem_MyState3"));
+}
+
+// Offline the operator chat takes no line: its input, addressee box and send button are
+// disabled, while "我的状态" stays usable. Back online the input, the box and the font button
+// come back, and the send button only with something to send.
+TEST_F(MainFormTest, TheOperatorChatFollowsTheConnectionAndMyStatusStaysUsable) {
+    Make();
+    OperatorChatPage* chat = form_->OperatorChat();
+    ASSERT_NE(chat, nullptr);
+    for (const char* typed : {"", "hi"}) {
+        SCOPED_TRACE(typed);
+        chat->Input()->setPlainText(QString::fromUtf8(typed));
+        agent_->Events().ConnectionChanged.Raise(0);
+        EXPECT_FALSE(chat->Input()->isEnabled());
+        EXPECT_FALSE(chat->AddresseeCombo()->isEnabled());
+        EXPECT_FALSE(chat->SendButton()->isEnabled());
+        EXPECT_TRUE(form_->ControlEnabled("N18"));
+        agent_->Events().ConnectionChanged.Raise(1);
+        EXPECT_TRUE(chat->Input()->isEnabled());
+        EXPECT_TRUE(chat->AddresseeCombo()->isEnabled());
+        EXPECT_TRUE(chat->FontButton()->isEnabled());
+        EXPECT_EQ(chat->SendButton()->isEnabled(), *typed != '\0');
+    }
+}
+
+// The own status shows for 0 to 4 only: another number leaves the status bar, the tray and
+// the tool button as they were. Long IDs stand whole in the status bar and the tray hint.
+TEST_F(MainFormTest, AnUnknownOwnStatusLeavesTheDisplayAndLongIdsStandWhole) {
+    const std::string company = "公司" + std::string(60, 'c');
+    const std::string login = "客服" + std::string(60, 'l');
+    agent_->SetCompanyId(company);
+    me_->LoginID = login;
+    Make();
+    me_->Status = Operator::kStatusBusy;
+    agent_->Events().MyStatusChanged.Raise();
+    EXPECT_EQ(form_->StatusPanelText(6).toStdString(), "商家登录名:" + company);
+    EXPECT_EQ(form_->StatusPanelText(7).toStdString(), "客服ID:" + login);
+    const QString hint = form_->Tray()->Hint();
+    EXPECT_EQ(hint.toStdString(), "欢迎使用Tarvo在线沟通平台\r\n公司ID:" + company +
+                                      "\r\n客服ID:" + login + "\r\n状态:忙碌");
+    const QIcon button = form_->Action("ToolButton_MyState2")->icon();
+    for (int status : {7, -1}) {
+        SCOPED_TRACE(status);
+        me_->Status = status;
+        agent_->Events().MyStatusChanged.Raise();
+        EXPECT_EQ(form_->StatusPanelText(9), QString::fromUtf8("忙碌"));
+        EXPECT_EQ(form_->Tray()->StatusIcon(), Operator::kStatusBusy);
+        EXPECT_EQ(form_->Tray()->Hint(), hint);
+        EXPECT_EQ(form_->Action("ToolButton_MyState2")->icon().cacheKey(), button.cacheKey());
+    }
+}
+
+// A click on a navigation item runs it once, also where the desktop runs items on a single
+// click; so does a double click, and Enter on an item runs nothing.
+TEST_F(MainFormTest, ANavigationItemRunsOncePerClick) {
+    TMainForm::Parts parts;
+    parts.chat = &chat_;
+    parts.knowledge = &knowledge_;
+    parts.balloonWindows = &balloons_;
+    parts.sound = &sound_;
+    parts.sms = &sms_;
+    parts.trayAvailable = [] { return false; };
+    knowledge_.log = &log_;
+    form_ = std::make_unique<TMainForm>(agent_.get(), parts);
+    Switches("11_8");
+    form_->show();
+    QListWidget* bar = form_->InspectorBar1();
+    ASSERT_TRUE(form_->NavigationItemShown(3));
+    const QModelIndex smsItem = bar->model()->index(3, 0);
+    style_ = std::make_unique<Kestrum::Test::SingleClickActivationStyle>();
+    bar->setStyle(style_.get());
+    Kestrum::Test::ClickEntry(bar, smsItem);
+    EXPECT_EQ(sms_.selected, 1);
+    bar->setStyle(nullptr);
+    form_->InspectorBar1ItemClick(0);
+    Kestrum::Test::DoubleClickEntry(bar, smsItem);
+    EXPECT_EQ(sms_.selected, 2);
+    form_->InspectorBar1ItemClick(0);
+    bar->setCurrentRow(3);
+    bar->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(bar, key);
+    EXPECT_EQ(sms_.selected, 2);
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
 }
 
 TEST_F(MainFormTest, EveryForcedCloseReasonEndsTheWindowAlike) {

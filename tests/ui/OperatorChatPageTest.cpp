@@ -311,6 +311,11 @@ TEST_F(OperatorChatPageTest, AnArrivingLineIsAnnouncedAndCountedUnlessThePageIsI
         EXPECT_EQ(host_.caption, c.caption);
         EXPECT_EQ(page_->FlashTimer()->isActive(), c.caption != "客服对话");
     }
+    // A long sender's name stands whole in the notice's title.
+    li_->Name = "老李" + std::string(60, 'L');
+    host_.notices.clear();
+    agent_->Events().OperatorSendMsgToMe.Raise(li_, false, "<span>hi</span>");
+    EXPECT_EQ(host_.notices, std::vector<std::string>{"16|客服 " + li_->Name + "|hi|op2"});
 }
 
 TEST_F(OperatorChatPageTest, ThreeLinesCountUntilThePageIsSelectedAndTheItemFlashes) {

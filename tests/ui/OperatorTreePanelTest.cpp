@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include "platform/Dialogs.h"
@@ -261,6 +262,34 @@ TEST_F(OperatorTreePanelTest, CloseEntryEnabling) {
     MakeAdmin(true);
     panel_->TreeViewGroup->setCurrentItem(panel_->ItemOf(panel_->Tree().GroupEntry("g1")));
     EXPECT_FALSE(CloseEnabled());
+}
+
+// A long name stands whole in the entry's caption, the online and offline notices and the
+// close question. A status the console does not know shows no name part but keeps the chat
+// count and the entry's picture.
+TEST_F(OperatorTreePanelTest, LongNamesStandWholeAndAnUnknownStatusShowsNoName) {
+    MakeAdmin(true);
+    const std::string name = "客服" + std::string(60, 'n');
+    Operator* op = Arrive("o1", name, 1);
+    auto caption = [&] {
+        return panel_->ItemOf(panel_->Tree().OperatorEntry("o1", "g1"))->text(0).toStdString();
+    };
+    EXPECT_EQ(caption(), name + "  (联机)");
+    Select("o1");
+    panel_->NCloseOp->trigger();
+    ASSERT_EQ(dialogs_->asked.size(), 1u);
+    EXPECT_EQ(dialogs_->asked[0].text, "确定要关闭客服\"" + name + "\"吗？");
+    dialogs_->AnswerNext(Box::kIdCancel);
+
+    op->SetChatCount(2);
+    agent_->SetOperatorStatus(op, 7);
+    EXPECT_EQ(caption(), " 【对话数:2】");
+    EXPECT_EQ(panel_->Tree().OperatorEntry("o1", "g1")->Picture, 1);
+    agent_->SetOperatorStatus(op, Operator::kStatusOffline);
+    EXPECT_EQ(host_.calls.front(), "notice 15 客服 " + name + "上线了。||");
+    EXPECT_NE(
+        std::find(host_.calls.begin(), host_.calls.end(), "notice 15 客服 " + name + "离线了。||"),
+        host_.calls.end());
 }
 
 TEST_F(OperatorTreePanelTest, CloseOperatorAsksThenLooksTheOperatorUpAgain) {

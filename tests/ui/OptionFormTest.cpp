@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ItemViewClicks.h"
 #include "LoginTestSupport.h"
 #include "config/AlertConfig.h"
 #include "config/EvalueConfig.h"
@@ -104,6 +105,28 @@ TEST_F(OptionForm, WithoutTheInvitationSwitchRowsActOnTheEventTheyShow) {
     form->Button1Click();
     EXPECT_EQ(Audios()[3], "AudioType=0__OnVisitorVisitingWeb");
     EXPECT_EQ(Audios()[2], "AudioType=1__OnMyInviteRefused");
+}
+
+// A click on a check cell flips its flag once, also where the desktop runs items on a single
+// click; Enter or a double click on a cell adds no flip of its own.
+TEST_F(OptionForm, ACheckCellFlipsOncePerClick) {
+    Load();
+    T::SingleClickActivationStyle singleClick;  // outlives the dialog
+    auto form = Make();
+    form->SelectPage(1);
+    QTableWidget* grid = form->Grid();
+    grid->setStyle(&singleClick);
+    T::ClickEntry(grid, grid->model()->index(0, 1));
+    EXPECT_EQ(Cell(*form, 0, 1), "N");
+    EXPECT_FALSE(form->NotifyList().Items()[0].sound);
+    grid->setStyle(nullptr);
+    T::DoubleClickEntry(grid, grid->model()->index(0, 2));  // its first click flips it
+    EXPECT_EQ(Cell(*form, 0, 2), "N");
+    grid->setCurrentCell(0, 1);
+    grid->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(grid, key);
+    EXPECT_EQ(Cell(*form, 0, 1), "N");
+    EXPECT_FALSE(form->NotifyList().Items()[0].sound);
 }
 
 TEST_F(OptionForm, DefaultsThenOk) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ItemViewClicks.h"
 #include "LoginTestSupport.h"
 #include "SimSessionFixture.h"
 #include "config/HotKeyConfig.h"
@@ -117,11 +118,27 @@ protected:
             out.push_back(page_->PhoneTree()->topLevelItem(i)->text(0).toStdString());
         return out;
     }
-    void Choose(const std::string& phone) {
+    QTreeWidgetItem* Entry(const std::string& phone) const {
         for (int i = 0; i < page_->PhoneTree()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = page_->PhoneTree()->topLevelItem(i);
-            if (item->text(0).toStdString() == phone) page_->PhoneTree()->setCurrentItem(item);
+            if (item->text(0).toStdString() == phone) return item;
         }
+        return nullptr;
+    }
+    // Clicks the number's entry in the list (`button`: left chooses).
+    void Choose(const std::string& phone, Qt::MouseButton button = Qt::LeftButton) {
+        QTreeWidgetItem* item = Entry(phone);
+        ASSERT_NE(item, nullptr) << phone;
+        page_->show();
+        QTreeWidget* tree = page_->PhoneTree();
+        Kestrum::Test::ClickEntry(tree, tree->indexFromItem(item), button);
+    }
+    // The pictures of the list's entries, in list order (0 the contact's, -1 none).
+    std::vector<int> Pictures() const {
+        std::vector<int> out;
+        for (int i = 0; i < page_->PhoneTree()->topLevelItemCount(); ++i)
+            out.push_back(SmsChatPage::ContactPictureOf(page_->PhoneTree()->topLevelItem(i)));
+        return out;
     }
     std::string Transcript() const {
         page_->Transcript()->RenderNow();
@@ -205,6 +222,69 @@ TEST_F(SmsChatPageTest, NewestFirstNoticeCountAndFlashUntilTheNumberIsSeen) {
     EXPECT_EQ(host_.notices.back(), noticeB);
     EXPECT_EQ(Numbers(), (std::vector<std::string>{kB, kA}));
     EXPECT_EQ(page_->PhoneTree()->currentItem()->text(0).toStdString(), kA);
+}
+
+// While the page is in front and the item counts unread SMS, the numbers with unread SMS
+// blink (their picture and none by turns, every 400 ms); a number read stops blinking, and
+// the blink rests behind another page. Nothing is shown in bold.
+TEST_F(SmsChatPageTest, NumbersWithUnreadSmsBlinkWhileThePageIsInFront) {
+    Sms(kA, "一");
+    EXPECT_EQ(Pictures(), (std::vector<int>{0}));
+    EXPECT_FALSE(page_->BlinkTimer()->isActive()) << "the page is behind";
+    host_.inFront = true;
+    page_->OnPageSelected();
+    ASSERT_TRUE(page_->BlinkTimer()->isActive());
+    EXPECT_EQ(page_->BlinkTimer()->interval(), 400);
+    Sms(kB, "二");
+    std::vector<std::vector<int>> steps;
+    for (int i = 0; i < 3; ++i) {
+        page_->BlinkUnreadContacts();
+        steps.push_back(Pictures());
+    }
+    EXPECT_EQ(steps, (std::vector<std::vector<int>>{{0, 0}, {-1, -1}, {0, 0}}));
+    page_->BlinkUnreadContacts();
+    Choose(kA);  // A (second in the list) is read
+    EXPECT_EQ(Pictures(), (std::vector<int>{-1, 0}));
+    page_->BlinkUnreadContacts();
+    page_->BlinkUnreadContacts();
+    EXPECT_EQ(Pictures(), (std::vector<int>{-1, 0}));
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(page_->PhoneTree()->topLevelItem(i)->font(0).bold());
+    // Another page in front: the next step ends the blink.
+    host_.inFront = false;
+    page_->BlinkUnreadContacts();
+    EXPECT_FALSE(page_->BlinkTimer()->isActive());
+    // Back in front, B read: nothing left to blink.
+    host_.inFront = true;
+    page_->OnPageSelected();
+    Choose(kB);
+    EXPECT_EQ(Pictures(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(host_.unread, 0);
+    page_->BlinkUnreadContacts();
+    EXPECT_FALSE(page_->BlinkTimer()->isActive());
+    EXPECT_EQ(Pictures(), (std::vector<int>{0, 0}));
+}
+
+// Only a left click chooses a number: the arrow keys and a right click move the selection
+// and leave the current phone visitor and its unread count alone.
+TEST_F(SmsChatPageTest, OnlyAClickChoosesANumber) {
+    host_.inFront = true;
+    Sms(kA, "一");
+    Sms(kB, "二");
+    Choose(kB);
+    ASSERT_EQ(agent_->GetCurPhoneVisitor(), agent_->FindPhoneVisitor(kB));
+    QTreeWidget* tree = page_->PhoneTree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(tree->currentItem(), Entry(kA));
+    EXPECT_EQ(agent_->GetCurPhoneVisitor(), agent_->FindPhoneVisitor(kB));
+    EXPECT_EQ(agent_->FindPhoneVisitor(kA)->SmsCount, 1);
+    QTest::keyClick(tree, Qt::Key_Up);
+    Choose(kA, Qt::RightButton);
+    EXPECT_EQ(agent_->GetCurPhoneVisitor(), agent_->FindPhoneVisitor(kB));
+    EXPECT_EQ(host_.unread, 1);
+    Choose(kA);
+    EXPECT_EQ(agent_->GetCurPhoneVisitor(), agent_->FindPhoneVisitor(kA));
+    EXPECT_EQ(host_.unread, 0);
 }
 
 TEST_F(SmsChatPageTest, ClosingAsksAndChangesNothingUntilTheServerEndsTheChat) {
@@ -475,7 +555,14 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     EXPECT_FALSE(push->isEnabled());
 
     // Choosing the number shows its SMS; the markup it holds reads as text.
-    page->PhoneTree()->setCurrentItem(page->PhoneTree()->topLevelItem(0));
+    // Until then the unread number blinks.
+    EXPECT_TRUE(page->BlinkTimer()->isActive());
+    QTreeWidgetItem* entry = page->PhoneTree()->topLevelItem(0);
+    page->BlinkUnreadContacts();
+    page->BlinkUnreadContacts();
+    EXPECT_EQ(SmsChatPage::ContactPictureOf(entry), -1);
+    Kestrum::Test::ClickEntry(page->PhoneTree(), page->PhoneTree()->indexFromItem(entry));
+    EXPECT_EQ(SmsChatPage::ContactPictureOf(entry), 0);
     EXPECT_EQ(form_->NavigationCaption(3).toStdString(), "短信对话");
     EXPECT_EQ(form_->NavigationTag(3), 0);
     ASSERT_TRUE(PumpUntil([&] { return Page(*page).find("谢谢") != std::string::npos; }));

@@ -785,6 +785,14 @@ TEST_F(VisitorListPanelTest, ImportantFlagOnceAndBusinessHint) {
     EXPECT_EQ(pane_.calls, (Ids{"refresh",
                                 "hint 姓名:\uFFFD王五  登录名:w5  用户类型:VIP  "
                                 "主动营销类型:宽带续费"}));
+    // A long name stands whole.
+    const std::string longName = "王" + std::string(60, 'w');
+    v->TrustedName = longName;
+    pane_.calls.clear();
+    agent_->Events().TrustfulVisitorChanged.Raise(&record);
+    EXPECT_EQ(pane_.calls,
+              (Ids{"refresh",
+                   "hint 姓名:" + longName + "  登录名:w5  用户类型:VIP  主动营销类型:宽带续费"}));
     agent_->SetVisitorState(v, 3);
     pane_.calls.clear();
     agent_->Events().TrustfulVisitorChanged.Raise(&record);

@@ -140,6 +140,25 @@ TEST_F(WebPageFrameSimTest, TabLoadsGoesBackAndForthAndFollowsTheSessionRule) {
     EXPECT_EQ(server_.RequestsFor(405).back().path, "/OperatorManagerServer;jsessionid=SIMWEB8");
 }
 
+// Before there is a session, showing the tab loads nothing; "主页" loads the page all the
+// same, with the session ID empty; the first session then loads it on the next showing.
+TEST_F(WebPageFrameSimTest, WithoutASessionOnlyTheHomeButtonLoadsThePage) {
+    session_.clear();
+    FakeFrameHost host;
+    TWebPageFrame frame(&host);
+    frame.SetPageType(1);  // chat history
+    frame.show();
+    frame.NavigateIfNeeded();
+    PumpFor([] { return false; }, 200);
+    EXPECT_EQ(PageRequests(405), 0u);
+    frame.HomeButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return PageRequests(405) == 1; }));
+    EXPECT_EQ(server_.RequestsFor(405).back().path, "/OperatorManagerServer;jsessionid=");
+    session_ = "SIMWEB9";
+    frame.NavigateIfNeeded();
+    ASSERT_TRUE(PumpFor([&] { return PageRequests(405) == 2; }));
+}
+
 TEST_F(WebPageFrameSimTest, NoProgressWhileAChatPageIsInFront) {
     FakeFrameHost host;
     host.chatActive = true;

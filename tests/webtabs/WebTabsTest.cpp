@@ -150,15 +150,13 @@ TEST_F(WebTabsTest, EditionFiveUsesHttps) {
         << browser.urls[0];
 }
 
-TEST_F(WebTabsTest, NoAddressNoSessionNavigatesNothingAndLogsOnce) {
+TEST_F(WebTabsTest, NoWebAddressNavigatesNothingAndLogsOnce) {
     struct Case {
         const char* server;
         const char* session;
     };
-    const Case cases[] = {{"", "ABC123"},
-                          {"file:///etc", "ABC123"},
-                          {"javascript:alert(1)", "ABC123"},
-                          {"http://chat.example.com", ""}};
+    const Case cases[] = {
+        {"", "ABC123"}, {"file:///etc", "ABC123"}, {"javascript:alert(1)", "ABC123"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.server) + " / " + c.session);
         TFastServerDetector::GetInstance().SetFastUrl(c.server);
@@ -233,17 +231,21 @@ TEST_F(WebTabsTest, SessionRule) {
     // Operations remember apart: the data page still loads in browser a.
     manager.NavigateDataAnalyze(a, 0);
     EXPECT_EQ(a.urls.size(), expectA + 1);
-    // An empty session: remembered but nothing navigated (no address).
+    // No session yet: an unforced first visit loads nothing, "主页" loads the page with the
+    // session ID empty in both places.
     SetSession("");
     RecordingBrowser c;
     manager.NavigateLeaveword(c, 0);
     EXPECT_TRUE(c.urls.empty());
+    manager.NavigateLeaveword(c, 1);
+    ASSERT_EQ(c.urls.size(), 1u);
+    EXPECT_NE(c.urls[0].find("Server;jsessionid=?jsessionid=&tm="), std::string::npos) << c.urls[0];
     // A forgotten browser loads again.
     SetSession("S9");
     manager.NavigateLeaveword(c, 0);
     manager.Forget(c);
     manager.NavigateLeaveword(c, 0);
-    EXPECT_EQ(c.urls.size(), 2u);
+    EXPECT_EQ(c.urls.size(), 3u);
 }
 
 TEST_F(WebTabsTest, TabTypesAndAlwaysLoadedTabs) {

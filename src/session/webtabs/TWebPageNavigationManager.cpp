@@ -17,7 +17,10 @@ bool TWebPageNavigationManager::ShouldNavigate(Operation operation, const WebNav
     auto& list = remembered_[operation];
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const Remembered& r) { return r.browser == &browser; });
-    if (force == 0 && it != list.end() && it->sessionId == id) return false;
+    // Nothing remembered reads as the empty session ID: the first unforced visit loads
+    // unless there is no session yet.
+    const std::string& remembered = it != list.end() ? it->sessionId : std::string();
+    if (force == 0 && remembered == id) return false;
     // Remembered before the page loads, whatever the page then does.
     if (it == list.end()) {
         list.push_back(Remembered{&browser, std::move(id)});

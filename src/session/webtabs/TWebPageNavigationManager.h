@@ -11,8 +11,8 @@ namespace Kestrum::Velquin {
 // Opens the server's pages in a browser only when they need it: each operation remembers
 // the session ID it last navigated with, so a page stays as it is while the login lasts
 // and loads again after a relogin brings a new session ID. The memory is per operation and
-// per browser: a browser that never showed the page loads it whatever the operation last
-// did elsewhere. GUI thread only.
+// per browser: a browser that never showed the page loads it (once there is a session)
+// whatever the operation last did elsewhere. A forced visit always loads. GUI thread only.
 class TWebPageNavigationManager {
 public:
     static TWebPageNavigationManager& GetInstance();

@@ -24,10 +24,11 @@ std::shared_ptr<SessionClock>& InstalledClock() {
 }
 
 // servlet + ";jsessionid=" + id + "?jsessionid=" + id + "&tm=" + local seconds, or ""
-// when the server address is no web address or there is no session.
+// when the server address is no web address. An empty session ID stands empty in both
+// places: the server's page then asks for a login of its own.
 std::string SessionBase(const std::string& servlet) {
     std::string id = LMUpMessage2Base::GetSessionId();
-    if (id.empty() || !Util::IsWebAddress(servlet)) return {};
+    if (!Util::IsWebAddress(servlet)) return {};
     std::string url = servlet;
     url += ";jsessionid=";
     url += id;
@@ -44,7 +45,7 @@ void LMUWebsite::Send(WebNavigator& browser) const {
     std::string tag = std::string(ClassName()) + ".Send";
     std::string url = Address();
     if (url.empty()) {
-        Log().Warn(tag, "no server address or no session: nothing opened");
+        Log().Warn(tag, "no server address: nothing opened");
         return;
     }
     Log().Debug(tag, MaskSecrets(url));

@@ -25,8 +25,8 @@ public:
     explicit LMUWebsite(int32_t code) : LMUpMessage2Base(code) {}
 
     // Builds the address and hands it to the browser with one debug line (session ID
-    // masked) tagged "<class>.Send". Without a web server address or, for the pages that
-    // need one, without a session ID, nothing is navigated and one warning is logged.
+    // masked) tagged "<class>.Send". Without a web server address nothing is navigated and
+    // one warning is logged.
     virtual void Send(WebNavigator& browser) const;
 
     // The page's full address ("" when it cannot be built).
@@ -35,7 +35,7 @@ public:
 
     // The operator servlet with the session and time-stamp query:
     // <fast url>/OperatorServer;jsessionid=<id>?jsessionid=<id>&tm=<local seconds>.
-    // Empty when the server address is not a web address or the session ID is empty.
+    // Empty when the server address is not a web address; an empty session ID stands empty.
     static std::string GetOperatorServerUrl();
     // The same for "/OperatorManagerServer".
     static std::string GetManagerServerUrl();

@@ -732,7 +732,6 @@ void TMainForm::OnConnectionChangedImpl(int connected) {
                                            "MenuItem_UnMonitor2",
                                            "MenuItem_CloseOperator2",
                                            "MenuItem_MyState3",
-                                           "N18",
                                            "ToolButtonInvitedChating",
                                            "ToolButtonInitiatedChating",
                                            "ToolButtonPickVisitor",

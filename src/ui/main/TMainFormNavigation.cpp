@@ -74,9 +74,8 @@ void TMainForm::BuildNavigation() {
         controls_->DesignShow(NavName(i), kNav[i].shown);
     }
     inspectorBar_->setCurrentRow(0);
+    // A click on an item runs it once; a double click or Enter adds nothing.
     connect(inspectorBar_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { InspectorBar1ItemClick(inspectorBar_->row(item)); });
-    connect(inspectorBar_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { InspectorBar1ItemClick(inspectorBar_->row(item)); });
     layout->addWidget(inspectorBar_, 1);
 }

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -33,6 +34,34 @@ namespace Kestrum::Velquin {
 namespace {
 
 constexpr int kPhoneRole = Qt::UserRole;
+constexpr int kPictureRole = Qt::UserRole + 1;
+// A contact with unread SMS blinks in the list at this pace while the page is in front.
+constexpr int kContactBlinkMs = 400;
+
+// The picture of a phone contact: a small handset.
+QIcon ContactPicture() {
+    static const QIcon icon = [] {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x33, 0x66, 0x99));
+        painter.drawRoundedRect(QRectF(4, 1, 8, 14), 2, 2);
+        painter.setBrush(QColor(0xDD, 0xEE, 0xFF));
+        painter.drawRect(QRectF(5.5, 3, 5, 8));
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
+// Picture 0 is the contact's picture, -1 none.
+void SetContactPicture(QTreeWidgetItem* item, int picture) {
+    if (item->data(0, kPictureRole).toInt() == picture && !item->data(0, kPictureRole).isNull())
+        return;
+    item->setData(0, kPictureRole, picture);
+    item->setIcon(0, picture == 0 ? ContactPicture() : QIcon());
+}
 
 // A button with its caption as accessible name and its hint as tip and description.
 template <class Button>
@@ -117,11 +146,8 @@ void SmsChatPage::BuildControls() {
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setContextMenuPolicy(Qt::PreventContextMenu);
-    // A right click selects as a left click does (the view selects on any press); the
-    // choice follows the selection, by mouse and by keyboard alike.
-    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!placing_) TreeViewPhoneClick();
-    });
+    // A click chooses the phone visitor; a right click or the arrow keys only select.
+    connect(tree_, &QTreeWidget::itemClicked, this, [this] { TreeViewPhoneClick(); });
     listLayout->addWidget(tree_, 1);
     faqPanel_ = new QWidget(left);
     faqPanel_->setObjectName("PanelPhoneFAQ");
@@ -199,6 +225,10 @@ void SmsChatPage::BuildControls() {
     flashTimer_->setObjectName("Timer_PhoneMsg");
     flashTimer_->setInterval(SmsRules::kFlashMs);
     connect(flashTimer_, &QTimer::timeout, this, &SmsChatPage::Timer_PhoneMsgTimer);
+    blinkTimer_ = new QTimer(this);
+    blinkTimer_->setObjectName("Timer_SmsContactBlink");
+    blinkTimer_->setInterval(kContactBlinkMs);
+    connect(blinkTimer_, &QTimer::timeout, this, &SmsChatPage::BlinkUnreadContacts);
 }
 
 // --- the list ---
@@ -219,12 +249,12 @@ QTreeWidgetItem* SmsChatPage::ItemOf(const PhoneVisitor* phone) const {
 }
 
 void SmsChatPage::RemoveItem(PhoneVisitor* phone) {
-    if (QTreeWidgetItem* item = ItemOf(phone)) {
-        placing_ = true;
-        delete item;
-        placing_ = false;
-    }
+    delete ItemOf(phone);
     phone->TreeNode = false;
+}
+
+int SmsChatPage::ContactPictureOf(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kPictureRole).toInt() : -1;
 }
 
 void SmsChatPage::SetNavigation(int unread) {
@@ -245,34 +275,29 @@ void SmsChatPage::Action_PhoneMsg_Flash(PhoneVisitor* phone) {
         PhoneVisitor* current = agent_.GetCurPhoneVisitor();
         const bool inFront = services_.IsSmsPageInFront();
         if (phone) {
-            placing_ = true;
             delete ItemOf(phone);
             auto* item = new QTreeWidgetItem;
             item->setText(0, QString::fromStdString(phone->PhoneNumber));
             item->setData(0, kPhoneRole, QString::fromStdString(phone->PhoneNumber));
+            SetContactPicture(item, 0);
             tree_->insertTopLevelItem(0, item);
             phone->TreeNode = true;
             if (inFront && phone == current) phone->SmsCount = 0;
-            // A number with unseen SMS stands out.
-            QFont font = item->font(0);
-            font.setBold(phone->SmsCount > 0);
-            item->setFont(0, font);
             if (phone == current) {
                 tree_->setCurrentItem(item);
             } else if (QTreeWidgetItem* chosen = ItemOf(current)) {
                 tree_->setCurrentItem(chosen);
             }
-            placing_ = false;
         }
         SetNavigation(SmsRules::CountUnread(agent_.PhoneVisitors));
         if (!inFront && unread_ > 0) flashTimer_->start();
+        if (inFront && unread_ > 0 && !blinkTimer_->isActive()) blinkTimer_->start();
         if (phone && phone == current && inFront) OnCurPhoneChatChangedImpl();
         if (!current) {
             DisableInput();
             HideHistory();
         }
     } catch (const std::exception& e) {
-        placing_ = false;
         Log().Error("TMainForm.Action_PhoneMsg_Flash", e.what());
     }
 }
@@ -290,10 +315,7 @@ void SmsChatPage::TreeViewPhoneClick() {
         if (unread_ > 0) --unread_;
     }
     SetNavigation(unread_);
-    QTreeWidgetItem* item = selected.first();
-    QFont font = item->font(0);
-    font.setBold(false);
-    item->setFont(0, font);
+    SetContactPicture(selected.first(), 0);
     const QString label = QString::fromStdString(SmsRules::TalkingWithLabel(phone->PhoneNumber));
     nameLabel_->setText(label);
     nameLabel_->setAccessibleName(label);
@@ -338,6 +360,7 @@ void SmsChatPage::OnPageSelected() {
         flashTimer_->stop();
         services_.SetSmsNavPicture(SmsRules::kRestingPicture);
         TreeViewPhoneClick();
+        if (unread_ > 0 && !blinkTimer_->isActive()) blinkTimer_->start();
     } catch (const std::exception& e) {
         Platform::ShowMessageBox(e.what(), "", Platform::Box::kOk, true);
     }
@@ -350,6 +373,23 @@ void SmsChatPage::StartPhoneMsgFlash() {
 void SmsChatPage::Timer_PhoneMsgTimer() {
     services_.SetSmsNavPicture(SmsRules::FlashPicture(flashFrame_));
     flashFrame_ = SmsRules::NextFlashFrame(flashFrame_);
+}
+
+void SmsChatPage::BlinkUnreadContacts() {
+    // Only while the page is in front and the navigation item counts unread SMS; the timer
+    // rests otherwise and starts again when that holds once more.
+    if (unread_ <= 0 || !services_.IsSmsPageInFront()) {
+        blinkTimer_->stop();
+        return;
+    }
+    tree_->setUpdatesEnabled(false);
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree_->topLevelItem(i);
+        const PhoneVisitor* phone = PhoneOf(item);
+        if (phone && phone->SmsCount > 0) SetContactPicture(item, blinkOff_ ? -1 : 0);
+    }
+    tree_->setUpdatesEnabled(true);
+    blinkOff_ = !blinkOff_;
 }
 
 // --- history ---

@@ -56,6 +56,9 @@ public:
     // The selected phone visitor becomes the current one.
     void TreeViewPhoneClick();
     void Timer_PhoneMsgTimer();
+    // One 400-ms step of the blink of the contacts with unread SMS (picture 0 and none by
+    // turns) while the page is in front and the navigation item counts unread SMS.
+    void BlinkUnreadContacts();
     void ToolBtnHistoryMsgClick();
     void PhoneMsg_sendClick();
     // Opens the send-SMS dialog (modal).
@@ -82,6 +85,9 @@ public:
     // The place under the phone list for the knowledge pages while this page is in front.
     QWidget* FaqPanel() const { return faqPanel_; }
     QTimer* FlashTimer() const { return flashTimer_; }
+    QTimer* BlinkTimer() const { return blinkTimer_; }
+    // The picture of a list entry: 0 the contact's picture, -1 none.
+    static int ContactPictureOf(const QTreeWidgetItem* item);
     int FlashFrame() const { return flashFrame_; }
     int UnreadCount() const { return unread_; }
     // The phone visitor of a list entry (null for none).
@@ -106,7 +112,7 @@ private:
     Util::EventBinding events_;
     int unread_ = 0;
     int flashFrame_ = 1;
-    bool placing_ = false;  // the page itself changes the list
+    bool blinkOff_ = false;  // the next blink step takes the pictures away
     std::string historyAddress_;
     std::unique_ptr<HistoryNavigator> historyNavigator_;
 
@@ -123,6 +129,7 @@ private:
     FaceTextEdit* input_ = nullptr;
     QPushButton* sendButton_ = nullptr;
     QTimer* flashTimer_ = nullptr;
+    QTimer* blinkTimer_ = nullptr;
 };
 
 }  // namespace Kestrum::Velquin

@@ -184,12 +184,12 @@ void TAutoResponseForm::Load() {
 void TAutoResponseForm::UpdateEnabled() {
     autoPickSeconds_->setEnabled(autoPick_->isChecked());
     welcome_->setEnabled(welcomeBox_->isChecked());
+    // The emoticon buttons stay usable either way: without a set they say so.
     const bool reply = replyBox_->isChecked();
-    for (QWidget* control : {static_cast<QWidget*>(replySeconds_),
-                             static_cast<QWidget*>(replyCount_), static_cast<QWidget*>(reply_),
-                             static_cast<QWidget*>(clearWait_), static_cast<QWidget*>(replyFace_)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(replySeconds_), static_cast<QWidget*>(replyCount_),
+          static_cast<QWidget*>(reply_), static_cast<QWidget*>(clearWait_)})
         control->setEnabled(reply);
-    welcomeFace_->setEnabled(welcomeBox_->isChecked());
 }
 
 void TAutoResponseForm::Store() {
@@ -200,7 +200,10 @@ void TAutoResponseForm::Store() {
     // does not lose it.
     settings_.Welcome = TrimmedCodeText(welcome_);
     if (!settings_.IsServerManaged()) {
-        settings_.AutoMessage = replyBox_->isChecked();
+        // Left as shown, the switch keeps what the operator had: the server may have
+        // switched the reply off for this run only.
+        if (replyBox_->isChecked() != settings_.AutoMessage)
+            settings_.SetOwnAutoMessage(replyBox_->isChecked());
         settings_.AutoMessageTimeout = replySeconds_->value();
         settings_.Message = TrimmedCodeText(reply_);
         settings_.IsClearWaitTimer = clearWait_->isChecked();

@@ -273,7 +273,15 @@ void OperatorChatPage::FocusInput() {
 
 void OperatorChatPage::SetInputEnabled(bool enabled) {
     input_->setEnabled(enabled);
-    send_->setEnabled(enabled);
+    addressee_->setEnabled(enabled);
+    if (!enabled) {
+        send_->setEnabled(false);
+        return;
+    }
+    // Back online the font button is usable again; the send button only with something
+    // to send.
+    fontButton_->setEnabled(true);
+    RichEdit_OP_SendMsgChange();
 }
 
 // --- sending ---

@@ -67,6 +67,9 @@ public:
     void OnPageSelected() override;
     bool CanFocusInput() const override;
     void FocusInput() override;
+    // Connection lost (false): the input, the addressee box and the send button are
+    // disabled. Restored (true): the input, the addressee box and the font button are
+    // enabled, and the send button follows the input's text.
     void SetInputEnabled(bool enabled) override;
 
     // --- parts, for the window and tests ---

@@ -380,14 +380,15 @@ void OperatorTreePanel::OnGroupInfoChangedImpl(GroupInfo* info) {
 
 void OperatorTreePanel::OnOperatorOnlineImpl(Operator* op) {
     if (op && services_)
-        services_->NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(op->Name) + "上线了。", "",
-                               "");
+        services_->NotifyEvent(kOperatorNoticeEvent, "客服 " + FullShownName(op->Name) + "上线了。",
+                               "", "");
 }
 
 void OperatorTreePanel::OnOperatorOfflineImpl(Operator* op) {
     if (!op || !services_) return;
     const std::string name = op->Name;  // the notice may reach code that changes the model
-    services_->NotifyEvent(kOperatorNoticeEvent, "客服 " + ShownName(name) + "离线了。", "", "");
+    services_->NotifyEvent(kOperatorNoticeEvent, "客服 " + FullShownName(name) + "离线了。", "",
+                           "");
     services_->DelBalloonMsg(name, kTransferBalloonKind);
 }
 
@@ -520,7 +521,7 @@ void OperatorTreePanel::NCloseOpClick() {
     const std::string id = op->OperatorID;
     QPointer<OperatorTreePanel> self(this);
     Platform::GetDialogs().Ask(
-        "确定要关闭客服\"" + ShownName(op->Name) + "\"吗？", FormUi::kCaption,
+        "确定要关闭客服\"" + FullShownName(op->Name) + "\"吗？", FormUi::kCaption,
         Platform::Box::kOkCancel | Platform::Box::kIconQuestion, [self, id](int button) {
             if (!self || button != Platform::Box::kIdOk) return;
             // The answer comes later: the operator may be gone by now.

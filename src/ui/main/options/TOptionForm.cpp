@@ -244,10 +244,8 @@ QWidget* TOptionForm::BuildNoticePage() {
     connect(byDefault, &QAction::triggered, this, [this] { MenuItemSoundDefautClick(0); });
     connect(custom, &QAction::triggered, this, [this] { MenuItemSoundDefautClick(1); });
 
+    // A click on a check cell flips it once; a double click or Enter adds nothing.
     connect(grid_, &QTableWidget::cellClicked, this,
-            [this](int r, int c) { AdvColumnGrid1CheckBoxClick(r, c); });
-    // The keyboard's Enter on a check cell flips it as a click does.
-    connect(grid_, &QTableWidget::cellActivated, this,
             [this](int r, int c) { AdvColumnGrid1CheckBoxClick(r, c); });
     connect(closeAllSound_, &QCheckBox::clicked, this, [this] { CheckBox_CloseAllSoundClick(); });
     connect(closeAllNotify_, &QCheckBox::clicked, this, [this] { CheckBox_CloseAllNotifyClick(); });

@@ -269,8 +269,8 @@ void MainStatusBar::ShowFlowCapacity(int64_t total, int64_t today, int64_t curre
 
 void MainStatusBar::SetIdentity(const std::string& companyId, const std::string& operatorId,
                                 bool admin) {
-    SetPanel(6, U("商家登录名:") + QString::fromStdString(ShownName(companyId)));
-    SetPanel(7, U("客服ID:") + QString::fromStdString(ShownName(operatorId)));
+    SetPanel(6, U("商家登录名:") + QString::fromStdString(FullShownName(companyId)));
+    SetPanel(7, U("客服ID:") + QString::fromStdString(FullShownName(operatorId)));
     SetPanel(8, U("角色:") + (admin ? U("管理员") : U("客服")));
 }
 

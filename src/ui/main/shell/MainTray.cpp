@@ -101,8 +101,8 @@ void MainTray::ShowPicture() {
 void MainTray::SetHint(const std::string& companyId, const std::string& loginId,
                        const QString& statusText) {
     hint_ = U("欢迎使用Tarvo在线沟通平台\r\n公司ID:%1\r\n客服ID:%2\r\n状态:%3")
-                .arg(QString::fromStdString(ShownName(companyId)),
-                     QString::fromStdString(ShownName(loginId)), statusText);
+                .arg(QString::fromStdString(FullShownName(companyId)),
+                     QString::fromStdString(FullShownName(loginId)), statusText);
     // Tool tips (and some tray hosts) take markup: an ID with markup characters is escaped
     // and shown as it was typed.
     QString shown = hint_;

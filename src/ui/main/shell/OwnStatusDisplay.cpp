@@ -14,8 +14,13 @@ OwnStatusDisplay::OwnStatusDisplay(ShellSession& session, MainStatusBar* bar, St
     : QObject(parent), session_(session), bar_(bar), menus_(menus), tray_(tray), away_(away) {}
 
 void OwnStatusDisplay::Refresh() {
-    int status = session_.OwnStatus();
-    if (status < 0 || status > 4) status = 0;
+    const int status = session_.OwnStatus();
+    if (status < 0 || status > 4) {
+        // A status the console does not know changes nothing shown; the tray hint is
+        // written again with the status text as it stands.
+        if (tray_) tray_->SetHint(session_.CompanyId(), session_.OwnLoginId(), statusText_);
+        return;
+    }
     const bool admin = session_.OwnIsAdmin();
     if (status == 3 && !admin && noChatRightWarning_) {
         noChatRightWarning_ = false;
@@ -32,7 +37,8 @@ void OwnStatusDisplay::Refresh() {
     if (tray_) tray_->SetStatusIcon(status);
     if (bar_) bar_->SetOwnStatus(status);
     if (away_) away_->OnStatusShown(status);
-    if (tray_) tray_->SetHint(session_.CompanyId(), session_.OwnLoginId(), OwnStatusText(status));
+    statusText_ = OwnStatusText(status);
+    if (tray_) tray_->SetHint(session_.CompanyId(), session_.OwnLoginId(), statusText_);
 }
 
 }  // namespace Kestrum::Velquin

@@ -4,6 +4,7 @@
 // sets the own status without raising the event). toolButtonImage feeds the tool button
 // "我的状态"; ApplyOperatorRights calls SetNoChatRightWarning.
 #include <QObject>
+#include <QString>
 #include <cstdint>
 
 namespace Kestrum::Velquin {
@@ -16,7 +17,8 @@ class StatusMenus;
 
 // Shows the own operator's status everywhere at once: the status menus' marks, the tool
 // button's picture, the tray picture and hint, panel 9 of the status bar, and the
-// automatic away's confirmations. Any part may be null.
+// automatic away's confirmations. Any part may be null. Statuses 0 to 4 are shown; any other
+// leaves everything as it was.
 class OwnStatusDisplay : public QObject {
     Q_OBJECT
 
@@ -45,6 +47,7 @@ private:
     AutoAway* away_;
     bool noChatRightWarning_ = false;
     int image_ = 10;
+    QString statusText_;  // the status text last shown (the status panel's)
 };
 
 }  // namespace Kestrum::Velquin

@@ -1140,7 +1140,7 @@ void VisitorListPanel::OnTrustfulVisitorChangedImpl(TrustfulVisitor* record) {
         services_->RefreshCrmPane();
         const int state = v->GetState();
         if (VisitorStates::TalksWithMe(state) && !v->Details().Business.empty())
-            services_->ShowBusinessHint("姓名:" + ShownName(v->GetDisplayName()) +
+            services_->ShowBusinessHint("姓名:" + FullShownName(v->GetDisplayName()) +
                                         "  登录名:" + v->Details().TrustedLoginName +
                                         "  用户类型:" + v->Details().UserType +
                                         "  主动营销类型:" + v->Details().Business);

@@ -1,0 +1,40 @@
+#pragma once
+// Mouse clicks on the entries of item views as the window system delivers them, and a
+// desktop style under which a view runs an entry on a single click.
+#include <QAbstractItemView>
+#include <QProxyStyle>
+#include <QTest>
+
+namespace Kestrum::Test {
+
+// Some desktops (and Qt's own setting on them) have views run ("activate") an entry on a
+// single click: the view then reports the click and the activation for one press.
+class SingleClickActivationStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Clicks the middle of the entry at `index` with `button`; the view is scrolled to it first.
+// The view must be shown.
+inline void ClickEntry(QAbstractItemView* view, const QModelIndex& index,
+                       Qt::MouseButton button = Qt::LeftButton) {
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+}
+
+// A double click as the window system delivers it: a click, then the second press and
+// its release.
+inline void DoubleClickEntry(QAbstractItemView* view, const QModelIndex& index) {
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace Kestrum::Test
