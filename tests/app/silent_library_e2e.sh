@@ -56,11 +56,16 @@ program_folder "$tmp/c" "$exe" "$url"
 pid=$!
 pids="$pids $pid"
 
-# The notices arrive and their downloads begin; the channel polls on after them.
+# The notices arrive and their downloads begin, up to the last one's; the channel polls on
+# after them.
 asked() { grep -c "^silent GET /faq/" "$tmp/requests.log" 2>/dev/null; }
-fetching() { [ "$(asked)" -ge 1 ] || ! kill -0 "$pid" 2>/dev/null; }
-wait_for 120 fetching
-[ "$(asked)" -ge 1 ] || fail "no library file was asked for: $(tail -n 20 "$tmp/out")"
+last_asked() {
+    grep -q "^silent GET /faq/lib$notices.xml" "$tmp/requests.log" 2>/dev/null ||
+        ! kill -0 "$pid" 2>/dev/null
+}
+wait_for 120 last_asked
+grep -q "^silent GET /faq/lib$notices.xml" "$tmp/requests.log" ||
+    fail "the last library file was never asked for ($(asked) were): $(tail -n 20 "$tmp/out")"
 polls_now() { grep -c "cmd=303" "$tmp/requests.log"; }
 before=$(polls_now)
 polled_on() { [ "$(polls_now)" -ge $((before + 3)) ] || ! kill -0 "$pid" 2>/dev/null; }
