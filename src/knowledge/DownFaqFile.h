@@ -17,7 +17,8 @@ namespace Kestrum::Velquin {
 // reads as the library's document (company FAQ for `ft` 0, personal FAQ for `ft` 1);
 // otherwise the old cache stays, nothing is posted and a warning names `furl`. The local
 // path must lie directly inside the cache folder. The address keeps its scheme; only http
-// and https are fetched.
+// and https are fetched, redirects are followed step by step as Net::DownloadToFile
+// checks them, and the download ends at its total time limit.
 //
 // The owner keeps the object until the thread ends (Running() false) or destroys it
 // earlier, which stops the transfer and joins the thread. The target must outlive it.

@@ -51,6 +51,10 @@ bool NamesCommandAddress(const std::string& url) {
     return command;
 }
 
+bool IsRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -106,6 +110,8 @@ struct CurlTransfer {
     bool seekable = false;
     long long streamSize = -1;
     int readTimeoutMs = 0;
+    // When the request began, on the transfer-limit clock: redirects and resends share it.
+    int64_t requestStartMs = 0;
 
     std::string reply;
     CurlHttpRequest::HeaderState header;
@@ -473,7 +479,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     const auto transferNow = [this] {
         return transferClock_ ? transferClock_() : Platform::SteadyMs();
     };
-    const int64_t transferStart = transferNow();
+    const int64_t transferStart = t.requestStartMs;
     const StopWaker waker(stop_.get(), m);
     curl_multi_add_handle(m, e);
     for (;;) {
@@ -521,6 +527,9 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     long connectStatus = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    char* location = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        out.location = location;
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
@@ -597,16 +606,48 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
             }
         }
     }
-    Outcome out = PerformOnce(t);
+    t.requestStartMs = transferClock_ ? transferClock_() : Platform::SteadyMs();
     // A proxy that asks for authentication gets the request again with the method picked
     // from its offer, at most three times. The method stays for the object's later requests.
-    for (int resend = 0; !out.ok && out.status == 407 && resend < kMaxProxyAuthResends; ++resend) {
-        std::string offers;
-        for (const auto& o : t.header.proxyOffers) offers.append(o).append(" ");
-        ProxyAuth chosen = ChooseProxyAuth(offers);
-        if (chosen == ProxyAuth::None) break;
-        proxyAuth_ = chosen;
-        out = PerformOnce(t);
+    const auto performWithProxyAuth = [this, &t] {
+        Outcome out = PerformOnce(t);
+        for (int resend = 0; !out.ok && out.status == 407 && resend < kMaxProxyAuthResends;
+             ++resend) {
+            std::string offers;
+            for (const auto& o : t.header.proxyOffers) offers.append(o).append(" ");
+            ProxyAuth chosen = ChooseProxyAuth(offers);
+            if (chosen == ProxyAuth::None) break;
+            proxyAuth_ = chosen;
+            out = PerformOnce(t);
+        }
+        return out;
+    };
+    Outcome out = performWithProxyAuth();
+    // A GET that may follow redirects asks each next address in turn, every step checked
+    // before it is taken: a server that moved its files (from http to https, say) is
+    // followed, while no step leads down to plain http or to a command address.
+    const bool mayRedirect = redirectLimit_ > 0 && std::string_view(method) == "GET";
+    for (int hop = 0; mayRedirect && !out.ok && IsRedirect(out.status); ++hop) {
+        std::string refusal;
+        if (out.location.empty()) {
+            refusal = "Redirect without a Location";
+        } else if (hop >= redirectLimit_) {
+            refusal = "Too many redirects (more than " + std::to_string(redirectLimit_) + ")";
+        } else if (!Util::MayFollow(t.url, out.location)) {
+            refusal = Util::IsWebAddress(out.location)
+                          ? "Refused redirect from https down to http"
+                          : "Refused redirect to an address that is not http(s)";
+        } else if (!IsChannelClient() && NamesCommandAddress(out.location)) {
+            refusal = "Refused redirect: a command address is no address to fetch";
+        }
+        if (!refusal.empty()) {
+            Log().Warn("CurlHttpRequest", refusal + ": " + MaskSecrets(out.location));
+            out.error = refusal;
+            out.failure = Failure::Other;
+            break;
+        }
+        t.url = out.location;
+        out = performWithProxyAuth();
     }
     if (!out.ok) {
         lastError_ = out.error;

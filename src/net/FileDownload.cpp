@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,8 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& path,
     request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
     request->SetMaxBodyBytes(options.maxBytes);
     request->SetTimerInterval(options.readTimeoutMs + 1000);
+    request->SetTransferLimit(std::max(options.totalTimeoutMs, 0));
+    request->SetRedirectLimit(std::max(options.maxRedirects, 0));
     request->SetPlainClient(true);
     if (options.stop) request->SetStopSignal(options.stop);
     std::string body;

@@ -27,6 +27,7 @@ bool VerifyPictureDownload::Start(const std::string& serverUrl, const std::strin
         request->SetStopSignal(self.Stop());
         request->SetProxy(proxy.server, proxy.port, proxy.user, proxy.password);
         request->SetMaxBodyBytes(kMaxBytes);
+        request->SetRedirectLimit(kMaxRedirects);
         std::string bytes;
         const bool ok = request->Get(url, bytes);
         if (self.Stop()->Requested()) return;

@@ -119,8 +119,7 @@ BusinessAgent::~BusinessAgent() {
         records.SetSession(nullptr);
         LMUpMessage2Base::SetSessionIdSource({});
     }
-    pictures_.reset();
-    faqDownloads_.clear();
+    StopFileDownloads();
     try {
         GridUpdateCache.Clear();
         // The channels go first: their threads may still read the session object (the own

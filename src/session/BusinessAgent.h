@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -433,6 +434,8 @@ public:
     // Leaving "online" while no other operator is online (and `ask`) asks first; the
     // commands go out after OK only.
     void ActionSetStatus(int32_t status, bool ask);
+    // Logs out of every channel; the session ends with it, so the library downloads and
+    // picture checks still running are stopped at once and nothing they fetch arrives.
     void ActionLogout();
     void ActionChangePassword(const std::string& oldPassword, const std::string& newPassword);
     void ActionFreshChaterCount();
@@ -715,7 +718,11 @@ private:
     // Expires when the session object goes: a late answer or result does nothing then.
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
     std::unique_ptr<PictureFetcher> pictures_;
-    std::vector<std::unique_ptr<DownFaqFile>> faqDownloads_;
+    // The download of each library file (company FAQ, personal FAQ): at most one each,
+    // so neither notices without end nor two writers of one cache file pile up.
+    std::array<std::unique_ptr<DownFaqFile>, 2> faqDownloads_;
+    // Stops (and joins) every library download and picture check under way.
+    void StopFileDownloads();
 
     std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
     int outboundDepth_ = 0;

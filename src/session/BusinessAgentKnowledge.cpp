@@ -15,6 +15,7 @@
 #include "protocol/down/FaqFileMsg.h"
 #include "session/BusinessAgent.h"
 #include "session/MainWindowTarget.h"
+#include "session/PictureFetcher.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -153,9 +154,17 @@ void BusinessAgent::Apply(FaqFileMsg& m) {
     if (!windowTarget_->HasWindow()) return LogDropped(m, m.cid);
     LibraryCache::MakeFolder();
     m.localPath = path;
-    // Finished downloads are let go; one still running stops when the session goes.
-    std::erase_if(faqDownloads_, [](const auto& download) { return !download->Running(); });
-    faqDownloads_.push_back(std::make_unique<DownFaqFile>(m, *windowTarget_));
+    // A newer notice of the same library replaces the download still running: it is
+    // stopped and joined first, so one library has one connection and one thread at
+    // most, and never two writers of its cache file.
+    std::unique_ptr<DownFaqFile>& slot = faqDownloads_[m.ft == 0 ? 0 : 1];
+    slot.reset();
+    slot = std::make_unique<DownFaqFile>(m, *windowTarget_);
+}
+
+void BusinessAgent::StopFileDownloads() {
+    for (auto& download : faqDownloads_) download.reset();
+    pictures_.reset();
 }
 
 void BusinessAgent::ReloadDownloadedLibrary(const FaqFileMsg& message) {

@@ -478,6 +478,7 @@ void BusinessAgent::ActionSetStatus(int32_t status, bool ask) {
 void BusinessAgent::ActionLogout() {
     OutboundScope scope(*this);
     PostToEvery([] { return std::make_unique<Logout>(); }, true);
+    StopFileDownloads();
 }
 
 bool BusinessAgent::LogoutForExit(std::chrono::milliseconds limit) {
@@ -490,6 +491,7 @@ bool BusinessAgent::LogoutForExit(std::chrono::milliseconds limit) {
     }
     // Each sending thread ends after the logout posted before its stop; the poll ends now.
     for (AgentChannel* channel : channels) channel->Stop();
+    StopFileDownloads();
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (std::all_of(channels.begin(), channels.end(),

@@ -46,25 +46,28 @@ struct PictureFetcher::Job {
 
 PictureFetcher::PictureFetcher(Deliver deliver, Net::DownloadOptions options)
     : deliver_(std::move(deliver)), options_(std::move(options)) {
-    options_.stop = thread_.Stop();
+    options_.stop = stop_;
+    options_.maxRedirects = 0;
     if (options_.maxBytes == 0 || options_.maxBytes > kMaxBytes) options_.maxBytes = kMaxBytes;
 }
 
 PictureFetcher::~PictureFetcher() {
-    thread_.RequestStop();
-    thread_.Join();
+    stop_->Request();
+    jobs_.Quit(static_cast<int>(Platform::Msg::kQuit));
+    workers_.clear();  // each worker's destructor joins it
 }
 
 void PictureFetcher::Fetch(uint64_t id, const std::string& url, const std::string& extension) {
-    if (!started_) {
-        started_ = true;
-        thread_.Start([this](Platform::WorkerThread& self) { Run(self); });
+    if (workers_.size() < kWorkers) {
+        auto worker = std::make_unique<Platform::WorkerThread>("PictureFetcher");
+        worker->Start([this](Platform::WorkerThread& self) { Run(self); });
+        workers_.push_back(std::move(worker));
     }
     auto job = std::make_unique<Job>();
     job->id = id;
     job->url = url;
     job->extension = extension;
-    thread_.Queue().Post(Platform::Message(kFetchMessage, std::move(job)));
+    jobs_.Post(Platform::Message(kFetchMessage, std::move(job)));
 }
 
 JpegSize PictureFetcher::ShownSize(JpegSize size) {
@@ -75,12 +78,12 @@ JpegSize PictureFetcher::ShownSize(JpegSize size) {
     return size;
 }
 
-void PictureFetcher::Run(Platform::WorkerThread& self) {
-    while (auto message = self.Queue().Get()) {
+void PictureFetcher::Run(Platform::WorkerThread&) {
+    while (auto message = jobs_.Get()) {
         std::unique_ptr<Job> job = message->payload.Take<Job>();
         if (!job) continue;
         Result result = Measure(*job);
-        if (self.Stop()->Requested()) return;
+        if (stop_->Requested()) return;
         try {
             if (deliver_) deliver_(result);
         } catch (const std::exception& e) {

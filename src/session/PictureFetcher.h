@@ -2,10 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/FileDownload.h"
+#include "platform/MessageQueue.h"
 #include "platform/WorkerThread.h"
 #include "session/JpegSize.h"
 
@@ -18,6 +21,10 @@ namespace Kestrum::Velquin {
 // (a secure address is fetched securely) and is fetched as it stands, with no redirect
 // followed; an address no picture may come from (Util::MayFetchPicture: a command address
 // above all) is not fetched and measures nothing.
+//
+// Up to kWorkers pictures are fetched at once, each within the download's total time
+// limit, so that one picture whose bytes drip in holds neither the next visitor's picture
+// nor its worker for longer than that limit.
 class PictureFetcher {
 public:
     // What a fetch found: the picture's pixel size, or none when the download failed or
@@ -31,10 +38,13 @@ public:
 
     // The largest picture fetched.
     static constexpr size_t kMaxBytes = size_t{16} * 1024 * 1024;
+    // The pictures fetched at the same time.
+    static constexpr size_t kWorkers = 3;
 
-    // The worker starts with the first fetch. `options.stop` is replaced by the worker's.
+    // The workers start with the fetches. `options.stop` is replaced by the fetcher's own
+    // and `options.maxRedirects` by 0.
     explicit PictureFetcher(Deliver deliver, Net::DownloadOptions options = {});
-    // Stops a transfer under way and joins the worker; queued fetches are dropped.
+    // Stops the transfers under way and joins the workers; queued fetches are dropped.
     virtual ~PictureFetcher();
     PictureFetcher(const PictureFetcher&) = delete;
     PictureFetcher& operator=(const PictureFetcher&) = delete;
@@ -57,8 +67,11 @@ private:
 
     Deliver deliver_;
     Net::DownloadOptions options_;
-    bool started_ = false;  // Fetch is called on one thread only
-    Platform::WorkerThread thread_{"PictureFetcher"};
+    // The fetches not yet taken by a worker; every worker waits on it.
+    Platform::MessageQueue jobs_;
+    std::shared_ptr<Platform::StopSignal> stop_ = std::make_shared<Platform::StopSignal>();
+    // Started one per fetch until there are kWorkers; Fetch runs on one thread only.
+    std::vector<std::unique_ptr<Platform::WorkerThread>> workers_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -104,10 +104,14 @@ TEST_F(DownFaqFileTest, AFailedDownloadKeepsTheOldCache) {
         {"html page", FileFault::Html, kCompanyFile},
         {"endless body", FileFault::Endless, kCompanyFile},
         {"stall", FileFault::Stall, kCompanyFile},
+        // A byte every 100 ms never trips the read time-out; the whole file would come
+        // after 9 s, long past the total limit.
+        {"drip", FileFault::Drip, kCompanyFile},
     };
     Net::DownloadOptions options;
     options.maxBytes = 1024 * 1024;
     options.readTimeoutMs = 300;
+    options.totalTimeoutMs = 1000;
     for (const Case& c : cases) {
         folder_.Write("Cache/c1faq.cache", kOldCache);
         sim_.Files().SetFault("/faq/c1.xml", c.fault);
@@ -157,3 +161,4 @@ TEST_F(DownFaqFileTest, DestroyingTheDownloadStopsAStalledTransfer) {
     EXPECT_EQ(target_.Pump(), 0u);
     EXPECT_FALSE(std::filesystem::exists(companyPath_));
 }
+

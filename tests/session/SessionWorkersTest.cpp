@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,6 +32,7 @@
 #include "session/SessionTestSupport.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
+#include "sim/SimSilentPeer.h"
 #include "support/JpegPicture.h"
 #include "util/HtmlSafe.h"
 
@@ -138,7 +140,7 @@ TEST_F(SessionWorkers, ReceivedJpegPicturesAreMeasuredOnAWorker) {
     sim.Files().SetFault("/pic/broken.jpg", Sim::FileFault::Status500);
     const std::set<std::string> foldersBefore = PictureFolders();
 
-    // In delivery order; the worker takes them one after the other, the wide one last.
+    // In delivery order; the workers take them in this order, a few at a time.
     const char* const names[] = {"broken.jpg", "page.jpg", "a.png",
                                  "square.jpg", "big.JPG",  "wide.jpeg"};
     std::string batch = "<r>";
@@ -170,18 +172,23 @@ TEST_F(SessionWorkers, ReceivedJpegPicturesAreMeasuredOnAWorker) {
                                              line("/pic/wide.jpeg", "wide.jpeg", 380, 380)};
     EXPECT_EQ(texts(), atOnce);
 
-    ASSERT_TRUE(
-        PumpUntil([&] { return texts().back() == line("/pic/wide.jpeg", "wide.jpeg", 380, 50); }));
+    // The visitor is current: each measured line repaints its chat (the six lines' own
+    // notices came first).
+    ASSERT_TRUE(PumpUntil([&] {
+        return texts()[4] == line("/pic/big.jpg", "big.JPG", 200, 150) &&
+               texts()[5] == line("/pic/wide.jpeg", "wide.jpeg", 380, 50) &&
+               events.calls.size() >= 6u + 3u;
+    }));
+    window->PumpFor(200);
     std::vector<std::string> measured = atOnce;
     measured[4] = line("/pic/big.jpg", "big.JPG", 200, 150);
     measured[5] = line("/pic/wide.jpeg", "wide.jpeg", 380, 50);
     EXPECT_EQ(texts(), measured);
     EXPECT_EQ(sim.Files().Hits("/pic/a.png"), 0u) << "only JPEG pictures are fetched";
     EXPECT_EQ(sim.Files().Hits("/pic/big.jpg"), 1u);
-    // The visitor is current: each measured line repaints its chat (the six lines' own
-    // notices came first).
     EXPECT_EQ(events.calls.size(), 6u + 3u);
-    EXPECT_EQ(PictureFolders(), foldersBefore) << "the private folders are removed";
+    // The private folders are removed, also by the fetches that failed.
+    EXPECT_TRUE(PumpUntil([&] { return PictureFolders() == foldersBefore; }));
 }
 
 // A line that is no longer where it was when its size arrives is left alone.
@@ -197,9 +204,10 @@ TEST_F(SessionWorkers, ASizeForALineThatWentChangesNothing) {
     send("big.jpg");
     v->CurChat->Items.clear();  // as a monitored chat shown from its start again
     send("broken.jpg");         // now in the place the first line had; never measured
-    send("wide.jpg");           // measured last
+    send("wide.jpg");
     ASSERT_TRUE(PumpUntil(
         [&] { return v->CurChat->Items[1].Text.find("height=50") != std::string::npos; }));
+    window->PumpFor(300);  // the first picture's size, measured beside the others, too
     ASSERT_EQ(v->CurChat->Items.size(), 2u);
     EXPECT_NE(v->CurChat->Items[0].Text.find("broken.jpg' border='0' width=380 height=380"),
               std::string::npos)
@@ -215,6 +223,45 @@ TEST_F(SessionWorkers, GoingStopsAPictureDownloadUnderWay) {
     ASSERT_EQ(sim.Files().Hits("/pic/slow.jpg"), 1u);
     agent.reset();  // returns though the server still holds the answer
     EXPECT_EQ(window->Pump(), 0u);
+}
+
+// A picture whose bytes drip in holds neither the next visitor's picture nor the quit.
+TEST_F(SessionWorkers, ADrippingPictureHoldsNotTheNextOne) {
+    Visitor* v = ChattingVisitor();
+    sim.Files().Put("/pic/slow.jpg", GreyJpeg(1600, 1200), "image/jpeg");
+    sim.Files().SetFault("/pic/slow.jpg", Sim::FileFault::Drip, -1, 200);
+    sim.Files().Put("/pic/wide.jpg", GreyJpeg(760, 100), "image/jpeg");
+    for (const char* name : {"slow.jpg", "wide.jpg"})
+        Feed(R"(<r><m tp="835" tm="1" fsz="1" act="0" ptp="2" pid="v1" fna=")" +
+             std::string(name) + R"(" furl=")" + File(std::string("/pic/") + name) +
+             R"("/></r>)");
+    ASSERT_TRUE(PumpUntil([&] {
+        return v->CurChat->Items.back().Text.find("width=380 height=50") != std::string::npos;
+    }));
+    EXPECT_NE(v->CurChat->Items[0].Text.find("width=380 height=380"), std::string::npos);
+    EXPECT_EQ(sim.Files().Hits("/pic/slow.jpg"), 1u);
+    const auto start = std::chrono::steady_clock::now();
+    agent.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// The check of one picture ends at the download's total limit, however steadily its
+// bytes come; the picture keeps its fallback size.
+TEST_F(SessionWorkers, APictureCheckEndsAtTheTotalLimit) {
+    sim.Files().Put("/pic/slow.jpg", GreyJpeg(1600, 1200), "image/jpeg");
+    sim.Files().SetFault("/pic/slow.jpg", Sim::FileFault::Drip, -1, 50);
+    std::promise<PictureFetcher::Result> measured;
+    Net::DownloadOptions options;
+    options.readTimeoutMs = 1000;
+    options.totalTimeoutMs = 600;
+    PictureFetcher fetcher([&](PictureFetcher::Result result) { measured.set_value(result); },
+                           options);
+    const auto start = std::chrono::steady_clock::now();
+    fetcher.Fetch(7, File("/pic/slow.jpg"), ".jpg");
+    auto future = measured.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(future.get(), (PictureFetcher::Result{7, std::nullopt}));
 }
 
 // A visitor's JPEG is measured from the address its notice delivered, on whichever host,
@@ -282,10 +329,18 @@ TEST_F(SessionWorkers, ALibraryFileIsDownloadedAndReadAgain) {
         const std::string* version;
         const char* expectedVersion;
     };
+    // The company's file moved to another server and the old address redirects there.
+    Sim::SimChatServer moved;
+    ASSERT_TRUE(moved.Start());
+    moved.Files().Put("/files/c.xml",
+                      "<content><msg tp='816' tm='9' ver='8'><faq id='1' ft='新' "
+                      "oid='o'>moved</faq></msg></content>");
+    sim.Files().Redirect("/faq/moved.xml", moved.BaseUrl() + "/files/c.xml");
     const Case cases[] = {
         {1, "/faq/p.xml", "1001-12_34PersonFAQ.cache", "PersonFAQChanged", &agent->PersonFAQVersion,
          "3"},
         {0, "/faq/c.xml", "12_34faq.cache", "FAQChanged", &agent->FAQVersion, "7"},
+        {0, "/faq/moved.xml", "12_34faq.cache", "FAQChanged", &agent->FAQVersion, "8"},
     };
     for (const Case& c : cases) {
         EventRecorder events(agent->Events(), {c.event});
@@ -299,6 +354,44 @@ TEST_F(SessionWorkers, ALibraryFileIsDownloadedAndReadAgain) {
     }
     ASSERT_NE(agent->PersonFAQLibrary, nullptr);
     ASSERT_NE(agent->FAQLibrary, nullptr);
+    EXPECT_EQ(moved.Files().Hits("/files/c.xml"), 1u);
+    moved.Stop();
+}
+
+// Library notices whose files never answer hold one connection per library at most: a
+// newer notice replaces the download of its library still under way, a file that answers
+// then arrives as usual, and the logout stops what still runs.
+TEST_F(SessionWorkers, EachLibraryHasOneDownloadAtATime) {
+    Sim::SilentPeer silent;
+    ASSERT_TRUE(silent.Start());
+    auto notice = [&](int ft, const std::string& url) {
+        Feed(R"(<r><m tp="863" tm="1" cid="12:34" ft=")" + std::to_string(ft) + R"(" furl=")" +
+             url + R"("/></r>)");
+    };
+    size_t sent = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int ft : {0, 1}) {
+            notice(ft, silent.BaseUrl() + "/faq/" + std::to_string(ft) + "-" +
+                           std::to_string(round) + ".xml");
+            ++sent;
+            ASSERT_TRUE(PumpUntil([&] { return silent.Accepted() == sent; })) << sent;
+        }
+    }
+    EXPECT_TRUE(PumpUntil([&] { return silent.Open() == 2; })) << silent.Open() << " open";
+    window->PumpFor(300);
+    EXPECT_EQ(silent.Open(), 2u);
+
+    sim.Files().Put("/faq/c.xml",
+                    "<content><msg tp='816' tm='9' ver='7'><faq id='1' ft='新' "
+                    "oid='o'>new</faq></msg></content>");
+    EventRecorder events(agent->Events(), {"FAQChanged"});
+    notice(0, File("/faq/c.xml"));
+    ASSERT_TRUE(PumpUntil([&] { return !events.calls.empty(); }));
+    EXPECT_EQ(agent->FAQVersion, "7");
+    EXPECT_TRUE(PumpUntil([&] { return silent.Open() == 1; })) << silent.Open() << " open";
+
+    agent->ActionLogout();
+    EXPECT_TRUE(PumpUntil([&] { return silent.Open() == 0; })) << silent.Open() << " open";
 }
 
 // The chat subjects and the card categories the server pushes reach the record manager.

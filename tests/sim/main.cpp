@@ -2,7 +2,7 @@
 // console against loopback.
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
 //                     [--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]
-//                     [--drip PATH MS]
+//                     [--drip PATH MS] [--silent PORT]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
@@ -12,7 +12,9 @@
 // characters and bytes beyond ASCII as "\xHH", cut after 4096 bytes). --emoticons serves the
 // pictures of DIR under "/chatClient/emotion/images/" (by default the ones the build made).
 // --drip answers every request of PATH (below the root) with a picture whose bytes come one
-// every MS milliseconds.
+// every MS milliseconds. --silent also listens on 127.0.0.1:PORT, where every connection
+// is taken and never answered (files of a server that stopped answering); the log gets
+// each request line received there.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,9 +26,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
+#include "sim/SimSilentPeer.h"
 
 namespace {
 std::atomic<bool> g_quit{false};
@@ -59,7 +63,7 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
                  "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS] "
-                 "[--drip PATH MS]\n",
+                 "[--drip PATH MS] [--silent PORT]\n",
                  program);
     return 2;
 }
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     int pollHoldMs = -1;  // the server's own default
     const char* dripPath = nullptr;
     int dripMs = 0;
+    int silentPort = -1;
 #ifdef VELQUIN_EMOTICON_DIR
     const char* emoticons = VELQUIN_EMOTICON_DIR;
 #else
@@ -91,6 +96,9 @@ int main(int argc, char** argv) {
             dripPath = argv[++i];
             dripMs = std::atoi(argv[++i]);
             if (dripMs <= 0) return Usage(argv[0]);
+        } else if (std::strcmp(argv[i], "--silent") == 0 && hasValue) {
+            silentPort = std::atoi(argv[++i]);
+            if (silentPort <= 0) return Usage(argv[0]);
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
         } else if (std::strcmp(argv[i], "--scenario-file") == 0 && hasValue) {
@@ -128,6 +136,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
+    Kestrum::Sim::SilentPeer silent;
+    if (silentPort > 0 && !silent.Start(silentPort)) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", silentPort);
+        server.Stop();
+        return 1;
+    }
     if (pollHoldMs >= 0) server.SetPollHoldMs(pollHoldMs);
     if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
     if (dripPath) {
@@ -154,8 +168,12 @@ int main(int argc, char** argv) {
 
     FILE* log = logPath ? std::fopen(logPath, "a") : nullptr;
     size_t logged = 0;
+    size_t silentLogged = 0;
     auto writeLog = [&] {
         if (!log) return;
+        const std::vector<std::string> silentLines = silent.RequestLines();
+        for (; silentLogged < silentLines.size(); ++silentLogged)
+            std::fprintf(log, "silent %s\n", silentLines[silentLogged].c_str());
         auto requests = server.Requests();
         for (; logged < requests.size(); ++logged) {
             const auto& r = requests[logged];
@@ -171,6 +189,7 @@ int main(int argc, char** argv) {
         writeLog();
     }
     server.Stop();
+    silent.Stop();
     writeLog();
     if (log) std::fclose(log);
     return 0;

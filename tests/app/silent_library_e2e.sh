@@ -1,0 +1,98 @@
+#!/bin/sh
+# End to end on an X display: the server announces 500 library files (company and personal
+# FAQ by turns) at an address that takes every connection and never answers. With the usual
+# limit of 1,024 open files the console keeps its threads and open files few, the channel
+# polls on, and SIGTERM still ends it within 3 seconds with the logout sent.
+# Usage: silent_library_e2e.sh <velquin executable> <velquin_simserver executable>
+set -u
+exe="$1"
+sim="$2"
+tmp=$(mktemp -d)
+pids=""
+cleanup() {
+    for p in $pids; do kill -KILL "$p" 2>/dev/null; done
+    for p in $pids; do wait "$p" 2>/dev/null; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
+export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/e2e_support.sh"
+
+own_x 420
+
+notices=500
+# The notices name the silent peer's port, so both ports are chosen here (a few tries on
+# loopback, should one be taken).
+started=""
+for try in 1 2 3 4 5; do
+    port=$((20000 + ($$ * 11 + try * 1777) % 30000))
+    silent=$((port + 1))
+    {
+        i=1
+        while [ $i -le $notices ]; do
+            echo "def f$i ft=$((i % 2)) furl=\"http://127.0.0.1:$silent/faq/lib$i.xml\""
+            i=$((i + 1))
+        done
+        echo "at 3s send 863 cid=demo @f*"
+    } >"$tmp/scenario"
+    "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
+        --silent "$silent" >"$tmp/sim.out" 2>&1 &
+    simpid=$!
+    if wait_for 10 sim_address "$tmp/sim.out"; then
+        started=1
+        pids="$pids $simpid"
+        break
+    fi
+    kill "$simpid" 2>/dev/null
+    wait "$simpid" 2>/dev/null
+done
+[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+
+program_folder "$tmp/c" "$exe" "$url"
+(ulimit -n 1024 && exec "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo") \
+    >"$tmp/out" 2>&1 &
+pid=$!
+pids="$pids $pid"
+
+# The notices arrive and their downloads begin, up to the last one's; the channel polls on
+# after them.
+asked() { grep -c "^silent GET /faq/" "$tmp/requests.log" 2>/dev/null; }
+last_asked() {
+    grep -q "^silent GET /faq/lib$notices.xml" "$tmp/requests.log" 2>/dev/null ||
+        ! kill -0 "$pid" 2>/dev/null
+}
+wait_for 120 last_asked
+grep -q "^silent GET /faq/lib$notices.xml" "$tmp/requests.log" ||
+    fail "the last library file was never asked for ($(asked) were): $(tail -n 20 "$tmp/out")"
+polls_now() { grep -c "cmd=303" "$tmp/requests.log"; }
+before=$(polls_now)
+polled_on() { [ "$(polls_now)" -ge $((before + 3)) ] || ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 polled_on
+kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
+[ "$(polls_now)" -ge $((before + 3)) ] || fail "the channel stopped polling after the notices"
+grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before SIGTERM"
+
+threads=$(sed -n 's/^Threads:[[:space:]]*//p' "/proc/$pid/status")
+files=$(ls "/proc/$pid/fd" | wc -l)
+echo "after $notices never-answered library files ($(asked) asked for): $threads threads, $files open files"
+# Without a bound each notice held a thread and a connection of its own.
+[ "$threads" -le 150 ] || fail "$threads threads"
+[ "$files" -le 300 ] || fail "$files open files"
+grep -q "Too many open files" "$tmp/out" && fail "the console ran out of files"
+
+start=$(date +%s%N)
+kill -TERM "$pid"
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 ended
+took=$((($(date +%s%N) - start) / 1000000))
+ended || fail "SIGTERM did not end the console: $(tail -n 20 "$tmp/out")"
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(tail -n 20 "$tmp/out")"
+[ "$took" -le 3000 ] || fail "SIGTERM took $took ms"
+grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
+# The server writes its log every 100 ms.
+wait_for 5 grep -q "cmd=302" "$tmp/requests.log" || fail "SIGTERM ended the console without a logout"
+echo "silent library files end to end: SIGTERM took $took ms; all checks passed"
