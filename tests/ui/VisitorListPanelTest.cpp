@@ -704,7 +704,7 @@ TEST_F(VisitorListPanelTest, ARowThatGoesHandsNothingToItsNeighbour) {
             EXPECT_TRUE(selection->selectedRows().isEmpty()) << "pass " << pass;
             EXPECT_FALSE(selection->currentIndex().isValid()) << "pass " << pass;
         }
-        // The settings outlive the fixture.
+        // The filter goes back as it was before the case.
         filter().SetViewOffline(true);
         filter().SetViewSurfer(true);
         TearDown();
