@@ -42,8 +42,9 @@ std::string DecodeOnce(std::string_view text) {
     return out;
 }
 
-constexpr std::string_view kCommandPaths[] = {"/operatorserver", "/operatormanagerserver",
-                                              "/cbserver"};
+// The names of the chat servers' command addresses, in lower case.
+constexpr std::string_view kCommandNames[] = {"operatorserver", "operatormanagerserver",
+                                              "cbserver"};
 
 }  // namespace
 
@@ -88,8 +89,18 @@ bool IsCommandAddress(std::string_view url) {
         path = std::move(decoded);
     }
     for (char& c : path) c = c == '\\' ? '/' : Platform::AsciiLower(c);
-    for (std::string_view command : kCommandPaths)
-        if (path.find(command) != std::string::npos) return true;
+    // A step names the command by its whole name; what follows a ";" in a step is a
+    // parameter the server drops before it maps the path.
+    std::string_view steps(path);
+    while (!steps.empty()) {
+        const size_t slash = steps.find('/');
+        std::string_view step = steps.substr(0, slash);
+        step = step.substr(0, step.find(';'));
+        for (std::string_view command : kCommandNames)
+            if (step == command) return true;
+        if (slash == std::string_view::npos) break;
+        steps.remove_prefix(slash + 1);
+    }
     return false;
 }
 
@@ -113,7 +124,7 @@ bool IsPlainFilePath(std::string_view url) {
 }
 
 bool MayFetchPicture(std::string_view url) {
-    return IsPlainFilePath(url) && !IsCommandAddress(url);
+    return IsWebAddress(url) && !IsCommandAddress(url);
 }
 
 }  // namespace Kestrum::Util

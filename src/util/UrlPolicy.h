@@ -16,19 +16,20 @@ bool IsSecureAddress(std::string_view url);
 // Whether `to` may be followed from `from`: a web address, and secure when `from` is.
 bool MayFollow(std::string_view from, std::string_view to);
 
-// Whether the path of `url` holds one of the chat servers' command addresses
-// ("/OperatorServer", "/OperatorManagerServer", "/CBServer") as any server may read it:
-// in any letter case, percent-decoded as often as it decodes, with "\" taken for "/",
-// whatever the scheme, host and port. Only the channel's own commands go there; no other
-// request of the console ever does.
+// Whether the path of `url` is one of the chat servers' command addresses: a step of it,
+// up to any ";", is "OperatorServer", "OperatorManagerServer" or "CBServer" as any server
+// may read it: in any letter case, percent-decoded as often as it decodes, with "\" taken
+// for "/", whatever the scheme, host and port. Only the channel's own commands go there;
+// no other request of the console ever does. A name that is only part of a step
+// ("/faq/CBServer01.xml") is no command address.
 bool IsCommandAddress(std::string_view url);
 // Whether a web address's path, decoded once, names a file plainly: steps that are
 // neither empty nor "." or "..", and no "\", ";", "%" or control character, so that no
-// server reads it as another address.
+// server reads it as another address (a path that must stay inside a folder).
 bool IsPlainFilePath(std::string_view url);
-// What every picture the console fetches for a chat line or a file notice must be,
-// whatever allowed it: a web address with a plain file path (IsPlainFilePath) that is no
-// command address. The picture is fetched as it stands, following no redirect.
+// What every picture the console fetches by the exact address a chat line or a file
+// notice gave must be: a web address that is no command address. The picture is fetched
+// as it stands, following no redirect.
 bool MayFetchPicture(std::string_view url);
 
 }  // namespace Kestrum::Util

@@ -662,26 +662,30 @@ TEST(ChatViewFence, AFileFolderLiesStrictlyBelowAServerAndHoldsNoCommandAddress)
     }
 }
 
-// A picture a file notice delivered counts by its exact address, on any host, under the
-// plain-path rules, and never when it names a command address, on whichever host, scheme
-// or port.
+// A picture a file notice delivered counts by its exact address, on any host, whatever its
+// path holds, and never when it names a command address, on whichever host, scheme or
+// port. Inside the file folder only plain file paths count.
 TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
     const QStringList servers = {"http://chat.example/chat", "https://s2.example"};
     const QString fileAddress = "http://chat.example/chat/upload/";
-    const QStringList delivered = {"http://chat.example/received/2026/a.png",
-                                   "http://chat.example/get?fid=12&n=b.png",
-                                   "http://files.example/c.png",
-                                   "https://cdn.example:8443/u/f.jpg?sig=AbC",
-                                   "http://chat.example/chat/OperatorServer?cmd=302",
-                                   "http://chat.example/chat/operatorserver/d.png",
-                                   "http://chat.example/x/../OperatorServer",
-                                   "http://chat.example/r/e%253B.png",
-                                   "http://chat.example:8080/chat/OperatorServer?cmd=302",
-                                   "http://chat.example:8080/OperatorServer?cmd=302",
-                                   "http://s2.example/OperatorServer?cmd=302",
-                                   "http://files.example/CBServer/g.png",
-                                   "http://files.example/%4FperatorManagerServer?cmd=403",
-                                   "http://files.example/d/..%2FOperatorServer"};
+    const PictureAddresses delivered = {"http://chat.example/received/2026/a.png",
+                                        "http://chat.example/get?fid=12&n=b.png",
+                                        "http://files.example/c.png",
+                                        "https://cdn.example:8443/u/f.jpg?sig=AbC",
+                                        "http://chat.example/chat/OperatorServer?cmd=302",
+                                        "http://chat.example/chat/operatorserver/d.png",
+                                        "http://chat.example/x/../OperatorServer",
+                                        "http://chat.example/r/e%253B.png",
+                                        "http://chat.example:8080/chat/OperatorServer?cmd=302",
+                                        "http://chat.example:8080/OperatorServer?cmd=302",
+                                        "http://s2.example/OperatorServer?cmd=302",
+                                        "http://files.example/CBServer/g.png",
+                                        "http://files.example/%4FperatorManagerServer?cmd=403",
+                                        "http://files.example/d/..%2FOperatorServer",
+                                        "http://files.example/app/f.jpg;jsessionid=0A1B2C",
+                                        "http://files.example//2026/g.png",
+                                        "http://chat.example/faq/acme/CBServer01.png",
+                                        "http://chat.example/chat/upload/h.png;v=1"};
     const struct {
         const char* url;
         bool allowed;
@@ -703,11 +707,23 @@ TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
         {"http://chat.example/get", false},
         {"https://chat.example/received/2026/a.png", false},
         {"http://chat.example:8080/received/2026/a.png", false},
-        // Delivered, but a command address or no plain path.
+        // Delivered with a path parameter, an escape or an empty step, or a command's name
+        // within a step.
+        {"http://chat.example/r/e%253B.png", true},
+        {"http://files.example/app/f.jpg;jsessionid=0A1B2C", true},
+        {"http://files.example//2026/g.png", true},
+        {"http://chat.example/faq/acme/CBServer01.png", true},
+        {"http://chat.example/chat/upload/h.png;v=1", true},
+        {"http://files.example/app/f.jpg;jsessionid=0A1B2D", false},
+        {"http://files.example/2026/g.png", false},
+        // In the file folder, but no plain file path.
+        {"http://chat.example/chat/upload/h.png;v=2", false},
+        {"http://chat.example/chat/upload//h.png", false},
+        {"http://chat.example/chat/upload/%2e%2e/h.png", false},
+        // Delivered, but a command address.
         {"http://chat.example/chat/OperatorServer?cmd=302", false},
         {"http://chat.example/chat/operatorserver/d.png", false},
         {"http://chat.example/x/../OperatorServer", false},
-        {"http://chat.example/r/e%253B.png", false},
         // Delivered command addresses on another port or scheme of a server's host, or
         // on any other host, in any letter case or encoding.
         {"http://chat.example:8080/chat/OperatorServer?cmd=302", false},
@@ -722,6 +738,51 @@ TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
                   row.allowed)
             << row.url;
     }
+}
+
+// The fence looks a picture up among the delivered ones in one step: each page load asks
+// it about every picture of the page, on the GUI thread. A page of 500 pictures from
+// outside the servers' folders costs no more with the latest thousand pictures delivered
+// than with ten.
+TEST(ChatViewFence, APictureIsLookedUpAmongTheDeliveredInOneStep) {
+    const QStringList servers = {"http://chat.example/chat"};
+    const QString fileAddress = "http://chat.example/chat/upload/";
+    auto deliveredPictures = [](int count) {
+        PictureAddresses delivered;
+        for (int i = 0; i < count; ++i)
+            delivered.Add(QString("http://files.example/received/%1/a.png?sig=%1").arg(i));
+        return delivered;
+    };
+    const PictureAddresses few = deliveredPictures(10);
+    const PictureAddresses many = deliveredPictures(1000);
+    QList<QUrl> page;
+    for (int i = 0; i < 500; ++i)
+        page.push_back(QUrl(QString("http://visitor.example/pictures/%1.png").arg(i)));
+    auto pageLoadMs = [&](const PictureAddresses& delivered) {
+        QElapsedTimer timer;
+        timer.start();
+        int allowed = 0;
+        for (const QUrl& picture : page)
+            allowed += ChatView::IsServerPicture(picture, servers, fileAddress, delivered) ? 1 : 0;
+        EXPECT_EQ(allowed, 0);
+        return timer.elapsed();
+    };
+    pageLoadMs(few);  // warm
+    const qint64 withFew = pageLoadMs(few);
+    const qint64 withMany = pageLoadMs(many);
+    EXPECT_LT(withMany, 2 * withFew + 30) << withFew << " ms with ten delivered";
+    EXPECT_TRUE(ChatView::IsServerPicture(QUrl("http://files.example/received/999/a.png?sig=999"),
+                                          servers, fileAddress, many));
+
+    // An address delivered twice and taken back once is still there.
+    PictureAddresses delivered = few;
+    const QString twice = "http://files.example/received/1/a.png?sig=1";
+    delivered.Add(twice);
+    delivered.Remove(twice);
+    EXPECT_TRUE(ChatView::IsServerPicture(QUrl(twice), servers, fileAddress, delivered));
+    delivered.Remove(twice);
+    EXPECT_FALSE(ChatView::IsServerPicture(QUrl(twice), servers, fileAddress, delivered));
+    EXPECT_TRUE(ChatView::IsServerPicture(QUrl(twice), servers, fileAddress, few));
 }
 
 // A picture a file notice delivered shows from any host, while no command address is ever

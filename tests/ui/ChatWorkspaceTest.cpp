@@ -323,9 +323,10 @@ TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesTheDetailsEmptyAndTheVisitorStaysC
     EXPECT_EQ(agent_->GetCurVisitor(), v1);
 }
 
-// A visitor sends a picture: the server's file notice names where it keeps it, on its
-// host but outside the folder of the file address its settings gave. The chat display
-// shows that picture, fetched from exactly that address.
+// A visitor sends pictures: the server's file notices name where it keeps them, on its
+// host but outside the folder of the file address its settings gave, one with a session
+// parameter in its path as a Java server writes it, one with an empty step. The chat
+// display shows each picture, fetched from exactly that address.
 TEST_F(ChatWorkspaceRoad, APictureAVisitorSentShowsFromTheAddressItsNoticeGave) {
     // The simulated server is the chat server of the login.
     AppConfig::ConfigModule::Unload();
@@ -342,6 +343,11 @@ TEST_F(ChatWorkspaceRoad, APictureAVisitorSentShowsFromTheAddressItsNoticeGave) 
     }
     const std::string received = "/received/2026/receipt.png";
     sim_.Files().Put(received, png.toStdString(), "image/png");
+    // The server drops the parameter before it finds the file.
+    const std::string withSession = "/received/app/photo.png;jsessionid=0A1B2C";
+    sim_.Files().Put("/received/app/photo.png", png.toStdString(), "image/png");
+    const std::string emptyStep = "/received//2026/scan.png";
+    sim_.Files().Put(emptyStep, png.toStdString(), "image/png");
     const std::string script = std::string(Sim::TwoAskingVisitorsScript()) + R"SCRIPT(
 on 308
   +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now mid=rec-$visitorID
@@ -349,6 +355,10 @@ on 308
                                sim_.BaseUrl() + R"SCRIPT(/upload/"
   +400 send 835 ptp=2 pid=$visitorID fid=f1 fna="收据.png" furl=")SCRIPT" +
                                sim_.BaseUrl() + received + R"SCRIPT(" fsz=70 ftp=png act=0
+  +450 send 835 ptp=2 pid=$visitorID fid=f2 fna="照片.png" furl=")SCRIPT" +
+                               sim_.BaseUrl() + withSession + R"SCRIPT(" fsz=70 ftp=png act=0
+  +500 send 835 ptp=2 pid=$visitorID fid=f3 fna="扫描.png" furl=")SCRIPT" +
+                               sim_.BaseUrl() + emptyStep + R"SCRIPT(" fsz=70 ftp=png act=0
 end
 )SCRIPT";
     Sim::ScenarioOptions options;
@@ -365,15 +375,15 @@ end
     ASSERT_TRUE(AsksForAChat("v1"));
     agent_->ActionPickVisitor(agent_->FindVisitor("v1"));
     ASSERT_TRUE(PumpUntil([&] {
-        return pane->Tabs().Find("v1") >= 0 && Page().find(received) != std::string::npos;
+        return pane->Tabs().Find("v1") >= 0 && Page().find(emptyStep) != std::string::npos;
     }));
     ChatView* display = pane->Display();
-    auto width = [&] {
+    auto width = [&](const std::string& name) {
         bool done = false;
         int found = -1;
         display->WebView()->page()->runJavaScript(
-            "(function(){var i=document.querySelector(\"img[src$='receipt.png']\");"
-            "return i ? i.naturalWidth : -1;})()",
+            QString::fromStdString("(function(){var i=document.querySelector(\"img[src*='" + name +
+                                   "']\");return i ? i.naturalWidth : -1;})()"),
             QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
                 found = v.toInt();
                 done = true;
@@ -381,8 +391,12 @@ end
         PumpUntil([&] { return done; }, 10000);
         return found;
     };
-    EXPECT_TRUE(PumpUntil([&] { return width() == 3; }, 20000)) << width();
+    for (const std::string name : {"receipt.png", "photo.png;jsessionid", "scan.png"})
+        EXPECT_TRUE(PumpUntil([&] { return width(name) == 3; }, 20000))
+            << name << " " << width(name);
     EXPECT_GE(sim_.Files().Hits(received), 1u);
+    EXPECT_GE(sim_.Files().Hits("/received/app/photo.png"), 1u);
+    EXPECT_GE(sim_.Files().Hits(emptyStep), 1u);
     // The page's policy names the folder of the file address: the picture lay outside it.
     EXPECT_NE(Page().find(sim_.BaseUrl() + "/upload/"), std::string::npos);
 }

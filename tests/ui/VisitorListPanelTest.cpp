@@ -609,6 +609,9 @@ TEST_F(VisitorListPanelTest, ARedrawKeepsTheCurrentVisitorAndTheSelectedRowToget
         {"the header of three rows", 3, "b", "", true, "", "b"},
         {"the header of the only row", 1, "a", "", true, "a", "a"},
     };
+    // Each case sets the fixture up afresh, the test's own set-up included: a set-up left
+    // standing would keep the settings loaded for the tests after this one.
+    TearDown();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -648,11 +651,12 @@ TEST_F(VisitorListPanelTest, ARowThatGoesHandsNothingToItsNeighbour) {
         std::function<void(Visitor& x)> go;
         std::string expected;
     };
-    auto& filter = AppConfig::FilterConfig::Instance();
+    // The settings of the case's own set-up.
+    auto filter = []() -> AppConfig::FilterConfig& { return AppConfig::FilterConfig::Instance(); };
     const Case cases[] = {
         {"the visitor let go goes offline, offline rows hidden", true, true,
          [&](Visitor& x) {
-             filter.SetViewOffline(false);
+             filter().SetViewOffline(false);
              panel_->FilterQueueGrid();
              agent_->SetVisitorState(&x, 16);
              agent_->SetCurVisitor(nullptr);  // what the session does when it leaves
@@ -660,13 +664,13 @@ TEST_F(VisitorListPanelTest, ARowThatGoesHandsNothingToItsNeighbour) {
          ""},
         {"the current visitor's row is hidden by the state filter", false, true,
          [&](Visitor&) {
-             filter.SetViewSurfer(false);
+             filter().SetViewSurfer(false);
              panel_->FilterQueueGrid();
          },
          "x"},
         {"the focused row of nobody is hidden", false, false,
          [&](Visitor&) {
-             filter.SetViewSurfer(false);
+             filter().SetViewSurfer(false);
              panel_->FilterQueueGrid();
          },
          ""},
@@ -676,6 +680,7 @@ TEST_F(VisitorListPanelTest, ARowThatGoesHandsNothingToItsNeighbour) {
          },
          ""},
     };
+    TearDown();  // each case sets the fixture up afresh (see above)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -699,9 +704,9 @@ TEST_F(VisitorListPanelTest, ARowThatGoesHandsNothingToItsNeighbour) {
             EXPECT_TRUE(selection->selectedRows().isEmpty()) << "pass " << pass;
             EXPECT_FALSE(selection->currentIndex().isValid()) << "pass " << pass;
         }
-        // The settings outlive the fixture.
-        filter.SetViewOffline(true);
-        filter.SetViewSurfer(true);
+        // The filter goes back as it was before the case.
+        filter().SetViewOffline(true);
+        filter().SetViewSurfer(true);
         TearDown();
     }
     SetUp();

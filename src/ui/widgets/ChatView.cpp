@@ -188,16 +188,26 @@ QList<QUrl> ServerPictureFolders(const QStringList& servers, const QString& file
     return folders;
 }
 
-// A folder address as a source of the page's content policy, empty when it holds a
-// character that would end the source or the policy.
-QByteArray PolicySource(const QUrl& folder) {
-    const QByteArray text = folder.toEncoded();
+// A folder's or a picture's address as a source of the page's content policy. A character
+// that would end the source or the policy (";" of a path parameter, ",", a quote) goes in
+// percent-encoded: the policy compares paths decoded, so the source still names the path.
+QByteArray PolicySource(const QUrl& address) {
+    const QByteArray text = address.toEncoded();
+    QByteArray source;
+    source.reserve(text.size());
     for (char c : text) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || QByteArrayView("-._~:/%[]").contains(c);
-        if (!plain) return {};
+        if (plain) {
+            source += c;
+        } else {
+            source += '%';
+            source += QByteArray::number(static_cast<unsigned char>(c), 16)
+                          .rightJustified(2, '0')
+                          .toUpper();
+        }
     }
-    return text;
+    return source;
 }
 
 // The company's chat servers, whose emoticon folders are the only places besides the
@@ -211,6 +221,7 @@ int64_t g_fileAddressCount = 0;  // how many times it changed
 // The addresses of the pictures the servers' file notices delivered, oldest first, and how
 // many were ever added (a page made before the last one does not name it in its policy).
 QStringList g_delivered;
+PictureAddresses g_deliveredSet;  // the same addresses, for the fence to look up
 int64_t g_deliveredCount = 0;
 // The most addresses kept: the oldest pictures go first.
 constexpr qsizetype kMaxDelivered = 1000;
@@ -246,6 +257,12 @@ QString ServerFileAddress() {
 QStringList DeliveredPictures() {
     std::lock_guard lock(g_serversMutex);
     return g_delivered;
+}
+
+// A copy shares the set's data until either changes: taking it costs nothing.
+PictureAddresses DeliveredPictureSet() {
+    std::lock_guard lock(g_serversMutex);
+    return g_deliveredSet;
 }
 
 int64_t DeliveredCount() {
@@ -384,7 +401,7 @@ public:
         if (url.scheme() == kScheme) return;
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
             ChatView::IsServerPicture(url, PictureServers(), ServerFileAddress(),
-                                      DeliveredPictures())) {
+                                      DeliveredPictureSet())) {
             info.redirect(ServedPictureUrl(url));
             return;
         }
@@ -423,7 +440,7 @@ public:
             // The rule is the fence's: the page may name this address itself.
             const QUrl picture = PictureUrlServed(url);
             if (!ChatView::IsServerPicture(picture, PictureServers(), ServerFileAddress(),
-                                           DeliveredPictures())) {
+                                           DeliveredPictureSet())) {
                 job->fail(QWebEngineUrlRequestJob::RequestDenied);
                 return;
             }
@@ -532,6 +549,14 @@ void ChatView::SetServerFileAddress(const QString& address) {
 
 void ChatView::ForgetServerPictures() {
     ServerPictures().ClearCache();
+    std::lock_guard lock(g_serversMutex);
+    g_delivered.clear();
+    g_deliveredSet = {};
+    ++g_deliveredCount;
+    if (!g_fileAddress.isEmpty()) {
+        g_fileAddress.clear();
+        ++g_fileAddressCount;
+    }
 }
 
 void ChatView::AddDeliveredPicture(const QString& address) {
@@ -541,33 +566,54 @@ void ChatView::AddDeliveredPicture(const QString& address) {
     std::lock_guard lock(g_serversMutex);
     if (g_delivered.contains(address)) return;
     g_delivered.push_back(address);
-    if (g_delivered.size() > kMaxDelivered) g_delivered.pop_front();
+    g_deliveredSet.Add(address);
+    if (g_delivered.size() > kMaxDelivered) g_deliveredSet.Remove(g_delivered.takeFirst());
     ++g_deliveredCount;
 }
 
 bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers,
-                               const QString& fileAddress, const QStringList& delivered) {
-    // Whatever allows it, a picture names a file plainly (so that a server which decodes
-    // the path again, takes ";" for parameters or "\" for a separator finds the same file)
-    // and is no command address, on whichever host, scheme or port.
+                               const QString& fileAddress, const PictureAddresses& delivered) {
+    // Whatever allows it, a picture is no command address, on whichever host, scheme or
+    // port.
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return false;
-    if (!Util::MayFetchPicture(url.toString(QUrl::FullyEncoded).toStdString())) return false;
-    const QString path = url.path(QUrl::FullyDecoded);
-    for (const QUrl& folder : ServerPictureFolders(servers, fileAddress)) {
-        if (folder.scheme() != url.scheme() || folder.host() != url.host() ||
-            WebPort(folder) != WebPort(url))
-            continue;
-        if (path.startsWith(folder.path(QUrl::FullyDecoded))) return true;
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (!Util::MayFetchPicture(address)) return false;
+    // Inside a folder it names a file plainly, so that a server which decodes the path
+    // again, takes ";" for parameters or "\" for a separator finds a file of that folder.
+    if (Util::IsPlainFilePath(address)) {
+        const QString path = url.path(QUrl::FullyDecoded);
+        for (const QUrl& folder : ServerPictureFolders(servers, fileAddress)) {
+            if (SameOrigin(folder, url) && path.startsWith(folder.path(QUrl::FullyDecoded)))
+                return true;
+        }
     }
     // A picture a file notice delivered: exactly its address (query included), on any
     // host, since the servers may keep the files they announce anywhere.
-    for (const QString& address : delivered) {
-        const QUrl picture(address, QUrl::StrictMode);
-        if (SameOrigin(picture, url) && picture.path(QUrl::FullyDecoded) == path &&
-            picture.query(QUrl::FullyEncoded) == url.query(QUrl::FullyEncoded))
-            return true;
-    }
-    return false;
+    return delivered.Contains(url);
+}
+
+PictureAddresses::PictureAddresses(std::initializer_list<QString> addresses) {
+    for (const QString& address : addresses) Add(address);
+}
+
+QString PictureAddresses::Key(const QUrl& url) {
+    // The path's length first: a decoded path may hold "?" itself.
+    const QString path = url.path(QUrl::FullyDecoded);
+    return url.scheme() + "://" + url.host() + ':' + QString::number(WebPort(url)) + ' ' +
+           QString::number(path.size()) + ' ' + path + '?' + url.query(QUrl::FullyEncoded);
+}
+
+void PictureAddresses::Add(const QString& address) {
+    ++keys_[Key(QUrl(address, QUrl::StrictMode))];
+}
+
+void PictureAddresses::Remove(const QString& address) {
+    const auto it = keys_.find(Key(QUrl(address, QUrl::StrictMode)));
+    if (it != keys_.end() && --*it <= 0) keys_.erase(it);
+}
+
+bool PictureAddresses::Contains(const QUrl& url) const {
+    return keys_.contains(Key(url));
 }
 
 QWebEngineProfile* ChatView::Profile() {

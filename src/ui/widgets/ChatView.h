@@ -1,10 +1,12 @@
 #pragma once
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class QWebEngineProfile;
@@ -19,6 +21,23 @@ class LinkOpener {
 public:
     virtual ~LinkOpener() = default;
     virtual void OpenLink(const std::string& url) = 0;
+};
+
+// Addresses of pictures, each found in one step by the address a page asks for, however
+// the page spells it: the same scheme, host (in any letter case) and port (the scheme's own
+// written or not), the same decoded path and the same query.
+class PictureAddresses {
+public:
+    PictureAddresses() = default;
+    PictureAddresses(std::initializer_list<QString> addresses);
+    void Add(const QString& address);
+    // Takes back one Add of `address`.
+    void Remove(const QString& address);
+    bool Contains(const QUrl& url) const;
+
+private:
+    static QString Key(const QUrl& url);
+    QHash<QString, int> keys_;  // how many addresses added have each key
 };
 
 // A chat display (operator chat, visitor chat, SMS): shows an HTML body inside the
@@ -68,18 +87,18 @@ public:
     static void SetResourceRoot(const QString& folder);
     // The request fence's rule for a picture from the web. It never allows a command
     // address (Util::IsCommandAddress: by its path, in any letter case, on any host, scheme
-    // and port), and the address must name a file plainly (Util::IsPlainFilePath: no empty,
-    // "." or ".." step, no "\", ";" or "%" once decoded, so no server reads it as another
-    // address). Within that, a picture counts when it lies in the emoticon folder of one
-    // of the chat servers at `servers` (server addresses as the login keeps them, with
-    // their scheme, port and path).
-    // The folder of `fileAddress` (the servers' file address, where they keep the files
-    // sent through them) counts as well when it lies strictly below the address of one of
-    // the servers and neither is nor holds a command address. So does each address of
-    // `delivered` (pictures the servers' file notices named), exactly as it stands (query
-    // included), on whichever host it names.
+    // and port). A picture counts when it lies in the emoticon folder of one of the chat
+    // servers at `servers` (server addresses as the login keeps them, with their scheme,
+    // port and path). The folder of `fileAddress` (the servers' file address, where they
+    // keep the files sent through them) counts as well when it lies strictly below the
+    // address of one of the servers and neither is nor holds a command address. Inside a
+    // folder the address must name a file plainly (Util::IsPlainFilePath: no empty, "." or
+    // ".." step, no "\", ";" or "%" once decoded), so that no server reads it as a path
+    // outside the folder. Each address of `delivered` (pictures the servers' file notices
+    // named) counts exactly as it stands (query included), on whichever host it names.
     static bool IsServerPicture(const QUrl& url, const QStringList& servers,
-                                const QString& fileAddress = {}, const QStringList& delivered = {});
+                                const QString& fileAddress = {},
+                                const PictureAddresses& delivered = {});
     // The file address of the chat servers' settings, whose folder pictures may come from.
     // Pages loaded that show a picture of its folder load again.
     static void SetServerFileAddress(const QString& address);
@@ -88,7 +107,8 @@ public:
     // next addition). Only web addresses that a picture may be fetched from count
     // (Util::MayFetchPicture: never a command address); the latest thousand are kept.
     static void AddDeliveredPicture(const QString& address);
-    // Forgets the chat servers' pictures kept in memory (tests).
+    // Forgets the chat servers' pictures kept in memory, the pictures delivered and the
+    // file address (tests: each starts with servers of its own).
     static void ForgetServerPictures();
 
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
