@@ -4,7 +4,10 @@
 //   (goal: ratio <= 2), and the same append on a bare web page with the same markup;
 // - 30 chats of 1,000 lines shown in turn in the chat pane: the private dirty memory the
 //   console and its web helper processes add together (goal: <= 60 MB); then 300 switches
-//   among them: what the switches leave behind (goal: nothing that stays).
+//   among them: what the switches leave behind (goal: nothing that stays);
+// - the fence's decision over a page of 500 pictures from outside the servers' folders
+//   against 1,000 delivered picture addresses and against 10 (goal: ratio <= 2, each
+//   picture looked up in one step whatever the number delivered).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "BenchChats.h"
+#include "BenchRatio.h"
 #include "BenchQtEnvironment.h"
 #include "session/BusinessAgent.h"
 #include "session/VisitorChatRenderer.h"
@@ -224,6 +228,32 @@ BENCHMARK(BM_BarePageAppend_5000_vs_50)
     ->Arg(1)
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
+
+// The fence's decision for every picture of a page that lies outside the servers' folders:
+// 500 pictures against 1,000 delivered addresses, the baseline against 10.
+void BM_PictureFence_1000_vs_10_delivered(benchmark::State& state) {
+    const QStringList servers = {"http://chat.example/chat"};
+    const QString fileAddress = "http://chat.example/chat/upload/";
+    auto delivered = [](int count) {
+        PictureAddresses addresses;
+        for (int i = 0; i < count; ++i)
+            addresses.Add(QString("http://files.example/received/%1/a.png?sig=%1").arg(i));
+        return addresses;
+    };
+    const PictureAddresses few = delivered(10);
+    const PictureAddresses many = delivered(1000);
+    QList<QUrl> page;
+    for (int i = 0; i < 500; ++i)
+        page.push_back(QUrl(QString("http://visitor.example/pictures/%1.png").arg(i)));
+    auto decide = [&](const PictureAddresses& addresses) {
+        int allowed = 0;
+        for (const QUrl& picture : page)
+            allowed += ChatView::IsServerPicture(picture, servers, fileAddress, addresses) ? 1 : 0;
+        benchmark::DoNotOptimize(allowed);
+    };
+    Bench::Ratio(state, [&] { decide(few); }, [&] { decide(many); });
+}
+BENCHMARK(BM_PictureFence_1000_vs_10_delivered)->Unit(benchmark::kMillisecond);
 
 // Private dirty memory of this process and of every process it started (the web helpers),
 // in MB, from /proc/<pid>/smaps_rollup.

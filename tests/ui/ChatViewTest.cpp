@@ -740,39 +740,25 @@ TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
     }
 }
 
-// The fence looks a picture up among the delivered ones in one step: each page load asks
-// it about every picture of the page, on the GUI thread. A page of 500 pictures from
-// outside the servers' folders costs no more with the latest thousand pictures delivered
-// than with ten.
-TEST(ChatViewFence, APictureIsLookedUpAmongTheDeliveredInOneStep) {
+// The delivered pictures are kept by address (bench_chat_page times the lookup against a
+// thousand of them): the last of a thousand is found, a near miss is not, and an address
+// delivered twice stays until it is taken back twice.
+TEST(ChatViewFence, DeliveredPicturesAreFoundAmongManyAndTakenBackOneByOne) {
     const QStringList servers = {"http://chat.example/chat"};
     const QString fileAddress = "http://chat.example/chat/upload/";
-    auto deliveredPictures = [](int count) {
-        PictureAddresses delivered;
-        for (int i = 0; i < count; ++i)
-            delivered.Add(QString("http://files.example/received/%1/a.png?sig=%1").arg(i));
-        return delivered;
-    };
-    const PictureAddresses few = deliveredPictures(10);
-    const PictureAddresses many = deliveredPictures(1000);
-    QList<QUrl> page;
-    for (int i = 0; i < 500; ++i)
-        page.push_back(QUrl(QString("http://visitor.example/pictures/%1.png").arg(i)));
-    auto pageLoadMs = [&](const PictureAddresses& delivered) {
-        QElapsedTimer timer;
-        timer.start();
-        int allowed = 0;
-        for (const QUrl& picture : page)
-            allowed += ChatView::IsServerPicture(picture, servers, fileAddress, delivered) ? 1 : 0;
-        EXPECT_EQ(allowed, 0);
-        return timer.elapsed();
-    };
-    pageLoadMs(few);  // warm
-    const qint64 withFew = pageLoadMs(few);
-    const qint64 withMany = pageLoadMs(many);
-    EXPECT_LT(withMany, 2 * withFew + 30) << withFew << " ms with ten delivered";
+    PictureAddresses few;
+    PictureAddresses many;
+    for (int i = 0; i < 1000; ++i) {
+        const QString address = QString("http://files.example/received/%1/a.png?sig=%1").arg(i);
+        if (i < 10) few.Add(address);
+        many.Add(address);
+    }
     EXPECT_TRUE(ChatView::IsServerPicture(QUrl("http://files.example/received/999/a.png?sig=999"),
                                           servers, fileAddress, many));
+    EXPECT_FALSE(ChatView::IsServerPicture(QUrl("http://files.example/received/999/a.png?sig=9"),
+                                           servers, fileAddress, many));
+    EXPECT_FALSE(ChatView::IsServerPicture(QUrl("http://visitor.example/pictures/1.png"), servers,
+                                           fileAddress, many));
 
     // An address delivered twice and taken back once is still there.
     PictureAddresses delivered = few;
