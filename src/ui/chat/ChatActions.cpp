@@ -210,9 +210,9 @@ void ChatActions::Apply(const ChatControlStates& states) {
     }
     if (states.cooperateFollowsTransfer)
         SetState("ToolButtoninviteJoinChat", StateEnabled(ChatControl::TransferTool));
-    if (QAction* browse = Action("ToolButton_HelpBrowse"))
-        browse->setText(QString::fromStdString(
-            states.coBrowseCaption.empty() ? std::string("协同浏览") : states.coBrowseCaption));
+    if (QAction* browse = Action("ToolButton_HelpBrowse");
+        browse && !states.coBrowseCaption.empty())
+        browse->setText(QString::fromStdString(states.coBrowseCaption));
 }
 
 void ChatActions::VisitorMenuPopup(const Visitor* current) {
