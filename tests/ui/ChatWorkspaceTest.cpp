@@ -611,15 +611,14 @@ protected:
                                   std::make_unique<Balloon::HistoryMsgItem>(item));
         form_->HandleMessage(message);
     }
-    // A click on the visitor's row of the grid.
+    // The grid's click on the visitor's row.
     void ClickGridRow(const std::string& id) {
         VisitorListPanel* list = form_->VisitorList();
         QAbstractItemModel* model = list->Proxy()->sourceModel();
         const QModelIndex at =
             list->Proxy()->mapFromSource(model->index(list->SelectQueueGridRowByVisitorID(id), 1));
         ASSERT_TRUE(at.isValid()) << id << " has no row";
-        const QRect rect = list->View()->visualRect(at);
-        QTest::mouseClick(list->View()->viewport(), Qt::LeftButton, {}, rect.center());
+        list->ClickRow(at.row());
     }
 
     Velquin::Test::CodeChannel* channel_ = nullptr;
@@ -693,8 +692,8 @@ TEST_F(ChatWorkspaceWindow, TheChatToolsAreOffWhileTheChatPageIsHidden) {
     }
 }
 
-// A chat brought up from another page (the chatting-visitors list, a message balloon):
-// the navigation bar marks the visitor chat with its page.
+// However a chat is brought up (a grid click, the chatting-visitors list, the next-chat
+// key, a message balloon), the navigation bar marks the visitor chat with its page.
 TEST_F(ChatWorkspaceWindow, BringingUpAChatMarksTheVisitorChatItem) {
     Chatting("v1");
     Chatting("v2");
@@ -706,6 +705,16 @@ TEST_F(ChatWorkspaceWindow, BringingUpAChatMarksTheVisitorChatItem) {
         std::function<void()> bringUp;
     };
     const Path paths[] = {
+        {"a grid click",
+         [&] {
+             // A balloon of waiting visitors, with nobody waiting, brings the chat page
+             // with its grid to the front and leaves the bar as it was.
+             BalloonClick(1, "");
+             ASSERT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+             ASSERT_EQ(form_->InspectorBar1()->currentRow(), 1);
+             QApplication::processEvents();
+             ClickGridRow("v2");
+         }},
         {"the chatting-visitors list",
          [&] {
              NavigationCombo* combo = form_->VisitorList()->ComboBox_ChatWithMe;
@@ -715,6 +724,8 @@ TEST_F(ChatWorkspaceWindow, BringingUpAChatMarksTheVisitorChatItem) {
              combo->setCurrentIndex(line);
              emit combo->activated(line);
          }},
+        {"the next-chat key",
+         [&] { form_->ApplicationEvents1ShortCut(Qt::Key_A, Qt::AltModifier); }},
         {"a message balloon", [&] { BalloonClick(2, "v1"); }},
     };
     for (const Path& path : paths) {
@@ -722,7 +733,9 @@ TEST_F(ChatWorkspaceWindow, BringingUpAChatMarksTheVisitorChatItem) {
         ClickNavigation(1);  // the operator is on the operator-chat page
         ASSERT_EQ(form_->CurrentPage(), TMainForm::kOperatorChatPage);
         ASSERT_EQ(form_->InspectorBar1()->currentRow(), 1);
+        const Visitor* before = agent_->GetCurVisitor();
         ASSERT_NO_FATAL_FAILURE(path.bringUp());
+        EXPECT_NE(agent_->GetCurVisitor(), before) << "the other chat came up";
         EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
         EXPECT_EQ(form_->InspectorBar1()->currentRow(), 0);
     }
