@@ -40,6 +40,7 @@
 
 #include "SimSessionFixture.h"
 #include "config/ConfigModule.h"
+#include "config/FilterConfig.h"
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
 #include "net/ChannelEnvironment.h"
@@ -614,6 +615,10 @@ protected:
     // The grid's click on the visitor's row.
     void ClickGridRow(const std::string& id) {
         VisitorListPanel* list = form_->VisitorList();
+        // The grid shows the visitors chatting with me, whatever filter an earlier window
+        // of the process left.
+        AppConfig::FilterConfig::Instance().SetViewChatWithMe(true);
+        list->FilterQueueGrid();
         QAbstractItemModel* model = list->Proxy()->sourceModel();
         const QModelIndex at =
             list->Proxy()->mapFromSource(model->index(list->SelectQueueGridRowByVisitorID(id), 1));
