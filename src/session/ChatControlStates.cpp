@@ -109,6 +109,17 @@ ChatControlStates NobodyCurrentStates() {
         if (static_cast<C>(i) != C::RequestAssist) out.enabled[i] = false;
     out.instantStrip = false;
     out.clearTyping = true;
+    out.coBrowseCaption = "协同浏览";
+    out.fileTreeEnabled = true;
+    return out;
+}
+
+ChatControlStates ChatPageHiddenStates() {
+    ChatControlStates out;
+    for (C control : {C::InviteTool, C::InitiateTool, C::PickTool, C::EndTool, C::TransferTool,
+                      C::RespondTool, C::MonitorTool, C::UnmonitorTool, C::CloseOpTool, C::Insert,
+                      C::HoldUp, C::ExitInsert, C::Cooperate, C::ExitCooperate})
+        out.enabled[static_cast<size_t>(control)] = false;
     return out;
 }
 

@@ -94,14 +94,14 @@ struct ChatControlStates {
     bool clearPickFlag = false;
     // "请求协同" takes the transfer button's state when the table left that unset.
     bool cooperateFollowsTransfer = false;
-    // The frequently used files may be sent.
-    bool fileTreeEnabled = true;
+    // The frequently used files may be sent; unset: unchanged.
+    std::optional<bool> fileTreeEnabled;
     // The business hint: unset unchanged; set: shown (with the text) or hidden.
     std::optional<bool> businessHint;
     std::string businessHintText;
     // The co-browse tab may show (when the visitor has a browser); false: hidden.
     bool coBrowseTab = false;
-    // The co-browse button's caption: "关闭协同" or "协同浏览".
+    // The co-browse button's caption: "关闭协同" or "协同浏览" (empty: unchanged).
     std::string coBrowseCaption;
     // The chat-subject panel may be used (judged without the panel's visibility).
     bool subjectPanelUsable = false;
@@ -116,6 +116,13 @@ ChatControlStates ComputeChatControlStates(const ChatControlInput& input);
 // table off (the visitor menu's "请求协同(&A)" keeps its state), the input group off, the
 // instant-typing strip hidden and the typing texts emptied.
 ChatControlStates NobodyCurrentStates();
+
+// What the chat operation buttons take while the chat page is not in front: the tool
+// buttons of the operations on a visitor (invite, initiate, pick, end, transfer, respond,
+// monitor, unmonitor, close operator, insert, hold up, exit insert, co-operation and its
+// exit) off. Their menu twins, the input group and the co-browse caption keep their state;
+// the current visitor's state enables the buttons again.
+ChatControlStates ChatPageHiddenStates();
 
 // The chat tools that follow the instant-typing button "实时查看" rather than the state
 // table: the information form "信息收集" and the questionnaire "推送调查表" (and the

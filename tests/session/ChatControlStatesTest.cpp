@@ -145,8 +145,9 @@ TEST(ChatControlStates, MultiPartyChatsEndFromTheToolButtonOnlyWhenInvited) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Named(ComputeChatControlStates(c.in), names), c.want) << c.what;
-    EXPECT_FALSE(ComputeChatControlStates(joined).fileTreeEnabled);
-    EXPECT_TRUE(ComputeChatControlStates(Plain(19)).fileTreeEnabled);
+    EXPECT_EQ(ComputeChatControlStates(joined).fileTreeEnabled, false);
+    EXPECT_EQ(ComputeChatControlStates(Plain(19)).fileTreeEnabled, true);
+    EXPECT_FALSE(ChatPageHiddenStates().fileTreeEnabled.has_value());
 }
 
 TEST(ChatControlStates, ThePickMarkGivesTheChattingControlsOnce) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/FilterConfig.h"
@@ -48,8 +49,11 @@ public:
     bool IsChatPageInFront() const override { return front; }
     void ShowVisitorDetails(Visitor* v) override { details.push_back(v ? v->ID : "(empty)"); }
     void ShowSystemBalloon(const std::string& text) override { balloons.push_back(text); }
+    // The grid's mark of a picked visitor whose row shows a last line, taken once.
+    bool TakePickFlag() override { return std::exchange(pickFlag, false); }
     std::vector<std::string> notices, details, balloons;
     bool front = false;
+    bool pickFlag = false;
 };
 
 class ChatOperationsTest : public Test::VisitorListFixture {
@@ -760,6 +764,45 @@ TEST_F(ChatOperationsTest, AFileResultLineGoesToTheFilesVisitor) {
     agent_->Events().FileSendResult.Raise(&command, 1);
     ASSERT_EQ(sender->CurChat->Items.size(), before + 1);
     EXPECT_EQ(sender->CurChat->Items.back().Text, "报价.pdf文件发送成功");
+}
+
+// "协同浏览" goes with "实时查看" whenever that button changes: its own click (off until the
+// server answers), the server's instant-typing answer, the registry's word on the connection,
+// and a pick in state 8, whose instant-typing event turns "实时查看" off after the state rule
+// turned the chat tools on.
+TEST_F(ChatOperationsTest, CoBrowsingFollowsTheInstantTypingButton) {
+    Visitor* v = Current("v1", 2, me_);
+    QAction* coBrowse = pane_->Actions().Action("ToolButton_HelpBrowse");
+    QToolButton* viewTyping = pane_->ViewTypingButton();
+    ASSERT_NE(coBrowse, nullptr);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool on;
+    };
+    const Step steps[] = {
+        {"my chat", [] {}, true},
+        {"the button's own click", [&] { QTest::mouseClick(viewTyping, Qt::LeftButton); }, false},
+        {"the server's answer", [&] { agent_->Events().ViewInstantTyping.Raise(); }, true},
+        {"the connection lost", [&] { controls_.SetOffline("ToolButton_ViewInstantTyping", true); },
+         false},
+        {"the connection back",
+         [&] { controls_.SetOffline("ToolButton_ViewInstantTyping", false); }, true},
+        {"a pick in state 8",
+         [&] {
+             services_.pickFlag = true;
+             agent_->SetVisitorState(v, 8);
+         },
+         false},
+    };
+    pane_->show();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(viewTyping->isEnabled(), step.on);
+        EXPECT_EQ(coBrowse->isEnabled(), step.on);
+    }
+    EXPECT_TRUE(pane_->Input()->isEnabled()) << "the pick left the input on";
 }
 
 }  // namespace Kestrum::Velquin

@@ -24,11 +24,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
 #include "platform/Dialogs.h"
+#include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/ForBiddenWordsMsg.h"
 #include "protocol/down/ZarnikWhiteUrlMsg.h"
@@ -76,6 +78,16 @@ std::string Painted(QTabBar* bar, int index) {
     const QRect room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
     return Caption(bar->fontMetrics().elidedText(bar->tabText(index), Qt::ElideRight, room.width(),
                                                  Qt::TextShowMnemonic));
+}
+
+// The first tab the bar shows at its left end, and where its left edge stands.
+std::pair<std::string, int> FirstShownTab(QTabBar* bar) {
+    for (int i = 1; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        if (tab.isValid() && tab.right() >= 0)
+            return {bar->tabData(i).toString().toStdString(), tab.left()};
+    }
+    return {"(none)", 0};
 }
 
 // The 600 ms timer of the chat tabs.
@@ -706,6 +718,88 @@ TEST_F(ChatPaneTest, ThirtyTabsShowTheirWholeCaptionsAndTheBarScrolls) {
     for (QToolButton* button : bar->findChildren<QToolButton*>())
         scrolls |= button->isVisible() && button->objectName().startsWith("Scroll");
     EXPECT_TRUE(scrolls) << "the bar's scroll buttons show";
+}
+
+// The operator scrolls the bar of 30 tabs to tabs beyond the first screen. The tab timer's
+// passes that write blinking captions (tabs left of the view and within it) leave the bar
+// where it was put, as does a pass after a new line for a tab out of view; only a tab that
+// comes to the front is scrolled into view.
+TEST_F(ChatPaneTest, TheBarStaysWhereTheOperatorScrolledIt) {
+    pane_->resize(1366, 700);
+    QTabBar* bar = pane_->TabBar();
+    for (int i = 2; i <= 30; ++i) {
+        Visitor* v = AddVisitor("v" + std::to_string(i), 2);
+        v->SetCardName("访客" + std::to_string(i) + "号");
+        OpenChat(v, me_);
+        pane_->EnsureVisitorChatTab(*v);
+    }
+    QApplication::processEvents();
+    pane_->Timer_MsgNotifyTimer();  // the new tabs' markers go
+    ASSERT_EQ(bar->currentIndex(), 1) << "v1 in front";
+    auto* left = bar->findChild<QToolButton*>("ScrollLeftButton");
+    auto* right = bar->findChild<QToolButton*>("ScrollRightButton");
+    ASSERT_TRUE(left && right && right->isVisible());
+    for (int click = 0; click < 12; ++click) QTest::mouseClick(right, Qt::LeftButton);
+    const auto scrolled = FirstShownTab(bar);
+    ASSERT_NE(scrolled.first, "v1") << "the arrow scrolled the bar";
+    // Lets the real timer run until its passes laid the bar out `passes` times more.
+    const auto letPassesRun = [&](int passes) {
+        const int layouts = pane_->TabBarLayouts();
+        for (int waited = 0; pane_->TabBarLayouts() - layouts < passes && waited < 6000;
+             waited += 50)
+            QTest::qWait(50);
+        return pane_->TabBarLayouts() - layouts;
+    };
+
+    const std::vector<std::string> blinking = {"v2", "v4", scrolled.first, "v29"};
+    for (const std::string& id : blinking) agent_->FindVisitor(id)->NewMessageCount = 2;
+    ASSERT_GE(letPassesRun(3), 3) << "passes wrote the blinking captions";
+    EXPECT_EQ(FirstShownTab(bar), scrolled) << "while tabs blink";
+
+    for (const std::string& id : blinking) agent_->FindVisitor(id)->NewMessageCount = 0;
+    ASSERT_GE(letPassesRun(1), 1) << "the captions show the names again";
+    EXPECT_EQ(FirstShownTab(bar), scrolled) << "with nothing blinking";
+    auto line = std::make_unique<ChaterToOperatorMsg>();
+    line->fid = "v30";
+    line->text = "在吗？";
+    ServerSends(std::move(line));
+    ASSERT_EQ(agent_->FindVisitor("v30")->NewMessageCount, 1);
+    ASSERT_GE(letPassesRun(1), 1);
+    const std::string far = Caption(bar->tabText(30));
+    EXPECT_TRUE(far == "【1】访客30号" || far == kDark) << far << ": the tab blinks";
+    EXPECT_EQ(FirstShownTab(bar), scrolled) << "after a line for a tab out of view";
+
+    // The chat brought to the front is scrolled into view.
+    pane_->ActivateVisitorChatTab(*agent_->FindVisitor("v30"));
+    ASSERT_EQ(bar->currentIndex(), 30);
+    const int arrows = std::min(left->geometry().left(), right->geometry().left());
+    EXPECT_LE(bar->tabRect(30).right(), arrows) << "the tab in front shows";
+    EXPECT_GE(bar->tabRect(30).left(), 0);
+}
+
+// The session let go of the visitor in front (nobody is current) and its tab stays. When
+// the operator turns to its transcript, the visitor becomes current again; a visitor the
+// session no longer knows stays gone.
+TEST_F(ChatPaneTest, TheTranscriptTakingTheFocusMakesTheVisitorInFrontCurrent) {
+    pane_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane_.get()));
+    struct Case {
+        const char* name;
+        bool known;  // the session still knows the visitor
+    };
+    for (const Case& c : {Case{"known", true}, Case{"gone", false}}) {
+        SCOPED_TRACE(c.name);
+        pane_->TabBar()->setFocus();
+        agent_->SetCurVisitor(nullptr);
+        ASSERT_EQ(pane_->Tabs().ActiveVisitorId(), "v1") << "the tab stays in front";
+        if (!c.known) {
+            ASSERT_TRUE(agent_->EraseVisitor("v1"));
+        }
+        ASSERT_EQ(agent_->GetCurVisitor(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), pane_->TabBar());
+        pane_->Display()->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(agent_->GetCurVisitor(), c.known ? v1 : nullptr);
+    }
 }
 
 // "表情" opens the picker on its first click every time, and a click on it while the

@@ -5,15 +5,21 @@
 // the chat.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -25,18 +31,24 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "SimSessionFixture.h"
 #include "config/ConfigModule.h"
+#include "config/FilterConfig.h"
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
 #include "net/ChannelEnvironment.h"
 #include "net/MainWindowLink.h"
 #include "net/SRAgentController.h"
+#include "notices/HistoryMsgList.h"
 #include "platform/Dialogs.h"
+#include "platform/Payload.h"
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "protocol/down/SurferInfo.h"
@@ -44,16 +56,20 @@
 #include "protocol/up/SendMsg.h"
 #include "protocol/up/Typing.h"
 #include "session/BusinessAgent.h"
+#include "session/OperatorTreeFixture.h"
 #include "session/ReplyRules.h"
 #include "session/VisitorCells.h"
+#include "session/VisitorListFixture.h"
 #include "sim/ScenarioTwoVisitors.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/chat/dialogs/TEndDialog.h"
+#include "ui/cobrowse/CoBrowse.h"
 #include "ui/frame/PaneSeams.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/visitors/VisitorFilterModel.h"
 #include "ui/main/visitors/VisitorGridModel.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/widgets/ChatView.h"
@@ -556,4 +572,257 @@ TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) 
         for (const char* each : {"v1", "v2"})
             EXPECT_TRUE(agree(each)) << id << ": " << ::testing::PrintToString(views(each));
     }
+}
+
+namespace {
+
+// The main window with its own chat pane over a session whose commands go nowhere: the
+// window's pages, navigation bar, keys and balloon clicks as they meet the chat pane.
+class ChatWorkspaceWindow : public Velquin::Test::VisitorListFixture {
+protected:
+    void SetUp() override {
+        VisitorListFixture::SetUp();
+        me_->Role = Operator::kRoleAdministrator;
+        auto channel = std::make_unique<Velquin::Test::CodeChannel>();
+        channel_ = channel.get();
+        agent_->AddChannel(std::move(channel));
+        agent_->SetController(channel_->GetBaseUrl(), channel_);
+        agent_->SetMainController(channel_);
+        colleague_ = AddOperator("op2", "小李", 4);
+        colleague_->Status = Operator::kStatusOnline;
+    }
+    void TearDown() override {
+        form_.reset();
+        VisitorListFixture::TearDown();
+    }
+    void Open() {
+        TMainForm::Parts parts;
+        parts.trayAvailable = [] { return false; };
+        form_ = std::make_unique<TMainForm>(agent_.get(), parts);
+        form_->resize(1366, 768);
+        form_->show();
+        QApplication::processEvents();
+        pane_ = form_->ChatPane();
+        ASSERT_NE(pane_, nullptr);
+    }
+    // A visitor chatting with me, with its chat, as the window's batched redraw shows it.
+    Visitor* Chatting(const std::string& id) {
+        Visitor* v = AddVisitor(id, 2);
+        OpenChat(v, me_);
+        return v;
+    }
+    void Redraw() { form_->VisitorList()->OnBatchUpdateGridDataImpl(); }
+    // A click on an item of the navigation bar, as the operator makes it.
+    void ClickNavigation(int item) {
+        QListWidget* bar = form_->InspectorBar1();
+        const QRect rect = bar->visualItemRect(bar->item(item));
+        QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    void BalloonClick(uint8_t kind, const std::string& id) {
+        Balloon::HistoryMsgItem item;
+        item.kind = kind;
+        item.id = id;
+        Platform::Message message(Platform::Msg::kBalloonClick,
+                                  std::make_unique<Balloon::HistoryMsgItem>(item));
+        form_->HandleMessage(message);
+    }
+    // The grid's click on the visitor's row.
+    void ClickGridRow(const std::string& id) {
+        VisitorListPanel* list = form_->VisitorList();
+        // The grid shows the visitors chatting with me, whatever filter an earlier window
+        // of the process left.
+        AppConfig::FilterConfig::Instance().SetViewChatWithMe(true);
+        list->FilterQueueGrid();
+        QAbstractItemModel* model = list->Proxy()->sourceModel();
+        const QModelIndex at =
+            list->Proxy()->mapFromSource(model->index(list->SelectQueueGridRowByVisitorID(id), 1));
+        ASSERT_TRUE(at.isValid()) << id << " has no row";
+        list->ClickRow(at.row());
+    }
+
+    Velquin::Test::CodeChannel* channel_ = nullptr;
+    Operator* colleague_ = nullptr;
+    std::unique_ptr<TMainForm> form_;
+    ChatWorkspace* pane_ = nullptr;
+};
+
+// The tool buttons of the chat operations that the current visitor's state enables.
+const char* const kChatTools[] = {
+    "ToolButtonInvitedChating",
+    "ToolButtonInitiatedChating",
+    "ToolButtonPickVisitor",
+    "ToolButtonEndChating",
+    "ToolButtonTransferChating",
+    "ToolButtonAcceptTransferChating",
+    "ToolButton_Monitor",
+    "ToolButton_UnMonitor",
+    "ToolButton_CloseOperator",
+    "ToolButton_InsertChatting",
+    "ToolButton_ExitInsertChatting",
+    "ToolButton_HoldUpChatting",
+    "ToolButtonExitinviteJoinChat",
+    "ToolButtoninviteJoinChat",
+};
+
+}  // namespace
+
+// Away from the chat page (here the operator-chat page) none of the chat operation buttons
+// works, whatever the current visitor's state enabled, nor the queue filter; back on the
+// chat page the visitor's state enables them again.
+TEST_F(ChatWorkspaceWindow, TheChatToolsAreOffWhileTheChatPageIsHidden) {
+    struct Row {
+        int state;
+        bool ofColleague;  // the chat is the colleague's (else mine)
+        bool inserted;     // I joined by inserting
+    };
+    const Row rows[] = {{0, false, false}, {1, false, false}, {2, false, false}, {3, true, false},
+                        {5, true, false},  {14, true, false}, {18, true, false}, {18, true, true}};
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::set<std::string> everOn;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.state) + (row.inserted ? " inserted" : ""));
+        Visitor* v =
+            AddVisitor("v" + std::to_string(row.state) + (row.inserted ? "i" : ""), row.state);
+        OpenChat(v, row.ofColleague ? colleague_ : me_);
+        v->Inserted = row.inserted;
+        agent_->SetCurVisitor(v);
+        std::map<std::string, bool> onThePage;
+        for (const char* name : kChatTools) {
+            onThePage[name] = form_->Action(name)->isEnabled();
+            if (onThePage[name]) everOn.insert(name);
+        }
+        ClickNavigation(1);
+        ASSERT_EQ(form_->CurrentPage(), TMainForm::kOperatorChatPage);
+        for (const char* name : kChatTools) EXPECT_FALSE(form_->Action(name)->isEnabled()) << name;
+        EXPECT_FALSE(form_->Action("MenuItem_FilterQueue")->isEnabled());
+        ClickNavigation(0);
+        ASSERT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+        for (const char* name : kChatTools)
+            EXPECT_EQ(form_->Action(name)->isEnabled(), onThePage[name]) << name;
+    }
+    // Inviting and picking follow rights this operator is not given here; every button of
+    // an operation on a chat was on in some state, and went with the page.
+    for (const char* name : kChatTools) {
+        const std::string tool = name;
+        if (tool == "ToolButtonInvitedChating" || tool == "ToolButtonInitiatedChating" ||
+            tool == "ToolButtonPickVisitor")
+            continue;
+        EXPECT_TRUE(everOn.count(tool)) << tool << " was never on";
+    }
+}
+
+// However a chat is brought up (a grid click, the chatting-visitors list, the next-chat
+// key, a message balloon), the navigation bar marks the visitor chat with its page.
+TEST_F(ChatWorkspaceWindow, BringingUpAChatMarksTheVisitorChatItem) {
+    Chatting("v1");
+    Chatting("v2");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Redraw();
+    ASSERT_EQ(pane_->Tabs().Count(), 2);
+    struct Path {
+        const char* name;
+        std::function<void()> bringUp;
+    };
+    const Path paths[] = {
+        {"a grid click",
+         [&] {
+             // A balloon of waiting visitors, with nobody waiting, brings the chat page
+             // with its grid to the front and leaves the bar as it was.
+             BalloonClick(1, "");
+             ASSERT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+             ASSERT_EQ(form_->InspectorBar1()->currentRow(), 1);
+             QApplication::processEvents();
+             ClickGridRow("v2");
+         }},
+        {"the chatting-visitors list",
+         [&] {
+             NavigationCombo* combo = form_->VisitorList()->ComboBox_ChatWithMe;
+             form_->VisitorList()->RefreshNavigationCombos();
+             const int line = combo->findText("v1", Qt::MatchContains);
+             ASSERT_GT(line, 0);
+             combo->setCurrentIndex(line);
+             emit combo->activated(line);
+         }},
+        {"the next-chat key",
+         [&] { form_->ApplicationEvents1ShortCut(Qt::Key_A, Qt::AltModifier); }},
+        {"a message balloon", [&] { BalloonClick(2, "v1"); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ClickNavigation(1);  // the operator is on the operator-chat page
+        ASSERT_EQ(form_->CurrentPage(), TMainForm::kOperatorChatPage);
+        ASSERT_EQ(form_->InspectorBar1()->currentRow(), 1);
+        const Visitor* before = agent_->GetCurVisitor();
+        ASSERT_NO_FATAL_FAILURE(path.bringUp());
+        EXPECT_NE(agent_->GetCurVisitor(), before) << "the other chat came up";
+        EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+        EXPECT_EQ(form_->InspectorBar1()->currentRow(), 0);
+    }
+}
+
+// The visitor in front co-browses and the operator looks at the co-browse page. A balloon
+// of waiting visitors (with nobody waiting) or of the visitor's message brings the chat
+// display back to the front; so does choosing a waiting visitor from its list, before that
+// visitor's chat comes up.
+TEST_F(ChatWorkspaceWindow, TheChatDisplayComesBeforeTheCoBrowsePage) {
+    Visitor* v1 = Chatting("v1");
+    v1->ServerUrl = "http://127.0.0.1:9";
+    v1->CoBrowsing = true;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Redraw();
+    QTabWidget* pages = pane_->CoBrowsing()->Pages();
+    ASSERT_NE(pages, nullptr);
+    agent_->Events().HelpBrowseChanged.Raise("cb1", true, "v1");
+    ASSERT_TRUE(pages->isTabVisible(1)) << "the co-browse page";
+    const auto coBrowsePageInFront = [&] {
+        pages->setCurrentIndex(1);
+        ASSERT_EQ(pages->currentIndex(), 1);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(coBrowsePageInFront());
+    BalloonClick(1, "");
+    EXPECT_EQ(pages->currentIndex(), 0) << "a waiting-visitors balloon";
+    ASSERT_NO_FATAL_FAILURE(coBrowsePageInFront());
+    BalloonClick(2, "v1");
+    EXPECT_EQ(pages->currentIndex(), 0) << "a message balloon";
+
+    AddVisitor("w1", 1);
+    Redraw();
+    ASSERT_NO_FATAL_FAILURE(coBrowsePageInFront());
+    // Who is current when the chat display comes back to the front.
+    std::string currentWhenShown = "(not shown)";
+    QObject::connect(pages, &QTabWidget::currentChanged, form_.get(), [&](int page) {
+        const Visitor* now = agent_->GetCurVisitor();
+        if (page == 0 && currentWhenShown == "(not shown)") currentWhenShown = now ? now->ID : "";
+    });
+    NavigationCombo* combo = form_->VisitorList()->ComboBox_WaitFor;
+    ASSERT_GT(combo->count(), 1);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(currentWhenShown, "v1") << "the waiting-visitors list";
+    EXPECT_EQ(agent_->GetCurVisitor()->ID, "w1");
+    EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+}
+
+// Ctrl+W with the pointer on the tab in front (its close mark "×" shows) asks whether to
+// end the chat, as "结束对话" does, and the mark goes at once.
+TEST_F(ChatWorkspaceWindow, CtrlWEndsTheChatAndHidesTheCloseMark) {
+    Chatting("v1");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Redraw();
+    QTabBar* bar = pane_->TabBar();
+    ASSERT_EQ(bar->currentIndex(), 1);
+    const QPoint at = bar->tabRect(1).center();
+    QCursor::setPos(bar->mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    ASSERT_TRUE(pane_->CloseButton()->isVisible());
+    QTest::keyClick(form_->VisitorList()->View(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(pane_->CloseButton()->isVisible());
+    auto* ask = pane_->findChild<TEndDialog*>("EndDialog");
+    ASSERT_NE(ask, nullptr) << "the end question";
+    EXPECT_TRUE(ask->isVisible());
+    ask->reject();
+    EXPECT_EQ(pane_->Tabs().Find("v1"), 0) << "a No keeps the chat";
 }

@@ -94,6 +94,7 @@ struct RecordingChat : NullChatWorkspacePane {
     }
     void SwitchToNextVisitor() override { calls.push_back("next visitor"); }
     void MenuItem_EndChatingClick() override { calls.push_back("end chat"); }
+    void ST_CloseClick() override { calls.push_back("end chat, close mark hidden"); }
     void ToolButton_CaptureClick() override { calls.push_back("capture"); }
 };
 
@@ -635,7 +636,8 @@ TEST_F(MainFormTest, ShortcutsOfTheWindow) {
     QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
     form_->OnHotKey(0x44);
     form_->OnHotKey(0x45);
-    EXPECT_EQ(chat_.calls, (std::vector<std::string>{"next visitor", "end chat", "capture"}));
+    EXPECT_EQ(chat_.calls,
+              (std::vector<std::string>{"next visitor", "end chat, close mark hidden", "capture"}));
 
     // The same keys in another window of the program, a dialog over the main window.
     chat_.calls.clear();
@@ -644,7 +646,8 @@ TEST_F(MainFormTest, ShortcutsOfTheWindow) {
     dialog.show();
     QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);
     QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_EQ(chat_.calls, (std::vector<std::string>{"next visitor", "end chat"}));
+    EXPECT_EQ(chat_.calls,
+              (std::vector<std::string>{"next visitor", "end chat, close mark hidden"}));
 }
 
 TEST_F(MainFormTest, OptionsDialogThenTheSendKeyMenuFollowsTheSettings) {

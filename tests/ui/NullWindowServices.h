@@ -16,6 +16,7 @@ public:
     bool IsChatPageActive() const override { return false; }
     bool IsSmsPageInFront() const override { return false; }
     void SelectChatPage() override {}
+    void SelectVisitorChatNavItem() override {}
     void SetNavigationBarShown(bool) override {}
     void SetOperatorChatNavCaption(const std::string&) override {}
     void SetOperatorChatNavPicture(int) override {}

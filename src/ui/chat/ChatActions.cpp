@@ -211,10 +211,10 @@ void ChatActions::Apply(const ChatControlStates& states) {
     if (states.cooperateFollowsTransfer)
         SetState("ToolButtoninviteJoinChat", StateEnabled(ChatControl::TransferTool));
     // The knowledge pane's shared-file tree: no file goes into a chat the operator joined.
-    SetState("TreeView_FFile", states.fileTreeEnabled);
-    if (QAction* browse = Action("ToolButton_HelpBrowse"))
-        browse->setText(QString::fromStdString(
-            states.coBrowseCaption.empty() ? std::string("协同浏览") : states.coBrowseCaption));
+    if (states.fileTreeEnabled) SetState("TreeView_FFile", *states.fileTreeEnabled);
+    if (QAction* browse = Action("ToolButton_HelpBrowse");
+        browse && !states.coBrowseCaption.empty())
+        browse->setText(QString::fromStdString(states.coBrowseCaption));
 }
 
 void ChatActions::VisitorMenuPopup(const Visitor* current) {

@@ -13,13 +13,17 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWheelEvent>
 #include <chrono>
 
 #include "config/HotKeyConfig.h"
@@ -122,6 +126,34 @@ public:
     }
     int Layouts() const { return layouts_; }
 
+    // Notes where the operator left the bar scrolled: the tab that stands first at its
+    // left end (the tabs after it too, in case it goes) and where its left edge is. Every
+    // layout of the bar scrolls it back to the tab in front, so what a layout lays out
+    // again (a blinking caption, a new tab) would otherwise undo the operator's scrolling.
+    void KeepScroll() {
+        keptIds_.clear();
+        if (!isVisible()) return;
+        for (int i = 0; i < count(); ++i) {
+            const QRect tab = tabRect(i);
+            if (!tab.isValid() || tab.right() < 0) continue;
+            keptLeft_ = tab.left();
+            for (int j = i; j < count(); ++j) keptIds_.push_back(tabData(j).toString());
+            return;
+        }
+    }
+    // Scrolls the bar so that the tab noted stands where it stood (when it went, the first
+    // of those after it that is still there takes its place).
+    void RestoreScroll() {
+        const std::vector<QString> ids = std::move(keptIds_);
+        keptIds_.clear();
+        for (const QString& id : ids) {
+            const int index = IndexOf(id);
+            if (index < 0) continue;
+            ScrollBy(keptLeft_ - tabRect(index).left());
+            return;
+        }
+    }
+
 protected:
     void tabLayoutChange() override {
         ++layouts_;
@@ -129,8 +161,36 @@ protected:
     }
 
 private:
+    int IndexOf(const QString& id) const {
+        for (int i = 1; i < count(); ++i)
+            if (tabData(i).toString() == id) return i;
+        return -1;
+    }
+    // Moves the tabs `dx` pixels to the right (left when negative) by the bar's own
+    // pixel-exact scrolling, the one a touch pad's horizontal swipe drives; the bar keeps
+    // the offset within its tabs. Its scroll buttons step whole tabs and cannot put a tab
+    // back where the operator left it half shown.
+    void ScrollBy(int dx) {
+        if (dx == 0 || !style()->styleHint(QStyle::SH_TabBar_AllowWheelScrolling, nullptr, this))
+            return;
+        if (!swipe_)
+            swipe_ = new QPointingDevice(
+                "chat-tab-scroll", 0, QInputDevice::DeviceType::TouchPad,
+                QPointingDevice::PointerType::Finger,
+                QInputDevice::Capability::Position | QInputDevice::Capability::PixelScroll, 1, 0,
+                QString(), QPointingDeviceUniqueId(), this);
+        const QPointF at = QRectF(rect()).center();
+        QWheelEvent swipe(at, mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false,
+                          Qt::MouseEventSynthesizedByApplication, swipe_);
+        QTabBar::wheelEvent(&swipe);
+    }
+
     bool held_ = false;
     int layouts_ = 0;
+    std::vector<QString> keptIds_;  // the first tab at the left end, then those after it
+    int keptLeft_ = 0;
+    QPointingDevice* swipe_ = nullptr;
 };
 
 ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
@@ -149,6 +209,13 @@ ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
     coBrowse_->Attach(display_, input_);
     coBrowse_->chatToolsEnabled = [this] { return viewTypingButton_->isEnabled(); };
     capture_ = new ScreenCaptureController(agent_, services_, controls_, this);
+    // A click into the transcript (or any way the display takes the focus) makes the
+    // visitor of the tab in front current again.
+    displayFocus_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && (now == display_ || display_->isAncestorOf(now)))
+                CppWebBrowser_DisplayEnter();
+        });
     remote_ = std::make_unique<RemoteAssist>(agent_, controls_, this);
     EnableChatTools(false);
     // What the registry says of a button (shown; allowed) joins the pane's own state.
@@ -186,6 +253,8 @@ void ChatWorkspace::ApplyToolStates() {
                                            ? QColor(Qt::white)
                                            : QApplication::palette().color(QPalette::Window));
     sendPanel_->setPalette(palette);
+    // "协同浏览" goes with "实时查看": worked out again whenever that button may have changed.
+    if (coBrowse_) coBrowse_->ActionHelpBrowseUpdate();
 }
 
 QToolButton* ChatWorkspace::AddToolButton(QAction* action, const char* name) {
@@ -198,7 +267,10 @@ QToolButton* ChatWorkspace::AddToolButton(QAction* action, const char* name) {
     return button;
 }
 
-ChatWorkspace::~ChatWorkspace() = default;
+ChatWorkspace::~ChatWorkspace() {
+    // The focus moves while the child widgets go; the pane's parts are gone by then.
+    disconnect(displayFocus_);
+}
 
 void ChatWorkspace::Bind(SessionEvents& events) {
     events_.Bind(events.CurVisitorStateChanged, [this] { OnCurVisitorStateChangedImpl(); });
@@ -292,10 +364,7 @@ void ChatWorkspace::BuildCloseButton() {
     closeButton_->setStyleSheet("QToolButton { background: #FDDF95; border: none; }");
     closeButton_->hide();
     closeButton_->installEventFilter(this);
-    connect(closeButton_, &QToolButton::clicked, this, [this] {
-        MenuItem_EndChatingClick();
-        closeButton_->hide();
-    });
+    connect(closeButton_, &QToolButton::clicked, this, &ChatWorkspace::ST_CloseClick);
 }
 
 QWidget* ChatWorkspace::BuildTranscriptPart(QSplitter* split) {
@@ -485,6 +554,12 @@ void ChatWorkspace::SyncTabs() {
     // only where what it shows differs from what the bar was last given, and the changes
     // of one call are laid out together, once.
     bool changed = false;
+    // The bar stays scrolled where the operator left it; only a tab that comes to the
+    // front is scrolled into view.
+    const int shownFront = tabBar_->currentIndex();
+    const std::string frontBefore =
+        shownFront >= 1 ? tabBar_->tabData(shownFront).toString().toStdString() : std::string();
+    tabBar_->KeepScroll();
     tabBar_->Hold();
     // Tabs of chats that closed go.
     for (size_t i = shownTabs_.size(); i-- > 0;) {
@@ -554,6 +629,8 @@ void ChatWorkspace::SyncTabs() {
         }
     }
     tabBar_->Release(changed);
+    const std::string frontAfter = tabs_.Active() >= 0 ? tabs_.ActiveVisitorId() : std::string();
+    if (frontAfter == frontBefore) tabBar_->RestoreScroll();
     if (tabBar_->currentIndex() != tabs_.Active() + 1) tabBar_->setCurrentIndex(tabs_.Active() + 1);
     // Whatever changed the tabs, the housekeeping looks at them on its next pass.
     WakeTabPass();
@@ -582,7 +659,11 @@ void ChatWorkspace::ActivateVisitorChatTab(Visitor& visitor) {
     SyncTabs();
     if (agent_.GetCurVisitor() != &visitor) agent_.SetCurVisitor(&visitor);
     ShowDetails(visitor);
-    if (result != ChatTabs::Activation::NewTab) services_.SelectChatPage();
+    if (result != ChatTabs::Activation::NewTab) {
+        // The navigation bar marks the visitor chat, whose page comes to the front.
+        services_.SelectVisitorChatNavItem();
+        services_.SelectChatPage();
+    }
     OnCurChatChangedImpl();
 }
 
@@ -679,6 +760,11 @@ void ChatWorkspace::SwitchToNextVisitor() {
                                   [this](int n) { return agent_.GetChattingVisitorAt(n); },
                                   agent_.GetCurVisitor());
     if (visitor) ActivateVisitorChatTab(*visitor);
+}
+
+void ChatWorkspace::ST_CloseClick() {
+    MenuItem_EndChatingClick();
+    closeButton_->hide();
 }
 
 void ChatWorkspace::MenuItem_EndChatingClick() {
@@ -851,6 +937,15 @@ void ChatWorkspace::OnCurChatChangedImpl() {
     if (CanFocusMsgInput()) FocusMsgInput();
 }
 
+void ChatWorkspace::CppWebBrowser_DisplayEnter() {
+    // The tab in front may show a chat whose visitor is no longer current (the session let
+    // go of it); the operator turning to it makes it current, as long as the session
+    // still knows the visitor.
+    if (tabs_.Active() < 0) return;
+    Visitor* visitor = agent_.FindVisitor(tabs_.ActiveVisitorId());
+    if (visitor && visitor != agent_.GetCurVisitor()) agent_.SetCurVisitor(visitor);
+}
+
 void ChatWorkspace::OnChatDisplayClick(const std::string& token) {
     const DecisionOutcome outcome = ClickDecisionLink(
         agent_, token, Platform::GetRemoteHelpLauncher(), Platform::ProgramFolder());
@@ -923,7 +1018,15 @@ void ChatWorkspace::EnableChatTools(bool enabled) {
     viewTypingOn_ = enabled;
     ApplyToolStates();
     UpdateSendButtonState();
-    coBrowse_->ActionHelpBrowseUpdate();
+}
+
+void ChatWorkspace::ChatPageHidden() {
+    EnableChatTools(false);
+    actions_->Apply(ChatPageHiddenStates());
+}
+
+void ChatWorkspace::ShowVisitorChatSheet() {
+    if (QTabWidget* pages = coBrowse_->Pages()) pages->setCurrentIndex(0);
 }
 
 void ChatWorkspace::OnCurVisitorStateChangedImpl() {

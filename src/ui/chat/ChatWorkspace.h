@@ -71,8 +71,11 @@ public:
     void SetMsgInputText(const std::string& text) override;
     void HideTypingPreview(bool clear) override;
     void EnableChatTools(bool enabled) override;
+    void ChatPageHidden() override;
+    void ShowVisitorChatSheet() override;
     void SwitchToNextVisitor() override;
     void MenuItem_EndChatingClick() override;
+    void ST_CloseClick() override;
     void SetInputFont(const QFont& font) override;
     void SetInputColour(const QColor& colour) override;
     void ResponseTransferChating(Visitor* visitor) override;
@@ -121,6 +124,8 @@ public:
     void ToolButton_ViewInstantTypingClick();
     // A click on a decision link of the display.
     void OnChatDisplayClick(const std::string& token);
+    // The display took the focus: the visitor of the tab in front becomes current.
+    void CppWebBrowser_DisplayEnter();
     // The 600 ms housekeeping of the tabs and the close button.
     void Timer_MsgNotifyTimer();
 
@@ -262,6 +267,7 @@ private:
     CoBrowse* coBrowse_ = nullptr;
     ScreenCaptureController* capture_ = nullptr;
     std::unique_ptr<RemoteAssist> remote_;
+    QMetaObject::Connection displayFocus_;  // the display taking the focus
 };
 
 }  // namespace Kestrum::Velquin

@@ -34,6 +34,8 @@ public:
     virtual bool IsSmsPageInFront() const = 0;
     // Brings the visitor-chat page to the front.
     virtual void SelectChatPage() = 0;
+    // The navigation bar marks its first item, the visitor chat.
+    virtual void SelectVisitorChatNavItem() = 0;
     virtual void SetNavigationBarShown(bool shown) = 0;
     // Navigation item "客服对话": its caption and picture (14, 15, 16 are the flash frames,
     // 15 also the normal picture).

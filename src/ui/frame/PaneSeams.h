@@ -58,6 +58,12 @@ public:
     virtual void HideTypingPreview(bool clear) = 0;
     // Enables or disables the chat tools and input (no visitor current: disabled).
     virtual void EnableChatTools(bool enabled) = 0;
+    // The chat page left the front: the chat operation buttons are off (and the input
+    // with them) until the current visitor's state enables them again.
+    virtual void ChatPageHidden() = 0;
+    // Brings the chat display's page to the front of the visitor-activity pages (before a
+    // co-browse page).
+    virtual void ShowVisitorChatSheet() = 0;
     // The current visitor changed (or is none): the chat in front follows it.
     virtual void FollowCurrentVisitor() = 0;
     // A visitor's properties changed: its name as shown may be new.
@@ -66,8 +72,11 @@ public:
     // --- operations the window's menus, keys and clock call ---
     // Opens the next visitor chatting with the operator (the chat key).
     virtual void SwitchToNextVisitor() = 0;
-    // Ends the current visitor's chat as the end-chat button does (Ctrl+W).
+    // Ends the current visitor's chat as the end-chat button does.
     virtual void MenuItem_EndChatingClick() = 0;
+    // The close mark "×" of the tab in front, and Ctrl+W: ends the chat as the end-chat
+    // button does and hides the mark.
+    virtual void ST_CloseClick() = 0;
     // Starts a screen capture (the capture button and the capture hot key).
     virtual void ToolButton_CaptureClick() = 0;
     // Shows one button of each pair of chat tool buttons.
@@ -195,10 +204,13 @@ public:
     void SetMsgInputText(const std::string&) override {}
     void HideTypingPreview(bool) override {}
     void EnableChatTools(bool) override {}
+    void ChatPageHidden() override {}
+    void ShowVisitorChatSheet() override {}
     void FollowCurrentVisitor() override {}
     void ShowVisitorName(Visitor&) override {}
     void SwitchToNextVisitor() override {}
     void MenuItem_EndChatingClick() override {}
+    void ST_CloseClick() override {}
     void ToolButton_CaptureClick() override {}
     void ArrangePairedToolButtons() override {}
     void PopupMenu_SendUpMessagePopup() override {}

@@ -313,6 +313,8 @@ void TMainForm::BuildPages() {
         if (sideSplit->count() == 0) sideSplit->hide();
         connect(visitorList_, &VisitorListPanel::chatPageRequested, this,
                 [this] { SelectChatTab(); });
+        connect(visitorList_, &VisitorListPanel::visitorChatPageRequested, this,
+                [this] { chat_->ShowVisitorChatSheet(); });
         connect(visitorList_, &VisitorListPanel::firstNavigationItemRequested, this,
                 [this] { inspectorBar_->setCurrentRow(0); });
         visitorList_->SetPickAction([this](Visitor* v) {

@@ -26,6 +26,7 @@ void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem& item) {
                 break;
             case 1:
                 SelectChatTab();
+                chat_->ShowVisitorChatSheet();
                 if (visitorList_) {
                     QComboBox* combo = visitorList_->ComboBox_WaitFor;
                     if (combo->count() > 1) combo->setCurrentIndex(combo->count() - 1);
@@ -34,6 +35,7 @@ void TMainForm::OnBalloonWndClick(const Balloon::HistoryMsgItem& item) {
                 break;
             case 2: {
                 SelectChatTab();
+                chat_->ShowVisitorChatSheet();
                 if (item.id == "NEWSHIJIAN") break;
                 auto& filter = AppConfig::FilterConfig::Instance();
                 if (!filter.GetViewChatWithMe()) {

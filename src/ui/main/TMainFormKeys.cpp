@@ -44,8 +44,9 @@ bool TMainForm::ApplicationEvents1ShortCut(int key, Qt::KeyboardModifiers modifi
         return true;
     }
     if (key == Qt::Key_W && (modifiers & Qt::ControlModifier)) {
-        // Ends the current chat whatever page is in front; the key goes on as usual.
-        chat_->MenuItem_EndChatingClick();
+        // Ends the current chat whatever page is in front and hides the close mark; the
+        // key goes on as usual.
+        chat_->ST_CloseClick();
     }
     return false;
 }

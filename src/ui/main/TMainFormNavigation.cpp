@@ -195,7 +195,7 @@ void TMainForm::AllTabsChange(int page) {
 
 void TMainForm::ChatTabHide() {
     // The current visitor's state enables them again when the chat page comes back.
-    chat_->EnableChatTools(false);
+    chat_->ChatPageHidden();
     if (QAction* filter = Action("MenuItem_FilterQueue")) filter->setEnabled(false);
 }
 

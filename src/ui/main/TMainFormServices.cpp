@@ -93,6 +93,10 @@ void TMainForm::WindowServices::SelectChatPage() {
     form_.SelectChatTab();
 }
 
+void TMainForm::WindowServices::SelectVisitorChatNavItem() {
+    form_.inspectorBar_->setCurrentRow(0);
+}
+
 void TMainForm::WindowServices::SetNavigationBarShown(bool shown) {
     form_.inspectorBar_->setVisible(shown);
 }

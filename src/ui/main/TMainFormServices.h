@@ -19,6 +19,7 @@ public:
     bool IsChatPageActive() const override;
     bool IsSmsPageInFront() const override;
     void SelectChatPage() override;
+    void SelectVisitorChatNavItem() override;
     void SetNavigationBarShown(bool shown) override;
     void SetOperatorChatNavCaption(const std::string& caption) override;
     void SetOperatorChatNavPicture(int picture) override;
