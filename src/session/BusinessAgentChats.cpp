@@ -272,7 +272,7 @@ void BusinessAgent::Apply(InviteJoinMsg& m) {
     // Asked without waiting: messages go on arriving while the box is open, and may take
     // the visitor or the operator away before the answer comes.
     Platform::GetDialogs().Ask(
-        "是否接受 " + ShownName(op->Name) + "的邀请，加入协同对话？", "Tarvo在线客服平台通知",
+        "是否接受 " + FullShownName(op->Name) + "的邀请，加入协同对话？", "Tarvo在线客服平台通知",
         Platform::Box::kYesNo | Platform::Box::kIconQuestion,
         [life = std::weak_ptr<char>(life_), this, vid = m.vid, oid = m.oid](int button) {
             if (life.lock()) AnswerJoinInvitation(vid, oid, button);

@@ -131,7 +131,7 @@ ChatControlStates ComputeChatControlStates(const ChatControlInput& in) {
     if (!in.marketingType.empty() && (s == 2 || s == 18 || s == 19 || s == 20)) {
         out.businessHint = in.kind == 1;
         if (in.kind == 1)
-            out.businessHintText = "姓名:" + ShownName(in.displayName) +
+            out.businessHintText = "姓名:" + FullShownName(in.displayName) +
                                    "  登录名:" + in.loginName + "  用户类型:" + in.userType +
                                    "  主动营销类型:" + in.marketingType;
     }

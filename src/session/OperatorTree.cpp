@@ -214,7 +214,7 @@ void OperatorTree::Clear() {
 
 OperatorTreeEntry* OperatorTree::AddGroupEntry(OperatorTreeEntry* parent, const TSkill& group) {
     OperatorTreeEntry* entry =
-        Add(parent, group.id, OperatorEntryKind::Skill, ShownName(group.name), kPictureSkillGroup);
+        Add(parent, group.id, OperatorEntryKind::Skill, FullShownName(group.name), kPictureSkillGroup);
     groups_[group.id] = entry;
     return entry;
 }
@@ -238,7 +238,7 @@ void OperatorTree::FillGroups() {
             const TSkill& group = *skills.GetSkill(i);
             auto it = groups_.find(group.id);
             if (it != groups_.end()) {
-                SetCaption(*it->second, ShownName(group.name), it->second->Picture);
+                SetCaption(*it->second, FullShownName(group.name), it->second->Picture);
             } else if (group.parentId == kTopLevelParent) {
                 AddGroupEntry(nullptr, group);
             }
@@ -248,7 +248,7 @@ void OperatorTree::FillGroups() {
             const TSkill& group = *skills.GetSkill(i);
             auto it = groups_.find(group.id);
             if (it != groups_.end()) {
-                SetCaption(*it->second, ShownName(group.name), it->second->Picture);
+                SetCaption(*it->second, FullShownName(group.name), it->second->Picture);
                 continue;
             }
             auto parent = groups_.find(group.parentId);

@@ -235,6 +235,11 @@ TEST(ChatControlStates, InstantTypingHintCoBrowseAndSubjects) {
     in.displayName = "\u202E张";
     EXPECT_EQ(ComputeChatControlStates(in).businessHintText,
               "姓名:\uFFFD张  登录名:zhang  用户类型:VIP  主动营销类型:回访");
+    // A long name stands whole, as the grid's hint shows it.
+    const std::string longName(40, 'z');
+    in.displayName = longName;
+    EXPECT_EQ(ComputeChatControlStates(in).businessHintText,
+              "姓名:" + longName + "  登录名:zhang  用户类型:VIP  主动营销类型:回访");
     in.displayName = "张";
     // Not my chat: the subject panel waits.
     EXPECT_FALSE(s.subjectPanelUsable);

@@ -689,8 +689,8 @@ TEST_F(ChatOperationsTest, NoticesComposeTheirTexts) {
 }
 
 // Names from the server in the notices and in the questions before an operation on a
-// colleague's chat stand as shown names: on one line, their direction controls neutralised
-// and a right-to-left name isolated, so the rest of each text reads in order.
+// colleague's chat stand whole as shown names: on one line, their direction controls
+// neutralised and a right-to-left name isolated, so the rest of each text reads in order.
 TEST_F(ChatOperationsTest, NamesInNoticesAndQuestionsCannotTurnTheTextAfterThem) {
     me_->Permissions.Set(PermissionFlags::kCloseOperators);
     struct Case {
@@ -703,8 +703,8 @@ TEST_F(ChatOperationsTest, NamesInNoticesAndQuestionsCannotTurnTheTextAfterThem)
         {"x\u2067y\u2068z", "x\uFFFDy\uFFFDz"},        // RLI, FSI
         {"ab\u200F", "\u2068ab\u200F\u2069"},          // RLM: isolated
         {"\u05E9\u05DC", "\u2068\u05E9\u05DC\u2069"},  // Hebrew: isolated
-        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD",   // elided
-         "abcdefghijklmnop\u2026z0123456789ABCD"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD",   // long: whole
+         "abcdefghijklmnopqrstuvwxyz0123456789ABCD"},
     };
     int n = 0;
     for (const Case& c : cases) {

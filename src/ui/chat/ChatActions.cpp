@@ -31,7 +31,7 @@ constexpr char kInfoFormCaption[] = "Velquin沟通平台";
 
 std::string ChatOperatorName(const Visitor& v) {
     const Operator* op = v.CurChat ? v.CurChat->GetOp() : nullptr;
-    return op ? ShownName(op->Name) : std::string();
+    return op ? FullShownName(op->Name) : std::string();
 }
 
 }  // namespace
@@ -335,7 +335,7 @@ void ChatActions::InsertChat() {
     Visitor* v = Selected();
     if (!v || !v->CurChat) return;
     const std::string text = "确定要插入客服\"" + ChatOperatorName(*v) + "\"与访客\"" +
-                             ShownName(v->GetDisplayName()) + "\"的对话吗?";
+                             FullShownName(v->GetDisplayName()) + "\"的对话吗?";
     ConfirmFor(*v, Still::Known, text, Box::kOkCancel | Box::kIconQuestion, [this](Visitor& now) {
         if (!now.CurChat) return;
         agent_.SetCurVisitor(&now);
@@ -347,7 +347,7 @@ void ChatActions::HoldUpChat() {
     Visitor* v = Current();
     if (!v || !v->CurChat) return;
     const std::string text = "确定要拦截客服\"" + ChatOperatorName(*v) + "\"与访客\"" +
-                             ShownName(v->GetDisplayName()) + "\"的对话吗?";
+                             FullShownName(v->GetDisplayName()) + "\"的对话吗?";
     ConfirmFor(*v, Still::Current, text, Box::kOkCancel | Box::kIconQuestion,
                [this](Visitor&) { agent_.ActionHoldUpChatting(); });
 }

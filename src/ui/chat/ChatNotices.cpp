@@ -24,14 +24,13 @@
 namespace Kestrum::Velquin {
 namespace {
 
-// Names as notices show them: on one line, their direction controls neutralised, long ones
-// shortened.
+// Names as notices show them: whole, on one line, their direction controls neutralised.
 std::string NameOf(const Operator* op) {
-    return op ? ShownName(op->Name) : std::string();
+    return op ? FullShownName(op->Name) : std::string();
 }
 
 std::string NameOf(const Visitor& visitor) {
-    return ShownName(visitor.GetDisplayName());
+    return FullShownName(visitor.GetDisplayName());
 }
 
 bool ContainsNoCase(const std::string& text, std::string_view needle) {
