@@ -232,8 +232,7 @@ TEST_F(ChatFrameLines, NamesAndSmsTextsCannotTurnTheLinesAfterThem) {
 // shown name, so nothing in it turns what follows, and a file name in such a line loses its
 // direction controls too.
 TEST_F(ChatFrameLines, NamesInNoticeLinesCannotTurnTheLinesAfterThem) {
-    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";      // 40 characters
-    const std::string longShown = "abcdefghijklmnop\xE2\x80\xA6z0123456789ABCD";  // in a box
+    const std::string longName = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters
     const std::string rlm = "\xE2\x80\x8F";  // RIGHT-TO-LEFT MARK
     struct Case {
         std::string name;   // as the messages carry it
@@ -257,7 +256,7 @@ TEST_F(ChatFrameLines, NamesInNoticeLinesCannotTurnTheLinesAfterThem) {
         {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D<b>",
          std::string(kFsi) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D<b>" + std::string(kPdi),
          std::string(kFsi) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D&lt;b&gt;" + std::string(kPdi)},
-        {longName, longShown, longName},  // whole in a chat line
+        {longName, longName, longName},  // whole in a chat line and in a box
     };
     // A file name that would read backwards after its override.
     const std::string file =
