@@ -251,7 +251,7 @@ void BM_PictureFence_1000_vs_10_delivered(benchmark::State& state) {
             allowed += ChatView::IsServerPicture(picture, servers, fileAddress, addresses) ? 1 : 0;
         benchmark::DoNotOptimize(allowed);
     };
-    Bench::Ratio(state, [&] { decide(few); }, [&] { decide(many); });
+    Kestrum::Bench::Ratio(state, [&] { decide(few); }, [&] { decide(many); });
 }
 BENCHMARK(BM_PictureFence_1000_vs_10_delivered)->Unit(benchmark::kMillisecond);
 
