@@ -87,6 +87,14 @@ void ServerPictureFetcher::Stop() {
     }
 }
 
+void ServerPictureFetcher::Resume() {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) return;
+    // Stop joined every thread; Fetch starts new ones as requests come.
+    threads_.clear();
+    stopping_ = false;
+}
+
 void ServerPictureFetcher::ClearCache() {
     std::lock_guard lock(mutex_);
     cache_.clear();

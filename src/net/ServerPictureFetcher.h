@@ -68,6 +68,9 @@ public:
     // Ends every fetch at once and waits for the threads; requests waiting get no answer,
     // later ones fail at once. Not from within a `done`.
     void Stop();
+    // After Stop, lets requests fetch again (a program that quits and starts its event loop
+    // anew, as a test program does). Not from within a `done`.
+    void Resume();
     // Forgets the cached pictures.
     void ClearCache();
     size_t CachedBytes() const;

@@ -87,7 +87,7 @@ TEST_F(ServerPictureFetcherTest, ADrippingPictureEndsAtItsLimitAndHoldsUpNoOther
 
 // A fetch whose every request was cancelled (its pages went) ends at once and frees its
 // thread; one request of two cancelled keeps the fetch for the other. Stop ends every fetch
-// at once, answers nobody, and later requests fail at once.
+// at once, answers nobody, and later requests fail at once until it is resumed.
 TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     ServerPictureFetcher fetcher(TestOptions(1));
     Answer gone;
@@ -128,6 +128,13 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     EXPECT_EQ(fetcher.Fetch(At("a.png"), late.Done()), 0u);
     ASSERT_TRUE(late.ReadyWithin(0));
     EXPECT_FALSE(late.future.get().Ok()) << "not even from memory after a stop";
+
+    // Resumed (the program's event loop runs again), requests are fetched again.
+    fetcher.Resume();
+    Answer again;
+    fetcher.Fetch(At("c.png"), again.Done());  // never fetched before the stop
+    ASSERT_TRUE(again.ReadyWithin(2000));
+    EXPECT_TRUE(again.future.get().Ok());
 }
 
 // Pictures come over one kept connection and from memory once fetched; answers that are

@@ -549,6 +549,8 @@ void ChatView::SetServerFileAddress(const QString& address) {
 
 void ChatView::ForgetServerPictures() {
     ServerPictures().ClearCache();
+    // A quit ended the fetches for good; the next chat servers' pictures are fetched anew.
+    ServerPictures().Resume();
     std::lock_guard lock(g_serversMutex);
     g_delivered.clear();
     g_deliveredSet = {};

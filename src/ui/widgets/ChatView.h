@@ -108,7 +108,8 @@ public:
     // (Util::MayFetchPicture: never a command address); the latest thousand are kept.
     static void AddDeliveredPicture(const QString& address);
     // Forgets the chat servers' pictures kept in memory, the pictures delivered and the
-    // file address (tests: each starts with servers of its own).
+    // file address, and fetches again after a quit (tests: each starts with servers of its
+    // own).
     static void ForgetServerPictures();
 
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
