@@ -348,22 +348,7 @@ void SubjectManagerDialog::Place(QTreeWidgetItem* item, QTreeWidgetItem* parent,
     QTreeWidgetItem* current = tree_->currentItem();
     std::vector<QTreeWidgetItem*> open;
     if (item->treeWidget()) CollectOpen(item, open);
-    if (QTreeWidgetItem* holder = item->parent())
-        holder->removeChild(item);
-    else if (const int i = tree_->indexOfTopLevelItem(item); i >= 0)
-        tree_->takeTopLevelItem(i);
-    const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
-    int index = count;
-    if (at == At::First) {
-        index = 0;
-    } else if (at == At::Before && before) {
-        index = parent ? parent->indexOfChild(before) : tree_->indexOfTopLevelItem(before);
-        if (index < 0) index = count;
-    }
-    if (parent)
-        parent->insertChild(index, item);
-    else
-        tree_->insertTopLevelItem(index, item);
+    PlaceTreeItem(tree_, item, parent, at, before);
     for (QTreeWidgetItem* o : open) o->setExpanded(true);
     if (current && current->treeWidget()) tree_->setCurrentItem(current);
     filling_ = wasFilling;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "crm/SubjectEditor.h"
+#include "ui/util/TreePlacement.h"
 #include "ui/widgets/FormUi.h"
 
 class QLabel;
@@ -92,7 +93,7 @@ private:
     void BuildControls();
     void FillSubjectTree(const std::optional<SubjectEditor::NodeRef>& select);
     QTreeWidgetItem* MakeItem(const SubjectEditor::NodeRef& ref);
-    enum class At { First, Before, Last };
+    using At = TreePlace;
     // Puts `item` (in the tree or not yet) under `parent` (null: the top level): first,
     // just before `before`, or last; the item and the nodes under it stay open or closed.
     void Place(QTreeWidgetItem* item, QTreeWidgetItem* parent, At at,

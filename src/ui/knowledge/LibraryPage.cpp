@@ -286,22 +286,7 @@ void LibraryPage<Library>::Relocate(QTreeWidgetItem* item, QTreeWidgetItem* pare
     filling_ = true;
     QTreeWidgetItem* current = tree_->currentItem();
     const bool expanded = item->treeWidget() && item->isExpanded();
-    if (QTreeWidgetItem* holder = item->parent())
-        holder->removeChild(item);
-    else if (const int i = tree_->indexOfTopLevelItem(item); i >= 0)
-        tree_->takeTopLevelItem(i);
-    const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
-    int index = count;
-    if (at == At::First) {
-        index = 0;
-    } else if (at == At::Before && before) {
-        index = parent ? parent->indexOfChild(before) : tree_->indexOfTopLevelItem(before);
-        if (index < 0) index = count;
-    }
-    if (parent)
-        parent->insertChild(index, item);
-    else
-        tree_->insertTopLevelItem(index, item);
+    PlaceTreeItem(tree_, item, parent, at, before);
     item->setExpanded(expanded);
     tree_->setCurrentItem(current);
     filling_ = wasFilling;

@@ -10,6 +10,7 @@
 
 #include "knowledge/LibraryEditor.h"
 #include "ui/knowledge/LibraryTree.h"
+#include "ui/util/TreePlacement.h"
 
 class QLabel;
 class QLineEdit;
@@ -105,7 +106,7 @@ private:
     void Build();
     QTreeWidgetItem* MakeItem(Node node);
     void AddDirNodes(const Dir& dir, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>* top);
-    enum class At { First, Before, Last };
+    using At = TreePlace;
     // Puts `item` (in the tree or not yet) under `parent` (null: the top level): first,
     // just before `before`, or last. The selection stays where it was; its passing through
     // other items on the way is no leaving of them.
