@@ -20,7 +20,6 @@ cleanup() {
 trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
 own_x 300

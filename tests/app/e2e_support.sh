@@ -1,5 +1,29 @@
-# Sourced by the end-to-end scripts: their waits, the simulated server's address, the
-# console's program folder, an X display of their own and the skip.
+# Sourced by the end-to-end scripts: their start and end, their waits, the simulated
+# server's address, the console's program folder, an X display of their own and the skip.
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# e2e_begin [SIGNAL]: a temporary folder in $tmp and the script's processes in $pids (add
+# each one started), both ended when the script ends, each process by SIGNAL (KILL unless
+# named); no proxy; the console runs without questions and its web engine without a sandbox
+# (the tests run as root).
+e2e_begin() {
+    tmp=$(mktemp -d)
+    pids=""
+    end_signal=${1:-KILL}
+    trap e2e_end EXIT
+    unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
+    export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+}
+
+e2e_end() {
+    for p in $pids; do kill -"$end_signal" "$p" 2>/dev/null; done
+    for p in $pids; do wait "$p" 2>/dev/null; done
+    rm -rf "$tmp"
+}
 
 # The waits are limits, not delays: each wait ends as soon as what it waits for is there,
 # and its limit grows with the build's wait scale (VELQUIN_TEST_WAIT_SCALE: the sanitizers,
@@ -68,4 +92,43 @@ own_x() {
     x_started=$?
     pids="${pids:-} $xpid"
     [ "$x_started" = 0 ] || fail "the X server did not start on $display: $(cat "$tmp/xvfb.log")"
+}
+
+# The console's process ($pid), its output ($tmp/out) and the server's request log
+# ($tmp/requests.log), as the scripts that start one name them.
+console_alive() { kill -0 "$pid" 2>/dev/null; }
+polls_now() { grep -c "cmd=303" "$tmp/requests.log"; }
+
+# polls_on N WHILE: the console stays up and its channel sends N more polls, with no logout
+# yet; else the test fails, naming WHILE.
+polls_on() {
+    polls_before=$(polls_now)
+    polls_wanted=$1
+    polled_on() { [ "$(polls_now)" -ge $((polls_before + polls_wanted)) ] || ! console_alive; }
+    wait_for 30 polled_on
+    console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
+    [ "$(polls_now)" -ge $((polls_before + polls_wanted)) ] ||
+        fail "the channel stopped polling $2"
+    grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before SIGTERM"
+    return 0
+}
+
+# sigterm_ends [MS]: SIGTERM ends the console with code 0 (within MS milliseconds when
+# given), without a sanitizer report, and its logout reaches the server; $took holds the
+# milliseconds it took.
+sigterm_ends() {
+    term_start=$(date +%s%N)
+    kill -TERM "$pid"
+    ended() { ! console_alive; }
+    wait_for 30 ended
+    took=$((($(date +%s%N) - term_start) / 1000000))
+    ended || fail "SIGTERM did not end the console: $(tail -n 20 "$tmp/out")"
+    wait "$pid"
+    term_code=$?
+    [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
+    [ -z "${1:-}" ] || [ "$took" -le "$1" ] || fail "SIGTERM took $took ms"
+    grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
+    # The server writes its log every 100 ms.
+    wait_for 5 grep -q "cmd=302" "$tmp/requests.log" ||
+        fail "SIGTERM ended the console without a logout"
 }

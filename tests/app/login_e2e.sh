@@ -16,7 +16,6 @@ cleanup() {
 trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
 
 # The simulated server, with its request log when it offers one.

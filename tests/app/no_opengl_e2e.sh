@@ -8,18 +8,8 @@
 set -u
 exe="$1"
 sim="$2"
-tmp=$(mktemp -d)
-pids=""
-cleanup() {
-    for p in $pids; do kill -KILL "$p" 2>/dev/null; done
-    for p in $pids; do wait "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
-export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
+e2e_begin
 
 own_x 500
 command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 || skip "no ImageMagick"
@@ -61,21 +51,7 @@ kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(tail -n 20 "$
 
 # Shown, the console goes on: the poll it had out was answered (the server holds each for
 # 20 s) and the next one went out, while it stayed.
-polls_now() { grep -c "cmd=303" "$tmp/requests.log"; }
-before=$(polls_now)
-polled_on() { [ "$(polls_now)" -ge $((before + 1)) ] || ! kill -0 "$pid" 2>/dev/null; }
-wait_for 30 polled_on
-kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
-[ "$(polls_now)" -ge $((before + 1)) ] || fail "the channel stopped polling"
-grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before SIGTERM"
+polls_on 1 "after the chat showed"
 
-kill -TERM "$pid"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 30 ended || fail "SIGTERM did not end the console: $(tail -n 20 "$tmp/out")"
-wait "$pid"
-code=$?
-[ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(tail -n 20 "$tmp/out")"
-grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
-# The server writes its log every 100 ms.
-wait_for 5 grep -q "cmd=302" "$tmp/requests.log" || fail "SIGTERM ended the console without a logout"
+sigterm_ends
 echo "display without OpenGL end to end: $orange orange pixels; all checks passed"

@@ -8,18 +8,8 @@
 set -u
 exe="$1"
 sim="$2"
-tmp=$(mktemp -d)
-pids=""
-cleanup() {
-    for p in $pids; do kill "$p" 2>/dev/null; done
-    for p in $pids; do wait "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
-export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
+e2e_begin TERM
 
 own_x 200
 

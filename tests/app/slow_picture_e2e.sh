@@ -7,18 +7,8 @@
 set -u
 exe="$1"
 sim="$2"
-tmp=$(mktemp -d)
-pids=""
-cleanup() {
-    for p in $pids; do kill -KILL "$p" 2>/dev/null; done
-    for p in $pids; do wait "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
-export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/e2e_support.sh"
+e2e_begin
 
 own_x 400
 
@@ -61,26 +51,8 @@ fetching() {
 wait_for 120 fetching
 grep -q "GET /files/slow.png" "$tmp/requests.log" ||
     fail "the picture was never asked for: $(tail -n 20 "$tmp/out")"
-polls_now() { grep -c "cmd=303" "$tmp/requests.log"; }
-before=$(polls_now)
-polled_on() { [ "$(polls_now)" -ge $((before + 2)) ] || ! kill -0 "$pid" 2>/dev/null; }
-wait_for 30 polled_on
-kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
-[ "$(polls_now)" -ge $((before + 2)) ] || fail "the channel stopped polling while the picture dripped"
-grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before SIGTERM"
+polls_on 2 "while the picture dripped"
 
 # SIGTERM while the picture still drips (one byte every 10 s): the console ends within 3 s.
-start=$(date +%s%N)
-kill -TERM "$pid"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 30 ended
-took=$((($(date +%s%N) - start) / 1000000))
-ended || fail "SIGTERM did not end the console: $(tail -n 20 "$tmp/out")"
-wait "$pid"
-code=$?
-[ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(tail -n 20 "$tmp/out")"
-[ "$took" -le 3000 ] || fail "SIGTERM took $took ms"
-grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
-# The server writes its log every 100 ms.
-wait_for 5 grep -q "cmd=302" "$tmp/requests.log" || fail "SIGTERM ended the console without a logout"
+sigterm_ends 3000
 echo "slow picture end to end: SIGTERM took $took ms; all checks passed"
