@@ -101,23 +101,13 @@ shot 02-visitors.png
 sleep 12
 shot 03-chatting.png
 # The operator-chat page and then the visitors' messages page (a server page, made when
-# first chosen) through the navigation bar on the left. The window gets the input focus
-# (there is no window manager to give it), a click on the bar gives the bar the keyboard,
-# Home goes to its first item, Down to the next shown item, Return opens it. Keys go to
-# the focused window as typed keys: programs ignore keys sent to a window directly.
+# first chosen) through the navigation bar on the left: a click on the Nth item shown
+# (counted from 0) opens its page, as only a click does. The items stand 18 pixels apart
+# from y = 140 at 1366 x 744.
 nav() {
     w=$(window)
     [ -n "$w" ] || return 0
-    xdotool windowraise "$w" windowfocus --sync "$w" >/dev/null 2>&1 || true
-    xdotool mousemove --window "$w" 60 200 click 1 >/dev/null 2>&1 || true
-    sleep 0.3
-    xdotool key Home >/dev/null 2>&1 || true
-    n=0
-    while [ $n -lt "$1" ]; do
-        xdotool key Down >/dev/null 2>&1 || true
-        n=$((n + 1))
-    done
-    xdotool key Return >/dev/null 2>&1 || true
+    xdotool mousemove --window "$w" 40 "$((140 + 18 * $1))" click 1 >/dev/null 2>&1 || true
 }
 # Points of the window as the layout puts them at 1366 x 744: the chat
 # page holds the visitor grid above the chat, and the record pane above the knowledge pane
