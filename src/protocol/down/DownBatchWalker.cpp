@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -328,36 +329,84 @@ private:
     const FlatBatch& batch_;
 };
 
+// A search of the text for one terminator ("-->", "]]>", "?>", ">", a quote) that keeps its
+// last answer. The text does not change, so a search that starts between where the last one
+// started and what it found has the same answer, and one that starts before it reads only up
+// to where the last one started: however many elements leave a comment, CDATA section or
+// quote open, the text is read about once for each terminator.
+class TerminatorSearch {
+public:
+    // `anyOf`: any one byte of `what` ends the search, else `what` as a whole.
+    TerminatorSearch(std::string_view what, bool anyOf) : what_(what), anyOf_(anyOf) {}
+
+    // Where the first terminator at or after `p` starts, or npos; `read` grows by the bytes
+    // searched.
+    size_t From(std::string_view text, size_t p, size_t& read) {
+        if (known_ && p >= from_ && p <= at_) return at_;
+        size_t found;
+        if (known_ && p < from_) {
+            // Only what lies before the last search is new (a terminator may begin just
+            // before it and end inside it).
+            const size_t stop = std::min(text.size(), from_ + (anyOf_ ? 0 : what_.size() - 1));
+            found = Find(text.substr(0, stop), p);
+            read += stop - p;
+            if (found == std::string_view::npos) found = at_;
+        } else {
+            found = Find(text, p);
+            const size_t stop = found == std::string_view::npos ? text.size() : found;
+            read += stop > p ? stop - p : 0;
+        }
+        known_ = true;
+        from_ = p;
+        at_ = found;
+        return found;
+    }
+
+private:
+    size_t Find(std::string_view text, size_t p) const {
+        return anyOf_ ? text.find_first_of(what_, p) : text.find(what_, p);
+    }
+
+    std::string_view what_;
+    bool anyOf_;
+    bool known_ = false;
+    size_t from_ = 0;
+    size_t at_ = 0;
+};
+
 // The top-level elements of a batch found in its text without loading it, for a reply that
-// does not load as one document. An element is whole when its start tag, content and end
-// tag read as one element that loads by itself. One that does not (an end tag missing or
-// wrong, a quote, comment or CDATA section left open, a stray end tag or "<", elements left
-// open inside it) is broken, and ends where the next element of its name starts, whatever
-// it left open: a broken message loses only itself, never the messages after it. An end
-// tag between messages (a stray one, or the root's) is skipped. An element the text ends
-// inside of, with nothing after it (a reply cut short), is neither whole nor broken.
+// does not load as one document. The messages' element name is the one whose start tags
+// carry a `tm` most often (on every known server "m"), and each such start tag is the start
+// of a message, wherever it stands. An element is whole when its start tag, content and end
+// tag read as one element that loads by itself, before the next start of a message. One
+// that does not (an end tag missing or wrong, a quote, comment, CDATA section or
+// instruction left open, a stray end tag or "<", elements left open inside it, a message
+// start inside it) is broken, and ends where the next message starts, or the next element
+// of its own name, whatever it left open: a broken piece loses only itself, never a message
+// after it. A comment, CDATA section, instruction or document type between messages that
+// hides the start of a message, or that the text ends inside of, is broken up to that start.
+// An end tag between messages (a stray one, or the root's) is skipped. An element the text
+// ends inside of, with nothing after it (a reply cut short), is neither whole nor broken.
 class ElementSplitter {
 public:
     explicit ElementSplitter(std::string_view text)
         : t_(text), budget_(kBudgetPerByte * text.size() + kBudgetBase) {}
 
     // Calls whole(span) for each whole element (loads(span) tells whether a span loads by
-    // itself) and broken(span) for each broken one and each stray end tag that messages
+    // itself) and broken(span) for each broken piece and each stray end tag that messages
     // follow, in document order.
     template <class Loads, class Whole, class Broken>
     void Split(Loads loads, Whole whole, Broken broken) {
         size_t p = OpenRoot();
         if (p == std::string_view::npos) return;
-        std::string_view lastName;  // of the last top-level element: where broken text ends
+        Index();
+        std::string_view lastName;              // of the last top-level element
         size_t stray = std::string_view::npos;  // a top-level end tag not yet followed
         while ((p = t_.find('<', p)) != std::string_view::npos) {
             const size_t q = SkipSpecial(p);
             if (q != p) {
-                // A comment or the like between messages. One that the text ends inside of,
-                // or one that hides the start of a message, is broken.
                 const size_t end = q == std::string_view::npos ? t_.size() : q;
-                const size_t next =
-                    lastName.empty() ? std::string_view::npos : NextStart(p + 1, end, lastName);
+                const size_t next = NextResync(p + 1, end, lastName);
                 if (next != std::string_view::npos) {
                     broken(t_.substr(p, next - p));
                     p = next;
@@ -387,24 +436,29 @@ public:
             std::string_view name;
             ReadName(p + 1, name);
             lastName = name;
-            const size_t next = NextStart(p + 1, t_.size(), name);
-            // Once the scans have read the text several times over (a reply of many broken
-            // messages), an element is scanned only up to the next start of its name, so
-            // that the split stays linear in the text.
-            const size_t limit = budget_ > 0 ? t_.size() : next;
+            const size_t message = NextMessage(p + 1, t_.size());
+            const size_t next = NextResync(p + 1, t_.size(), name);
+            // An element is read up to the next message start; once the scans have read the
+            // text several times over (a reply of many broken pieces of one name), only up to
+            // the next start of its name, so that the split stays linear in the text.
+            size_t limit = budget_ > 0 ? message : next;
+            if (limit == std::string_view::npos) limit = t_.size();
             size_t nested = 0;
             const size_t end = ScanElement(p, name, limit, nested);
-            Spend((end == std::string_view::npos ? std::min(limit, t_.size()) : end) - p);
+            Spend((end == std::string_view::npos ? limit : end) - p);
             if (end != std::string_view::npos) {
                 const std::string_view span = t_.substr(p, end - p);
-                Spend(span.size());  // loaded
                 // Every start of its name inside it must be one of its own elements: one
                 // hidden in a comment, a CDATA section or a quote may be a message that a
-                // broken piece swallowed.
-                if (CountStarts(p + 1, end, name) == nested && loads(span)) {
-                    whole(span);
-                    p = end;
-                    continue;
+                // broken piece swallowed; and no message may start inside it.
+                if ((message == std::string_view::npos || message >= end) &&
+                    CountStarts(p + 1, end, name) == nested) {
+                    Spend(span.size());  // loaded
+                    if (loads(span)) {
+                        whole(span);
+                        p = end;
+                        continue;
+                    }
                 }
                 if (next == std::string_view::npos || next >= end) {
                     broken(span);
@@ -425,14 +479,10 @@ public:
         }
     }
 
-private:
-    static constexpr size_t kMaxOpen = 64;
-    static constexpr size_t kBudgetPerByte = 8;
-    static constexpr size_t kBudgetBase = 4096;
+    // The bytes the split has read: by its element scans, its loads and its searches for
+    // terminators.
+    size_t BytesRead() const { return read_; }
 
-    void Spend(size_t amount) { budget_ = amount >= budget_ ? 0 : budget_ - amount; }
-
-    char At(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
     static bool IsNameStart(char c) {
         const auto u = static_cast<unsigned char>(c);
         return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' ||
@@ -441,68 +491,120 @@ private:
     static bool IsNameChar(char c) {
         return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
     }
+    // Whether `attributes`, the text of a start tag after its name, has a `tm` attribute.
+    static bool CarriesTime(std::string_view attributes) {
+        for (size_t at = 0; (at = attributes.find("tm", at)) != std::string_view::npos; ++at) {
+            if (at == 0 || !IsBlank(attributes[at - 1])) continue;
+            size_t after = at + 2;
+            while (after < attributes.size() && IsBlank(attributes[after])) ++after;
+            if (after < attributes.size() && attributes[after] == '=') return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kMaxOpen = 64;
+    static constexpr size_t kBudgetPerByte = 8;
+    static constexpr size_t kBudgetBase = 4096;
+
+    void Spend(size_t amount) {
+        read_ += amount;
+        budget_ = amount >= budget_ ? 0 : budget_ - amount;
+    }
+
+    char At(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     size_t ReadName(size_t p, std::string_view& name) const {
         const size_t from = p;
         while (p < t_.size() && IsNameChar(t_[p])) ++p;
         name = t_.substr(from, p - from);
         return p;
     }
-    // Where "<" and a name stand in the text, by name, in ascending order: the starts of
-    // elements by the text alone, wherever they stand (in a comment, a CDATA section or a
-    // quote too). Made once, on first use.
-    const std::vector<size_t>& StartsOf(std::string_view name) {
-        if (!indexed_) {
-            indexed_ = true;
-            for (size_t p = 0; (p = t_.find('<', p)) != std::string_view::npos; ++p) {
-                if (!IsNameStart(At(p + 1))) continue;
-                std::string_view found;
-                ReadName(p + 1, found);
-                starts_[found].push_back(p);
-            }
+    // Whether the start tag whose name ends at `p` has a `tm` attribute, by the text up to
+    // its first ">" or "<".
+    bool StartTagCarriesTime(size_t p) const {
+        const size_t stop = std::min(t_.find_first_of("<>", p), t_.size());
+        return CarriesTime(t_.substr(p, stop - p));
+    }
+    // Where "<" and a name stand in the text, by name, in ascending order (the starts of
+    // elements by the text alone, wherever they stand: in a comment, a CDATA section or a
+    // quote too), and which of them are message starts.
+    void Index() {
+        for (size_t p = 0; (p = t_.find('<', p)) != std::string_view::npos; ++p) {
+            if (!IsNameStart(At(p + 1))) continue;
+            std::string_view found;
+            const size_t nameEnd = ReadName(p + 1, found);
+            Starts& starts = starts_[found];
+            starts.all.push_back(p);
+            if (StartTagCarriesTime(nameEnd)) starts.timed.push_back(p);
         }
+        for (const auto& entry : starts_) {
+            const std::vector<size_t>& timed = entry.second.timed;
+            if (timed.empty()) continue;
+            if (!messages_ || timed.size() > messages_->size() ||
+                (timed.size() == messages_->size() && timed.front() < messages_->front()))
+                messages_ = &timed;
+        }
+    }
+    const std::vector<size_t>& StartsOf(std::string_view name) const {
         static const std::vector<size_t> kNone;
         const auto it = starts_.find(name);
-        return it == starts_.end() ? kNone : it->second;
+        return it == starts_.end() ? kNone : it->second.all;
     }
-    // The first start of `name` in [from, to) by the text alone, or npos.
-    size_t NextStart(size_t from, size_t to, std::string_view name) {
-        const std::vector<size_t>& starts = StartsOf(name);
+    static size_t FirstIn(const std::vector<size_t>& starts, size_t from, size_t to) {
         const auto it = std::lower_bound(starts.begin(), starts.end(), from);
         return it != starts.end() && *it < to ? *it : std::string_view::npos;
     }
-    size_t CountStarts(size_t from, size_t to, std::string_view name) {
+    // The first start of `name` in [from, to) by the text alone, or npos.
+    size_t NextStart(size_t from, size_t to, std::string_view name) const {
+        return FirstIn(StartsOf(name), from, to);
+    }
+    // The first message start in [from, to), or npos.
+    size_t NextMessage(size_t from, size_t to) const {
+        return messages_ ? FirstIn(*messages_, from, to) : std::string_view::npos;
+    }
+    // Where a broken piece that starts before `from` ends: at the first message start or
+    // start of `own` (the broken element's name, when it has one) in [from, to), or npos.
+    size_t NextResync(size_t from, size_t to, std::string_view own) const {
+        const size_t message = NextMessage(from, to);
+        if (own.empty()) return message;
+        return std::min(message, NextStart(from, to, own));
+    }
+    size_t CountStarts(size_t from, size_t to, std::string_view name) const {
         const std::vector<size_t>& starts = StartsOf(name);
         return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), to) -
                                    std::lower_bound(starts.begin(), starts.end(), from));
     }
-    // Past the end of `what` searched from `p`, or npos.
-    size_t PastNext(size_t p, std::string_view what) const {
-        const size_t at = t_.find(what, p);
-        return at == std::string_view::npos ? at : at + what.size();
+    size_t Find(TerminatorSearch& search, size_t p) { return search.From(t_, p, read_); }
+    // Past the end of the terminator searched from `p`, or npos.
+    size_t PastNext(TerminatorSearch& search, size_t p, size_t size) {
+        const size_t at = Find(search, p);
+        return at == std::string_view::npos ? at : at + size;
     }
     // At a "<": past a comment, CDATA section, processing instruction or document type
     // that starts there (npos when the text ends inside it), else `p`.
-    size_t SkipSpecial(size_t p) const {
+    size_t SkipSpecial(size_t p) {
         const std::string_view rest = t_.substr(p);
-        if (rest.starts_with("<!--")) return PastNext(p + 4, "-->");
-        if (rest.starts_with("<![CDATA[")) return PastNext(p + 9, "]]>");
-        if (rest.starts_with("<?")) return PastNext(p + 2, "?>");
+        if (rest.starts_with("<!--")) return PastNext(commentEnd_, p + 4, 3);
+        if (rest.starts_with("<![CDATA[")) return PastNext(cdataEnd_, p + 9, 3);
+        if (rest.starts_with("<?")) return PastNext(instructionEnd_, p + 2, 2);
         if (rest.starts_with("<!")) {
-            const size_t stop = t_.find_first_of("[>", p + 2);
-            if (stop == std::string_view::npos || t_[stop] == '>') return PastNext(p + 2, ">");
-            const size_t subset = t_.find(']', stop);
-            return subset == std::string_view::npos ? subset : PastNext(subset, ">");
+            const size_t stop = Find(declarationStop_, p + 2);
+            if (stop == std::string_view::npos || t_[stop] == '>')
+                return PastNext(tagEnd_, p + 2, 1);
+            const size_t subset = Find(subsetEnd_, stop);
+            return subset == std::string_view::npos ? subset : PastNext(tagEnd_, subset, 1);
         }
         return p;
     }
     // At "<" and a name: past the start tag (quoted values may hold ">"), or at a "<"
     // that cuts it off; npos when the text ends inside it.
-    size_t ReadStartTag(size_t p, std::string_view& name, bool& empty) const {
+    size_t ReadStartTag(size_t p, std::string_view& name, bool& empty) {
         p = ReadName(p + 1, name);
         while (p < t_.size()) {
             const char c = t_[p];
             if (c == '"' || c == '\'') {
-                const size_t close = t_.find(c, p + 1);
+                const size_t close = Find(c == '"' ? doubleQuote_ : singleQuote_, p + 1);
                 if (close == std::string_view::npos) return close;
                 p = close + 1;
             } else if (c == '>') {
@@ -530,7 +632,7 @@ private:
     // not closed before `limit`. The names of at most kMaxOpen open elements are kept, and
     // deeper ones are closed by any end tag. `nested` counts the start tags of `name`
     // inside it.
-    size_t ScanElement(size_t s, std::string_view name, size_t limit, size_t& nested) const {
+    size_t ScanElement(size_t s, std::string_view name, size_t limit, size_t& nested) {
         std::string_view tag;
         bool empty = false;
         size_t p = ReadStartTag(s, tag, empty);
@@ -575,13 +677,16 @@ private:
         }
         return std::string_view::npos;
     }
-    // Past the root's start tag; npos when there is none or it is empty ("<r/>").
+    // Past the root's start tag; npos when there is none or it is empty ("<r/>"). A
+    // comment or the like before it that is never closed is passed over at its "<": the
+    // root may stand inside it.
     size_t OpenRoot() {
         size_t p = 0;
         while ((p = t_.find('<', p)) != std::string_view::npos) {
             const size_t q = SkipSpecial(p);
-            if (q == std::string_view::npos) return q;
-            if (q != p) {
+            if (q == std::string_view::npos) {
+                ++p;
+            } else if (q != p) {
                 p = q;
             } else if (IsNameStart(At(p + 1))) {
                 bool empty = false;
@@ -605,12 +710,31 @@ private:
         return std::string_view::npos;
     }
 
+    struct Starts {
+        std::vector<size_t> all;
+        std::vector<size_t> timed;  // those with a `tm` attribute
+    };
+
     std::string_view t_;
     std::string_view root_;
     size_t budget_;  // what the scans may still read before they stop at the next start
-    bool indexed_ = false;
-    std::unordered_map<std::string_view, std::vector<size_t>> starts_;
+    size_t read_ = 0;
+    std::unordered_map<std::string_view, Starts> starts_;
+    const std::vector<size_t>* messages_ = nullptr;  // the message starts, in `starts_`
+    TerminatorSearch commentEnd_{"-->", false};
+    TerminatorSearch cdataEnd_{"]]>", false};
+    TerminatorSearch instructionEnd_{"?>", false};
+    TerminatorSearch declarationStop_{"[>", true};
+    TerminatorSearch subsetEnd_{"]", false};
+    TerminatorSearch tagEnd_{">", false};
+    TerminatorSearch doubleQuote_{"\"", false};
+    TerminatorSearch singleQuote_{"'", false};
 };
+
+size_t& LastSplitRead() {
+    thread_local size_t read = 0;
+    return read;
+}
 
 // The elements of a reply that does not load which load by themselves, under a root of
 // their own (empty when there is none), and where the text ends that its time stamp may be
@@ -655,7 +779,9 @@ WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding
                     "skipped a broken message of the batch (" + error +
                         "): " + MaskSecrets(span.substr(0, kShownBytes)));
     };
-    ElementSplitter(text).Split(loads, take, skip);
+    ElementSplitter splitter(text);
+    splitter.Split(loads, take, skip);
+    LastSplitRead() = splitter.BytesRead();
     if (broken > kLoggedBroken)
         Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
                     "skipped " + std::to_string(broken) + " broken messages of the batch in all");
@@ -668,7 +794,75 @@ WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding
     return result;
 }
 
+// Whether `text` holds the start tag of an element named `name` that has a `tm` attribute.
+bool HoldsStartOf(std::string_view text, std::string_view name) {
+    const std::string prefix = "<" + std::string(name);
+    for (size_t at = 0; (at = text.find(prefix, at)) != std::string_view::npos; ++at) {
+        const size_t nameEnd = at + prefix.size();
+        if (nameEnd < text.size() && ElementSplitter::IsNameChar(text[nameEnd])) continue;
+        const size_t stop = std::min(text.find_first_of("<>", nameEnd), text.size());
+        if (ElementSplitter::CarriesTime(text.substr(nameEnd, stop - nameEnd))) return true;
+    }
+    return false;
+}
+
+// Whether a message of the batch holds another message: an element of its own name with a
+// time stamp. That is how a message whose end tag is missing reads when a later one has an
+// end tag too many; the text is then split into its elements, so that the inner message
+// is delivered as itself.
+bool HoldsNestedMessage(const FlatBatch& reader) {
+    for (const FlatElement& element : reader.Elements())
+        if (element.kind == FlatElement::Content::kMarkup &&
+            HoldsStartOf(element.content, element.name))
+            return true;
+    return false;
+}
+
+bool HoldsNestedMessage(const pugi::xml_node& root) {
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || !child.first_child()) continue;
+        const char* name = child.name();
+        if (child.find_node([name](const pugi::xml_node& node) {
+                return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0 &&
+                       node.attribute("tm");
+            }))
+            return true;
+    }
+    return false;
+}
+
+// Delivers the elements of `text` that are whole by themselves, for a reply that does not
+// load as one document or holds a message inside a message; a broken one is left out
+// alone, and one the reply ends inside of is not taken, so lastMsgTime stays before it and
+// the next poll asks for it again. Returns whether pass 2 ran.
+bool DeliverWholeElements(std::string_view text, pugi::xml_encoding encoding, DownBatchSink& sink,
+                          WalkScratch& scratch) {
+    const WholeElements whole = WholeElementsOf(text, encoding);
+    if (whole.batch.empty()) {
+        sink.RecoverLastMsgTime(std::string(text.substr(0, whole.recoverable)));
+        return false;
+    }
+    pugi::xml_document doc;
+    if (auto error = ServerXml::Load(doc, whole.batch, encoding)) {
+        Log().Error("ParseToSendLiveMessage whole messages of a broken reply", *error);
+        sink.RecoverLastMsgTime(std::string(text.substr(0, whole.recoverable)));
+        return false;
+    }
+    TreeBatch batch(doc.document_element());
+    Deliver(batch, sink, scratch);
+    return true;
+}
+
+void LogNestedMessage() {
+    Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
+                "a message of the batch holds another one: the batch is split into its messages");
+}
+
 }  // namespace
+
+size_t DownBatchWalker::LastSplitBytesRead() {
+    return LastSplitRead();
+}
 
 bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reader) {
     Log().Debug("recive downmessage to handle", "");
@@ -680,44 +874,39 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
     WalkScratch& scratch = scope.Get();
     if (reader == Reader::kFastWhenPossible && scratch.reader.Read(reply)) {
         if (scratch.reader.Elements().empty()) return false;
-        FastBatch batch(scratch.reader);
-        Deliver(batch, sink, scratch);
-        return true;
+        if (!HoldsNestedMessage(scratch.reader)) {
+            FastBatch batch(scratch.reader);
+            Deliver(batch, sink, scratch);
+            return true;
+        }
+        LogNestedMessage();
+        const ServerXml::Text prepared = ServerXml::Prepare(reply);
+        return DeliverWholeElements(prepared.text, prepared.encoding, sink, scratch);
     }
 
     pugi::xml_document doc;
-    {
-        const ServerXml::Text prepared = ServerXml::Prepare(reply);
-        if (auto error = ServerXml::Load(doc, prepared.text, prepared.encoding)) {
-            Log().Debug("ParseToSendLiveMessage exception e ====", *error);
-            std::string repaired = ServerXml::Repair(prepared.text);
-            reply = std::move(repaired);
-            Log().Debug("ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ====",
-                        MaskReply(reply));
-            if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
-                Log().Log(Loger::kStamp, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
-                // Each element of the reply that is whole by itself is delivered; a broken
-                // one is left out alone, and one the reply ends inside of is not taken, so
-                // lastMsgTime stays before it and the next poll asks for it again.
-                const WholeElements whole = WholeElementsOf(reply, prepared.encoding);
-                if (whole.batch.empty()) {
-                    sink.RecoverLastMsgTime(reply.substr(0, whole.recoverable));
-                    return false;
-                }
-                if (auto error = ServerXml::Load(doc, whole.batch, prepared.encoding)) {
-                    Log().Error("ParseToSendLiveMessage whole messages of a broken reply", *error);
-                    sink.RecoverLastMsgTime(reply.substr(0, whole.recoverable));
-                    return false;
-                }
-                TreeBatch batch(doc.document_element());
-                Deliver(batch, sink, scratch);
-                return true;
-            }
+    const ServerXml::Text prepared = ServerXml::Prepare(reply);
+    std::string_view loaded = prepared.text;
+    if (auto error = ServerXml::Load(doc, prepared.text, prepared.encoding)) {
+        Log().Debug("ParseToSendLiveMessage exception e ====", *error);
+        std::string repaired = ServerXml::Repair(prepared.text);
+        reply = std::move(repaired);
+        loaded = reply;
+        Log().Debug("ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ====",
+                    MaskReply(reply));
+        if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
+            Log().Log(Loger::kStamp, "消息解析错误,请检查您的防火墙设置和网络连接信息", *again);
+            return DeliverWholeElements(reply, prepared.encoding, sink, scratch);
         }
     }
 
     const pugi::xml_node root = doc.document_element();
     if (!root.first_child()) return false;
+    if (HoldsNestedMessage(root)) {
+        LogNestedMessage();
+        doc.reset();
+        return DeliverWholeElements(loaded, prepared.encoding, sink, scratch);
+    }
     TreeBatch batch(root);
     Deliver(batch, sink, scratch);
     return true;

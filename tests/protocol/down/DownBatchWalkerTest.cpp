@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "DownTestSupport.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/DownBatchWalker.h"
-#include "util/Loger.h"
 #include "protocol/down/DownMessageFactory.h"
 #include "protocol/down/InstantTyping.h"
 #include "protocol/down/SKILLS.h"
 #include "protocol/down/SurferInfo.h"
 #include "protocol/down/TracingInfo.h"
 #include "protocol/down/WaitForAcceptInfo.h"
+#include "util/Loger.h"
 
 using namespace Kestrum::Velquin;
 using Delivery = DownBatchCollector::Delivery;
@@ -345,52 +347,116 @@ TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
          "<r>" + line("a", 1, "<b>") + "<m tp=\"813\" tm=\"2",
          {},
          -1},
+        {"a comment left open before the root",
+         "<!-- draft <r>" + line("a", 1) + line("b", 2, "<i>") + "</r>",
+         {"a"},
+         1},
+        {"a document type left open at the start",
+         "<r><!DOCTYPE r [ <!ENTITY x \"y\">" + line("a", 1) + line("b", 2) + "</r>",
+         {"a", "b"},
+         2},
+        {"an element of another name left open at the start and between messages",
+         "<r><x>" + line("a", 1) + "<br>" + line("b", 2, "<b>t</b>") + line("c", 3) + "</r>",
+         {"a", "b", "c"},
+         3},
+        {"a message whose end tag is missing before one with an end tag too many",
+         "<r>" + line("a", 1, "t" + line("b", 2, "u")) + line("c", 3) + "</r>",
+         {"b", "c"},
+         3},
+        {"a message holding an empty one of its own",
+         "<r>" + line("a", 1, "t" + line("b", 2)) + line("c", 3) + "</r>",
+         {"b", "c"},
+         3},
+        {"a comment left open after the last message",
+         "<r>" + line("a", 1) + "<!-- </r>",
+         {"a"},
+         1},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        CountingSink sink;
-        std::string reply = row.reply;
-        EXPECT_EQ(DownBatchWalker::Walk(reply, sink), !row.lines.empty());
-        EXPECT_EQ(sink.recovered, row.lines.empty());
-        std::vector<std::string> lines;
-        for (const auto& item : sink.items)
-            lines.push_back(dynamic_cast<const ChaterToOperatorMsg&>(*item.message).fid);
-        EXPECT_EQ(lines, row.lines);
-        EXPECT_EQ(sink.lastMsgTime, row.lastMsgTime);
+        for (const auto reader :
+             {DownBatchWalker::Reader::kFastWhenPossible, DownBatchWalker::Reader::kParserOnly}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (reader == DownBatchWalker::Reader::kParserOnly ? ", parser" : ""));
+            CountingSink sink;
+            std::string reply = row.reply;
+            EXPECT_EQ(DownBatchWalker::Walk(reply, sink, reader), !row.lines.empty());
+            EXPECT_EQ(sink.recovered, row.lines.empty());
+            std::vector<std::string> lines;
+            for (const auto& item : sink.items)
+                lines.push_back(dynamic_cast<const ChaterToOperatorMsg&>(*item.message).fid);
+            EXPECT_EQ(lines, row.lines);
+            EXPECT_EQ(sink.lastMsgTime, row.lastMsgTime);
+        }
     }
 }
 
-// The split of a reply that does not load takes time linear in its length, whatever it
-// holds: thousands of broken messages (the log then gets a line for each of the first ones
-// and their number, not a line for each), or thousands of whole ones each of a name of its
-// own before a broken one.
+// The split of a reply that does not load reads the text a bounded number of times over,
+// whatever it holds: thousands of messages that each leave a comment, CDATA section,
+// instruction or quote open that nothing closes, pieces left open between whole messages,
+// thousands of broken messages (the log then gets a line for each of the first ones and
+// their number, not a line for each), or thousands of whole ones each of a name of its own
+// before a broken one. The bytes it read are counted: a split that searched the rest of the
+// reply once for each message would read thousands of times its length.
 TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
-    {
+    constexpr int kMessages = 20000;
+    constexpr size_t kReadsOfTheText = 24;
+    const auto message = [](int tm, const std::string& fid, const std::string& content) {
+        return "<m tp=\"813\" tm=\"" + std::to_string(tm) + "\" fid=\"" + fid + "\">" + content +
+               "</m>";
+    };
+    // Each row: kMessages pieces made by `piece(i)`, then one whole chat line "last".
+    struct Row {
+        const char* name;
+        std::function<std::string(int)> piece;
+        size_t whole;   // the whole chat lines among the pieces
+        size_t broken;  // the broken pieces
+    };
+    const Row rows[] = {
+        {"messages with an unclosed comment",
+         [&](int i) { return message(i + 1, "x", "<!-- draft"); }, 0, kMessages},
+        {"messages with an unclosed CDATA section",
+         [&](int i) { return message(i + 1, "x", "<![CDATA[ draft"); }, 0, kMessages},
+        {"messages with an unclosed instruction",
+         [&](int i) { return message(i + 1, "x", "<?draft"); }, 0, kMessages},
+        {"messages with an unclosed quote",
+         [&](int i) { return "<m tp=\"813\" tm=\"" + std::to_string(i + 1) + "\" fid='x>t</m>"; },
+         0, kMessages},
+        {"messages missing their end tag",
+         [&](int) { return std::string("<m tp=\"813\" tm=\"1\" fid=\"x\">t"); }, 0, kMessages},
+        {"open comments between whole messages",
+         [&](int i) { return "<!-- " + message(i + 1, "w", "t"); }, kMessages, kMessages},
+        {"open instructions between whole messages",
+         [&](int i) { return "<?draft " + message(i + 1, "w", "t"); }, kMessages, kMessages},
+        {"open elements of another name between whole messages",
+         [&](int i) { return "<br>" + message(i + 1, "w", "t"); }, kMessages, kMessages},
+        {"whole messages each of a name of its own before a broken one",
+         [&](int i) {
+             const std::string piece =
+                 "<m" + std::to_string(i) + " tp=\"999\" tm=\"" + std::to_string(i + 1) + "\"/>";
+             return i + 1 < kMessages ? piece : piece + "<m tp=\"813\" tm=\"1\">t</mx>";
+         },
+         0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         LogCapture log;
         std::string reply = "<r>";
-        for (int i = 0; i < 20000; ++i) reply += "<m tp=\"813\" tm=\"1\" fid=\"x\">t";
-        reply += "<m tp=\"813\" tm=\"2\" fid=\"last\"/></r>";
+        for (int i = 0; i < kMessages; ++i) reply += row.piece(i);
+        reply += message(kMessages + 1, "last", "t") + "</r>";
+        const size_t size = reply.size();
         CountingSink sink;
         EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
-        ASSERT_EQ(sink.items.size(), 1u);
-        EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).fid, "last");
-        EXPECT_EQ(log.Count("skipped a broken message of the batch"), 100);
-        EXPECT_EQ(log.Count("skipped 20000 broken messages of the batch in all"), 1);
-    }
-    {
-        LogCapture log;
-        std::string reply = "<r>";
-        for (int i = 0; i < 20000; ++i)
-            reply +=
-                "<m" + std::to_string(i) + " tp=\"999\" tm=\"" + std::to_string(i + 1) + "\"/>";
-        reply += "<m tp=\"813\" tm=\"20001\" fid=\"b\">t</mx>";
-        reply += "<m tp=\"813\" tm=\"20002\" fid=\"last\"/></r>";
-        CountingSink sink;
-        EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
-        ASSERT_EQ(sink.items.size(), 1u);
-        EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).fid, "last");
-        EXPECT_EQ(sink.lastMsgTime, 20002);
-        EXPECT_EQ(log.Count("skipped a broken message of the batch"), 1);
+        ASSERT_EQ(sink.items.size(), row.whole + 1);
+        EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items.back().message).fid, "last");
+        EXPECT_EQ(sink.lastMsgTime, kMessages + 1);
+        EXPECT_LE(DownBatchWalker::LastSplitBytesRead(), kReadsOfTheText * size);
+        EXPECT_EQ(log.Count("skipped a broken message of the batch"),
+                  static_cast<int>(std::min<size_t>(row.broken, 100)));
+        if (row.broken > 100) {
+            EXPECT_EQ(log.Count("skipped " + std::to_string(row.broken) +
+                                " broken messages of the batch in all"),
+                      1);
+        }
     }
 }
 

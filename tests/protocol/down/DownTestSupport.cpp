@@ -57,8 +57,11 @@ LogCapture::LogCapture() {
 }
 
 std::string LogCapture::Text() const {
-    const std::string all = ReadFile(Path());
-    return start_ < all.size() ? all.substr(start_) : std::string();
+    std::string all = ReadFile(Path());
+    // A log shorter than at construction was started anew at its size limit since: all it
+    // holds now was written since.
+    if (all.size() < start_) return all;
+    return all.substr(start_);
 }
 
 int LogCapture::Count(std::string_view needle) const {
