@@ -11,6 +11,12 @@
 // - BM_FastReaderOverParserWalk: the whole walk with the hand-written batch reader against
 //   the walk over pugixml's nodes ("parser/fast"); the reader is worth keeping only while
 //   it is at least 1.3 times faster.
+// - BM_BrokenReplyOverBareParse/0..2: a reply of 32,000 chat lines that each open a comment
+//   (0), a CDATA section (1) or a processing instruction (2) and never close it, with one
+//   whole line after them, split into its pieces (the reply does not load), against the
+//   bare parse of the same lines with what they open closed ("split/parse"). The split
+//   reads the text a bounded number of times over, so the ratio stays the same at any
+//   number of lines; a search to the end of the reply for every line took seconds.
 // Both sides free what they made inside their timing (the document; the message objects).
 #include <benchmark/benchmark.h>
 
@@ -296,5 +302,45 @@ void BM_FastReaderOverParserWalk(benchmark::State& state) {
     state.counters["parser_us"] = parser / runs * 1e6;
 }
 BENCHMARK(BM_FastReaderOverParserWalk);
+
+// 32,000 chat lines that each open `opener` in their text, closed by `closer` when it is
+// not empty, then one whole line.
+std::string LinesOpening(const std::string& opener, const std::string& closer) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><msgs>";
+    for (int i = 1; i <= 32000; ++i)
+        xml += "<m tp=\"813\" tm=\"" + std::to_string(i) + "\" fid=\"V1\">" + opener + " line " +
+               std::to_string(i) + closer + "</m>";
+    xml += "<m tp=\"813\" tm=\"32001\" fid=\"V1\">last</m></msgs>";
+    return xml;
+}
+
+void BM_BrokenReplyOverBareParse(benchmark::State& state) {
+    RouteLogToNull();
+    static const char* const kOpeners[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?x", "?>"}};
+    const auto& [opener, closer] = kOpeners[state.range(0)];
+    const std::string broken = LinesOpening(opener, "");
+    const std::string whole = LinesOpening(opener, closer);
+    const auto parse = [&] {
+        const auto t0 = Clock::now();
+        BareParse(whole);
+        return Clock::now() - t0;
+    };
+    const auto split = [&] {
+        std::string reply = broken;
+        const auto t0 = Clock::now();
+        auto batch = Walk(reply, Variant::kNoLogLine);
+        const size_t delivered = batch->items.size();
+        batch.reset();
+        const auto spent = Clock::now() - t0;
+        if (delivered != 1) std::abort();  // the whole line after the broken ones
+        return spent;
+    };
+    const auto [parsed, split_] = Alternate(state, parse, split);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["split/parse"] = split_ / parsed;
+    state.counters["parse_ms"] = parsed / runs * 1e3;
+    state.counters["split_ms"] = split_ / runs * 1e3;
+}
+BENCHMARK(BM_BrokenReplyOverBareParse)->DenseRange(0, 2)->Iterations(3);
 
 }  // namespace

@@ -547,59 +547,82 @@ TEST_F(ReceivingTest, ABatchBrokenTheSameWayThreeTimesIsSkippedByItsRawTimeStamp
     EXPECT_TRUE(rig.window.Downs().empty());
 }
 
-// A message broken in the middle of a batch, in any of the ways a server breaks one, loses
-// only itself: every whole message after it is shown from that reply, a line names the
-// broken one, and the next poll asks after the last whole message, so that the server
-// (which keeps what the console has not asked past) does not send the broken one again in
-// front of them.
+// A piece of a batch broken in any of the ways a server breaks one, at the start of the
+// batch, in its middle or at its end, loses only itself: every whole message around it is
+// shown once from that reply, a line names the broken piece, and the next polls ask after
+// the last whole message, so that the server (which keeps what the console has not asked
+// past) does not send the broken one again in front of them, and no message is skipped.
 TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
     using Kestrum::Sim::Breakage;
+    constexpr int kLines = 8;
     const struct {
         const char* name;
-        Breakage how;
-        std::vector<std::string> lines;
+        std::vector<Breakage> breaks;  // of the message at the row's place and those after it
+        bool losesItself;              // the first message broken is lost, else none
     } rows[] = {
-        {"its end tag missing", Breakage::MissingEndTag, {"a", "b", "d", "e", "f", "g", "h"}},
-        {"a wrong end tag", Breakage::WrongEndTag, {"a", "b", "d", "e", "f", "g", "h"}},
-        {"an unescaped quote in a visitor's name",
-         Breakage::UnclosedQuote,
-         {"a", "b", "d", "e", "f", "g", "h"}},
-        {"an unclosed comment", Breakage::UnclosedComment, {"a", "b", "d", "e", "f", "g", "h"}},
-        {"an unclosed CDATA section", Breakage::UnclosedCData, {"a", "b", "d", "e", "f", "g", "h"}},
-        {"a stray end tag of the batch after it",
-         Breakage::StrayEndTag,
-         {"a", "b", "c", "d", "e", "f", "g", "h"}},
-        {"64 tags left open inside it",
-         Breakage::DeepUnclosed,
-         {"a", "b", "d", "e", "f", "g", "h"}},
+        {"its end tag missing", {Breakage::MissingEndTag}, true},
+        {"a wrong end tag", {Breakage::WrongEndTag}, true},
+        {"an unescaped quote in a visitor's name", {Breakage::UnclosedQuote}, true},
+        {"an unclosed comment", {Breakage::UnclosedComment}, true},
+        {"an unclosed CDATA section", {Breakage::UnclosedCData}, true},
+        {"an unclosed processing instruction", {Breakage::UnclosedInstruction}, true},
+        {"a stray end tag of the batch after it", {Breakage::StrayEndTag}, false},
+        {"64 tags left open inside it", {Breakage::DeepUnclosed}, true},
+        {"a visitor's unescaped end tags and picture", {Breakage::EndTagsInText}, false},
+        {"its end tag missing before a message with an end tag too many",
+         {Breakage::MissingEndTag, Breakage::ExtraEndTag},
+         true},
+        {"an open comment before it", {Breakage::OpenCommentBefore}, false},
+        {"an open CDATA section before it", {Breakage::OpenCDataBefore}, false},
+        {"an open processing instruction before it", {Breakage::OpenInstructionBefore}, false},
+        {"an open document type before it", {Breakage::OpenDoctypeBefore}, false},
+        {"an open element of another name before it", {Breakage::OpenElementBefore}, false},
     };
+    const struct {
+        const char* name;
+        int at;
+    } places[] = {{"at the start", 0}, {"in the middle", 3}, {"at the end", kLines - 1}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        sim_.ClearRequests();
-        std::vector<std::string> batch;
-        for (int i = 0; i < 8; ++i) {
-            const std::string fid(1, static_cast<char>('a' + i));
-            std::string element =
-                Kestrum::Sim::SimChatServer::Element(813, 41 + i, {{"fid", fid}}, "line " + fid);
-            batch.push_back(i == 2 ? Kestrum::Sim::BreakElement(element, row.how) : element);
-        }
-        const size_t logged = Kestrum::Test::LogText().size();
-        sim_.QueueMessages(batch);
-        ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
-        channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
-        channel->Stop();
-        sim_.DropQueuedMessages();
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(row.name) + ", " + place.name);
+            const int first = std::min(place.at, kLines - static_cast<int>(row.breaks.size()));
+            sim_.ClearRequests();
+            std::vector<std::string> batch;
+            std::vector<std::string> expected;
+            int64_t lastWhole = -1;
+            for (int i = 0; i < kLines; ++i) {
+                const std::string fid(1, static_cast<char>('a' + i));
+                std::string element = Kestrum::Sim::SimChatServer::Element(
+                    813, 41 + i, {{"fid", fid}}, "line " + fid);
+                const int broken = i - first;
+                if (broken >= 0 && broken < static_cast<int>(row.breaks.size()))
+                    element = Kestrum::Sim::BreakElement(element, row.breaks[broken]);
+                batch.push_back(element);
+                if (row.losesItself && i == first) continue;
+                expected.push_back(fid);
+                lastWhole = 41 + i;
+            }
+            const size_t logged = Kestrum::Test::LogText().size();
+            sim_.QueueMessages(batch);
+            ChannelRig rig;
+            auto channel = rig.MakeController(sim_.BaseUrl());
+            channel->Activate();
+            ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
+            channel->Stop();
+            sim_.DropQueuedMessages();
 
-        std::vector<std::string> lines;
-        for (const auto& d : rig.window.Downs()) lines.push_back(d.detail);
-        EXPECT_EQ(lines, row.lines);
-        const auto times = PollTimes();
-        EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
-                  (std::vector<std::string>{"-1", "48", "48"}));
-        const std::string log = Kestrum::Test::LogText().substr(logged);
-        EXPECT_NE(log.find("skipped a broken message of the batch"), std::string::npos);
+            std::vector<std::string> lines;
+            for (const auto& d : rig.window.Downs()) lines.push_back(d.detail);
+            EXPECT_EQ(lines, expected) << "each whole line once, in order";
+            const auto times = PollTimes();
+            const std::string next = std::to_string(lastWhole);
+            EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
+                      (std::vector<std::string>{"-1", next, next}));
+            // A stray end tag that no message follows is taken for the batch's own.
+            if (row.breaks[0] == Breakage::StrayEndTag && first == kLines - 1) continue;
+            const std::string log = Kestrum::Test::LogText().substr(logged);
+            EXPECT_NE(log.find("skipped a broken message of the batch"), std::string::npos);
+        }
     }
 }
 

@@ -69,6 +69,32 @@ std::string BreakElement(const std::string& element, Breakage how) {
             out.insert(startEnd + 1, open);
             break;
         }
+        case Breakage::UnclosedInstruction:
+            out.insert(startEnd + 1, "<?draft ");
+            break;
+        case Breakage::EndTagsInText: {
+            const std::string end = "</" + element.substr(1, nameEnd - 1) + ">";
+            out.insert(startEnd + 1, end + "<img src=x>" + end);
+            break;
+        }
+        case Breakage::ExtraEndTag:
+            out += "</" + element.substr(1, nameEnd - 1) + ">";
+            break;
+        case Breakage::OpenCommentBefore:
+            out.insert(0, "<!-- draft ");
+            break;
+        case Breakage::OpenCDataBefore:
+            out.insert(0, "<![CDATA[ draft ");
+            break;
+        case Breakage::OpenInstructionBefore:
+            out.insert(0, "<?draft ");
+            break;
+        case Breakage::OpenDoctypeBefore:
+            out.insert(0, "<!DOCTYPE msgs [ <!ENTITY d \"draft\">");
+            break;
+        case Breakage::OpenElementBefore:
+            out.insert(0, "<br>");
+            break;
     }
     return out;
 }
