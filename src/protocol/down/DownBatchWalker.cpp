@@ -796,9 +796,9 @@ WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding
 
 // Whether `text` holds the start tag of an element named `name` that has a `tm` attribute.
 bool HoldsStartOf(std::string_view text, std::string_view name) {
-    const std::string prefix = "<" + std::string(name);
-    for (size_t at = 0; (at = text.find(prefix, at)) != std::string_view::npos; ++at) {
-        const size_t nameEnd = at + prefix.size();
+    for (size_t at = 0; (at = text.find('<', at)) != std::string_view::npos; ++at) {
+        if (text.substr(at + 1, name.size()) != name) continue;
+        const size_t nameEnd = at + 1 + name.size();
         if (nameEnd < text.size() && ElementSplitter::IsNameChar(text[nameEnd])) continue;
         const size_t stop = std::min(text.find_first_of("<>", nameEnd), text.size());
         if (ElementSplitter::CarriesTime(text.substr(nameEnd, stop - nameEnd))) return true;
