@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -624,6 +625,21 @@ protected:
         faces_->WaitLoaded();
     }
 
+    // Opens the picker with `button` and chooses "/微笑" in it.
+    static void ChooseSmile(TAutoResponseForm& dialog, QToolButton* button) {
+        button->click();
+        auto* picker = dialog.findChild<FacePicker*>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(button->isChecked()) << "down while the picker is open";
+        QToolButton* smile = nullptr;
+        for (auto* cell : picker->findChildren<QToolButton*>())
+            if (cell->accessibleName() == QString::fromUtf8("/微笑")) smile = cell;
+        ASSERT_NE(smile, nullptr);
+        QTest::mouseClick(smile, Qt::LeftButton);
+        ASSERT_TRUE(PumpWhile([] {}, [&] { return dialog.findChild<FacePicker*>() == nullptr; }));
+        EXPECT_FALSE(button->isChecked());
+    }
+
     std::unique_ptr<Kestrum::Test::TempProgramFolder> folder_;
     std::string ini_;
     std::unique_ptr<AutoResponseConfigurator> settings_;
@@ -732,6 +748,8 @@ TEST_F(AutoResponseDialog, TheEmoticonButtonsPutFaceCodesIntoTheirTexts) {
     settings_->Welcome = "早 /微笑";
     TAutoResponseForm dialog(*settings_, faces_.get());
     dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     // The stored codes show as pictures and read back as codes.
     EXPECT_EQ(dialog.WelcomeEdit()->CodeText(), "早 /微笑");
     EXPECT_NE(dialog.WelcomeEdit()->toPlainText(), QStringLiteral("早 /微笑"));
@@ -742,22 +760,46 @@ TEST_F(AutoResponseDialog, TheEmoticonButtonsPutFaceCodesIntoTheirTexts) {
     for (const Case& c : {Case{dialog.WelcomeFaceButton(), dialog.WelcomeEdit()},
                           Case{dialog.ReplyFaceButton(), dialog.ReplyEdit()}}) {
         c.edit->moveCursor(QTextCursor::End);
-        c.button->click();
-        auto* picker = dialog.findChild<FacePicker*>();
-        ASSERT_NE(picker, nullptr);
-        EXPECT_TRUE(c.button->isChecked()) << "down while the picker is open";
-        QToolButton* smile = nullptr;
-        for (auto* cell : picker->findChildren<QToolButton*>())
-            if (cell->accessibleName() == QString::fromUtf8("/微笑")) smile = cell;
-        ASSERT_NE(smile, nullptr);
-        smile->click();
-        ASSERT_TRUE(PumpWhile([] {}, [&] { return dialog.findChild<FacePicker*>() == nullptr; }));
-        EXPECT_FALSE(c.button->isChecked());
+        dialog.OkButton()->setFocus();
+        ChooseSmile(dialog, c.button);
         EXPECT_TRUE(QString::fromStdString(c.edit->CodeText()).trimmed().endsWith("/微笑"));
+        // The edit takes the focus, so typing goes on after the face (the window's focus:
+        // this platform leaves no window active once the pop-up has gone).
+        EXPECT_EQ(dialog.focusWidget(), c.edit);
     }
     dialog.OkButton()->click();
     EXPECT_EQ(settings_->Welcome, "早 /微笑/微笑");
     EXPECT_EQ(settings_->Message, "Wait a moment,please!/微笑");
+}
+
+// A line that is switched off is greyed: a face chosen for it goes nowhere, the focus stays
+// where it was, and what the line stores is unchanged.
+TEST_F(AutoResponseDialog, AFaceChosenForAGreyedLineGoesNowhere) {
+    LoadFaces();
+    settings_->AutoWelcome = false;
+    settings_->AutoMessage = false;
+    settings_->Welcome = "早";
+    settings_->Message = "稍等";
+    TAutoResponseForm dialog(*settings_, faces_.get());
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    struct Case {
+        QToolButton* button;
+        FaceTextEdit* edit;
+    };
+    for (const Case& c : {Case{dialog.WelcomeFaceButton(), dialog.WelcomeEdit()},
+                          Case{dialog.ReplyFaceButton(), dialog.ReplyEdit()}}) {
+        ASSERT_FALSE(c.edit->isEnabled());
+        const QString before = c.edit->toHtml();
+        dialog.OkButton()->setFocus();
+        ChooseSmile(dialog, c.button);
+        EXPECT_EQ(c.edit->toHtml(), before);
+        EXPECT_EQ(dialog.focusWidget(), dialog.OkButton());
+    }
+    dialog.OkButton()->click();
+    EXPECT_EQ(settings_->Welcome, "早");
+    EXPECT_EQ(settings_->Message, "稍等");
 }
 
 // Without the emoticon set the two buttons say so and open nothing, whether their lines are

@@ -15,6 +15,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QWindow>
+#include <functional>
 
 #include "EvaluationTestSupport.h"
 #include "NullWindowServices.h"
@@ -222,6 +223,47 @@ TEST_F(EvaluationTest, SubmittingStepsThroughTheWaitingList) {
     EXPECT_FALSE(w->isVisible());
     WaitSettled();
     EXPECT_EQ(evaluations.Evaluations().size(), 3u);
+}
+
+// Every way out of the window keeps the ticks, grade and comment of the record shown and
+// empties the current key, so the record opens again as it was left.
+TEST_F(EvaluationTest, EveryWayOutOfTheWindowKeepsTheRecordsEdits) {
+    struct Way {
+        const char* name;
+        std::function<void(EvaluationWindow*)> leave;
+    };
+    const Way ways[] = {
+        {"Esc", [](EvaluationWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"关   闭",
+         [](EvaluationWindow* w) {
+             QTest::mouseClick(Child<QPushButton>(*w, "ButtonCancel"), Qt::LeftButton);
+         }},
+        {"title bar", [](EvaluationWindow* w) { w->close(); }},
+    };
+    EvaluationWindow* w = Window();
+    int grade = 1;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TWaitForEvalue* record = Wait("v1", std::string("r-") + way.name);
+        w->ShowEvaluation(record);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        Tick(w->Tree(), "售前/发货");
+        w->Grade()->setCurrentIndex(grade);
+        w->Memo()->setPlainText(QString::fromUtf8(way.name));
+        way.leave(w);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->CurrentKey(), "");
+        EXPECT_EQ(record->ChatSubject, "14#####售前/发货");
+        EXPECT_EQ(record->Grade, grade);
+        EXPECT_EQ(record->ChatMemo, way.name);
+
+        w->ShowEvaluation(record);
+        EXPECT_EQ(w->Tree()->CheckedText(), "14#####售前/发货");
+        EXPECT_EQ(w->Grade()->currentIndex(), grade);
+        EXPECT_EQ(w->Memo()->toPlainText().toStdString(), way.name);
+        w->close();
+        ++grade;
+    }
 }
 
 TEST_F(EvaluationTest, TranscriptShowsTheRecordsChatOrAllOfTheVisitorsChats) {

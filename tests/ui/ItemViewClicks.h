@@ -1,9 +1,11 @@
 #pragma once
-// Mouse clicks on the entries of item views as the window system delivers them, and a
-// desktop style under which a view runs an entry on a single click.
+// Mouse clicks on the entries of item views as the window system delivers them, points of
+// a tree node's row, and a desktop style under which a view runs an entry on a single click.
 #include <QAbstractItemView>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace Kestrum::Test {
 
@@ -35,6 +37,19 @@ inline void DoubleClickEntry(QAbstractItemView* view, const QModelIndex& index) 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Points of a node's row as the pointer reaches them: on its text (after its picture), and
+// beside it at the far end of the row.
+inline QPoint OnText(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+    const QRect cell = tree->visualItemRect(item);
+    const int picture = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    return {cell.left() + picture + 6 + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2,
+            cell.center().y()};
+}
+inline QPoint BesideText(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+    const QRect cell = tree->visualItemRect(item);
+    return {cell.right() - 4, cell.center().y()};
 }
 
 }  // namespace Kestrum::Test

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "ItemViewClicks.h"
 #include "LoginTestSupport.h"
 #include "config/ConfigModule.h"
 #include "config/ServerConfig.h"
@@ -625,6 +627,46 @@ TEST_F(LibraryWindows, DragAndDropMovesKeepTreeAndWorkingCopyAlike) {
     const std::string moved = shape();
     page->Fill();
     EXPECT_EQ(shape(), moved);
+}
+
+// An entry's tip shows only while the pointer is on its text: on its picture, beside its
+// text and on a folder's text the tip goes.
+TEST_F(LibraryWindows, TipsShowOnlyOverAnEntrysText) {
+    Give(agent_->FAQLibrary, kCompany);
+    TFAQUrlMgrForm form(*agent_, 0);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTreeWidget* tree = form.CompanyPage()->Tree();
+    tree->expandAll();
+    QTreeWidgetItem* entry = FindItem(tree, "价格");
+    QTreeWidgetItem* folder = FindItem(tree, "售前");
+    ASSERT_TRUE(entry && folder);
+    ASSERT_LT(Kestrum::Test::OnText(tree, entry).x() +
+                  tree->fontMetrics().horizontalAdvance(entry->text(0)),
+              Kestrum::Test::BesideText(tree, entry).x())
+        << "the row is wider than its text";
+    auto hover = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &help);
+    };
+    const QRect entryRow = tree->visualItemRect(entry);
+    struct Row {
+        const char* where;
+        QPoint at;
+    };
+    for (const Row& row :
+         {Row{"entry's picture", {entryRow.left() + 4, entryRow.center().y()}},
+          Row{"beside the entry's text", Kestrum::Test::BesideText(tree, entry)},
+          Row{"folder's text", Kestrum::Test::OnText(tree, folder)},
+          Row{"below every node", {entryRow.left() + 4, tree->viewport()->height() - 2}}}) {
+        SCOPED_TRACE(row.where);
+        hover(Kestrum::Test::OnText(tree, entry));
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_TRUE(QToolTip::text().contains(U("十元")));
+        hover(row.at);
+        // A tip that goes fades out after a moment.
+        EXPECT_TRUE(Pump([] { return !QToolTip::isVisible(); }, 3000));
+    }
 }
 
 TEST_F(LibraryWindows, RightsAndEditionShapeThePagesAndTheBrowseRunsOnAWorker) {

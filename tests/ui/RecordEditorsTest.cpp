@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "RecordTestSupport.h"
 #include "session/BusinessAgent.h"
@@ -260,6 +261,51 @@ TEST_F(CardEditorTest, CancelAsksOnlyAfterAChangeAndCategoriesNeedTheRight) {
     agent->GetOwnOperator()->Permissions.SetFromCodes("9_3");
     editor->ManageCategories();
     EXPECT_EQ(opened, 1);
+}
+
+// Esc, "取消" and the title bar's close are one way out: after a change each asks whether
+// to save; "No" closes without sending, "Yes" sends the card.
+TEST_F(CardEditorTest, EveryWayOutOfTheEditorAsksAfterAChange) {
+    {
+        ContactDetail card = V1()->Card();
+        card.ContactId = "sim-card-1";
+        V1()->SetCard(card);
+    }
+    struct Way {
+        const char* name;
+        std::function<void(TAddVisitorCard*)> leave;
+    };
+    const Way ways[] = {
+        {"Esc", [](TAddVisitorCard* e) { QTest::keyClick(e, Qt::Key_Escape); }},
+        {"取消",
+         [](TAddVisitorCard* e) {
+             QTest::mouseClick(Child<QPushButton>(*e, "Button2"), Qt::LeftButton);
+         }},
+        {"title bar", [](TAddVisitorCard* e) { e->close(); }},
+    };
+    size_t sent = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (const int answer : {Platform::Box::kIdNo, Platform::Box::kIdYes}) {
+            editor->ShowFor(V1()->Card(), "v1", "ck1");
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+            Type("LabeledEdit_QQ", way.name);
+            dialogs->shown.clear();
+            dialogs->answer = answer;
+            way.leave(editor.get());
+            EXPECT_EQ(Boxes(), Strings{"客户信息已被修改，是否保存?"});
+            EXPECT_FALSE(editor->isVisible());
+            if (answer == Platform::Box::kIdYes) ++sent;
+            ASSERT_TRUE(sim.WaitForCmd(333, sent, 10000));
+            EXPECT_EQ(sim.CountCmd(333), sent);
+        }
+    }
+    // Without a change nothing is asked.
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
+    dialogs->shown.clear();
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_FALSE(editor->isVisible());
 }
 
 TEST_F(CardEditorTest, RegionListsFollowTheTypedCountryAndOnlyWebHomePagesOpen) {

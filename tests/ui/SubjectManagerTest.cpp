@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "EvaluationTestSupport.h"
 #include "config/EvalueConfig.h"
@@ -123,6 +124,91 @@ TEST_F(SubjectManagerTest, RefusedUploadKeepsTheEditsForAnotherTry) {
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.Editor().Caption(Ref{{0, 0}, 0}), "报价");
     EXPECT_EQ(Canonical(manager.SubjectXml), Canonical(kList));
+}
+
+// Leaving a changed tree by "退出" or Esc asks whether it goes up; "No" closes without an
+// upload. The title bar's close asks nothing.
+TEST_F(SubjectManagerTest, LeavingAChangedTreeAsksWhetherItGoesUp) {
+    struct Way {
+        const char* name;
+        std::function<void(SubjectManagerDialog*)> leave;
+        bool asks;
+    };
+    const Way ways[] = {
+        {"Esc", [](SubjectManagerDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, true},
+        {"退出",
+         [](SubjectManagerDialog* d) {
+             QTest::mouseClick(Child<QPushButton>(*d, "Button5"), Qt::LeftButton);
+         },
+         true},
+        {"title bar", [](SubjectManagerDialog* d) { d->close(); }, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        SubjectManagerDialog& d = Open();
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        Select(Ref{{0, 0}, 0});
+        d.NameBox()->setPlainText(QStringLiteral("报价"));
+        dialogs->shown.clear();
+        dialogs->answer = Platform::Box::kIdNo;
+        way.leave(&d);
+        EXPECT_EQ(Boxes(), way.asks
+                               ? std::vector<std::string>{"您已经对对话主题做了更攺，是否要上传!"}
+                               : std::vector<std::string>{});
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+    EXPECT_TRUE(evaluations.SubjectUploads().empty());
+}
+
+// While an upload waits for its answer, "退出" and Esc still ask. "No" closes the dialog and
+// its late answer changes nothing; "Yes" keeps it open without a second upload, and the
+// answer closes it.
+TEST_F(SubjectManagerTest, TheUploadQuestionIsAskedWhileAnUploadWaits) {
+    struct Row {
+        const char* way;
+        int answer;
+    };
+    size_t uploads = 0;
+    for (const Row& row : {Row{"Esc", Platform::Box::kIdNo}, Row{"退出", Platform::Box::kIdNo},
+                           Row{"Esc", Platform::Box::kIdYes}, Row{"退出", Platform::Box::kIdYes}}) {
+        const bool yes = row.answer == Platform::Box::kIdYes;
+        SCOPED_TRACE(std::string(row.way) + (yes ? " Yes" : " No"));
+        sim.AddFault({Sim::Fault::Stall, 411, 1, 20000});
+        SubjectManagerDialog& d = Open();
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        Select(Ref{{0, 0}, 0});
+        d.NameBox()->setPlainText(QString::fromUtf8(row.way));
+        d.Confirm();
+        ASSERT_TRUE(d.Busy());
+        ASSERT_TRUE(sim.WaitForCmd(411, ++uploads, 10000));
+        dialogs->shown.clear();
+        dialogs->answer = row.answer;
+        if (std::string(row.way) == "Esc")
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            QTest::mouseClick(Child<QPushButton>(d, "Button5"), Qt::LeftButton);
+        const std::string question = "您已经对对话主题做了更攺，是否要上传!";
+        EXPECT_EQ(Boxes(), std::vector<std::string>{question});
+        EXPECT_EQ(d.isVisible(), yes);
+        EXPECT_EQ(d.Busy(), yes);
+        sim.ReleaseStalls();
+        if (yes) {
+            ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            EXPECT_EQ(Boxes(), (std::vector<std::string>{question, "设置对话主题成功"}));
+            EXPECT_EQ(Canonical(manager.SubjectXml), d.Editor().Model().GetXml());
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(d.result(), QDialog::Rejected);
+            EXPECT_EQ(Boxes(), std::vector<std::string>{question}) << "no answer shown";
+            EXPECT_EQ(Canonical(manager.SubjectXml), Canonical(kList));
+        }
+        EXPECT_EQ(sim.CountCmd(411), uploads);
+        manager.SubjectXml = Canonical(kList);
+    }
 }
 
 TEST_F(SubjectManagerTest, DefaultSubjectAloneIsSavedWithoutUploadButOnlyBeforeATreeClick) {

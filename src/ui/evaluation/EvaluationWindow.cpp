@@ -409,10 +409,21 @@ void EvaluationWindow::Previous() {
     OnUpdateInterface(agent_.WaitingEvaluations.GetItem(index - 1));
 }
 
+void EvaluationWindow::reject() {
+    if (closing_) {
+        QDialog::reject();
+        return;
+    }
+    close();
+}
+
 void EvaluationWindow::closeEvent(QCloseEvent* event) {
     SaveCurrentRecord();
     currentKey_.clear();
+    // The dialog's own close step hides it through reject().
+    closing_ = true;
     QDialog::closeEvent(event);
+    closing_ = false;
 }
 
 void EvaluationWindow::RushSubjectFromFile() {

@@ -86,7 +86,11 @@ public:
     QLabel* StrictHint() const { return strictHint_; }
     ChatView* Transcript() const { return view_; }
 
+    // Esc: the same way out as "关   闭", through closeEvent, so the record's edits are kept.
+    void reject() override;
+
 protected:
+    // Keeps the controls in the current record and empties the current key.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -111,6 +115,7 @@ private:
     std::string currentKey_;
     std::string pendingSubjects_;
     bool loading_ = false;
+    bool closing_ = false;  // inside closeEvent: reject() only hides
     std::unique_ptr<TAddVisitorCard> card_;
 
     SubjectTreeView* tree_ = nullptr;

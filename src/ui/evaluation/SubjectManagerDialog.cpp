@@ -620,23 +620,37 @@ void SubjectManagerDialog::OnUpdateChatSubjectDone(bool ok) {
 }
 
 void SubjectManagerDialog::CancelEdit() {
-    if (!Strict() && MayEdit() && !busy_.IsBusy() && TreeChanged()) {
+    if (!Strict() && MayEdit() && TreeChanged()) {
         if (Platform::ShowMessageBox("您已经对对话主题做了更攺，是否要上传!",
                                      EvaluationUi::kNoticeCaption,
                                      Platform::Box::kYesNo | Platform::Box::kIconQuestion,
                                      true) == Platform::Box::kIdYes) {
+            // While an upload waits this sends nothing more: its answer closes the dialog.
             Confirm();
             return;
         }
     }
     SetBusy(false);
-    reject();
+    // An upload still waiting has its answer ignored.
+    closed_ = true;
+    QDialog::reject();
+}
+
+void SubjectManagerDialog::reject() {
+    if (closing_) {
+        QDialog::reject();
+        return;
+    }
+    CancelEdit();
 }
 
 void SubjectManagerDialog::closeEvent(QCloseEvent* event) {
     SetBusy(false);
     closed_ = true;
+    // The title bar's close asks nothing; the dialog's own close step goes through reject().
+    closing_ = true;
     QDialog::closeEvent(event);
+    closing_ = false;
 }
 
 void SubjectManagerDialog::Import(const QString& path) {

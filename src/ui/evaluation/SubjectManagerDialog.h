@@ -69,9 +69,12 @@ public:
     void Drop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
     // A move-menu choice for the folder dropped last.
     void MoveDroppedFolder(SubjectEditor::DirMove how);
-    // "确定", "退出".
+    // "确定", "退出". "退出" asks first whether a changed tree goes up, also while an
+    // upload waits for its answer; "Yes" confirms and leaves the dialog open.
     void Confirm();
     void CancelEdit();
+    // Esc: the same way out as "退出".
+    void reject() override;
     // "导入主题" from `path`, "导出主题" to `chosen` (".xml" appended unless present).
     void Import(const QString& path);
     void Export(const QString& chosen);
@@ -129,6 +132,7 @@ private:
     bool filling_ = false;
     FormUi::Busy busy_;
     bool closed_ = false;
+    bool closing_ = false;  // inside closeEvent: reject() only closes
 
     SubjectManagerTree* tree_ = nullptr;
     QPushButton* addDir_ = nullptr;

@@ -173,36 +173,6 @@ void ShowFolderStates(QTreeWidget* tree) {
                 0, Icon((*it)->isExpanded() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
 }
 
-// Where a node's text stands in the tree's viewport: after its picture, as wide as the text
-// itself rather than the rest of the row. Empty for a node out of view.
-QRect NodeTextRect(const QTreeWidget* tree, const QTreeWidgetItem* item) {
-    const QRect cell = tree->visualItemRect(item);
-    if (cell.isEmpty()) return {};
-    const QStyle* style = tree->style();
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.widget = tree;
-    option.rect = cell;
-    option.font = item->font(0);
-    option.fontMetrics = QFontMetrics(option.font);
-    option.text = item->text(0);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.decorationPosition = QStyleOptionViewItem::Left;
-    if (!item->icon(0).isNull()) {
-        option.icon = item->icon(0);
-        option.features |= QStyleOptionViewItem::HasDecoration;
-        const int small = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
-        option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(small, small);
-    }
-    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
-    // The style gives the text the rest of the cell; the text ends where its letters do.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
-    text.setWidth(
-        std::min(text.width(), option.fontMetrics.horizontalAdvance(option.text) + 2 * margin));
-    return text & cell;
-}
-
 void ExpandAll(QTreeWidgetItem* item) {
     item->setExpanded(true);
     for (int i = 0; i < item->childCount(); ++i) ExpandAll(item->child(i));
@@ -513,7 +483,7 @@ bool KnowledgePanel::eventFilter(QObject* watched, QEvent* event) {
             auto* help = static_cast<QHelpEvent*>(event);
             QTreeWidgetItem* item = tree->itemAt(help->pos());
             // Only over the node's text: beside it, as over no node, the tip goes.
-            const QRect rect = item ? NodeTextRect(tree, item) : QRect();
+            const QRect rect = item ? LibraryTree::NodeTextRect(tree, item) : QRect();
             const QString tip = rect.contains(help->pos()) ? TipOf(item) : QString();
             if (tip.isEmpty()) {
                 QToolTip::hideText();
@@ -527,7 +497,7 @@ bool KnowledgePanel::eventFilter(QObject* watched, QEvent* event) {
             QTreeWidgetItem* item = tree->itemAt(mouse->position().toPoint());
             if (mouse->button() == Qt::LeftButton && item && item == tree->currentItem() &&
                 item->childCount() > 0 &&
-                NodeTextRect(tree, item).contains(mouse->position().toPoint())) {
+                LibraryTree::NodeTextRect(tree, item).contains(mouse->position().toPoint())) {
                 const bool open = !item->isExpanded();
                 std::function<void(QTreeWidgetItem*)> apply = [&](QTreeWidgetItem* node) {
                     node->setExpanded(open);

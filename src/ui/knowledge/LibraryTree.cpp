@@ -3,7 +3,10 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
+#include <algorithm>
 
 namespace Kestrum::Velquin {
 
@@ -24,17 +27,46 @@ QString LibraryTree::EntryTip(const QString& title, const QString& content) {
            body.toHtmlEscaped().replace('\n', "<br/>") + "</qt>";
 }
 
+QRect LibraryTree::NodeTextRect(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+    const QRect cell = tree->visualItemRect(item);
+    if (cell.isEmpty()) return {};
+    const QStyle* style = tree->style();
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.widget = tree;
+    option.rect = cell;
+    option.font = item->font(0);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = item->text(0);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    if (!item->icon(0).isNull()) {
+        option.icon = item->icon(0);
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        const int small = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(small, small);
+    }
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
+    // The style gives the text the rest of the cell; the text ends where its letters do.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    text.setWidth(
+        std::min(text.width(), option.fontMetrics.horizontalAdvance(option.text) + 2 * margin));
+    return text & cell;
+}
+
 bool LibraryTree::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip && tipFor) {
         auto* help = static_cast<QHelpEvent*>(event);
         QTreeWidgetItem* item = itemAt(help->pos());
-        // Only over the item's text, not the empty rest of its row.
-        const QString tip =
-            item && visualItemRect(item).contains(help->pos()) ? tipFor(item) : QString();
+        // Only over the node's text: beside it (its picture, the empty rest of its row), as
+        // over no node, the tip goes.
+        const QRect rect = item ? NodeTextRect(this, item) : QRect();
+        const QString tip = rect.contains(help->pos()) ? tipFor(item) : QString();
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            QToolTip::showText(help->globalPos(), tip, viewport(), rect);
         return true;
     }
     return QTreeWidget::viewportEvent(event);

@@ -22,6 +22,9 @@ public:
 
     // The tip text of an entry: its title in bold over its content ("空" when empty).
     static QString EntryTip(const QString& title, const QString& content);
+    // Where a node's text stands in the tree's viewport: after its picture, as wide as the
+    // text itself rather than the rest of the row. Empty for a node out of view.
+    static QRect NodeTextRect(const QTreeWidget* tree, const QTreeWidgetItem* item);
 
 protected:
     bool viewportEvent(QEvent* event) override;

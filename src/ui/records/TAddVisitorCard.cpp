@@ -256,6 +256,10 @@ bool TAddVisitorCard::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TAddVisitorCard::reject() {
+    close();
+}
+
 void TAddVisitorCard::closeEvent(QCloseEvent* event) {
     event->ignore();
     Cancel();

@@ -50,7 +50,11 @@ public:
     bool IsModified() const { return modified_; }
     const ContactDetail& Card() const { return card_; }
 
+    // Esc: the same way out as "取消", through closeEvent, so a change is asked about.
+    void reject() override;
+
 protected:
+    // Every close is a "取消".
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

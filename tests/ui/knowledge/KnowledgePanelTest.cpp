@@ -45,6 +45,7 @@
 #include "session/Visitor.h"
 #include "sim/SimFiles.h"
 #include "sim/SimKnowledgeBase.h"
+#include "ui/ItemViewClicks.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/NullWindowServices.h"
 #include "ui/SimSessionFixture.h"
@@ -108,18 +109,8 @@ bool ShowsOpenFolder(const QTreeWidgetItem* item) {
            QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16).toImage();
 }
 
-// Points of a node's row as the pointer reaches them: on its text (after its picture), and
-// beside it at the far end of the row.
-QPoint OnText(const QTreeWidget* tree, const QTreeWidgetItem* item) {
-    const QRect cell = tree->visualItemRect(item);
-    const int picture = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
-    return {cell.left() + picture + 6 + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2,
-            cell.center().y()};
-}
-QPoint BesideText(const QTreeWidget* tree, const QTreeWidgetItem* item) {
-    const QRect cell = tree->visualItemRect(item);
-    return {cell.right() - 4, cell.center().y()};
-}
+using Kestrum::Test::BesideText;
+using Kestrum::Test::OnText;
 
 // The form field `name` of a request body, decoded.
 std::string Field(const std::string& body, const std::string& name) {

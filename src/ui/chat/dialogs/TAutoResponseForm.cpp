@@ -227,7 +227,12 @@ void TAutoResponseForm::PickFace(QToolButton* button, FaceTextEdit* edit) {
     button->setChecked(true);
     connect(picker, &QObject::destroyed, button, [button] { button->setChecked(false); });
     connect(picker, &FacePicker::faceChosen, edit,
-            [edit](const std::string& code, const QString& path) { edit->InsertFace(code, path); });
+            [edit](const std::string& code, const QString& path) {
+                // A greyed edit takes no face, as it takes no typing.
+                if (!edit->isEnabled()) return;
+                edit->InsertFace(code, path);
+                edit->setFocus(Qt::OtherFocusReason);
+            });
     picker->PopUpBelow(button);
 }
 
