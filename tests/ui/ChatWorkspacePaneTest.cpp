@@ -931,6 +931,8 @@ TEST_F(ChatPaneTest, TheCloseMarkStaysOnTheTabItCloses) {
         QTest::mouseClick(Arrow(name), Qt::LeftButton);
         EXPECT_TRUE(!mark->isVisible() || onItsTab());
     }
+    // The list of chats with me brings the chat up again: its tab comes wholly into view.
+    pane_->ActivateVisitorChatTab(*agent_->FindVisitor("v12"));
     PointAt(index);
     ASSERT_TRUE(mark->isVisible() && onItsTab());
     QTest::mouseClick(mark, Qt::LeftButton);

@@ -152,7 +152,7 @@ QSize ChatTabBar::minimumTabSizeHint(int index) const {
 
 void ChatTabBar::tabLayoutChange() {
     QTabBar::tabLayoutChange();
-    if (fitting_) return;
+    if (fitting_ || !view_) return;  // its own resizing, or the view is not built yet
     ++layouts_;
     Fit();
 }

@@ -573,6 +573,8 @@ void ChatWorkspace::ActivateVisitorChatTab(Visitor& visitor) {
     const ChatTabs::Activation result = tabs_.Activate(&visitor);
     if (result == ChatTabs::Activation::None) return;
     SyncTabs();
+    // Its tab comes wholly into view, also when it was in front already.
+    tabBar_->ShowCurrent();
     if (agent_.GetCurVisitor() != &visitor) agent_.SetCurVisitor(&visitor);
     ShowDetails(visitor);
     if (result != ChatTabs::Activation::NewTab) {
