@@ -43,6 +43,7 @@
 #include "ui/NullWindowServices.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatWorkspace.h"
+#include "ui/chat/dialogs/TEndDialog.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/widgets/ChatView.h"
@@ -80,14 +81,27 @@ std::string Painted(QTabBar* bar, int index) {
                                                  Qt::TextShowMnemonic));
 }
 
-// The first tab the bar shows at its left end, and where its left edge stands.
+// The part of the tab bar on the screen, in its own coordinates.
+QRect ShownPart(QTabBar* bar) {
+    return bar->visibleRegion().boundingRect();
+}
+
+// The first tab the bar shows at its left end, and where its left edge stands there.
 std::pair<std::string, int> FirstShownTab(QTabBar* bar) {
+    const QRect shown = ShownPart(bar);
     for (int i = 1; i < bar->count(); ++i) {
         const QRect tab = bar->tabRect(i);
-        if (tab.isValid() && tab.right() >= 0)
-            return {bar->tabData(i).toString().toStdString(), tab.left()};
+        if (tab.isValid() && tab.right() >= shown.left())
+            return {bar->tabData(i).toString().toStdString(), tab.left() - shown.left()};
     }
     return {"(none)", 0};
+}
+
+// Where every tab of the bar stands.
+std::vector<QRect> TabPlaces(QTabBar* bar) {
+    std::vector<QRect> places;
+    for (int i = 0; i < bar->count(); ++i) places.push_back(bar->tabRect(i));
+    return places;
 }
 
 // The 600 ms timer of the chat tabs.
@@ -144,6 +158,43 @@ protected:
         message->urlContent = list;
         ServerSends(std::move(message));
     }
+    // 29 more chats beside v1's, their tabs named "访客2号" to "访客30号", on a pane as wide
+    // as a 1366-pixel screen; the new tabs' markers have gone.
+    void OpenThirtyTabs() {
+        pane_->resize(1366, 700);
+        for (int i = 2; i <= 30; ++i) {
+            Visitor* v = AddVisitor("v" + std::to_string(i), 2);
+            v->SetCardName("访客" + std::to_string(i) + "号");
+            OpenChat(v, me_);
+            pane_->EnsureVisitorChatTab(*v);
+        }
+        QApplication::processEvents();
+        pane_->Timer_MsgNotifyTimer();
+    }
+    // Every tab but v1's has unread lines: they blink.
+    void BlinkAllButTheFirst() {
+        for (int i = 2; i <= 30; ++i)
+            agent_->FindVisitor("v" + std::to_string(i))->NewMessageCount = 2;
+    }
+    // Lets the real tab timer run until its passes laid the bar out `passes` times more (a
+    // pass in which tabs blink lays it out once); the number of layouts seen.
+    int RunPasses(int passes) {
+        const int layouts = pane_->TabBarLayouts();
+        for (int waited = 0; pane_->TabBarLayouts() - layouts < passes && waited < 6000;
+             waited += 50)
+            QTest::qWait(50);
+        return pane_->TabBarLayouts() - layouts;
+    }
+    // The pointer moves onto tab `index`.
+    void PointAt(int index) {
+        QTabBar* bar = pane_->TabBar();
+        const QPoint at = bar->tabRect(index).center();
+        QCursor::setPos(bar->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    QToolButton* Arrow(const char* name) { return pane_->findChild<QToolButton*>(name); }
     std::vector<std::string> Boxes() {
         std::vector<std::string> out;
         for (const auto& box : dialogs_->asked) out.push_back(box.caption + ": " + box.text);
@@ -713,11 +764,12 @@ TEST_F(ChatPaneTest, ThirtyTabsShowTheirWholeCaptionsAndTheBarScrolls) {
             EXPECT_EQ(Painted(bar, i), caption) << "tab " << i << ", pass " << pass;
         }
     }
-    EXPECT_GT(bar->tabRect(bar->count() - 1).right(), bar->width()) << "more than fit";
-    bool scrolls = false;
-    for (QToolButton* button : bar->findChildren<QToolButton*>())
-        scrolls |= button->isVisible() && button->objectName().startsWith("Scroll");
-    EXPECT_TRUE(scrolls) << "the bar's scroll buttons show";
+    EXPECT_FALSE(ShownPart(bar).contains(bar->tabRect(bar->count() - 1))) << "more than fit";
+    for (const char* name : {"ChatTabsLeftArrow", "ChatTabsRightArrow"}) {
+        auto* arrow = pane_->findChild<QToolButton*>(name);
+        ASSERT_NE(arrow, nullptr) << name;
+        EXPECT_TRUE(arrow->isVisible()) << name << ": the bar's arrows show";
+    }
 }
 
 // The operator scrolls the bar of 30 tabs to tabs beyond the first screen. The tab timer's
@@ -736,8 +788,8 @@ TEST_F(ChatPaneTest, TheBarStaysWhereTheOperatorScrolledIt) {
     QApplication::processEvents();
     pane_->Timer_MsgNotifyTimer();  // the new tabs' markers go
     ASSERT_EQ(bar->currentIndex(), 1) << "v1 in front";
-    auto* left = bar->findChild<QToolButton*>("ScrollLeftButton");
-    auto* right = bar->findChild<QToolButton*>("ScrollRightButton");
+    auto* left = pane_->findChild<QToolButton*>("ChatTabsLeftArrow");
+    auto* right = pane_->findChild<QToolButton*>("ChatTabsRightArrow");
     ASSERT_TRUE(left && right && right->isVisible());
     for (int click = 0; click < 12; ++click) QTest::mouseClick(right, Qt::LeftButton);
     const auto scrolled = FirstShownTab(bar);
@@ -772,9 +824,123 @@ TEST_F(ChatPaneTest, TheBarStaysWhereTheOperatorScrolledIt) {
     // The chat brought to the front is scrolled into view.
     pane_->ActivateVisitorChatTab(*agent_->FindVisitor("v30"));
     ASSERT_EQ(bar->currentIndex(), 30);
-    const int arrows = std::min(left->geometry().left(), right->geometry().left());
-    EXPECT_LE(bar->tabRect(30).right(), arrows) << "the tab in front shows";
-    EXPECT_GE(bar->tabRect(30).left(), 0);
+    EXPECT_TRUE(ShownPart(bar).contains(bar->tabRect(30))) << "the tab in front shows";
+}
+
+// With 30 tabs, all but the first blinking on the real timer, each click on an arrow moves
+// the bar by one tab, and the passes that follow leave it there: a blink moves no tab, and
+// no pass changes the tab in front, a chat's or the hidden home page.
+TEST_F(ChatPaneTest, TheArrowsStepOneTabAndStayWhileTheTabsBlink) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* left = Arrow("ChatTabsLeftArrow");
+    QToolButton* right = Arrow("ChatTabsRightArrow");
+    ASSERT_TRUE(left && right && right->isVisible());
+    EXPECT_EQ(left->accessibleName().toStdString(), "向左滚动对话标签");
+    EXPECT_EQ(right->accessibleName().toStdString(), "向右滚动对话标签");
+    BlinkAllButTheFirst();
+    Visitor* waiting = AddVisitor("w", 1);  // current without a tab of its own
+    struct Front {
+        const char* name;
+        Visitor* visitor;
+        int index;  // the tab in front
+    };
+    for (const Front& front :
+         {Front{"a chat in front", v1, 1}, Front{"the home page", waiting, 0}}) {
+        SCOPED_TRACE(front.name);
+        pane_->ActivateVisitorChatTab(*front.visitor);
+        ASSERT_EQ(bar->currentIndex(), front.index);
+        while (left->isEnabled()) QTest::mouseClick(left, Qt::LeftButton);
+        ASSERT_EQ(FirstShownTab(bar), (std::pair<std::string, int>{"v1", 0}));
+        struct Click {
+            QToolButton* arrow;
+            std::string first;  // the tab at the bar's left end after it
+        };
+        for (const Click& click : {Click{right, "v2"}, Click{right, "v3"}, Click{left, "v2"}}) {
+            SCOPED_TRACE(click.arrow->objectName().toStdString() + " to " + click.first);
+            QTest::mouseClick(click.arrow, Qt::LeftButton);
+            const auto step = std::pair<std::string, int>{click.first, 0};
+            EXPECT_EQ(FirstShownTab(bar), step) << "one tab per click";
+            const std::vector<QRect> places = TabPlaces(bar);
+            ASSERT_GE(RunPasses(2), 2) << "both phases of the blink";
+            EXPECT_EQ(FirstShownTab(bar), step) << "the step stays";
+            EXPECT_TRUE(TabPlaces(bar) == places) << "a blink moves no tab";
+            EXPECT_EQ(bar->currentIndex(), front.index);
+            EXPECT_EQ(agent_->GetCurVisitor(), front.visitor);
+        }
+    }
+}
+
+// A tab brought to the front (as the list of chats with me or a balloon brings it) comes
+// wholly into view from beyond either end of the bar, and stays so while the tabs before
+// it blink on the real timer.
+TEST_F(ChatPaneTest, ATabBroughtToTheFrontStaysWhollyInViewWhileTheTabsBeforeItBlink) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* right = Arrow("ChatTabsRightArrow");
+    ASSERT_NE(right, nullptr);
+    BlinkAllButTheFirst();
+    struct Case {
+        const char* name;
+        int rightClicks;  // how far the operator scrolled the bar first
+        std::string id;
+    };
+    for (const Case& c :
+         {Case{"beyond the right end", 0, "v25"}, Case{"before the left end", 25, "v4"}}) {
+        SCOPED_TRACE(c.name);
+        for (int click = 0; click < c.rightClicks; ++click)
+            QTest::mouseClick(right, Qt::LeftButton);
+        const int index = pane_->Tabs().Find(c.id) + 1;
+        ASSERT_FALSE(ShownPart(bar).contains(bar->tabRect(index))) << "out of view at first";
+        pane_->ActivateVisitorChatTab(*agent_->FindVisitor(c.id));
+        ASSERT_EQ(bar->currentIndex(), index);
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_TRUE(ShownPart(bar).contains(bar->tabRect(index))) << "after pass " << pass;
+            ASSERT_GE(RunPasses(1), 1);
+        }
+        EXPECT_TRUE(ShownPart(bar).contains(bar->tabRect(index)));
+        EXPECT_EQ(bar->currentIndex(), index) << "no pass changed the tab in front";
+    }
+}
+
+// The close mark shows on the tab in front under the pointer and stays on it while the
+// tabs before it blink; when an arrow moves the tabs under the pointer, the mark goes with
+// its tab or goes away, never lying on another tab; a click on it asks to end the chat in
+// front.
+TEST_F(ChatPaneTest, TheCloseMarkStaysOnTheTabItCloses) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    BlinkAllButTheFirst();
+    pane_->ActivateVisitorChatTab(*agent_->FindVisitor("v12"));
+    const int index = bar->currentIndex();
+    ASSERT_EQ(index, 12);
+    QToolButton* mark = pane_->CloseButton();
+    const auto onItsTab = [&] {
+        const QRect place(bar->mapFrom(pane_.get(), mark->pos()), mark->size());
+        return bar->tabRect(index).contains(place) && ShownPart(bar).contains(place);
+    };
+    PointAt(index);
+    ASSERT_TRUE(mark->isVisible());
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_GE(RunPasses(1), 1);
+        EXPECT_TRUE(mark->isVisible()) << "pass " << pass;
+        EXPECT_TRUE(onItsTab()) << "pass " << pass;
+    }
+    for (const char* name : {"ChatTabsRightArrow", "ChatTabsLeftArrow"}) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(Arrow(name), Qt::LeftButton);
+        EXPECT_TRUE(!mark->isVisible() || onItsTab());
+    }
+    // The list of chats with me brings the chat up again: its tab comes wholly into view.
+    pane_->ActivateVisitorChatTab(*agent_->FindVisitor("v12"));
+    PointAt(index);
+    ASSERT_TRUE(mark->isVisible() && onItsTab());
+    QTest::mouseClick(mark, Qt::LeftButton);
+    auto* ask = pane_->findChild<TEndDialog*>("EndDialog");
+    ASSERT_NE(ask, nullptr) << "the end question";
+    EXPECT_TRUE(ask->isVisible());
+    EXPECT_EQ(agent_->GetCurVisitor()->ID, "v12") << "for the chat in front";
+    ask->reject();
 }
 
 // The session let go of the visitor in front (nobody is current) and its tab stays. When

@@ -13,17 +13,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPointingDevice>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <QWheelEvent>
 #include <chrono>
 
 #include "config/HotKeyConfig.h"
@@ -39,6 +36,7 @@
 #include "ui/capture/ScreenCaptureController.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatNotices.h"
+#include "ui/chat/ChatTabBar.h"
 #include "ui/widgets/ChatView.h"
 #include "ui/cobrowse/CoBrowse.h"
 #include "ui/knowledge/ReplyCompleter.h"
@@ -101,97 +99,6 @@ int64_t SteadyTickMs() {
 }
 
 }  // namespace
-
-// The chat tab bar. A change of a tab's text or icon makes a shown QTabBar lay out every
-// tab at once; while held, the bar counts as not shown, so such changes only mark it for
-// a layout, and it is laid out once when released. It counts its layouts.
-class ChatWorkspace::ChatTabBar : public QTabBar {
-public:
-    explicit ChatTabBar(QWidget* parent) : QTabBar(parent) {}
-    ~ChatTabBar() override { Release(false); }
-
-    // Holds the layout while tabs are written; nothing when the bar is not shown.
-    void Hold() {
-        if (held_ || !isVisible()) return;
-        held_ = true;
-        setAttribute(Qt::WA_WState_Visible, false);
-    }
-    // Shown again; with `layout` laid out once for what changed while it was held.
-    void Release(bool layout) {
-        if (!held_) return;
-        held_ = false;
-        setAttribute(Qt::WA_WState_Visible, true);
-        // Setting the elide mode lays the bar out and redraws it (its mode stays).
-        if (layout) setElideMode(elideMode());
-    }
-    int Layouts() const { return layouts_; }
-
-    // Notes where the operator left the bar scrolled: the tab that stands first at its
-    // left end (the tabs after it too, in case it goes) and where its left edge is. Every
-    // layout of the bar scrolls it back to the tab in front, so what a layout lays out
-    // again (a blinking caption, a new tab) would otherwise undo the operator's scrolling.
-    void KeepScroll() {
-        keptIds_.clear();
-        if (!isVisible()) return;
-        for (int i = 0; i < count(); ++i) {
-            const QRect tab = tabRect(i);
-            if (!tab.isValid() || tab.right() < 0) continue;
-            keptLeft_ = tab.left();
-            for (int j = i; j < count(); ++j) keptIds_.push_back(tabData(j).toString());
-            return;
-        }
-    }
-    // Scrolls the bar so that the tab noted stands where it stood (when it went, the first
-    // of those after it that is still there takes its place).
-    void RestoreScroll() {
-        const std::vector<QString> ids = std::move(keptIds_);
-        keptIds_.clear();
-        for (const QString& id : ids) {
-            const int index = IndexOf(id);
-            if (index < 0) continue;
-            ScrollBy(keptLeft_ - tabRect(index).left());
-            return;
-        }
-    }
-
-protected:
-    void tabLayoutChange() override {
-        ++layouts_;
-        QTabBar::tabLayoutChange();
-    }
-
-private:
-    int IndexOf(const QString& id) const {
-        for (int i = 1; i < count(); ++i)
-            if (tabData(i).toString() == id) return i;
-        return -1;
-    }
-    // Moves the tabs `dx` pixels to the right (left when negative) by the bar's own
-    // pixel-exact scrolling, the one a touch pad's horizontal swipe drives; the bar keeps
-    // the offset within its tabs. Its scroll buttons step whole tabs and cannot put a tab
-    // back where the operator left it half shown.
-    void ScrollBy(int dx) {
-        if (dx == 0 || !style()->styleHint(QStyle::SH_TabBar_AllowWheelScrolling, nullptr, this))
-            return;
-        if (!swipe_)
-            swipe_ = new QPointingDevice(
-                "chat-tab-scroll", 0, QInputDevice::DeviceType::TouchPad,
-                QPointingDevice::PointerType::Finger,
-                QInputDevice::Capability::Position | QInputDevice::Capability::PixelScroll, 1, 0,
-                QString(), QPointingDeviceUniqueId(), this);
-        const QPointF at = QRectF(rect()).center();
-        QWheelEvent swipe(at, mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false,
-                          Qt::MouseEventSynthesizedByApplication, swipe_);
-        QTabBar::wheelEvent(&swipe);
-    }
-
-    bool held_ = false;
-    int layouts_ = 0;
-    std::vector<QString> keptIds_;  // the first tab at the left end, then those after it
-    int keptLeft_ = 0;
-    QPointingDevice* swipe_ = nullptr;
-};
 
 ChatWorkspace::ChatWorkspace(BusinessAgent& agent, MainWindowServices& services,
                              ControlRegistry& controls, TRichFace* faces, QWidget* parent)
@@ -339,15 +246,12 @@ void ChatWorkspace::BuildControls() {
     BuildTimers();
 }
 
-QTabBar* ChatWorkspace::BuildTabBar() {
+QWidget* ChatWorkspace::BuildTabBar() {
+    // Every caption shows whole; tabs beyond the pane's width are reached by the bar's
+    // arrows.
     tabBar_ = new ChatTabBar(this);
     tabBar_->setObjectName("PageControl_Dialogues");
     tabBar_->setAccessibleName("对话");
-    tabBar_->setExpanding(false);
-    // Every caption shows whole; tabs beyond the bar's width are reached by its scroll
-    // buttons.
-    tabBar_->setElideMode(Qt::ElideNone);
-    tabBar_->setUsesScrollButtons(true);
     tabBar_->setDocumentMode(true);
     tabBar_->setMouseTracking(true);
     tabBar_->installEventFilter(this);
@@ -355,7 +259,12 @@ QTabBar* ChatWorkspace::BuildTabBar() {
     tabBar_->addTab("对话");
     tabBar_->setTabVisible(0, false);
     connect(tabBar_, &QTabBar::currentChanged, this, &ChatWorkspace::OnTabChanged);
-    return tabBar_;
+    // The close box goes with the tab in front when the tabs move under the pointer.
+    connect(tabBar_, &ChatTabBar::tabsMoved, this, [this] {
+        if (closeButton_ && closeButton_->isVisible())
+            PlaceCloseButton(tabBar_->mapFromGlobal(QCursor::pos()));
+    });
+    return tabBar_->Frame();
 }
 
 void ChatWorkspace::BuildCloseButton() {
@@ -627,11 +536,18 @@ void ChatWorkspace::SyncTabs() {
             shown.readAs = blinks ? ChatTabs::Caption(v->NewMessageCount, name) : name;
             tabBar_->setAccessibleTabName(index, QString::fromStdString(shown.readAs));
         }
+        // The tab keeps the room of what it reads as, the marker with it, through the blink.
+        if (tabBar_->ReserveCaption(index, TabCaption(shown.readAs), blinks || tab.image == 1))
+            changed = true;
     }
     tabBar_->Release(changed);
     const std::string frontAfter = tabs_.Active() >= 0 ? tabs_.ActiveVisitorId() : std::string();
-    if (frontAfter == frontBefore) tabBar_->RestoreScroll();
     if (tabBar_->currentIndex() != tabs_.Active() + 1) tabBar_->setCurrentIndex(tabs_.Active() + 1);
+    if (frontAfter == frontBefore) {
+        tabBar_->RestoreScroll();
+    } else {
+        tabBar_->ShowCurrent();
+    }
     // Whatever changed the tabs, the housekeeping looks at them on its next pass.
     WakeTabPass();
 }
@@ -657,6 +573,8 @@ void ChatWorkspace::ActivateVisitorChatTab(Visitor& visitor) {
     const ChatTabs::Activation result = tabs_.Activate(&visitor);
     if (result == ChatTabs::Activation::None) return;
     SyncTabs();
+    // Its tab comes wholly into view, also when it was in front already.
+    tabBar_->ShowCurrent();
     if (agent_.GetCurVisitor() != &visitor) agent_.SetCurVisitor(&visitor);
     ShowDetails(visitor);
     if (result != ChatTabs::Activation::NewTab) {
@@ -720,7 +638,7 @@ void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
     // The box takes the room kept for it at the tab's right end, so it never covers the
     // caption, however long the name.
     const QWidget* slot = tabBar_->tabButton(index, QTabBar::RightSide);
-    if (!slot) {
+    if (!slot || !tabBar_->InView(slot->geometry())) {
         closeButton_->hide();
         return;
     }

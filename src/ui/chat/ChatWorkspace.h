@@ -31,6 +31,7 @@ namespace Kestrum::Velquin {
 class BusinessAgent;
 class ChatActions;
 class ChatNotices;
+class ChatTabBar;
 class ChatView;
 class CoBrowse;
 class RemoteAssist;
@@ -156,12 +157,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class ChatTabBar;
-
     // Builds the pane from top to bottom; the order of creation is the focus order.
     void BuildControls();
-    // The chat tabs, with the hidden home page.
-    QTabBar* BuildTabBar();
+    // The chat tabs, with the hidden home page; returns what goes into the layout.
+    QWidget* BuildTabBar();
     // The close button that floats over the tab under the pointer.
     void BuildCloseButton();
     // The upper part of the splitter: the transcript display over the instant-typing strip.

@@ -10,15 +10,14 @@
 #include "session/EvaluationRules.h"
 #include "session/Visitor.h"
 #include "ui/records/SubjectTreeView.h"
+#include "ui/widgets/FormUi.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
 constexpr int kRowHeight = 22;
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using FormUi::Q;
 
 // The lines of a path list (its separators as line breaks), without the empty last one.
 QStringList PathLines(const std::string& pathList) {
