@@ -41,7 +41,7 @@ bool SubmitAllowed(int edition, std::string_view subjectText, std::string_view c
 
 std::string PanelCaption(const Visitor& visitor) {
     const std::string name =
-        "<P align=\"center\">访客" + ShownNameHtml(visitor.GetDisplayName()) +
+        "<P align=\"center\">访客" + LineNameHtml(visitor.GetDisplayName()) +
         "[记录ID:" + HtmlEscape(WithoutDirectionControls(visitor.GetRecordID())) + "]</P>";
     if (!visitor.Evaluated) return name;
     std::string mark = "[已评估]";

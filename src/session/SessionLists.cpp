@@ -39,7 +39,7 @@ void TGridUpdateCacheList::Clear() {
 namespace {
 
 std::string EvaluationCaption(const TWaitForEvalue& entry) {
-    return "评估与访客[" + ShownName(entry.VisitorName) + "(" +
+    return "评估与访客[" + FullShownName(entry.VisitorName) + "(" +
            WithoutDirectionControls(entry.RecordID) + ")]的对话";
 }
 
@@ -107,14 +107,14 @@ std::string TWaitForEvalueList::GetCaption(int index) const {
 }
 
 std::string TNavigationList::LineOf(const Visitor& visitor) const {
-    const std::string name = ShownName(visitor.GetDisplayName());
+    const std::string name = FullShownName(visitor.GetDisplayName());
     switch (kind_) {
         case kRequesting:
             return "访客 " + name + " 请求对话";
         case kTransfers: {
             if (!visitor.CurChat) return {};
             const Operator* op = visitor.CurChat->GetOp();
-            return "访客 " + name + " 与 " + (op ? ShownName(op->Name) : std::string());
+            return "访客 " + name + " 与 " + (op ? FullShownName(op->Name) : std::string());
         }
         case kChattingWithMe: {
             std::string line = "与访客 " + name + " 对话中";

@@ -116,8 +116,12 @@ std::string ChatSpanOpen(const std::optional<FontAttributes>& font, bool useColo
         return "<span>";
     }
     if (!font) return "<span style='font-size:13px;'>";
+    // The chosen family is followed by the generic one: a family the page's renderer does
+    // not know (the toolkit's alias "Sans Serif", a font missing on the reader's side)
+    // falls back to a sans-serif face rather than the renderer's serif default.
+    const std::string family = font->name.empty() ? "sans-serif" : font->name + ",sans-serif";
     std::string style =
-        ";font-size:" + std::to_string(font->size) + "pt;" + "font-family:" + font->name +
+        ";font-size:" + std::to_string(font->size) + "pt;" + "font-family:" + family +
         ";mso-ascii-theme-font:minor-fareast;color:" + ColourToHtml(font->colour) + ";";
     if (font->bold) style += "font-weight:bold;";
     if (font->italic) style += "font-style:italic;";

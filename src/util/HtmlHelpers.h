@@ -27,7 +27,8 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern,
 
 // The chat HTML of a typed text: entities for & > < blank, "<br/>" for line feeds,
 // addresses turned into links, the whole wrapped in a span styled by the edition code
-// and the font (when given). `useColour` only counts in the VER_KORMELD edition.
+// and the font (when given; its family followed by the generic "sans-serif").
+// `useColour` only counts in the VER_KORMELD edition.
 std::string TextToHtml(std::string_view text, const std::optional<FontAttributes>& font,
                        bool useColour);
 

@@ -112,13 +112,6 @@ std::string WithoutDirectionControls(std::string_view text) {
     return out;
 }
 
-std::string ShownNameHtml(std::string_view name) {
-    const std::string shown = ShownName(name);
-    const std::string full = FullShownName(name);
-    if (shown == full) return HtmlEscape(shown);
-    return "<span title=\"" + HtmlEscape(full) + "\">" + HtmlEscape(shown) + "</span>";
-}
-
 std::string LineNameHtml(std::string_view name) {
     return HtmlEscape(FullShownName(name));
 }

@@ -5,10 +5,6 @@
 
 namespace Kestrum::Velquin {
 
-// The most characters of a name shown in running text (tree lines, combos, notices); the
-// full name goes into a tooltip. Chat lines and window titles show it whole.
-inline constexpr size_t kShownNameChars = 32;
-
 // The most characters of a name from outside (visitor, operator, group) the model keeps. No
 // reply sends such a name back longer than this and none compares it, so the rest is dropped
 // where the message is read: a 1 MiB name would otherwise be laid out on every repaint.
@@ -29,7 +25,9 @@ std::string_view Utf8Prefix(std::string_view text, size_t maxChars);
 //   (U+2068 ... U+2069), so its own direction stays inside it;
 // - longer than `maxChars` characters (0: no limit), its middle gives way to "…".
 // Invalid UTF-8 bytes become U+FFFD. The result is plain text: escape it for HTML.
-std::string ShownName(std::string_view name, size_t maxChars = kShownNameChars);
+// The console shows names whole (FullShownName); the bound on their length is the one
+// where they enter (kNameCharsKept).
+std::string ShownName(std::string_view name, size_t maxChars);
 
 // Text from outside (a chat line or a file name, plain or chat HTML) with its explicit
 // direction controls (U+202A-U+202E, U+2066-U+2069) turned into U+FFFD, so nothing in it
@@ -46,14 +44,11 @@ inline void AppendIsolated(std::string& out, std::string_view text) {
     out.append(kIsolateStart).append(text).append(kIsolateEnd);
 }
 
-// ShownName without a length limit: the text of a name's tooltip.
+// ShownName without a length limit: a name as every line, combo, tree and tooltip of the
+// console shows it.
 inline std::string FullShownName(std::string_view name) {
     return ShownName(name, 0);
 }
-
-// A name in HTML text shown in a narrow place: ShownName, escaped; a name shortened there
-// keeps its whole shown form as the title of a span around it.
-std::string ShownNameHtml(std::string_view name);
 
 // A name in a line of chat HTML: FullShownName (one line, neutralised, isolated, not
 // shortened), escaped.

@@ -94,6 +94,31 @@ TEST_F(NavigationLines, NamesStayOnTheirLineAndCannotTurnIt) {
     EXPECT_EQ(requesting.Lines(), Strings{"访客 \uFFFDAnn  X 请求对话"});
 }
 
+// A long name stands whole in every kind of line and in the evaluation caption.
+TEST_F(NavigationLines, LongNamesStandWhole) {
+    const std::string visitorName = std::string(40, 'v') + "王";
+    const std::string operatorName = std::string(40, 'o') + "李";
+    Operator* op = MakeOperator("7");
+    op->Name = operatorName;
+    Visitor* visitor = MakeVisitor("V1", 5);
+    visitor->SetCardName(visitorName);
+    OpenChat(*visitor, op);
+    const std::pair<int, std::string> cases[] = {
+        {TNavigationList::kRequesting, "访客 " + visitorName + " 请求对话"},
+        {TNavigationList::kTransfers, "访客 " + visitorName + " 与 " + operatorName},
+        {TNavigationList::kChattingWithMe, "与访客 " + visitorName + " 对话中"},
+        {TNavigationList::kWaitingEvaluation, "与访客 " + visitorName + " 的谈话已结束，等待评估"},
+    };
+    for (const auto& [kind, line] : cases) {
+        TNavigationList list(kind);
+        list.AddOrUpdateVisitor(visitor);
+        EXPECT_EQ(list.Lines(), Strings{line}) << kind;
+    }
+    TWaitForEvalueList evaluations;
+    evaluations.Add("V1", "m-1", "ck", visitorName, "", 5, "", "", false);
+    EXPECT_EQ(evaluations.GetCaption(0), "评估与访客[" + visitorName + "(m-1)]的对话");
+}
+
 TEST(TNavigationList, UpdatesRemovalsAndSummary) {
     auto visitor = std::make_shared<Visitor>("V1");
     TNavigationList chatting(TNavigationList::kChattingWithMe);

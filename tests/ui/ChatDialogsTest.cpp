@@ -859,9 +859,9 @@ TEST_F(ChatDialogsOnSim, EveryControlHasAnAccessibleName) {
     }
 }
 
-// Names from the server are text: markup shows as typed, a very long name is elided with
-// the whole name in the tooltip; the keyword box filters the tree as it is typed.
-TEST_F(ChatDialogsOnSim, NamesShowAsElidedTextAndTheKeywordFilters) {
+// Names from the server are text: markup shows as typed, a very long name stands whole in
+// its line and its tooltip; the keyword box filters the tree as it is typed.
+TEST_F(ChatDialogsOnSim, NamesShowWholeAsTextAndTheKeywordFilters) {
     agent_->SkillList.AddSkill("1", "<b>售前</b>", "", "0", 1);
     const std::string longName = "<img src=x onerror=alert(1)>" + std::string(5000, 'x');
     auto add = [&](const char* id, const std::string& name) {
@@ -879,8 +879,7 @@ TEST_F(ChatDialogsOnSim, NamesShowAsElidedTextAndTheKeywordFilters) {
     QTreeWidgetItem* item = FindItem(tree, "x1", "1");
     ASSERT_TRUE(group && item);
     EXPECT_EQ(group->text(0), QStringLiteral("<b>售前</b>"));
-    EXPECT_TRUE(item->text(0).startsWith(QStringLiteral("<img src=x")));
-    EXPECT_LE(item->text(0).size(), 40);
+    EXPECT_EQ(item->text(0), QString::fromStdString(longName));
     EXPECT_TRUE(item->toolTip(0).contains(QStringLiteral("&lt;img src=x")));
     EXPECT_GT(item->toolTip(0).size(), 5000);
 

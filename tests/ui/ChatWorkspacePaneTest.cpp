@@ -968,8 +968,8 @@ TEST_F(ChatPaneTest, TheTranscriptTakingTheFocusMakesTheVisitorInFrontCurrent) {
     }
 }
 
-// "表情" opens the picker on its first click every time, and a click on it while the
-// picker is open only closes it.
+// "表情" opens the picker on its first click every time and shows pressed while it is open;
+// a click on it while the picker is open only closes it.
 TEST_F(ChatPaneTest, TheEmoticonButtonOpensThePickerOnEveryFirstClick) {
     std::filesystem::create_directories(folder_->File("face"));
     std::filesystem::copy_file(VELQUIN_DATA_DIR "/face/emotion.xml",
@@ -998,15 +998,19 @@ TEST_F(ChatPaneTest, TheEmoticonButtonOpensThePickerOnEveryFirstClick) {
         SCOPED_TRACE(round);
         QTest::mouseClick(pane.FaceButton(), Qt::LeftButton);
         ASSERT_TRUE(open()) << "the first click opens it";
+        EXPECT_TRUE(pane.FaceButton()->isDown()) << "pressed while the picker is open";
         // A click on the button while it is open closes it and opens no other.
         QTest::mouseClick(pane.FaceButton(), Qt::LeftButton);
         EXPECT_FALSE(open());
+        EXPECT_FALSE(pane.FaceButton()->isDown());
         QTest::mouseClick(pane.FaceButton(), Qt::LeftButton);
         ASSERT_TRUE(open());
+        EXPECT_TRUE(pane.FaceButton()->isDown());
         QWidget* picker = QApplication::activePopupWidget();
         ASSERT_NE(picker, nullptr);
         QTest::keyClick(picker, Qt::Key_Escape);
         EXPECT_FALSE(open());
+        EXPECT_FALSE(pane.FaceButton()->isDown());
     }
     pane_.reset();  // before the emoticons it shows
 }

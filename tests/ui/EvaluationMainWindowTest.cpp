@@ -98,8 +98,13 @@ TEST_F(EvaluationMainWindow, PushedSubjectListReachesBothSubjectTrees) {
             r.button->click();
             EXPECT_EQ(r.tree->FindNodeByPath("推送")->isExpanded(), open);
             EXPECT_EQ(r.tree->FindNodeByPath("推送/子")->isExpanded(), open);
+            // A screen reader hears the caption the button shows.
+            EXPECT_EQ(r.button->text().toStdString(), open ? "-" : "+");
+            EXPECT_EQ(r.button->accessibleName(), r.button->text());
         }
     }
+    // The record pane's button is named after its hint, and keeps it.
+    EXPECT_EQ(historyTree.button->accessibleName().toStdString(), "扩展或收缩主题");
 }
 
 TEST_F(EvaluationMainWindow, WaitingChatOpensTheWindowAndFillsTheQueue) {

@@ -381,13 +381,11 @@ TEST_F(EvaluationTest, QueueComboOpensTheChosenRecordOrSaysItIsSwitchedOff) {
 
 // A visitor's name (or an SMS visitor's number) from the server in the window's title, the
 // queue combo's line and the panel's caption: shown on one line, its direction controls
-// neutralised and a right-to-left name isolated, so the rest of each reads in order; the
-// title shows a long name whole, and a name shortened in the caption shows whole in its
-// tooltip.
+// neutralised and a right-to-left name isolated, so the rest of each reads in order; each
+// shows a long name whole, the combo's line and the caption with it in their tooltips.
 TEST_F(EvaluationTest, NamesInTitlesAndCaptionsCannotTurnTheTextAfterThem) {
     const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), bad(QChar(0xFFFD));
     const QString longName = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
-    const QString longShown = QStringLiteral("abcdefghijklmnop\u2026z0123456789ABCD");
     struct Case {
         QString name;   // as the server sent it
         QString shown;  // as the combo's line shows it
@@ -407,8 +405,7 @@ TEST_F(EvaluationTest, NamesInTitlesAndCaptionsCannotTurnTheTextAfterThem) {
         {QStringLiteral("\u05E9\u05DC<b>"), fsi + QStringLiteral("\u05E9\u05DC<b>") + pdi,
          fsi + QStringLiteral("\u05E9\u05DC&lt;b&gt;") + pdi,
          fsi + QStringLiteral("\u05E9\u05DC<b>") + pdi},  // Hebrew, with markup
-        {longName, longShown, "<span title=\"" + longName + "\">" + longShown + "</span>",
-         longName},
+        {longName, longName, longName, longName},
     };
     // Why `text` lets a direction control act past where it stands; "" when none.
     auto leak = [](const QString& text) -> std::string {
@@ -447,6 +444,10 @@ TEST_F(EvaluationTest, NamesInTitlesAndCaptionsCannotTurnTheTextAfterThem) {
         const QString line = combo->itemText(combo->count() - 2);
         EXPECT_EQ(line, QStringLiteral("评估与访客[") + c.shown +
                             QString::fromStdString("(r" + k + ")]的对话"));
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(
+                      combo->itemData(combo->count() - 2, Qt::ToolTipRole).toString())
+                      .toPlainText(),
+                  line);
         agent->SetCurVisitor(v);
         center->Panel()->OpenForCurrentVisitor();
         QLabel* caption = center->Panel()->Caption();

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +37,8 @@
 #include "notices/SoundPlayer.h"
 #include "protocol/down/FunctionControl.h"
 #include "protocol/down/LoginReceipt.h"
+#include "protocol/down/OperatorStatusInfoGroup.h"
+#include "protocol/down/WaitForAcceptInfo.h"
 #include "protocol/down/ZarnikWhiteUrlMsg.h"
 #include "protocol/up/ConnectionStatus.h"
 #include "protocol/up/LMUpMessage.h"
@@ -363,6 +366,52 @@ TEST_F(MainFormTest, AnUnknownOwnStatusLeavesTheDisplayAndLongIdsStandWhole) {
         EXPECT_EQ(form_->Tray()->Hint(), hint);
         EXPECT_EQ(form_->Action("ToolButton_MyState2")->icon().cacheKey(), button.cacheKey());
     }
+}
+
+// Names from the server stand whole in the combos that list them, with the line as its
+// tooltip: the addressee and filter lists of operators and the navigation line of a
+// visitor asking to chat. A long operator name leaves the filter panel its width.
+TEST_F(MainFormTest, LongNamesFromTheServerStandWholeInTheCombos) {
+    Make();
+    agent_->Active = true;
+    const std::string colleague = std::string(100, 'o') + "李";
+    const std::string visitor = std::string(100, 'v') + "王";
+    const int panelWidth =
+        form_->VisitorList()->cbb_op_name->parentWidget()->minimumSizeHint().width();
+    auto status = std::make_unique<OperatorStatusInfoGroup>();
+    OperatorInfo online;
+    online.oid = "o9";
+    online.ona = colleague;
+    online.otp = 4;
+    online.sta = Operator::kStatusOnline;
+    status->items.push_back(online);
+    agent_->LMDownMessageHandler(std::move(status));
+    auto asking = std::make_unique<WaitForAcceptInfo>();
+    asking->vid = "w1";
+    asking->vtp = 2;
+    asking->vna = visitor;
+    agent_->LMDownMessageHandler(std::move(asking));
+    form_->VisitorList()->OnBatchUpdateGridDataImpl();
+    QApplication::processEvents();
+
+    auto tip = [](const QComboBox* box, int line) {
+        return QTextDocumentFragment::fromHtml(box->itemData(line, Qt::ToolTipRole).toString())
+            .toPlainText()
+            .toStdString();
+    };
+    for (QComboBox* box :
+         {form_->OperatorChat()->AddresseeCombo(), form_->VisitorList()->cbb_op_name}) {
+        const int line = box->findData(QStringLiteral("o9"));
+        ASSERT_GT(line, 0);
+        EXPECT_EQ(box->itemText(line).toStdString(), colleague);
+        EXPECT_EQ(tip(box, line), colleague);
+    }
+    QComboBox* waiting = form_->VisitorList()->ComboBox_WaitFor;
+    ASSERT_EQ(waiting->count(), 2);
+    EXPECT_EQ(waiting->itemText(1).toStdString(), "访客 " + visitor + " 请求对话");
+    EXPECT_EQ(tip(waiting, 1), "访客 " + visitor + " 请求对话");
+    EXPECT_EQ(form_->VisitorList()->cbb_op_name->parentWidget()->minimumSizeHint().width(),
+              panelWidth);
 }
 
 // A click on a navigation item runs it once, also where the desktop runs items on a single

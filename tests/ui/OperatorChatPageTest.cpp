@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QPointer>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +53,8 @@ public:
     }
     void SetOperatorChatNavCaption(const std::string& text) override { caption = text; }
     void SetOperatorChatNavPicture(int index) override { pictures.push_back(index); }
+    bool CanFocusMsgInput() const override { return canFocus; }
+    void FocusMsgInput() override { ++focused; }
     std::optional<std::string> ChooseFileToSend() override {
         calls.push_back("choose");
         return chosen;
@@ -59,6 +62,8 @@ public:
 
     bool pageActive = false;
     bool foreground = false;
+    bool canFocus = false;
+    int focused = 0;  // times the visitor-chat input was given the focus
     std::optional<std::string> chosen;
     std::vector<std::string> notices;
     std::vector<std::string> calls;
@@ -189,6 +194,37 @@ TEST_F(OperatorChatPageTest, TheSendKeySendsOnlyAsTheHotKeySettingSays) {
     QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(queued.size(), 2u);
     EXPECT_EQ(input->CodeText(), "");
+
+    // Which keys send: with Ctrl held in the Ctrl+Enter style, whatever else is held;
+    // in the Enter style only with none of Shift, Ctrl and Alt.
+    struct Case {
+        bool ctrlStyle;
+        Qt::KeyboardModifiers held;
+        Qt::Key key;
+        bool sends;
+    };
+    const Case cases[] = {
+        {true, Qt::ControlModifier, Qt::Key_Return, true},
+        {true, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return, true},
+        {true, Qt::ControlModifier | Qt::AltModifier, Qt::Key_Enter, true},
+        {true, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, Qt::Key_Return, true},
+        {true, Qt::NoModifier, Qt::Key_Return, false},
+        {true, Qt::ShiftModifier | Qt::AltModifier, Qt::Key_Return, false},
+        {false, Qt::NoModifier, Qt::Key_Enter, true},
+        {false, Qt::ControlModifier, Qt::Key_Return, false},
+        {false, Qt::AltModifier, Qt::Key_Return, false},
+        {false, Qt::ShiftModifier, Qt::Key_Return, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ctrlStyle) + " " + std::to_string(c.held.toInt()));
+        AppConfig::HotKeyConfig::Instance().SetFastSendStyle(c.ctrlStyle);
+        input->clear();
+        Type("x");
+        const size_t before = queued.size();
+        QTest::keyClick(input, c.key, c.held);
+        EXPECT_EQ(queued.size(), before + (c.sends ? 1 : 0));
+        EXPECT_EQ(input->CodeText().empty(), c.sends);
+    }
 }
 
 TEST_F(OperatorChatPageTest, SensitiveWordsAreSoughtInTheTypedText) {
@@ -373,6 +409,34 @@ TEST_F(OperatorChatPageTest, FiftyLinesInOneTurnLoadOnePage) {
     EXPECT_TRUE(page_->View()->PageBytes().contains("所有人"));
 }
 
+// Every change of the log gives the visitor-chat input the focus when the window allows
+// it, also while the page was never shown and its log has no view to render into.
+TEST_F(OperatorChatPageTest, EachChangeOfTheLogRunsTheFocusStepBeforeTheFirstShow) {
+    agent_->Active = true;
+    auto colleagueLine = [&](const std::string& text) {
+        auto line = std::make_unique<OperatorToOperatorMsg>();
+        line->fid = "op2";
+        line->ttp = 4;
+        line->text = text;
+        agent_->LMDownMessageHandler(std::move(line));
+    };
+    host_.canFocus = true;
+    for (int n = 1; n <= 2; ++n) {
+        colleagueLine("line " + std::to_string(n));
+        ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return host_.focused == n; }, 2000)) << n;
+    }
+    EXPECT_EQ(page_->findChild<ChatView*>(), nullptr) << "the page was never shown";
+    EXPECT_EQ(page_->RenderPasses(), 0);
+    host_.canFocus = false;
+    colleagueLine("line 3");
+    Kestrum::Test::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(host_.focused, 2) << "the window does not allow it";
+    // The first show renders all three lines.
+    page_->show();
+    EXPECT_EQ(page_->RenderPasses(), 1);
+    EXPECT_TRUE(page_->View()->PageBytes().contains("line 3"));
+}
+
 // A colleague's console sends its line as escaped HTML: the page shows it formatted, with
 // no tag text and no script.
 TEST_F(OperatorChatPageTest, AColleaguesHtmlLineIsShownFormatted) {
@@ -503,6 +567,56 @@ TEST_F(OperatorChatPageTest, TheInputReadsEmoticonsAsCodesAndKeepsItsLimit) {
     EXPECT_EQ(input->CodeText(), "1234/微笑");
 }
 
+// The "表情" button opens the picker above itself and shows pressed while it is open; a
+// choice or a second click closes it and lets the button up. Without the emoticon set a
+// box says so and no picker opens.
+TEST_F(OperatorChatPageTest, TheEmoticonButtonOpensThePickerAboveItselfPressed) {
+    page_->resize(700, 500);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    QToolButton* button = page_->FaceButton();
+    auto openPicker = [] { return qobject_cast<FacePicker*>(QApplication::activePopupWidget()); };
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<FacePicker> picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    // Its top at the button's top less its height (give or take the few pixels of frame a
+    // window system may add around a pop-up), so it covers neither button nor input.
+    EXPECT_NEAR(picker->geometry().top(), button->mapToGlobal(QPoint(0, 0)).y() - picker->height(),
+                2);
+    EXPECT_TRUE(button->isDown());
+    auto* face = picker->findChild<QToolButton*>();
+    ASSERT_NE(face, nullptr);
+    QTest::mouseClick(face, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(openPicker(), nullptr);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_EQ(page_->Input()->CodeText(), "/微笑");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(openPicker(), nullptr);
+    EXPECT_TRUE(button->isDown());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(openPicker(), nullptr) << "the second click closes it and opens no other";
+    EXPECT_FALSE(button->isDown());
+    EXPECT_TRUE(dialogs_->asked.empty());
+
+    // A face service without the set "tarvo".
+    TRichFace none(FaceLoadOptions{folder_->Path(), "", {}});
+    none.WaitLoaded();
+    OperatorChatPage bare(*agent_, host_, &none);
+    bare.resize(700, 500);
+    bare.show();
+    QTest::mouseClick(bare.FaceButton(), Qt::LeftButton);
+    EXPECT_EQ(openPicker(), nullptr);
+    EXPECT_EQ(bare.findChild<FacePicker*>(), nullptr);
+    ASSERT_EQ(dialogs_->asked.size(), 1u);
+    EXPECT_EQ(dialogs_->asked[0].text, "当前协议没有支持的表情");
+    EXPECT_EQ(dialogs_->asked[0].caption, "提示");
+    EXPECT_EQ(dialogs_->asked[0].type, Platform::Box::kOk | Platform::Box::kIconInformation);
+    EXPECT_FALSE(bare.FaceButton()->isDown());
+    dialogs_->AnswerNext(Platform::Box::kIdOk);
+}
+
 TEST_F(OperatorChatPageTest, TheEmoticonPickerAndTheFontFeedTheInputAndTheLine) {
     page_->FaceButton()->click();
     auto* picker = page_->findChild<FacePicker*>();
@@ -524,7 +638,8 @@ TEST_F(OperatorChatPageTest, TheEmoticonPickerAndTheFontFeedTheInputAndTheLine) 
     EXPECT_TRUE(page_->InputFont().bold);
     page_->SendButton()->click();
     const std::string& line = agent_->OperatorChat->Items.back().Text;
-    EXPECT_NE(line.find("font-size:14pt;font-family:OddFont color:red;"), std::string::npos)
+    EXPECT_NE(line.find("font-size:14pt;font-family:OddFont color:red,sans-serif;"),
+              std::string::npos)
         << line;
     EXPECT_NE(line.find("<img src='face/smile.gif'>"), std::string::npos) << line;
 }

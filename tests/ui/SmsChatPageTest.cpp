@@ -4,6 +4,7 @@
 // and the page in the main window over a real channel to the simulated server.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,41 @@ TEST_F(SmsChatPageTest, NumbersWithUnreadSmsBlinkWhileThePageIsInFront) {
     page_->BlinkUnreadContacts();
     EXPECT_FALSE(page_->BlinkTimer()->isActive());
     EXPECT_EQ(Pictures(), (std::vector<int>{0, 0}));
+}
+
+// While a number's picture blinks on the real timer, the number stays where it is on the
+// screen: the blank step keeps the picture's room.
+TEST_F(SmsChatPageTest, ABlinkingNumberStaysInPlace) {
+    host_.inFront = true;
+    page_->resize(600, 400);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    Sms(kA, "一");
+    page_->OnPageSelected();
+    ASSERT_TRUE(page_->BlinkTimer()->isActive());
+    QTreeWidget* tree = page_->PhoneTree();
+    // The right end of the number's ink in its row (the row's far right is background).
+    auto numberEnd = [&] {
+        const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+        const QImage shot = tree->viewport()->grab(row).toImage();
+        const QRgb background = shot.pixel(shot.width() - 1, shot.height() / 2);
+        int end = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixel(x, y) != background) end = x;
+        return end;
+    };
+    std::map<int, int> endByPicture;
+    for (int step = 0; step < 4; ++step) {
+        const int picture = Pictures().at(0);
+        ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return Pictures().at(0) != picture; }, 2000));
+        const int end = numberEnd();
+        ASSERT_GT(end, 0) << "the number is drawn";
+        auto [known, added] = endByPicture.emplace(Pictures().at(0), end);
+        EXPECT_EQ(known->second, end) << "picture " << Pictures().at(0);
+    }
+    ASSERT_EQ(endByPicture.size(), 2u) << "both steps of the blink were seen";
+    EXPECT_EQ(endByPicture.at(0), endByPicture.at(-1));
 }
 
 // Only a left click chooses a number: the arrow keys and a right click move the selection

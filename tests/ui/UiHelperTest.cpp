@@ -72,8 +72,8 @@ TEST(UiHelper, QtTranslationsGiveChineseStandardButtons) {
     delete translator;
 }
 
-// A combo line of a hostile name: one line, no reversing control, elided, and the whole
-// name (as plain text) in its tooltip.
+// A combo line of a hostile name: one line, no reversing control, whole, and the name (as
+// plain text) in its tooltip.
 TEST(UiHelper, NameItemsShowTheNameSafelyWithTheWholeNameInTheTip) {
     QComboBox box;
     const std::string longName(5000, 'x');
@@ -89,8 +89,7 @@ TEST(UiHelper, NameItemsShowTheNameSafelyWithTheWholeNameInTheTip) {
     EXPECT_EQ(box.itemText(1), QString::fromUtf8("两行 <b>名字</b>"));
     EXPECT_EQ(box.itemData(1, Qt::ToolTipRole).toString(),
               QString::fromUtf8("<qt>两行 &lt;b&gt;名字&lt;/b&gt;</qt>"));
-    EXPECT_EQ(box.itemText(2).size(), 32);
-    EXPECT_TRUE(box.itemText(2).contains(QChar(0x2026)));
+    EXPECT_EQ(box.itemText(2), QString(5000, 'x'));
     EXPECT_EQ(box.itemData(2, Qt::ToolTipRole).toString(),
               QStringLiteral("<qt>") + QString(5000, 'x') + QStringLiteral("</qt>"));
 }

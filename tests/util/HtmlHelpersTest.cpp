@@ -111,9 +111,17 @@ TEST_F(HtmlHelpers, TextToHtmlWrapping) {
 
     V::SetEditionCode(10);
     EXPECT_EQ(V::TextToHtml("hi", font, false),
-              "<span style=';font-size:10pt;font-family:宋体;mso-ascii-theme-font:minor-fareast;"
-              "color:#FF0000;'>hi</span>");
+              "<span style=';font-size:10pt;font-family:宋体,sans-serif;"
+              "mso-ascii-theme-font:minor-fareast;color:#FF0000;'>hi</span>");
     EXPECT_EQ(V::TextToHtml("hi", std::nullopt, true), "<span style='font-size:13px;'>hi</span>");
+    // The family the page may not know falls back to the generic sans-serif face.
+    for (const auto& [family, style] :
+         {std::pair{"Sans Serif", "font-family:Sans Serif,sans-serif;"},
+          std::pair{"", "font-family:sans-serif;"}}) {
+        V::FontAttributes f = font;
+        f.name = family;
+        EXPECT_NE(V::TextToHtml("hi", f, false).find(style), std::string::npos) << family;
+    }
 
     struct {
         bool bold, italic, underline, strike;
@@ -134,7 +142,7 @@ TEST_F(HtmlHelpers, TextToHtmlWrapping) {
         f.underline = s.underline;
         f.strikeOut = s.strike;
         EXPECT_EQ(V::TextToHtml("x", f, false),
-                  std::string("<span style=';font-size:10pt;font-family:宋体;"
+                  std::string("<span style=';font-size:10pt;font-family:宋体,sans-serif;"
                               "mso-ascii-theme-font:minor-fareast;color:#000A0B;") +
                       s.tail + "'>x</span>");
     }

@@ -62,7 +62,8 @@ TEST(ShownName, OneLineNoDirectionControlsIsolatedAndElided) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ShownName(c.input, c.max), c.shown);
     }
-    EXPECT_EQ(ShownName(std::string(5000, 'y')).size(), 31u + kDots.size());
+    // The form every widget shows: whole, on one line.
+    EXPECT_EQ(FullShownName(std::string(300, 'y')), std::string(300, 'y'));
     EXPECT_EQ(FullShownName("a\nb"), "a b");
 }
 

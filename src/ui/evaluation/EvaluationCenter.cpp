@@ -21,6 +21,7 @@
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectManagerDialog.h"
 #include "ui/evaluation/SubjectPanel.h"
+#include "ui/util/NameText.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -115,7 +116,13 @@ void EvaluationCenter::UpdateWaitForEvalueCombo(Visitor* visitor) {
             agent_, AppConfig::EvalueConfig::Instance().GetIsCloseEvalueWnd());
         const QSignalBlocker quiet(combo_);
         combo_->clear();
-        for (const std::string& line : items.lines) combo_->addItem(EvaluationUi::Q(line));
+        // A caption holds a whole name: the list elides what it cannot show, the tooltip
+        // reads it.
+        for (const std::string& line : items.lines) {
+            combo_->addItem(EvaluationUi::Q(line));
+            combo_->setItemData(combo_->count() - 1, PlainToolTip(EvaluationUi::Q(line)),
+                                Qt::ToolTipRole);
+        }
         combo_->setCurrentIndex(0);
         combo_->setEnabled(items.enabled);
     }

@@ -52,6 +52,8 @@ SubjectPanel::SubjectPanel(BusinessAgent& agent, TCRMManager& manager, QWidget* 
     caption_ = new QLabel(this);
     caption_->setObjectName("AdvPanel_CRMRecordCaption");
     caption_->setTextFormat(Qt::RichText);
+    // A long name wraps inside the panel and leaves the close button in place.
+    caption_->setWordWrap(true);
     top->addWidget(caption_, 1);
     close_ = ToolButton(this, "AdvPanel_CRMRecordClose", "关闭", "关闭对话评估");
     top->addWidget(close_);
@@ -158,7 +160,8 @@ void SubjectPanel::UpdateEvaluationCaption() {
     if (!v) return;
     const QString html = EvaluationUi::Q(EvaluationRules::PanelCaption(*v));
     caption_->setText(html);
-    // A name shortened in the caption shows whole in its tooltip.
+    // The caption shows the name whole, wrapped; the tooltip reads it where the panel's
+    // width still cuts it.
     caption_->setToolTip(NameToolTip(v->GetDisplayName()));
     caption_->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText().simplified());
 }

@@ -179,12 +179,20 @@ int Level(const QTreeWidgetItem* node) {
     return level;
 }
 
+// Sets a fold button's caption. A button named after its caption keeps that name with it,
+// so a screen reader hears the "+" or "-" it shows; a button named after its hint keeps
+// the hint.
+void SetFoldCaption(QToolButton* button, const QString& caption) {
+    if (button->accessibleName() == button->text()) button->setAccessibleName(caption);
+    button->setText(caption);
+}
+
 }  // namespace
 
 void ToggleTreeExpand(QTreeWidget* tree, QToolButton* button) {
     const bool twoLevel = !button || button->text() == QLatin1String("+");
     if (button) {
-        button->setText(twoLevel ? QStringLiteral("-") : QStringLiteral("+"));
+        SetFoldCaption(button, twoLevel ? QStringLiteral("-") : QStringLiteral("+"));
         button->setProperty("imageIndex", twoLevel ? 5 : 4);
     }
     tree->setUpdatesEnabled(false);
@@ -211,7 +219,7 @@ void ToggleTreeExpand(QTreeWidget* tree, QToolButton* button) {
 }
 
 void ShowTreeTwoLevel(QTreeWidget* tree, QToolButton* button) {
-    if (button) button->setText(QStringLiteral("+"));
+    if (button) SetFoldCaption(button, QStringLiteral("+"));
     ToggleTreeExpand(tree, button);
 }
 
@@ -225,7 +233,7 @@ void ToggleFullExpand(QTreeWidget* tree, QToolButton* button) {
     button->setProperty(kState, state);
     button->setProperty("imageIndex", fold ? 4 : 5);
     // The caption stands for the picture: "+" with image 4, "-" with image 5.
-    button->setText(state);
+    SetFoldCaption(button, state);
     tree->setUpdatesEnabled(false);
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         SetExpandedDeep(tree->topLevelItem(i), !fold);

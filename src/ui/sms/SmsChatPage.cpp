@@ -55,12 +55,23 @@ QIcon ContactPicture() {
     return icon;
 }
 
+// No picture, in the contact picture's room: a blank of its size, so the number beside it
+// stays where it is while the picture blinks.
+QIcon NoContactPicture() {
+    static const QIcon icon = [] {
+        QPixmap pixmap(ContactPicture().availableSizes().value(0, QSize(16, 16)));
+        pixmap.fill(Qt::transparent);
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
 // Picture 0 is the contact's picture, -1 none.
 void SetContactPicture(QTreeWidgetItem* item, int picture) {
     if (item->data(0, kPictureRole).toInt() == picture && !item->data(0, kPictureRole).isNull())
         return;
     item->setData(0, kPictureRole, picture);
-    item->setIcon(0, picture == 0 ? ContactPicture() : QIcon());
+    item->setIcon(0, picture == 0 ? ContactPicture() : NoContactPicture());
 }
 
 // A button with its caption as accessible name and its hint as tip and description.

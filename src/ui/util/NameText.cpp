@@ -19,7 +19,7 @@ QString PlainToolTip(const QString& text) {
 }
 
 QString ShownNameText(const std::string& name) {
-    return QString::fromStdString(ShownName(name));
+    return QString::fromStdString(FullShownName(name));
 }
 
 QString NameToolTip(const std::string& name) {

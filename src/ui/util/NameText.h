@@ -18,14 +18,15 @@ QString LaidOutPrefix(const QString& text, int maxChars = kMostCharsLaidOut);
 // visitor or the server is read as markup). Empty for an empty text.
 QString PlainToolTip(const QString& text);
 
-// A name from the server as widgets show it (ShownName: one line, isolated, elided in the
-// middle).
+// A name from the server as widgets show it, whole (FullShownName: one line, its direction
+// controls neutralised, isolated). A widget too narrow for it elides it and shows the
+// NameToolTip.
 QString ShownNameText(const std::string& name);
 // Its tooltip: the whole name, one line and isolated, as plain text.
 QString NameToolTip(const std::string& name);
 
-// Appends a combo line showing `name` with `data` under Qt::UserRole and the whole name as
-// its tooltip.
+// Appends a combo line showing the whole `name` with `data` under Qt::UserRole and the name
+// as its tooltip, so a line the list elides can still be read.
 void AddNameItem(QComboBox* box, const std::string& name, const QString& data);
 
 }  // namespace Kestrum::Velquin

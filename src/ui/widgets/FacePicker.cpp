@@ -1,5 +1,6 @@
 #include "ui/widgets/FacePicker.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -97,6 +98,20 @@ FacePicker::FacePicker(std::shared_ptr<const TFace> face, QWidget* parent)
     preview_->move(0, 0);  // at the grid's left edge until the pointer comes near
     preview_->hide();
     setFixedSize(columns_ * kCell + 2, rows_ * kCell + status_->height() + 2);
+}
+
+FacePicker::~FacePicker() {
+    if (opener_) opener_->setDown(false);
+}
+
+void FacePicker::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (opener_) opener_->setDown(true);
+}
+
+void FacePicker::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (opener_) opener_->setDown(false);
 }
 
 void FacePicker::ShowPreview(QToolButton* cell) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class QAbstractButton;
 class QLabel;
 class QToolButton;
 
@@ -18,8 +19,8 @@ class TFace;
 // in a top corner that moves to the other one when the pointer comes near; the bottom line says
 // "表情类型:" + set + " 表情数:"
 // + count. A cell whose picture file is missing stays blank and inserts nothing. Choosing an
-// emoticon emits faceChosen and closes the pop-up; a click outside closes it. GUI thread
-// only.
+// emoticon emits faceChosen and closes the pop-up; a click outside closes it. The button
+// that opened it (SetOpener) shows pressed while it is open. GUI thread only.
 class FacePicker : public QFrame {
     Q_OBJECT
 public:
@@ -27,15 +28,16 @@ public:
     static constexpr int kPreview = 3 * kCell - 1;
 
     FacePicker(std::shared_ptr<const TFace> face, QWidget* parent = nullptr);
+    ~FacePicker() override;
 
     // Opens below `anchor`.
     void PopUpBelow(QWidget* anchor);
     // Opens above a button whose top-left corner is `buttonTopLeft` (screen coordinates),
     // centred on it and 40 pixels to its left.
     void PopUpAbove(const QPoint& buttonTopLeft);
-    // The button that opens the picker: a press on it while the picker is open only closes
-    // the picker (the press is not passed on to open it again).
-    void SetOpener(QWidget* button) { opener_ = button; }
+    // The button that opens the picker: it shows pressed while the picker is open, and a
+    // press on it then only closes the picker (the press is not passed on to open it again).
+    void SetOpener(QAbstractButton* button) { opener_ = button; }
     int FaceCount() const { return count_; }
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
@@ -49,6 +51,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ShowPreview(QToolButton* cell);
@@ -60,7 +64,7 @@ private:
     QLabel* preview_ = nullptr;
     QLabel* status_ = nullptr;
     QWidget* grid_ = nullptr;
-    QPointer<QWidget> opener_;
+    QPointer<QAbstractButton> opener_;
 };
 
 }  // namespace Kestrum::Velquin

@@ -180,7 +180,9 @@ void FaceTextEdit::keyPressEvent(QKeyEvent* event) {
         const Qt::KeyboardModifiers mods =
             event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         const bool ctrlStyle = sendWithCtrlEnter ? sendWithCtrlEnter() : false;
-        if (mods == (ctrlStyle ? Qt::ControlModifier : Qt::NoModifier)) {
+        // Ctrl+Enter sends whatever else is held; plain Enter only with none of the three.
+        const bool sends = ctrlStyle ? mods.testFlag(Qt::ControlModifier) : mods == Qt::NoModifier;
+        if (sends) {
             event->accept();
             emit sendKeyPressed();
             return;

@@ -27,8 +27,9 @@ FontAttributes FontAttributesOf(const FaceTextEdit& input);
 // the pictures (CodeText). Only plain text comes in through paste and drop, and a copy
 // carries the text with the codes. GUI thread only.
 //
-// - The send key (Enter, or Ctrl+Enter when `sendWithCtrlEnter` answers true) never
-//   reaches the text: it emits sendKeyPressed instead.
+// - The send key (Enter with none of Shift, Ctrl and Alt; or, when `sendWithCtrlEnter`
+//   answers true, Enter with Ctrl held, whatever else is) never reaches the text: it emits
+//   sendKeyPressed instead.
 // - Taking the focus puts the caret at the end.
 // - The context menu holds "剪切(&T)", "复制(&C)" (enabled with a selection) and
 //   "粘贴(&P)".

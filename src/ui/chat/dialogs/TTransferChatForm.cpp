@@ -197,7 +197,8 @@ bool TTransferChatForm::IsGroupItem(const QTreeWidgetItem* item) {
 
 QTreeWidgetItem* TTransferChatForm::AddItem(QTreeWidgetItem* parent, const TransferNode& node) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-    // Names come from the server: one line, isolated, elided; the whole name as tooltip.
+    // Names come from the server: whole, on one line, isolated; the tree elides what its
+    // width cannot show, and the tooltip reads it.
     item->setText(0, ShownNameText(node.text));
     item->setToolTip(0, NameToolTip(node.text));
     item->setData(0, kIdRole, QString::fromStdString(node.id));

@@ -180,8 +180,10 @@ void OperatorChatPage::SetInputColour(const QColor& colour) {
 // --- the log ---
 
 void OperatorChatPage::OnOperatorChatChangedImpl() {
-    if (renderDue_) return;
+    // The changes of one turn share one pass.
     renderDue_ = true;
+    if (passQueued_) return;
+    passQueued_ = true;
     QMetaObject::invokeMethod(
         this, [this] { RenderNow(); }, Qt::QueuedConnection);
 }
@@ -199,10 +201,18 @@ void OperatorChatPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (view_) return;
     View();
-    RenderNow();  // the log as it stands, rendered while no view was there to show it
+    RenderLog();  // the log as it stands, rendered while no view was there to show it
 }
 
 void OperatorChatPage::RenderNow() {
+    passQueued_ = false;
+    RenderLog();
+    // The focus step follows every change of the log, also one that comes before the page
+    // was ever shown.
+    if (services_.CanFocusMsgInput()) services_.FocusMsgInput();
+}
+
+void OperatorChatPage::RenderLog() {
     // Without a view the render stays due until the page is first shown.
     if (!renderDue_ || !view_) return;
     renderDue_ = false;
@@ -216,7 +226,6 @@ void OperatorChatPage::RenderNow() {
         // The display keeps its previous page.
         Log().Warn("TMainForm::OnOperatorChatChangedImpl", e.what());
     }
-    if (services_.CanFocusMsgInput()) services_.FocusMsgInput();
 }
 
 // --- an arriving line ---
@@ -359,19 +368,32 @@ void OperatorChatPage::ToolButton_OpFontClick() {
 }
 
 void OperatorChatPage::ToolButton_OpFaceClick() {
-    if (!faces_) return;
-    auto* picker = new FacePicker(faces_->GetFaceList().GetFaceByPrplName(kFaceSet), this);
-    if (picker->FaceCount() == 0) {  // the set is not loaded (yet)
-        delete picker;
+    // As the chat pane's button: a click while the picker shows closes it; every other click
+    // opens one above the button, which shows pressed while it is open.
+    if (picker_ && picker_->isVisible()) {
+        picker_->close();
         return;
     }
+    if (!faces_) return;
+    auto face = faces_->GetFaceList().GetFaceByPrplName(kFaceSet);
+    if (!face) {
+        Platform::GetDialogs().Ask("当前协议没有支持的表情", "提示",
+                                   Platform::Box::kOk | Platform::Box::kIconInformation, nullptr);
+        return;
+    }
+    auto* picker = new FacePicker(face, this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->SetOpener(faceButton_);
+    picker_ = picker;
     connect(picker, &FacePicker::faceChosen, this,
             [this](const std::string& code, const QString& path) {
                 input_->InsertFace(code, path);
-                if (InputUsable()) input_->setFocus();
+                // After the pop-up has given the focus back to where it was.
+                QTimer::singleShot(0, input_, [this] {
+                    if (InputUsable()) input_->setFocus();
+                });
             });
-    picker->PopUpBelow(faceButton_);
+    picker->PopUpAbove(faceButton_->mapToGlobal(QPoint(0, 0)));
 }
 
 }  // namespace Kestrum::Velquin

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ namespace Kestrum::Velquin {
 
 class BusinessAgent;
 class ChatView;
+class FacePicker;
 class FaceTextEdit;
 class Operator;
 class MainWindowServices;
@@ -86,7 +88,9 @@ public:
     int32_t UnreadCount() const { return unread_.Count(); }
     // Renders of the log so far (one per turn with changes).
     int64_t RenderPasses() const { return renderPasses_; }
-    // Runs a due render now instead of on the next turn.
+    // The pass that follows a change of the log, now instead of on the next turn: renders
+    // the log when a view is there to show it (else the render stays due until the page is
+    // first shown), then gives the visitor-chat input the focus when the window allows it.
     void RenderNow();
     // The input's font as the chat HTML uses it; SetInputFont changes both.
     const FontAttributes& InputFont() const { return font_; }
@@ -98,6 +102,8 @@ protected:
 
 private:
     void BuildWidgets();
+    // Renders the log when a render is due and the view exists.
+    void RenderLog();
     void AdvToolButton_OPSendMsgClick();
     void RichEdit_OP_SendMsgChange();
     void ComboBox_OperatorChange();
@@ -118,6 +124,7 @@ private:
     FontAttributes font_;
     int flashFrame_ = 1;
     bool renderDue_ = false;
+    bool passQueued_ = false;  // a RenderNow waits for the next turn
     int64_t renderPasses_ = 0;
 
     QSplitter* splitter_ = nullptr;
@@ -125,6 +132,7 @@ private:
     QSplitter* right_ = nullptr;  // the log (first) above the input
     ChatView* view_ = nullptr;
     FaceTextEdit* input_ = nullptr;
+    QPointer<FacePicker> picker_;  // the emoticon picker while it is open
     QComboBox* addressee_ = nullptr;
     QToolButton* send_ = nullptr;
     QToolButton* fontButton_ = nullptr;

@@ -35,6 +35,7 @@
 #include "ui/main/visitors/VisitorFilterModel.h"
 #include "ui/main/visitors/VisitorGridDelegate.h"
 #include "ui/main/visitors/VisitorGridModel.h"
+#include "ui/util/NameText.h"
 #include "util/Loger.h"
 #include "util/ShownName.h"
 
@@ -258,6 +259,10 @@ void VisitorListPanel::BuildFilterPanel(QWidget* panel) {
     cbb_op_name = new QComboBox(panel);
     cbb_op_name->setEditable(true);
     cbb_op_name->setInsertPolicy(QComboBox::NoInsert);
+    // Its lines are whole names: a long one is elided in the box (its tooltip reads it) and
+    // does not widen the panel.
+    cbb_op_name->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbb_op_name->setMinimumContentsLength(8);
     cbb_op_name->addItem(QString::fromUtf8(kEveryone));
     cbb_op_name->setCurrentIndex(0);
     label->setBuddy(cbb_op_name);
@@ -922,8 +927,13 @@ void VisitorListPanel::RefreshNavigationCombos() {
         if (combo->property("velquinSummary").toString() != summary || combo->count() == 0) {
             combo->setProperty("velquinSummary", summary);
             combo->clear();
-            for (const std::string& line : Lines(summary.toStdString()))
-                combo->addItem(QString::fromStdString(line));
+            // A line holds a whole name: the list elides what it cannot show, the tooltip
+            // reads it.
+            for (const std::string& line : Lines(summary.toStdString())) {
+                const QString text = QString::fromStdString(line);
+                combo->addItem(text);
+                combo->setItemData(combo->count() - 1, PlainToolTip(text), Qt::ToolTipRole);
+            }
         }
         const Visitor* current = agent_.GetCurVisitor();
         combo->setCurrentIndex(current ? list.IndexOfVisitor(current) + 1 : 0);
