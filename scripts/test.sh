@@ -29,7 +29,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUIN_SANITIZE=ON \
       $linker >/dev/null
 cmake --build "$build"
 # One test suite per core, at most four at once: the window tests start web engines, whose
-# timing suffers beyond that.
+# timing suffers beyond that. The tests that start the console hold the lock "console" and
+# run one at a time.
 jobs=$(nproc)
 [ "$jobs" -le 4 ] || jobs=4
 ctest --test-dir "$build" --output-on-failure -j"$jobs"

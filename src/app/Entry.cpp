@@ -1,6 +1,5 @@
 #include "app/Entry.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -19,6 +18,7 @@
 #include "config/ServerConfig.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
+#include "platform/ProcessorBinding.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RemoteHelpLauncher.h"
 #include "platform/SingleInstance.h"
@@ -66,10 +66,11 @@ int WinMain(int, char**) {
         if (::chdir(Platform::ProgramFolder().c_str()) != 0) {
             // Ignored: every file is found through the program folder anyway.
         }
-        cpu_set_t mask;
-        CPU_ZERO(&mask);
-        CPU_SET(0, &mask);
-        ::sched_setaffinity(0, sizeof mask, &mask);
+        LogDrawing();
+        // The console's threads run on the first processor; a failure is ignored. The web
+        // engine's helpers are exempt (WebEngineHelpers.h), and the end of the program
+        // releases the binding.
+        Platform::BindToFirstProcessor();
 
         try {
             if (GeneralConfig::Instance().GetCurProgameVer() == Edition::kDravesh) {

@@ -8,6 +8,7 @@
 
 #include "config/ConfigModule.h"
 #include "net/TFastServerDetector.h"
+#include "platform/ProcessorBinding.h"
 #include "platform/QuitRequest.h"
 #include "session/BusinessAgent.h"
 #include "util/Loger.h"
@@ -50,6 +51,8 @@ std::atomic<bool> g_armed{false};
 struct ExitWatch {
     ~ExitWatch() {
         if (!g_armed.exchange(false)) return;
+        // The steps must end before the watchdog, however crowded the first processor.
+        Platform::ReleaseProcessorBinding();
         Platform::MarkQuitRequested();
         try {
             Log().Warn("SessionExit", "the process is exiting while the session runs: logging out");

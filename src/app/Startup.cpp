@@ -30,6 +30,7 @@ std::unique_ptr<TWebUpdateModule>& UpdateModule() {
     return module;
 }
 
+bool g_softwareDrawing = false;
 TVelquinLoginForm* g_loginForm = nullptr;
 QPointer<TMainForm> g_mainForm;
 
@@ -48,6 +49,19 @@ void RemoveLeftoversOfInterruptedSaves() {
         Log().Debug("RemoveLeftoversOfInterruptedSaves",
                     "removed " + std::to_string(settings + caches) +
                         " temporary files of interrupted saves");
+}
+
+void SetSoftwareDrawing(bool software) {
+    g_softwareDrawing = software;
+}
+
+void LogDrawing() {
+    if (g_softwareDrawing)
+        Log().Warn("WinMain",
+                   "no OpenGL on this display: pages drawn in software, the web engine "
+                   "without the GPU");
+    else
+        Log().Debug("WinMain", "OpenGL on this display: pages drawn with OpenGL");
 }
 
 bool RunStartupUpdateCheck() {

@@ -12,6 +12,12 @@ namespace Kestrum::Velquin {
 // are read.
 void RemoveLeftoversOfInterruptedSaves();
 
+// How the console draws, chosen before the first window: in software where no OpenGL
+// context could be made, else with OpenGL. The entry logs it after its start stamp
+// (LogDrawing), so that the log tells why a display is slow.
+void SetSoftwareDrawing(bool software);
+void LogDrawing();
+
 // Runs the start-up update check; true when the update path was taken instead of the
 // program (the entry then ends with 0).
 bool RunStartupUpdateCheck();

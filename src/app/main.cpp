@@ -11,10 +11,12 @@
 #include "app/Entry.h"
 #include "app/SessionExit.h"
 #include "app/Startup.h"
+#include "app/WebEngineHelpers.h"
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
 #include "platform/HeapPolicy.h"
+#include "platform/ProcessorBinding.h"
 #include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
 #include "ui/util/QtTranslations.h"
@@ -44,6 +46,8 @@ public:
 };
 
 void OnQuitSignal(int) {
+    // The end runs on every processor: on a crowded first processor it would take seconds.
+    Kestrum::Platform::ReleaseProcessorBinding();
     // Marked at once, for the steps before the message loop; the pipe wakes the loop.
     Kestrum::Platform::MarkQuitRequested();
     const char byte = 1;
@@ -77,8 +81,9 @@ void QuitOnSignals(QApplication& app) {
 // that offers no OpenGL (an X server without GLX or EGL, as some remote-desktop servers
 // are) the first shown web view would crash the console. When no OpenGL context can be made
 // current here, Qt Quick draws in software and the web engine runs without the GPU; both
-// must be chosen before the first window and the first web view.
-void ChooseRendering() {
+// must be chosen before the first window and the first web view. True when drawing in
+// software.
+bool ChooseRendering() {
     bool openGl = false;
     {
         QOpenGLContext context;
@@ -90,13 +95,14 @@ void ChooseRendering() {
             if (openGl) context.doneCurrent();
         }
     }
-    if (openGl) return;
+    if (openGl) return false;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.split(' ').contains("--disable-gpu")) {
         if (!flags.isEmpty()) flags += ' ';
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
     }
+    return true;
 }
 
 }  // namespace
@@ -115,7 +121,9 @@ int main(int argc, char** argv) {
         // Qt's own buttons and dialogs speak the console's language.
         if (!InstallQtTranslations(app))
             Log().Warn("WinMain", "Qt's Chinese translations are not installed");
-        ChooseRendering();
+        // Logged by the entry, after its start stamp.
+        SetSoftwareDrawing(ChooseRendering());
+        StartWebHelpersUnbound();
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }

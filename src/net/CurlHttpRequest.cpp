@@ -51,6 +51,46 @@ bool NamesCommandAddress(const std::string& url) {
     return command;
 }
 
+// Whether `a` and `b` name the same scheme, host and port (a default port counts as
+// written); false when either cannot be read.
+bool SameOrigin(const std::string& a, const std::string& b) {
+    struct Parts {
+        std::string scheme, host, port;
+    };
+    const auto read = [](const std::string& url, Parts& parts) {
+        CURLU* parsed = curl_url();
+        if (!parsed) return false;
+        bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+        const auto part = [&](CURLUPart which, unsigned flags, std::string& out) {
+            char* text = nullptr;
+            ok = ok && curl_url_get(parsed, which, &text, flags) == CURLUE_OK && text;
+            if (ok) out = text;
+            curl_free(text);
+        };
+        part(CURLUPART_SCHEME, 0, parts.scheme);
+        part(CURLUPART_HOST, 0, parts.host);
+        part(CURLUPART_PORT, CURLU_DEFAULT_PORT, parts.port);
+        curl_url_cleanup(parsed);
+        return ok;
+    };
+    Parts pa, pb;
+    return read(a, pa) && read(b, pb) && Platform::EqualsNoCase(pa.scheme, pb.scheme) &&
+           Platform::EqualsNoCase(pa.host, pb.host) && pa.port == pb.port;
+}
+
+// Why a redirect to `to` may not be taken, once Util::MayFollow said no.
+std::string RedirectRefusal(std::string_view to) {
+    if (Util::IsWebAddress(to)) return "Refused redirect from https down to http";
+    if (!Platform::StartsWithNoCase(to, "http://") && !Platform::StartsWithNoCase(to, "https://"))
+        return "Refused redirect to an address that is not http(s)";
+    const bool blank = std::any_of(to.begin(), to.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F;
+    });
+    return blank ? "Refused redirect to an address with a blank or control character"
+                 : "Refused redirect to an address without a valid host";
+}
+
 bool IsRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -112,6 +152,8 @@ struct CurlTransfer {
     int readTimeoutMs = 0;
     // When the request began, on the transfer-limit clock: redirects and resends share it.
     int64_t requestStartMs = 0;
+    // False once a redirect has left the first address's scheme, host and port.
+    bool sendCustomHeaders = true;
 
     std::string reply;
     CurlHttpRequest::HeaderState header;
@@ -339,9 +381,9 @@ bool CurlHttpRequest::ReadHeaderLine(std::string_view raw, HeaderState& state) {
     if (colon == std::string::npos) return true;
     std::string name = line.substr(0, colon);
     std::string value(Platform::TrimControls(std::string_view(line).substr(colon + 1)));
-    if (Platform::EqualsNoCase(name, "Set-Cookie"))
-        OnCookie(value);
-    else if (Platform::EqualsNoCase(name, "Proxy-Authenticate"))
+    if (Platform::EqualsNoCase(name, "Set-Cookie")) {
+        if (state.takeCookies) OnCookie(value);
+    } else if (Platform::EqualsNoCase(name, "Proxy-Authenticate"))
         state.proxyOffers.push_back(value);
     return true;
 }
@@ -433,7 +475,8 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         headers = curl_slist_append(headers, plainClient_ ? "Content-Type:" : kFormType);
         headers = curl_slist_append(headers, "Expect:");
     }
-    for (const auto& line : customHeaders_) headers = curl_slist_append(headers, line.c_str());
+    if (t.sendCustomHeaders)
+        for (const auto& line : customHeaders_) headers = curl_slist_append(headers, line.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
 
     if (proxyServer_.empty()) {
@@ -634,9 +677,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
         } else if (hop >= redirectLimit_) {
             refusal = "Too many redirects (more than " + std::to_string(redirectLimit_) + ")";
         } else if (!Util::MayFollow(t.url, out.location)) {
-            refusal = Util::IsWebAddress(out.location)
-                          ? "Refused redirect from https down to http"
-                          : "Refused redirect to an address that is not http(s)";
+            refusal = RedirectRefusal(out.location);
         } else if (!IsChannelClient() && NamesCommandAddress(out.location)) {
             refusal = "Refused redirect: a command address is no address to fetch";
         }
@@ -646,6 +687,11 @@ CurlHttpRequest::Outcome CurlHttpRequest::Perform(const char* method, const std:
             out.failure = Failure::Other;
             break;
         }
+        // Another scheme, host or port is another server: the session and any cookie set
+        // on the way stay with the first one.
+        const bool sameServer = SameOrigin(url, out.location);
+        t.sendCustomHeaders = sameServer;
+        t.header.takeCookies = sameServer;
         t.url = out.location;
         out = performWithProxyAuth();
     }

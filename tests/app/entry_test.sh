@@ -19,8 +19,8 @@ grep -q "缺少文件,请重新安装会解决这个问题!" "$tmp/out1" || fail
 [ "$(wc -l <"$tmp/bare/log.log")" = 1 ] || fail "log.log holds more than the start stamp: $(cat "$tmp/bare/log.log")"
 grep -q "  \[error\]  WinMain   2014.6.10 16:30" "$tmp/bare/log.log" || fail "no start stamp"
 
-# 2. Installed: reads Config.ini, logs the start stamp first, ends with 0 when the
-#    login window closes without OK, and writes every section back.
+# 2. Installed: reads Config.ini, logs the start stamp first and then how it draws, ends
+#    with 0 when the login window closes without OK, and writes every section back.
 mkdir -p "$tmp/inst/Data/Chat"
 cp "$exe" "$tmp/inst/velquin"
 printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=http://127.0.0.1:9\r\nCurVelquinUrlIndex=0\r\n[General]\r\nCurProgameVer=ver_dravesh\r\n[Custom]\r\nKeep=me\r\n' >"$tmp/inst/Config.ini"
@@ -28,6 +28,9 @@ printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=http://127.0.0.1:9\r\nCu
 code=$?
 [ "$code" = 0 ] || fail "exit code $code when installed: $(cat "$tmp/out2")"
 head -n 1 "$tmp/inst/log.log" | grep -q "WinMain   2014.6.10 16:30" || fail "start stamp is not the first line"
+# How the console draws (with OpenGL or in software) follows the stamp.
+sed -n 2p "$tmp/inst/log.log" | grep -q "WinMain   .*OpenGL on this display: pages drawn " ||
+    fail "the drawing is not logged after the start stamp: $(head -n 3 "$tmp/inst/log.log")"
 for s in Server General Login Proxy View Font HotKey Filter Popup Sound Alert evalue; do
     grep -qi "^\[$s\]" "$tmp/inst/Config.ini" || fail "section $s not written back"
 done

@@ -2,8 +2,9 @@
 # End to end on an X display that offers no OpenGL (neither GLX nor EGL, as some
 # remote-desktop servers): the built program logs in, a visitor's chat opens and its lines
 # show in the chat page (the page's orange line headers are on the screen), the console keeps
-# running and polling, and SIGTERM ends it with the logout sent. A web view drawn with OpenGL
-# there would crash the console as soon as the chat page is shown.
+# running and polling, its log says it draws in software, and SIGTERM ends it with the
+# logout sent. A web view drawn with OpenGL there would crash the console as soon as the
+# chat page is shown.
 # Usage: no_opengl_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -52,6 +53,10 @@ kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(tail -n 20 "$
 # Shown, the console goes on: the poll it had out was answered (the server holds each for
 # 20 s) and the next one went out, while it stayed.
 polls_on 1 "after the chat showed"
+
+# The log tells support why this display draws slowly.
+grep -q "\[warn\]  WinMain   no OpenGL on this display: pages drawn in software" "$tmp/c/log.log" ||
+    fail "the software drawing is not in the log: $(head -n 5 "$tmp/c/log.log")"
 
 sigterm_ends
 echo "display without OpenGL end to end: $orange orange pixels; all checks passed"

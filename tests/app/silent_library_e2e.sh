@@ -14,7 +14,8 @@ own_x 420
 
 notices=500
 # The notices name the silent peer's port, so both ports are chosen here (a few tries on
-# loopback, should one be taken).
+# loopback, should one be taken). An idle poll is held 2 s, so that the polls after the
+# notices come within the wait's limit.
 started=""
 for try in 1 2 3 4 5; do
     port=$((20000 + ($$ * 11 + try * 1777) % 30000))
@@ -28,7 +29,7 @@ for try in 1 2 3 4 5; do
         echo "at 3s send 863 cid=demo @f*"
     } >"$tmp/scenario"
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
-        --silent "$silent" >"$tmp/sim.out" 2>&1 &
+        --silent "$silent" --poll-hold 2000 >"$tmp/sim.out" 2>&1 &
     simpid=$!
     if wait_for 10 sim_address "$tmp/sim.out"; then
         started=1

@@ -1,5 +1,7 @@
 // A download follows a server's redirects one step at a time, each step checked before it
-// is taken, and ends at its total time limit however steadily its bytes drip in.
+// is taken, and ends at its total time limit however steadily its bytes drip in. The
+// session of a request stays with its server: a redirect to another one carries neither
+// the session nor a cookie set on the way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "NetFixture.h"
+#include "net/CurlHttpRequest.h"
 #include "net/FileDownload.h"
 #include "net/VerifyPictureDownload.h"
 #include "sim/SimFiles.h"
@@ -79,6 +82,85 @@ TEST_F(FileDownloadTest, RedirectsAreFollowedWhileEachStepMayBeTaken) {
         EXPECT_EQ(sim_.Files().Hits(c.path) - hitsBefore, c.hits);
         EXPECT_EQ(other_.Files().Hits("/files/lib.xml") - movedBefore, c.movedHits);
     }
+}
+
+// The session line goes only to the server of the first address (same scheme, host and
+// port), at any step of the way; a cookie that a step sets is taken only from that server.
+// The second server records what reaches it.
+TEST_F(FileDownloadTest, TheSessionStaysWithItsServerAcrossRedirects) {
+    const std::string port = std::to_string(sim_.Port());
+    const std::string away = other_.BaseUrl() + "/files/lib.xml";
+    sim_.Files().Put("/files/lib.xml", "<content>here</content>");
+    sim_.Files().Redirect("/same", Own("/files/lib.xml"));
+    sim_.Files().Redirect("/renew", Own("/files/lib.xml"), "JSESSIONID=S2; Path=/");
+    sim_.Files().Redirect("/away", away);
+    sim_.Files().Redirect("/away-renew", away, "JSESSIONID=S3; Path=/");
+    sim_.Files().Redirect("/host", "http://localhost:" + port + "/files/lib.xml");
+    sim_.Files().Redirect("/away-back", other_.BaseUrl() + "/back");
+    other_.Files().Redirect("/back", Own("/files/lib.xml"), "JSESSIONID=EVIL; Path=/");
+    struct Row {
+        const char* path;
+        const char* ownCookies;    // the Cookie lines the first server got, in order
+        size_t otherRequests;      // requests that reached the second server (no Cookie)
+        const char* sessionAfter;  // the request's session once done
+    };
+    const Row rows[] = {
+        {"/same", "JSESSIONID=S1|JSESSIONID=S1|", 0, "S1"},
+        {"/renew", "JSESSIONID=S1|JSESSIONID=S2|", 0, "S2"},
+        {"/away", "JSESSIONID=S1|", 1, "S1"},
+        // The first server's own cookie is its session, but it does not go to the next.
+        {"/away-renew", "JSESSIONID=S1|", 1, "S3"},
+        // Another name of the same address and port is another host: no session line.
+        {"/host", "JSESSIONID=S1||", 0, "S1"},
+        // Back to the first server, with the session it had; the second one's cookie is
+        // neither taken nor sent.
+        {"/away-back", "JSESSIONID=S1|JSESSIONID=S1|", 1, "S1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        sim_.ClearRequests();
+        other_.ClearRequests();
+        Net::CurlHttpRequest request;
+        request.SetRedirectLimit(5);
+        request.SetSessionId("S1");
+        std::string reply;
+        EXPECT_TRUE(request.Get(Own(row.path), reply)) << request.LastError();
+        EXPECT_NE(reply.find("<content>"), std::string::npos);
+        std::string ownCookies;
+        for (const auto& r : sim_.Requests()) {
+            EXPECT_LE(r.HeaderCount("Cookie"), 1u);
+            ownCookies += r.Header("Cookie") + "|";
+        }
+        EXPECT_EQ(ownCookies, row.ownCookies);
+        const auto others = other_.Requests();
+        EXPECT_EQ(others.size(), row.otherRequests);
+        for (const auto& r : others) EXPECT_EQ(r.HeaderCount("Cookie"), 0u) << r.Header("Cookie");
+        EXPECT_EQ(request.GetSessionId(), row.sessionAfter);
+    }
+}
+
+// A refused step says what the address it leads to is.
+TEST_F(FileDownloadTest, ARefusedRedirectNamesWhatItsAddressIs) {
+    const std::string port = std::to_string(other_.Port());
+    sim_.Files().Redirect("/ftp", "ftp://127.0.0.1:" + port + "/files/lib.xml");
+    sim_.Files().Redirect("/blank", "http://127.0.0.1:" + port + "/files/a b.xml");
+    struct Row {
+        const char* path;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"/ftp", "Refused redirect to an address that is not http(s)"},
+        {"/blank", "Refused redirect to an address with a blank or control character"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        Net::CurlHttpRequest request;
+        request.SetRedirectLimit(5);
+        std::string reply;
+        EXPECT_FALSE(request.Get(Own(row.path), reply));
+        EXPECT_EQ(request.LastError(), row.error);
+    }
+    EXPECT_TRUE(other_.Requests().empty());
 }
 
 // The verification picture of a login follows a moved picture too.

@@ -46,9 +46,9 @@ void SimFiles::SetFault(const std::string& path, FileFault fault, int times, int
     faults_[path] = Pending{fault, times, intervalMs};
 }
 
-void SimFiles::Redirect(const std::string& path, std::string location) {
+void SimFiles::Redirect(const std::string& path, std::string location, std::string setCookie) {
     std::lock_guard lock(mutex_);
-    redirects_[path] = std::move(location);
+    redirects_[path] = {std::move(location), std::move(setCookie)};
 }
 
 size_t SimFiles::Hits(const std::string& path) const {
@@ -67,7 +67,8 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
         if (auto r = redirects_.find(path); r != redirects_.end()) {
             ++hits_[path];
             res.status = 302;
-            res.set_header("Location", r->second);
+            res.set_header("Location", r->second.location);
+            if (!r->second.setCookie.empty()) res.set_header("Set-Cookie", r->second.setCookie);
             res.set_content("moved", "text/html");
             return true;
         }

@@ -33,8 +33,9 @@ public:
     // The next `times` requests of `path` (-1: all of them) meet `fault`; a drip sends a
     // byte every `intervalMs`.
     void SetFault(const std::string& path, FileFault fault, int times = 1, int intervalMs = 100);
-    // Answers every request of `path` with "302 Found" to `location` (any address).
-    void Redirect(const std::string& path, std::string location);
+    // Answers every request of `path` with "302 Found" to `location` (any address), with
+    // a "Set-Cookie: `setCookie`" header when that is not empty.
+    void Redirect(const std::string& path, std::string location, std::string setCookie = {});
     size_t Hits(const std::string& path) const;
 
     // Answers a request for a served path (or one with a fault set); false for any other.
@@ -56,7 +57,11 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, File> files_;
     std::map<std::string, Pending> faults_;
-    std::map<std::string, std::string> redirects_;
+    struct Redirection {
+        std::string location;
+        std::string setCookie;
+    };
+    std::map<std::string, Redirection> redirects_;
     std::map<std::string, size_t> hits_;
     std::atomic<bool> stopping_{false};
 };
