@@ -57,7 +57,15 @@ bool BindToFirstProcessor() {
 }
 
 void ReleaseProcessorBinding() {
-    if (g_bound.load()) SetOnEveryThread(g_unbound);
+    if (!g_bound.load()) return;
+    // Widening a thread's set leaves it queued on the first processor until the scheduler
+    // balances, which on a crowded first processor and a busy machine can take seconds; a set
+    // without the first processor moves each thread off it at once, and widening afterwards
+    // moves nothing back.
+    cpu_set_t away = g_unbound;
+    CPU_CLR(0, &away);
+    if (CPU_COUNT(&away) > 0) SetOnEveryThread(away);
+    SetOnEveryThread(g_unbound);
 }
 
 std::string UnboundProcessorList() {
