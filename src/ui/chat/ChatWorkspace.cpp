@@ -28,6 +28,7 @@
 
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RemoteHelpLauncher.h"
@@ -685,6 +686,7 @@ void ChatWorkspace::Timer_MsgNotifyTimer() {
             tabBar_->tabAt(tabBar_->mapFromGlobal(QCursor::pos())) <= 0)
             closeButton_->hide();
     } catch (const std::exception& e) {
+        Platform::DebugOutput(std::string("Timer_MsgNotifyTimer出错") + e.what());
         Log().Error("TMainForm::Timer_MsgNotifyTimer", e.what());
     }
     Visitor* current = agent_.GetCurVisitor();

@@ -24,6 +24,7 @@
 #include "config/GeneralConfig.h"
 #include "config/TextList.h"
 #include "config/ViewConfig.h"
+#include "platform/DebugOutput.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
 #include "session/VisitorStates.h"
@@ -538,8 +539,8 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
     }
     cache.Clear();
     RestoreGridQueueSelectRow();
-    Log().Debug("TMainForm::OnBatchUpdateGridDataImpl",
-                "OnBatchUpdateGridDataImpl() 执行耗时" + std::to_string(elapsed.elapsed()) + " ms");
+    Platform::DebugOutput("OnBatchUpdateGridDataImpl() 执行耗时" +
+                          std::to_string(elapsed.elapsed()) + " ms");
 }
 
 void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
@@ -566,6 +567,7 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
 
 void VisitorListPanel::OnVisitorStateChangedImpl(Visitor* visitor) {
     if (!visitor) return;
+    Platform::DebugOutput("OnVisitorStateChangedImpl");
     try {
         const int row = model_->RowOf(visitor->ID);
         if (row >= 0) {
@@ -1052,8 +1054,7 @@ void VisitorListPanel::OnVisitorDestroyedImpl(Visitor* visitor) {
 void VisitorListPanel::OnAutoRemoveOfflineVisitorImpl() {
     const std::vector<std::string> ids = agent_.GetRemovableOfflineVisitors();
     if (ids.empty()) return;
-    Log().Debug("TMainForm::OnAutoRemoveOfflineVisitorImpl",
-                "Begin RemoveOfflineVisitor count = " + std::to_string(ids.size()));
+    Platform::DebugOutput("Begin RemoveOfflineVisitor count = " + std::to_string(ids.size()));
     try {
         RemoveVisitors(ids);
         proxy_->Refilter();
