@@ -1032,6 +1032,11 @@ void ChatWorkspace::ShowVisitorChatSheet() {
 }
 
 void ChatWorkspace::OnCurVisitorStateChangedImpl() {
+    // Away from the chat page its tools stay as leaving it left them (off): a state event
+    // there (a colleague's status, the current visitor's state) would turn them on over
+    // another page. The way back to the chat page makes the visitor current again, which
+    // runs this rule with the page in front.
+    if (!services_.IsChatPageInFront()) return;
     Visitor* visitor = agent_.GetCurVisitor();
     if (!visitor || visitor->ID.empty()) {
         EnableChatTools(false);
