@@ -929,10 +929,13 @@ void ChatWorkspace::OnCurChatChangedImpl() {
             }
         }
         // Drawing the chat shows the last line's date as well as its time; the typing
-        // pause shows the time of day only (Timer_ClearInstantTypingTimer).
-        if (visitor->CurChat && visitor->LastLineTime != -1)
+        // pause shows the time of day only (Timer_ClearInstantTypingTimer). The visitor's
+        // row in the list shows the time of day as its last message.
+        if (visitor->CurChat && visitor->LastLineTime != -1) {
             typingLabel_->setText(
                 QString::fromStdString(ShownChatLastLineLabel(visitor->LastLineTime)));
+            services_.ShowLastMessageTime(*visitor);
+        }
     } catch (const std::exception& e) {
         Log().Debug("TMainForm::OnCurChatChangedImpl", e.what());
     }

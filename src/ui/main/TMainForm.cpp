@@ -466,6 +466,7 @@ void TMainForm::BuildShell() {
 
 void TMainForm::BuildTimers() {
     clock_ = new QTimer(this);
+    clock_->setObjectName("Timer_Clock");
     clock_->setInterval(1000);
     // Seconds are what it counts and shows: it wakes on whole seconds, with the other
     // timers of that kind.

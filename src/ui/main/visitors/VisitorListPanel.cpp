@@ -666,6 +666,12 @@ bool VisitorListPanel::TakePickFlag() {
     return std::exchange(pickFlag_, false);
 }
 
+void VisitorListPanel::ShowLastMessageTime(const Visitor& visitor) {
+    if (visitor.LastLineTime == -1) return;
+    const int row = model_->RowOf(visitor.ID);
+    if (row >= 0) model_->SetCell(row, "最后消息", ServerClockText(visitor.LastLineTime));
+}
+
 // --- columns ---
 
 namespace {
