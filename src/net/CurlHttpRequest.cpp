@@ -10,6 +10,7 @@
 #include "net/HttpText.h"
 #include "net/ProxySettings.h"
 #include "platform/AsciiText.h"
+#include "platform/DebugOutput.h"
 #include "platform/Tick.h"
 #include "platform/WorkerThread.h"
 #include "util/Loger.h"
@@ -344,6 +345,8 @@ void CurlHttpRequest::OnCookie(const std::string& text) {
     // A route suffix ("ABC.node1") or any other odd character keeps the header as it was.
     if (!ValidSessionId(id)) return;
     SetSessionId(id);
+    // The header line goes to the debugger output with the ID masked, as every secret is.
+    Platform::DebugOutput(std::string("Cookie:JSESSIONID=") + (id.empty() ? "" : "***"));
 }
 
 size_t CurlTransfer::Write(char* data, size_t size, size_t count, void* self) {

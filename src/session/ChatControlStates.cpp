@@ -110,7 +110,6 @@ ChatControlStates NobodyCurrentStates() {
     out.instantStrip = false;
     out.clearTyping = true;
     out.coBrowseCaption = "协同浏览";
-    out.fileTreeEnabled = true;
     return out;
 }
 

@@ -114,7 +114,8 @@ ChatControlStates ComputeChatControlStates(const ChatControlInput& input);
 
 // What the controls take when nobody is current: every chat tool and menu entry of the
 // table off (the visitor menu's "请求协同(&A)" keeps its state), the input group off, the
-// instant-typing strip hidden and the typing texts emptied.
+// instant-typing strip hidden and the typing texts emptied. The frequently used files keep
+// the state the last visitor's rule left them in.
 ChatControlStates NobodyCurrentStates();
 
 // What the chat operation buttons take while the chat page is not in front: the tool

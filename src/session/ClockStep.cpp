@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "config/AutoResponseConfigurator.h"
+#include "platform/DebugOutput.h"
+#include "platform/Tick.h"
 #include "session/BusinessAgent.h"
 #include "session/OperatorChatText.h"
 #include "session/VisitorStates.h"
@@ -54,13 +56,22 @@ ClockRepaint ClockStep::Tick(const ClockTickInput& input) {
     ClockRepaint out;
     if (input.quitting) return out;
     out.ran = true;
-    out.batchRedraw = agent_.GridUpdateCache.Count() > 0;
     out.refreshOperatorCount = input.operatorChatPageShown;
     try {
+        // The rows queued since the last second are drawn before anything is counted: a
+        // chat whose row this batch creates moves its clock in this very pass.
+        out.batchRedraw = agent_.GridUpdateCache.Count() > 0;
+        if (out.batchRedraw && input.batchRedraw) input.batchRedraw();
+        const uint32_t start = Platform::GetTickCount();
+        Platform::DebugOutput("开始更新");
         Pass(input, out);
+        Platform::DebugOutput(
+            "主界面isUpdateGridTimer耗时 = " +
+            std::to_string(static_cast<int32_t>(Platform::GetTickCount() - start)));
     } catch (const std::exception& e) {
         // The next tick starts afresh; what this one changed so far is still repainted.
         Log().Error("TMainForm::Timer_ClockTimer", e.what());
+        Platform::DebugOutput(std::string("TMainForm::Timer_ClockTimer ") + e.what());
     }
     DecideTray(input, out);
     return out;

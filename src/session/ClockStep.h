@@ -1,7 +1,8 @@
 #pragma once
 // How the window wires this: one ClockStep lives beside the main window; its 1000 ms timer
-// fills a ClockTickInput (quitting flag, pages, tray check item, grid rows, chat-input font)
-// and calls Tick, then applies the returned ClockRepaint to the grid, operator tree and tray.
+// fills a ClockTickInput (quitting flag, pages, tray check item, grid rows and their batch
+// redraw, chat-input font) and calls Tick, then applies the returned ClockRepaint to the
+// grid, operator tree and tray.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,9 @@ struct ClockTickInput {
     bool trayFlashChecked = true;        // "有新任务时在托盘区提醒" is checked
     // Whether the visitor has a row in the grid's model (shown or filtered out).
     std::function<bool(const Visitor&)> hasRow;
+    // Draws the rows of the session's grid-update cache in one pass (and empties it); may
+    // be empty.
+    std::function<void()> batchRedraw;
     // The chat input's current text attributes for the automatic messages.
     std::optional<FontAttributes> font;
     bool useColour = false;
@@ -49,7 +53,7 @@ struct ClockRepaint {
     enum class TraySwap { None, ToCycling, ToStill };
 
     bool ran = false;                            // false: the tick was skipped (quitting)
-    bool batchRedraw = false;                    // the session's queued rows are drawn in one pass
+    bool batchRedraw = false;                    // the session's queued rows were drawn first
     bool refreshOperatorCount = false;           // the operator-chat page's online count
     std::vector<ClockRowUpdate> rows;            // in visitor-ID order; only rows that changed
     std::vector<std::string> automaticMessages;  // visitors that got one (sent or empty)
@@ -68,9 +72,11 @@ void PrintTo(const ClockRepaint& repaint, std::ostream* os);
 // 00:00:00; a negative count shows 00:00:00.
 std::string SecondsAsTimeOfDay(int64_t seconds);
 
-// The console's one-second step over the session model: advances every visitor's chat
-// duration, request wait and reply waits, sends the automatic messages after a visitor's
-// silence and decides the tray icon's picture set. Qt-free; GUI thread only.
+// The console's one-second step over the session model: draws the queued grid rows, then
+// advances every visitor's chat duration, request wait and reply waits (so a row the batch
+// creates counts from this second on), sends the automatic messages after a visitor's
+// silence and decides the tray icon's picture set. The pass's start, its duration and a
+// failure go to the debugger output. Qt-free; GUI thread only.
 class ClockStep {
 public:
     ClockStep(BusinessAgent& agent, const AutoResponseConfigurator& replies);

@@ -17,6 +17,7 @@
 #include "platform/WorkerThread.h"
 #include "sim/RawHttpServer.h"
 #include "sim/SimSocket.h"
+#include "support/DebugLines.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Net;
@@ -115,21 +116,24 @@ TEST_F(HttpRequestTest, SessionHeaderGoesOnTheWireExactlyAndEveryRequestUsesAFre
     EXPECT_EQ(requests[1].connection, 1);
 }
 
+// A session ID taken from a cookie is announced on the debugger output, masked.
 TEST_F(HttpRequestTest, SessionCookieIsTakenOnlyWhenItsIdIsPlain) {
     struct Row {
         const char* setCookie;  // "" for no cookie at all
         const char* sessionAfter;
+        std::vector<std::string> traced;  // the debugger lines of the header
     };
     const Row rows[] = {
-        {"JSESSIONID=ABC-123; Path=/", "ABC-123"},
-        {"JSESSIONID=ABC.node1; Path=/", "OLD"},
-        {"JSESSIONID=AB_C; Path=/", "OLD"},
-        {"JSESSIONID=A%2FB", "OLD"},
-        {"other=1; Path=/", "OLD"},
-        {"", "OLD"},
-        {"JSESSIONID=; Path=/", ""},
-        {"jsessionid=lower", "OLD"},
+        {"JSESSIONID=ABC-123; Path=/", "ABC-123", {"Cookie:JSESSIONID=***"}},
+        {"JSESSIONID=ABC.node1; Path=/", "OLD", {}},
+        {"JSESSIONID=AB_C; Path=/", "OLD", {}},
+        {"JSESSIONID=A%2FB", "OLD", {}},
+        {"other=1; Path=/", "OLD", {}},
+        {"", "OLD", {}},
+        {"JSESSIONID=; Path=/", "", {"Cookie:JSESSIONID="}},
+        {"jsessionid=lower", "OLD", {}},
     };
+    Kestrum::Test::DebugLines trace;
     Sim::RawHttpServer raw;
     ASSERT_TRUE(raw.Start());
     for (const auto& row : rows) {
@@ -138,10 +142,15 @@ TEST_F(HttpRequestTest, SessionCookieIsTakenOnlyWhenItsIdIsPlain) {
         raw.SetResponse("HTTP/1.1 200 OK\r\n" + cookie + "Content-Length: 2\r\n\r\nok");
         auto r = MakeRequest();
         r->SetSessionId("OLD");
+        trace.Clear();
         std::string reply;
         ASSERT_TRUE(r->Get(raw.BaseUrl() + "/OperatorServer?cmd=301", reply));
         EXPECT_EQ(r->GetSessionId(), row.sessionAfter) << row.setCookie;
         EXPECT_EQ(r->CustomHeaders().size(), 1u);
+        std::vector<std::string> traced;
+        for (const std::string& line : trace.Lines())
+            if (line.find("JSESSIONID") != std::string::npos) traced.push_back(line);
+        EXPECT_EQ(traced, row.traced) << row.setCookie;
     }
 }
 

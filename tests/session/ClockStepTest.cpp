@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "SessionTestSupport.h"
 #include "config/AutoResponseConfigurator.h"
 #include "protocol/up/SendMsg.h"
 #include "session/BusinessAgent.h"
 #include "session/ClockStep.h"
+#include "support/DebugLines.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -119,6 +123,50 @@ TEST_F(ClockStepFixture, FilteredOutVisitorsKeepCountingAndOnlyModelRowsMoveTheC
     const Repaint shown = step->Tick(input);
     ASSERT_EQ(shown.rows.size(), 2u);
     EXPECT_EQ(shown.rows[1].chatDuration, "00:00:01");
+}
+
+// The rows queued since the last second are drawn before the pass counts: a chat whose row
+// the batch creates moves its clock in the same tick. The pass and its time go to the
+// debugger output.
+TEST_F(ClockStepFixture, TheQueuedRowsAreDrawnBeforeTheChatClockMoves) {
+    Visitor* v = Chatting("c1", 2, -1);
+    hidden = {"c1"};
+    agent->GridUpdateCache.Add("c1");
+    std::vector<std::string> order;
+    input.batchRedraw = [&] {
+        order.push_back("batch");
+        hidden.clear();
+        agent->GridUpdateCache.Clear();
+    };
+    Kestrum::Test::DebugLines trace;
+    const Repaint r = step->Tick(input);
+    EXPECT_TRUE(r.batchRedraw);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0].chatDuration, "00:00:01");
+    EXPECT_EQ(v->CurChat->MsgTime, v->CurChat->StartTime + 1000);
+    for (const std::string& line : trace.Lines()) order.push_back(line);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], "batch");
+    EXPECT_EQ(order[1], "开始更新");
+    EXPECT_EQ(order[2].rfind("主界面isUpdateGridTimer耗时 = ", 0), 0u) << order[2];
+
+    // Nothing queued: no batch.
+    const Repaint next = step->Tick(input);
+    EXPECT_FALSE(next.batchRedraw);
+    EXPECT_EQ(order.size(), 3u);
+    EXPECT_EQ(next.rows.at(0).chatDuration, "00:00:02");
+}
+
+// A pass that fails says so on the debugger output too.
+TEST_F(ClockStepFixture, AFailedPassIsTracedOnTheDebuggerOutput) {
+    Chatting("c1", 2, 61);
+    input.faceCodes = [](std::string&) { throw std::runtime_error("表情坏了"); };
+    Kestrum::Test::DebugLines trace;
+    const Repaint r = step->Tick(input);
+    EXPECT_TRUE(r.ran);
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"开始更新", "TMainForm::Timer_ClockTimer 表情坏了"}));
 }
 
 TEST_F(ClockStepFixture, OtherStatesLoseTheirAttentionFlags) {

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDateTime>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
 #include <QToolButton>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimSessionFixture.h"
@@ -19,6 +25,8 @@
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/visitors/VisitorListPanel.h"
+#include "ui/widgets/FaceTextEdit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -47,9 +55,154 @@ protected:
             if (item.Text.find(text) != std::string::npos) return true;
         return false;
     }
+
+    // The window over one visitor, v1, whose chat with the operator the server reports;
+    // colleague op2 is online; the SMS page is switched on.
+    void OpenOnOneChat() {
+        Sim::ScenarioOptions options;
+        options.me = "op1";
+        std::string error;
+        ASSERT_TRUE(sim_.PlayScenario(kOneChat, options, &error)) << error;
+        TMainForm::Parts parts;
+        parts.trayAvailable = [] { return false; };
+        form_ = new TMainForm(agent_.get(), parts);
+        form_->show();
+        ASSERT_TRUE(PumpUntil([&] {
+            return InState("v1", 2) && agent_->GetCurVisitor() == V("v1") && EndEnabled() &&
+                   form_->VisitorList()->SelectQueueGridRowByVisitorID("v1") >= 0;
+        }));
+    }
+    // A server message, stamped with the server's clock.
+    void Send(int tp, std::vector<std::pair<std::string, std::string>> attributes,
+              const std::string& text = {}, int64_t tm = QDateTime::currentMSecsSinceEpoch()) {
+        sim_.QueueMessage(Sim::SimChatServer::Element(tp, tm, attributes, text));
+    }
+    // Colleague op2's new status (804), applied.
+    void ColleagueStatus(int status) {
+        Send(804, {{"oid", "op2"},
+                   {"ona", "王芳"},
+                   {"gid", "g11"},
+                   {"otp", "4"},
+                   {"skillID", "1"},
+                   {"sta", std::to_string(status)}});
+        ASSERT_TRUE(PumpUntil([&] {
+            const Operator* op = agent_->FindOperator("op2");
+            return op && op->Status == status;
+        }));
+    }
+    // The server reports v1's chat (802): with the operator alone, or with op2 taking part.
+    void ChatOfV1(const std::string& record, const std::string& participants, int state) {
+        Send(802, {{"vid", "v1"},
+                   {"vna", "张先生"},
+                   {"vtp", "3"},
+                   {"tms", "1"},
+                   {"oid", "op1"},
+                   {"poid", participants},
+                   {"stm", std::to_string(QDateTime::currentMSecsSinceEpoch())},
+                   {"mid", record}});
+        ASSERT_TRUE(PumpUntil([&] { return InState("v1", state); }));
+    }
+    // A click on an item of the navigation bar, as the operator makes it.
+    void ClickNavigation(int item) {
+        QListWidget* bar = form_->InspectorBar1();
+        const QRect rect = bar->visualItemRect(bar->item(item));
+        QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    bool EndEnabled() { return form_->Action("ToolButtonEndChating")->isEnabled(); }
+    std::string LastMessageCell() {
+        VisitorListPanel* list = form_->VisitorList();
+        return list->GetQueueGridCell(list->SelectQueueGridRowByVisitorID("v1"), "最后消息");
+    }
+    // A server time as the grid shows it: the time of day at UTC+8.
+    static std::string ChinaClock(int64_t ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(8 * 3600))
+            .toString("hh:mm")
+            .toStdString();
+    }
+
+    static constexpr const char* kOneChat = R"SCRIPT(
+def op2 oid=op2 ona="王芳" gid=g11 otp=4 em="" ph="" skillID=1 sta=1
+def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
+at 50 send 865 text="11_8"
+at 100 send 804 @op2
+at 200 send 803 @v1 etm=$now
+at 400 send 802 vtp=3 tms=1 @v1 oid=$me stm=$now mid=rec-v1
+)SCRIPT";
 };
 
 }  // namespace
+
+// Away from the chat page the chat tools stay off, whatever state events come: a
+// colleague's new status and a new state of the current visitor. Back on the chat page the
+// visitor's state gives them again.
+TEST_F(ChatOperationsRoad, TheChatToolsStayOffOnAnotherPage) {
+    ASSERT_NO_FATAL_FAILURE(OpenOnOneChat());
+    ASSERT_TRUE(form_->NavigationItemShown(3));
+    ClickNavigation(3);
+    ASSERT_EQ(form_->CurrentPage(), TMainForm::kSmsPage);
+    EXPECT_FALSE(EndEnabled());
+
+    ASSERT_NO_FATAL_FAILURE(ColleagueStatus(2));
+    EXPECT_FALSE(EndEnabled()) << "a colleague's status";
+    ASSERT_NO_FATAL_FAILURE(ChatOfV1("rec-v1", "op2", 19));
+    EXPECT_FALSE(EndEnabled()) << "the current visitor's state";
+
+    ClickNavigation(0);
+    ASSERT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+    EXPECT_TRUE(EndEnabled());
+}
+
+// The visitor's lines set the "最后消息" cell, at UTC+8; asking again empties it. A pick
+// of a visitor whose row still shows a line (picked within the second it asked) gives the
+// reply tools once, at the next state event after the row is drawn.
+TEST_F(ChatOperationsRoad, TheLastMessageCellFollowsTheVisitorsLinesAndMarksAPick) {
+    ASSERT_NO_FATAL_FAILURE(OpenOnOneChat());
+    ChatWorkspace* pane = form_->ChatPane();
+    EXPECT_EQ(LastMessageCell(), "");
+    // A line stamped a day and a half ago shows that time of day, not the day's.
+    const int64_t said = QDateTime::currentMSecsSinceEpoch() - 36 * 3600 * 1000;
+    Send(813, {{"fid", "v1"}}, "有现货吗？", said);
+    ASSERT_TRUE(PumpUntil([&] { return LastMessageCell() == ChinaClock(said); }))
+        << LastMessageCell();
+
+    // The visitor asks again and the operator takes it at once, before the clock drew the
+    // request: the row goes from the chat straight to the pick.
+    QTimer* clock = form_->findChild<QTimer*>("Timer_Clock");
+    ASSERT_NE(clock, nullptr);
+    clock->stop();
+    Send(801, {{"vid", "v1"},
+               {"vna", "张先生"},
+               {"vtp", "3"},
+               {"etm", std::to_string(said)},
+               {"wtm", std::to_string(QDateTime::currentMSecsSinceEpoch())}});
+    ASSERT_TRUE(PumpUntil([&] { return InState("v1", 1); }));
+    Click("MenuItem_PickVisitor2");
+    ASSERT_TRUE(InState("v1", 8));
+    EXPECT_FALSE(EndEnabled()) << "no mark before the row is drawn";
+    clock->start();
+    ASSERT_TRUE(PumpUntil([&] { return agent_->GridUpdateCache.Count() == 0; }));
+    EXPECT_EQ(LastMessageCell(), ChinaClock(said));
+
+    // The next state event takes the mark: the reply tools, once.
+    ASSERT_NO_FATAL_FAILURE(ColleagueStatus(2));
+    EXPECT_TRUE(EndEnabled());
+    EXPECT_TRUE(pane->Input()->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(ColleagueStatus(1));
+    EXPECT_FALSE(EndEnabled());
+    EXPECT_FALSE(pane->Input()->isEnabled());
+
+    // The server gives the chat; a new line shows; asking again empties the cell.
+    ASSERT_NO_FATAL_FAILURE(ChatOfV1("rec-v1b", "", 2));
+    const int64_t later = QDateTime::currentMSecsSinceEpoch();
+    Send(813, {{"fid", "v1"}}, "那就下单吧", later);
+    ASSERT_TRUE(PumpUntil([&] { return LastMessageCell() == ChinaClock(later); }));
+    Send(801, {{"vid", "v1"},
+               {"vna", "张先生"},
+               {"vtp", "3"},
+               {"etm", std::to_string(said)},
+               {"wtm", std::to_string(QDateTime::currentMSecsSinceEpoch())}});
+    ASSERT_TRUE(PumpUntil([&] { return InState("v1", 1) && LastMessageCell().empty(); }));
+}
 
 TEST_F(ChatOperationsRoad, TheServerAnswersEachOperation) {
     agent_->GetOwnOperator()->Permissions.Set(PermissionFlags::kMonitorOperators);

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <map>
 #include <string>
@@ -46,13 +47,14 @@ public:
         notices.push_back(std::to_string(index) + "|" + text + "|" + detail + "|" + key);
     }
     bool IsForegroundWindow() const override { return front; }
-    bool IsChatPageInFront() const override { return front; }
+    bool IsChatPageInFront() const override { return chatPage; }
     void ShowVisitorDetails(Visitor* v) override { details.push_back(v ? v->ID : "(empty)"); }
     void ShowSystemBalloon(const std::string& text) override { balloons.push_back(text); }
     // The grid's mark of a picked visitor whose row shows a last line, taken once.
     bool TakePickFlag() override { return std::exchange(pickFlag, false); }
     std::vector<std::string> notices, details, balloons;
     bool front = false;
+    bool chatPage = true;
     bool pickFlag = false;
 };
 
@@ -363,6 +365,22 @@ TEST_F(ChatOperationsTest, StateControlsReachTheSharedActionsAndPairs) {
     // Every action reads as its caption.
     for (QAction* a : pane_->Actions().findChildren<QAction*>())
         EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+}
+
+// The frequently used files follow the current visitor's state (off in a multi-party chat
+// the operator joined); with nobody current they keep what the last visitor's state gave.
+TEST_F(ChatOperationsTest, TheFileTreeKeepsItsStateWhenNobodyIsCurrent) {
+    QTreeWidget files;
+    controls_.RegisterWidget("TreeView_FFile", &files);
+    const std::pair<int, bool> rows[] = {{18, false}, {2, true}, {18, false}};
+    int n = 0;
+    for (const auto& [state, enabled] : rows) {
+        SCOPED_TRACE(state);
+        Current("v" + std::to_string(++n), state, state == 18 ? colleague : me_);
+        EXPECT_EQ(files.isEnabled(), enabled);
+        agent_->SetCurVisitor(nullptr);
+        EXPECT_EQ(files.isEnabled(), enabled);
+    }
 }
 
 // "响应传送" on the tool bar and in the visitor menu answer the transfer that waits for me

@@ -111,6 +111,11 @@ QTimer* TabTimer(QWidget* pane) {
     return nullptr;
 }
 
+// The window's services with the visitor-chat page in front, where the pane works.
+struct ChatPageServices : Velquin::Test::NullWindowServices {
+    bool IsChatPageInFront() const override { return true; }
+};
+
 class ChatPaneTest : public Test::VisitorListFixture {
 protected:
     void SetUp() override {
@@ -203,7 +208,7 @@ protected:
     }
 
     Platform::RecordingDialogs* dialogs_ = nullptr;
-    Velquin::Test::NullWindowServices services_;
+    ChatPageServices services_;
     ControlRegistry controls_;
     std::unique_ptr<ChatWorkspace> pane_;
     Util::EventBinding queued_;

@@ -14,11 +14,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "SimSessionFixture.h"
 #include "config/EvalueConfig.h"
+#include "config/FilterConfig.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/PermissionFlags.h"
 #include "session/Operator.h"
@@ -31,6 +33,7 @@
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
 #include "ui/main/TMainForm.h"
+#include "ui/main/visitors/VisitorFilterModel.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/records/SubjectTreeView.h"
 
@@ -327,6 +330,61 @@ TEST_F(EvaluationMainWindow, TheActionAndThePanelFollowTheChatWithoutATimer) {
     panel->hide();
     EXPECT_TRUE(evaluate->isEnabled());
     for (QTimer* timer : center->findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
+}
+
+// The hint under the panel belongs to the submission of the chat it came with: a refused
+// submission of one chat says so there, and bringing up another chat takes it away.
+TEST_F(EvaluationMainWindow, TheSubmissionHintStaysWithItsChat) {
+    Sim::SimEvaluations evaluations(sim_);
+    evaluations.AnswerEvaluations(Sim::SimEvaluations::Answer::Refuse);
+    Sim::ScenarioOptions options;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(
+        std::string(Sim::TwoAskingVisitorsScript()) +
+            "on 308 +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now "
+            "mid=rec-$visitorID\n",
+        options, &error))
+        << error;
+    Open();
+    SubjectPanel* panel = form_->Evaluation()->Panel();
+    auto chatting = [&](const char* id) {
+        Visitor* v = agent_->FindVisitor(id);
+        return v && v->GetState() == 2;
+    };
+    for (const char* id : {"v1", "v2"}) {
+        ASSERT_TRUE(PumpUntil([&] {
+            Visitor* v = agent_->FindVisitor(id);
+            return v && v->GetState() == 1;
+        }));
+        agent_->ActionPickVisitor(agent_->FindVisitor(id));
+        ASSERT_TRUE(PumpUntil([&] { return chatting(id); }));
+    }
+    VisitorListPanel* list = form_->VisitorList();
+    AppConfig::FilterConfig::Instance().SetViewChatWithMe(true);
+    list->FilterQueueGrid();
+    auto clickRow = [&](const char* id) {
+        ASSERT_TRUE(PumpUntil([&] { return list->SelectQueueGridRowByVisitorID(id) >= 0; }));
+        QAbstractItemModel* model = list->Proxy()->sourceModel();
+        const QModelIndex at =
+            list->Proxy()->mapFromSource(model->index(list->SelectQueueGridRowByVisitorID(id), 1));
+        ASSERT_TRUE(at.isValid()) << id;
+        list->ClickRow(at.row());
+        ASSERT_EQ(agent_->GetCurVisitor(), agent_->FindVisitor(id));
+    };
+    ASSERT_NO_FATAL_FAILURE(clickRow("v1"));
+    form_->Evaluation()->EvaluateAction()->trigger();
+    ASSERT_TRUE(panel->IsOpen());
+    ASSERT_TRUE(panel->SubmitButton()->isEnabled());
+    QTest::mouseClick(panel->SubmitButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel->Hint()->isVisibleTo(panel));
+    ASSERT_TRUE(
+        PumpUntil([&] { return panel->Hint()->text().startsWith(QStringLiteral("提示")); }));
+    EXPECT_TRUE(panel->Hint()->isVisibleTo(panel));
+
+    ASSERT_NO_FATAL_FAILURE(clickRow("v2"));
+    ASSERT_TRUE(panel->IsOpen());
+    EXPECT_FALSE(panel->Hint()->isVisibleTo(panel));
 }
 
 }  // namespace

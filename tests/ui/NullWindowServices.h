@@ -54,6 +54,7 @@ public:
     void ResetVisitorNewMsgState(Visitor*) override {}
     void UpdateChatWithMeNavigation() override {}
     bool TakePickFlag() override { return false; }
+    void ShowLastMessageTime(const Visitor&) override {}
     int VisitorGridRowCount() const override { return visitorRows; }
     void ActivateVisitorChatTab(Visitor&) override {}
     void EnsureVisitorChatTab(Visitor&) override {}

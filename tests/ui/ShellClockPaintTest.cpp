@@ -56,5 +56,21 @@ TEST_F(ShellClockPaint, TickDrawsTheCountersOfVisitorsWithARow) {
     EXPECT_EQ(agent_->GridUpdateCache.Count(), 0u);
 }
 
+// A chat whose row the tick's own batch creates counts that second: its duration reads
+// one second after the first tick and two after the second, never a second behind.
+TEST_F(ShellClockPaint, AChatWhoseRowTheBatchCreatesCountsFromItsFirstTick) {
+    VisitorListPanel panel(*agent_);
+    ClockStep step(*agent_, *replies);
+    Visitor* chatting = AddVisitor("c1", 2);
+    OpenChat(chatting, me_);
+    chatting->CurChat->MsgTime = chatting->CurChat->StartTime;
+    ASSERT_EQ(panel.SelectQueueGridRowByVisitorID("c1"), -1);
+    ASSERT_TRUE(agent_->GridUpdateCache.Contains("c1"));
+    for (const char* shown : {"00:00:01", "00:00:02"}) {
+        PaintClockRepaint(panel, *agent_, step.Tick(ClockInputFor(panel)));
+        EXPECT_EQ(Cell(panel, "c1", "对话时长"), shown);
+    }
+}
+
 }  // namespace
 }  // namespace Kestrum::Velquin

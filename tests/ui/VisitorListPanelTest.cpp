@@ -21,6 +21,8 @@
 #include "config/ViewConfig.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/VisitorListFixture.h"
+#include "support/DebugLines.h"
+#include "support/LogText.h"
 #include "ui/NullWindowServices.h"
 #include "ui/frame/PaneSeams.h"
 #include "ui/main/CurrentVisitorChange.h"
@@ -740,6 +742,29 @@ TEST_F(VisitorListPanelTest, AutomaticRemovalAbove150) {
     EXPECT_EQ(agent_->Visitors.size(), 111u);
     EXPECT_EQ(Model().rowCount(), 111);
     EXPECT_EQ(agent_->GridUpdateCache.Count(), 11u);  // the removed left the queue
+}
+
+// The batched redraw with its time, the immediate redraw of one row and the removal of
+// offline visitors say so on the debugger output, never in the log file.
+TEST_F(VisitorListPanelTest, RedrawsAndRemovalsAreTracedOnTheDebuggerOutput) {
+    Kestrum::Test::DebugLines trace;
+    const size_t logBefore = Kestrum::Test::LogText().size();
+    Visitor* v = AddVisitor("a", 0);
+    AddVisitor("b", 0);
+    Pass();
+    agent_->SetVisitorState(v, 12);
+    agent_->SetVisitorState(agent_->FindVisitor("b"), 16);
+    agent_->Events().AutoRemoveOfflineVisitor.Raise();
+    const std::vector<std::string> lines = trace.Lines();
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("OnBatchUpdateGridDataImpl() 执行耗时", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 3), " ms") << lines[0];
+    EXPECT_EQ(lines[1], "OnVisitorStateChangedImpl");
+    EXPECT_EQ(lines[2], "Begin RemoveOfflineVisitor count = 1");
+    const std::string log = Kestrum::Test::LogText().substr(logBefore);
+    for (const char* traced :
+         {"执行耗时", "OnVisitorStateChangedImpl", "Begin RemoveOfflineVisitor"})
+        EXPECT_EQ(log.find(traced), std::string::npos) << traced;
 }
 
 TEST_F(VisitorListPanelTest, CurrentVisitorChoosesCombosLines) {

@@ -25,6 +25,7 @@
 
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RemoteHelpLauncher.h"
@@ -603,6 +604,7 @@ void ChatWorkspace::Timer_MsgNotifyTimer() {
             tabBar_->tabAt(tabBar_->mapFromGlobal(QCursor::pos())) <= 0)
             closeButton_->hide();
     } catch (const std::exception& e) {
+        Platform::DebugOutput(std::string("Timer_MsgNotifyTimer出错") + e.what());
         Log().Error("TMainForm::Timer_MsgNotifyTimer", e.what());
     }
     Visitor* current = agent_.GetCurVisitor();
@@ -845,10 +847,13 @@ void ChatWorkspace::OnCurChatChangedImpl() {
             }
         }
         // Drawing the chat shows the last line's date as well as its time; the typing
-        // pause shows the time of day only (Timer_ClearInstantTypingTimer).
-        if (visitor->CurChat && visitor->LastLineTime != -1)
+        // pause shows the time of day only (Timer_ClearInstantTypingTimer). The visitor's
+        // row in the list shows the time of day as its last message.
+        if (visitor->CurChat && visitor->LastLineTime != -1) {
             typingLabel_->setText(
                 QString::fromStdString(ShownChatLastLineLabel(visitor->LastLineTime)));
+            services_.ShowLastMessageTime(*visitor);
+        }
     } catch (const std::exception& e) {
         Log().Debug("TMainForm::OnCurChatChangedImpl", e.what());
     }
@@ -948,6 +953,11 @@ void ChatWorkspace::ShowVisitorChatSheet() {
 }
 
 void ChatWorkspace::OnCurVisitorStateChangedImpl() {
+    // Away from the chat page its tools stay as leaving it left them (off): a state event
+    // there (a colleague's status, the current visitor's state) would turn them on over
+    // another page. The way back to the chat page makes the visitor current again, which
+    // runs this rule with the page in front.
+    if (!services_.IsChatPageInFront()) return;
     Visitor* visitor = agent_.GetCurVisitor();
     if (!visitor || visitor->ID.empty()) {
         EnableChatTools(false);

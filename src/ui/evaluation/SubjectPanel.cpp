@@ -202,6 +202,8 @@ void SubjectPanel::FollowCurrentVisitor(bool usable) {
     if (!IsOpen()) return;
     Visitor* v = agent_.GetCurVisitor();
     if (v && usable) {
+        // A hint belongs to the submission of the chat it came with, not to this one.
+        hint_->hide();
         SetEditable(true);
         LoadChatSubject(v);
         UpdateEvaluationCaption();

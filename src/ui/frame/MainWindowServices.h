@@ -132,6 +132,9 @@ public:
     virtual void UpdateChatWithMeNavigation() = 0;
     // Takes (and clears) the grid's mark of a picked visitor whose row shows a last line.
     virtual bool TakePickFlag() = 0;
+    // The visitor's "最后消息" cell shows the time of day of its last received line; a
+    // visitor without a row changes nothing.
+    virtual void ShowLastMessageTime(const Visitor& visitor) = 0;
     // The number of visitor rows the visitor grid shows (after its filter).
     virtual int VisitorGridRowCount() const = 0;
 

@@ -39,6 +39,7 @@
 #include "notices/Balloon_S.h"
 #include "notices/HistoryMsgList.h"
 #include "notices/NoticeDispatcher.h"
+#include "platform/DebugOutput.h"
 #include "platform/Dialogs.h"
 #include "platform/HeapPolicy.h"
 #include "protocol/down/LMDownMessage.h"
@@ -465,6 +466,7 @@ void TMainForm::BuildShell() {
 
 void TMainForm::BuildTimers() {
     clock_ = new QTimer(this);
+    clock_->setObjectName("Timer_Clock");
     clock_->setInterval(1000);
     // Seconds are what it counts and shows: it wakes on whole seconds, with the other
     // timers of that kind.
@@ -668,9 +670,9 @@ void TMainForm::Timer_ClockTimer() {
             TRichFace* faces = parts_.faces;
             input.faceCodes = [faces](std::string& html) { faces->FaceCodeToHtml(html, "tarvo"); };
         }
+        // The rows queued since the last second are drawn in one pass, then counted.
         const ClockRepaint repaint = clockStep_->Tick(input);
         if (!repaint.ran) return;
-        // The rows queued since the last second are drawn in one pass, then the counters.
         if (visitorList_) PaintClockRepaint(*visitorList_, *agent_, repaint);
         if (repaint.refreshOperatorCount) operatorTree_->UpdateOnlineOperatorCount();
         tray_->Apply(repaint);
@@ -682,6 +684,7 @@ void TMainForm::Timer_ClockTimer() {
         }
     } catch (const std::exception& e) {
         Log().Error("TMainForm::Timer_ClockTimer", e.what());
+        Platform::DebugOutput(std::string("TMainForm::Timer_ClockTimer ") + e.what());
     }
 }
 

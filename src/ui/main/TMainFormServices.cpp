@@ -66,6 +66,10 @@ bool TMainForm::WindowServices::TakePickFlag() {
     return form_.visitorList_ && form_.visitorList_->TakePickFlag();
 }
 
+void TMainForm::WindowServices::ShowLastMessageTime(const Visitor& visitor) {
+    if (form_.visitorList_) form_.visitorList_->ShowLastMessageTime(visitor);
+}
+
 int TMainForm::WindowServices::VisitorGridRowCount() const {
     return form_.visitorList_ ? form_.visitorList_->Proxy()->rowCount() : 0;
 }

@@ -61,6 +61,7 @@ public:
     void ResetVisitorNewMsgState(Visitor* visitor) override;
     void UpdateChatWithMeNavigation() override;
     bool TakePickFlag() override;
+    void ShowLastMessageTime(const Visitor& visitor) override;
     int VisitorGridRowCount() const override;
     void ActivateVisitorChatTab(Visitor& visitor) override;
     void EnsureVisitorChatTab(Visitor& visitor) override;

@@ -5,17 +5,17 @@
 
 namespace Kestrum::Velquin {
 
-ClockTickInput ClockInputFor(const VisitorListPanel& list) {
+ClockTickInput ClockInputFor(VisitorListPanel& list) {
     ClockTickInput input;
     input.hasRow = [&list](const Visitor& visitor) {
         return list.SelectQueueGridRowByVisitorID(visitor.ID) >= 0;
     };
+    input.batchRedraw = [&list] { list.OnBatchUpdateGridDataImpl(); };
     return input;
 }
 
 void PaintClockRepaint(VisitorListPanel& list, BusinessAgent& agent, const ClockRepaint& repaint) {
     if (!repaint.ran) return;
-    if (repaint.batchRedraw) list.OnBatchUpdateGridDataImpl();
     for (const ClockRowUpdate& update : repaint.rows) {
         Visitor* visitor = agent.FindVisitor(update.visitorId);
         if (!visitor) continue;

@@ -24,6 +24,7 @@
 #include "config/GeneralConfig.h"
 #include "config/TextList.h"
 #include "config/ViewConfig.h"
+#include "platform/DebugOutput.h"
 #include "protocol/down/TrustfulVisitor.h"
 #include "session/BusinessAgent.h"
 #include "session/VisitorStates.h"
@@ -543,8 +544,8 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
     }
     cache.Clear();
     RestoreGridQueueSelectRow();
-    Log().Debug("TMainForm::OnBatchUpdateGridDataImpl",
-                "OnBatchUpdateGridDataImpl() 执行耗时" + std::to_string(elapsed.elapsed()) + " ms");
+    Platform::DebugOutput("OnBatchUpdateGridDataImpl() 执行耗时" +
+                          std::to_string(elapsed.elapsed()) + " ms");
 }
 
 void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
@@ -571,6 +572,7 @@ void VisitorListPanel::RemoveVisitors(const std::vector<std::string>& ids) {
 
 void VisitorListPanel::OnVisitorStateChangedImpl(Visitor* visitor) {
     if (!visitor) return;
+    Platform::DebugOutput("OnVisitorStateChangedImpl");
     try {
         const int row = model_->RowOf(visitor->ID);
         if (row >= 0) {
@@ -667,6 +669,12 @@ void VisitorListPanel::SetConnectionLost(bool lost) {
 
 bool VisitorListPanel::TakePickFlag() {
     return std::exchange(pickFlag_, false);
+}
+
+void VisitorListPanel::ShowLastMessageTime(const Visitor& visitor) {
+    if (visitor.LastLineTime == -1) return;
+    const int row = model_->RowOf(visitor.ID);
+    if (row >= 0) model_->SetCell(row, "最后消息", ServerClockText(visitor.LastLineTime));
 }
 
 // --- columns ---
@@ -1062,8 +1070,7 @@ void VisitorListPanel::OnVisitorDestroyedImpl(Visitor* visitor) {
 void VisitorListPanel::OnAutoRemoveOfflineVisitorImpl() {
     const std::vector<std::string> ids = agent_.GetRemovableOfflineVisitors();
     if (ids.empty()) return;
-    Log().Debug("TMainForm::OnAutoRemoveOfflineVisitorImpl",
-                "Begin RemoveOfflineVisitor count = " + std::to_string(ids.size()));
+    Platform::DebugOutput("Begin RemoveOfflineVisitor count = " + std::to_string(ids.size()));
     try {
         RemoveVisitors(ids);
         proxy_->Refilter();

@@ -119,6 +119,10 @@ public:
     // A pick of a visitor that shows chat activity was redrawn; the chat pane reads and
     // clears the flag.
     bool TakePickFlag();
+    // The chat pane drew the visitor's chat: its "最后消息" cell shows the time of day
+    // ("hh:mm" at UTC+8) of the last line received; the cell is left as it is while the
+    // visitor has no such line or no row.
+    void ShowLastMessageTime(const Visitor& visitor);
     // The draw of the blink toggle (a visitor's unanswered line picks one of two pictures).
     void SetBlinkEngine(std::mt19937 engine) { blink_ = engine; }
     // The session's accept action for a waiting visitor (picking it).
