@@ -14,6 +14,7 @@
 #include "knowledge/Favor.h"
 #include "knowledge/PersonFAQ.h"
 #include "platform/ProgramFolder.h"
+#include "platform/WorkerThread.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ServerXml.h"
 #include "util/Loger.h"
@@ -128,26 +129,39 @@ std::unique_ptr<LMDownMessage> LibraryCache::CreateLibrary(int tp) {
 }
 
 std::unique_ptr<LMDownMessage> LibraryCache::Load(const std::string& path, int tp,
-                                                  std::string* error) {
+                                                  std::string* error,
+                                                  const Platform::StopSignal* stop) {
     auto fail = [error, &path](std::string why) -> std::unique_ptr<LMDownMessage> {
         Log().Warn("LibraryCache::Load", path + ": " + why);
         if (error) *error = std::move(why);
         return nullptr;
     };
+    // Checked between the steps of the reading, each of which takes a fraction of a
+    // second even for the largest file.
+    auto stopped = [error, stop] {
+        if (!stop || !stop->Requested()) return false;
+        if (error) *error = kStopped;
+        return true;
+    };
     auto library = CreateLibrary(tp);
     if (!library) return fail("No library of type " + std::to_string(tp));
     try {
+        if (stopped()) return nullptr;
         std::ifstream in(path, std::ios::binary);
         if (!in) return fail("Cannot open file \"" + path + "\".");
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
+        if (stopped()) return nullptr;
         const ServerXml::Text prepared = ServerXml::Prepare(bytes);
+        if (stopped()) return nullptr;
         pugi::xml_document doc;
         if (auto e = ServerXml::Load(doc, prepared.text, prepared.encoding)) return fail(*e);
+        if (stopped()) return nullptr;
         const pugi::xml_node message = doc.document_element().first_child();
         if (!message || message.type() != pugi::node_element)
             return fail("No message element in \"" + path + "\".");
         library->RestoreElement(message);
+        if (stopped()) return nullptr;
     } catch (const std::exception& e) {
         return fail(e.what());
     }
