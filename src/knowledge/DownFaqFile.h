@@ -41,6 +41,9 @@ public:
     DownFaqFile& operator=(const DownFaqFile&) = delete;
 
     bool Running() const { return thread_.Running(); }
+    // Asks the thread to end without waiting for it: the transfer, or the reading of the
+    // file, ends at its next check and nothing is posted then; the destructor joins.
+    void RequestStop() { thread_.RequestStop(); }
     // Waits for the thread to end.
     void Join() { thread_.Join(); }
 

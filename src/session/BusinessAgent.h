@@ -728,8 +728,11 @@ private:
     // The download of each library file (company FAQ, personal FAQ): at most one each,
     // so neither notices without end nor two writers of one cache file pile up.
     std::array<std::unique_ptr<DownFaqFile>, 2> faqDownloads_;
-    // Stops (and joins) every library download and picture check under way.
-    void StopFileDownloads();
+    // Stops every library download and picture check under way. With `wait` false the
+    // library downloads are only asked to stop (the reading of a large file ends at its next
+    // check) and a later call, a newer notice of the library or the destructor joins them,
+    // so a logout or the quit never waits for one.
+    void StopFileDownloads(bool wait = true);
 
     std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
     int outboundDepth_ = 0;

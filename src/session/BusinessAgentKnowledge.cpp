@@ -166,8 +166,12 @@ void BusinessAgent::Apply(FaqFileMsg& m) {
     slot = std::make_unique<DownFaqFile>(m, *windowTarget_);
 }
 
-void BusinessAgent::StopFileDownloads() {
-    for (auto& download : faqDownloads_) download.reset();
+void BusinessAgent::StopFileDownloads(bool wait) {
+    // Every stop is asked for before any join, so the downloads end side by side.
+    for (auto& download : faqDownloads_)
+        if (download) download->RequestStop();
+    if (wait)
+        for (auto& download : faqDownloads_) download.reset();
     pictures_.reset();
 }
 

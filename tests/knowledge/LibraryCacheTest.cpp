@@ -9,6 +9,7 @@
 #include "knowledge/FAQ.h"
 #include "knowledge/Favor.h"
 #include "knowledge/LibraryCache.h"
+#include "knowledge/LibraryXml.h"
 #include "knowledge/PersonFAQ.h"
 #include "platform/WorkerThread.h"
 #include "support/TestSupport.h"
@@ -83,6 +84,21 @@ TEST(LibraryCache, ARaisedStopEndsTheReadingWithoutALibrary) {
     stop.Request();
     EXPECT_EQ(LibraryCache::Load(folder.File("ok.cache"), FAQ::kType, &error, &stop), nullptr);
     EXPECT_EQ(error, LibraryCache::kStopped);
+
+    // Within the walk over the folders, the stop counts between entries, and only while its
+    // scope lasts on the reading thread.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(folder.Read("ok.cache").c_str()));
+    const pugi::xml_node message = doc.document_element().first_child();
+    {
+        const LibraryXml::StopScope scope(&stop);
+        FAQ stopped;
+        EXPECT_THROW(stopped.RestoreElement(message), LibraryXml::ReadingStopped);
+    }
+    FAQ whole;
+    whole.RestoreElement(message);
+    ASSERT_EQ(whole.roots.size(), 1u);
+    EXPECT_EQ(whole.roots[0]->items.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder.File("ok.cache"))) << "the file is left as it is";
 }
 

@@ -4,8 +4,10 @@
 // manager's ping (_NET_WM_PING in its WM_PROTOCOLS), waiting up to FIND_SECONDS (10) for
 // one, then pings it one ping at a time, 20 ms apart, until SIGTERM or SIGINT or until the
 // window is gone. A toolkit answers the ping from its event loop, so a round trip is as
-// long as the program's GUI thread kept from its events. Prints "window 0x…" once found and,
-// at the end, "pings N longest MS" (a ping still unanswered counts with its age so far).
+// long as the program's GUI thread kept from its events. Prints "window 0x…" once found,
+// "stop MS ms at SECONDS" (the wall clock when it was answered) for each answer that took
+// 100 ms or more, and at the end "pings N longest MS" (a ping still unanswered counts with
+// its age so far).
 // Exit code 0, or 2 when no such window turned up.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -106,9 +108,10 @@ int main(int argc, char** argv) {
     std::printf("window 0x%lx\n", window);
     std::fflush(stdout);
 
-    // The answer goes to the root window for the window manager; there is none, so this
-    // program listens there instead (without taking the manager's redirection).
-    XSelectInput(d, root, SubstructureNotifyMask);
+    // The answer goes to the root window for the window manager, to whoever listens there
+    // for its structure or redirects its substructure; this program listens for the
+    // former, so a window manager may still run.
+    XSelectInput(d, root, StructureNotifyMask);
     long serial = 0;
     long pings = 0;
     Clock::duration longest{};
@@ -145,6 +148,15 @@ int main(int argc, char** argv) {
         if (answered || g_stop) {
             longest = std::max(longest, took);
             if (answered) ++pings;
+        }
+        const long long tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        if (tookMs >= 100) {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf(
+                "stop %lld ms at %.3f\n", tookMs,
+                std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 1000.0);
+            std::fflush(stdout);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
