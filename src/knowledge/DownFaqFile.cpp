@@ -40,16 +40,23 @@ void DownFaqFile::Execute() {
             reason = "the cache folder cannot be made";
         } else {
             const int tp = message_->ft == 1 ? PersonFAQ::kType : FAQ::kType;
+            // The check that the file reads is the reading itself: the library it gives
+            // is the one handed over.
+            std::unique_ptr<LMDownMessage> library;
             Net::DownloadOptions options = options_;
-            options.accept = [tp](const std::string& temp) {
-                return LibraryCache::Load(temp, tp) != nullptr;
+            options.accept = [tp, &library, stop = options_.stop.get()](const std::string& temp) {
+                library = LibraryCache::Load(temp, tp, nullptr, stop);
+                return library != nullptr;
             };
             const Net::DownloadResult result =
                 Net::DownloadToFile(DownloadUrl(*message_), path, options);
             if (result.ok) {
                 Platform::DebugOutput("常用语文件下载完成");
                 Platform::DebugOutput(path);
-                target_.Post(Platform::Message(Platform::Msg::kFaqFile, std::move(message_), 0));
+                auto downloaded = std::make_unique<DownloadedLibrary>();
+                downloaded->message = std::move(message_);
+                downloaded->library = std::move(library);
+                target_.Post(Platform::Message(Platform::Msg::kFaqFile, std::move(downloaded), 0));
                 return;
             }
             reason = result.error;

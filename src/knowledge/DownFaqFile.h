@@ -9,9 +9,17 @@
 
 namespace Kestrum::Velquin {
 
+// What a finished library download hands to the main window: its copy of the notice and
+// the library read from the file now in the cache, ready to be swapped in as it is.
+struct DownloadedLibrary {
+    std::unique_ptr<FaqFileMsg> message;
+    std::unique_ptr<LMDownMessage> library;  // a FAQ for `ft` 0, a PersonFAQ for `ft` 1
+};
+
 // Downloads the library file a FaqFileMsg names into the message's local path on a thread
-// of its own, and posts its copy of the message to the main window (Msg::kFaqFile, the
-// copy as payload) when the file is in place; the main window then reloads that cache.
+// of its own, reads it there, and posts a DownloadedLibrary to the main window
+// (Msg::kFaqFile) when the file is in place; the main window then swaps the library in, so
+// a large file is never read on the GUI thread.
 //
 // The file replaces the cache only when it arrived whole, within the size limit, and
 // reads as the library's document (company FAQ for `ft` 0, personal FAQ for `ft` 1);
@@ -21,7 +29,8 @@ namespace Kestrum::Velquin {
 // checks them, and the download ends at its total time limit.
 //
 // The owner keeps the object until the thread ends (Running() false) or destroys it
-// earlier, which stops the transfer and joins the thread. The target must outlive it.
+// earlier, which stops the transfer or the reading of the file and joins the thread; a
+// file whose reading was stopped does not replace the cache. The target must outlive it.
 class DownFaqFile {
 public:
     // Copies the message and starts the thread at once.
@@ -32,6 +41,9 @@ public:
     DownFaqFile& operator=(const DownFaqFile&) = delete;
 
     bool Running() const { return thread_.Running(); }
+    // Asks the thread to end without waiting for it: the transfer, or the reading of the
+    // file, ends at its next check and nothing is posted then; the destructor joins.
+    void RequestStop() { thread_.RequestStop(); }
     // Waits for the thread to end.
     void Join() { thread_.Join(); }
 

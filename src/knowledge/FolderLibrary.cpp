@@ -154,6 +154,7 @@ void FolderLibrary<Entry, kEmptyVersionIsUnknown>::RestoreDir(DirItem& dir,
                                                               int depth) {
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
+        LibraryXml::CheckStop();
         const char* name = child.name();
         if (std::strcmp(name, Entry::kElement) == 0) {
             auto entry = std::make_unique<Entry>();

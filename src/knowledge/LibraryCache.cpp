@@ -12,8 +12,10 @@
 #include "knowledge/FAQ.h"
 #include "knowledge/FUF.h"
 #include "knowledge/Favor.h"
+#include "knowledge/LibraryXml.h"
 #include "knowledge/PersonFAQ.h"
 #include "platform/ProgramFolder.h"
+#include "platform/WorkerThread.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ServerXml.h"
 #include "util/Loger.h"
@@ -128,26 +130,51 @@ std::unique_ptr<LMDownMessage> LibraryCache::CreateLibrary(int tp) {
 }
 
 std::unique_ptr<LMDownMessage> LibraryCache::Load(const std::string& path, int tp,
-                                                  std::string* error) {
+                                                  std::string* error,
+                                                  const Platform::StopSignal* stop) {
     auto fail = [error, &path](std::string why) -> std::unique_ptr<LMDownMessage> {
         Log().Warn("LibraryCache::Load", path + ": " + why);
         if (error) *error = std::move(why);
         return nullptr;
     };
+    // Checked between the steps of the reading and, within the longer ones, every few
+    // megabytes or every entry; only the parser's one pass over the text goes unchecked.
+    auto stopped = [error, stop] {
+        if (!stop || !stop->Requested()) return false;
+        if (error) *error = kStopped;
+        return true;
+    };
     auto library = CreateLibrary(tp);
     if (!library) return fail("No library of type " + std::to_string(tp));
     try {
+        if (stopped()) return nullptr;
         std::ifstream in(path, std::ios::binary);
         if (!in) return fail("Cannot open file \"" + path + "\".");
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+        std::string bytes;
+        std::error_code ec;
+        if (const auto size = std::filesystem::file_size(path, ec); !ec) bytes.reserve(size);
+        constexpr size_t kChunk = size_t{4} << 20;
+        while (in) {
+            if (stopped()) return nullptr;
+            const size_t at = bytes.size();
+            bytes.resize(at + kChunk);
+            in.read(bytes.data() + at, static_cast<std::streamsize>(kChunk));
+            bytes.resize(at + static_cast<size_t>(in.gcount()));
+        }
+        if (in.bad()) return fail("Cannot read file \"" + path + "\".");
         const ServerXml::Text prepared = ServerXml::Prepare(bytes);
+        if (stopped()) return nullptr;
         pugi::xml_document doc;
         if (auto e = ServerXml::Load(doc, prepared.text, prepared.encoding)) return fail(*e);
+        if (stopped()) return nullptr;
         const pugi::xml_node message = doc.document_element().first_child();
         if (!message || message.type() != pugi::node_element)
             return fail("No message element in \"" + path + "\".");
+        const LibraryXml::StopScope scope(stop);
         library->RestoreElement(message);
+    } catch (const LibraryXml::ReadingStopped&) {
+        if (error) *error = kStopped;
+        return nullptr;
     } catch (const std::exception& e) {
         return fail(e.what());
     }

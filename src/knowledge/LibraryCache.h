@@ -6,6 +6,10 @@
 
 #include "protocol/down/LMDownMessage.h"
 
+namespace Kestrum::Platform {
+class StopSignal;
+}
+
 namespace Kestrum::Velquin {
 
 // The library cache files under the folder "Cache" of the program folder.
@@ -43,8 +47,13 @@ public:
     // Reads a library document file into a new library of class `tp`. Null, with the
     // reason in `error` and a warning in the log, when the file does not load, has no
     // message element, or its reading ends with an error; the file is left as it is.
+    // Safe on any thread: the library is new and touches nothing shared. When `stop` is
+    // raised (by another thread) the reading ends at its next step with null, the reason
+    // kStopped in `error` and no warning, so a thread that stops need not wait it out.
     static std::unique_ptr<LMDownMessage> Load(const std::string& path, int tp,
-                                               std::string* error = nullptr);
+                                               std::string* error = nullptr,
+                                               const Platform::StopSignal* stop = nullptr);
+    static constexpr const char* kStopped = "stopped";
     // The type code of the message element of a library document file, 0 when it has
     // none that reads.
     static int PeekType(const std::string& path);

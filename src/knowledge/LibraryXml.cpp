@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/WorkerThread.h"
 #include "protocol/down/DownParseError.h"
 
 namespace Kestrum::Velquin::LibraryXml {
@@ -65,6 +66,22 @@ std::string Required(const pugi::xml_node& node, const char* name) {
     const pugi::xml_attribute attr = node.attribute(name);
     if (!attr) throw DownParseError(std::string("Attribute \"") + name + "\" not found");
     return attr.value();
+}
+
+namespace {
+thread_local const Platform::StopSignal* readingStop = nullptr;
+}
+
+StopScope::StopScope(const Platform::StopSignal* stop) : outer_(readingStop) {
+    readingStop = stop;
+}
+
+StopScope::~StopScope() {
+    readingStop = outer_;
+}
+
+void CheckStop() {
+    if (readingStop && readingStop->Requested()) throw ReadingStopped();
 }
 
 std::string ElementText(const pugi::xml_node& node) {

@@ -1,8 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <pugixml.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+namespace Kestrum::Platform {
+class StopSignal;
+}
 
 namespace Kestrum::Velquin::LibraryXml {
 
@@ -30,5 +35,25 @@ void AppendInt(std::string& out, int64_t value);
 std::string Required(const pugi::xml_node& node, const char* name);
 // The text of an element: its text and CDATA children joined; "" without any.
 std::string ElementText(const pugi::xml_node& node);
+
+// Thrown by CheckStop when the reading on this thread was stopped.
+class ReadingStopped : public std::runtime_error {
+public:
+    ReadingStopped() : std::runtime_error("stopped") {}
+};
+// Makes the library readings on the calling thread stoppable for its lifetime: the folder
+// walks call CheckStop between entries, which throws ReadingStopped once `stop` is raised
+// (by another thread). Scopes nest; the innermost counts.
+class StopScope {
+public:
+    explicit StopScope(const Platform::StopSignal* stop);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+private:
+    const Platform::StopSignal* outer_;
+};
+void CheckStop();
 
 }  // namespace Kestrum::Velquin::LibraryXml

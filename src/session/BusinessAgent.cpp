@@ -180,9 +180,10 @@ void BusinessAgent::SetPictureFetcher(std::unique_ptr<PictureFetcher> fetcher) {
 bool BusinessAgent::HandleSessionMessage(Platform::Message& message) {
     switch (message.id) {
         case Platform::Msg::kFaqFile:
-            if (auto downloaded = message.payload.Take<FaqFileMsg>()) {
+            if (auto downloaded = message.payload.Take<DownloadedLibrary>();
+                downloaded && downloaded->message) {
                 Platform::DebugOutput("开始更新常用语OnUpdateFaqTree" +
-                                      std::to_string(downloaded->ft));
+                                      std::to_string(downloaded->message->ft));
                 ReloadDownloadedLibrary(*downloaded);
             }
             return true;

@@ -38,6 +38,7 @@ namespace Kestrum::Velquin {
 
 class AgentChannel;
 class DownFaqFile;
+struct DownloadedLibrary;
 class MainWindowLink;
 class MainWindowTarget;
 class PictureFetcher;
@@ -514,8 +515,11 @@ public:
     // The cache file of a library type ("" for a type without one).
     std::string GetCachePath(int type) const { return CachePath(type); }
     // A library file was downloaded (1128): reloads the company FAQ (`ft` 0) or the
-    // personal FAQ (`ft` 1) from its cache file.
-    void ReloadDownloadedLibrary(const FaqFileMsg& message);
+    // personal FAQ (`ft` 1). The library the download read from the file it put in place
+    // is swapped in as it is, as a read of the cache would (model, version, event); the
+    // cache is read here only when the download brought none or its file is no longer
+    // this session's cache (another operator or company logged in since).
+    void ReloadDownloadedLibrary(DownloadedLibrary& downloaded);
     // Reads the company and personal FAQ caches, and the canned links' too when asked (at
     // the main window's start and when the operator refreshes the libraries).
     void ReadLibraryCaches(bool withCannedLinks);
@@ -607,6 +611,9 @@ private:
     void OnPictureMeasured(uint64_t id, std::optional<JpegSize> size);
     // The cache file of a library type ("" for a type without one).
     std::string CachePath(int type) const;
+    // Replaces the model of cache type 0, 1 or 5 by `library` (of that type's class), sets
+    // the type's cache version to its `ver` and raises its change event.
+    void SwapInLibrary(int type, std::unique_ptr<LMDownMessage> library);
     // The link of a received file (a web address only; else its name as text), and the
     // picture shown for it ("" for an address that is not a web address).
     static std::string ReceivedFileLink(const std::string& url, const std::string& name);
@@ -721,8 +728,11 @@ private:
     // The download of each library file (company FAQ, personal FAQ): at most one each,
     // so neither notices without end nor two writers of one cache file pile up.
     std::array<std::unique_ptr<DownFaqFile>, 2> faqDownloads_;
-    // Stops (and joins) every library download and picture check under way.
-    void StopFileDownloads();
+    // Stops every library download and picture check under way. With `wait` false the
+    // library downloads are only asked to stop (the reading of a large file ends at its next
+    // check) and a later call, a newer notice of the library or the destructor joins them,
+    // so a logout or the quit never waits for one.
+    void StopFileDownloads(bool wait = true);
 
     std::vector<std::unique_ptr<LMUpMessage>> failedPosts_;  // answered as failed
     int outboundDepth_ = 0;

@@ -62,24 +62,28 @@ bool BusinessAgent::Read_Cache_FaqUrlFavorOperatorDepartment(int type) {
         Log().Error(kReadTag, error);
         return false;
     }
+    SwapInLibrary(type, std::move(loaded));
+    return true;
+}
+
+void BusinessAgent::SwapInLibrary(int type, std::unique_ptr<LMDownMessage> library) {
     switch (type) {
         case LibraryCache::kCompanyFaq:
-            FAQLibrary.reset(static_cast<FAQ*>(loaded.release()));
-            version = FAQLibrary->ver;
+            FAQLibrary.reset(static_cast<FAQ*>(library.release()));
+            FAQVersion = FAQLibrary->ver;
             events_.FAQChanged.Raise(FAQLibrary.get());
             break;
         case LibraryCache::kCannedUrl:
-            CannedUrlLibrary.reset(static_cast<CannedUrl*>(loaded.release()));
-            version = CannedUrlLibrary->ver;
+            CannedUrlLibrary.reset(static_cast<CannedUrl*>(library.release()));
+            CannedUrlVersion = CannedUrlLibrary->ver;
             events_.CannedUrlChanged.Raise(CannedUrlLibrary.get());
             break;
         default:
-            PersonFAQLibrary.reset(static_cast<PersonFAQ*>(loaded.release()));
-            version = PersonFAQLibrary->ver;
+            PersonFAQLibrary.reset(static_cast<PersonFAQ*>(library.release()));
+            PersonFAQVersion = PersonFAQLibrary->ver;
             events_.PersonFAQChanged.Raise(PersonFAQLibrary.get());
             break;
     }
-    return true;
 }
 
 bool BusinessAgent::Save_Cache_FaqUrlFavorOperatorDepartment(int type) {
@@ -162,19 +166,35 @@ void BusinessAgent::Apply(FaqFileMsg& m) {
     slot = std::make_unique<DownFaqFile>(m, *windowTarget_);
 }
 
-void BusinessAgent::StopFileDownloads() {
-    for (auto& download : faqDownloads_) download.reset();
+void BusinessAgent::StopFileDownloads(bool wait) {
+    // Every stop is asked for before any join, so the downloads end side by side.
+    for (auto& download : faqDownloads_)
+        if (download) download->RequestStop();
+    if (wait)
+        for (auto& download : faqDownloads_) download.reset();
     pictures_.reset();
 }
 
-void BusinessAgent::ReloadDownloadedLibrary(const FaqFileMsg& message) {
+void BusinessAgent::ReloadDownloadedLibrary(DownloadedLibrary& downloaded) {
     ModelOperation operation(*this);
-    if (message.ft == 0)
-        Read_Cache_FaqUrlFavorOperatorDepartment(LibraryCache::kCompanyFaq);
-    else if (message.ft == 1)
-        Read_Cache_FaqUrlFavorOperatorDepartment(LibraryCache::kPersonFaq);
-    else
+    const FaqFileMsg& message = *downloaded.message;
+    const int type = message.ft == 0   ? LibraryCache::kCompanyFaq
+                     : message.ft == 1 ? LibraryCache::kPersonFaq
+                                       : -1;
+    if (type < 0) {
         Log().Warn("BusinessAgent::ReloadDownloadedLibrary", "ft " + std::to_string(message.ft));
+        return;
+    }
+    // The download's worker read the file: the GUI thread only swaps the library in.
+    const LMDownMessage* library = downloaded.library.get();
+    const bool ofItsClass = type == LibraryCache::kCompanyFaq
+                                ? dynamic_cast<const FAQ*>(library) != nullptr
+                                : dynamic_cast<const PersonFAQ*>(library) != nullptr;
+    if (ofItsClass && message.localPath == CachePath(type)) {
+        SwapInLibrary(type, std::move(downloaded.library));
+        return;
+    }
+    Read_Cache_FaqUrlFavorOperatorDepartment(type);
 }
 
 void BusinessAgent::ReadLibraryCaches(bool withCannedLinks) {

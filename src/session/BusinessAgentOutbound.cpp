@@ -478,7 +478,8 @@ void BusinessAgent::ActionSetStatus(int32_t status, bool ask) {
 void BusinessAgent::ActionLogout() {
     OutboundScope scope(*this);
     PostToEvery([] { return std::make_unique<Logout>(); }, true);
-    StopFileDownloads();
+    // The quit goes on at once: a download still reading its file ends by itself.
+    StopFileDownloads(false);
 }
 
 bool BusinessAgent::LogoutForExit(std::chrono::milliseconds limit) {

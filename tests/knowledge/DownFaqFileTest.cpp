@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "knowledge/DownFaqFile.h"
+#include "knowledge/FAQ.h"
 #include "knowledge/LibraryCache.h"
+#include "knowledge/PersonFAQ.h"
 #include "platform/MessageTarget.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
@@ -42,8 +44,8 @@ protected:
         return msg;
     }
     // Runs one download to its end and returns the posted messages.
-    std::vector<std::unique_ptr<FaqFileMsg>> Run(const FaqFileMsg& msg,
-                                                 Net::DownloadOptions options = {}) {
+    std::vector<std::unique_ptr<DownloadedLibrary>> Run(const FaqFileMsg& msg,
+                                                        Net::DownloadOptions options = {}) {
         {
             DownFaqFile download(msg, target_, options);
             download.Join();
@@ -60,11 +62,11 @@ protected:
 
     Kestrum::Test::TempProgramFolder folder_;
     Sim::SimChatServer sim_;
-    std::vector<std::unique_ptr<FaqFileMsg>> posted_;
+    std::vector<std::unique_ptr<DownloadedLibrary>> posted_;
     Platform::ManualMessageTarget target_{[this](Platform::Message& m) {
         EXPECT_EQ(m.id, Platform::Msg::kFaqFile);
         EXPECT_EQ(m.id, 1128u);
-        posted_.push_back(m.payload.Take<FaqFileMsg>());
+        posted_.push_back(m.payload.Take<DownloadedLibrary>());
     }};
     const std::string companyPath_ = LibraryCache::Path(0, "c1", "op1");
     const std::string personPath_ = LibraryCache::Path(5, "c1", "op1");
@@ -76,8 +78,17 @@ TEST_F(DownFaqFileTest, ACompleteFileReplacesTheCacheAndIsPosted) {
     folder_.Write("Cache/c1faq.cache", kOldCache);
     auto posted = Run(Message(sim_.BaseUrl() + "/faq/c1.xml", 0, companyPath_));
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0]->furl, sim_.BaseUrl() + "/faq/c1.xml");
-    EXPECT_EQ(posted[0]->GetTm(), 1234);
+    ASSERT_NE(posted[0]->message, nullptr);
+    EXPECT_EQ(posted[0]->message->furl, sim_.BaseUrl() + "/faq/c1.xml");
+    EXPECT_EQ(posted[0]->message->GetTm(), 1234);
+    // The file was read on the download's thread: the library comes with the message.
+    const auto* library = dynamic_cast<const FAQ*>(posted[0]->library.get());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->ver, "7");
+    ASSERT_EQ(library->roots.size(), 1u);
+    ASSERT_EQ(library->roots[0]->items.size(), 1u);
+    EXPECT_EQ(library->roots[0]->items[0]->ft, "新");
+    EXPECT_EQ(library->roots[0]->items[0]->content, "new");
     EXPECT_EQ(folder_.Read("Cache/c1faq.cache"), kCompanyFile);
     EXPECT_EQ(CacheFiles(), std::vector<std::string>{"c1faq.cache"});
     ASSERT_EQ(sim_.Requests().size(), 1u);
@@ -87,7 +98,10 @@ TEST_F(DownFaqFileTest, ACompleteFileReplacesTheCacheAndIsPosted) {
 TEST_F(DownFaqFileTest, ThePersonalFileLandsInThePersonalCache) {
     auto posted = Run(Message(sim_.BaseUrl() + "/faq/c1/op1.xml?v=2", 1, personPath_));
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0]->ft, 1);
+    EXPECT_EQ(posted[0]->message->ft, 1);
+    const auto* library = dynamic_cast<const PersonFAQ*>(posted[0]->library.get());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->ver, "3");
     EXPECT_EQ(folder_.Read("Cache/op1-c1PersonFAQ.cache"), kPersonFile);
     EXPECT_EQ(sim_.Requests().at(0).query, "v=2&1234");
 }

@@ -9,7 +9,9 @@
 #include "knowledge/FAQ.h"
 #include "knowledge/Favor.h"
 #include "knowledge/LibraryCache.h"
+#include "knowledge/LibraryXml.h"
 #include "knowledge/PersonFAQ.h"
+#include "platform/WorkerThread.h"
 #include "support/TestSupport.h"
 
 using namespace Kestrum::Velquin;
@@ -64,6 +66,40 @@ TEST(LibraryCache, LoadChecksTheDocumentAndTheReader) {
         EXPECT_EQ(LibraryCache::Load(folder.File(name), FAQ::kType, &error), nullptr) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
+}
+
+// The download's thread reads with its stop signal: once raised, the reading gives no
+// library (and says why), so the thread's owner need not wait for a large file.
+TEST(LibraryCache, ARaisedStopEndsTheReadingWithoutALibrary) {
+    TempProgramFolder folder;
+    folder.Write("ok.cache",
+                 "<content><msg tp='816' tm='1' ver='2'><faq id='1' ft='t' "
+                 "oid='o'>c</faq></msg></content>");
+    Kestrum::Platform::StopSignal stop;
+    std::string error;
+    auto read = LibraryCache::Load(folder.File("ok.cache"), FAQ::kType, &error, &stop);
+    ASSERT_NE(dynamic_cast<FAQ*>(read.get()), nullptr) << error;
+    EXPECT_EQ(static_cast<FAQ&>(*read).ver, "2");
+
+    stop.Request();
+    EXPECT_EQ(LibraryCache::Load(folder.File("ok.cache"), FAQ::kType, &error, &stop), nullptr);
+    EXPECT_EQ(error, LibraryCache::kStopped);
+
+    // Within the walk over the folders, the stop counts between entries, and only while its
+    // scope lasts on the reading thread.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(folder.Read("ok.cache").c_str()));
+    const pugi::xml_node message = doc.document_element().first_child();
+    {
+        const LibraryXml::StopScope scope(&stop);
+        FAQ stopped;
+        EXPECT_THROW(stopped.RestoreElement(message), LibraryXml::ReadingStopped);
+    }
+    FAQ whole;
+    whole.RestoreElement(message);
+    ASSERT_EQ(whole.roots.size(), 1u);
+    EXPECT_EQ(whole.roots[0]->items.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("ok.cache"))) << "the file is left as it is";
 }
 
 TEST(LibraryCache, PathsStayInsideTheCacheFolder) {

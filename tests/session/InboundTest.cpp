@@ -12,8 +12,12 @@
 
 #include "config/AutoResponseConfigurator.h"
 #include "config/ConfigModule.h"
+#include "knowledge/DownFaqFile.h"
 #include "knowledge/FAQ.h"
 #include "knowledge/LibraryCache.h"
+#include "knowledge/PersonFAQ.h"
+#include "platform/Payload.h"
+#include "protocol/down/FaqFileMsg.h"
 #include "session/BlockLists.h"
 #include "session/BusinessAgent.h"
 #include "session/SessionTestSupport.h"
@@ -615,6 +619,92 @@ TEST_F(Inbound, LibraryCachesReadAsideAndStayInsideTheirFolder) {
     agent->SetCompanyId("../../x");
     const std::string hostile = agent->GetCachePath(0);
     EXPECT_TRUE(hostile.empty() || Velquin::LibraryCache::IsInside(hostile)) << hostile;
+}
+
+// A downloaded library file (1128) arrives already read: the GUI thread swaps the library
+// the download read in as it is, model and version before the event, as a read of the
+// cache does. It reads the cache itself only when the download brought no library of its
+// kind or its file is no longer this session's cache.
+TEST_F(Inbound, ADownloadedLibraryIsSwappedInAsTheDownloadReadIt) {
+    agent->SetCompanyId("c1");
+    LogIn("88", true);
+    // The cache files hold other versions, so a read of either file shows.
+    for (const auto& [type, text] :
+         {std::pair{0, "<content><msg tp='816' tm='1' ver='1'/></content>"},
+          std::pair{5, "<content><msg tp='848' tm='1' ver='2'/></content>"}}) {
+        const std::string path = agent->GetCachePath(type);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::trunc) << text;
+    }
+    struct Raise {
+        std::string event;
+        const void* library;  // as raised
+        const void* model;    // the session's model then
+        std::string version;  // its version then
+    };
+    std::vector<Raise> raises;
+    Util::EventBinding binding;
+    binding.Bind(agent->Events().FAQChanged, [&](Velquin::FAQ* library) {
+        raises.push_back({"FAQChanged", library, agent->FAQLibrary.get(), agent->FAQVersion});
+    });
+    binding.Bind(agent->Events().PersonFAQChanged, [&](Velquin::PersonFAQ* library) {
+        raises.push_back(
+            {"PersonFAQChanged", library, agent->PersonFAQLibrary.get(), agent->PersonFAQVersion});
+    });
+
+    enum class Handed { Own, None, OtherKind, OtherSession };
+    struct Case {
+        const char* name;
+        int ft;
+        Handed handed;
+        const char* event;
+        const char* version;  // "9": the handed library's; else the cache file's
+    };
+    const Case cases[] = {
+        {"company FAQ read by the download", 0, Handed::Own, "FAQChanged", "9"},
+        {"personal FAQ read by the download", 1, Handed::Own, "PersonFAQChanged", "9"},
+        {"no library handed", 0, Handed::None, "FAQChanged", "1"},
+        {"a library of the other kind", 1, Handed::OtherKind, "PersonFAQChanged", "2"},
+        {"the file of another session", 0, Handed::OtherSession, "FAQChanged", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int type =
+            c.ft == 0 ? Velquin::LibraryCache::kCompanyFaq : Velquin::LibraryCache::kPersonFaq;
+        auto downloaded = std::make_unique<Velquin::DownloadedLibrary>();
+        downloaded->message = std::make_unique<Velquin::FaqFileMsg>();
+        downloaded->message->ft = c.ft;
+        downloaded->message->localPath = c.handed == Handed::OtherSession
+                                             ? Velquin::LibraryCache::Path(type, "c2", "88")
+                                             : agent->GetCachePath(type);
+        const bool personal = (c.ft == 1) != (c.handed == Handed::OtherKind);
+        if (personal) {
+            auto library = std::make_unique<Velquin::PersonFAQ>();
+            library->ver = "9";
+            library->AddEntry(*library->AddRootFolder())->ft = "mine";
+            downloaded->library = std::move(library);
+        } else {
+            auto library = std::make_unique<Velquin::FAQ>();
+            library->ver = "9";
+            library->AddEntry(*library->AddRootFolder())->ft = "ours";
+            downloaded->library = std::move(library);
+        }
+        if (c.handed == Handed::None) downloaded->library.reset();
+        const void* handed = downloaded->library.get();
+
+        raises.clear();
+        Platform::Message message(Platform::Msg::kFaqFile, std::move(downloaded));
+        EXPECT_TRUE(agent->HandleSessionMessage(message));
+        ASSERT_EQ(raises.size(), 1u);
+        EXPECT_EQ(raises[0].event, c.event);
+        EXPECT_EQ(raises[0].library, raises[0].model) << "the model is swapped in first";
+        EXPECT_EQ(raises[0].version, c.version) << "the version is set before the event";
+        if (c.handed == Handed::Own) {
+            EXPECT_EQ(raises[0].library, handed) << "the handed library is used as it is";
+        } else {
+            EXPECT_NE(raises[0].library, handed);
+        }
+    }
 }
 
 // Browsing visitors and those the chat lists of colleagues bring (thousands in a busy

@@ -313,7 +313,7 @@ TEST_F(SessionWorkers, AVisitorsPictureIsNeverMeasuredFromACommandAddress) {
 }
 
 // A library file announced by the server lands in its cache file; the main window's
-// message about it has the cache read again.
+// message about it swaps in the library the download read.
 TEST_F(SessionWorkers, ALibraryFileIsDownloadedAndReadAgain) {
     sim.Files().Put("/faq/c.xml",
                     "<content><msg tp='816' tm='9' ver='7'><faq id='1' ft='新' "

@@ -2,7 +2,7 @@
 // console against loopback.
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
 //                     [--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]
-//                     [--drip PATH MS] [--silent PORT]
+//                     [--drip PATH MS] [--silent PORT] [--file PATH FILE]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
@@ -14,7 +14,8 @@
 // --drip answers every request of PATH (below the root) with a picture whose bytes come one
 // every MS milliseconds. --silent also listens on 127.0.0.1:PORT, where every connection
 // is taken and never answered (files of a server that stopped answering); the log gets
-// each request line received there.
+// each request line received there. --file serves the bytes of FILE at PATH (below the
+// root) as XML, read once at the start (a large library file, say).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -63,7 +64,7 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
                  "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS] "
-                 "[--drip PATH MS] [--silent PORT]\n",
+                 "[--drip PATH MS] [--silent PORT] [--file PATH FILE]\n",
                  program);
     return 2;
 }
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     const char* dripPath = nullptr;
     int dripMs = 0;
     int silentPort = -1;
+    std::vector<std::pair<std::string, std::string>> files;  // path below the root, file
 #ifdef VELQUIN_EMOTICON_DIR
     const char* emoticons = VELQUIN_EMOTICON_DIR;
 #else
@@ -99,6 +101,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--silent") == 0 && hasValue) {
             silentPort = std::atoi(argv[++i]);
             if (silentPort <= 0) return Usage(argv[0]);
+        } else if (std::strcmp(argv[i], "--file") == 0 && i + 2 < argc) {
+            files.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
         } else if (std::strcmp(argv[i], "--scenario-file") == 0 && hasValue) {
@@ -144,6 +149,17 @@ int main(int argc, char** argv) {
     }
     if (pollHoldMs >= 0) server.SetPollHoldMs(pollHoldMs);
     if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
+    for (const auto& [path, file] : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            server.Stop();
+            return 1;
+        }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        server.Files().Put(path, bytes.str(), "text/xml");
+    }
     if (dripPath) {
         // A PNG signature and a little more: what comes looks like a picture.
         server.Files().Put(dripPath, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'),

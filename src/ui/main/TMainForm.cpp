@@ -601,7 +601,7 @@ void TMainForm::HandleMessage(Platform::Message& message) {
             }
             break;
         case Platform::Msg::kFaqFile:
-            // The downloaded library is read again; its change event reaches the pane.
+            // The library the download read is swapped in; its change event reaches the pane.
             if (agent_) agent_->HandleSessionMessage(message);
             break;
         case Platform::Msg::kNetSpeed:

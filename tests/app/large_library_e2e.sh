@@ -1,0 +1,140 @@
+#!/bin/sh
+# End to end on an X display: the server announces a 60 MB company FAQ file, and later a
+# newer one of the same library. While the console downloads and reads them its window
+# answers a ping from outside within 0.2 s (times the build's wait scale) every time: the
+# file is read on the download's thread, never on the GUI thread. The file lands in the
+# library's cache, and SIGTERM while the newer file is being read ends the console within
+# 3 s with the logout sent. Prints the window's longest stop while the files were read and
+# the longest while the pane took the new library in (its tree of 30,000 entries).
+# Usage: large_library_e2e.sh <velquin executable> <velquin_simserver executable>
+#        <velquin_window_ping executable>
+set -u
+exe="$1"
+sim="$2"
+ping="${3:-}"
+. "$(dirname "$0")/e2e_support.sh"
+e2e_begin
+
+own_x 440
+
+# The library: 300 folders of 100 entries, each answer a little over 2 KB of mixed text:
+# 60 MB in all.
+library="$tmp/library.xml"
+awk 'BEGIN {
+    chunk = "您好，这是一条常用回复。The answer to a frequent question, with <b>markup</b> &amp; more. ";
+    text = "";
+    while (length(text) < 2000) text = text chunk;
+    printf "<?xml version=\"1.0\" encoding=\"UTF-8\"?><content><msg tp=\"816\" tm=\"9\" ver=\"60\">";
+    for (d = 1; d <= 300; d++) {
+        printf "<dir na=\"目录%d\">", d;
+        for (f = 1; f <= 100; f++)
+            printf "<faq id=\"%d-%d\" ft=\"问题 %d-%d\" oid=\"op1\">%s</faq>", d, f, d, f, text;
+        printf "</dir>";
+    }
+    printf "</msg></content>";
+}' >"$library"
+size=$(wc -c <"$library")
+[ "$size" -ge 60000000 ] || fail "the library file has only $size bytes"
+
+# The notices name the server's own address, so its port is chosen here (a few tries on
+# loopback, should one be taken). The first notice comes once the window has settled and
+# is being pinged; the newer one well after the first file was read.
+first=$((10 * scale))
+second=$((first + 20 * scale))
+started=""
+for try in 1 2 3 4 5; do
+    port=$((20000 + ($$ * 13 + try * 1877) % 30000))
+    cat >"$tmp/scenario" <<SCRIPT
+at ${first}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big1.xml"
+at ${second}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big2.xml"
+SCRIPT
+    "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
+        --poll-hold 1000 --file /faq/big1.xml "$library" --file /faq/big2.xml "$library" \
+        >"$tmp/sim.out" 2>&1 &
+    simpid=$!
+    if wait_for 20 sim_address "$tmp/sim.out"; then
+        started=1
+        pids="$pids $simpid"
+        break
+    fi
+    kill "$simpid" 2>/dev/null
+    wait "$simpid" 2>/dev/null
+done
+[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+
+program_folder "$tmp/c" "$exe" "$url"
+"$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &
+pid=$!
+pids="$pids $pid"
+
+# The window has settled once the channel polls; the pings begin before the first notice.
+polled() { [ "$(polls_now)" -ge 2 ] || ! console_alive; }
+wait_for 60 polled
+console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
+"$ping" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
+pingpid=$!
+pids="$pids $pingpid"
+found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
+wait_for 30 found_window
+grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
+grep -q "GET /faq/big1.xml" "$tmp/requests.log" &&
+    fail "the library file was asked for before the window was pinged"
+
+asked() { grep -q "GET /faq/$1" "$tmp/requests.log" 2>/dev/null || ! console_alive; }
+cache="$tmp/c/Cache/demofaq.cache"
+# bytes FILE: the size of FILE, 0 when there is none.
+bytes() { stat -c %s "$1" 2>/dev/null || echo 0; }
+# The whole file is in place: the download read it and swapped it in.
+in_place() {
+    [ "$(bytes "$cache")" = "$size" ] && ! ls "$tmp/c/Cache/" | grep -q "\.part" ||
+        ! console_alive
+}
+now() { date +%s.%N; }
+wait_for 60 asked big1.xml
+asking=$(now)
+wait_for 60 in_place
+console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
+[ "$(bytes "$cache")" = "$size" ] || fail "the library file did not reach its cache"
+# The file replaced the cache (its change time) just before the window was handed the
+# library.
+swapped=$(stat -c %.9Z "$cache")
+# The pane shows the new library right after; the pings go on meanwhile.
+sleep 3
+polls_on 1 "after the library file"
+
+# The newer file: SIGTERM comes once it has arrived whole and is being read (its
+# temporary file is complete and has not replaced the cache yet).
+settled=$(now)
+being_read() {
+    for part in "$tmp/c/Cache/"*.part*; do
+        [ "$(bytes "$part")" = "$size" ] && return 0
+    done
+    ! console_alive
+}
+wait_for 60 asked big2.xml
+wait_for 60 being_read
+console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
+kill -TERM "$pingpid"
+wait "$pingpid"
+# The longest stop the ping saw that began while the files were downloaded and read
+# ("read": from the first request for a file on, but for the swap) or while the pane took
+# the first library in ("swap"). The script sees a request up to a few tenths of a second
+# late.
+stops() {
+    awk -v asking="$asking" -v from="$swapped" -v to="$settled" -v want="$1" '
+        /^stop / { began = $5 - $2 / 1000; swap = began >= from && began < to;
+                   read = began >= asking - 0.3 && !swap;
+                   if (((want == "swap") ? swap : read) && $2 > max) max = $2 }
+        END { print max + 0 }' "$tmp/ping.out"
+}
+grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
+reading=$(stops read)
+swapping=$(stops swap)
+echo "first file asked for at $asking, in place at $swapped; newer file from $settled"
+grep "^stop" "$tmp/ping.out"
+echo "large library end to end: longest stop $reading ms while the files were read," \
+    "$swapping ms while the pane took the library in"
+sigterm_ends 3000
+echo "large library end to end: SIGTERM took $took ms"
+[ "$reading" -le $((200 * scale)) ] || fail "the window did not answer for $reading ms"
+echo "large library end to end: all checks passed"

@@ -1,0 +1,168 @@
+// velquin_window_ping: how long a program's window takes to answer, seen from outside.
+//   velquin_window_ping PID [FIND_SECONDS]
+// Finds a shown top-level window of process PID (its _NET_WM_PID) that takes the window
+// manager's ping (_NET_WM_PING in its WM_PROTOCOLS), waiting up to FIND_SECONDS (10) for
+// one, then pings it one ping at a time, 20 ms apart, until SIGTERM or SIGINT or until the
+// window is gone. A toolkit answers the ping from its event loop, so a round trip is as
+// long as the program's GUI thread kept from its events. Prints "window 0x…" once found,
+// "stop MS ms at SECONDS" (the wall clock when it was answered) for each answer that took
+// 100 ms or more, and at the end "pings N longest MS" (a ping still unanswered counts with
+// its age so far).
+// Exit code 0, or 2 when no such window turned up.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+bool g_windowGone = false;
+int OnXError(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow) g_windowGone = true;
+    return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+long Cardinal(Display* d, Window w, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+        value = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return value;
+}
+
+bool TakesPing(Display* d, Window w, Atom ping) {
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (!XGetWMProtocols(d, w, &protocols, &count)) return false;
+    const bool found = std::find(protocols, protocols + count, ping) != protocols + count;
+    XFree(protocols);
+    return found;
+}
+
+Window FindWindow(Display* d, long pid, Atom pidAtom, Atom ping) {
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (Cardinal(d, children[i], pidAtom) == pid && TakesPing(d, children[i], ping))
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PID [FIND_SECONDS]\n", argv[0]);
+        return 2;
+    }
+    const long pid = std::atol(argv[1]);
+    const int findSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 2;
+    }
+    XSetErrorHandler(OnXError);
+    const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    const Window root = DefaultRootWindow(d);
+
+    Window window = 0;
+    const auto findUntil = Clock::now() + std::chrono::seconds(findSeconds);
+    while (!g_stop && !(window = FindWindow(d, pid, pidAtom, ping))) {
+        if (Clock::now() > findUntil) {
+            std::fprintf(stderr, "no window of process %ld takes a ping\n", pid);
+            return 2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::printf("window 0x%lx\n", window);
+    std::fflush(stdout);
+
+    // The answer goes to the root window for the window manager, to whoever listens there
+    // for its structure or redirects its substructure; this program listens for the
+    // former, so a window manager may still run.
+    XSelectInput(d, root, StructureNotifyMask);
+    long serial = 0;
+    long pings = 0;
+    Clock::duration longest{};
+    while (!g_stop && !g_windowGone) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(ping);
+        e.xclient.data.l[1] = ++serial;
+        e.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(d, window, False, NoEventMask, &e);
+        XFlush(d);
+        const auto sent = Clock::now();
+        bool answered = false;
+        while (!answered && !g_stop && !g_windowGone) {
+            while (XPending(d)) {
+                XEvent r;
+                XNextEvent(d, &r);
+                if (r.type == ClientMessage && r.xclient.message_type == protocols &&
+                    static_cast<Atom>(r.xclient.data.l[0]) == ping && r.xclient.data.l[1] == serial)
+                    answered = true;
+            }
+            if (answered) break;
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&fd, 1, 10);
+            // A window that went away answers no more; its error arrives with a round trip.
+            XSync(d, False);
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, window, &a)) g_windowGone = true;
+        }
+        const auto took = Clock::now() - sent;
+        if (answered || g_stop) {
+            longest = std::max(longest, took);
+            if (answered) ++pings;
+        }
+        const long long tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        if (tookMs >= 100) {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf(
+                "stop %lld ms at %.3f\n", tookMs,
+                std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 1000.0);
+            std::fflush(stdout);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("pings %ld longest %lld\n", pings,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+    XCloseDisplay(d);
+    return 0;
+}
