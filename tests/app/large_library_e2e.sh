@@ -1,8 +1,11 @@
 #!/bin/sh
 # End to end on an X display: the server announces a 60 MB company FAQ file, and later a
 # newer one of the same library. While the console downloads and reads them its window
-# answers a ping from outside within 0.2 s (times the build's wait scale) every time: the
-# file is read on the download's thread, never on the GUI thread. The file lands in the
+# keeps answering a ping from outside: the file is read on the download's thread, never on
+# the GUI thread. Reading it there stopped the window for minutes in the sanitizer build
+# and seconds in the optimised one; the check fails on a stop over 1.5 s (times the build's
+# wait scale), well clear of the pane's own rebuild and a loaded machine's pauses, and the
+# figures are printed. The file lands in the
 # library's cache, and SIGTERM while the newer file is being read ends the console within
 # 3 s with the logout sent. Prints the window's longest stop while the files were read and
 # the longest while the pane took the new library in (its tree of 30,000 entries).
@@ -136,5 +139,5 @@ echo "large library end to end: longest stop $reading ms while the files were re
     "$swapping ms while the pane took the library in"
 sigterm_ends 3000
 echo "large library end to end: SIGTERM took $took ms"
-[ "$reading" -le $((200 * scale)) ] || fail "the window did not answer for $reading ms"
+[ "$reading" -le $((1500 * scale)) ] || fail "the window did not answer for $reading ms"
 echo "large library end to end: all checks passed"
