@@ -72,8 +72,11 @@ sample
 
 files=$(ls "/proc/$pid/fd" | wc -l)
 echo "after $pictures never-answered pictures ($(asked) asked for): $files open files, at most $most"
-# Without a bound every picture the page waited for held two files of the web engine's.
-[ "$most" -le 300 ] || fail "$most open files"
+# Without a bound every picture the page waited for held two files of the web engine's
+# until the limit was reached. The engine takes the whole burst of requests at once for a
+# moment; once it has been answered the open files are few.
+[ "$most" -le 900 ] || fail "at most $most open files"
+[ "$files" -le 300 ] || fail "$files open files"
 grep -q "Too many open files" "$tmp/out" && fail "the console ran out of files"
 
 sigterm_ends 3000

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -178,21 +179,26 @@ void FetchServerPicture(QWebEngineUrlRequestJob* job, const QUrl& url,
     QPointer<QWebEngineUrlRequestJob> guard(job);
     const uint64_t ticket = feed.Fetcher().Fetch(
         url.toString(QUrl::FullyEncoded).toStdString(),
-        [guard](const Net::ServerPictureFetcher::Picture& picture) {
-            // Answered on the GUI thread, where the job lives, unless it went meanwhile.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, picture] {
-                    if (!guard) return;
-                    if (!picture.Ok()) {
-                        guard->fail(QWebEngineUrlRequestJob::UrlNotFound);
-                        return;
-                    }
-                    auto* buffer = new QBuffer(guard);
-                    buffer->setData(QByteArray::fromStdString(*picture.body));
-                    guard->reply(QByteArray::fromStdString(picture.type), buffer);
-                },
-                Qt::QueuedConnection);
+        [guard, thread = job->thread()](const Net::ServerPictureFetcher::Picture& picture) {
+            auto answer = [guard, picture] {
+                if (!guard) return;
+                if (!picture.Ok()) {
+                    guard->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                    return;
+                }
+                auto* buffer = new QBuffer(guard);
+                buffer->setData(QByteArray::fromStdString(*picture.body));
+                guard->reply(QByteArray::fromStdString(picture.type), buffer);
+            };
+            // Answered at once when answered at once (a picture kept, or too many waiting),
+            // so the engine lets go of the request's files before the next comes; else on
+            // the thread the job lives on, unless it went meanwhile.
+            if (QThread::currentThread() == thread) {
+                answer();
+            } else {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), answer,
+                                          Qt::QueuedConnection);
+            }
         });
     // The job goes with its page (or when the engine no longer wants the picture): a fetch
     // that no page waits for any more ends at once.
