@@ -72,10 +72,10 @@ sample
 
 files=$(ls "/proc/$pid/fd" | wc -l)
 echo "after $pictures never-answered pictures ($(asked) asked for): $files open files, at most $most"
-# Without a bound every picture the page waited for held two files of the web engine's
-# until the limit was reached. The engine takes the whole burst of requests at once for a
-# moment; once it has been answered the open files are few.
-[ "$most" -le 900 ] || fail "at most $most open files"
+# Every picture a page asks the console for holds files of the web engine's until it is
+# answered, and each reload of the page asks for all its pictures in one burst: without a
+# bound on the pictures asked for at once a single burst came near the limit.
+[ "$most" -le 300 ] || fail "at most $most open files"
 [ "$files" -le 300 ] || fail "$files open files"
 grep -q "Too many open files" "$tmp/out" && fail "the console ran out of files"
 

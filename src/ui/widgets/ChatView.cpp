@@ -29,6 +29,7 @@
 #include "platform/ProgramFolder.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebPageOpener.h"
+#include "ui/widgets/ServedPictureBudget.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
@@ -170,6 +171,13 @@ std::shared_ptr<ChatPictureSources::Feed> FeedOfView(qint64 id) {
     return registry.feeds.value(id);
 }
 
+// The chat servers' pictures the pages of the one profile wait for at once: a few dozen,
+// each holding files of the engine's until answered (see ServedPictureBudget).
+ServedPictureBudget& PictureBudget() {
+    static ServedPictureBudget budget(32, std::chrono::seconds(5));
+    return budget;
+}
+
 // Answers `job` with the chat server's picture at `url`, fetched by the sources' fetcher
 // off the GUI thread (see ServerPictureFetcher: redirects followed step by step under the
 // downloads' check, only a 2xx picture counts, limits of size and time, a bounded wait) or
@@ -253,6 +261,14 @@ public:
         }
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage && feed_ &&
             feed_->Current()->Allows(url)) {
+            // Beyond the pictures that may wait at once it is never sent: a broken picture.
+            if (!PictureBudget().Admit(ServedPictureBudget::Clock::now())) {
+                Log().Debug("ChatView::Fence",
+                            "too many pictures waiting: " +
+                                MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
+                info.block(true);
+                return;
+            }
             info.redirect(ServedPictureUrl(url, viewId_));
             return;
         }
@@ -291,6 +307,9 @@ public:
             return;
         }
         if (url.path() == kServerPicturePath) {
+            // Counted until the engine lets go of the request, answered or not.
+            PictureBudget().Claim(ServedPictureBudget::Clock::now());
+            QObject::connect(job, &QObject::destroyed, [] { PictureBudget().Release(); });
             // The rule is the fence's: the page may name this address itself.
             const QUrl picture = PictureUrlServed(url);
             const std::shared_ptr<ChatPictureSources::Feed> feed = FeedOfView(ViewServed(url));
