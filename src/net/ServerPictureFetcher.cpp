@@ -133,6 +133,11 @@ void ServerPictureFetcher::RunQueueClock() {
     }
 }
 
+bool ServerPictureFetcher::IsCached(const std::string& address) const {
+    std::lock_guard lock(mutex_);
+    return index_.count(address) != 0;
+}
+
 void ServerPictureFetcher::ClearCache() {
     std::lock_guard lock(mutex_);
     cache_.clear();

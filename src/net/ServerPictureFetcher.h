@@ -79,6 +79,8 @@ public:
     // Ends every fetch at once and waits for the threads; requests waiting get no answer,
     // later ones fail at once. Not from within a `done`.
     void Stop();
+    // Whether the picture at `address` is kept, so that a request for it is answered at once.
+    bool IsCached(const std::string& address) const;
     // Forgets the cached pictures.
     void ClearCache();
     size_t CachedBytes() const;

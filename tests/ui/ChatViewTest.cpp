@@ -788,6 +788,47 @@ TEST_F(ChatViewTest, SwitchingBetweenChatsFetchesEachEmoticonOnce) {
     sim.Stop();
 }
 
+// A page may wait for a few dozen server pictures at once; pictures the console keeps are
+// answered at once and wait for nothing, so a page of every emoticon shows each of them
+// once they have been fetched, however many it names.
+TEST_F(ChatViewTest, KeptPicturesShowBeyondTheBoundOfPicturesWaiting) {
+    Sim::SimChatServer sim;
+    ASSERT_TRUE(sim.Start());
+    const std::string folder = "/chatClient/emotion/images/";
+    ASSERT_GT(sim.Files().PutPictures(folder, VELQUIN_EMOTICON_DIR), 40u);
+    UseChatServer(sim.BaseUrl());
+    std::string body;
+    size_t named = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VELQUIN_EMOTICON_DIR)) {
+        if (entry.path().extension() != ".png") continue;
+        body += "<img src='" + sim.BaseUrl() + folder + entry.path().filename().string() + "'>";
+        ++named;
+    }
+    ASSERT_GT(named, 40u);
+    ChatView display("VisitorsChatBox.html", &pictures_);
+    display.show();
+    int loads = 0;
+    QObject::connect(&display, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const auto shownCount = [&] {
+        return RunScript(display,
+                         "Array.from(document.images).filter(i => i.complete && "
+                         "i.naturalWidth > 0).length")
+            .toInt();
+    };
+    // The first page fetches what the bound lets through; a few more pages fetch the rest.
+    for (int page = 0; page < 4; ++page) {
+        display.SetBody(body + "<p>" + std::to_string(page) + "</p>");
+        ASSERT_TRUE(Pump([&] { return loads == page + 1; })) << page;
+        Pump([&] { return shownCount() == static_cast<int>(named); }, 3000);
+    }
+    // Every picture is kept now: one more page shows all of them.
+    display.SetBody(body + "<p>last</p>");
+    ASSERT_TRUE(Pump([&] { return loads == 5; }));
+    EXPECT_TRUE(Pump([&] { return shownCount() == static_cast<int>(named); }))
+        << shownCount() << " of " << named;
+    sim.Stop();
+}
+
 // The pictures of a chat server come over a few connections kept open, not one each.
 TEST_F(ChatViewTest, ServerPicturesComeOverKeptConnections) {
     PictureHost chatServer;

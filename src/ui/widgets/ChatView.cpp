@@ -262,7 +262,10 @@ public:
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage && feed_ &&
             feed_->Current()->Allows(url)) {
             // Beyond the pictures that may wait at once it is never sent: a broken picture.
-            if (!PictureBudget().Admit(ServedPictureBudget::Clock::now())) {
+            // A picture the console keeps is answered at once and waits for nothing.
+            const bool kept =
+                feed_->Fetcher().IsCached(url.toString(QUrl::FullyEncoded).toStdString());
+            if (!kept && !PictureBudget().Admit(ServedPictureBudget::Clock::now())) {
                 Log().Debug("ChatView::Fence",
                             "too many pictures waiting: " +
                                 MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
