@@ -103,7 +103,9 @@ private:
     Visitor* visitor_;
     const Operator* self_ = nullptr;
     VisitorChatRenderer renderer_{ChatView::DecisionHref()};
-    ChatView view_{"VisitorsChatBox.html"};
+    // The session's chat pictures, as the window hands them to its chat views.
+    ChatPictureSources pictures_;
+    ChatView view_{"VisitorsChatBox.html", &pictures_};
 };
 
 // A plain web view in a plain off-the-record profile showing the chat display's page with
@@ -248,7 +250,9 @@ void BM_PictureFence_1000_vs_10_delivered(benchmark::State& state) {
     auto decide = [&](const PictureAddresses& addresses) {
         int allowed = 0;
         for (const QUrl& picture : page)
-            allowed += ChatView::IsServerPicture(picture, servers, fileAddress, addresses) ? 1 : 0;
+            allowed += ChatPictureSources::IsServerPicture(picture, servers, fileAddress, addresses)
+                           ? 1
+                           : 0;
         benchmark::DoNotOptimize(allowed);
     };
     Kestrum::Bench::Ratio(state, [&] { decide(few); }, [&] { decide(many); });

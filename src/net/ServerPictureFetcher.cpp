@@ -1,6 +1,7 @@
 #include "net/ServerPictureFetcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "net/HttpRequestFactory.h"
@@ -13,8 +14,11 @@ namespace Kestrum::Net {
 using Velquin::Log;
 using Velquin::MaskSecrets;
 
+using Clock = std::chrono::steady_clock;
+
 struct ServerPictureFetcher::Transfer {
     std::string address;
+    Clock::time_point queuedAt;
     std::vector<std::pair<uint64_t, Done>> waiters;
     std::shared_ptr<Platform::StopSignal> stop = std::make_shared<Platform::StopSignal>();
 };
@@ -41,16 +45,27 @@ uint64_t ServerPictureFetcher::Fetch(const std::string& address, Done done) {
         done(picture);
         return 0;
     }
-    std::shared_ptr<Transfer>& transfer = pending_[address];
+    auto found = pending_.find(address);
     // A fetch stopped for want of requests ends as a failure: a new request starts anew.
-    if (!transfer || transfer->stop->Requested()) {
-        transfer = std::make_shared<Transfer>();
+    if (found == pending_.end() || found->second->stop->Requested()) {
+        // Too many wait already: this one is answered at once, as not found.
+        if (queue_.size() >= options_.maxQueued) {
+            lock.unlock();
+            done(Picture{});
+            return 0;
+        }
+        auto transfer = std::make_shared<Transfer>();
         transfer->address = address;
+        transfer->queuedAt = Clock::now();
         queue_.push_back(transfer);
+        pending_[address] = transfer;
         if (threads_.size() < static_cast<size_t>(options_.threads))
             threads_.emplace_back([this] { Run(); });
+        if (!clock_.joinable()) clock_ = std::thread([this] { RunQueueClock(); });
         wake_.notify_one();
+        if (queue_.size() == 1) clockWake_.notify_one();
     }
+    const std::shared_ptr<Transfer>& transfer = pending_[address];
     const uint64_t ticket = ++nextTicket_;
     transfer->waiters.emplace_back(ticket, std::move(done));
     tickets_[ticket] = transfer;
@@ -82,17 +97,45 @@ void ServerPictureFetcher::Stop() {
         tickets_.clear();
     }
     wake_.notify_all();
+    clockWake_.notify_all();
     for (std::thread& thread : threads_) {
         if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
     }
+    if (clock_.joinable() && clock_.get_id() != std::this_thread::get_id()) clock_.join();
 }
 
-void ServerPictureFetcher::Resume() {
+void ServerPictureFetcher::RunQueueClock() {
+    const auto limit = std::chrono::milliseconds(std::max(options_.maxQueueWaitMs, 0));
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (queue_.empty()) {
+            clockWake_.wait(lock);
+            continue;
+        }
+        // The queue is in order of arrival: its first fetch is the one due first.
+        const Clock::time_point due = queue_.front()->queuedAt + limit;
+        if (Clock::now() < due) {
+            clockWake_.wait_until(lock, due);
+            continue;
+        }
+        const std::shared_ptr<Transfer> transfer = queue_.front();
+        queue_.pop_front();
+        transfer->stop->Request();
+        if (auto p = pending_.find(transfer->address); p != pending_.end() && p->second == transfer)
+            pending_.erase(p);
+        std::vector<std::pair<uint64_t, Done>> waiters = std::move(transfer->waiters);
+        for (const auto& waiter : waiters) tickets_.erase(waiter.first);
+        Log().Debug("ServerPictureFetcher",
+                    MaskSecrets(transfer->address) + ": no thread free in time");
+        lock.unlock();
+        for (const auto& waiter : waiters) waiter.second(Picture{});
+        lock.lock();
+    }
+}
+
+bool ServerPictureFetcher::IsCached(const std::string& address) const {
     std::lock_guard lock(mutex_);
-    if (!stopping_) return;
-    // Stop joined every thread; Fetch starts new ones as requests come.
-    threads_.clear();
-    stopping_ = false;
+    return index_.count(address) != 0;
 }
 
 void ServerPictureFetcher::ClearCache() {
@@ -129,6 +172,7 @@ void ServerPictureFetcher::Run() {
     // A plain request waits the interval less one second for data.
     client->SetTimerInterval(options_.readTimeoutMs + 1000);
     client->SetTransferLimit(options_.totalLimitMs);
+    client->SetRedirectLimit(std::max(options_.maxRedirects, 0));
     for (;;) {
         std::shared_ptr<Transfer> transfer;
         {

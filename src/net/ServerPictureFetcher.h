@@ -21,8 +21,9 @@ namespace Kestrum::Net {
 // keeps what it fetched in a memory cache by address.
 //
 // - Each thread has one HTTP client that keeps its connections open, so the pictures of a
-//   page come over a few connections; no redirect is followed and only a 2xx answer
-//   counts.
+//   page come over a few connections; redirects are followed up to a limit, each step
+//   checked as the console's downloads check theirs (http(s) only, never from https down to
+//   http, never to a command address), and only a 2xx answer counts.
 // - A fetch ends as a failure once nothing came for the read time-out, or once the total
 //   limit passed however steadily its bytes drip in; a body above the size limit fails.
 // - Only pictures are kept (a 2xx body that `pictureType` names), the least recently used
@@ -30,6 +31,10 @@ namespace Kestrum::Net {
 //   request of the address fetches it again.
 // - Requests of an address already on its way wait for that fetch. A fetch whose every
 //   request was cancelled stops at once, and Stop ends every fetch at once.
+// - What waits is bounded: a new fetch finds at most `maxQueued` fetches waiting for a
+//   thread, else it fails at once, and a fetch that waited `maxQueueWaitMs` for a thread
+//   fails then. A page waiting for a picture holds files of the web engine's until it is
+//   answered, so pictures that never answer must not pile up.
 class ServerPictureFetcher {
 public:
     struct Options {
@@ -38,6 +43,11 @@ public:
         int readTimeoutMs = 20000;
         int totalLimitMs = 30000;
         size_t cacheBytes = size_t{32} * 1024 * 1024;
+        // The redirects followed, each step checked (see CurlHttpRequest::SetRedirectLimit).
+        int maxRedirects = 5;
+        // The fetches that may wait for a thread, and how long each may wait.
+        size_t maxQueued = 16;
+        int maxQueueWaitMs = 3000;
         // The picture type of a fetched body ("image/png"), "" when it is no picture; called
         // on the fetching threads.
         std::function<std::string(const std::string& body)> pictureType;
@@ -59,8 +69,9 @@ public:
     ServerPictureFetcher& operator=(const ServerPictureFetcher&) = delete;
 
     // Asks for the picture at `address`. `done` is called once: at once, on the calling
-    // thread, with a cached picture (or a failure after Stop), else later on a fetching
-    // thread. Returns the request's ticket for Cancel (0 when answered at once).
+    // thread, with a cached picture (or a failure after Stop or when too many fetches
+    // wait), else later on a fetching thread (or the queue's clock thread, for a fetch that
+    // waited too long). Returns the request's ticket for Cancel (0 when answered at once).
     uint64_t Fetch(const std::string& address, Done done);
     // Drops the request `ticket`: its `done` is not called, unless the call is under way.
     // A fetch that no request waits for any more ends at once.
@@ -68,9 +79,8 @@ public:
     // Ends every fetch at once and waits for the threads; requests waiting get no answer,
     // later ones fail at once. Not from within a `done`.
     void Stop();
-    // After Stop, lets requests fetch again (a program that quits and starts its event loop
-    // anew, as a test program does). Not from within a `done`.
-    void Resume();
+    // Whether the picture at `address` is kept, so that a request for it is answered at once.
+    bool IsCached(const std::string& address) const;
     // Forgets the cached pictures.
     void ClearCache();
     size_t CachedBytes() const;
@@ -78,13 +88,17 @@ public:
 private:
     struct Transfer;
     void Run();
+    // Fails the fetches that waited too long for a thread, each when its time is up.
+    void RunQueueClock();
     void Keep(const std::string& address, const Picture& picture);
 
     Options options_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable clockWake_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    std::thread clock_;
     std::list<std::shared_ptr<Transfer>> queue_;
     // The transfers queued or under way, by address, and the one of each ticket.
     std::map<std::string, std::shared_ptr<Transfer>> pending_;

@@ -47,7 +47,7 @@ struct PictureFetcher::Job {
 PictureFetcher::PictureFetcher(Deliver deliver, Net::DownloadOptions options)
     : deliver_(std::move(deliver)), options_(std::move(options)) {
     options_.stop = stop_;
-    options_.maxRedirects = 0;
+    options_.maxRedirects = kMaxRedirects;
     if (options_.maxBytes == 0 || options_.maxBytes > kMaxBytes) options_.maxBytes = kMaxBytes;
 }
 
@@ -95,8 +95,8 @@ void PictureFetcher::Run(Platform::WorkerThread&) {
 PictureFetcher::Result PictureFetcher::Measure(const Job& job) const {
     Result result;
     result.id = job.id;
-    // The picture a file notice delivered is fetched by its exact address, following no
-    // redirect, and never from a command address, whatever the notice named.
+    // The picture a file notice delivered is fetched from the address it names, never from
+    // a command address, neither first nor as a redirect step, whatever the notice named.
     if (!Util::MayFetchPicture(job.url)) {
         Log().Warn("PictureFetcher::Measure", "not a picture address: " + MaskSecrets(job.url));
         return result;

@@ -18,9 +18,11 @@ namespace Kestrum::Velquin {
 // a worker into a private temporary folder (made for it alone, readable by the user only)
 // with a size cap, the size is read from the JPEG header, and the folder is removed again.
 // The result goes to `deliver`, called on the worker thread. The address keeps its scheme
-// (a secure address is fetched securely) and is fetched as it stands, with no redirect
-// followed; an address no picture may come from (Util::MayFetchPicture: a command address
-// above all) is not fetched and measures nothing.
+// (a secure address is fetched securely); up to kMaxRedirects redirects are followed, each
+// step checked as every download checks its own (http(s) only, never from https down to
+// http, never to a command address). An address no picture may come from
+// (Util::MayFetchPicture: a command address above all) is not fetched and measures
+// nothing.
 //
 // Up to kWorkers pictures are fetched at once, each within the download's total time
 // limit, so that one picture whose bytes drip in holds neither the next visitor's picture
@@ -40,9 +42,11 @@ public:
     static constexpr size_t kMaxBytes = size_t{16} * 1024 * 1024;
     // The pictures fetched at the same time.
     static constexpr size_t kWorkers = 3;
+    // The redirects a fetch follows.
+    static constexpr int kMaxRedirects = 5;
 
     // The workers start with the fetches. `options.stop` is replaced by the fetcher's own
-    // and `options.maxRedirects` by 0.
+    // and `options.maxRedirects` by kMaxRedirects.
     explicit PictureFetcher(Deliver deliver, Net::DownloadOptions options = {});
     // Stops the transfers under way and joins the workers; queued fetches are dropped.
     virtual ~PictureFetcher();

@@ -28,8 +28,8 @@ bool IsCommandAddress(std::string_view url);
 // server reads it as another address (a path that must stay inside a folder).
 bool IsPlainFilePath(std::string_view url);
 // What every picture the console fetches by the exact address a chat line or a file
-// notice gave must be: a web address that is no command address. The picture is fetched
-// as it stands, following no redirect.
+// notice gave must be: a web address that is no command address. Each redirect step of
+// its fetch is checked as well (see CurlHttpRequest::SetRedirectLimit).
 bool MayFetchPicture(std::string_view url);
 
 }  // namespace Kestrum::Util

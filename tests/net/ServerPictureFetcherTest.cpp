@@ -14,6 +14,7 @@
 #include "net/ServerPictureFetcher.h"
 #include "sim/RawHttpServer.h"
 #include "sim/SimFiles.h"
+#include "sim/SimSilentPeer.h"
 
 namespace Kestrum::Net {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(ServerPictureFetcherTest, ADrippingPictureEndsAtItsLimitAndHoldsUpNoOther
 
 // A fetch whose every request was cancelled (its pages went) ends at once and frees its
 // thread; one request of two cancelled keeps the fetch for the other. Stop ends every fetch
-// at once, answers nobody, and later requests fail at once until it is resumed.
+// at once, answers nobody, and later requests fail at once.
 TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     ServerPictureFetcher fetcher(TestOptions(1));
     Answer gone;
@@ -128,13 +129,86 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     EXPECT_EQ(fetcher.Fetch(At("a.png"), late.Done()), 0u);
     ASSERT_TRUE(late.ReadyWithin(0));
     EXPECT_FALSE(late.future.get().Ok()) << "not even from memory after a stop";
+}
 
-    // Resumed (the program's event loop runs again), requests are fetched again.
-    fetcher.Resume();
-    Answer again;
-    fetcher.Fetch(At("c.png"), again.Done());  // never fetched before the stop
-    ASSERT_TRUE(again.ReadyWithin(2000));
-    EXPECT_TRUE(again.future.get().Ok());
+// Pictures that never answer cannot pile up: with the one thread held by such a picture,
+// two more wait for it, the rest are answered at once as not found, and those waiting are
+// answered so when their wait is up, while the first still holds its thread. A stop still
+// ends it at once.
+TEST_F(ServerPictureFetcherTest, WhatWaitsForAThreadIsBoundedInNumberAndTime) {
+    Sim::SilentPeer silent;
+    ASSERT_TRUE(silent.Start());
+    ServerPictureFetcher::Options options = TestOptions(1);
+    options.maxQueued = 2;
+    options.maxQueueWaitMs = 300;
+    ServerPictureFetcher fetcher(options);
+    auto never = [&](int i) { return silent.BaseUrl() + "/p/" + std::to_string(i) + ".png"; };
+    Answer answers[6];
+    const auto start = Clock::now();
+    std::vector<uint64_t> tickets;
+    tickets.push_back(fetcher.Fetch(never(0), answers[0].Done()));
+    // The thread takes the first picture before the others come.
+    while (silent.Accepted() < 1 && Clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(silent.Accepted(), 1u);
+    for (int i = 1; i < 6; ++i) tickets.push_back(fetcher.Fetch(never(i), answers[i].Done()));
+    // A second request of a waiting picture takes no place of its own.
+    Answer same;
+    EXPECT_NE(fetcher.Fetch(never(1), same.Done()), 0u);
+    EXPECT_NE(tickets[0], 0u);
+    EXPECT_NE(tickets[1], 0u);
+    EXPECT_NE(tickets[2], 0u);
+    for (int i = 3; i < 6; ++i) {
+        EXPECT_EQ(tickets[i], 0u) << i;
+        ASSERT_TRUE(answers[i].ReadyWithin(0)) << i;
+        EXPECT_FALSE(answers[i].future.get().Ok()) << i;
+    }
+    for (Answer* waiting : {&answers[1], &answers[2], &same}) {
+        ASSERT_TRUE(waiting->ReadyWithin(3000));
+        EXPECT_FALSE(waiting->future.get().Ok());
+    }
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(answers[0].ReadyWithin(0)) << "the picture under way has its own limits";
+    // The queue has room again.
+    Answer next;
+    EXPECT_NE(fetcher.Fetch(never(7), next.Done()), 0u);
+    const auto stopping = Clock::now();
+    fetcher.Stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+}
+
+// Redirects are followed as a download follows them: to another place of a web server, up
+// to five steps, never to a command address.
+TEST_F(ServerPictureFetcherTest, RedirectsAreFollowedUnderTheDownloadsCheck) {
+    Sim::SimChatServer other;
+    ASSERT_TRUE(other.Start());
+    other.Files().Put("/moved/a.png", kPng, "image/png");
+    sim_.Files().Redirect("/r/away.png", other.BaseUrl() + "/moved/a.png");
+    sim_.Files().Redirect("/r/command.png", other.BaseUrl() + "/OperatorServer?cmd=302");
+    for (int i = 0; i < 6; ++i)
+        sim_.Files().Redirect("/r/hop" + std::to_string(i) + ".png",
+                              sim_.BaseUrl() + "/r/hop" + std::to_string(i + 1) + ".png");
+    sim_.Files().Put("/r/hop6.png", kPng, "image/png");
+    const struct {
+        std::string path;
+        bool ok;
+    } rows[] = {
+        {"/r/away.png", true},     // another server
+        {"/r/hop1.png", true},     // five steps
+        {"/r/hop0.png", false},    // six steps
+        {"/r/command.png", false}, // a command address
+    };
+    ServerPictureFetcher fetcher(TestOptions(1));
+    for (const auto& row : rows) {
+        Answer answer;
+        fetcher.Fetch(sim_.BaseUrl() + row.path, answer.Done());
+        ASSERT_TRUE(answer.ReadyWithin(5000)) << row.path;
+        EXPECT_EQ(answer.future.get().Ok(), row.ok) << row.path;
+    }
+    EXPECT_EQ(other.Files().Hits("/moved/a.png"), 1u);
+    for (const auto& request : other.Requests())
+        EXPECT_EQ(request.path.find("Server"), std::string::npos) << request.path;
+    other.Stop();
 }
 
 // Pictures come over one kept connection and from memory once fetched; answers that are

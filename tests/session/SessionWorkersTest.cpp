@@ -312,6 +312,39 @@ TEST_F(SessionWorkers, AVisitorsPictureIsNeverMeasuredFromACommandAddress) {
     other.Stop();
 }
 
+// A visitor's JPEG whose address redirects is measured where the redirects lead, as a
+// download follows them: to another server, up to five steps; a sixth step is not taken and
+// the picture keeps its fallback size.
+TEST_F(SessionWorkers, AVisitorsPictureIsMeasuredThroughItsRedirects) {
+    Visitor* v = ChattingVisitor();
+    Sim::SimChatServer other;
+    ASSERT_TRUE(other.Start());
+    other.Files().Put("/pic/wide.jpg", GreyJpeg(760, 100), "image/jpeg");
+    sim.Files().Redirect("/pic/away.jpg", other.BaseUrl() + "/pic/wide.jpg");
+    for (int i = 0; i < 6; ++i)
+        sim.Files().Redirect("/pic/hop" + std::to_string(i) + ".jpg",
+                             i < 5 ? File("/pic/hop" + std::to_string(i + 1) + ".jpg")
+                                   : other.BaseUrl() + "/pic/wide.jpg");
+    const std::vector<std::string> addresses = {File("/pic/away.jpg"), File("/pic/hop1.jpg"),
+                                                File("/pic/hop0.jpg")};
+    std::string batch = "<r>";
+    for (const std::string& url : addresses)
+        batch += R"(<m tp="835" tm="1" fsz="1" act="0" ptp="2" pid="v1" fna="p.jpg" furl=")" +
+                 Velquin::HtmlEscape(url) + R"("/>)";
+    Feed(batch + "</r>");
+    ASSERT_TRUE(PumpUntil([&] {
+        return other.Files().Hits("/pic/wide.jpg") >= 2 &&
+               v->CurChat->Items[1].Text.find("width=380 height=50") != std::string::npos;
+    }));
+    window->PumpFor(500);
+    ASSERT_EQ(v->CurChat->Items.size(), addresses.size());
+    EXPECT_NE(v->CurChat->Items[0].Text.find("width=380 height=50"), std::string::npos);
+    EXPECT_NE(v->CurChat->Items[1].Text.find("width=380 height=50"), std::string::npos);
+    EXPECT_NE(v->CurChat->Items[2].Text.find("width=380 height=380"), std::string::npos);
+    EXPECT_EQ(other.Files().Hits("/pic/wide.jpg"), 2u);
+    other.Stop();
+}
+
 // A library file announced by the server lands in its cache file; the main window's
 // message about it swaps in the library the download read.
 TEST_F(SessionWorkers, ALibraryFileIsDownloadedAndReadAgain) {

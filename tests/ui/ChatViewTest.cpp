@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -81,8 +82,6 @@ protected:
         Kestrum::Test::LoginTestApp();
         Platform::SetProgramFolder(folder_.Path());
         ChatView::SetResourceRoot(QString::fromStdString(folder_.Path()));
-        // Each test's servers are new: nothing fetched before counts.
-        ChatView::ForgetServerPictures();
     }
     void TearDown() override {
         if (serverSet_) AppConfig::ConfigModule::Unload();
@@ -98,10 +97,12 @@ protected:
     }
     Kestrum::Test::TempProgramFolder folder_;
     bool serverSet_ = false;
+    // The test's own chat pictures: nothing an earlier test's servers delivered counts.
+    ChatPictureSources pictures_;
 };
 
 TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
-    ChatView view("OPSChatbox.html");
+    ChatView view("OPSChatbox.html", &pictures_);
     RecordingOpener opener;
     view.SetLinkOpener(&opener);
     view.resize(400, 300);
@@ -142,7 +143,7 @@ TEST_F(ChatViewTest, OnlyWebLinksLeaveAndNothingElseIsFollowed) {
 
 TEST_F(ChatViewTest, ManyBodiesInOneTurnLoadOnceAndScrollToTheEnd) {
     folder_.Write("Data/Chat/.keep", "");
-    ChatView view("OPSChatbox.html");
+    ChatView view("OPSChatbox.html", &pictures_);
     view.resize(300, 200);
     view.show();
     int loads = 0;
@@ -168,7 +169,7 @@ TEST_F(ChatViewTest, PicturesComeFromTheProgramFolderOnly) {
     folder_.Write("Data/Chat/通知.bmp",
                   std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
     folder_.Write("Data/Chat/secret.txt", "secret");
-    ChatView view("OPSChatbox.html");
+    ChatView view("OPSChatbox.html", &pictures_);
     view.show();
     int loads = 0;
     QObject::connect(&view, &ChatView::Rendered, [&](bool) { ++loads; });
@@ -188,7 +189,7 @@ TEST_F(ChatViewTest, PicturesComeFromTheProgramFolderOnly) {
 // The notice picture of the operator chat is shipped with the program.
 TEST_F(ChatViewTest, TheShippedNoticePictureShows) {
     ChatView::SetResourceRoot(QString::fromUtf8(VELQUIN_DATA_DIR));
-    ChatView view("OPSChatbox.html");
+    ChatView view("OPSChatbox.html", &pictures_);
     view.show();
     int loads = 0;
     QObject::connect(&view, &ChatView::Rendered, [&](bool) { ++loads; });
@@ -205,7 +206,7 @@ TEST_F(ChatViewTest, TheShippedNoticePictureShows) {
 namespace Kestrum::Velquin {
 
 TEST_F(ChatViewTest, DecisionLinksReachTheHandlerAndAppendsNeedNoReload) {
-    ChatView view("VisitorsChatBox.html");
+    ChatView view("VisitorsChatBox.html", &pictures_);
     RecordingOpener opener;
     view.SetLinkOpener(&opener);
     std::vector<std::string> tokens;
@@ -251,8 +252,8 @@ TEST_F(ChatViewTest, TheWebPageIsMadeOnlyWhenABodyIsShown) {
     QWidget window;
     window.resize(400, 500);
     auto* layout = new QVBoxLayout(&window);
-    auto* filled = new ChatView("VisitorsChatBox.html");
-    auto* empty = new ChatView("OPSChatbox.html");
+    auto* filled = new ChatView("VisitorsChatBox.html", &pictures_);
+    auto* empty = new ChatView("OPSChatbox.html", &pictures_);
     layout->addWidget(filled);
     layout->addWidget(empty);
     int filledLoads = 0;
@@ -404,7 +405,7 @@ TEST_F(ChatViewTest, PicturesFromOtherHostsThanTheChatServerAreNeverFetched) {
         ~Unload() { AppConfig::ConfigModule::Unload(); }
     } unload;
 
-    ChatView view("VisitorsChatBox.html");
+    ChatView view("VisitorsChatBox.html", &pictures_);
     view.resize(400, 400);
     view.show();
     int loads = 0;
@@ -452,8 +453,8 @@ namespace Kestrum::Velquin {
 TEST_F(ChatViewTest, AppendedLinesShowAsInThePageLoadedWhole) {
     const std::string first = "<span style='font-weight:bold'>访客 说:</span><br>第一行<br>";
     const std::string later = "<span style='font-weight:bold'>客服 说:</span><br>第二行<br>";
-    ChatView appended("VisitorsChatBox.html");
-    ChatView whole("VisitorsChatBox.html");
+    ChatView appended("VisitorsChatBox.html", &pictures_);
+    ChatView whole("VisitorsChatBox.html", &pictures_);
     int loads = 0;
     for (ChatView* view : {&appended, &whole}) {
         view->resize(300, 120);
@@ -505,7 +506,7 @@ TEST_F(ChatViewTest, PicturesOfTheOwnPictureFoldersShowByTheirFullPath) {
                                     folder_.File("Files/Capture/out.png"));
     std::filesystem::create_symlink(folder_.File("Files/Capture/notes.txt"),
                                     folder_.File("Files/Capture/fake.png"));
-    ChatView view("VisitorsChatBox.html");
+    ChatView view("VisitorsChatBox.html", &pictures_);
     view.show();
     int loads = 0;
     QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
@@ -534,241 +535,6 @@ TEST_F(ChatViewTest, PicturesOfTheOwnPictureFoldersShowByTheirFullPath) {
     ASSERT_TRUE(Pump([&] { return width("capture") == 7 && width("face") == 3; }))
         << width("capture") << " " << width("face");
     for (const auto& c : cases) EXPECT_EQ(width(c.id), c.width) << c.name;
-}
-
-// The fence's rule for the chat servers' pictures: only files below a server's emoticon
-// folder, however the address is spelt; never its command address nor any other path,
-// nor another host, scheme or port.
-TEST(ChatViewFence, ChatServerPicturesComeOnlyFromTheEmoticonFolder) {
-    const QStringList servers = {"http://chat.example/chat", "https://s2.example:8443",
-                                 "http://127.0.0.1:8080/"};
-    const struct {
-        const char* url;
-        bool allowed;
-    } rows[] = {
-        {"http://chat.example/chat/chatClient/emotion/images/1.gif", true},
-        {"http://CHAT.example:80/chat/chatClient/emotion/images/1.gif?t=123", true},
-        {"http://chat.example/chat/chatClient/emotion/images/sub/%E5%BE%AE%E7%AC%91.gif", true},
-        {"https://s2.example:8443/chatClient/emotion/images/2.png", true},
-        {"http://127.0.0.1:8080/chatClient/emotion/images/3.png", true},
-        // The command address, spelt in every way a server may read it.
-        {"http://chat.example/chat/OperatorServer?cmd=302&vid=v1", false},
-        {"http://chat.example/chat/operatorserver?cmd=302", false},
-        {"http://chat.example/chat/%4FperatorServer?cmd=302", false},
-        {"http://chat.example/chat//OperatorServer?cmd=302", false},
-        {"http://chat.example/chat/chatClient/emotion/images/../../../OperatorServer?cmd=302",
-         false},
-        {"http://chat.example/chat/chatClient/emotion/images/%2e%2e/%2E%2E/%2e./OperatorServer",
-         false},
-        {"http://chat.example/chat/chatClient/emotion/images/..%2f..%2f..%2fOperatorServer", false},
-        {"http://chat.example/chat/chatClient/emotion/images/..;/..;/..;/OperatorServer", false},
-        {"http://chat.example/chat/chatClient/emotion/images/..%5c..%5c..%5cOperatorServer", false},
-        {"http://chat.example/chat/chatClient/emotion/images/%252e%252e/OperatorServer", false},
-        {"http://chat.example/chat/chatClient/emotion/images/./1.gif", false},
-        {"http://chat.example/chat/chatClient/emotion/images//1.gif", false},
-        {"http://chat.example/chat/chatClient/emotion/images/", false},
-        {"http://127.0.0.1:8080/OperatorServer?cmd=302", false},
-        // Other paths of a chat server.
-        {"http://chat.example/chat/OperatorManagerServer?cmd=403", false},
-        {"http://chat.example/chat/CBServer?cmd=550", false},
-        {"http://chat.example/chat/chatClient/invite/selector.jsp", false},
-        {"http://chat.example/chat/chatclient/emotion/images/1.gif", false},
-        {"http://chat.example/chatClient/emotion/images/1.gif", false},
-        // Other hosts, schemes and ports.
-        {"https://chat.example/chat/chatClient/emotion/images/1.gif", false},
-        {"http://chat.example:8080/chat/chatClient/emotion/images/1.gif", false},
-        {"http://s2.example:8443/chatClient/emotion/images/2.png", false},
-        {"http://evil.example/chat/chatClient/emotion/images/1.gif", false},
-        {"http://chat.example.evil.example/chat/chatClient/emotion/images/1.gif", false},
-        {"file:///chat/chatClient/emotion/images/1.gif", false},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers), row.allowed) << row.url;
-    }
-    EXPECT_FALSE(ChatView::IsServerPicture(
-        QUrl("http://chat.example/chat/chatClient/emotion/images/1.gif"), {}));
-}
-
-// The servers' file address (their settings' "furl") adds its folder, but only as a folder
-// below the root of a chat server: never the whole server, never another host.
-TEST(ChatViewFence, TheServersFileFolderCountsOnAChatServerOnly) {
-    const QStringList servers = {"http://chat.example/chat"};
-    const struct {
-        const char* fileAddress;
-        const char* url;
-        bool allowed;
-    } rows[] = {
-        {"http://chat.example/chat/upload/", "http://chat.example/chat/upload/f1.png", true},
-        {"http://chat.example/chat/upload", "http://chat.example/chat/upload/a/f1.png", true},
-        {"http://chat.example/chat/upload/", "http://chat.example/chat/uploads/f1.png", false},
-        {"http://chat.example/chat/upload/", "http://chat.example/chat/OperatorServer?cmd=302",
-         false},
-        {"http://chat.example/chat/upload/",
-         "http://chat.example/chat/upload/../OperatorServer?cmd=302", false},
-        // A file address at the command address itself opens no way to it.
-        {"http://chat.example/chat/OperatorServer", "http://chat.example/chat/OperatorServer?cmd=302",
-         false},
-        // The server's root is no folder of files.
-        {"http://chat.example/", "http://chat.example/chat/OperatorServer?cmd=302", false},
-        {"http://chat.example", "http://chat.example/x.png", false},
-        // Another host or port is no chat server.
-        {"http://files.example/f/", "http://files.example/f/1.png", false},
-        {"http://chat.example:8080/f/", "http://chat.example:8080/f/1.png", false},
-        {"", "http://chat.example/chat/upload/f1.png", false},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers, row.fileAddress), row.allowed)
-            << row.fileAddress << " " << row.url;
-    }
-}
-
-// A file address counts only as a folder strictly below a chat server's address that
-// neither holds nor lies below one of its command addresses: never the server's own
-// address or anything above it, another path of its host, or a command's folder.
-TEST(ChatViewFence, AFileFolderLiesStrictlyBelowAServerAndHoldsNoCommandAddress) {
-    const QStringList servers = {"http://chat.example/chat", "http://chat.example:8080/",
-                                 "http://chat.example/chat/sub"};
-    const struct {
-        const char* fileAddress;
-        const char* url;
-        bool allowed;
-    } rows[] = {
-        {"http://chat.example/chat/upload/", "http://chat.example/chat/upload/f1.png", true},
-        {"http://chat.example:8080/upload/", "http://chat.example:8080/upload/f1.png", true},
-        // At the server's address or above it.
-        {"http://chat.example/chat/", "http://chat.example/chat/OperatorServer?cmd=302", false},
-        {"http://chat.example/chat/", "http://chat.example/chat/upload/f1.png", false},
-        {"http://chat.example/chat", "http://chat.example/chat/OperatorServer?cmd=302", false},
-        {"http://chat.example:8080/", "http://chat.example:8080/OperatorServer?cmd=302", false},
-        // Beside the server's address on its host.
-        {"http://chat.example/files/", "http://chat.example/files/f1.png", false},
-        {"http://chat.example/chatfiles/", "http://chat.example/chatfiles/f1.png", false},
-        {"http://chat.example/ch/", "http://chat.example/ch/f1.png", false},
-        // Below a server's address but holding another server's command address.
-        {"http://chat.example/chat/sub/", "http://chat.example/chat/sub/OperatorServer?cmd=302",
-         false},
-        // A command address's own folder, in any letter case.
-        {"http://chat.example/chat/OperatorServer/",
-         "http://chat.example/chat/OperatorServer/f.png", false},
-        {"http://chat.example/chat/operatormanagerserver/x/",
-         "http://chat.example/chat/operatormanagerserver/x/f.png", false},
-        {"http://chat.example/chat/CBServer", "http://chat.example/chat/CBServer/f.png", false},
-        {"http://chat.example:8080/OperatorServer/",
-         "http://chat.example:8080/OperatorServer/f.png", false},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers, row.fileAddress), row.allowed)
-            << row.fileAddress << " " << row.url;
-    }
-}
-
-// A picture a file notice delivered counts by its exact address, on any host, whatever its
-// path holds, and never when it names a command address, on whichever host, scheme or
-// port. Inside the file folder only plain file paths count.
-TEST(ChatViewFence, APictureAFileNoticeDeliveredCountsByItsExactAddress) {
-    const QStringList servers = {"http://chat.example/chat", "https://s2.example"};
-    const QString fileAddress = "http://chat.example/chat/upload/";
-    const PictureAddresses delivered = {"http://chat.example/received/2026/a.png",
-                                        "http://chat.example/get?fid=12&n=b.png",
-                                        "http://files.example/c.png",
-                                        "https://cdn.example:8443/u/f.jpg?sig=AbC",
-                                        "http://chat.example/chat/OperatorServer?cmd=302",
-                                        "http://chat.example/chat/operatorserver/d.png",
-                                        "http://chat.example/x/../OperatorServer",
-                                        "http://chat.example/r/e%253B.png",
-                                        "http://chat.example:8080/chat/OperatorServer?cmd=302",
-                                        "http://chat.example:8080/OperatorServer?cmd=302",
-                                        "http://s2.example/OperatorServer?cmd=302",
-                                        "http://files.example/CBServer/g.png",
-                                        "http://files.example/%4FperatorManagerServer?cmd=403",
-                                        "http://files.example/d/..%2FOperatorServer",
-                                        "http://files.example/app/f.jpg;jsessionid=0A1B2C",
-                                        "http://files.example//2026/g.png",
-                                        "http://chat.example/faq/acme/CBServer01.png",
-                                        "http://chat.example/chat/upload/h.png;v=1"};
-    const struct {
-        const char* url;
-        bool allowed;
-    } rows[] = {
-        {"http://chat.example/received/2026/a.png", true},
-        {"http://CHAT.example:80/received/2026/a.png", true},
-        {"http://chat.example/get?fid=12&n=b.png", true},
-        {"http://chat.example/chat/upload/f1.png", true},
-        // Delivered on a host that is no chat server's.
-        {"http://files.example/c.png", true},
-        {"https://cdn.example:8443/u/f.jpg?sig=AbC", true},
-        {"https://cdn.example:8443/u/f.jpg?sig=abc", false},
-        {"http://cdn.example:8443/u/f.jpg?sig=AbC", false},
-        // Anything but the address delivered.
-        {"http://chat.example/received/2026/b.png", false},
-        {"http://chat.example/received/2026/a.png?x=1", false},
-        {"http://chat.example/received/2026/", false},
-        {"http://chat.example/get?fid=13&n=b.png", false},
-        {"http://chat.example/get", false},
-        {"https://chat.example/received/2026/a.png", false},
-        {"http://chat.example:8080/received/2026/a.png", false},
-        // Delivered with a path parameter, an escape or an empty step, or a command's name
-        // within a step.
-        {"http://chat.example/r/e%253B.png", true},
-        {"http://files.example/app/f.jpg;jsessionid=0A1B2C", true},
-        {"http://files.example//2026/g.png", true},
-        {"http://chat.example/faq/acme/CBServer01.png", true},
-        {"http://chat.example/chat/upload/h.png;v=1", true},
-        {"http://files.example/app/f.jpg;jsessionid=0A1B2D", false},
-        {"http://files.example/2026/g.png", false},
-        // In the file folder, but no plain file path.
-        {"http://chat.example/chat/upload/h.png;v=2", false},
-        {"http://chat.example/chat/upload//h.png", false},
-        {"http://chat.example/chat/upload/%2e%2e/h.png", false},
-        // Delivered, but a command address.
-        {"http://chat.example/chat/OperatorServer?cmd=302", false},
-        {"http://chat.example/chat/operatorserver/d.png", false},
-        {"http://chat.example/x/../OperatorServer", false},
-        // Delivered command addresses on another port or scheme of a server's host, or
-        // on any other host, in any letter case or encoding.
-        {"http://chat.example:8080/chat/OperatorServer?cmd=302", false},
-        {"http://chat.example:8080/OperatorServer?cmd=302", false},
-        {"http://s2.example/OperatorServer?cmd=302", false},
-        {"http://files.example/CBServer/g.png", false},
-        {"http://files.example/%4FperatorManagerServer?cmd=403", false},
-        {"http://files.example/d/..%2FOperatorServer", false},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(ChatView::IsServerPicture(QUrl(row.url), servers, fileAddress, delivered),
-                  row.allowed)
-            << row.url;
-    }
-}
-
-// The delivered pictures are kept by address (bench_chat_page times the lookup against a
-// thousand of them): the last of a thousand is found, a near miss is not, and an address
-// delivered twice stays until it is taken back twice.
-TEST(ChatViewFence, DeliveredPicturesAreFoundAmongManyAndTakenBackOneByOne) {
-    const QStringList servers = {"http://chat.example/chat"};
-    const QString fileAddress = "http://chat.example/chat/upload/";
-    PictureAddresses few;
-    PictureAddresses many;
-    for (int i = 0; i < 1000; ++i) {
-        const QString address = QString("http://files.example/received/%1/a.png?sig=%1").arg(i);
-        if (i < 10) few.Add(address);
-        many.Add(address);
-    }
-    EXPECT_TRUE(ChatView::IsServerPicture(QUrl("http://files.example/received/999/a.png?sig=999"),
-                                          servers, fileAddress, many));
-    EXPECT_FALSE(ChatView::IsServerPicture(QUrl("http://files.example/received/999/a.png?sig=9"),
-                                           servers, fileAddress, many));
-    EXPECT_FALSE(ChatView::IsServerPicture(QUrl("http://visitor.example/pictures/1.png"), servers,
-                                           fileAddress, many));
-
-    // An address delivered twice and taken back once is still there.
-    PictureAddresses delivered = few;
-    const QString twice = "http://files.example/received/1/a.png?sig=1";
-    delivered.Add(twice);
-    delivered.Remove(twice);
-    EXPECT_TRUE(ChatView::IsServerPicture(QUrl(twice), servers, fileAddress, delivered));
-    delivered.Remove(twice);
-    EXPECT_FALSE(ChatView::IsServerPicture(QUrl(twice), servers, fileAddress, delivered));
-    EXPECT_TRUE(ChatView::IsServerPicture(QUrl(twice), servers, fileAddress, few));
 }
 
 // A picture a file notice delivered shows from any host, while no command address is ever
@@ -806,11 +572,11 @@ TEST_F(ChatViewTest, DeliveredPicturesShowFromAnyHostButNeverFromACommandAddress
     };
     std::string body;
     for (size_t i = 0; i < delivered.size(); ++i) {
-        ChatView::AddDeliveredPicture(QString::fromStdString(delivered[i]));
+        pictures_.AddDelivered(QString::fromStdString(delivered[i]));
         body += "<img id='p" + std::to_string(i) + "' src='" + delivered[i] + "'>";
     }
 
-    ChatView view("VisitorsChatBox.html");
+    ChatView view("VisitorsChatBox.html", &pictures_);
     view.show();
     int loads = 0;
     QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
@@ -845,7 +611,7 @@ TEST_F(ChatViewTest, APictureAtTheChatServersCommandAddressIsNeverRequested) {
         ~Unload() { AppConfig::ConfigModule::Unload(); }
     } unload;
 
-    ChatView view("VisitorsChatBox.html");
+    ChatView view("VisitorsChatBox.html", &pictures_);
     view.show();
     int loads = 0;
     QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
@@ -875,19 +641,15 @@ TEST_F(ChatViewTest, APictureAtTheChatServersCommandAddressIsNeverRequested) {
 namespace Kestrum::Velquin {
 namespace {
 
-// A chat server that answers a picture of its emoticon folder with a redirect to its
-// command address (by a full address, a relative one, or through a second picture that
-// redirects again) never receives a request for the command address: the picture just
-// does not show.
-TEST_F(ChatViewTest, ARedirectOfAServerPictureIsNeverFollowed) {
+// A chat server that answers pictures of its emoticon folder with redirects: each step is
+// checked as the console's downloads check theirs. A picture moved to another host shows
+// from there; a redirect to the command address (by a full address, a relative one, or
+// through a second picture that redirects again) is never followed, nor a sixth step: the
+// picture does not show, and the server never receives a request for its command address.
+TEST_F(ChatViewTest, ARedirectOfAServerPictureIsFollowedOnlyWhereADownloadWouldBe) {
     PictureHost chatServer;
     PictureHost elsewhere;
-    folder_.Write("Config.ini", "[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=" +
-                                    chatServer.Origin() + "/chat\r\nCurVelquinUrlIndex=0\r\n");
-    AppConfig::ConfigModule::Load();
-    struct Unload {
-        ~Unload() { AppConfig::ConfigModule::Unload(); }
-    } unload;
+    UseChatServer(chatServer.Origin() + "/chat");
     const QByteArray folder = "/chat/chatClient/emotion/images/";
     const QByteArray command =
         QByteArray::fromStdString(chatServer.Origin()) + "/chat/OperatorServer?cmd=302";
@@ -895,39 +657,42 @@ TEST_F(ChatViewTest, ARedirectOfAServerPictureIsNeverFollowed) {
     chatServer.redirects.insert(folder + "relative.png", "../../../OperatorServer?cmd=302");
     chatServer.redirects.insert(folder + "twice.png", folder + "full.png");
     chatServer.redirects.insert(folder + "late.png?n=1", command + "&late=1");
+    chatServer.redirects.insert(folder + "loop.png", folder + "loop.png");
     chatServer.redirects.insert(folder + "away.png",
                                 QByteArray::fromStdString(elsewhere.Origin()) + "/x.png");
 
-    ChatView view("VisitorsChatBox.html");
+    ChatView view("VisitorsChatBox.html", &pictures_);
     view.show();
     int loads = 0;
     QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
     const std::string images = chatServer.Origin() + folder.toStdString();
     std::string body = "<img id='face' src='" + images + "1.png'>";
-    for (const char* name : {"full", "relative", "twice", "away"})
+    for (const char* name : {"full", "relative", "twice", "loop", "away"})
         body += "<img id='" + std::string(name) + "' src='" + images + name + ".png'>";
     // The page's own scheme, which serves the servers' pictures, asked for the command.
-    body += "<img id='own' src='velquin-chat://chat/server-picture?u=" +
-            command.toPercentEncoding().toStdString() + "'>";
+    body += "<img id='own' src='velquin-chat://chat/server-picture?v=" +
+            QUrlQuery(view.PageUrl()).queryItemValue("view").toStdString() +
+            "&u=" + command.toPercentEncoding().toStdString() + "'>";
     view.SetBody(body);
     ASSERT_TRUE(Pump([&] { return loads == 1; }));
     auto width = [&](const char* id) {
         return RunScript(view, QString("document.getElementById('%1').naturalWidth").arg(id))
             .toInt();
     };
-    ASSERT_TRUE(Pump([&] { return width("face") == 1; }));
-    // Each redirecting picture was asked for once: the redirects ended there.
-    ASSERT_TRUE(Pump([&] { return chatServer.requests.size() >= 5; }));
+    ASSERT_TRUE(Pump([&] { return width("face") == 1 && width("away") == 1; }));
+    // face, full, relative, twice and full again, the loop's first ask and its five
+    // redirects followed, away.
+    ASSERT_TRUE(Pump([&] { return chatServer.requests.size() >= 12; }));
     view.AppendBody("<img id='late' src='" + images + "late.png?n=1'><p id='tail'>新</p>");
     ASSERT_TRUE(
         Pump([&] { return RunScript(view, "!!document.getElementById('tail')").toBool(); }));
-    ASSERT_TRUE(Pump([&] { return chatServer.requests.size() >= 6; }));
+    ASSERT_TRUE(Pump([&] { return chatServer.requests.size() >= 13; }));
     Pump([] { return false; }, 500);  // a followed redirect would reach the host now
     for (const std::string& request : chatServer.requests)
         EXPECT_EQ(request.find("OperatorServer"), std::string::npos) << request;
-    EXPECT_EQ(chatServer.requests.size(), 6u) << testing::PrintToString(chatServer.requests);
-    EXPECT_EQ(elsewhere.connections, 0);
-    for (const char* id : {"full", "relative", "twice", "away", "own", "late"})
+    EXPECT_EQ(chatServer.requests.size(), 13u) << testing::PrintToString(chatServer.requests);
+    EXPECT_EQ(elsewhere.requests, std::vector<std::string>{"GET /x.png HTTP/1.1"});
+    for (const char* id : {"full", "relative", "twice", "loop", "own", "late"})
         EXPECT_EQ(width(id), 0) << id;
 }
 
@@ -960,7 +725,7 @@ TEST_F(ChatViewTest, ASlowServerPictureHoldsUpNeitherTheOthersNorTheGlobalPool) 
     chatServer.drips.insert(QByteArray::fromStdString(folder + "slow.png"), 1000);
     UseChatServer(chatServer.Origin() + "/chat");
 
-    auto view = std::make_unique<ChatView>("VisitorsChatBox.html");
+    auto view = std::make_unique<ChatView>("VisitorsChatBox.html", &pictures_);
     view->show();
     const std::string images = chatServer.Origin() + folder;
     // The page's load ends only with its last picture: the others show before.
@@ -1000,7 +765,7 @@ TEST_F(ChatViewTest, SwitchingBetweenChatsFetchesEachEmoticonOnce) {
                 body += "<img src='" + sim.BaseUrl() + folder + names[i % 10] + "'>";
         return body;
     };
-    ChatView display("VisitorsChatBox.html");
+    ChatView display("VisitorsChatBox.html", &pictures_);
     display.show();
     int loads = 0;
     QObject::connect(&display, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
@@ -1023,12 +788,53 @@ TEST_F(ChatViewTest, SwitchingBetweenChatsFetchesEachEmoticonOnce) {
     sim.Stop();
 }
 
+// A page may wait for a few dozen server pictures at once; pictures the console keeps are
+// answered at once and wait for nothing, so a page of every emoticon shows each of them
+// once they have been fetched, however many it names.
+TEST_F(ChatViewTest, KeptPicturesShowBeyondTheBoundOfPicturesWaiting) {
+    Sim::SimChatServer sim;
+    ASSERT_TRUE(sim.Start());
+    const std::string folder = "/chatClient/emotion/images/";
+    ASSERT_GT(sim.Files().PutPictures(folder, VELQUIN_EMOTICON_DIR), 40u);
+    UseChatServer(sim.BaseUrl());
+    std::string body;
+    size_t named = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VELQUIN_EMOTICON_DIR)) {
+        if (entry.path().extension() != ".png") continue;
+        body += "<img src='" + sim.BaseUrl() + folder + entry.path().filename().string() + "'>";
+        ++named;
+    }
+    ASSERT_GT(named, 40u);
+    ChatView display("VisitorsChatBox.html", &pictures_);
+    display.show();
+    int loads = 0;
+    QObject::connect(&display, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
+    const auto shownCount = [&] {
+        return RunScript(display,
+                         "Array.from(document.images).filter(i => i.complete && "
+                         "i.naturalWidth > 0).length")
+            .toInt();
+    };
+    // The first page fetches what the bound lets through; a few more pages fetch the rest.
+    for (int page = 0; page < 4; ++page) {
+        display.SetBody(body + "<p>" + std::to_string(page) + "</p>");
+        ASSERT_TRUE(Pump([&] { return loads == page + 1; })) << page;
+        Pump([&] { return shownCount() == static_cast<int>(named); }, 3000);
+    }
+    // Every picture is kept now: one more page shows all of them.
+    display.SetBody(body + "<p>last</p>");
+    ASSERT_TRUE(Pump([&] { return loads == 5; }));
+    EXPECT_TRUE(Pump([&] { return shownCount() == static_cast<int>(named); }))
+        << shownCount() << " of " << named;
+    sim.Stop();
+}
+
 // The pictures of a chat server come over a few connections kept open, not one each.
 TEST_F(ChatViewTest, ServerPicturesComeOverKeptConnections) {
     PictureHost chatServer;
     chatServer.keepAlive = true;
     UseChatServer(chatServer.Origin() + "/chat");
-    ChatView view("VisitorsChatBox.html");
+    ChatView view("VisitorsChatBox.html", &pictures_);
     view.show();
     int loads = 0;
     QObject::connect(&view, &ChatView::Rendered, [&](bool ok) { loads += ok ? 1 : 0; });
@@ -1046,7 +852,9 @@ TEST_F(ChatViewTest, ServerPicturesComeOverKeptConnections) {
 
 // Two chat pages shown, their first bodies loading, and the count of their loads.
 struct TwoPages {
-    TwoPages(const std::string& showsBody, const std::string& otherBody) {
+    TwoPages(ChatPictureSources& pictures, const std::string& showsBody,
+             const std::string& otherBody)
+        : shows("VisitorsChatBox.html", &pictures), other("OPSChatbox.html", &pictures) {
         for (ChatView* view : {&shows, &other}) {
             view->show();
             QObject::connect(view, &ChatView::Rendered, [this](bool ok) { loads += ok ? 1 : 0; });
@@ -1054,8 +862,8 @@ struct TwoPages {
         shows.SetBody(showsBody);
         other.SetBody(otherBody);
     }
-    ChatView shows{"VisitorsChatBox.html"};
-    ChatView other{"OPSChatbox.html"};
+    ChatView shows;
+    ChatView other;
     int loads = 0;
 };
 
@@ -1065,14 +873,14 @@ struct TwoPages {
 TEST_F(ChatViewTest, ADeliveredPictureReloadsOnlyThePageThatShowsIt) {
     PictureHost chatServer;
     UseChatServer(chatServer.Origin() + "/chat");
-    TwoPages pages("<p>first</p>", "<p>first</p>");
+    TwoPages pages(pictures_, "<p>first</p>", "<p>first</p>");
     ChatView& shows = pages.shows;
     ChatView& other = pages.other;
     ASSERT_TRUE(Pump([&] { return pages.loads == 2; }));
     const std::string picture = chatServer.Origin() + "/received/" +
                                 std::to_string(QDateTime::currentMSecsSinceEpoch()) +
                                 "/a.png?n=1&k=2";
-    ChatView::AddDeliveredPicture(QString::fromStdString(picture));
+    pictures_.AddDelivered(QString::fromStdString(picture));
     other.AppendBody("<p id='tail'>a line</p>");
     // As a file notice's line writes the address.
     const std::string written = QString::fromStdString(picture).replace("&", "&amp;").toStdString();
@@ -1096,27 +904,23 @@ TEST_F(ChatViewTest, ADeliveredPictureReloadsOnlyThePageThatShowsIt) {
 TEST_F(ChatViewTest, AFileFolderSetLaterCountsOnLoadedPages) {
     PictureHost chatServer;
     UseChatServer(chatServer.Origin() + "/chat");
-    ChatView::SetServerFileAddress({});
-    struct Reset {
-        ~Reset() { ChatView::SetServerFileAddress({}); }
-    } reset;
     const std::string files = chatServer.Origin() + "/chat/upload" +
                               std::to_string(QDateTime::currentMSecsSinceEpoch()) + "/";
-    TwoPages pages("<img id='f' src='" + files + "f.png'>", "<p>no picture</p>");
+    TwoPages pages(pictures_, "<img id='f' src='" + files + "f.png'>", "<p>no picture</p>");
     ChatView& shows = pages.shows;
     ChatView& other = pages.other;
     ASSERT_TRUE(Pump([&] { return pages.loads == 2; }));
     Pump([] { return false; }, 300);
     EXPECT_EQ(NaturalWidth(shows, "f"), 0) << "no file folder yet";
 
-    ChatView::SetServerFileAddress(QString::fromStdString(files));
+    pictures_.SetFileAddress(QString::fromStdString(files));
     ASSERT_TRUE(Pump([&] { return NaturalWidth(shows, "f") == 1; }));
     EXPECT_EQ(shows.RenderCount(), 2);
     EXPECT_EQ(other.RenderCount(), 1);
     other.AppendBody("<img id='g' src='" + files + "g.png'>");
     ASSERT_TRUE(Pump([&] { return NaturalWidth(other, "g") == 1; }));
     // The same address again changes nothing.
-    ChatView::SetServerFileAddress(QString::fromStdString(files));
+    pictures_.SetFileAddress(QString::fromStdString(files));
     Pump([] { return false; }, 300);
     EXPECT_EQ(shows.RenderCount(), 2);
     EXPECT_EQ(chatServer.requests.size(), 2u) << testing::PrintToString(chatServer.requests);

@@ -27,6 +27,7 @@ public:
     void PlaceWebProgress() override {}
     void SetWebProgress(int, bool) override {}
     std::optional<std::string> ChooseFileToSend() override { return std::nullopt; }
+    ChatPictureSources* ChatPictures() const override { return nullptr; }
 
     void NotifyEvent(int, const std::string&, const std::string&, const std::string&) override {}
     void DelBalloonMsg(const std::string&, int) override {}

@@ -29,9 +29,6 @@ protected:
         Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
         folder_ = std::make_unique<Kestrum::Test::TempProgramFolder>();
         AppConfig::ConfigModule::Load();
-        // The chat pages' pictures are the process's: nothing an earlier server delivered,
-        // named or sent counts for this one, which may listen on the same port.
-        ChatView::ForgetServerPictures();
         sim_.SetPollHoldMs(30000);
         ASSERT_TRUE(sim_.Start());
         agent_ = std::make_unique<BusinessAgent>();

@@ -282,7 +282,7 @@ QWidget* ChatWorkspace::BuildTranscriptPart(QSplitter* split) {
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->setSpacing(0);
-    display_ = new ChatView("VisitorsChatBox.html", top);
+    display_ = new ChatView("VisitorsChatBox.html", services_.ChatPictures(), top);
     display_->setObjectName("CppWebBrowser_Display");
     display_->setAccessibleName("对话内容");
     display_->SetDecisionHandler([this](const std::string& token) { OnChatDisplayClick(token); });

@@ -38,10 +38,10 @@ bool IsOtherInput(const QWidget* widget) {
 }  // namespace
 
 EvaluationCenter::EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, QWidget* chatPane,
-                                   QWidget* window)
+                                   QWidget* window, ChatPictureSources* pictures)
     : QObject(window), agent_(agent), manager_(manager), owner_(window) {
     // Owned by the main window, so it stays above it; freed with the center.
-    window_ = new EvaluationWindow(agent_, manager_, owner_);
+    window_ = new EvaluationWindow(agent_, manager_, owner_, pictures);
     window_->SetModelSource([this] { return Model(); });
     window_->onChanged = [this](Visitor* v) { UpdateWaitForEvalueCombo(v); };
     if (chatPane) {

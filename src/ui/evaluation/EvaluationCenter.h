@@ -13,6 +13,8 @@ class QWidget;
 
 namespace Kestrum::Velquin {
 
+class ChatPictureSources;
+
 class BusinessAgent;
 class EvaluationWindow;
 class Subject;
@@ -30,9 +32,10 @@ struct TWaitForEvalue;
 class EvaluationCenter : public QObject {
     Q_OBJECT
 public:
-    // `chatPane` hosts the floating subject panel; `window` owns the evaluation window.
+    // `chatPane` hosts the floating subject panel; `window` owns the evaluation window;
+    // `pictures` are the session's chat pictures its chat display shows.
     EvaluationCenter(BusinessAgent& agent, TCRMManager& manager, QWidget* chatPane,
-                     QWidget* window);
+                     QWidget* window, ChatPictureSources* pictures = nullptr);
     ~EvaluationCenter() override;
 
     // Binds the session's waiting-for-evaluation event and the record manager's

@@ -61,18 +61,19 @@ std::string ChatSection(ChattingActivity& chat, bool rule) {
 using EvaluationUi::PushButton;
 using EvaluationUi::ToolButton;
 
-EvaluationWindow::EvaluationWindow(BusinessAgent& agent, TCRMManager& manager, QWidget* parent)
+EvaluationWindow::EvaluationWindow(BusinessAgent& agent, TCRMManager& manager, QWidget* parent,
+                                   ChatPictureSources* pictures)
     : QDialog(parent), agent_(agent), manager_(manager) {
     setObjectName("ChatEvaluationForm");
     setWindowTitle(QStringLiteral("对话评估"));
     setAccessibleName(QStringLiteral("对话评估"));
-    BuildControls();
+    BuildControls(pictures);
     resize(760, 560);
 }
 
 EvaluationWindow::~EvaluationWindow() = default;
 
-void EvaluationWindow::BuildControls() {
+void EvaluationWindow::BuildControls(ChatPictureSources* pictures) {
     auto* layout = new QVBoxLayout(this);
     auto* split = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(split, 1);
@@ -80,7 +81,7 @@ void EvaluationWindow::BuildControls() {
     auto* chatSide = new QWidget(split);
     auto* chatLayout = new QVBoxLayout(chatSide);
     chatLayout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ChatView(QStringLiteral("VisitorsChatBox.html"), chatSide);
+    view_ = new ChatView(QStringLiteral("VisitorsChatBox.html"), pictures, chatSide);
     view_->setObjectName("CppWebBrowser1");
     view_->setAccessibleName(QStringLiteral("对话内容"));
     chatLayout->addWidget(view_, 1);

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace Kestrum::Velquin {
 
+class ChatPictureSources;
+
 class BusinessAgent;
 class ChatView;
 class PhoneVisitor;
@@ -39,7 +41,9 @@ struct TWaitForEvalue;
 class EvaluationWindow : public QDialog {
     Q_OBJECT
 public:
-    EvaluationWindow(BusinessAgent& agent, TCRMManager& manager, QWidget* parent = nullptr);
+    // Its chat display shows pictures from the web by `pictures` (the session's, or none).
+    EvaluationWindow(BusinessAgent& agent, TCRMManager& manager, QWidget* parent = nullptr,
+                     ChatPictureSources* pictures = nullptr);
     ~EvaluationWindow() override;
 
     // Where the window's subject tree is built from (the main window's subject model).
@@ -94,7 +98,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();
+    void BuildControls(ChatPictureSources* pictures);
     // Centres the window over its owner (the screen when it has none), inside the screen.
     void PlaceOverOwner();
     TWaitForEvalue* Current() const;

@@ -7,6 +7,7 @@
 
 namespace Kestrum::Velquin {
 
+class ChatPictureSources;
 class Visitor;
 struct TWaitForEvalue;
 
@@ -56,6 +57,9 @@ public:
     virtual void SetWebProgress(int percent, bool visible) = 0;
     // The window's open-file dialog (no filter); nullopt when cancelled.
     virtual std::optional<std::string> ChooseFileToSend() = 0;
+    // Where the session's chat pages may show pictures from the web (handed to each chat
+    // view); null: nowhere.
+    virtual ChatPictureSources* ChatPictures() const = 0;
 };
 
 // Notices, balloons and the taskbar.

@@ -79,6 +79,7 @@
 #include "ui/platform/QtMessageTarget.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/sms/SmsChatPage.h"
+#include "ui/widgets/ChatPictureSources.h"
 #include "ui/widgets/FaceTextEdit.h"
 #include "ui/widgets/FormUi.h"
 #include "util/Edition.h"
@@ -129,6 +130,7 @@ TMainForm::TMainForm(BusinessAgent* agent, Parts parts, QWidget* parent)
     : QMainWindow(parent),
       agent_(agent),
       parts_(std::move(parts)),
+      chatPictures_(new ChatPictureSources(this)),
       services_(std::make_unique<WindowServices>(*this)) {
     // With a session object the chat page builds the real chat pane (BuildPages).
     if (!parts_.chat && !agent_) ownChat_ = std::make_unique<NullChatWorkspacePane>();
@@ -322,7 +324,8 @@ void TMainForm::BuildPages() {
             if (agent_) agent_->ActionPickVisitor(v);
         });
         evaluation_ =
-            new EvaluationCenter(*agent_, TCRMManager::GetInstance(), chatWorkspace_, this);
+            new EvaluationCenter(*agent_, TCRMManager::GetInstance(), chatWorkspace_, this,
+                                 chatPictures_);
         controls_->Register("ActionEvaluateChat", evaluation_->EvaluateAction());
         if (chatWorkspace_) {
             chatWorkspace_->AddToolButton(evaluation_->EvaluateAction(), "ToolButton_EvaluateChat");

@@ -44,6 +44,7 @@ class ClockStep;
 class KeepSessionProbe;
 class MainStatusBar;
 class MainTray;
+class ChatPictureSources;
 class ChatWorkspace;
 class KnowledgePanel;
 class OperatorChatPage;
@@ -274,6 +275,9 @@ private:
 
     BusinessAgent* agent_;
     Parts parts_;
+    // The session's chat pictures: where every chat page of the window may show pictures
+    // from (a child object; what it knows ends with the window).
+    ChatPictureSources* chatPictures_;
     std::unique_ptr<WindowServices> services_;
     std::unique_ptr<ChatWorkspacePane> ownChat_;
     ChatWorkspace* chatWorkspace_ = nullptr;  // the chat page's pane (a child widget)

@@ -11,7 +11,7 @@
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
-#include "ui/widgets/ChatView.h"
+#include "ui/widgets/ChatPictureSources.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -62,12 +62,12 @@ void TMainForm::BindEvents() {
     });
     b.Bind(e.FunctionControl, [this](FunctionControl* m) { OnFunctionControlImpl(m); });
     // The chat pages show pictures from the folder where the servers keep sent files.
-    b.Bind(e.ConfigMsg, [](ConfigMsg* m) {
-        if (m) ChatView::SetServerFileAddress(QString::fromStdString(m->furl));
+    b.Bind(e.ConfigMsg, [this](ConfigMsg* m) {
+        if (m) chatPictures_->SetFileAddress(QString::fromStdString(m->furl));
     });
     // ... and the pictures the servers' file notices deliver, wherever they keep them.
-    b.Bind(e.PictureDelivered, [](const std::string& url) {
-        ChatView::AddDeliveredPicture(QString::fromStdString(url));
+    b.Bind(e.PictureDelivered, [this](const std::string& url) {
+        chatPictures_->AddDelivered(QString::fromStdString(url));
     });
     // The allowed links are the session's (the reply check reads them there); the window
     // logs each list the server sends.

@@ -30,6 +30,7 @@ public:
     void PlaceWebProgress() override;
     void SetWebProgress(int percent, bool visible) override;
     std::optional<std::string> ChooseFileToSend() override;
+    ChatPictureSources* ChatPictures() const override { return form_.chatPictures_; }
 
     // --- NoticeServices ---
     void NotifyEvent(int index, const std::string& headline, const std::string& detail,

@@ -173,7 +173,7 @@ RecordPaneWidget::RecordPaneWidget(BusinessAgent& agent, TCRMManager& manager,
     card_->SetCardPicker([pickCard](const Visitor& v) { return pickCard(0, v); });
     history_->SetOwnerPicker([pickCard](const Visitor& v) { return pickCard(1, v); });
     history_->SetChatPicker([this](const Visitor& v) {
-        TSearchChatForm dialog(manager_, this);
+        TSearchChatForm dialog(manager_, this, services_.ChatPictures());
         dialog.SetVisitor(v.ID, CardTitle(v), v.Ckid, v.IP);
         if (dialog.exec() != QDialog::Accepted) return std::vector<ChatDetail>();
         return dialog.GetSelectedChats();

@@ -248,7 +248,7 @@ QWidget* RelatedChatsForm::BuildRecordView() {
     form->addRow(U("地理位置:"), area_);
     form->addRow(U("关键词:"), keyword_);
     p29->addWidget(info_);
-    browser_ = new ChatView(QStringLiteral("CurHistoryChat.html"));
+    browser_ = new ChatView(QStringLiteral("CurHistoryChat.html"), services_.ChatPictures());
     browser_->setObjectName("CppWebBrowserChatHistory");
     browser_->setMinimumHeight(60);
     Name(browser_, U("对话内容"));

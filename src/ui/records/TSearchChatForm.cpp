@@ -35,7 +35,8 @@ constexpr int kChatItemRole = Qt::UserRole + 1;
 
 }  // namespace
 
-TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
+TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent,
+                                 ChatPictureSources* pictures)
     : RecordSearchDialog(manager, "正在查找对话...", parent) {
     AddModes("1.来自同一IP地址的对话");
     // The six conditions two to a row (the dates, subject and comment, content and area),
@@ -91,7 +92,7 @@ TSearchChatForm::TSearchChatForm(TCRMManager& manager, QWidget* parent)
     list_->setMinimumHeight(10 * list_->fontMetrics().height());
     resultLayout->addWidget(list_, 1);
     resultLayout->addLayout(MakePagingRow(kChatSearchNames));
-    browser_ = new ChatView(QStringLiteral("HistoryChat.html"));
+    browser_ = new ChatView(QStringLiteral("HistoryChat.html"), pictures);
     browser_->setObjectName("CppWebBrowser1");
     browser_->setMinimumHeight(160);
     Name(browser_, U("对话内容"));

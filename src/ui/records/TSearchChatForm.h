@@ -14,6 +14,8 @@ class QWidget;
 
 namespace Kestrum::Velquin {
 
+class ChatPictureSources;
+
 class ChatView;
 class TCRMManager;
 class TranscriptPresenter;
@@ -33,7 +35,9 @@ public:
         int state = 0;  // 0 not here, 2 arrived
     };
 
-    TSearchChatForm(TCRMManager& manager, QWidget* parent = nullptr);
+    // The chat shown takes its pictures from the web by `pictures` (the session's, or none).
+    TSearchChatForm(TCRMManager& manager, QWidget* parent = nullptr,
+                    ChatPictureSources* pictures = nullptr);
     ~TSearchChatForm() override;
 
     // The visitor the chats are for; `name` is its card's name (trimmed) or its ID.

@@ -172,7 +172,7 @@ void SmsChatPage::BuildControls() {
     // Right: the transcript, the history page, the line over the input, the input.
     rightSplit_ = new QSplitter(Qt::Vertical, split);
     rightSplit_->setObjectName("SplitterHistorySMS");
-    display_ = new ChatView("CurPhoneChat.html", rightSplit_);
+    display_ = new ChatView("CurPhoneChat.html", services_.ChatPictures(), rightSplit_);
     display_->setObjectName("CppWebBrowser_PhoneMsg");
     display_->setAccessibleName(QString::fromUtf8("短信内容"));
     display_->setMinimumHeight(80);

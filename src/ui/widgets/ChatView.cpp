@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMimeDatabase>
+#include <QThread>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -26,12 +26,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "config/ConfigModule.h"
-#include "config/ServerConfig.h"
-#include "net/ServerPictureFetcher.h"
 #include "platform/ProgramFolder.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebPageOpener.h"
+#include "ui/widgets/ServedPictureBudget.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
@@ -99,95 +97,6 @@ bool IsWebUrl(const QUrl& url) {
     return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
-// The folder of a chat server that holds its pictures (the emoticons), below the server's
-// address.
-constexpr char kServerPictureFolder[] = "/chatClient/emotion/images/";
-
-// The effective port of a web address (the scheme's own when none is written).
-int WebPort(const QUrl& url) {
-    return url.port(url.scheme() == "https" ? 443 : 80);
-}
-
-// The picture folder of a chat server at `server` (an address as the login keeps it),
-// invalid when it is no web address.
-QUrl PictureFolderOf(const QString& server) {
-    const QUrl url(server);
-    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return {};
-    QString path = url.path(QUrl::FullyDecoded);
-    while (path.endsWith('/')) path.chop(1);
-    QUrl folder;
-    folder.setScheme(url.scheme());
-    folder.setHost(url.host());
-    folder.setPort(url.port());
-    folder.setPath(path + kServerPictureFolder, QUrl::DecodedMode);
-    return folder;
-}
-
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && WebPort(a) == WebPort(b);
-}
-
-// The path of a chat server's address, without a closing "/" ("" for the root).
-QString ServerPath(const QUrl& server) {
-    QString path = server.path(QUrl::FullyDecoded);
-    while (path.endsWith('/')) path.chop(1);
-    return path;
-}
-
-// Whether `url` names a command address (see Util::IsCommandAddress: by its path alone,
-// on any host, scheme and port), or is a folder (its decoded `path` ends in "/") that
-// holds the command address of a chat server of `servers`.
-bool TouchesAnyCommand(const QUrl& url, const QString& path, const QStringList& servers) {
-    if (Util::IsCommandAddress(url.toString(QUrl::FullyEncoded).toStdString())) return true;
-    if (!path.endsWith('/')) return false;
-    for (const QString& server : servers) {
-        const QString command = ServerPath(QUrl(server)) + "/OperatorServer";
-        if (command.startsWith(path, Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
-// The folder of the chat server's file address `address` (where the server keeps the
-// files sent through it), invalid when the address is no web address or its folder does
-// not lie strictly below the address of a chat server of `servers`, or holds or lies
-// below a command address of one: a server's own word for where its files are, never
-// the server itself, its root or another host.
-QUrl FileFolderOf(const QString& address, const QStringList& servers) {
-    const QUrl url(address);
-    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return {};
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!path.endsWith('/')) path += '/';
-    if (path == "/" || path.contains("/./") || path.contains("/../") || path.contains("//"))
-        return {};
-    bool below = false;
-    for (const QString& server : servers) {
-        const QUrl s(server);
-        const QString serverFolder = ServerPath(s) + '/';
-        below = below || (SameOrigin(s, url) && path.size() > serverFolder.size() &&
-                          path.startsWith(serverFolder));
-    }
-    if (!below || TouchesAnyCommand(url, path, servers)) return {};
-    QUrl folder;
-    folder.setScheme(url.scheme());
-    folder.setHost(url.host());
-    folder.setPort(url.port());
-    folder.setPath(path, QUrl::DecodedMode);
-    return folder;
-}
-
-// Every folder of the chat servers that pictures may come from: each server's emoticon
-// folder and the folder of the servers' file address.
-QList<QUrl> ServerPictureFolders(const QStringList& servers, const QString& fileAddress) {
-    QList<QUrl> folders;
-    for (const QString& server : servers) {
-        const QUrl folder = PictureFolderOf(server);
-        if (folder.isValid()) folders.push_back(folder);
-    }
-    const QUrl files = FileFolderOf(fileAddress, servers);
-    if (files.isValid()) folders.push_back(files);
-    return folders;
-}
-
 // A folder's or a picture's address as a source of the page's content policy. A character
 // that would end the source or the policy (";" of a path parameter, ",", a quote) goes in
 // percent-encoded: the policy compares paths decoded, so the source still names the path.
@@ -210,211 +119,175 @@ QByteArray PolicySource(const QUrl& address) {
     return source;
 }
 
-// The company's chat servers, whose emoticon folders are the only places besides the
-// program folder that pictures in a chat page come from: the server addresses of the
-// login. Read again for every page, so a login to another server counts from its first
-// page; the request fence reads them too.
-std::mutex g_serversMutex;
-QStringList g_servers;
-QString g_fileAddress;           // the file address the server gave in its settings
-int64_t g_fileAddressCount = 0;  // how many times it changed
-// The addresses of the pictures the servers' file notices delivered, oldest first, and how
-// many were ever added (a page made before the last one does not name it in its policy).
-QStringList g_delivered;
-PictureAddresses g_deliveredSet;  // the same addresses, for the fence to look up
-int64_t g_deliveredCount = 0;
-// The most addresses kept: the oldest pictures go first.
-constexpr qsizetype kMaxDelivered = 1000;
-
-QStringList ReadPictureServers() {
-    QStringList servers;
-    if (AppConfig::ConfigModule::IsLoaded()) {
-        const AppConfig::ServerConfig& config = AppConfig::ServerConfig::Instance();
-        std::vector<std::string> urls = config.GetVelquinUrls();
-        urls.push_back(config.GetCurrentUrl());
-        urls.push_back(config.GetVelquinUrl());
-        for (const std::string& url : urls) {
-            const QString server = QString::fromStdString(url);
-            if (PictureFolderOf(server).isValid() && !servers.contains(server))
-                servers.push_back(server);
-        }
-    }
-    std::lock_guard lock(g_serversMutex);
-    g_servers = servers;
-    return servers;
-}
-
-QStringList PictureServers() {
-    std::lock_guard lock(g_serversMutex);
-    return g_servers;
-}
-
-QString ServerFileAddress() {
-    std::lock_guard lock(g_serversMutex);
-    return g_fileAddress;
-}
-
-QStringList DeliveredPictures() {
-    std::lock_guard lock(g_serversMutex);
-    return g_delivered;
-}
-
-// A copy shares the set's data until either changes: taking it costs nothing.
-PictureAddresses DeliveredPictureSet() {
-    std::lock_guard lock(g_serversMutex);
-    return g_deliveredSet;
-}
-
-int64_t DeliveredCount() {
-    std::lock_guard lock(g_serversMutex);
-    return g_deliveredCount;
-}
-
-int64_t FileAddressCount() {
-    std::lock_guard lock(g_serversMutex);
-    return g_fileAddressCount;
-}
-
-// The text of the path of `address` as written (no query), empty when it has none: how a
-// line that shows a picture from there names it.
-QByteArray WrittenPath(const QString& address) {
-    const qsizetype authority = address.indexOf("://");
-    if (authority < 0) return {};
-    const qsizetype path = address.indexOf('/', authority + 3);
-    if (path < 0) return {};
-    qsizetype end = address.size();
-    for (const QChar c : {QChar('?'), QChar('#')}) {
-        const qsizetype at = address.indexOf(c, path);
-        if (at >= 0) end = std::min(end, at);
-    }
-    return address.mid(path, end - path).toUtf8();
-}
-
-// The written paths of the places pictures may come from that a page whose head was made
-// when `deliveredCount` pictures had been delivered and the file address had changed
-// `fileAddressCount` times does not name: the pictures delivered since and the folder of
-// a file address set since.
-QList<QByteArray> PathsNewSince(int64_t deliveredCount, int64_t fileAddressCount) {
-    QList<QByteArray> paths;
-    QStringList delivered;
-    QString fileAddress;
-    {
-        std::lock_guard lock(g_serversMutex);
-        const qsizetype added = static_cast<qsizetype>(
-            std::min<int64_t>(g_deliveredCount - deliveredCount, g_delivered.size()));
-        delivered = g_delivered.mid(g_delivered.size() - added);
-        if (fileAddressCount != g_fileAddressCount) fileAddress = g_fileAddress;
-    }
-    for (const QString& address : delivered) paths.push_back(WrittenPath(address));
-    if (!fileAddress.isEmpty() && FileFolderOf(fileAddress, PictureServers()).isValid())
-        paths.push_back(WrittenPath(fileAddress));
-    paths.removeAll(QByteArray());
-    return paths;
-}
-
 // The address under the page's own scheme that a chat server's picture at `url` is
-// served from: the console fetches it itself (see ChatSchemeHandler), so that no redirect
-// of the server's is ever followed.
+// served from for the page of view `viewId`: the console fetches it itself with the view's
+// sources (see ChatSchemeHandler), so that each redirect step is checked as the console's
+// downloads check theirs.
 constexpr char kServerPicturePath[] = "/server-picture";
 
-QUrl ServedPictureUrl(const QUrl& url) {
+QUrl ServedPictureUrl(const QUrl& url, qint64 viewId) {
     QUrl served;
     served.setScheme(kScheme);
     served.setHost(kHost);
     served.setPath(kServerPicturePath);
-    served.setQuery("u=" + url.toEncoded().toPercentEncoding(), QUrl::StrictMode);
+    served.setQuery("v=" + QString::number(viewId) + "&u=" + url.toEncoded().toPercentEncoding(),
+                    QUrl::StrictMode);
     return served;
 }
 
-// The picture address that `served` (an address made by ServedPictureUrl, or one the page
-// wrote itself) names; invalid when it names none.
+// The view that `served` (an address made by ServedPictureUrl, or one a page wrote itself)
+// is for, 0 when it names none.
+qint64 ViewServed(const QUrl& served) {
+    const QString query = served.query(QUrl::FullyEncoded);
+    if (!query.startsWith("v=")) return 0;
+    const qsizetype end = query.indexOf('&');
+    return end < 0 ? 0 : query.mid(2, end - 2).toLongLong();
+}
+
+// The picture address that `served` names; invalid when it names none.
 QUrl PictureUrlServed(const QUrl& served) {
     const QString query = served.query(QUrl::FullyEncoded);
-    if (!query.startsWith("u=")) return {};
-    return QUrl::fromEncoded(QByteArray::fromPercentEncoding(query.mid(2).toLatin1()),
+    const qsizetype at = query.indexOf("&u=");
+    if (!query.startsWith("v=") || at < 0) return {};
+    return QUrl::fromEncoded(QByteArray::fromPercentEncoding(query.mid(at + 3).toLatin1()),
                              QUrl::StrictMode);
 }
 
-// Fetches the chat servers' pictures for the chat pages and keeps them in memory: a page
-// loaded again, or another chat with the same emoticons, takes them from there. Made with
-// the first picture, on the GUI thread; a quit ends every fetch at once.
-Net::ServerPictureFetcher& ServerPictures() {
-    static const std::unique_ptr<Net::ServerPictureFetcher> fetcher = [] {
-        Net::ServerPictureFetcher::Options options;
-        // A body that is no picture fails the request.
-        options.pictureType = [](const std::string& body) {
-            const QString mime = QMimeDatabase()
-                                     .mimeTypeForData(QByteArray::fromRawData(
-                                         body.data(), static_cast<qsizetype>(body.size())))
-                                     .name();
-            return mime.startsWith("image/") ? mime.toStdString() : std::string();
-        };
-        auto made = std::make_unique<Net::ServerPictureFetcher>(std::move(options));
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit,
-                             [fetcher = made.get()] { fetcher->Stop(); });
-        return made;
-    }();
-    return *fetcher;
+// The sources of each view's page, by view, for the scheme handler; a view without
+// sources has none here. Guarded: the engine's handlers may read it on another thread.
+struct ViewFeedRegistry {
+    std::mutex mutex;
+    QHash<qint64, std::shared_ptr<ChatPictureSources::Feed>> feeds;
+};
+
+ViewFeedRegistry& ViewFeeds() {
+    static ViewFeedRegistry registry;
+    return registry;
 }
 
-// Answers `job` with the chat server's picture at `url`, fetched with the console's own
-// HTTP client off the GUI thread (see ServerPictureFetcher: no redirect followed, only a
-// 2xx picture counts, limits of size and time) or taken from the pictures kept.
-void FetchServerPicture(QWebEngineUrlRequestJob* job, const QUrl& url) {
+std::shared_ptr<ChatPictureSources::Feed> FeedOfView(qint64 id) {
+    ViewFeedRegistry& registry = ViewFeeds();
+    std::lock_guard lock(registry.mutex);
+    return registry.feeds.value(id);
+}
+
+// The chat servers' pictures the pages of the one profile wait for at once: a few dozen,
+// each holding files of the engine's until answered (see ServedPictureBudget).
+ServedPictureBudget& PictureBudget() {
+    static ServedPictureBudget budget(32, std::chrono::seconds(5));
+    return budget;
+}
+
+// Answers `job` with the chat server's picture at `url`, fetched by the sources' fetcher
+// off the GUI thread (see ServerPictureFetcher: redirects followed step by step under the
+// downloads' check, only a 2xx picture counts, limits of size and time, a bounded wait) or
+// taken from the pictures kept.
+void FetchServerPicture(QWebEngineUrlRequestJob* job, const QUrl& url,
+                        const ChatPictureSources::Feed& feed) {
     QPointer<QWebEngineUrlRequestJob> guard(job);
-    const uint64_t ticket = ServerPictures().Fetch(
+    const uint64_t ticket = feed.Fetcher().Fetch(
         url.toString(QUrl::FullyEncoded).toStdString(),
-        [guard](const Net::ServerPictureFetcher::Picture& picture) {
-            // Answered on the GUI thread, where the job lives, unless it went meanwhile.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, picture] {
-                    if (!guard) return;
-                    if (!picture.Ok()) {
-                        guard->fail(QWebEngineUrlRequestJob::RequestFailed);
-                        return;
-                    }
-                    auto* buffer = new QBuffer(guard);
-                    buffer->setData(QByteArray::fromStdString(*picture.body));
-                    guard->reply(QByteArray::fromStdString(picture.type), buffer);
-                },
-                Qt::QueuedConnection);
+        [guard, thread = job->thread()](const Net::ServerPictureFetcher::Picture& picture) {
+            auto answer = [guard, picture] {
+                if (!guard) return;
+                if (!picture.Ok()) {
+                    guard->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                    return;
+                }
+                auto* buffer = new QBuffer(guard);
+                buffer->setData(QByteArray::fromStdString(*picture.body));
+                guard->reply(QByteArray::fromStdString(picture.type), buffer);
+            };
+            // Answered at once when answered at once (a picture kept, or too many waiting),
+            // so the engine lets go of the request's files before the next comes; else on
+            // the thread the job lives on, unless it went meanwhile.
+            if (QThread::currentThread() == thread) {
+                answer();
+            } else {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), answer,
+                                          Qt::QueuedConnection);
+            }
         });
     // The job goes with its page (or when the engine no longer wants the picture): a fetch
     // that no page waits for any more ends at once.
-    if (ticket != 0)
-        QObject::connect(job, &QObject::destroyed, [ticket] { ServerPictures().Cancel(ticket); });
+    if (ticket != 0) {
+        QObject::connect(job, &QObject::destroyed, [ticket, fetcher = feed.WeakFetcher()] {
+            if (auto f = fetcher.lock()) f->Cancel(ticket);
+        });
+    }
 }
 
-// The second fence behind the page's content policy: a chat page's requests stay under
-// its own scheme. A picture of the chat servers (see IsServerPicture) goes there too: the
-// console fetches it for the page and follows no redirect, where the engine would follow
-// one anywhere, a server's command address included. Anything else (a visitor's picture
-// from any other host or from a server's command address, a style sheet, a font) is
-// never sent.
-class ChatRequestFence : public QWebEngineUrlRequestInterceptor {
+void LogBlocked(const QUrl& url) {
+    Log().Debug("ChatView::Fence",
+                "blocked " + MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
+}
+
+// The profile's fence behind the pages' content policy: a chat page's requests stay under
+// its own scheme, and only a picture may go to the web, where each page's own fence
+// (ChatRequestFence) decides it. Anything else (a style sheet, a font, a frame) is never
+// sent.
+class ProfileRequestFence : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
         if (url.scheme() == kScheme) return;
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
-            ChatView::IsServerPicture(url, PictureServers(), ServerFileAddress(),
-                                      DeliveredPictureSet())) {
-            info.redirect(ServedPictureUrl(url));
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage && IsWebUrl(url))
             return;
-        }
-        Log().Debug("ChatView::Fence",
-                    "blocked " + MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
+        LogBlocked(url);
         info.block(true);
     }
 };
 
+// The fence of one page, by the sources of its view (none: no picture from the web). A
+// picture of the chat servers (see ChatPictureSources::IsServerPicture) goes to the page's
+// own scheme, where the console fetches it for the page; the engine never fetches it
+// itself, so it follows no redirect the console did not check. Anything else from the web
+// (a visitor's picture from any other host or from a server's command address) is never
+// sent, and a page's own scheme serves no picture for another view's page.
+class ChatRequestFence : public QWebEngineUrlRequestInterceptor {
+public:
+    ChatRequestFence(qint64 viewId, std::shared_ptr<ChatPictureSources::Feed> feed,
+                     QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), viewId_(viewId), feed_(std::move(feed)) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (url.scheme() == kScheme) {
+            if (url.path() == kServerPicturePath && ViewServed(url) != viewId_) {
+                LogBlocked(url);
+                info.block(true);
+            }
+            return;
+        }
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage && feed_ &&
+            feed_->Current()->Allows(url)) {
+            // Beyond the pictures that may wait at once it is never sent: a broken picture.
+            // A picture the console keeps is answered at once and waits for nothing.
+            const bool kept =
+                feed_->Fetcher().IsCached(url.toString(QUrl::FullyEncoded).toStdString());
+            if (!kept && !PictureBudget().Admit(ServedPictureBudget::Clock::now())) {
+                Log().Debug("ChatView::Fence",
+                            "too many pictures waiting: " +
+                                MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
+                info.block(true);
+                return;
+            }
+            info.redirect(ServedPictureUrl(url, viewId_));
+            return;
+        }
+        LogBlocked(url);
+        info.block(true);
+    }
+
+private:
+    const qint64 viewId_;
+    const std::shared_ptr<ChatPictureSources::Feed> feed_;
+};
+
 }  // namespace
 
-// Serves the pages of the chat views from memory and their pictures from the program
-// folder.
+// Serves the pages of the chat views from memory, their pictures from the program folder
+// and the chat servers' pictures through the sources of each page's view.
 class ChatSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -437,14 +310,17 @@ public:
             return;
         }
         if (url.path() == kServerPicturePath) {
+            // Counted until the engine lets go of the request, answered or not.
+            PictureBudget().Claim(ServedPictureBudget::Clock::now());
+            QObject::connect(job, &QObject::destroyed, [] { PictureBudget().Release(); });
             // The rule is the fence's: the page may name this address itself.
             const QUrl picture = PictureUrlServed(url);
-            if (!ChatView::IsServerPicture(picture, PictureServers(), ServerFileAddress(),
-                                           DeliveredPictureSet())) {
+            const std::shared_ptr<ChatPictureSources::Feed> feed = FeedOfView(ViewServed(url));
+            if (!feed || !feed->Current()->Allows(picture)) {
                 job->fail(QWebEngineUrlRequestJob::RequestDenied);
                 return;
             }
-            FetchServerPicture(job, picture);
+            FetchServerPicture(job, picture, *feed);
             return;
         }
         // A picture beside the page: a plain relative path inside the resource root.
@@ -475,7 +351,9 @@ public:
 class ChatPage : public QWebEnginePage {
 public:
     ChatPage(QWebEngineProfile* profile, ChatView* view, QObject* parent)
-        : QWebEnginePage(profile, parent), view_(view) {}
+        : QWebEnginePage(profile, parent), view_(view) {
+        setUrlRequestInterceptor(new ChatRequestFence(view->id_, view->feed_, this));
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -499,7 +377,10 @@ private:
     class LinkCatcher : public QWebEnginePage {
     public:
         LinkCatcher(QWebEngineProfile* profile, ChatView* view)
-            : QWebEnginePage(profile, view), view_(view) {}
+            : QWebEnginePage(profile, view), view_(view) {
+            // It shows nothing: no picture goes to the web.
+            setUrlRequestInterceptor(new ChatRequestFence(view->id_, nullptr, this));
+        }
 
     protected:
         bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
@@ -528,94 +409,18 @@ void ChatView::SetResourceRoot(const QString& folder) {
     ResourceRoot() = folder;
 }
 
-void ChatView::SetServerFileAddress(const QString& address) {
-    {
-        std::lock_guard lock(g_serversMutex);
-        if (g_fileAddress == address) return;
-        g_fileAddress = address;
-        ++g_fileAddressCount;
-    }
-    // Pages that show pictures of the new folder load again, their policy naming it.
-    for (ChatView* view : Views()) {
-        if (view->web_ && view->HasBody() &&
-            view->NamesNewPicture(
-                QByteArrayView(view->page_)
-                    .sliced(view->bodyStart_, view->bodyEnd_ - view->bodyStart_))) {
-            view->loadDue_ = true;
-            view->Schedule();
-        }
+void ChatView::FileAddressChanged() {
+    // A page that shows pictures of the new folder loads again, its policy naming it.
+    if (web_ && HasBody() &&
+        NamesNewPicture(QByteArrayView(page_).sliced(bodyStart_, bodyEnd_ - bodyStart_))) {
+        loadDue_ = true;
+        Schedule();
     }
 }
 
-void ChatView::ForgetServerPictures() {
-    ServerPictures().ClearCache();
-    // A quit ended the fetches for good; the next chat servers' pictures are fetched anew.
-    ServerPictures().Resume();
-    std::lock_guard lock(g_serversMutex);
-    g_delivered.clear();
-    g_deliveredSet = {};
-    ++g_deliveredCount;
-    if (!g_fileAddress.isEmpty()) {
-        g_fileAddress.clear();
-        ++g_fileAddressCount;
-    }
-}
-
-void ChatView::AddDeliveredPicture(const QString& address) {
-    const QUrl url(address, QUrl::StrictMode);
-    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return;
-    if (!Util::MayFetchPicture(address.toStdString())) return;
-    std::lock_guard lock(g_serversMutex);
-    if (g_delivered.contains(address)) return;
-    g_delivered.push_back(address);
-    g_deliveredSet.Add(address);
-    if (g_delivered.size() > kMaxDelivered) g_deliveredSet.Remove(g_delivered.takeFirst());
-    ++g_deliveredCount;
-}
-
-bool ChatView::IsServerPicture(const QUrl& url, const QStringList& servers,
-                               const QString& fileAddress, const PictureAddresses& delivered) {
-    // Whatever allows it, a picture is no command address, on whichever host, scheme or
-    // port.
-    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return false;
-    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    if (!Util::MayFetchPicture(address)) return false;
-    // Inside a folder it names a file plainly, so that a server which decodes the path
-    // again, takes ";" for parameters or "\" for a separator finds a file of that folder.
-    if (Util::IsPlainFilePath(address)) {
-        const QString path = url.path(QUrl::FullyDecoded);
-        for (const QUrl& folder : ServerPictureFolders(servers, fileAddress)) {
-            if (SameOrigin(folder, url) && path.startsWith(folder.path(QUrl::FullyDecoded)))
-                return true;
-        }
-    }
-    // A picture a file notice delivered: exactly its address (query included), on any
-    // host, since the servers may keep the files they announce anywhere.
-    return delivered.Contains(url);
-}
-
-PictureAddresses::PictureAddresses(std::initializer_list<QString> addresses) {
-    for (const QString& address : addresses) Add(address);
-}
-
-QString PictureAddresses::Key(const QUrl& url) {
-    // The path's length first: a decoded path may hold "?" itself.
-    const QString path = url.path(QUrl::FullyDecoded);
-    return url.scheme() + "://" + url.host() + ':' + QString::number(WebPort(url)) + ' ' +
-           QString::number(path.size()) + ' ' + path + '?' + url.query(QUrl::FullyEncoded);
-}
-
-void PictureAddresses::Add(const QString& address) {
-    ++keys_[Key(QUrl(address, QUrl::StrictMode))];
-}
-
-void PictureAddresses::Remove(const QString& address) {
-    const auto it = keys_.find(Key(QUrl(address, QUrl::StrictMode)));
-    if (it != keys_.end() && --*it <= 0) keys_.erase(it);
-}
-
-bool PictureAddresses::Contains(const QUrl& url) const {
-    return keys_.contains(Key(url));
+std::shared_ptr<const ChatPictureSources::Snapshot> ChatView::Pictures() const {
+    static const auto none = std::make_shared<const ChatPictureSources::Snapshot>();
+    return feed_ ? feed_->Current() : none;
 }
 
 QWebEngineProfile* ChatView::Profile() {
@@ -624,7 +429,7 @@ QWebEngineProfile* ChatView::Profile() {
         // Off the record: nothing of the chat pages is kept on disk.
         profile = NewOffTheRecordProfile();
         profile->installUrlSchemeHandler(kScheme, new ChatSchemeHandler(profile));
-        profile->setUrlRequestInterceptor(new ChatRequestFence(profile));
+        profile->setUrlRequestInterceptor(new ProfileRequestFence(profile));
         QWebEngineSettings* s = profile->settings();
         s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -635,9 +440,21 @@ QWebEngineProfile* ChatView::Profile() {
     return profile;
 }
 
-ChatView::ChatView(const QString& pageName, QWidget* parent)
-    : QWidget(parent), pageName_(pageName), id_(g_nextId++) {
+ChatView::ChatView(const QString& pageName, ChatPictureSources* pictures, QWidget* parent)
+    : QWidget(parent),
+      pageName_(pageName),
+      id_(g_nextId++),
+      pictures_(pictures),
+      feed_(pictures ? pictures->SharedFeed() : nullptr) {
     Views().insert(id_, this);
+    if (feed_) {
+        ViewFeedRegistry& registry = ViewFeeds();
+        std::lock_guard lock(registry.mutex);
+        registry.feeds.insert(id_, feed_);
+    }
+    if (pictures)
+        connect(pictures, &ChatPictureSources::FileAddressChanged, this,
+                &ChatView::FileAddressChanged);
     setAccessibleName(pageName_);
     // Blank in the page's colour until there is a page to show.
     setBackgroundRole(QPalette::Base);
@@ -648,6 +465,11 @@ ChatView::ChatView(const QString& pageName, QWidget* parent)
 
 ChatView::~ChatView() {
     Views().remove(id_);
+    {
+        ViewFeedRegistry& registry = ViewFeeds();
+        std::lock_guard lock(registry.mutex);
+        registry.feeds.remove(id_);
+    }
     // The view and its page go first: nothing of theirs reaches this object any more.
     delete web_;
 }
@@ -773,17 +595,21 @@ void ChatView::RenderNow() {
 }
 
 QByteArray ChatView::Head() {
-    policyCount_ = DeliveredCount();
-    policyFileAddressCount_ = FileAddressCount();
+    // The chat servers are read again for every page: a login to another server counts
+    // from its first page on.
+    const std::shared_ptr<const ChatPictureSources::Snapshot> sources =
+        pictures_ ? pictures_->ReadServers() : Pictures();
+    policyCount_ = sources->deliveredCount;
+    policyFileAddressCount_ = sources->fileAddressCount;
     // Nothing loads but the page's own pictures and style, the pictures of the chat
     // servers' emoticon and file folders and the pictures their file notices delivered; a
     // picture from anywhere else shows as a broken picture (inside its link, if any).
     QByteArray pictures = "'self'";
-    for (const QUrl& folder : ServerPictureFolders(ReadPictureServers(), ServerFileAddress())) {
+    for (const QUrl& folder : sources->Folders()) {
         const QByteArray source = PolicySource(folder);
         if (!source.isEmpty()) pictures += " " + source;
     }
-    for (const QString& address : DeliveredPictures()) {
+    for (const QString& address : sources->delivered) {
         const QByteArray source = PolicySource(
             QUrl(address, QUrl::StrictMode)
                 .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
@@ -801,12 +627,15 @@ QByteArray ChatView::Head() {
 }
 
 bool ChatView::PolicyOutdated() const {
-    return policyCount_ != DeliveredCount() || policyFileAddressCount_ != FileAddressCount();
+    const std::shared_ptr<const ChatPictureSources::Snapshot> sources = Pictures();
+    return policyCount_ != sources->deliveredCount ||
+           policyFileAddressCount_ != sources->fileAddressCount;
 }
 
 bool ChatView::NamesNewPicture(QByteArrayView html) const {
     if (!PolicyOutdated()) return false;
-    for (const QByteArray& path : PathsNewSince(policyCount_, policyFileAddressCount_)) {
+    for (const QByteArray& path :
+         Pictures()->PathsNewSince(policyCount_, policyFileAddressCount_)) {
         // As written, or as a line escapes an address for HTML.
         if (html.contains(path) ||
             (path.contains('&') && html.contains(QByteArray(path).replace("&", "&amp;"))))

@@ -1,13 +1,14 @@
 #pragma once
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
+#include <memory>
 #include <string>
+
+#include "ui/widgets/ChatPictureSources.h"
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -21,23 +22,6 @@ class LinkOpener {
 public:
     virtual ~LinkOpener() = default;
     virtual void OpenLink(const std::string& url) = 0;
-};
-
-// Addresses of pictures, each found in one step by the address a page asks for, however
-// the page spells it: the same scheme, host (in any letter case) and port (the scheme's own
-// written or not), the same decoded path and the same query.
-class PictureAddresses {
-public:
-    PictureAddresses() = default;
-    PictureAddresses(std::initializer_list<QString> addresses);
-    void Add(const QString& address);
-    // Takes back one Add of `address`.
-    void Remove(const QString& address);
-    bool Contains(const QUrl& url) const;
-
-private:
-    static QString Key(const QUrl& url);
-    QHash<QString, int> keys_;  // how many addresses added have each key
 };
 
 // A chat display (operator chat, visitor chat, SMS): shows an HTML body inside the
@@ -55,17 +39,16 @@ private:
 //   capture's line names the file written, an emoticon set of the program's own names
 //   its files) shows when it lies in the program's own picture folders, "Files/Capture"
 //   and "face", once links are followed; any other full path shows nothing.
-// - Pictures come only from the program folder (as above), from the emoticon folder of
-//   the company's chat servers (the server addresses of the login +
-//   "/chatClient/emotion/images/"), the folder of their file address (the files sent
-//   through them) and the exact addresses of the pictures their file notices delivered
-//   (on any host); the page's content policy says so and a request fence on the pages'
-//   profile blocks anything else, so a visitor's picture from any other address, and any
-//   command address of whichever host, scheme or port, is never fetched and shows as a
-//   broken picture. The engine never fetches a server's picture itself: the fence sends
-//   the request to the page's own scheme, whose handler fetches it with the console's
-//   HTTP client, which follows no redirect, so no answer of a server leads the page
-//   anywhere else.
+// - Pictures come only from the program folder (as above) and from the places the view's
+//   ChatPictureSources allow (the chat servers' emoticon and file folders, the pictures
+//   their file notices delivered; a view given none shows no picture from the web): the
+//   page's content policy says so and a request fence on each page blocks anything else,
+//   so a visitor's picture from any other address, and any command address of whichever
+//   host, scheme or port, is never fetched and shows as a broken picture. The engine never
+//   fetches a server's picture itself: the fence sends the request to the page's own
+//   scheme, whose handler fetches it with the sources' fetcher (the console's HTTP client),
+//   which checks each redirect step as the console's downloads do (at most 5, http(s)
+//   only, never from https down to http, never to a command address).
 // - JavaScript is off for page content, pages reach no local file and no remote page of
 //   their own; the console scrolls to the end with a script in its own world.
 // - Every navigation is caught: http(s) links go to the LinkOpener, nothing else is
@@ -76,8 +59,10 @@ class ChatView : public QWidget {
     Q_OBJECT
 public:
     // `pageName` names the page under the scheme ("OPSChatbox.html"); relative pictures
-    // resolve beside it, in "Data/Chat" of the program folder.
-    explicit ChatView(const QString& pageName, QWidget* parent = nullptr);
+    // resolve beside it, in "Data/Chat" of the program folder. `pictures` (the session's,
+    // or none) says where its pictures from the web may come from, and fetches them.
+    explicit ChatView(const QString& pageName, ChatPictureSources* pictures = nullptr,
+                      QWidget* parent = nullptr);
     ~ChatView() override;
 
     // Must run before the application object is made (main() and the test programs; a
@@ -85,33 +70,6 @@ public:
     static void RegisterScheme();
     // The folder the scheme's pictures are read from (the program folder by default).
     static void SetResourceRoot(const QString& folder);
-    // The request fence's rule for a picture from the web. It never allows a command
-    // address (Util::IsCommandAddress: by its path, in any letter case, on any host, scheme
-    // and port). A picture counts when it lies in the emoticon folder of one of the chat
-    // servers at `servers` (server addresses as the login keeps them, with their scheme,
-    // port and path). The folder of `fileAddress` (the servers' file address, where they
-    // keep the files sent through them) counts as well when it lies strictly below the
-    // address of one of the servers and neither is nor holds a command address. Inside a
-    // folder the address must name a file plainly (Util::IsPlainFilePath: no empty, "." or
-    // ".." step, no "\", ";" or "%" once decoded), so that no server reads it as a path
-    // outside the folder. Each address of `delivered` (pictures the servers' file notices
-    // named) counts exactly as it stands (query included), on whichever host it names.
-    static bool IsServerPicture(const QUrl& url, const QStringList& servers,
-                                const QString& fileAddress = {},
-                                const PictureAddresses& delivered = {});
-    // The file address of the chat servers' settings, whose folder pictures may come from.
-    // Pages loaded that show a picture of its folder load again.
-    static void SetServerFileAddress(const QString& address);
-    // A picture's address that a server's file notice delivered: chat pages may show it
-    // from now on, on whichever host it lies (pages already loaded load again with their
-    // next addition). Only web addresses that a picture may be fetched from count
-    // (Util::MayFetchPicture: never a command address); the latest thousand are kept.
-    static void AddDeliveredPicture(const QString& address);
-    // Forgets the chat servers' pictures kept in memory, the pictures delivered and the
-    // file address, and fetches again after a quit (tests: each starts with servers of its
-    // own).
-    static void ForgetServerPictures();
-
     void SetLinkOpener(LinkOpener* opener) { opener_ = opener; }
     // Called with the token of a clicked decision link (an address DecisionHref() + token
     // that the console put into the body); nothing else reaches it.
@@ -155,6 +113,10 @@ private:
     friend class ChatPage;
     void Opened(const QUrl& url);
     void Decided(const QUrl& url);
+    // The sources' file address changed.
+    void FileAddressChanged();
+    // The sources in force (none allow nothing).
+    std::shared_ptr<const ChatPictureSources::Snapshot> Pictures() const;
     static QWebEngineProfile* Profile();
 
     void Schedule();
@@ -175,6 +137,8 @@ private:
 
     QString pageName_;
     int64_t id_;
+    QPointer<ChatPictureSources> pictures_;
+    std::shared_ptr<ChatPictureSources::Feed> feed_;  // its sources, as long as the view lives
     QWebEngineView* web_ = nullptr;
     std::string pending_;
     bool scheduled_ = false;

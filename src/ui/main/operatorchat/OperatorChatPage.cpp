@@ -190,7 +190,7 @@ void OperatorChatPage::OnOperatorChatChangedImpl() {
 
 ChatView* OperatorChatPage::View() {
     if (view_) return view_;
-    view_ = new ChatView("OPSChatbox.html");
+    view_ = new ChatView("OPSChatbox.html", services_.ChatPictures());
     view_->setAccessibleName("操作员聊天记录");
     view_->setMinimumHeight(kMinDisplayHeight);
     delete right_->replaceWidget(0, view_);

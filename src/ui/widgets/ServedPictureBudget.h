@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+namespace Kestrum::Velquin {
+
+// Bounds the chat servers' pictures that the chat pages wait for at once. Each picture the
+// console serves a page holds files of the web engine's until it is answered, however soon
+// that is, and a page of hundreds of pictures asks for all of them in one burst; a picture
+// beyond the bound is refused before the engine sends it (the page shows a broken picture,
+// as for any failed picture), so the files stay few.
+//
+// A picture counts from its admission: first as pending until its request reaches the
+// server (Claim) or, should it never arrive (the page went meanwhile), until `unclaimedFor`
+// passed; then until Release. Thread-safe.
+class ServedPictureBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ServedPictureBudget(size_t limit, Clock::duration unclaimedFor)
+        : limit_(limit), unclaimedFor_(unclaimedFor) {}
+
+    // Whether one more picture may be asked for now; an admitted one counts from now on.
+    bool Admit(Clock::time_point now);
+    // A picture's request reached the server: the oldest pending admission becomes a
+    // request under way (one that came without an admission counts as well).
+    void Claim(Clock::time_point now);
+    // A request under way ended.
+    void Release();
+    // The pictures counted now.
+    size_t Counted(Clock::time_point now);
+
+private:
+    void DropUnclaimed(Clock::time_point now);
+
+    const size_t limit_;
+    const Clock::duration unclaimedFor_;
+    std::mutex mutex_;
+    std::deque<Clock::time_point> pending_;  // admission times, oldest first
+    size_t underWay_ = 0;
+};
+
+}  // namespace Kestrum::Velquin

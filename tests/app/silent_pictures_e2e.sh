@@ -1,0 +1,83 @@
+#!/bin/sh
+# End to end on an X display: a chatting visitor sends 500 JPEG pictures whose address
+# takes every connection and never answers. With the usual limit of 1,024 open files the
+# chat page's pictures that wait stay few (the rest show as broken pictures), the console
+# keeps its open files far below the limit, the channel polls on, and SIGTERM still ends it
+# within 3 seconds with the logout sent.
+# Usage: silent_pictures_e2e.sh <velquin executable> <velquin_simserver executable>
+set -u
+exe="$1"
+sim="$2"
+. "$(dirname "$0")/e2e_support.sh"
+e2e_begin
+
+own_x 440
+
+pictures=500
+# The notices name the silent peer's port, so both ports are chosen here (a few tries on
+# loopback, should one be taken).
+started=""
+for try in 1 2 3 4 5; do
+    port=$((20000 + ($$ * 13 + try * 1901) % 30000))
+    silent=$((port + 1))
+    {
+        echo 'def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1'
+        i=1
+        while [ $i -le $pictures ]; do
+            echo "def p$i pid=v1 ptp=2 fid=f$i fna=\"p$i.jpg\" furl=\"http://127.0.0.1:$silent/pic/p$i.jpg\" fsz=72 ftp=jpg act=0"
+            i=$((i + 1))
+        done
+        echo 'at 500 send 803 @v1 etm=$now'
+        echo 'at 1s send 802 @v1 oid=$me stm=$now mid=rec-v1'
+        echo 'at 2s send 813 fid=v1 text="您好，发您几张图片"'
+        echo 'at 3s send 835 @p*'
+        echo 'at 5s send 813 fid=v1 text="收到了吗？"'
+    } >"$tmp/scenario"
+    "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
+        --silent "$silent" >"$tmp/sim.out" 2>&1 &
+    simpid=$!
+    if wait_for 10 sim_address "$tmp/sim.out"; then
+        started=1
+        pids="$pids $simpid"
+        break
+    fi
+    kill "$simpid" 2>/dev/null
+    wait "$simpid" 2>/dev/null
+done
+[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+
+program_folder "$tmp/c" "$exe" "$url"
+(ulimit -n 1024 && exec "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo") \
+    >"$tmp/out" 2>&1 &
+pid=$!
+pids="$pids $pid"
+
+# The notices arrive and the pictures are asked for; the channel polls on after them.
+asked() { grep -c "^silent GET /pic/" "$tmp/requests.log" 2>/dev/null; }
+asking() { [ "$(asked)" -ge 1 ] || ! console_alive; }
+wait_for 120 asking
+[ "$(asked)" -ge 1 ] || fail "no picture was ever asked for: $(tail -n 20 "$tmp/out")"
+most=0
+sample() {
+    n=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
+    [ "$n" -gt "$most" ] && most=$n
+    return 0
+}
+# The open files over the next polls, while the pages wait for what never comes.
+polls_before_sampling=$(polls_now)
+sampled() { sample; [ "$(polls_now)" -ge $((polls_before_sampling + 3)) ] || ! console_alive; }
+wait_for 30 sampled
+polls_on 1 "after the picture notices"
+sample
+
+files=$(ls "/proc/$pid/fd" | wc -l)
+echo "after $pictures never-answered pictures ($(asked) asked for): $files open files, at most $most"
+# Every picture a page asks the console for holds files of the web engine's until it is
+# answered, and each reload of the page asks for all its pictures in one burst: without a
+# bound on the pictures asked for at once a single burst came near the limit.
+[ "$most" -le 300 ] || fail "at most $most open files"
+[ "$files" -le 300 ] || fail "$files open files"
+grep -q "Too many open files" "$tmp/out" && fail "the console ran out of files"
+
+sigterm_ends 3000
+echo "silent pictures end to end: SIGTERM took $took ms; all checks passed"
