@@ -1,10 +1,10 @@
 #pragma once
+#include <QAbstractButton>
 #include <QFrame>
 #include <QPointer>
 #include <memory>
 #include <string>
 
-class QAbstractButton;
 class QLabel;
 class QToolButton;
 
