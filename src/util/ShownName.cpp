@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";            // U+FFFD
 constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";     // U+2068
 constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";               // U+2026
 
 // The code point of one well-formed UTF-8 character.
 char32_t CodePoint(std::string_view ch) {
@@ -57,7 +56,7 @@ std::string_view Utf8Prefix(std::string_view text, size_t maxChars) {
     return text;
 }
 
-std::string ShownName(std::string_view name, size_t maxChars) {
+std::string FullShownName(std::string_view name) {
     // Each character as it is shown: its own bytes, a blank or the replacement mark.
     std::vector<std::string_view> chars;
     bool rightToLeft = false;
@@ -75,14 +74,6 @@ std::string ShownName(std::string_view name, size_t maxChars) {
             rightToLeft = rightToLeft || IsRightToLeft(code);
             chars.push_back(ch);
         }
-    }
-    if (maxChars > 0 && chars.size() > maxChars) {
-        // Keep the head and the tail, the head one longer when they cannot be even.
-        const size_t tail = (maxChars - 1) / 2;
-        const size_t head = maxChars - 1 - tail;
-        chars.erase(chars.begin() + static_cast<ptrdiff_t>(head),
-                    chars.end() - static_cast<ptrdiff_t>(tail));
-        chars.insert(chars.begin() + static_cast<ptrdiff_t>(head), kEllipsis);
     }
     std::string out;
     out.reserve(name.size() + 8);

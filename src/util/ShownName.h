@@ -16,18 +16,17 @@ inline constexpr size_t kNameCharsKept = 256;
 // most 4 × `maxChars` bytes whatever the bytes are.
 std::string_view Utf8Prefix(std::string_view text, size_t maxChars);
 
-// A name from the server (operator, group, visitor) as the console shows it:
+// A name from the server (operator, group, visitor) as every line, combo, tree and tooltip
+// of the console shows it, whole:
 // - on one line: control characters (C0, DEL, C1) and the line and paragraph separators
 //   become blanks;
 // - its explicit direction controls (embeddings, overrides, isolates, U+202A-U+202E,
 //   U+2066-U+2069) become U+FFFD, so it cannot reverse the text after it;
 // - when it holds right-to-left letters or marks, it stands between FSI and PDI
-//   (U+2068 ... U+2069), so its own direction stays inside it;
-// - longer than `maxChars` characters (0: no limit), its middle gives way to "…".
-// Invalid UTF-8 bytes become U+FFFD. The result is plain text: escape it for HTML.
-// The console shows names whole (FullShownName); the bound on their length is the one
-// where they enter (kNameCharsKept).
-std::string ShownName(std::string_view name, size_t maxChars);
+//   (U+2068 ... U+2069), so its own direction stays inside it.
+// Invalid UTF-8 bytes become U+FFFD. The result is plain text: escape it for HTML. The bound
+// on a name's length is the one where it enters (kNameCharsKept).
+std::string FullShownName(std::string_view name);
 
 // Text from outside (a chat line or a file name, plain or chat HTML) with its explicit
 // direction controls (U+202A-U+202E, U+2066-U+2069) turned into U+FFFD, so nothing in it
@@ -42,12 +41,6 @@ inline constexpr std::string_view kIsolateEnd = "\xE2\x81\xA9";    // U+2069
 // Appends one line of such text between those marks.
 inline void AppendIsolated(std::string& out, std::string_view text) {
     out.append(kIsolateStart).append(text).append(kIsolateEnd);
-}
-
-// ShownName without a length limit: a name as every line, combo, tree and tooltip of the
-// console shows it.
-inline std::string FullShownName(std::string_view name) {
-    return ShownName(name, 0);
 }
 
 // A name in a line of chat HTML: FullShownName (one line, neutralised, isolated, not

@@ -5,66 +5,46 @@
 #include "util/ShownName.h"
 
 using Kestrum::Velquin::FullShownName;
-using Kestrum::Velquin::ShownName;
 using Kestrum::Velquin::Utf8Prefix;
 
 namespace {
 
-// U+FFFD, FSI, PDI and the ellipsis as UTF-8.
+// U+FFFD, FSI and PDI as UTF-8.
 const std::string kMark = "\xEF\xBF\xBD";
 const std::string kFsi = "\xE2\x81\xA8";
 const std::string kPdi = "\xE2\x81\xA9";
-const std::string kDots = "\xE2\x80\xA6";
 
 }  // namespace
 
-TEST(ShownName, OneLineNoDirectionControlsIsolatedAndElided) {
+TEST(ShownName, OneLineNoDirectionControlsIsolatedAndWhole) {
     struct Case {
         const char* name;
         std::string input;
-        size_t max;
         std::string shown;
     } cases[] = {
-        {"an ordinary name is unchanged", "王芳 Wang", 32, "王芳 Wang"},
-        {"a right-to-left override cannot reverse what follows", "客服\xE2\x80\xAEgnp.exe", 32,
+        {"an ordinary name is unchanged", "王芳 Wang", "王芳 Wang"},
+        {"a right-to-left override cannot reverse what follows", "客服\xE2\x80\xAEgnp.exe",
          "客服" + kMark + "gnp.exe"},
         {"embeddings, isolates and their ends",
          "\xE2\x80\xAA"
          "a\xE2\x81\xA7"
-         "b\xE2\x80\xAC",
-         32, kMark + "a" + kMark + "b" + kMark},
+         "b\xE2\x80\xAC", kMark + "a" + kMark + "b" + kMark},
         {"line breaks and controls become blanks",
          "a\nb\r\tc\x1b"
          "d\xC2\x85"
-         "e\xE2\x80\xA8",
-         32, "a b  c d e "},
-        {"a right-to-left name stands isolated", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1", 32,
+         "e\xE2\x80\xA8", "a b  c d e "},
+        {"a right-to-left name stands isolated", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1",
          kFsi + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1" + kPdi},
-        {"a right-to-left mark isolates too", "ab\xE2\x80\x8F", 32, kFsi + "ab\xE2\x80\x8F" + kPdi},
+        {"a right-to-left mark isolates too", "ab\xE2\x80\x8F", kFsi + "ab\xE2\x80\x8F" + kPdi},
         {"invalid bytes become the mark",
          "a\xFF\xC0\xAF"
-         "b",
-         32, "a" + kMark + kMark + kMark + "b"},
-        {"a long name keeps head and tail", "abcdefghij", 6, "abc" + kDots + "ij"},
-        {"characters are counted, not bytes", "一二三四五六七八", 5, "一二" + kDots + "七八"},
-        {"exactly the limit is not cut", "abcde", 5, "abcde"},
-        {"no limit", std::string(5000, 'x'), 0, std::string(5000, 'x')},
-        {"elided inside its isolate",
-         "\xD7\xA9"
-         "abcdefgh",
-         4,
-         kFsi +
-             "\xD7\xA9"
-             "a" +
-             kDots + "h" + kPdi},
+         "b", "a" + kMark + kMark + kMark + "b"},
+        {"a long name stands whole", std::string(5000, 'x'), std::string(5000, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ShownName(c.input, c.max), c.shown);
+        EXPECT_EQ(FullShownName(c.input), c.shown);
     }
-    // The form every widget shows: whole, on one line.
-    EXPECT_EQ(FullShownName(std::string(300, 'y')), std::string(300, 'y'));
-    EXPECT_EQ(FullShownName("a\nb"), "a b");
 }
 
 TEST(Utf8Prefix, CutsOnACharacterBoundary) {
