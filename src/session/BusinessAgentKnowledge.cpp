@@ -147,8 +147,8 @@ void BusinessAgent::Apply(PersonFAQ& m) {
 }
 
 void BusinessAgent::Apply(FaqFileMsg& m) {
-    // The file replaces the cache of its library; the download reports to the main window
-    // (1128), which has the cache read again.
+    // The file replaces the cache of its library; the download reads it on its own thread and
+    // reports to the main window (1128), which swaps the library it read in.
     const int type = m.ft == 0   ? LibraryCache::kCompanyFaq
                      : m.ft == 1 ? LibraryCache::kPersonFaq
                                  : -1;

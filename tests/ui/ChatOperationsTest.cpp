@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/AutoResponseConfigurator.h"
 #include "config/FilterConfig.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/PersonLogoutOrNotExistInfo.h"
@@ -782,6 +783,27 @@ TEST_F(ChatOperationsTest, AFileResultLineGoesToTheFilesVisitor) {
     agent_->Events().FileSendResult.Raise(&command, 1);
     ASSERT_EQ(sender->CurChat->Items.size(), before + 1);
     EXPECT_EQ(sender->CurChat->Items.back().Text, "报价.pdf文件发送成功");
+}
+
+// The automatic welcome goes out only when it holds text; a visitor who got none still waits,
+// so the waiting time goes on counting.
+TEST_F(ChatOperationsTest, AnEmptyWelcomeSendsNothingAndTheVisitorStillWaits) {
+    AutoResponseConfigurator& replies = AutoResponseConfigurator::GetInstance();
+    const bool wasOn = replies.AutoWelcome;
+    const std::string wasText = replies.Welcome;
+    replies.AutoWelcome = true;
+    for (const auto& [welcome, sent] :
+         std::vector<std::pair<std::string, bool>>{{" \t ", false}, {" 您好 ", true}}) {
+        Visitor* v = Current("v" + std::to_string(sent), 2, me_);
+        v->UnansweredSince = 1234;
+        ClearSent();
+        replies.Welcome = welcome;
+        agent_->Events().VisitorChattingWithMe.Raise(v);
+        EXPECT_EQ(!Codes().empty(), sent) << welcome;
+        EXPECT_EQ(v->UnansweredSince, sent ? -1 : 1234) << welcome;
+    }
+    replies.AutoWelcome = wasOn;
+    replies.Welcome = wasText;
 }
 
 // "协同浏览" goes with "实时查看" whenever that button changes: its own click (off until the

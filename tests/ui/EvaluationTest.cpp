@@ -647,6 +647,10 @@ TEST_F(PanelTest, ChoicesAreKeptOnTheChatAndSubmitted) {
     remove->click();
     EXPECT_EQ(panel->Grid()->rowCount(), 1);
     EXPECT_EQ(visitor->Details().ChatSubject, "12#####售前/价格");
+    // The list holds the four grades "提交" sends; only "无效" marks a chat invalid.
+    QStringList grades;
+    for (int i = 0; i < panel->Grade()->count(); ++i) grades << panel->Grade()->itemText(i);
+    EXPECT_EQ(grades, (QStringList{"待定", "无价值", "有价值", "很有价值"}));
     panel->Grade()->setCurrentIndex(3);
     panel->Submit(false);
     EXPECT_EQ(panel->Hint()->text().toStdString(), "提交中...");

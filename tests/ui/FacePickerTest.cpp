@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
@@ -71,6 +73,32 @@ TEST_F(FacePickerTest, ThePreviewMovesToTheOtherCornerOnlyWhenThePointerComesNea
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(cells_[0], &leave);
     EXPECT_FALSE(picker_->Preview()->isVisible());
+}
+
+// Near any edge of the screen the picker opens wholly on it, below or above its button, so
+// every emoticon can be chosen.
+TEST_F(FacePickerTest, ThePickerOpensWhollyOnTheScreenNearItsEdges) {
+    picker_->hide();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    QToolButton button;
+    button.resize(24, 24);
+    const QPoint corners[] = {area.topLeft(), area.bottomRight() - QPoint(23, 23),
+                              QPoint(area.left(), area.bottom() - 23),
+                              QPoint(area.right() - 23, area.top())};
+    for (const QPoint& corner : corners) {
+        button.move(corner);
+        button.show();
+        picker_->PopUpBelow(&button);
+        EXPECT_TRUE(area.contains(picker_->frameGeometry()))
+            << "below at " << corner.x() << "," << corner.y();
+        picker_->hide();
+        picker_->PopUpAbove(button.mapToGlobal(QPoint()));
+        EXPECT_TRUE(area.contains(picker_->frameGeometry()))
+            << "above at " << corner.x() << "," << corner.y();
+        picker_->hide();
+    }
 }
 
 }  // namespace

@@ -142,11 +142,12 @@ void ChatNotices::OnVisitorChattingWithMeImpl(Visitor* visitor) {
     if (replies.AutoWelcome && visitor->GetState() == VisitorStates::kChattingWithMe &&
         !visitor->Inserted && !visitor->TakenOver && !fromMultiParty) {
         const std::string welcome = TrimText(replies.Welcome);
+        // An empty welcome is no answer: nothing goes out and the visitor still waits.
         if (!welcome.empty()) {
             const PreparedReply reply = PrepareReply(welcome, std::nullopt, faces_);
             agent_.ActionSendMsg(visitor, reply.visitorForm, false, true, reply.displayForm);
+            visitor->UnansweredSince = -1;
         }
-        visitor->UnansweredSince = -1;
     }
     FlashUnlessInFront();
     Notify(4, "访客 " + NameOf(*visitor) + " 开始与您对话。");

@@ -9,6 +9,8 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <string>
+#include <vector>
 
 #include "config/EvalueConfig.h"
 #include "config/GeneralConfig.h"
@@ -90,8 +92,10 @@ SubjectPanel::SubjectPanel(BusinessAgent& agent, TCRMManager& manager, QWidget* 
     grade_ = new QComboBox(body_);
     grade_->setObjectName("ComboBoxEvalueOnLine");
     grade_->setAccessibleName(QStringLiteral("评估等级"));
-    for (const std::string& name : EvaluationRules::GradeNames())
-        grade_->addItem(EvaluationUi::Q(name));
+    // The four grades "提交" sends; an invalid chat goes through "无效", which also marks it.
+    const std::vector<std::string>& grades = EvaluationRules::GradeNames();
+    for (int i = 0; i < EvaluationRules::kInvalidGrade; ++i)
+        grade_->addItem(EvaluationUi::Q(grades[static_cast<size_t>(i)]));
     right->addWidget(grade_);
     hint_ = EvaluationUi::PlainLabel(body_, "LabelSimpleEvalHint", QString::fromUtf8(kFailedHint));
     hint_->setStyleSheet(QStringLiteral("color: red"));

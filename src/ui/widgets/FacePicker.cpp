@@ -143,9 +143,8 @@ bool FacePicker::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FacePicker::PopUpBelow(QWidget* anchor) {
-    if (anchor) move(anchor->mapToGlobal(QPoint(0, anchor->height())));
-    show();
-    if (auto* first = findChild<QToolButton*>()) first->setFocus();
+    if (!anchor) return ShowOnScreenAt(pos(), pos());
+    ShowOnScreenAt(anchor->mapToGlobal(QPoint(0, anchor->height())), anchor->mapToGlobal(QPoint()));
 }
 
 void FacePicker::mousePressEvent(QMouseEvent* event) {
@@ -157,9 +156,13 @@ void FacePicker::mousePressEvent(QMouseEvent* event) {
 }
 
 void FacePicker::PopUpAbove(const QPoint& buttonTopLeft) {
-    QPoint place(buttonTopLeft.x() - width() / 2 - 40, buttonTopLeft.y() - height());
-    // Kept on the screen of the button.
-    if (const QScreen* screen = QGuiApplication::screenAt(buttonTopLeft)) {
+    ShowOnScreenAt(QPoint(buttonTopLeft.x() - width() / 2 - 40, buttonTopLeft.y() - height()),
+                   buttonTopLeft);
+}
+
+void FacePicker::ShowOnScreenAt(QPoint place, const QPoint& button) {
+    // Kept on the screen of the button, so every face can be chosen near an edge too.
+    if (const QScreen* screen = QGuiApplication::screenAt(button)) {
         const QRect area = screen->availableGeometry();
         place.setX(
             std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - width())));

@@ -30,7 +30,8 @@ public:
     FacePicker(std::shared_ptr<const TFace> face, QWidget* parent = nullptr);
     ~FacePicker() override;
 
-    // Opens below `anchor`.
+    // Opens below `anchor`, its left edge at the anchor's. Either way the picker is kept on
+    // the button's screen.
     void PopUpBelow(QWidget* anchor);
     // Opens above a button whose top-left corner is `buttonTopLeft` (screen coordinates),
     // centred on it and 40 pixels to its left.
@@ -56,6 +57,8 @@ protected:
 
 private:
     void ShowPreview(QToolButton* cell);
+    // Shows the picker at `place`, moved inside the free area of the screen at `button`.
+    void ShowOnScreenAt(QPoint place, const QPoint& button);
 
     std::shared_ptr<const TFace> face_;
     int count_ = 0;
