@@ -46,9 +46,20 @@ std::string OperatorFaqBrowse::CompanyIdFromOqsUrl(std::string_view oqsurl) {
     return {};
 }
 
+namespace {
+
+// An ID as one step of the address's path: the form encoding, with a blank as "%20" (a "+"
+// in a path is a plus).
+std::string PathStep(const std::string& id) {
+    return ReplaceBytes(FormEncode(id),
+                        [](char ch) -> const char* { return ch == '+' ? "%20" : nullptr; });
+}
+
+}  // namespace
+
 std::string OperatorFaqBrowse::Address(const std::string& serverUrl, const std::string& companyId,
                                        const std::string& operatorId, const std::string& tick) {
-    return serverUrl + "/faq/" + FormEncode(companyId) + "/" + FormEncode(operatorId) +
+    return serverUrl + "/faq/" + PathStep(companyId) + "/" + PathStep(operatorId) +
            ".xml?t=" + tick;
 }
 
