@@ -79,6 +79,26 @@ bool SameOrigin(const std::string& a, const std::string& b) {
            Platform::EqualsNoCase(pa.host, pb.host) && pa.port == pb.port;
 }
 
+// `url` cut down to its scheme, host and port (the rest may hold secrets, such as a login's
+// password); "" when it cannot be read, which SameOrigin matches with nothing.
+std::string OriginOf(const std::string& url) {
+    std::string origin;
+    CURLU* parsed = curl_url();
+    if (!parsed) return origin;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_PATH, nullptr, 0) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_QUERY, nullptr, 0) == CURLUE_OK &&
+        curl_url_set(parsed, CURLUPART_FRAGMENT, nullptr, 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(parsed, CURLUPART_URL, &text, 0) == CURLUE_OK && text) origin = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(parsed);
+    return origin;
+}
+
 // Why a redirect to `to` may not be taken, once Util::MayFollow said no.
 std::string RedirectRefusal(std::string_view to) {
     if (Util::IsWebAddress(to)) return "Refused redirect from https down to http";
@@ -326,9 +346,10 @@ std::string CurlHttpRequest::GetSessionId() {
 void CurlHttpRequest::SetSessionId(const std::string& id) {
     customHeaders_.clear();
     customHeaders_.push_back("Cookie:JSESSIONID=" + id);
+    sessionSetBy_.reset();
 }
 
-void CurlHttpRequest::OnCookie(const std::string& text) {
+void CurlHttpRequest::OnCookie(const std::string& text, const std::string& fromAddress) {
     // The cookie itself is never stored; only the session ID is taken from it. The tags
     // name the components that wrote these lines first: log readers search for them, so
     // they stay as they are.
@@ -345,6 +366,9 @@ void CurlHttpRequest::OnCookie(const std::string& text) {
     // A route suffix ("ABC.node1") or any other odd character keeps the header as it was.
     if (!ValidSessionId(id)) return;
     SetSessionId(id);
+    // A client kept for many servers (a picture thread's) must not hand one server's
+    // session to the next: the ID goes back only to the server that set it.
+    sessionSetBy_ = OriginOf(fromAddress);
     // The header line goes to the debugger output with the ID masked, as every secret is.
     Platform::DebugOutput(std::string("Cookie:JSESSIONID=") + (id.empty() ? "" : "***"));
 }
@@ -385,7 +409,7 @@ bool CurlHttpRequest::ReadHeaderLine(std::string_view raw, HeaderState& state) {
     std::string name = line.substr(0, colon);
     std::string value(Platform::TrimControls(std::string_view(line).substr(colon + 1)));
     if (Platform::EqualsNoCase(name, "Set-Cookie")) {
-        if (state.takeCookies) OnCookie(value);
+        if (state.takeCookies) OnCookie(value, state.address);
     } else if (Platform::EqualsNoCase(name, "Proxy-Authenticate"))
         state.proxyOffers.push_back(value);
     return true;
@@ -436,6 +460,7 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
     t.header.proxyOffers.clear();
     t.tooLarge = false;
     t.header.proxyChallenges = 0;
+    t.header.address = t.url;
     t.lastDl = t.lastUl = 0;
     if (t.stream && t.seekable) {
         t.stream->clear();
@@ -478,7 +503,8 @@ CurlHttpRequest::Outcome CurlHttpRequest::PerformOnce(CurlTransfer& t) {
         headers = curl_slist_append(headers, plainClient_ ? "Content-Type:" : kFormType);
         headers = curl_slist_append(headers, "Expect:");
     }
-    if (t.sendCustomHeaders)
+    // A session taken from a cookie goes only back to the server that set it.
+    if (t.sendCustomHeaders && (!sessionSetBy_ || SameOrigin(*sessionSetBy_, t.url)))
         for (const auto& line : customHeaders_) headers = curl_slist_append(headers, line.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
 

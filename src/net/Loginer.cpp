@@ -179,6 +179,10 @@ void Loginer::RunnerThread::LoginStep(Net::HttpRequest& request, const std::stri
                               std::to_string(args_.proxyPort) + "&pUser=" + args_.proxyUser +
                               "&pPassword=" + (args_.proxyPassword.empty() ? "" : "***"));
         Log().Log(Loger::kStamp, kTag, "Login url=" + MaskSecrets(requestUrl));
+        // The chain hands the session that the last answer left on to the server it asks
+        // next (a redirect target, a list entry), which a session taken from a cookie would
+        // otherwise not reach.
+        request.SetSessionId(request.GetSessionId());
         answered = request.GetEx(requestUrl, answer);
         if (!answered) {
             Fail(result, kTimeoutText);

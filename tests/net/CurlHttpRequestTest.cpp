@@ -14,6 +14,7 @@
 #include "NetFixture.h"
 #include "net/CurlHttpRequest.h"
 #include "net/HttpRequestFactory.h"
+#include "platform/AsciiText.h"
 #include "platform/WorkerThread.h"
 #include "sim/RawHttpServer.h"
 #include "sim/SimSocket.h"
@@ -167,6 +168,76 @@ TEST_F(HttpRequestTest, LoginCookieOfTheSimulatedServerBecomesTheSessionHeader) 
     sim_.AddFault({Fault::RouteCookie, 327});
     ASSERT_TRUE(r->Get(Url("/OperatorServer?cmd=327"), reply));
     EXPECT_EQ(r->GetSessionId(), "ABC-123");
+}
+
+// A session ID taken from an answer's cookie goes back only to the scheme, host and port
+// that set it, however many other servers one kept client asks in between; a session the
+// caller sets goes to every server. The picture server sets a cookie on demand; it and the
+// chat server record what reaches them.
+TEST_F(HttpRequestTest, ASessionCookieGoesBackOnlyToTheServerThatSetIt) {
+    Sim::RawHttpServer pictures;
+    ASSERT_TRUE(pictures.Start());
+    sim_.SetSessionId("CHAT-1");  // set by the login command's answer
+    const std::string byName = "http://localhost:" + std::to_string(pictures.Port());
+    // The value of the Cookie line that a raw request head carries, "" for none.
+    const auto cookieOf = [](const std::string& head) {
+        const size_t at = head.find("\r\nCookie:");
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + 9;
+        return std::string(
+            Platform::TrimControls(head.substr(from, head.find("\r\n", from) - from)));
+    };
+    struct Step {
+        std::string url;
+        const char* setCookie;  // the Set-Cookie of the picture server's answer, "" for none
+        const char* sent;       // the Cookie line the asked server got, "" for none
+        const char* sessionAfter;
+    };
+    const Step steps[] = {
+        {pictures.BaseUrl() + "/p/a.png", "JSESSIONID=PIC-1; Path=/", "", "PIC-1"},
+        {Url("/OperatorServer?cmd=327"), "", "", "PIC-1"},
+        // Another name of the same address and port is another host.
+        {byName + "/p/b.png", "", "", "PIC-1"},
+        {pictures.BaseUrl() + "/p/c.png", "", "JSESSIONID=PIC-1", "PIC-1"},
+        {Url("/OperatorServer?cmd=301&companyID=c"), "", "", "CHAT-1"},
+        {pictures.BaseUrl() + "/p/d.png", "", "", "CHAT-1"},
+        {byName + "/p/e.png", "", "", "CHAT-1"},
+        {Url("/OperatorServer?cmd=327"), "", "JSESSIONID=CHAT-1", "CHAT-1"},
+        // A cookie that is not taken leaves the session and where it goes as they were.
+        {pictures.BaseUrl() + "/p/f.png", "JSESSIONID=PIC.node1", "", "CHAT-1"},
+        {Url("/OperatorServer?cmd=327"), "", "JSESSIONID=CHAT-1", "CHAT-1"},
+    };
+    // One client kept for every request and keeping its connections, as a picture thread's.
+    auto r = MakeRequest();
+    r->SetReuseConnections(true);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.url);
+        const std::string setCookie =
+            *step.setCookie ? std::string("Set-Cookie: ") + step.setCookie + "\r\n" : "";
+        pictures.SetResponse("HTTP/1.1 200 OK\r\n" + setCookie + "Content-Length: 2\r\n\r\nok");
+        const size_t chatBefore = sim_.Requests().size();
+        const size_t picturesBefore = pictures.Requests().size();
+        std::string reply;
+        ASSERT_TRUE(r->Get(step.url, reply)) << r->LastError();
+        const auto chat = sim_.Requests();
+        const auto raw = pictures.Requests();
+        ASSERT_EQ(chat.size() - chatBefore + raw.size() - picturesBefore, 1u);
+        const std::string sent =
+            chat.size() > chatBefore ? chat.back().Header("Cookie") : cookieOf(raw.back().head);
+        EXPECT_EQ(sent, step.sent);
+        EXPECT_EQ(r->GetSessionId(), step.sessionAfter);
+    }
+
+    // A session the caller sets goes to every server, as it always has.
+    r->SetSessionId("S1");
+    pictures.SetResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    std::string reply;
+    for (const std::string& url : {pictures.BaseUrl() + "/p/g.png", byName + "/p/h.png"}) {
+        ASSERT_TRUE(r->Get(url, reply)) << url;
+        EXPECT_EQ(cookieOf(pictures.Requests().back().head), "JSESSIONID=S1") << url;
+    }
+    ASSERT_TRUE(r->Get(Url("/OperatorServer?cmd=327"), reply));
+    EXPECT_EQ(sim_.Requests().back().Header("Cookie"), "JSESSIONID=S1");
 }
 
 TEST_F(HttpRequestTest, PostMsgNumericAnswers) {

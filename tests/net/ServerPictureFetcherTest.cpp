@@ -211,6 +211,46 @@ TEST_F(ServerPictureFetcherTest, RedirectsAreFollowedUnderTheDownloadsCheck) {
     other.Stop();
 }
 
+// The one thread's client asks every server in turn: a session cookie that one server's
+// picture answer sets goes back to that server alone. The picture server sets its cookie
+// on every answer; the chat server sets its own on a moved picture.
+TEST_F(ServerPictureFetcherTest, ASessionCookieOfOneServerReachesNoOther) {
+    Sim::RawHttpServer pictures;
+    ASSERT_TRUE(pictures.Start());
+    const std::string length = "Content-Length: " + std::to_string(kPng.size());
+    pictures.SetResponse("HTTP/1.1 200 OK\r\nSet-Cookie: JSESSIONID=PIC-1; Path=/\r\n" + length +
+                         "\r\n\r\n" + kPng);
+    sim_.Files().Redirect("/p/moved.png", At("c.png"), "JSESSIONID=CHAT-1; Path=/");
+    sim_.Files().Put("/p/b2.png", kPng, "image/png");
+    ServerPictureFetcher fetcher(TestOptions(1));
+    const std::string addresses[] = {
+        pictures.BaseUrl() + "/p/x.png",
+        At("a.png"),
+        At("b.png"),
+        At("moved.png"),  // the chat server's cookie, then its own c.png
+        pictures.BaseUrl() + "/p/y.png",
+        At("b2.png"),
+    };
+    for (const std::string& address : addresses) {
+        Answer answer;
+        fetcher.Fetch(address, answer.Done());
+        ASSERT_TRUE(answer.ReadyWithin(5000)) << address;
+        EXPECT_TRUE(answer.future.get().Ok()) << address;
+    }
+    const auto raw = pictures.Requests();
+    ASSERT_EQ(raw.size(), 2u);
+    for (const auto& request : raw)
+        EXPECT_EQ(request.head.find("JSESSIONID"), std::string::npos) << request.head;
+    std::string chatCookies;
+    for (const auto& request : sim_.Requests()) {
+        for (const auto& [name, value] : request.headers)
+            if (value.find("JSESSIONID") != std::string::npos)
+                chatCookies += request.path + " " + name + ": " + value + "|";
+    }
+    // Only the step of the moved picture carries the cookie its own server set.
+    EXPECT_EQ(chatCookies, "/p/c.png Cookie: JSESSIONID=CHAT-1|");
+}
+
 // Pictures come over one kept connection and from memory once fetched; answers that are
 // no picture (an error status, a page) are fetched again; the oldest picture goes when the
 // cache is full.
