@@ -927,35 +927,43 @@ TNavigationList& VisitorListPanel::NavigationList(int kind) {
                                                  : chatWithMeList_;
 }
 
-void VisitorListPanel::RefreshNavigationCombos() {
-    auto fill = [&](QComboBox* combo, const TNavigationList& list) {
-        const QSignalBlocker block(combo);
-        // The lines are built again only when they changed since the last refill.
-        const QString summary = QString::fromStdString(list.GetSummary());
-        if (combo->property("velquinSummary").toString() != summary || combo->count() == 0) {
-            combo->setProperty("velquinSummary", summary);
-            combo->clear();
-            // A line holds a whole name: the list elides what it cannot show, the tooltip
-            // reads it.
-            for (const std::string& line : Lines(summary.toStdString())) {
-                const QString text = QString::fromStdString(line);
-                combo->addItem(text);
-                combo->setItemData(combo->count() - 1, PlainToolTip(text), Qt::ToolTipRole);
-            }
+void VisitorListPanel::FillCombo(QComboBox* combo, const TNavigationList& list,
+                                 const Visitor* chosen) {
+    const QSignalBlocker block(combo);
+    // The lines are built again only when they changed since the last refill.
+    const QString summary = QString::fromStdString(list.GetSummary());
+    if (combo->property("velquinSummary").toString() != summary || combo->count() == 0) {
+        combo->setProperty("velquinSummary", summary);
+        combo->clear();
+        // A line holds a whole name: the list elides what it cannot show, the tooltip
+        // reads it.
+        for (const std::string& line : Lines(summary.toStdString())) {
+            const QString text = QString::fromStdString(line);
+            combo->addItem(text);
+            combo->setItemData(combo->count() - 1, PlainToolTip(text), Qt::ToolTipRole);
         }
-        const Visitor* current = agent_.GetCurVisitor();
-        combo->setCurrentIndex(current ? list.IndexOfVisitor(current) + 1 : 0);
-    };
+    }
+    combo->setCurrentIndex(chosen ? list.IndexOfVisitor(chosen) + 1 : 0);
+}
+
+void VisitorListPanel::RefreshNavigationCombos() {
     try {
-        fill(ComboBox_ChatWithMe, chatWithMeList_);
-        fill(ComboBox_TransferChat, transferList_);
-        fill(ComboBox_WaitFor, waitingList_);
+        const Visitor* current = agent_.GetCurVisitor();
+        FillCombo(ComboBox_ChatWithMe, chatWithMeList_, current);
+        FillCombo(ComboBox_TransferChat, transferList_, current);
+        FillCombo(ComboBox_WaitFor, waitingList_, current);
     } catch (const std::exception& e) {
         Log().Error("TMainForm::RefreshNavigationCombos", e.what());
     }
     notices_->UpdateWaitFormNum(waitingList_.Count());
     if (chatWithMeList_.Count() == 0 && transferList_.Count() == 0 && waitingList_.Count() == 0)
         notices_->Clear();
+}
+
+void VisitorListPanel::UpdateChatWithMeNavigation(Visitor* visitor) {
+    if (!visitor) return;
+    if (chatWithMeList_.IndexOfVisitor(visitor) >= 0) chatWithMeList_.AddOrUpdateVisitor(visitor);
+    FillCombo(ComboBox_ChatWithMe, chatWithMeList_, visitor);
 }
 
 QColor VisitorListPanel::ComboColour(const QComboBox* combo) const {
