@@ -493,6 +493,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
     std::vector<int> touched;
     std::vector<std::string> removals;
     const VisitorGridContext context = Context();
+    Platform::DebugOutput("开始更新Grid: vid数 =" + std::to_string(ids.size()) + " 个");
     try {
         // The current visitor's chat tab opens before the others of the pass: the first tab
         // to open becomes current, and a pass with several new chats must not take the
@@ -515,6 +516,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
                 if ((row >= 0 || offline) && offline && !BelongsToMe(*v) &&
                     agent_.CanRemoveOfflineVisitor(v)) {
                     if (!connectionLost_) {
+                        Platform::DebugOutput("开始删除访客:" + id);
                         removals.push_back(id);
                         continue;
                     }
@@ -522,11 +524,24 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
                     // still offline after the relogin.
                     keptOffline_.insert(id);
                 }
-                if (row < 0 && !offline) row = model_->AddRow(id);
+                if (row < 0 && !offline) {
+                    Platform::DebugOutput("开始增加访客:" + id);
+                    row = model_->AddRow(id);
+                    Platform::DebugOutput("写入访客IDSetCellString");
+                }
                 if (row < 0) continue;
-                RedrawRow(*v, row, context);
+                Platform::DebugOutput("访客:" + id +
+                                      ",更新时的状态:" + std::to_string(v->GetState()));
                 touched.push_back(row);
+                try {
+                    RedrawRow(*v, row, context);
+                } catch (const std::exception& e) {
+                    Platform::DebugOutput("VisitorStateToGrid出错");
+                    Log().Error("TMainForm::OnBatchUpdateGridDataImpl", e.what());
+                }
             } catch (const std::exception& e) {
+                // Only this visitor's step is lost: the pass goes on with the next.
+                Platform::DebugOutput(std::string("OnBatchUpdateGridDataImpl出错") + e.what());
                 Log().Error("TMainForm::OnBatchUpdateGridDataImpl", e.what());
             }
         }
@@ -534,6 +549,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
         RemoveVisitors(removals);
         RefreshNavigationCombos();
     } catch (const std::exception& e) {
+        Platform::DebugOutput(std::string("OnBatchUpdateGridDataImpl出错") + e.what());
         Log().Error("TMainForm::OnBatchUpdateGridDataImpl", e.what());
     }
     try {
