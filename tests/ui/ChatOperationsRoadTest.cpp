@@ -1,14 +1,17 @@
 // The chat operations of the main window over a real channel to the simulated server,
 // which answers each one as a chat server does: a taken visitor, a transfer a colleague
 // refuses and one another accepts, an accepted invitation, the stream of a monitored
-// colleague's chat, a pushed page the visitor opened, and a transfer offered to the
-// operator that the operator accepts.
+// colleague's chat, a pushed page the visitor opened, a transfer offered to the operator
+// that the operator accepts, and the lines of a chat not in front counted in the list of
+// chats.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
@@ -202,6 +205,55 @@ TEST_F(ChatOperationsRoad, TheLastMessageCellFollowsTheVisitorsLinesAndMarksAPic
                {"etm", std::to_string(said)},
                {"wtm", std::to_string(QDateTime::currentMSecsSinceEpoch())}});
     ASSERT_TRUE(PumpUntil([&] { return InState("v1", 1) && LastMessageCell().empty(); }));
+}
+
+// Lines of a chat that is not in front are counted on its line of the chatting list: two
+// lines read "(2条新消息)" there and turn the list red. Bringing that chat to the front by
+// its tab reads them: the line is built again without the count and the list turns white.
+TEST_F(ChatOperationsRoad, AChatNotInFrontCountsItsLinesInTheChattingList) {
+    ASSERT_NO_FATAL_FAILURE(OpenOnOneChat());
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+    // A second chat with the operator; the first stays in front.
+    Send(803, {{"vid", "v2"}, {"vna", "李女士"}, {"vtp", "3"}, {"tms", "1"}});
+    Send(802, {{"vid", "v2"},
+               {"vna", "李女士"},
+               {"vtp", "3"},
+               {"tms", "1"},
+               {"oid", "op1"},
+               {"stm", std::to_string(QDateTime::currentMSecsSinceEpoch())},
+               {"mid", "rec-v2"}});
+    VisitorListPanel* list = form_->VisitorList();
+    QComboBox* chatting = list->ComboBox_ChatWithMe;
+    QTabBar* tabs = form_->ChatPane()->TabBar();
+    auto tabOf = [&](const char* id) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabData(i).toString() == QLatin1String(id)) return i;
+        return -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        return InState("v2", 2) && tabOf("v2") > 0 && chatting->count() == 3 &&
+               agent_->GridUpdateCache.Count() == 0;
+    }));
+    ASSERT_EQ(agent_->GetCurVisitor(), V("v1"));
+    ASSERT_EQ(list->ComboColour(chatting), QColor(Qt::white));
+
+    Send(813, {{"fid", "v2"}}, "在吗？");
+    Send(813, {{"fid", "v2"}}, "我想退货");
+    ASSERT_TRUE(PumpUntil([&] { return V("v2")->NewMessageCount == 2; }));
+    ASSERT_EQ(chatting->findText(QString::fromUtf8("与访客 李女士 对话中(2条新消息)")), 2)
+        << chatting->itemText(2).toStdString();
+    EXPECT_EQ(chatting->currentIndex(), 2) << "the line of the visitor that wrote";
+    EXPECT_EQ(chatting->itemText(0).toStdString(), "与我对话的访客(2个)");
+    EXPECT_TRUE(PumpUntil([&] { return list->ComboColour(chatting) == QColor(Qt::red); }));
+
+    // The operator brings the chat to the front with its tab.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabOf("v2")).center());
+    ASSERT_TRUE(PumpUntil([&] { return agent_->GetCurVisitor() == V("v2"); }));
+    EXPECT_EQ(V("v2")->NewMessageCount, 0);
+    EXPECT_EQ(chatting->itemText(2).toStdString(), "与访客 李女士 对话中");
+    EXPECT_EQ(chatting->currentIndex(), 2);
+    EXPECT_TRUE(PumpUntil([&] { return list->ComboColour(chatting) == QColor(Qt::white); }));
 }
 
 TEST_F(ChatOperationsRoad, TheServerAnswersEachOperation) {

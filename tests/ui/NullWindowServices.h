@@ -53,7 +53,7 @@ public:
     void MarkKnowledgeAnswer() override {}
 
     void ResetVisitorNewMsgState(Visitor*) override {}
-    void UpdateChatWithMeNavigation() override {}
+    void UpdateChatWithMeNavigation(Visitor*) override {}
     bool TakePickFlag() override { return false; }
     void ShowLastMessageTime(const Visitor&) override {}
     int VisitorGridRowCount() const override { return visitorRows; }

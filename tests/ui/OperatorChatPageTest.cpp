@@ -617,6 +617,24 @@ TEST_F(OperatorChatPageTest, TheEmoticonButtonOpensThePickerAboveItselfPressed) 
     dialogs_->AnswerNext(Platform::Box::kIdOk);
 }
 
+// Offline the input is greyed: a face chosen with "表情" goes nowhere, and back online the
+// input is as it was.
+TEST_F(OperatorChatPageTest, AFaceChosenForTheGreyedInputGoesNowhere) {
+    FaceTextEdit* input = page_->Input();
+    input->insertPlainText("在吗");
+    page_->SetInputEnabled(false);
+    const std::string before = input->toHtml().toStdString();
+    page_->FaceButton()->click();
+    auto* picker = page_->findChild<FacePicker*>();
+    ASSERT_NE(picker, nullptr);
+    auto* face = picker->findChild<QToolButton*>();
+    ASSERT_NE(face, nullptr);
+    face->click();
+    EXPECT_EQ(input->toHtml().toStdString(), before);
+    page_->SetInputEnabled(true);
+    EXPECT_EQ(input->CodeText(), "在吗");
+}
+
 TEST_F(OperatorChatPageTest, TheEmoticonPickerAndTheFontFeedTheInputAndTheLine) {
     page_->FaceButton()->click();
     auto* picker = page_->findChild<FacePicker*>();

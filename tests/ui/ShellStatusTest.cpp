@@ -439,7 +439,9 @@ namespace {
 class RecordingActivationHost : public Test::NullWindowServices {
 public:
     bool IsChatPageInFront() const override { return chatInFront; }
-    void UpdateChatWithMeNavigation() override { calls.push_back("navigation"); }
+    void UpdateChatWithMeNavigation(Visitor* visitor) override {
+        calls.push_back("navigation " + (visitor ? visitor->ID : std::string("none")));
+    }
     void DelBalloonMsg(const std::string& id, int kind) override {
         calls.push_back("del " + id + " " + std::to_string(kind));
     }
@@ -465,7 +467,8 @@ TEST(ShellActivation, ComingBackMarksTheCurrentVisitorsLinesRead) {
     host.chatInFront = true;
     activation.OnActivated();
     EXPECT_EQ(v->NewMessageCount, 0);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"navigation", "del v1 11", "close request"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"navigation v1", "del v1 11", "close request"}));
 }
 
 }  // namespace

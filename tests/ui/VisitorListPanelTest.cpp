@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <set>
+#include <stdexcept>
 
 #include "config/EvalueConfig.h"
 #include "config/FilterConfig.h"
@@ -64,7 +66,10 @@ struct RecordingPane : NullRecordPane {
 struct PaneServices : Test::NullWindowServices {
     PaneServices(RecordingChat& chat, RecordingPane& pane) : chat(chat), pane(pane) {}
     void ActivateVisitorChatTab(Visitor& v) override { chat.ActivateVisitorChatTab(v); }
-    void EnsureVisitorChatTab(Visitor& v) override { chat.EnsureVisitorChatTab(v); }
+    void EnsureVisitorChatTab(Visitor& v) override {
+        if (failing.count(v.ID)) throw std::runtime_error("no tab for " + v.ID);
+        chat.EnsureVisitorChatTab(v);
+    }
     void InviteCurrentVisitor() override { chat.InviteCurrentVisitor(); }
     void AcceptCurrentVisitor() override { chat.AcceptCurrentVisitor(); }
     void ResponseTransferChating(Visitor* v) override { chat.ResponseTransferChating(v); }
@@ -72,9 +77,14 @@ struct PaneServices : Test::NullWindowServices {
     void RefreshCrmPane() override { pane.RefreshCrmPane(); }
     void ShowBusinessHint(const std::string& text) override { pane.ShowBusinessHint(text); }
     // The chat tab and transcript showing a visitor's name.
-    void ShowVisitorName(Visitor& v) override { chat.calls.push_back("name " + v.ID); }
+    void ShowVisitorName(Visitor& v) override {
+        if (failing.count(v.ID)) throw std::runtime_error("no name for " + v.ID);
+        chat.calls.push_back("name " + v.ID);
+    }
     RecordingChat& chat;
     RecordingPane& pane;
+    // Visitors whose chat tab and name the chat pane fails to show.
+    std::set<std::string> failing;
 };
 struct RecordingNotices : VisitorNotices {
     std::vector<std::string> calls;
@@ -744,27 +754,80 @@ TEST_F(VisitorListPanelTest, AutomaticRemovalAbove150) {
     EXPECT_EQ(agent_->GridUpdateCache.Count(), 11u);  // the removed left the queue
 }
 
-// The batched redraw with its time, the immediate redraw of one row and the removal of
-// offline visitors say so on the debugger output, never in the log file.
+// Each step of the batched redraw, the immediate redraw of one row and the removal of
+// offline visitors say so on the debugger output, never in the log file: a pass names how
+// many it redraws, each visitor it adds (and the ID written), removes or redraws with its
+// state, and ends with its time.
 TEST_F(VisitorListPanelTest, RedrawsAndRemovalsAreTracedOnTheDebuggerOutput) {
     Kestrum::Test::DebugLines trace;
     const size_t logBefore = Kestrum::Test::LogText().size();
-    Visitor* v = AddVisitor("a", 0);
-    AddVisitor("b", 0);
+    Visitor* a = AddVisitor("a", 0);
+    Visitor* b = AddVisitor("b", 0);
     Pass();
-    agent_->SetVisitorState(v, 12);
-    agent_->SetVisitorState(agent_->FindVisitor("b"), 16);
+    agent_->SetVisitorState(a, 12);
+    agent_->SetVisitorState(b, 16);
+    agent_->SetVisitorState(a, 1);
+    Pass();
+    agent_->SetVisitorState(AddVisitor("c", 0), 16);
     agent_->Events().AutoRemoveOfflineVisitor.Raise();
-    const std::vector<std::string> lines = trace.Lines();
-    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0].rfind("OnBatchUpdateGridDataImpl() 执行耗时", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[0].substr(lines[0].size() - 3), " ms") << lines[0];
-    EXPECT_EQ(lines[1], "OnVisitorStateChangedImpl");
-    EXPECT_EQ(lines[2], "Begin RemoveOfflineVisitor count = 1");
+    std::vector<std::string> lines = trace.Lines();
+    // The time a pass took varies: its line is checked by its frame.
+    for (std::string& line : lines) {
+        const std::string took = "OnBatchUpdateGridDataImpl() 执行耗时";
+        if (line.rfind(took, 0) != 0 || line.size() < took.size() + 4) continue;
+        const std::string ms = line.substr(took.size(), line.size() - took.size() - 3);
+        EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 3), " ms") << line;
+        line = took + "N ms";
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "开始更新Grid: vid数 =2 个",
+                         "开始增加访客:a",
+                         "写入访客IDSetCellString",
+                         "访客:a,更新时的状态:0",
+                         "开始增加访客:b",
+                         "写入访客IDSetCellString",
+                         "访客:b,更新时的状态:0",
+                         "OnBatchUpdateGridDataImpl() 执行耗时N ms",
+                         "OnVisitorStateChangedImpl",
+                         "开始更新Grid: vid数 =2 个",
+                         "开始删除访客:b",
+                         "访客:a,更新时的状态:1",
+                         "OnBatchUpdateGridDataImpl() 执行耗时N ms",
+                         "Begin RemoveOfflineVisitor count = 1",
+                     }));
     const std::string log = Kestrum::Test::LogText().substr(logBefore);
     for (const char* traced :
-         {"执行耗时", "OnVisitorStateChangedImpl", "Begin RemoveOfflineVisitor"})
+         {"执行耗时", "OnVisitorStateChangedImpl", "Begin RemoveOfflineVisitor", "开始更新Grid",
+          "开始增加访客", "写入访客ID", "更新时的状态", "开始删除访客"})
         EXPECT_EQ(log.find(traced), std::string::npos) << traced;
+}
+
+// A visitor whose step fails is traced and the pass goes on with the next: a failure
+// before its row (its chat tab) with the message, a failure in the redraw of its row.
+TEST_F(VisitorListPanelTest, AFailedStepOfThePassIsTracedAndThePassGoesOn) {
+    Kestrum::Test::DebugLines trace;
+    AddVisitor("t", 2);
+    AddVisitor("n", 0)->SetCardName("王");
+    AddVisitor("o", 0);
+    services_.failing = {"t", "n"};
+    Pass();
+    std::vector<std::string> lines = trace.Lines();
+    ASSERT_FALSE(lines.empty());
+    lines.pop_back();  // the time of the pass
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "开始更新Grid: vid数 =3 个",
+                         "OnBatchUpdateGridDataImpl出错no tab for t",
+                         "开始增加访客:n",
+                         "写入访客IDSetCellString",
+                         "访客:n,更新时的状态:0",
+                         "VisitorStateToGrid出错",
+                         "开始增加访客:o",
+                         "写入访客IDSetCellString",
+                         "访客:o,更新时的状态:0",
+                     }));
+    EXPECT_EQ(RowOf("t"), -1);
+    EXPECT_EQ(Picture("o"), 21);
 }
 
 TEST_F(VisitorListPanelTest, CurrentVisitorChoosesCombosLines) {

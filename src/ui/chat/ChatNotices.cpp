@@ -199,12 +199,12 @@ void ChatNotices::OnVisitorSendMsgToMeImpl(Visitor* visitor, const std::string& 
                       services_.IsChatPageInFront();
     if (seen) {
         visitor->NewMessageCount = 0;
-        services_.UpdateChatWithMeNavigation();
+        services_.UpdateChatWithMeNavigation(visitor);
         return;
     }
     // A received file (17) keeps its number: the dispatcher files it by its text.
     Notify(flag == 17 ? 17 : 11, "访客 " + NameOf(*visitor), LineDetail(line), visitor->ID);
-    services_.UpdateChatWithMeNavigation();
+    services_.UpdateChatWithMeNavigation(visitor);
 }
 
 void ChatNotices::OnVisitorTracingInfoImpl(Visitor* visitor, const std::string& url) {

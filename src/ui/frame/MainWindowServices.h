@@ -132,8 +132,10 @@ public:
     // --- the visitor list ---
     // The operator answered the visitor: its attention flags go, the row shows plainly.
     virtual void ResetVisitorNewMsgState(Visitor* visitor) = 0;
-    // Re-renders the current visitor in the list of visitors chatting with me.
-    virtual void UpdateChatWithMeNavigation() = 0;
+    // Builds the visitor's line of the list of visitors chatting with me again (when it has
+    // one), refills that list's combo and selects the visitor's line in it (the heading when
+    // it has none). Nothing for null.
+    virtual void UpdateChatWithMeNavigation(Visitor* visitor) = 0;
     // Takes (and clears) the grid's mark of a picked visitor whose row shows a last line.
     virtual bool TakePickFlag() = 0;
     // The visitor's "最后消息" cell shows the time of day of its last received line; a

@@ -120,7 +120,7 @@ void TMainForm::SelectChatTab() {
     Visitor* cur = agent_ ? agent_->GetCurVisitor() : nullptr;
     if (cur && isActiveWindow()) {
         cur->NewMessageCount = 0;
-        if (visitorList_) visitorList_->ChangeNavagetionDate(cur);
+        if (visitorList_) visitorList_->UpdateChatWithMeNavigation(cur);
     }
     record_->RefreshCrmPane();
     progressBar_->hide();

@@ -232,9 +232,8 @@ void TMainForm::WindowServices::ResetVisitorNewMsgState(Visitor* visitor) {
     if (form_.visitorList_) form_.visitorList_->ResetVisitorNewMsgState(visitor);
 }
 
-void TMainForm::WindowServices::UpdateChatWithMeNavigation() {
-    Visitor* cur = form_.agent_ ? form_.agent_->GetCurVisitor() : nullptr;
-    if (cur && form_.visitorList_) form_.visitorList_->ChangeNavagetionDate(cur);
+void TMainForm::WindowServices::UpdateChatWithMeNavigation(Visitor* visitor) {
+    if (form_.visitorList_) form_.visitorList_->UpdateChatWithMeNavigation(visitor);
 }
 
 // --- the chat tabs and the chat operations, for the visitor list ---

@@ -60,7 +60,7 @@ public:
 
     // --- VisitorServices ---
     void ResetVisitorNewMsgState(Visitor* visitor) override;
-    void UpdateChatWithMeNavigation() override;
+    void UpdateChatWithMeNavigation(Visitor* visitor) override;
     bool TakePickFlag() override;
     void ShowLastMessageTime(const Visitor& visitor) override;
     int VisitorGridRowCount() const override;

@@ -23,7 +23,7 @@ void ApplicationActivation::OnActivated() {
     if (!visitor) return;
     const std::string id = visitor->ID;
     visitor->NewMessageCount = 0;
-    services_.UpdateChatWithMeNavigation();
+    services_.UpdateChatWithMeNavigation(visitor);
     services_.DelBalloonMsg(id, 11);
     services_.CloseRequestBalloon();
 }

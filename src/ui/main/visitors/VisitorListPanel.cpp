@@ -493,6 +493,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
     std::vector<int> touched;
     std::vector<std::string> removals;
     const VisitorGridContext context = Context();
+    Platform::DebugOutput("开始更新Grid: vid数 =" + std::to_string(ids.size()) + " 个");
     try {
         // The current visitor's chat tab opens before the others of the pass: the first tab
         // to open becomes current, and a pass with several new chats must not take the
@@ -515,6 +516,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
                 if ((row >= 0 || offline) && offline && !BelongsToMe(*v) &&
                     agent_.CanRemoveOfflineVisitor(v)) {
                     if (!connectionLost_) {
+                        Platform::DebugOutput("开始删除访客:" + id);
                         removals.push_back(id);
                         continue;
                     }
@@ -522,11 +524,24 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
                     // still offline after the relogin.
                     keptOffline_.insert(id);
                 }
-                if (row < 0 && !offline) row = model_->AddRow(id);
+                if (row < 0 && !offline) {
+                    Platform::DebugOutput("开始增加访客:" + id);
+                    row = model_->AddRow(id);
+                    Platform::DebugOutput("写入访客IDSetCellString");
+                }
                 if (row < 0) continue;
-                RedrawRow(*v, row, context);
+                Platform::DebugOutput("访客:" + id +
+                                      ",更新时的状态:" + std::to_string(v->GetState()));
                 touched.push_back(row);
+                try {
+                    RedrawRow(*v, row, context);
+                } catch (const std::exception& e) {
+                    Platform::DebugOutput("VisitorStateToGrid出错");
+                    Log().Error("TMainForm::OnBatchUpdateGridDataImpl", e.what());
+                }
             } catch (const std::exception& e) {
+                // Only this visitor's step is lost: the pass goes on with the next.
+                Platform::DebugOutput(std::string("OnBatchUpdateGridDataImpl出错") + e.what());
                 Log().Error("TMainForm::OnBatchUpdateGridDataImpl", e.what());
             }
         }
@@ -534,6 +549,7 @@ void VisitorListPanel::OnBatchUpdateGridDataImpl() {
         RemoveVisitors(removals);
         RefreshNavigationCombos();
     } catch (const std::exception& e) {
+        Platform::DebugOutput(std::string("OnBatchUpdateGridDataImpl出错") + e.what());
         Log().Error("TMainForm::OnBatchUpdateGridDataImpl", e.what());
     }
     try {
@@ -927,35 +943,43 @@ TNavigationList& VisitorListPanel::NavigationList(int kind) {
                                                  : chatWithMeList_;
 }
 
-void VisitorListPanel::RefreshNavigationCombos() {
-    auto fill = [&](QComboBox* combo, const TNavigationList& list) {
-        const QSignalBlocker block(combo);
-        // The lines are built again only when they changed since the last refill.
-        const QString summary = QString::fromStdString(list.GetSummary());
-        if (combo->property("velquinSummary").toString() != summary || combo->count() == 0) {
-            combo->setProperty("velquinSummary", summary);
-            combo->clear();
-            // A line holds a whole name: the list elides what it cannot show, the tooltip
-            // reads it.
-            for (const std::string& line : Lines(summary.toStdString())) {
-                const QString text = QString::fromStdString(line);
-                combo->addItem(text);
-                combo->setItemData(combo->count() - 1, PlainToolTip(text), Qt::ToolTipRole);
-            }
+void VisitorListPanel::FillCombo(QComboBox* combo, const TNavigationList& list,
+                                 const Visitor* chosen) {
+    const QSignalBlocker block(combo);
+    // The lines are built again only when they changed since the last refill.
+    const QString summary = QString::fromStdString(list.GetSummary());
+    if (combo->property("velquinSummary").toString() != summary || combo->count() == 0) {
+        combo->setProperty("velquinSummary", summary);
+        combo->clear();
+        // A line holds a whole name: the list elides what it cannot show, the tooltip
+        // reads it.
+        for (const std::string& line : Lines(summary.toStdString())) {
+            const QString text = QString::fromStdString(line);
+            combo->addItem(text);
+            combo->setItemData(combo->count() - 1, PlainToolTip(text), Qt::ToolTipRole);
         }
-        const Visitor* current = agent_.GetCurVisitor();
-        combo->setCurrentIndex(current ? list.IndexOfVisitor(current) + 1 : 0);
-    };
+    }
+    combo->setCurrentIndex(chosen ? list.IndexOfVisitor(chosen) + 1 : 0);
+}
+
+void VisitorListPanel::RefreshNavigationCombos() {
     try {
-        fill(ComboBox_ChatWithMe, chatWithMeList_);
-        fill(ComboBox_TransferChat, transferList_);
-        fill(ComboBox_WaitFor, waitingList_);
+        const Visitor* current = agent_.GetCurVisitor();
+        FillCombo(ComboBox_ChatWithMe, chatWithMeList_, current);
+        FillCombo(ComboBox_TransferChat, transferList_, current);
+        FillCombo(ComboBox_WaitFor, waitingList_, current);
     } catch (const std::exception& e) {
         Log().Error("TMainForm::RefreshNavigationCombos", e.what());
     }
     notices_->UpdateWaitFormNum(waitingList_.Count());
     if (chatWithMeList_.Count() == 0 && transferList_.Count() == 0 && waitingList_.Count() == 0)
         notices_->Clear();
+}
+
+void VisitorListPanel::UpdateChatWithMeNavigation(Visitor* visitor) {
+    if (!visitor) return;
+    if (chatWithMeList_.IndexOfVisitor(visitor) >= 0) chatWithMeList_.AddOrUpdateVisitor(visitor);
+    FillCombo(ComboBox_ChatWithMe, chatWithMeList_, visitor);
 }
 
 QColor VisitorListPanel::ComboColour(const QComboBox* combo) const {

@@ -177,6 +177,10 @@ public:
     // --- navigation lists ---
     void ChangeNavagetionDate(Visitor* visitor);
     void RefreshNavigationCombos();
+    // The visitor's line of the chatting list is built again (when it has one), so it shows
+    // its unread count of now; the chatting combo takes the list's lines and selects the
+    // visitor's (the heading when it has none). Nothing for null.
+    void UpdateChatWithMeNavigation(Visitor* visitor);
     void Timer_ComboBoxFlashTimer();
     // Starts the navigation lists' flash unless it runs.
     void WakeComboFlash();
@@ -252,6 +256,9 @@ private:
     // Selects the visitor's shown row; false when it has none.
     bool SelectRowOfVisitor(const Visitor& visitor);
     void SetComboColour(QComboBox* combo, const QColor& colour);
+    // Gives the combo the list's lines (when they changed) and selects the line of `chosen`
+    // (the heading for null or a visitor not in the list).
+    void FillCombo(QComboBox* combo, const TNavigationList& list, const Visitor* chosen);
     TNavigationList& NavigationList(int kind);
     void SetSortMark(QAction* action);
 
