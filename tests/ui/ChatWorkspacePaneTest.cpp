@@ -948,6 +948,58 @@ TEST_F(ChatPaneTest, TheCloseMarkStaysOnTheTabItCloses) {
     ask->reject();
 }
 
+// A tab before the one in front goes on the timer's pass (its visitor went offline), and
+// the tabs after it move left under the resting pointer. The close mark follows the tab in
+// front while the pointer is still on it and goes away when the pointer now rests on the
+// next visitor's tab: it never lies on another tab.
+TEST_F(ChatPaneTest, TheCloseMarkFollowsTheTabInFrontWhenATabBeforeItGoes) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* mark = pane_->CloseButton();
+    struct Case {
+        const char* name;
+        std::string front;
+        std::string frontName;  // empty: keeps its name
+        std::string gone;       // the tab before it that the pass frees
+        bool stillPointedAt;    // the tab in front is still under the pointer afterwards
+    };
+    const Case cases[] = {
+        {"as wide as the tab that goes", "v12", "", "v5", false},
+        {"much wider than the tab that goes", "v4", "来自北京市朝阳区的访客王先生（老客户）", "v2",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Visitor* front = agent_->FindVisitor(c.front);
+        if (!c.frontName.empty()) {
+            front->SetCardName(c.frontName);
+            pane_->ShowVisitorName(*front);
+        }
+        pane_->ActivateVisitorChatTab(*front);
+        QApplication::processEvents();
+        const int index = pane_->Tabs().Find(c.front) + 1;
+        ASSERT_EQ(bar->currentIndex(), index);
+        const QRect before(bar->mapToGlobal(bar->tabRect(index).topLeft()),
+                           bar->tabRect(index).size());
+        PointAt(index);
+        ASSERT_TRUE(mark->isVisible());
+        agent_->SetVisitorState(agent_->FindVisitor(c.gone), 16);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Find(c.gone) < 0; }, 3000));
+        QApplication::processEvents();
+        const int now = pane_->Tabs().Find(c.front) + 1;
+        ASSERT_EQ(bar->currentIndex(), now);
+        const QRect tab(bar->mapToGlobal(bar->tabRect(now).topLeft()), bar->tabRect(now).size());
+        ASSERT_LT(tab.left(), before.left()) << "the tab in front moved left on the screen";
+        ASSERT_EQ(tab.contains(QCursor::pos()), c.stillPointedAt);
+        EXPECT_EQ(mark->isVisible(), c.stillPointedAt);
+        if (mark->isVisible()) {
+            const QRect place(mark->mapToGlobal(QPoint(0, 0)), mark->size());
+            EXPECT_TRUE(tab.contains(place)) << "the mark lies on the tab it closes";
+            EXPECT_TRUE(ShownPart(bar).contains(bar->mapFromGlobal(place.topLeft())));
+        }
+    }
+}
+
 // The session let go of the visitor in front (nobody is current) and its tab stays. When
 // the operator turns to its transcript, the visitor becomes current again; a visitor the
 // session no longer knows stays gone.

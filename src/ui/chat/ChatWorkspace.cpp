@@ -261,10 +261,7 @@ QWidget* ChatWorkspace::BuildTabBar() {
     tabBar_->setTabVisible(0, false);
     connect(tabBar_, &QTabBar::currentChanged, this, &ChatWorkspace::OnTabChanged);
     // The close box goes with the tab in front when the tabs move under the pointer.
-    connect(tabBar_, &ChatTabBar::tabsMoved, this, [this] {
-        if (closeButton_ && closeButton_->isVisible())
-            PlaceCloseButton(tabBar_->mapFromGlobal(QCursor::pos()));
-    });
+    connect(tabBar_, &ChatTabBar::tabsMoved, this, &ChatWorkspace::FollowCloseButton);
     return tabBar_->Frame();
 }
 
@@ -549,6 +546,8 @@ void ChatWorkspace::SyncTabs() {
     } else {
         tabBar_->ShowCurrent();
     }
+    // The blocked bar did not say that its tabs moved: the close box follows its tab here.
+    FollowCloseButton();
     // Whatever changed the tabs, the housekeeping looks at them on its next pass.
     WakeTabPass();
 }
@@ -628,6 +627,11 @@ bool ChatWorkspace::TabPassDue() const {
 
 void ChatWorkspace::WakeTabPass() {
     if (!msgNotify_->isActive() && TabPassDue()) msgNotify_->start();
+}
+
+void ChatWorkspace::FollowCloseButton() {
+    if (closeButton_ && closeButton_->isVisible())
+        PlaceCloseButton(tabBar_->mapFromGlobal(QCursor::pos()));
 }
 
 void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
