@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -997,6 +998,60 @@ TEST_F(ChatPaneTest, TheCloseMarkFollowsTheTabInFrontWhenATabBeforeItGoes) {
             EXPECT_TRUE(tab.contains(place)) << "the mark lies on the tab it closes";
             EXPECT_TRUE(ShownPart(bar).contains(bar->mapFromGlobal(place.topLeft())));
         }
+    }
+}
+
+// A notch of the wheel over the tabs moves the row a tab, as an arrow does, and never
+// changes the tab in front or the current visitor: over 30 tabs, turned either way; and
+// over the view beside the tabs once only three are left, where the row cannot move.
+TEST_F(ChatPaneTest, TheWheelOverTheTabsNeverChangesTheChatInFront) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    Visitor* front = agent_->FindVisitor("v2");
+    pane_->ActivateVisitorChatTab(*front);
+    ASSERT_EQ(bar->currentIndex(), 2);
+    // A notch turned down (-120) or up at `at` (in the view of the tabs), delivered to the
+    // widget under it.
+    QWidget* view = pane_->findChild<QWidget*>("ChatTabsView");
+    ASSERT_NE(view, nullptr);
+    const auto turn = [&](const QPoint& at, int notch) {
+        QWidget* under = view->childAt(at);
+        EXPECT_NE(under, nullptr);
+        if (!under) return std::string("(none)");
+        const QPoint local = under->mapFrom(view, at);
+        QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+        QApplication::processEvents();
+        return under->objectName().toStdString();
+    };
+    const auto expectFrontStays = [&] {
+        EXPECT_EQ(bar->currentIndex(), pane_->Tabs().Find("v2") + 1);
+        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), "v2");
+        EXPECT_EQ(agent_->GetCurVisitor(), front);
+    };
+    struct Notch {
+        int delta;
+        std::string first;  // the tab at the row's left end after it
+    };
+    for (const Notch& notch : {Notch{-120, "v2"}, Notch{-120, "v3"}, Notch{120, "v2"},
+                               Notch{120, "v1"}, Notch{120, "v1"}}) {
+        SCOPED_TRACE(std::to_string(notch.delta) + " to " + notch.first);
+        EXPECT_EQ(turn(QPoint(view->width() / 2, view->height() / 2), notch.delta),
+                  "PageControl_Dialogues");
+        EXPECT_EQ(FirstShownTab(bar), (std::pair<std::string, int>{notch.first, 0}));
+        expectFrontStays();
+    }
+
+    for (int i = 4; i <= 30; ++i)
+        agent_->SetVisitorState(agent_->FindVisitor("v" + std::to_string(i)), 16);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Count() == 3; }, 3000));
+    QApplication::processEvents();
+    const QPoint beside(view->width() - 5, view->height() / 2);
+    for (const int delta : {-120, 120}) {
+        SCOPED_TRACE(delta);
+        EXPECT_EQ(turn(beside, delta), "qt_scrollarea_viewport");
+        expectFrontStays();
     }
 }
 

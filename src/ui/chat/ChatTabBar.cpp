@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QStyle>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -232,6 +234,21 @@ void ChatTabBar::ScrollOneTab(bool forward) {
         }
     }
     SetOffset(to);
+}
+
+void ChatTabBar::wheelEvent(QWheelEvent* event) {
+    // A tab bar's own wheel picks the next tab, which would send the operator's next line
+    // to another visitor: here the wheel only moves the row, a tab per notch.
+    const QPoint turn = event->angleDelta();
+    wheelTurn_ += std::abs(turn.x()) > std::abs(turn.y()) ? turn.x() : turn.y();
+    // Turned down (or right): the row moves on to the tabs after the view.
+    for (; wheelTurn_ <= -QWheelEvent::DefaultDeltasPerStep;
+         wheelTurn_ += QWheelEvent::DefaultDeltasPerStep)
+        ScrollOneTab(true);
+    for (; wheelTurn_ >= QWheelEvent::DefaultDeltasPerStep;
+         wheelTurn_ -= QWheelEvent::DefaultDeltasPerStep)
+        ScrollOneTab(false);
+    event->accept();
 }
 
 void ChatTabBar::ShowCurrent() {

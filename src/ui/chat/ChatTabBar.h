@@ -7,6 +7,7 @@
 
 class QScrollArea;
 class QToolButton;
+class QWheelEvent;
 
 namespace Kestrum::Velquin {
 
@@ -16,7 +17,8 @@ namespace Kestrum::Velquin {
 // tab is as wide as the widest caption it shows (its name after the unread count, with the
 // marker), so the blink, which swaps that caption with blanks, moves no tab. A tab that
 // comes to the front is scrolled wholly into view; nothing else scrolls the row but the
-// arrows and the keeping of the operator's place across a change of the tabs.
+// arrows, the wheel over the row (a tab per notch, as the arrows; it never changes the tab
+// in front) and the keeping of the operator's place across a change of the tabs.
 //
 // A change of a tab's text or icon makes a shown QTabBar lay out every tab at once; while
 // held, the bar counts as not shown, so such changes only mark it for a layout, and it is
@@ -66,6 +68,7 @@ protected:
     void tabLayoutChange() override;
     void tabRemoved(int index) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -102,6 +105,7 @@ private:
     int layouts_ = 0;
     std::vector<QString> keptIds_;  // the first tab at the left end, then those after it
     int keptLeft_ = 0;              // its left edge, from the view's left end
+    int wheelTurn_ = 0;             // the wheel's turn short of a whole notch
 };
 
 }  // namespace Kestrum::Velquin
