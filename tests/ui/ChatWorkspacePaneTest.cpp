@@ -1055,6 +1055,59 @@ TEST_F(ChatPaneTest, TheWheelOverTheTabsNeverChangesTheChatInFront) {
     }
 }
 
+// The chat in front stands at the bar's right end when its card brings a name of 50
+// characters. Its tab, grown, comes wholly into view again, whether the name reaches the
+// tab by the name message or by the tab pass; a tab grown wider than the view shows its
+// left end.
+TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenItsNameGrows) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* left = Arrow("ChatTabsLeftArrow");
+    ASSERT_NE(left, nullptr);
+    struct Case {
+        const char* name;
+        int paneWidth;
+        bool byMessage;  // else the tab pass finds the new name
+        std::string id;
+        bool widerThanView;  // once grown
+    };
+    const Case cases[] = {
+        {"by the name message", 1366, true, "v30", false},
+        {"by the tab pass", 1366, false, "v20", false},
+        {"wider than the view", 500, true, "v10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane_->resize(c.paneWidth, 700);
+        QApplication::processEvents();
+        while (left->isEnabled()) QTest::mouseClick(left, Qt::LeftButton);
+        Visitor* v = agent_->FindVisitor(c.id);
+        pane_->ActivateVisitorChatTab(*v);
+        QApplication::processEvents();
+        const int index = pane_->Tabs().Find(c.id) + 1;
+        ASSERT_EQ(bar->currentIndex(), index);
+        ASSERT_EQ(bar->tabRect(index).right(), ShownPart(bar).right()) << "at the right end";
+        const int width = bar->tabRect(index).width();
+        QString name = QString("来自上海市浦东新区的访客%1").arg(QString::fromStdString(c.id));
+        name += QString(50 - name.size(), QChar(u'长'));
+        v->SetCardName(name.toStdString());
+        if (c.byMessage) pane_->ShowVisitorName(*v);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Caption(bar->tabText(index)) == name.toStdString(); }, 3000));
+        QApplication::processEvents();
+        const QRect tab = bar->tabRect(index);
+        const QRect shown = ShownPart(bar);
+        ASSERT_GT(tab.width(), width) << "the tab grew";
+        ASSERT_EQ(tab.width() > shown.width(), c.widerThanView);
+        if (c.widerThanView) {
+            EXPECT_EQ(tab.left(), shown.left()) << "its left end shows";
+        } else {
+            EXPECT_TRUE(shown.contains(tab)) << "tab " << tab.left() << "-" << tab.right()
+                                             << ", view " << shown.left() << "-" << shown.right();
+        }
+    }
+}
+
 // The session let go of the visitor in front (nobody is current) and its tab stays. When
 // the operator turns to its transcript, the visitor becomes current again; a visitor the
 // session no longer knows stays gone.

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -279,7 +280,13 @@ bool ChatTabBar::InView(const QRect& rect) const {
 
 void ChatTabBar::KeepScroll() {
     keptIds_.clear();
+    keptFrontId_.clear();
     if (!isVisible()) return;
+    const int front = currentIndex();
+    if (front >= 0 && isTabVisible(front)) {
+        keptFrontId_ = tabData(front).toString();
+        keptFrontWidth_ = tabRect(front).width();
+    }
     const int at = Offset();
     for (int i = 0; i < count(); ++i) {
         const QRect tab = tabRect(i);
@@ -297,8 +304,15 @@ void ChatTabBar::RestoreScroll() {
         const int index = IndexOf(id);
         if (index < 0) continue;
         SetOffset(tabRect(index).left() - keptLeft_);
-        return;
+        break;
     }
+    // The tab in front grew or shrank where it stood (its card brought a longer name): it
+    // is not left cut at the view's end.
+    const QString frontId = std::exchange(keptFrontId_, QString());
+    const int front = currentIndex();
+    if (!frontId.isEmpty() && front >= 0 && tabData(front).toString() == frontId &&
+        tabRect(front).width() != keptFrontWidth_)
+        ShowCurrent();
 }
 
 int ChatTabBar::IndexOf(const QString& id) const {
