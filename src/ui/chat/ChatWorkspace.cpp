@@ -919,6 +919,9 @@ void ChatWorkspace::OnInstantTypingImpl(const std::string& preview) {
 }
 
 void ChatWorkspace::OnViewInstantTypingImpl() {
+    // Away from the chat page the tools stay off, as for a state event: the way back makes
+    // the visitor current again, which raises this event with the page in front.
+    if (!services_.IsChatPageInFront()) return;
     instantMemo_->clear();
     Visitor* visitor = agent_.GetCurVisitor();
     const int state = visitor ? visitor->GetState() : -1;
