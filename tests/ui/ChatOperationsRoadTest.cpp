@@ -135,24 +135,62 @@ at 400 send 802 vtp=3 tms=1 @v1 oid=$me stm=$now mid=rec-v1
 
 }  // namespace
 
-// Away from the chat page the chat tools stay off, whatever state events come: a
-// colleague's new status and a new state of the current visitor. Back on the chat page the
-// visitor's state gives them again.
+// Away from the chat page the chat tools stay off, whatever state events come, on the SMS
+// page and on the operator-chat page: a colleague's new status, and new states of the
+// current visitor (a colleague joins its chat and leaves it again), which reach the pane as
+// a state event and as an instant-typing event. Back on the chat page the visitor's state
+// gives them again.
 TEST_F(ChatOperationsRoad, TheChatToolsStayOffOnAnotherPage) {
+    // The edition whose tool bar has "信息收集" and "推送调查表".
+    AppConfig::ConfigModule::Unload();
+    folder_->Write("Config.ini", "[General]\r\nCurProgameVer=BRAXTOL\r\n");
+    AppConfig::ConfigModule::Load();
     ASSERT_NO_FATAL_FAILURE(OpenOnOneChat());
-    ASSERT_TRUE(form_->NavigationItemShown(3));
-    ClickNavigation(3);
-    ASSERT_EQ(form_->CurrentPage(), TMainForm::kSmsPage);
-    EXPECT_FALSE(EndEnabled());
+    ChatWorkspace* pane = form_->ChatPane();
+    // The server's switches show the emoticons and the questionnaire too.
+    Send(865, {}, "5_10,5_11,11_8");
+    ASSERT_TRUE(PumpUntil([&] {
+        return pane->FaceButton()->isVisible() &&
+               form_->Action("ToolButton_PushChart")->isVisible();
+    }));
+    // The chat tools on at the moment, by caption.
+    const auto toolsOn = [&] {
+        std::vector<std::string> on;
+        for (const char* name :
+             {"ToolButtonEndChating", "ToolButton_SendQuestionary", "ToolButton_PushChart"})
+            if (form_->Action(name)->isEnabled())
+                on.push_back(form_->Action(name)->text().toStdString());
+        for (const QToolButton* button : {pane->ViewTypingButton(), pane->FaceButton()})
+            if (button->isEnabled()) on.push_back(button->text().toStdString());
+        return on;
+    };
+    const std::vector<std::string> all = {"结束对话", "信息收集", "推送调查表", "实时查看", "表情"};
+    ASSERT_EQ(toolsOn(), all) << "in the operator's chat";
+    struct Page {
+        const char* name;
+        int item;  // of the navigation bar
+        TMainForm::Page page;
+        int colleagueStatus;
+    };
+    for (const Page& page : {Page{"the SMS page", 3, TMainForm::kSmsPage, 2},
+                             Page{"the operator-chat page", 1, TMainForm::kOperatorChatPage, 3}}) {
+        SCOPED_TRACE(page.name);
+        ASSERT_TRUE(form_->NavigationItemShown(page.item));
+        ClickNavigation(page.item);
+        ASSERT_EQ(form_->CurrentPage(), page.page);
+        EXPECT_EQ(toolsOn(), std::vector<std::string>{});
 
-    ASSERT_NO_FATAL_FAILURE(ColleagueStatus(2));
-    EXPECT_FALSE(EndEnabled()) << "a colleague's status";
-    ASSERT_NO_FATAL_FAILURE(ChatOfV1("rec-v1", "op2", 19));
-    EXPECT_FALSE(EndEnabled()) << "the current visitor's state";
+        ASSERT_NO_FATAL_FAILURE(ColleagueStatus(page.colleagueStatus));
+        EXPECT_EQ(toolsOn(), std::vector<std::string>{}) << "a colleague's status";
+        ASSERT_NO_FATAL_FAILURE(ChatOfV1("rec-v1", "op2", 19));
+        EXPECT_EQ(toolsOn(), std::vector<std::string>{}) << "a colleague joined the chat";
+        ASSERT_NO_FATAL_FAILURE(ChatOfV1("rec-v1", "", 2));
+        EXPECT_EQ(toolsOn(), std::vector<std::string>{}) << "the colleague left it";
 
-    ClickNavigation(0);
-    ASSERT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
-    EXPECT_TRUE(EndEnabled());
+        ClickNavigation(0);
+        ASSERT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
+        EXPECT_EQ(toolsOn(), all) << "back on the chat page";
+    }
 }
 
 // The visitor's lines set the "最后消息" cell, at UTC+8; asking again empties it. A pick

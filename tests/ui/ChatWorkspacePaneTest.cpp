@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -946,6 +947,165 @@ TEST_F(ChatPaneTest, TheCloseMarkStaysOnTheTabItCloses) {
     EXPECT_TRUE(ask->isVisible());
     EXPECT_EQ(agent_->GetCurVisitor()->ID, "v12") << "for the chat in front";
     ask->reject();
+}
+
+// A tab before the one in front goes on the timer's pass (its visitor went offline), and
+// the tabs after it move left under the resting pointer. The close mark follows the tab in
+// front while the pointer is still on it and goes away when the pointer now rests on the
+// next visitor's tab: it never lies on another tab.
+TEST_F(ChatPaneTest, TheCloseMarkFollowsTheTabInFrontWhenATabBeforeItGoes) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* mark = pane_->CloseButton();
+    struct Case {
+        const char* name;
+        std::string front;
+        std::string frontName;  // empty: keeps its name
+        std::string gone;       // the tab before it that the pass frees
+        bool stillPointedAt;    // the tab in front is still under the pointer afterwards
+    };
+    const Case cases[] = {
+        {"as wide as the tab that goes", "v12", "", "v5", false},
+        {"much wider than the tab that goes", "v4", "来自北京市朝阳区的访客王先生（老客户）", "v2",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Visitor* front = agent_->FindVisitor(c.front);
+        if (!c.frontName.empty()) {
+            front->SetCardName(c.frontName);
+            pane_->ShowVisitorName(*front);
+        }
+        pane_->ActivateVisitorChatTab(*front);
+        QApplication::processEvents();
+        const int index = pane_->Tabs().Find(c.front) + 1;
+        ASSERT_EQ(bar->currentIndex(), index);
+        const QRect before(bar->mapToGlobal(bar->tabRect(index).topLeft()),
+                           bar->tabRect(index).size());
+        PointAt(index);
+        ASSERT_TRUE(mark->isVisible());
+        agent_->SetVisitorState(agent_->FindVisitor(c.gone), 16);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Find(c.gone) < 0; }, 3000));
+        QApplication::processEvents();
+        const int now = pane_->Tabs().Find(c.front) + 1;
+        ASSERT_EQ(bar->currentIndex(), now);
+        const QRect tab(bar->mapToGlobal(bar->tabRect(now).topLeft()), bar->tabRect(now).size());
+        ASSERT_LT(tab.left(), before.left()) << "the tab in front moved left on the screen";
+        ASSERT_EQ(tab.contains(QCursor::pos()), c.stillPointedAt);
+        EXPECT_EQ(mark->isVisible(), c.stillPointedAt);
+        if (mark->isVisible()) {
+            const QRect place(mark->mapToGlobal(QPoint(0, 0)), mark->size());
+            EXPECT_TRUE(tab.contains(place)) << "the mark lies on the tab it closes";
+            EXPECT_TRUE(ShownPart(bar).contains(bar->mapFromGlobal(place.topLeft())));
+        }
+    }
+}
+
+// A notch of the wheel over the tabs moves the row a tab, as an arrow does, and never
+// changes the tab in front or the current visitor: over 30 tabs, turned either way; and
+// over the view beside the tabs once only three are left, where the row cannot move.
+TEST_F(ChatPaneTest, TheWheelOverTheTabsNeverChangesTheChatInFront) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    Visitor* front = agent_->FindVisitor("v2");
+    pane_->ActivateVisitorChatTab(*front);
+    ASSERT_EQ(bar->currentIndex(), 2);
+    // A notch turned down (-120) or up at `at` (in the view of the tabs), delivered to the
+    // widget under it.
+    QWidget* view = pane_->findChild<QWidget*>("ChatTabsView");
+    ASSERT_NE(view, nullptr);
+    const auto turn = [&](const QPoint& at, int notch) {
+        QWidget* under = view->childAt(at);
+        EXPECT_NE(under, nullptr);
+        if (!under) return std::string("(none)");
+        const QPoint local = under->mapFrom(view, at);
+        QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+        QApplication::processEvents();
+        return under->objectName().toStdString();
+    };
+    const auto expectFrontStays = [&] {
+        EXPECT_EQ(bar->currentIndex(), pane_->Tabs().Find("v2") + 1);
+        EXPECT_EQ(pane_->Tabs().ActiveVisitorId(), "v2");
+        EXPECT_EQ(agent_->GetCurVisitor(), front);
+    };
+    struct Notch {
+        int delta;
+        std::string first;  // the tab at the row's left end after it
+    };
+    for (const Notch& notch : {Notch{-120, "v2"}, Notch{-120, "v3"}, Notch{120, "v2"},
+                               Notch{120, "v1"}, Notch{120, "v1"}}) {
+        SCOPED_TRACE(std::to_string(notch.delta) + " to " + notch.first);
+        EXPECT_EQ(turn(QPoint(view->width() / 2, view->height() / 2), notch.delta),
+                  "PageControl_Dialogues");
+        EXPECT_EQ(FirstShownTab(bar), (std::pair<std::string, int>{notch.first, 0}));
+        expectFrontStays();
+    }
+
+    for (int i = 4; i <= 30; ++i)
+        agent_->SetVisitorState(agent_->FindVisitor("v" + std::to_string(i)), 16);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Count() == 3; }, 3000));
+    QApplication::processEvents();
+    const QPoint beside(view->width() - 5, view->height() / 2);
+    for (const int delta : {-120, 120}) {
+        SCOPED_TRACE(delta);
+        EXPECT_EQ(turn(beside, delta), "qt_scrollarea_viewport");
+        expectFrontStays();
+    }
+}
+
+// The chat in front stands at the bar's right end when its card brings a name of 50
+// characters. Its tab, grown, comes wholly into view again, whether the name reaches the
+// tab by the name message or by the tab pass; a tab grown wider than the view shows its
+// left end.
+TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenItsNameGrows) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* left = Arrow("ChatTabsLeftArrow");
+    ASSERT_NE(left, nullptr);
+    struct Case {
+        const char* name;
+        int paneWidth;
+        bool byMessage;  // else the tab pass finds the new name
+        std::string id;
+        bool widerThanView;  // once grown
+    };
+    const Case cases[] = {
+        {"by the name message", 1366, true, "v30", false},
+        {"by the tab pass", 1366, false, "v20", false},
+        {"wider than the view", 500, true, "v10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane_->resize(c.paneWidth, 700);
+        QApplication::processEvents();
+        while (left->isEnabled()) QTest::mouseClick(left, Qt::LeftButton);
+        Visitor* v = agent_->FindVisitor(c.id);
+        pane_->ActivateVisitorChatTab(*v);
+        QApplication::processEvents();
+        const int index = pane_->Tabs().Find(c.id) + 1;
+        ASSERT_EQ(bar->currentIndex(), index);
+        ASSERT_EQ(bar->tabRect(index).right(), ShownPart(bar).right()) << "at the right end";
+        const int width = bar->tabRect(index).width();
+        QString name = QString("来自上海市浦东新区的访客%1").arg(QString::fromStdString(c.id));
+        name += QString(50 - name.size(), QChar(u'长'));
+        v->SetCardName(name.toStdString());
+        if (c.byMessage) pane_->ShowVisitorName(*v);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Caption(bar->tabText(index)) == name.toStdString(); }, 3000));
+        QApplication::processEvents();
+        const QRect tab = bar->tabRect(index);
+        const QRect shown = ShownPart(bar);
+        ASSERT_GT(tab.width(), width) << "the tab grew";
+        ASSERT_EQ(tab.width() > shown.width(), c.widerThanView);
+        if (c.widerThanView) {
+            EXPECT_EQ(tab.left(), shown.left()) << "its left end shows";
+        } else {
+            EXPECT_TRUE(shown.contains(tab)) << "tab " << tab.left() << "-" << tab.right()
+                                             << ", view " << shown.left() << "-" << shown.right();
+        }
+    }
 }
 
 // The session let go of the visitor in front (nobody is current) and its tab stays. When

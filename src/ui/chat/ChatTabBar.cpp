@@ -9,7 +9,10 @@
 #include <QSet>
 #include <QStyle>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -234,6 +237,21 @@ void ChatTabBar::ScrollOneTab(bool forward) {
     SetOffset(to);
 }
 
+void ChatTabBar::wheelEvent(QWheelEvent* event) {
+    // A tab bar's own wheel picks the next tab, which would send the operator's next line
+    // to another visitor: here the wheel only moves the row, a tab per notch.
+    const QPoint turn = event->angleDelta();
+    wheelTurn_ += std::abs(turn.x()) > std::abs(turn.y()) ? turn.x() : turn.y();
+    // Turned down (or right): the row moves on to the tabs after the view.
+    for (; wheelTurn_ <= -QWheelEvent::DefaultDeltasPerStep;
+         wheelTurn_ += QWheelEvent::DefaultDeltasPerStep)
+        ScrollOneTab(true);
+    for (; wheelTurn_ >= QWheelEvent::DefaultDeltasPerStep;
+         wheelTurn_ -= QWheelEvent::DefaultDeltasPerStep)
+        ScrollOneTab(false);
+    event->accept();
+}
+
 void ChatTabBar::ShowCurrent() {
     frontDue_ = true;
     ScrollToFront();
@@ -262,7 +280,13 @@ bool ChatTabBar::InView(const QRect& rect) const {
 
 void ChatTabBar::KeepScroll() {
     keptIds_.clear();
+    keptFrontId_.clear();
     if (!isVisible()) return;
+    const int front = currentIndex();
+    if (front >= 0 && isTabVisible(front)) {
+        keptFrontId_ = tabData(front).toString();
+        keptFrontWidth_ = tabRect(front).width();
+    }
     const int at = Offset();
     for (int i = 0; i < count(); ++i) {
         const QRect tab = tabRect(i);
@@ -280,8 +304,15 @@ void ChatTabBar::RestoreScroll() {
         const int index = IndexOf(id);
         if (index < 0) continue;
         SetOffset(tabRect(index).left() - keptLeft_);
-        return;
+        break;
     }
+    // The tab in front grew or shrank where it stood (its card brought a longer name): it
+    // is not left cut at the view's end.
+    const QString frontId = std::exchange(keptFrontId_, QString());
+    const int front = currentIndex();
+    if (!frontId.isEmpty() && front >= 0 && tabData(front).toString() == frontId &&
+        tabRect(front).width() != keptFrontWidth_)
+        ShowCurrent();
 }
 
 int ChatTabBar::IndexOf(const QString& id) const {

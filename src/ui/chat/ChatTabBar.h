@@ -7,6 +7,7 @@
 
 class QScrollArea;
 class QToolButton;
+class QWheelEvent;
 
 namespace Kestrum::Velquin {
 
@@ -15,8 +16,10 @@ namespace Kestrum::Velquin {
 // row stands is the view's scroll value, which laying out the tabs again leaves alone. A
 // tab is as wide as the widest caption it shows (its name after the unread count, with the
 // marker), so the blink, which swaps that caption with blanks, moves no tab. A tab that
-// comes to the front is scrolled wholly into view; nothing else scrolls the row but the
-// arrows and the keeping of the operator's place across a change of the tabs.
+// comes to the front, or whose width changes while in front, is scrolled wholly into view;
+// nothing else scrolls the row but the arrows, the wheel over the row (a tab per notch, as
+// the arrows; it never changes the tab in front) and the keeping of the operator's place
+// across a change of the tabs.
 //
 // A change of a tab's text or icon makes a shown QTabBar lay out every tab at once; while
 // held, the bar counts as not shown, so such changes only mark it for a layout, and it is
@@ -45,10 +48,12 @@ public:
     bool ReserveCaption(int index, const QString& widest, bool marker);
 
     // Notes where the operator left the row: the tab that stands first at the view's left
-    // end (the tabs after it too, in case it goes) and where its left edge is in the view.
+    // end (the tabs after it too, in case it goes) and where its left edge is in the view;
+    // and how wide the tab in front is.
     void KeepScroll();
     // Scrolls the row so that the tab noted stands where it stood (when it went, the first
-    // of those after it that is still there takes its place).
+    // of those after it that is still there takes its place). A tab in front that is still
+    // in front with another width (a longer name came) is then scrolled wholly into view.
     void RestoreScroll();
     // Scrolls the tab in front wholly into view, now or, while the bar is not shown, when
     // it shows.
@@ -66,6 +71,7 @@ protected:
     void tabLayoutChange() override;
     void tabRemoved(int index) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -102,6 +108,9 @@ private:
     int layouts_ = 0;
     std::vector<QString> keptIds_;  // the first tab at the left end, then those after it
     int keptLeft_ = 0;              // its left edge, from the view's left end
+    QString keptFrontId_;           // the tab in front when the place was noted
+    int keptFrontWidth_ = 0;        // and its width then
+    int wheelTurn_ = 0;             // the wheel's turn short of a whole notch
 };
 
 }  // namespace Kestrum::Velquin

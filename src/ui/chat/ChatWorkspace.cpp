@@ -261,10 +261,7 @@ QWidget* ChatWorkspace::BuildTabBar() {
     tabBar_->setTabVisible(0, false);
     connect(tabBar_, &QTabBar::currentChanged, this, &ChatWorkspace::OnTabChanged);
     // The close box goes with the tab in front when the tabs move under the pointer.
-    connect(tabBar_, &ChatTabBar::tabsMoved, this, [this] {
-        if (closeButton_ && closeButton_->isVisible())
-            PlaceCloseButton(tabBar_->mapFromGlobal(QCursor::pos()));
-    });
+    connect(tabBar_, &ChatTabBar::tabsMoved, this, &ChatWorkspace::FollowCloseButton);
     return tabBar_->Frame();
 }
 
@@ -549,6 +546,8 @@ void ChatWorkspace::SyncTabs() {
     } else {
         tabBar_->ShowCurrent();
     }
+    // The blocked bar did not say that its tabs moved: the close box follows its tab here.
+    FollowCloseButton();
     // Whatever changed the tabs, the housekeeping looks at them on its next pass.
     WakeTabPass();
 }
@@ -628,6 +627,11 @@ bool ChatWorkspace::TabPassDue() const {
 
 void ChatWorkspace::WakeTabPass() {
     if (!msgNotify_->isActive() && TabPassDue()) msgNotify_->start();
+}
+
+void ChatWorkspace::FollowCloseButton() {
+    if (closeButton_ && closeButton_->isVisible())
+        PlaceCloseButton(tabBar_->mapFromGlobal(QCursor::pos()));
 }
 
 void ChatWorkspace::PlaceCloseButton(const QPoint& pointer) {
@@ -915,6 +919,9 @@ void ChatWorkspace::OnInstantTypingImpl(const std::string& preview) {
 }
 
 void ChatWorkspace::OnViewInstantTypingImpl() {
+    // Away from the chat page the tools stay off, as for a state event: the way back makes
+    // the visitor current again, which raises this event with the page in front.
+    if (!services_.IsChatPageInFront()) return;
     instantMemo_->clear();
     Visitor* visitor = agent_.GetCurVisitor();
     const int state = visitor ? visitor->GetState() : -1;

@@ -201,6 +201,8 @@ private:
     void RichEdit_MsgInputChange();
     void Timer_ClearInstantTypingTimer();
     void PlaceCloseButton(const QPoint& pointer);
+    // Places the shown close box again where the pointer is (or hides it): the tabs moved.
+    void FollowCloseButton();
     void Refuse(const ReplyVerdict& verdict);
     // The instant-typing button as the pane's state wants it and the control registry
     // allows it, and what follows it: the face button, the information form and
