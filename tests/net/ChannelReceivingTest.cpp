@@ -675,6 +675,49 @@ TEST_F(ReceivingTest, MessagesInsideALineStayThatLinesContent) {
     }
 }
 
+// A reply with an empty element before its root (a line there is shown as a line), or
+// without a root, shows every line once, and the next polls ask after the last of them.
+TEST_F(ReceivingTest, AnEmptyElementBeforeTheRootOrNoRootLosesNoLine) {
+    const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    std::string lines;  // five whole lines
+    std::string empty;  // the same lines without content
+    std::vector<std::string> fids;
+    for (int i = 0; i < 5; ++i) {
+        const std::string fid(1, static_cast<char>('a' + i));
+        lines += Kestrum::Sim::SimChatServer::Element(813, 41 + i, {{"fid", fid}}, "line " + fid);
+        empty += Kestrum::Sim::SimChatServer::Element(813, 41 + i, {{"fid", fid}});
+        fids.push_back(fid);
+    }
+    std::vector<std::string> withZ = fids;
+    withZ.insert(withZ.begin(), "z");
+    const struct {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> shown;
+    } rows[] = {
+        {"an empty element of another name", declaration + "<br/><r>" + lines + "</r>", fids},
+        {"another one", declaration + "<x/><r>" + lines + "</r>", fids},
+        {"an empty element of the root's name", declaration + "<r/><r>" + lines + "</r>", fids},
+        {"a line without content before the root",
+         declaration + Kestrum::Sim::SimChatServer::Element(813, 40, {{"fid", "z"}}) + "<r>" +
+             lines + "</r>",
+         withZ},
+        {"lines without a root", declaration + lines, fids},
+        {"lines without content and without a root", declaration + empty, fids},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto downs = PollReply(row.reply, std::nullopt, 3);
+        std::vector<std::string> shown;
+        for (const auto& d : downs) shown.push_back(d.detail);
+        EXPECT_EQ(shown, row.shown) << "each line once, in order";
+        const auto times = PollTimes();
+        ASSERT_GE(times.size(), 3u);
+        EXPECT_EQ((std::vector<std::string>(times.begin() + 1, times.begin() + 3)),
+                  (std::vector<std::string>{"45", "45"}));
+    }
+}
+
 // A broken message that the server sends again and again in front of one it cuts short
 // (nothing in the reply is whole) is skipped after the third try by its own time stamp,
 // not by that of the message after it, which comes whole once asked for.

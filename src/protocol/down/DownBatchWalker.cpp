@@ -376,7 +376,9 @@ private:
 // The top-level elements of a batch found in its text without loading it, for a reply that
 // does not load as one document. The messages' element name is the one whose start tags
 // carry a `tm` most often (on every known server "m"), and each such start tag is the start
-// of a message, wherever it stands.
+// of a message, wherever it stands. The root is the first element that is neither empty nor
+// a message: an empty element before it is a broken piece of its own, and a message before
+// it is a message (a reply of bare messages has no root).
 //
 // Each top-level element is read by its tags. One whose tags balance (each end tag closes
 // the element opened last) is one element with everything it holds, elements of the
@@ -407,7 +409,7 @@ public:
     void Split(Loads loads, Whole whole, Broken broken) {
         if (t_.size() >= kNone) return;  // positions are kept in 32 bits
         Index();
-        size_t p = OpenRoot();
+        size_t p = OpenRoot(broken);
         if (p == std::string_view::npos) return;
         std::string_view lastName;              // of the last top-level element
         size_t stray = std::string_view::npos;  // a top-level end tag not yet followed
@@ -790,10 +792,12 @@ private:
         }
     }
 
-    // Past the root's start tag; npos when there is none or it is empty ("<r/>"). A
-    // comment or the like before it that is never closed is passed over at its "<": the
-    // root may stand inside it.
-    size_t OpenRoot() {
+    // Past the root's start tag, where the first message starts when a message comes
+    // before any element that could be the root, or npos. An empty element before the root
+    // is a broken piece. A comment or the like before it that is never closed is passed over
+    // at its "<": the root may stand inside it.
+    template <class Broken>
+    size_t OpenRoot(Broken& broken) {
         size_t p = 0;
         while ((p = t_.find('<', p)) != std::string_view::npos) {
             const uint32_t i = TokenAt(p);
@@ -806,14 +810,20 @@ private:
                 p = token.after == kOpen ? p + 1 : token.after;
                 continue;
             }
-            if (token.after == kOpen || (token.flags & kEmpty)) return std::string_view::npos;
-            root_ = NameAt(p + 1);
-            return token.after;
+            if (IsMessage(i)) return p;
+            if (token.after == kOpen) return std::string_view::npos;
+            if (!(token.flags & kEmpty)) {
+                root_ = NameAt(p + 1);
+                return token.after;
+            }
+            broken(t_.substr(p, token.after - p));
+            p = token.after;
         }
         return p;
     }
-    // Where the last end tag of the root after `p` starts, or npos.
+    // Where the last end tag of the root after `p` starts, or npos (always without a root).
     size_t RootEndAfter(size_t p) const {
+        if (root_.empty()) return std::string_view::npos;
         for (size_t at = t_.size(); at > p + 1;) {
             at = t_.rfind("</", at - 1);
             if (at == std::string_view::npos || at <= p) break;

@@ -26,11 +26,12 @@ public:
     //    (tags that do not balance, whatever it left open, wherever it stands) ends where
     //    the next message starts (a start tag of the messages' name with a `tm`) or the
     //    next element of its own name, and is skipped with an "[error]" line, as is a
-    //    stray end tag between messages; one the reply ends inside of (a reply cut short)
-    //    is not taken. The split reads the text a bounded number of times over. When none
-    //    is whole, nothing is delivered, the sink recovers lastMsgTime from the reply up to
-    //    the end of its last broken piece (the whole reply when it has none), and the walk
-    //    returns.
+    //    stray end tag between messages and an empty element before the root; one the
+    //    reply ends inside of (a reply cut short) is not taken. The root is the first
+    //    element that is neither empty nor a message; a reply of bare messages has none.
+    //    The split reads the text a bounded number of times over. When none is whole,
+    //    nothing is delivered, the sink recovers lastMsgTime from the reply up to the end
+    //    of its last broken piece (the whole reply when it has none), and the walk returns.
     // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
     //    (852) is made, filled and sent at once; every other element is filed under its
     //    code. A node whose `tm` is missing or no number (a comment or text among the
