@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "ChannelTestSupport.h"
 #include "NetFixture.h"
@@ -71,6 +72,21 @@ protected:
             rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= static_cast<size_t>(polls); }));
         rig.window.PumpFor(20);
         channel->Stop();
+        return rig.window.Downs();
+    }
+
+    // A channel whose first poll gets the messages of `batch` and whose later polls get
+    // nothing, until the server has seen three polls: what reached the window. The server's
+    // requests start anew for it (see PollTimes).
+    std::vector<Kestrum::Test::TestWindow::Down> PollQueued(const std::vector<std::string>& batch) {
+        sim_.ClearRequests();
+        sim_.QueueMessages(batch);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->Activate();
+        EXPECT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
+        channel->Stop();
+        sim_.DropQueuedMessages();
         return rig.window.Downs();
     }
 
@@ -569,9 +585,6 @@ TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
         {"a stray end tag of the batch after it", {Breakage::StrayEndTag}, false},
         {"64 tags left open inside it", {Breakage::DeepUnclosed}, true},
         {"a visitor's unescaped end tags and picture", {Breakage::EndTagsInText}, false},
-        {"its end tag missing before a message with an end tag too many",
-         {Breakage::MissingEndTag, Breakage::ExtraEndTag},
-         true},
         {"an open comment before it", {Breakage::OpenCommentBefore}, false},
         {"an open CDATA section before it", {Breakage::OpenCDataBefore}, false},
         {"an open processing instruction before it", {Breakage::OpenInstructionBefore}, false},
@@ -586,7 +599,6 @@ TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
         for (const auto& place : places) {
             SCOPED_TRACE(std::string(row.name) + ", " + place.name);
             const int first = std::min(place.at, kLines - static_cast<int>(row.breaks.size()));
-            sim_.ClearRequests();
             std::vector<std::string> batch;
             std::vector<std::string> expected;
             int64_t lastWhole = -1;
@@ -603,18 +615,13 @@ TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
                 lastWhole = 41 + i;
             }
             const size_t logged = Kestrum::Test::LogText().size();
-            sim_.QueueMessages(batch);
-            ChannelRig rig;
-            auto channel = rig.MakeController(sim_.BaseUrl());
-            channel->Activate();
-            ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
-            channel->Stop();
-            sim_.DropQueuedMessages();
+            const auto downs = PollQueued(batch);
 
             std::vector<std::string> lines;
-            for (const auto& d : rig.window.Downs()) lines.push_back(d.detail);
+            for (const auto& d : downs) lines.push_back(d.detail);
             EXPECT_EQ(lines, expected) << "each whole line once, in order";
             const auto times = PollTimes();
+            ASSERT_GE(times.size(), 3u);
             const std::string next = std::to_string(lastWhole);
             EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
                       (std::vector<std::string>{"-1", next, next}));
@@ -623,6 +630,91 @@ TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
             const std::string log = Kestrum::Test::LogText().substr(logged);
             EXPECT_NE(log.find("skipped a broken message of the batch"), std::string::npos);
         }
+    }
+}
+
+// Markup inside a chat line that reads as messages (a server passes on what a visitor or a
+// page wrote) is that line's content, in a reply that loads and in one that a broken line
+// keeps from loading: the line shows once with it, nothing inside it reaches the window as
+// a message, and the next polls ask after the time stamps of the batch's own messages.
+TEST_F(ReceivingTest, MessagesInsideALineStayThatLinesContent) {
+    constexpr int64_t kLessThanADay = 86'000'000;
+    const struct {
+        const char* name;
+        std::string inner;
+    } shapes[] = {
+        {"a forced quit", R"(<m tp="8032" tm="50">bye</m>)"},
+        {"another visitor's line", R"(<m tp="813" tm="50" fid="other">hi</m>)"},
+        {"a time stamp most of a day ahead",
+         R"(<m tp="813" tm=")" + std::to_string(42 + kLessThanADay) + R"(" fid="a">x</m>)"},
+    };
+    for (const auto& shape : shapes) {
+        for (const bool loads : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (loads ? "" : ", after a broken line"));
+            std::vector<std::string> batch;
+            if (!loads) {
+                batch.push_back(Kestrum::Sim::BreakElement(
+                    Kestrum::Sim::SimChatServer::Element(813, 41, {{"fid", "x"}}, "line x"),
+                    Kestrum::Sim::Breakage::WrongEndTag));
+            }
+            const std::string content = "see " + shape.inner;
+            batch.push_back(R"(<m tp="813" tm="42" fid="a">)" + content + "</m>");
+            batch.push_back(
+                Kestrum::Sim::SimChatServer::Element(813, 43, {{"fid", "b"}}, "line b"));
+            const auto downs = PollQueued(batch);
+            EXPECT_EQ(Codes(downs), (std::vector<int32_t>{813, 813}));
+            std::vector<std::pair<std::string, std::string>> lines;  // visitor and content
+            for (const auto& d : downs) lines.emplace_back(d.detail, d.text);
+            EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{{"a", content},
+                                                                               {"b", "line b"}}));
+            const auto times = PollTimes();
+            ASSERT_GE(times.size(), 3u);
+            EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
+                      (std::vector<std::string>{"-1", "43", "43"}));
+        }
+    }
+}
+
+// A reply with an empty element before its root (a line there is shown as a line), or
+// without a root, shows every line once, and the next polls ask after the last of them.
+TEST_F(ReceivingTest, AnEmptyElementBeforeTheRootOrNoRootLosesNoLine) {
+    const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    std::string lines;  // five whole lines
+    std::string empty;  // the same lines without content
+    std::vector<std::string> fids;
+    for (int i = 0; i < 5; ++i) {
+        const std::string fid(1, static_cast<char>('a' + i));
+        lines += Kestrum::Sim::SimChatServer::Element(813, 41 + i, {{"fid", fid}}, "line " + fid);
+        empty += Kestrum::Sim::SimChatServer::Element(813, 41 + i, {{"fid", fid}});
+        fids.push_back(fid);
+    }
+    std::vector<std::string> withZ = fids;
+    withZ.insert(withZ.begin(), "z");
+    const struct {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> shown;
+    } rows[] = {
+        {"an empty element of another name", declaration + "<br/><r>" + lines + "</r>", fids},
+        {"another one", declaration + "<x/><r>" + lines + "</r>", fids},
+        {"an empty element of the root's name", declaration + "<r/><r>" + lines + "</r>", fids},
+        {"a line without content before the root",
+         declaration + Kestrum::Sim::SimChatServer::Element(813, 40, {{"fid", "z"}}) + "<r>" +
+             lines + "</r>",
+         withZ},
+        {"lines without a root", declaration + lines, fids},
+        {"lines without content and without a root", declaration + empty, fids},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto downs = PollReply(row.reply, std::nullopt, 3);
+        std::vector<std::string> shown;
+        for (const auto& d : downs) shown.push_back(d.detail);
+        EXPECT_EQ(shown, row.shown) << "each line once, in order";
+        const auto times = PollTimes();
+        ASSERT_GE(times.size(), 3u);
+        EXPECT_EQ((std::vector<std::string>(times.begin() + 1, times.begin() + 3)),
+                  (std::vector<std::string>{"45", "45"}));
     }
 }
 

@@ -270,8 +270,11 @@ void TestWindow::Handle(Platform::Message& message) {
         case Platform::Msg::kDownMessage: {
             auto down = message.payload.Take<LMDownMessage>();
             if (!down) return;
-            Down d{down->GetTp(), down->GetTm(), down->GetServerUrl(), {}};
-            if (auto* line = dynamic_cast<ChaterToOperatorMsg*>(down.get())) d.detail = line->fid;
+            Down d{down->GetTp(), down->GetTm(), down->GetServerUrl(), {}, {}};
+            if (auto* line = dynamic_cast<ChaterToOperatorMsg*>(down.get())) {
+                d.detail = line->fid;
+                d.text = line->text;
+            }
             if (onDown) onDown(d);
             std::lock_guard lock(mutex_);
             downs_.push_back(d);

@@ -163,6 +163,7 @@ public:
         int64_t tm;
         std::string serverUrl;
         std::string detail;  // 813: the visitor ID
+        std::string text;    // 813: the line's content
     };
     struct Result {
         int32_t code;

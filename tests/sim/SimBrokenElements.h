@@ -14,7 +14,6 @@ enum class Breakage {
     DeepUnclosed,         // 64 elements opened in its content and never closed
     UnclosedInstruction,  // a processing instruction in its content never closed
     EndTagsInText,        // a visitor's unescaped "</m><img src=x></m>" in its text
-    ExtraEndTag,          // whole, but followed by one end tag of its name too many
     // A piece standing before it, never closed:
     OpenCommentBefore,      // a comment
     OpenCDataBefore,        // a CDATA section
@@ -24,9 +23,7 @@ enum class Breakage {
 };
 
 // `element`, a message element with content ("<m ...>text</m>"), broken the given way, to
-// be queued among whole ones (SimChatServer::QueueMessages). A message whose end tag is
-// missing (MissingEndTag) followed by one with ExtraEndTag reads as one message holding the
-// other. In SimHostileFaults.cpp.
+// be queued among whole ones (SimChatServer::QueueMessages). In SimHostileFaults.cpp.
 std::string BreakElement(const std::string& element, Breakage how);
 
 }  // namespace Kestrum::Sim

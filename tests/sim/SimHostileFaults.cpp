@@ -77,9 +77,6 @@ std::string BreakElement(const std::string& element, Breakage how) {
             out.insert(startEnd + 1, end + "<img src=x>" + end);
             break;
         }
-        case Breakage::ExtraEndTag:
-            out += "</" + element.substr(1, nameEnd - 1) + ">";
-            break;
         case Breakage::OpenCommentBefore:
             out.insert(0, "<!-- draft ");
             break;

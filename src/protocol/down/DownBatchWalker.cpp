@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -377,94 +376,95 @@ private:
 // The top-level elements of a batch found in its text without loading it, for a reply that
 // does not load as one document. The messages' element name is the one whose start tags
 // carry a `tm` most often (on every known server "m"), and each such start tag is the start
-// of a message, wherever it stands. An element is whole when its start tag, content and end
-// tag read as one element that loads by itself, before the next start of a message. One
-// that does not (an end tag missing or wrong, a quote, comment, CDATA section or
-// instruction left open, a stray end tag or "<", elements left open inside it, a message
-// start inside it) is broken, and ends where the next message starts, or the next element
-// of its own name, whatever it left open: a broken piece loses only itself, never a message
-// after it. A comment, CDATA section, instruction or document type between messages that
-// hides the start of a message, or that the text ends inside of, is broken up to that start.
-// An end tag between messages (a stray one, or the root's) is skipped. An element the text
-// ends inside of, with nothing after it (a reply cut short), is neither whole nor broken.
+// of a message, wherever it stands. The root is the first element that is neither empty nor
+// a message: an empty element before it is a broken piece of its own, and a message before
+// it is a message (a reply of bare messages has no root).
+//
+// Each top-level element is read by its tags. One whose tags balance (each end tag closes
+// the element opened last) is one element with everything it holds, elements of the
+// messages' name included: whole when it loads by itself, else one broken piece. It is
+// broken only up to the next message start or element of its own name instead when a
+// message start inside it is hidden in a comment, CDATA section, instruction or quote (a
+// piece left open there swallowed messages), or when it is no message and holds one. An
+// element whose tags do not balance (an end tag missing or wrong, a piece the text ends
+// inside of) is broken and ends where the next message starts, or the next element of its
+// own name, whatever it left open: a broken piece loses only itself, never a message after
+// it. A comment, CDATA section, instruction or document type between messages that hides
+// the start of a message, or that the text ends inside of, is broken up to that start. An
+// end tag between messages (a stray one, or the root's) is skipped. An element the text ends
+// inside of, with nothing after it (a reply cut short), is neither whole nor broken.
+//
+// Every markup token of the text (a start or end tag, a comment or the like) is read at
+// most once, and how the content read from a token on ends is kept for that token, so
+// that a piece read again after a broken one costs nothing more: the split reads the text
+// a bounded number of times over, however its pieces nest or break.
 class ElementSplitter {
 public:
-    explicit ElementSplitter(std::string_view text)
-        : t_(text), budget_(kBudgetPerByte * text.size() + kBudgetBase) {}
+    explicit ElementSplitter(std::string_view text) : t_(text) {}
 
     // Calls whole(span) for each whole element (loads(span) tells whether a span loads by
     // itself) and broken(span) for each broken piece and each stray end tag that messages
     // follow, in document order.
     template <class Loads, class Whole, class Broken>
     void Split(Loads loads, Whole whole, Broken broken) {
-        size_t p = OpenRoot();
-        if (p == std::string_view::npos) return;
+        if (t_.size() >= kNone) return;  // positions are kept in 32 bits
         Index();
+        size_t p = OpenRoot(broken);
+        if (p == std::string_view::npos) return;
         std::string_view lastName;              // of the last top-level element
         size_t stray = std::string_view::npos;  // a top-level end tag not yet followed
         while ((p = t_.find('<', p)) != std::string_view::npos) {
-            const size_t q = SkipSpecial(p);
-            if (q != p) {
-                const size_t end = q == std::string_view::npos ? t_.size() : q;
+            const uint32_t i = TokenAt(p);
+            if (i == kNone) {
+                ++p;  // a "<" that begins no markup, between messages
+                continue;
+            }
+            const Token& token = Read(i);
+            const size_t after = token.after == kOpen ? std::string_view::npos : token.after;
+            if (KindOf(token) == kSpecial) {
+                const size_t end = after == std::string_view::npos ? t_.size() : after;
                 const size_t next = NextResync(p + 1, end, lastName);
                 if (next != std::string_view::npos) {
                     broken(t_.substr(p, next - p));
                     p = next;
                     continue;
                 }
-                if (q == std::string_view::npos) return;
-                p = q;
-                continue;
-            }
-            if (At(p + 1) == '/') {
-                // The root's end tag, or a stray one when a message follows it.
-                std::string_view name;
-                const size_t after = ReadEndTag(p, name);
                 if (after == std::string_view::npos) return;
-                if (stray == std::string_view::npos) stray = p;
                 p = after;
                 continue;
             }
-            if (!IsNameStart(At(p + 1))) {
-                ++p;  // a "<" that begins no markup, between messages
+            if (KindOf(token) == kEnd) {
+                // The root's end tag, or a stray one when a message follows it.
+                if (after == std::string_view::npos) return;
+                if (stray == std::string_view::npos) stray = p;
+                p = after;
                 continue;
             }
             if (stray != std::string_view::npos) {
                 broken(t_.substr(stray, p - stray));
                 stray = std::string_view::npos;
             }
-            std::string_view name;
-            ReadName(p + 1, name);
+            const std::string_view name = NameAt(p + 1);
             lastName = name;
-            const size_t message = NextMessage(p + 1, t_.size());
             const size_t next = NextResync(p + 1, t_.size(), name);
-            // An element is read up to the next message start; once the scans have read the
-            // text several times over (a reply of many broken pieces of one name), only up to
-            // the next start of its name, so that the split stays linear in the text.
-            size_t limit = budget_ > 0 ? message : next;
-            if (limit == std::string_view::npos) limit = t_.size();
-            size_t nested = 0;
-            const size_t end = ScanElement(p, name, limit, nested);
-            Spend((end == std::string_view::npos ? limit : end) - p);
-            if (end != std::string_view::npos) {
-                const std::string_view span = t_.substr(p, end - p);
-                // Every start of its name inside it must be one of its own elements: one
-                // hidden in a comment, a CDATA section or a quote may be a message that a
-                // broken piece swallowed; and no message may start inside it.
-                if ((message == std::string_view::npos || message >= end) &&
-                    CountStarts(p + 1, end, name) == nested) {
-                    Spend(span.size());  // loaded
-                    if (loads(span)) {
+            if (Balance(i) == kClosed) {
+                const size_t end = CloseEnd(i);
+                const size_t inside = CountMessages(p + 1, end);
+                if (inside == MessagesIn(i) && (IsMessage(i) || inside == 0)) {
+                    const std::string_view span = t_.substr(p, end - p);
+                    read_ += span.size();  // loaded
+                    if (loads(span))
                         whole(span);
-                        p = end;
-                        continue;
-                    }
-                }
-                if (next == std::string_view::npos || next >= end) {
-                    broken(span);
+                    else
+                        broken(span);
                     p = end;
                     continue;
                 }
+                // A message start hidden inside it, or a message inside an element that is
+                // none: broken up to the first message start inside it (or start of its name).
+                broken(t_.substr(p, next - p));
+                p = next;
+                continue;
             }
             if (next != std::string_view::npos) {
                 broken(t_.substr(p, next - p));
@@ -479,10 +479,45 @@ public:
         }
     }
 
-    // The bytes the split has read: by its element scans, its loads and its searches for
+    // The bytes the split has read: by its reads of tags, its loads and its searches for
     // terminators.
     size_t BytesRead() const { return read_; }
 
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;       // no token; also "not known yet"
+    static constexpr uint32_t kOpen = UINT32_MAX - 1;   // the text ends inside the token
+    static constexpr uint32_t kFails = UINT32_MAX - 2;  // content that holds an unbalanced tag
+    static constexpr uint32_t kCut = UINT32_MAX - 3;    // content the text ends inside of
+
+    // Token kinds and states, in Token::flags.
+    static constexpr uint8_t kStart = 0, kEnd = 1, kSpecial = 2, kKindMask = 3;
+    static constexpr uint8_t kRead = 4;      // kind and `after` are known
+    static constexpr uint8_t kEmpty = 8;     // a start tag that closes itself ("<x/>")
+    static constexpr uint8_t kMessage = 16;  // a message start
+    // How the element of a start tag ends, once read.
+    static constexpr uint8_t kClosed = 1 << 5, kUnbalanced = 2 << 5, kCutShort = 3 << 5,
+                             kShapeMask = 3 << 5;
+
+    // A "<" that begins markup: a start or end tag, a comment, CDATA section, instruction or
+    // document type.
+    struct Token {
+        explicit Token(size_t position) : at(static_cast<uint32_t>(position)) {}
+        uint32_t at;
+        uint32_t after = kNone;  // past the token; kOpen when the text ends inside it
+        // Where the content read from this token on, at the token's own level, ends: the
+        // end tag it meets (a token below kCut), kFails or kCut; kNone until read.
+        // `messages` counts the message starts among and inside the elements it passes.
+        uint32_t reach = kNone;
+        uint32_t messages = 0;
+        uint8_t flags = 0;
+    };
+
+    static uint8_t KindOf(const Token& token) { return token.flags & kKindMask; }
+    uint8_t ShapeOf(uint32_t i) const { return tokens_[i].flags & kShapeMask; }
+    bool IsMessage(uint32_t i) const { return (tokens_[i].flags & kMessage) != 0; }
+
+    char At(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     static bool IsNameStart(char c) {
         const auto u = static_cast<unsigned char>(c);
         return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' ||
@@ -501,24 +536,16 @@ public:
         }
         return false;
     }
-
-private:
-    static constexpr size_t kMaxOpen = 64;
-    static constexpr size_t kBudgetPerByte = 8;
-    static constexpr size_t kBudgetBase = 4096;
-
-    void Spend(size_t amount) {
-        read_ += amount;
-        budget_ = amount >= budget_ ? 0 : budget_ - amount;
-    }
-
-    char At(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     size_t ReadName(size_t p, std::string_view& name) const {
         const size_t from = p;
         while (p < t_.size() && IsNameChar(t_[p])) ++p;
         name = t_.substr(from, p - from);
         return p;
+    }
+    std::string_view NameAt(size_t p) const {
+        std::string_view name;
+        ReadName(p, name);
+        return name;
     }
     // Whether the start tag whose name ends at `p` has a `tm` attribute, by the text up to
     // its first ">" or "<".
@@ -526,12 +553,15 @@ private:
         const size_t stop = std::min(t_.find_first_of("<>", p), t_.size());
         return CarriesTime(t_.substr(p, stop - p));
     }
-    // Where "<" and a name stand in the text, by name, in ascending order (the starts of
-    // elements by the text alone, wherever they stand: in a comment, a CDATA section or a
-    // quote too), and which of them are message starts.
+    // The markup tokens of the text in ascending order; where "<" and a name stand, by name
+    // (the starts of elements by the text alone, wherever they stand: in a comment, a CDATA
+    // section or a quote too), and which of them are message starts.
     void Index() {
         for (size_t p = 0; (p = t_.find('<', p)) != std::string_view::npos; ++p) {
-            if (!IsNameStart(At(p + 1))) continue;
+            const char c = At(p + 1);
+            if (c == '/' || c == '!' || c == '?') tokens_.emplace_back(p);
+            if (!IsNameStart(c)) continue;
+            tokens_.emplace_back(p);
             std::string_view found;
             const size_t nameEnd = ReadName(p + 1, found);
             Starts& starts = starts_[found];
@@ -545,11 +575,24 @@ private:
                 (timed.size() == messages_->size() && timed.front() < messages_->front()))
                 messages_ = &timed;
         }
+        if (messages_)
+            for (const size_t at : *messages_) tokens_[TokenAt(at)].flags |= kMessage;
+    }
+    // The first token at or after `p`, or kNone.
+    uint32_t NextToken(size_t p) const {
+        const auto it = std::lower_bound(tokens_.begin(), tokens_.end(), p,
+                                         [](const Token& t, size_t at) { return t.at < at; });
+        return it == tokens_.end() ? kNone : static_cast<uint32_t>(it - tokens_.begin());
+    }
+    // The token at `p`, or kNone when no markup begins there.
+    uint32_t TokenAt(size_t p) const {
+        const uint32_t i = NextToken(p);
+        return i != kNone && tokens_[i].at == p ? i : kNone;
     }
     const std::vector<size_t>& StartsOf(std::string_view name) const {
-        static const std::vector<size_t> kNone;
+        static const std::vector<size_t> kNoStarts;
         const auto it = starts_.find(name);
-        return it == starts_.end() ? kNone : it->second.all;
+        return it == starts_.end() ? kNoStarts : it->second.all;
     }
     static size_t FirstIn(const std::vector<size_t>& starts, size_t from, size_t to) {
         const auto it = std::lower_bound(starts.begin(), starts.end(), from);
@@ -563,6 +606,12 @@ private:
     size_t NextMessage(size_t from, size_t to) const {
         return messages_ ? FirstIn(*messages_, from, to) : std::string_view::npos;
     }
+    // The message starts in [from, to) by the text alone.
+    size_t CountMessages(size_t from, size_t to) const {
+        if (!messages_) return 0;
+        return static_cast<size_t>(std::lower_bound(messages_->begin(), messages_->end(), to) -
+                                   std::lower_bound(messages_->begin(), messages_->end(), from));
+    }
     // Where a broken piece that starts before `from` ends: at the first message start or
     // start of `own` (the broken element's name, when it has one) in [from, to), or npos.
     size_t NextResync(size_t from, size_t to, std::string_view own) const {
@@ -570,39 +619,35 @@ private:
         if (own.empty()) return message;
         return std::min(message, NextStart(from, to, own));
     }
-    size_t CountStarts(size_t from, size_t to, std::string_view name) const {
-        const std::vector<size_t>& starts = StartsOf(name);
-        return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), to) -
-                                   std::lower_bound(starts.begin(), starts.end(), from));
-    }
+
     size_t Find(TerminatorSearch& search, size_t p) { return search.From(t_, p, read_); }
     // Past the end of the terminator searched from `p`, or npos.
     size_t PastNext(TerminatorSearch& search, size_t p, size_t size) {
         const size_t at = Find(search, p);
         return at == std::string_view::npos ? at : at + size;
     }
-    // At a "<": past a comment, CDATA section, processing instruction or document type
-    // that starts there (npos when the text ends inside it), else `p`.
+    // At "<!" or "<?": past the comment, CDATA section, processing instruction or document
+    // type that starts there, or npos when the text ends inside it.
     size_t SkipSpecial(size_t p) {
         const std::string_view rest = t_.substr(p);
         if (rest.starts_with("<!--")) return PastNext(commentEnd_, p + 4, 3);
         if (rest.starts_with("<![CDATA[")) return PastNext(cdataEnd_, p + 9, 3);
         if (rest.starts_with("<?")) return PastNext(instructionEnd_, p + 2, 2);
-        if (rest.starts_with("<!")) {
-            const size_t stop = Find(declarationStop_, p + 2);
-            if (stop == std::string_view::npos || t_[stop] == '>')
-                return PastNext(tagEnd_, p + 2, 1);
-            const size_t subset = Find(subsetEnd_, stop);
-            return subset == std::string_view::npos ? subset : PastNext(tagEnd_, subset, 1);
-        }
-        return p;
+        const size_t stop = Find(declarationStop_, p + 2);
+        if (stop == std::string_view::npos || t_[stop] == '>') return PastNext(tagEnd_, p + 2, 1);
+        const size_t subset = Find(subsetEnd_, stop);
+        return subset == std::string_view::npos ? subset : PastNext(tagEnd_, subset, 1);
     }
     // At "<" and a name: past the start tag (quoted values may hold ">"), or at a "<"
     // that cuts it off; npos when the text ends inside it.
-    size_t ReadStartTag(size_t p, std::string_view& name, bool& empty) {
+    size_t ReadStartTag(size_t p, bool& empty) {
+        std::string_view name;
+        const size_t from = p;
         p = ReadName(p + 1, name);
+        read_ += p - from;
         while (p < t_.size()) {
             const char c = t_[p];
+            ++read_;
             if (c == '"' || c == '\'') {
                 const size_t close = Find(c == '"' ? doubleQuote_ : singleQuote_, p + 1);
                 if (close == std::string_view::npos) return close;
@@ -620,92 +665,169 @@ private:
     }
     // At "</": past the end tag, or at a "<" that cuts it off; npos when the text ends
     // inside it.
-    size_t ReadEndTag(size_t p, std::string_view& name) const {
+    size_t ReadEndTag(size_t p) {
+        std::string_view name;
+        const size_t from = p;
         p = ReadName(p + 2, name);
         const size_t stop = t_.find_first_of("<>", p);
+        read_ += (stop == std::string_view::npos ? t_.size() : stop) - from;
         if (stop == std::string_view::npos) return stop;
         return t_[stop] == '>' ? stop + 1 : stop;
     }
-    // The element of `name` whose start tag is at `s`, read by its structure: past the end
-    // tag that closes it (an end tag closes the open element of its name and every one
-    // left open inside it; one that names no open element is stray), or npos when it is
-    // not closed before `limit`. The names of at most kMaxOpen open elements are kept, and
-    // deeper ones are closed by any end tag. `nested` counts the start tags of `name`
-    // inside it.
-    size_t ScanElement(size_t s, std::string_view name, size_t limit, size_t& nested) {
-        std::string_view tag;
-        bool empty = false;
-        size_t p = ReadStartTag(s, tag, empty);
-        if (p == std::string_view::npos || empty) return p;
-        std::vector<std::string_view> open{tag};
-        size_t deeper = 0;
-        while ((p = t_.find('<', p)) < limit) {
-            const size_t q = SkipSpecial(p);
-            if (q == std::string_view::npos) return q;
-            if (q != p) {
-                p = q;
-                continue;
-            }
-            if (At(p + 1) == '/') {
-                const size_t after = ReadEndTag(p, tag);
-                if (after == std::string_view::npos) return after;
-                if (deeper > 0) {
-                    --deeper;
-                } else if (auto it = std::find(open.rbegin(), open.rend(), tag);
-                           it != open.rend()) {
-                    open.erase(std::prev(it.base()), open.end());
-                }
-                p = after;
-                if (open.empty()) return p;
-                continue;
-            }
-            if (!IsNameStart(At(p + 1))) {
-                ++p;  // a "<" that begins no markup: the element is broken
-                continue;
-            }
-            empty = false;
-            const size_t after = ReadStartTag(p, tag, empty);
-            if (after == std::string_view::npos) return after;
-            nested += tag == name;
-            if (!empty) {
-                if (open.size() < kMaxOpen)
-                    open.push_back(tag);
-                else
-                    ++deeper;
-            }
-            p = after;
+    // Token `i`, read on first use.
+    const Token& Read(uint32_t i) {
+        Token& token = tokens_[i];
+        if (token.flags & kRead) return token;
+        const char c = At(token.at + 1);
+        size_t after;
+        if (c == '!' || c == '?') {
+            token.flags |= kSpecial;
+            after = SkipSpecial(token.at);
+        } else if (c == '/') {
+            token.flags |= kEnd;
+            after = ReadEndTag(token.at);
+        } else {
+            bool empty = false;
+            after = ReadStartTag(token.at, empty);
+            if (empty) token.flags |= kEmpty;
         }
-        return std::string_view::npos;
+        token.after = after == std::string_view::npos ? kOpen : static_cast<uint32_t>(after);
+        token.flags |= kRead;
+        return token;
     }
-    // Past the root's start tag; npos when there is none or it is empty ("<r/>"). A
-    // comment or the like before it that is never closed is passed over at its "<": the
-    // root may stand inside it.
-    size_t OpenRoot() {
+
+    // Of a start tag whose element closed: past its end tag, and the message starts inside
+    // it.
+    size_t CloseEnd(uint32_t s) const {
+        const Token& start = tokens_[s];
+        if (start.flags & kEmpty) return start.after;
+        return tokens_[tokens_[NextToken(start.after)].reach].after;
+    }
+    size_t MessagesIn(uint32_t s) const {
+        const Token& start = tokens_[s];
+        return start.flags & kEmpty ? 0 : tokens_[NextToken(start.after)].messages;
+    }
+
+    // How the element whose start tag is token `s` ends (kClosed, kUnbalanced or kCutShort),
+    // read by its tags: an end tag must close the element opened last. Every element inside
+    // it is read on the way and keeps its own answer, and so does every token passed.
+    uint8_t Balance(uint32_t s) {
+        if (ShapeOf(s) != 0) return ShapeOf(s);
+        std::vector<Frame>& frames = frames_;
+        std::vector<Pending>& pending = pending_;
+        frames.clear();
+        pending.clear();
+        // Reads the start tag of token `i`; an element with content is opened, the shape of
+        // any other one is set.
+        const auto enter = [&](uint32_t i, size_t& pos) {
+            const Token& token = Read(i);
+            if (token.after == kOpen) {
+                tokens_[i].flags |= kCutShort;
+                return false;
+            }
+            if (token.flags & kEmpty) {
+                tokens_[i].flags |= kClosed;
+                return false;
+            }
+            frames.push_back({i, pending.size(), 0});
+            pos = token.after;
+            return true;
+        };
+        size_t pos = 0;
+        if (!enter(s, pos)) return ShapeOf(s);
+        for (;;) {
+            uint32_t outcome = kNone;  // how the content of the innermost open element ends
+            const uint32_t i = NextToken(pos);
+            Frame& frame = frames.back();
+            if (i == kNone) {
+                outcome = kCut;
+            } else if (tokens_[i].reach != kNone) {
+                frame.messages += tokens_[i].messages;
+                outcome = tokens_[i].reach;
+            } else {
+                pending.push_back({i, frame.messages});
+                const Token& token = Read(i);
+                if (token.after == kOpen) {
+                    outcome = kCut;
+                } else if (KindOf(token) == kSpecial) {
+                    pos = token.after;
+                    continue;
+                } else if (KindOf(token) == kEnd) {
+                    outcome = i;
+                } else if (ShapeOf(i) == 0 && enter(i, pos)) {
+                    continue;
+                } else if (ShapeOf(i) == kClosed) {
+                    frame.messages += static_cast<uint32_t>(MessagesIn(i)) + IsMessage(i);
+                    pos = CloseEnd(i);
+                    continue;
+                } else {
+                    outcome = ShapeOf(i) == kCutShort ? kCut : kFails;
+                }
+            }
+            // The content of the innermost open element ends here; so does the content read
+            // from each token it passed. A child that does not close leaves its parent open
+            // the same way.
+            for (;;) {
+                const Frame f = frames.back();
+                frames.pop_back();
+                for (size_t k = f.pendingFrom; k < pending.size(); ++k) {
+                    tokens_[pending[k].token].reach = outcome;
+                    tokens_[pending[k].token].messages = f.messages - pending[k].messagesBefore;
+                }
+                pending.resize(f.pendingFrom);
+                uint8_t shape = outcome == kCut ? kCutShort : kUnbalanced;
+                if (outcome < kCut &&
+                    NameAt(tokens_[outcome].at + 2) == NameAt(tokens_[f.start].at + 1))
+                    shape = kClosed;
+                tokens_[f.start].flags |= shape;
+                if (frames.empty()) return shape;
+                if (shape == kClosed) {
+                    frames.back().messages +=
+                        static_cast<uint32_t>(MessagesIn(f.start)) + IsMessage(f.start);
+                    pos = CloseEnd(f.start);
+                    break;
+                }
+                outcome = shape == kCutShort ? kCut : kFails;
+            }
+        }
+    }
+
+    // Past the root's start tag, where the first message starts when a message comes
+    // before any element that could be the root, or npos. An empty element before the root
+    // is a broken piece. A comment or the like before it that is never closed is passed over
+    // at its "<": the root may stand inside it.
+    template <class Broken>
+    size_t OpenRoot(Broken& broken) {
         size_t p = 0;
         while ((p = t_.find('<', p)) != std::string_view::npos) {
-            const size_t q = SkipSpecial(p);
-            if (q == std::string_view::npos) {
+            const uint32_t i = TokenAt(p);
+            if (i == kNone || KindOf(Read(i)) == kEnd) {
                 ++p;
-            } else if (q != p) {
-                p = q;
-            } else if (IsNameStart(At(p + 1))) {
-                bool empty = false;
-                const size_t after = ReadStartTag(p, root_, empty);
-                return empty ? std::string_view::npos : after;
-            } else {
-                ++p;
+                continue;
             }
+            const Token& token = tokens_[i];
+            if (KindOf(token) == kSpecial) {
+                p = token.after == kOpen ? p + 1 : token.after;
+                continue;
+            }
+            if (IsMessage(i)) return p;
+            if (token.after == kOpen) return std::string_view::npos;
+            if (!(token.flags & kEmpty)) {
+                root_ = NameAt(p + 1);
+                return token.after;
+            }
+            broken(t_.substr(p, token.after - p));
+            p = token.after;
         }
         return p;
     }
-    // Where the last end tag of the root after `p` starts, or npos.
+    // Where the last end tag of the root after `p` starts, or npos (always without a root).
     size_t RootEndAfter(size_t p) const {
+        if (root_.empty()) return std::string_view::npos;
         for (size_t at = t_.size(); at > p + 1;) {
             at = t_.rfind("</", at - 1);
             if (at == std::string_view::npos || at <= p) break;
-            std::string_view name;
-            ReadName(at + 2, name);
-            if (name == root_) return at;
+            if (NameAt(at + 2) == root_) return at;
         }
         return std::string_view::npos;
     }
@@ -714,11 +836,24 @@ private:
         std::vector<size_t> all;
         std::vector<size_t> timed;  // those with a `tm` attribute
     };
+    // An element open in the walk of Balance, and a token it passed whose reach is not
+    // known yet.
+    struct Frame {
+        uint32_t start;
+        size_t pendingFrom;  // its first token in `pending_`
+        uint32_t messages;   // the message starts passed in its content so far
+    };
+    struct Pending {
+        uint32_t token;
+        uint32_t messagesBefore;  // the frame's count when the token was reached
+    };
 
     std::string_view t_;
     std::string_view root_;
-    size_t budget_;  // what the scans may still read before they stop at the next start
     size_t read_ = 0;
+    std::vector<Token> tokens_;
+    std::vector<Frame> frames_;
+    std::vector<Pending> pending_;
     std::unordered_map<std::string_view, Starts> starts_;
     const std::vector<size_t>* messages_ = nullptr;  // the message starts, in `starts_`
     TerminatorSearch commentEnd_{"-->", false};
@@ -794,47 +929,10 @@ WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding
     return result;
 }
 
-// Whether `text` holds the start tag of an element named `name` that has a `tm` attribute.
-bool HoldsStartOf(std::string_view text, std::string_view name) {
-    for (size_t at = 0; (at = text.find('<', at)) != std::string_view::npos; ++at) {
-        if (text.substr(at + 1, name.size()) != name) continue;
-        const size_t nameEnd = at + 1 + name.size();
-        if (nameEnd < text.size() && ElementSplitter::IsNameChar(text[nameEnd])) continue;
-        const size_t stop = std::min(text.find_first_of("<>", nameEnd), text.size());
-        if (ElementSplitter::CarriesTime(text.substr(nameEnd, stop - nameEnd))) return true;
-    }
-    return false;
-}
-
-// Whether a message of the batch holds another message: an element of its own name with a
-// time stamp. That is how a message whose end tag is missing reads when a later one has an
-// end tag too many; the text is then split into its elements, so that the inner message
-// is delivered as itself.
-bool HoldsNestedMessage(const FlatBatch& reader) {
-    for (const FlatElement& element : reader.Elements())
-        if (element.kind == FlatElement::Content::kMarkup &&
-            HoldsStartOf(element.content, element.name))
-            return true;
-    return false;
-}
-
-bool HoldsNestedMessage(const pugi::xml_node& root) {
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element || !child.first_child()) continue;
-        const char* name = child.name();
-        if (child.find_node([name](const pugi::xml_node& node) {
-                return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0 &&
-                       node.attribute("tm");
-            }))
-            return true;
-    }
-    return false;
-}
-
 // Delivers the elements of `text` that are whole by themselves, for a reply that does not
-// load as one document or holds a message inside a message; a broken one is left out
-// alone, and one the reply ends inside of is not taken, so lastMsgTime stays before it and
-// the next poll asks for it again. Returns whether pass 2 ran.
+// load as one document; a broken one is left out alone, and one the reply ends inside of is
+// not taken, so lastMsgTime stays before it and the next poll asks for it again. Returns
+// whether pass 2 ran.
 bool DeliverWholeElements(std::string_view text, pugi::xml_encoding encoding, DownBatchSink& sink,
                           WalkScratch& scratch) {
     const WholeElements whole = WholeElementsOf(text, encoding);
@@ -853,11 +951,6 @@ bool DeliverWholeElements(std::string_view text, pugi::xml_encoding encoding, Do
     return true;
 }
 
-void LogNestedMessage() {
-    Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
-                "a message of the batch holds another one: the batch is split into its messages");
-}
-
 }  // namespace
 
 size_t DownBatchWalker::LastSplitBytesRead() {
@@ -874,24 +967,17 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
     WalkScratch& scratch = scope.Get();
     if (reader == Reader::kFastWhenPossible && scratch.reader.Read(reply)) {
         if (scratch.reader.Elements().empty()) return false;
-        if (!HoldsNestedMessage(scratch.reader)) {
-            FastBatch batch(scratch.reader);
-            Deliver(batch, sink, scratch);
-            return true;
-        }
-        LogNestedMessage();
-        const ServerXml::Text prepared = ServerXml::Prepare(reply);
-        return DeliverWholeElements(prepared.text, prepared.encoding, sink, scratch);
+        FastBatch batch(scratch.reader);
+        Deliver(batch, sink, scratch);
+        return true;
     }
 
     pugi::xml_document doc;
     const ServerXml::Text prepared = ServerXml::Prepare(reply);
-    std::string_view loaded = prepared.text;
     if (auto error = ServerXml::Load(doc, prepared.text, prepared.encoding)) {
         Log().Debug("ParseToSendLiveMessage exception e ====", *error);
         std::string repaired = ServerXml::Repair(prepared.text);
         reply = std::move(repaired);
-        loaded = reply;
         Log().Debug("ParseToSendLiveMessage after Utf8ToAnsi&unescape&AnsiToUtf8 lm ====",
                     MaskReply(reply));
         if (auto again = ServerXml::Load(doc, reply, prepared.encoding)) {
@@ -902,11 +988,6 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
 
     const pugi::xml_node root = doc.document_element();
     if (!root.first_child()) return false;
-    if (HoldsNestedMessage(root)) {
-        LogNestedMessage();
-        doc.reset();
-        return DeliverWholeElements(loaded, prepared.encoding, sink, scratch);
-    }
     TreeBatch batch(root);
     Deliver(batch, sink, scratch);
     return true;

@@ -19,14 +19,16 @@ public:
     // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
     //    writes, else loads it with the parser; both give the same elements. When it does
     //    not load, it is repaired in place (`reply` then holds the repaired text) and
-    //    loaded again. When that fails too, or when a message holds another one (an
-    //    element of its own name with a `tm`: a message whose end tag is missing before
-    //    one with an end tag too many), the root's child elements are found in the text,
-    //    and each that loads by itself goes through the passes below, in a batch of those.
-    //    A broken piece (whatever it left open, wherever it stands) ends where the next
-    //    message starts (a start tag of the messages' name with a `tm`) or the next element
-    //    of its own name, and is skipped with an "[error]" line, as is a stray end tag
-    //    between messages; one the reply ends inside of (a reply cut short) is not taken.
+    //    loaded again. When that fails too, the root's child elements are found in the
+    //    text, and each that loads by itself goes through the passes below, in a batch of
+    //    those. A message whose tags balance is one message with everything it holds,
+    //    elements of the messages' name included, as in a reply that loads. A broken piece
+    //    (tags that do not balance, whatever it left open, wherever it stands) ends where
+    //    the next message starts (a start tag of the messages' name with a `tm`) or the
+    //    next element of its own name, and is skipped with an "[error]" line, as is a
+    //    stray end tag between messages and an empty element before the root; one the
+    //    reply ends inside of (a reply cut short) is not taken. The root is the first
+    //    element that is neither empty nor a message; a reply of bare messages has none.
     //    The split reads the text a bounded number of times over. When none is whole,
     //    nothing is delivered, the sink recovers lastMsgTime from the reply up to the end
     //    of its last broken piece (the whole reply when it has none), and the walk returns.

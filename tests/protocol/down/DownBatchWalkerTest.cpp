@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "DownTestSupport.h"
 #include "protocol/down/AttributeReader.h"
@@ -359,14 +360,6 @@ TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
          "<r><x>" + line("a", 1) + "<br>" + line("b", 2, "<b>t</b>") + line("c", 3) + "</r>",
          {"a", "b", "c"},
          3},
-        {"a message whose end tag is missing before one with an end tag too many",
-         "<r>" + line("a", 1, "t" + line("b", 2, "u")) + line("c", 3) + "</r>",
-         {"b", "c"},
-         3},
-        {"a message holding an empty one of its own",
-         "<r>" + line("a", 1, "t" + line("b", 2)) + line("c", 3) + "</r>",
-         {"b", "c"},
-         3},
         {"a comment left open after the last message",
          "<r>" + line("a", 1) + "<!-- </r>",
          {"a"},
@@ -390,13 +383,57 @@ TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
     }
 }
 
+// Markup inside a chat line is the line's content, even where it reads as messages: the
+// messages of a batch are the elements at its top, in a reply that loads (read by either
+// reader) and in one that is split because a broken line beside it keeps it from loading.
+TEST(DownBatchWalker, MessagesInsideALineAreThatLinesContent) {
+    constexpr int64_t kLessThanADay = 86'000'000;
+    const struct {
+        const char* name;
+        std::string inner;
+    } shapes[] = {
+        {"a forced quit", R"(<m tp="8032" tm="9">bye</m>)"},
+        {"another visitor's line", R"(<m tp="813" tm="9" fid="other"><b>hi</b></m>)"},
+        {"a time stamp most of a day ahead",
+         R"(<m tp="813" tm=")" + std::to_string(2 + kLessThanADay) + R"(" fid="a"/>)"},
+    };
+    const std::string broken = R"(<m tp="813" tm="1" fid="x">x <b>bold</m>)";
+    for (const auto& shape : shapes) {
+        for (const bool loads : {true, false}) {
+            for (const auto reader : {DownBatchWalker::Reader::kFastWhenPossible,
+                                      DownBatchWalker::Reader::kParserOnly}) {
+                SCOPED_TRACE(std::string(shape.name) + (loads ? "" : ", beside a broken line") +
+                             (reader == DownBatchWalker::Reader::kParserOnly ? ", parser" : ""));
+                std::string reply = "<r>" + (loads ? std::string() : broken) +
+                                    R"(<m tp="813" tm="2" fid="a">see )" + shape.inner +
+                                    R"(</m><m tp="813" tm="3" fid="z">next</m></r>)";
+                CountingSink sink;
+                EXPECT_TRUE(DownBatchWalker::Walk(reply, sink, reader));
+                EXPECT_FALSE(sink.recovered);
+                EXPECT_EQ(DeliveredCodes(sink), (std::vector<int32_t>{813, 813}));
+                std::vector<std::pair<std::string, std::string>> lines;  // visitor and content
+                for (const auto& item : sink.items) {
+                    if (const auto* line =
+                            dynamic_cast<const ChaterToOperatorMsg*>(item.message.get()))
+                        lines.emplace_back(line->fid, line->text);
+                }
+                EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{
+                                     {"a", "see " + shape.inner}, {"z", "next"}}));
+                EXPECT_EQ(sink.lastMsgTime, 3) << "the time stamps inside a line are its content";
+            }
+        }
+    }
+}
+
 // The split of a reply that does not load reads the text a bounded number of times over,
 // whatever it holds: thousands of messages that each leave a comment, CDATA section,
 // instruction or quote open that nothing closes, pieces left open between whole messages,
 // thousands of broken messages (the log then gets a line for each of the first ones and
-// their number, not a line for each), or thousands of whole ones each of a name of its own
-// before a broken one. The bytes it read are counted: a split that searched the rest of the
-// reply once for each message would read thousands of times its length.
+// their number, not a line for each), thousands of whole messages that each hold a message
+// and follow one left open (which is then read with everything after it), or thousands of
+// whole ones each of a name of its own before a broken one. The bytes it read are counted:
+// a split that searched the rest of the reply once for each message would read thousands of
+// times its length.
 TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
     constexpr int kMessages = 20000;
     constexpr size_t kReadsOfTheText = 24;
@@ -429,6 +466,13 @@ TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
          [&](int i) { return "<?draft " + message(i + 1, "w", "t"); }, kMessages, kMessages},
         {"open elements of another name between whole messages",
          [&](int i) { return "<br>" + message(i + 1, "w", "t"); }, kMessages, kMessages},
+        {"messages each holding a message, between messages missing their end tag",
+         [&](int i) {
+             const std::string tm = std::to_string(i + 1);
+             return message(i + 1, "w", "<m tp=\"8032\" tm=\"" + tm + "\">t</m>") +
+                    "<m tp=\"813\" tm=\"" + tm + "\" fid=\"x\">t";
+         },
+         kMessages, kMessages},
         {"whole messages each of a name of its own before a broken one",
          [&](int i) {
              const std::string piece =
