@@ -923,6 +923,31 @@ TEST_F(ChatViewTest, ALineOfSlowEmoticonsShowsEveryOne) {
     for (size_t i = 0; i < 20; ++i) EXPECT_EQ(chat.sim.Files().Hits(chat.EmoticonPath(i)), 1u) << i;
 }
 
+// A page that names more server pictures than may wait at once shows every one that
+// answers: those beyond the bound are fetched all the same, each once, and the page asks
+// for them again once the console keeps them.
+TEST_F(ChatViewTest, APageOfMorePicturesThanMayWaitShowsEveryOne) {
+    ServedChat chat(pictures_);
+    ASSERT_TRUE(chat.ready);
+    const std::string files = "/upload/";
+    ASSERT_EQ(chat.sim.Files().PutPictures(files, VELQUIN_EMOTICON_DIR), 48u);
+    UseChatServer(chat.sim.BaseUrl());
+    pictures_.SetFileAddress(QString::fromStdString(chat.sim.BaseUrl() + files));
+    // The 48 emoticons, then 40 pictures of the file folder.
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < 48; ++i) paths.push_back(chat.EmoticonPath(i));
+    for (size_t i = 0; i < 40; ++i) paths.push_back(files + chat.names[i]);
+    std::string body;
+    for (const std::string& path : paths) body += "<img src='" + chat.sim.BaseUrl() + path + "'>";
+    chat.display.show();
+    chat.display.SetBody(body);
+    EXPECT_TRUE(
+        Pump([&] { return chat.display.HasWebView() && ShownPictures(chat.display) == 88; }, 30000))
+        << ShownPictures(chat.display) << " of 88";
+    for (const std::string& path : paths) EXPECT_EQ(chat.sim.Files().Hits(path), 1u) << path;
+    EXPECT_EQ(chat.display.RenderCount(), 1) << "shown without loading the page again";
+}
+
 // The pictures of a chat server come over a few connections kept open, not one each.
 TEST_F(ChatViewTest, ServerPicturesComeOverKeptConnections) {
     PictureHost chatServer;
