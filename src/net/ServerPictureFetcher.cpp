@@ -25,6 +25,8 @@ struct ServerPictureFetcher::Transfer {
 
 ServerPictureFetcher::ServerPictureFetcher(Options options) : options_(std::move(options)) {
     options_.threads = std::max(options_.threads, 1);
+    // Every fetch has a limit, for its wait as for its transfer.
+    options_.totalLimitMs = std::max(options_.totalLimitMs, 1);
 }
 
 ServerPictureFetcher::~ServerPictureFetcher() {
@@ -105,7 +107,7 @@ void ServerPictureFetcher::Stop() {
 }
 
 void ServerPictureFetcher::RunQueueClock() {
-    const auto limit = std::chrono::milliseconds(std::max(options_.maxQueueWaitMs, 0));
+    const auto limit = std::chrono::milliseconds(options_.totalLimitMs);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (queue_.empty()) {
@@ -126,7 +128,7 @@ void ServerPictureFetcher::RunQueueClock() {
         std::vector<std::pair<uint64_t, Done>> waiters = std::move(transfer->waiters);
         for (const auto& waiter : waiters) tickets_.erase(waiter.first);
         Log().Debug("ServerPictureFetcher",
-                    MaskSecrets(transfer->address) + ": no thread free in time");
+                    MaskSecrets(transfer->address) + ": no thread free within the limit");
         lock.unlock();
         for (const auto& waiter : waiters) waiter.second(Picture{});
         lock.lock();

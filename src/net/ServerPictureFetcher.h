@@ -31,10 +31,11 @@ namespace Kestrum::Net {
 //   request of the address fetches it again.
 // - Requests of an address already on its way wait for that fetch. A fetch whose every
 //   request was cancelled stops at once, and Stop ends every fetch at once.
-// - What waits is bounded: a new fetch finds at most `maxQueued` fetches waiting for a
-//   thread, else it fails at once, and a fetch that waited `maxQueueWaitMs` for a thread
-//   fails then. A page waiting for a picture holds files of the web engine's until it is
-//   answered, so pictures that never answer must not pile up.
+// - What waits is bounded, so that pictures that never answer cannot pile up: a new fetch
+//   finds at most `maxQueued` fetches waiting for a thread, else it fails at once. A fetch
+//   waits for a thread however slow the fetches before it are, as long as the total limit
+//   allows, and fails once that much time passed without a thread free (the limit counts
+//   anew for its transfer).
 class ServerPictureFetcher {
 public:
     struct Options {
@@ -45,9 +46,8 @@ public:
         size_t cacheBytes = size_t{32} * 1024 * 1024;
         // The redirects followed, each step checked (see CurlHttpRequest::SetRedirectLimit).
         int maxRedirects = 5;
-        // The fetches that may wait for a thread, and how long each may wait.
-        size_t maxQueued = 16;
-        int maxQueueWaitMs = 3000;
+        // The fetches that may wait for a thread: the pictures of a few large pages.
+        size_t maxQueued = 1000;
         // The picture type of a fetched body ("image/png"), "" when it is no picture; called
         // on the fetching threads.
         std::function<std::string(const std::string& body)> pictureType;
@@ -71,7 +71,8 @@ public:
     // Asks for the picture at `address`. `done` is called once: at once, on the calling
     // thread, with a cached picture (or a failure after Stop or when too many fetches
     // wait), else later on a fetching thread (or the queue's clock thread, for a fetch that
-    // waited too long). Returns the request's ticket for Cancel (0 when answered at once).
+    // waited the total limit for a thread). Returns the request's ticket for Cancel (0 when
+    // answered at once).
     uint64_t Fetch(const std::string& address, Done done);
     // Drops the request `ticket`: its `done` is not called, unless the call is under way.
     // A fetch that no request waits for any more ends at once.
@@ -88,7 +89,7 @@ public:
 private:
     struct Transfer;
     void Run();
-    // Fails the fetches that waited too long for a thread, each when its time is up.
+    // Fails the fetches that waited the total limit for a thread, each when its time is up.
     void RunQueueClock();
     void Keep(const std::string& address, const Picture& picture);
 

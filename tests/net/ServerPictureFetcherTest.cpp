@@ -132,49 +132,57 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
 }
 
 // Pictures that never answer cannot pile up: with the one thread held by such a picture,
-// two more wait for it, the rest are answered at once as not found, and those waiting are
-// answered so when their wait is up, while the first still holds its thread. A stop still
-// ends it at once.
-TEST_F(ServerPictureFetcherTest, WhatWaitsForAThreadIsBoundedInNumberAndTime) {
+// two more fetches wait for it and the rest are answered at once as not found. Those that
+// wait are not failed for waiting: each takes the thread once it is free, as long as its
+// own total limit allows, and a picture that answers then is fetched. A stop still ends
+// it all at once.
+TEST_F(ServerPictureFetcherTest, WhatWaitsForAThreadIsBoundedInNumberAndWaitsItsTurn) {
     Sim::SilentPeer silent;
     ASSERT_TRUE(silent.Start());
     ServerPictureFetcher::Options options = TestOptions(1);
     options.maxQueued = 2;
-    options.maxQueueWaitMs = 300;
+    // A never-answered picture holds the thread for the read time-out; the limit of the
+    // fetches is well above it.
+    options.readTimeoutMs = 3500;
+    options.totalLimitMs = 9000;
     ServerPictureFetcher fetcher(options);
     auto never = [&](int i) { return silent.BaseUrl() + "/p/" + std::to_string(i) + ".png"; };
-    Answer answers[6];
+    Answer held;
     const auto start = Clock::now();
-    std::vector<uint64_t> tickets;
-    tickets.push_back(fetcher.Fetch(never(0), answers[0].Done()));
+    EXPECT_NE(fetcher.Fetch(never(0), held.Done()), 0u);
     // The thread takes the first picture before the others come.
     while (silent.Accepted() < 1 && Clock::now() - start < std::chrono::seconds(2))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(silent.Accepted(), 1u);
-    for (int i = 1; i < 6; ++i) tickets.push_back(fetcher.Fetch(never(i), answers[i].Done()));
+    Answer waiting[2];
+    EXPECT_NE(fetcher.Fetch(At("a.png"), waiting[0].Done()), 0u);
+    EXPECT_NE(fetcher.Fetch(never(1), waiting[1].Done()), 0u);
     // A second request of a waiting picture takes no place of its own.
     Answer same;
-    EXPECT_NE(fetcher.Fetch(never(1), same.Done()), 0u);
-    EXPECT_NE(tickets[0], 0u);
-    EXPECT_NE(tickets[1], 0u);
-    EXPECT_NE(tickets[2], 0u);
-    for (int i = 3; i < 6; ++i) {
-        EXPECT_EQ(tickets[i], 0u) << i;
-        ASSERT_TRUE(answers[i].ReadyWithin(0)) << i;
-        EXPECT_FALSE(answers[i].future.get().Ok()) << i;
+    EXPECT_NE(fetcher.Fetch(At("a.png"), same.Done()), 0u);
+    for (int i = 2; i < 5; ++i) {
+        Answer refused;
+        EXPECT_EQ(fetcher.Fetch(never(i), refused.Done()), 0u) << i;
+        ASSERT_TRUE(refused.ReadyWithin(0)) << i;
+        EXPECT_FALSE(refused.future.get().Ok()) << i;
     }
-    for (Answer* waiting : {&answers[1], &answers[2], &same}) {
-        ASSERT_TRUE(waiting->ReadyWithin(3000));
-        EXPECT_FALSE(waiting->future.get().Ok());
+    ASSERT_TRUE(held.ReadyWithin(10000));
+    EXPECT_FALSE(held.future.get().Ok());
+    for (Answer* picture : {&waiting[0], &same}) {
+        ASSERT_TRUE(picture->ReadyWithin(5000));
+        EXPECT_TRUE(picture->future.get().Ok());
     }
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
-    EXPECT_FALSE(answers[0].ReadyWithin(0)) << "the picture under way has its own limits";
-    // The queue has room again.
+    EXPECT_EQ(sim_.Files().Hits("/p/a.png"), 1u);
+    // The next never-answered picture has the thread now, and the queue has room again.
+    while (silent.Accepted() < 2 && Clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(silent.Accepted(), 2u);
     Answer next;
-    EXPECT_NE(fetcher.Fetch(never(7), next.Done()), 0u);
+    EXPECT_NE(fetcher.Fetch(never(5), next.Done()), 0u);
     const auto stopping = Clock::now();
     fetcher.Stop();
     EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    EXPECT_FALSE(waiting[1].ReadyWithin(0)) << "a stop answers nobody";
 }
 
 // Redirects are followed as a download follows them: to another place of a web server, up

@@ -84,6 +84,14 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
         }
         if (it != files_.end()) file = it->second;
     }
+    if (faulty && fault == FileFault::Late) {
+        // Then answered as usual; sleeps in short steps, so that a stop of the server ends it
+        // soon.
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs);
+        while (!stopping_ && std::chrono::steady_clock::now() < due)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        faulty = false;
+    }
     if (!faulty) {
         if (file.contentType.empty()) file.contentType = "application/octet-stream";
         res.set_content(file.body, file.contentType);
@@ -114,6 +122,8 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
                 if (stopping_) return false;
                 return sink.write(chunk.data(), chunk.size());
             });
+            break;
+        case FileFault::Late:  // answered above
             break;
         case FileFault::Drip: {
             if (file.contentType.empty()) file.contentType = "application/octet-stream";

@@ -18,6 +18,7 @@ enum class FileFault {
     Html,       // 200 with an HTML error page in place of the file
     Endless,    // 200 with a body that never ends
     Drip,       // 200 with the file's length announced and one byte of it every interval
+    Late,       // the file as usual, once the interval has passed
 };
 
 // Files the simulated chat server serves by path (library files, emoticon pictures), with
@@ -31,7 +32,7 @@ public:
     // (e.g. the emoticon pictures under "/chatClient/emotion/images/"); returns how many.
     size_t PutPictures(const std::string& prefix, const std::string& folder);
     // The next `times` requests of `path` (-1: all of them) meet `fault`; a drip sends a
-    // byte every `intervalMs`.
+    // byte every `intervalMs`, a late answer comes after `intervalMs`.
     void SetFault(const std::string& path, FileFault fault, int times = 1, int intervalMs = 100);
     // Answers every request of `path` with "302 Found" to `location` (any address), with
     // a "Set-Cookie: `setCookie`" header when that is not empty.

@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -827,6 +828,124 @@ TEST_F(ChatViewTest, KeptPicturesShowBeyondTheBoundOfPicturesWaiting) {
     EXPECT_TRUE(Pump([&] { return shownCount() == static_cast<int>(named); }))
         << shownCount() << " of " << named;
     sim.Stop();
+}
+
+// The emoticon pictures the build made, by name, in order.
+std::vector<std::string> EmoticonNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(VELQUIN_EMOTICON_DIR))
+        if (entry.path().extension() == ".png") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The pictures of the page drawn so far.
+int ShownPictures(ChatView& view) {
+    return RunScript(view,
+                     "Array.from(document.images).filter(i => i.complete && "
+                     "i.naturalWidth > 0).length")
+        .toInt();
+}
+
+// A chat page over the simulated server, which serves the 48 emoticons, and the lines a
+// chat appends to it later.
+class ServedChat {
+public:
+    static constexpr char kFolder[] = "/chatClient/emotion/images/";
+    explicit ServedChat(ChatPictureSources& pictures) : display("VisitorsChatBox.html", &pictures) {
+        ready = sim.Start() && sim.Files().PutPictures(kFolder, VELQUIN_EMOTICON_DIR) == 48;
+        names = EmoticonNames();
+    }
+    ~ServedChat() { sim.Stop(); }
+    // Shows the page with a first line; true once it loaded.
+    bool Open() {
+        display.show();
+        int loads = 0;
+        QObject::connect(&display, &ChatView::Rendered, [&loads](bool ok) { loads += ok ? 1 : 0; });
+        display.SetBody("<p>您好</p>");
+        const bool loaded = Pump([&] { return loads == 1; });
+        QObject::disconnect(&display, &ChatView::Rendered, nullptr, nullptr);
+        return loaded;
+    }
+    std::string Emoticon(size_t i) const { return sim.BaseUrl() + kFolder + names.at(i); }
+    std::string EmoticonPath(size_t i) const { return kFolder + names.at(i); }
+    // The pictures of the first `count` emoticons, each of which meets `fault` at the server
+    // from now on.
+    std::string FaultyEmoticons(size_t count, Sim::FileFault fault, int intervalMs = 100) {
+        std::string pictures;
+        for (size_t i = 0; i < count; ++i) {
+            sim.Files().SetFault(EmoticonPath(i), fault, -1, intervalMs);
+            pictures += "<img src='" + Emoticon(i) + "'>";
+        }
+        return pictures;
+    }
+
+    Sim::SimChatServer sim;
+    bool ready = false;
+    std::vector<std::string> names;
+    ChatView display;
+};
+
+// Pictures that never answer take every thread of the fetcher for its read time-out; a
+// line appended later with an ordinary emoticon waits for a thread as long as its own limit
+// allows, and shows once one is free.
+TEST_F(ChatViewTest, AnEmoticonAfterPicturesThatNeverAnswerShows) {
+    // The read time-out shortened, so that the test does not take the usual 20 s.
+    Net::ServerPictureFetcher::Options fetching;
+    fetching.readTimeoutMs = 6000;
+    ChatPictureSources pictures(fetching);
+    ServedChat chat(pictures);
+    ASSERT_TRUE(chat.ready);
+    UseChatServer(chat.sim.BaseUrl());
+    ASSERT_TRUE(chat.Open());
+    chat.display.AppendBody(chat.FaultyEmoticons(4, Sim::FileFault::Stall));
+    ASSERT_TRUE(Pump([&] {
+        for (size_t i = 0; i < 4; ++i)
+            if (chat.sim.Files().Hits(chat.EmoticonPath(i)) == 0) return false;
+        return true;
+    }));
+    chat.display.AppendBody("<p><img id='late' src='" + chat.Emoticon(4) + "'></p>");
+    EXPECT_TRUE(Pump([&] { return NaturalWidth(chat.display, "late") > 0; }, 20000));
+    EXPECT_EQ(chat.sim.Files().Hits(chat.EmoticonPath(4)), 1u);
+    EXPECT_EQ(chat.display.RenderCount(), 1) << "the lines were appended, not loaded again";
+}
+
+// Pictures that wait for a thread behind others are not failed for it: a line of twenty
+// emoticons that the server answers a second each shows every one of them.
+TEST_F(ChatViewTest, ALineOfSlowEmoticonsShowsEveryOne) {
+    ServedChat chat(pictures_);
+    ASSERT_TRUE(chat.ready);
+    UseChatServer(chat.sim.BaseUrl());
+    ASSERT_TRUE(chat.Open());
+    chat.display.AppendBody("<p>" + chat.FaultyEmoticons(20, Sim::FileFault::Late, 1000) + "</p>");
+    EXPECT_TRUE(Pump([&] { return ShownPictures(chat.display) == 20; }, 30000))
+        << ShownPictures(chat.display) << " of 20";
+    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(chat.sim.Files().Hits(chat.EmoticonPath(i)), 1u) << i;
+}
+
+// A page that names more server pictures than may wait at once shows every one that
+// answers: those beyond the bound are fetched all the same, each once, and the page asks
+// for them again once the console keeps them.
+TEST_F(ChatViewTest, APageOfMorePicturesThanMayWaitShowsEveryOne) {
+    ServedChat chat(pictures_);
+    ASSERT_TRUE(chat.ready);
+    const std::string files = "/upload/";
+    ASSERT_EQ(chat.sim.Files().PutPictures(files, VELQUIN_EMOTICON_DIR), 48u);
+    UseChatServer(chat.sim.BaseUrl());
+    pictures_.SetFileAddress(QString::fromStdString(chat.sim.BaseUrl() + files));
+    // The 48 emoticons, then 40 pictures of the file folder.
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < 48; ++i) paths.push_back(chat.EmoticonPath(i));
+    for (size_t i = 0; i < 40; ++i) paths.push_back(files + chat.names[i]);
+    std::string body;
+    for (const std::string& path : paths) body += "<img src='" + chat.sim.BaseUrl() + path + "'>";
+    chat.display.show();
+    chat.display.SetBody(body);
+    EXPECT_TRUE(
+        Pump([&] { return chat.display.HasWebView() && ShownPictures(chat.display) == 88; }, 30000))
+        << ShownPictures(chat.display) << " of 88";
+    for (const std::string& path : paths) EXPECT_EQ(chat.sim.Files().Hits(path), 1u) << path;
+    EXPECT_EQ(chat.display.RenderCount(), 1) << "shown without loading the page again";
 }
 
 // The pictures of a chat server come over a few connections kept open, not one each.

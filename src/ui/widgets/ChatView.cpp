@@ -25,6 +25,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "platform/ProgramFolder.h"
 #include "ui/util/OffTheRecordProfile.h"
@@ -247,9 +248,13 @@ public:
 // sent, and a page's own scheme serves no picture for another view's page.
 class ChatRequestFence : public QWebEngineUrlRequestInterceptor {
 public:
-    ChatRequestFence(qint64 viewId, std::shared_ptr<ChatPictureSources::Feed> feed,
-                     QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), viewId_(viewId), feed_(std::move(feed)) {}
+    // `refused` hears of each server picture refused for the pictures waiting already.
+    ChatRequestFence(qint64 viewId, std::shared_ptr<ChatPictureSources::Feed> feed, QObject* parent,
+                     std::function<void(const QString& address)> refused = {})
+        : QWebEngineUrlRequestInterceptor(parent),
+          viewId_(viewId),
+          feed_(std::move(feed)),
+          refused_(std::move(refused)) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
         if (url.scheme() == kScheme) {
@@ -261,15 +266,16 @@ public:
         }
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage && feed_ &&
             feed_->Current()->Allows(url)) {
-            // Beyond the pictures that may wait at once it is never sent: a broken picture.
-            // A picture the console keeps is answered at once and waits for nothing.
-            const bool kept =
-                feed_->Fetcher().IsCached(url.toString(QUrl::FullyEncoded).toStdString());
+            // Beyond the pictures that may wait at once it is not sent now: the console
+            // fetches it off the engine, and the page asks for it again once it is kept. A
+            // picture the console keeps is answered at once and waits for nothing.
+            const QString address = url.toString(QUrl::FullyEncoded);
+            const bool kept = feed_->Fetcher().IsCached(address.toStdString());
             if (!kept && !PictureBudget().Admit(ServedPictureBudget::Clock::now())) {
                 Log().Debug("ChatView::Fence",
-                            "too many pictures waiting: " +
-                                MaskSecrets(url.toString(QUrl::FullyEncoded).toStdString()));
+                            "too many pictures waiting: " + MaskSecrets(address.toStdString()));
                 info.block(true);
+                if (refused_) refused_(address);
                 return;
             }
             info.redirect(ServedPictureUrl(url, viewId_));
@@ -282,6 +288,7 @@ public:
 private:
     const qint64 viewId_;
     const std::shared_ptr<ChatPictureSources::Feed> feed_;
+    const std::function<void(const QString&)> refused_;
 };
 
 }  // namespace
@@ -352,7 +359,16 @@ class ChatPage : public QWebEnginePage {
 public:
     ChatPage(QWebEngineProfile* profile, ChatView* view, QObject* parent)
         : QWebEnginePage(profile, parent), view_(view) {
-        setUrlRequestInterceptor(new ChatRequestFence(view->id_, view->feed_, this));
+        // The view hears of a refused picture on the GUI thread, if it is still there.
+        auto refused = [id = view->id_](const QString& address) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [id, address] {
+                    if (ChatView* v = Views().value(id)) v->PictureRefused(address);
+                },
+                Qt::QueuedConnection);
+        };
+        setUrlRequestInterceptor(new ChatRequestFence(view->id_, view->feed_, this, refused));
     }
 
 protected:
@@ -418,6 +434,56 @@ void ChatView::FileAddressChanged() {
     }
 }
 
+void ChatView::PictureRefused(const QString& address) {
+    if (!feed_ || refusedFetches_.contains(address) || askedAgain_.contains(address)) return;
+    const uint64_t ticket = feed_->Fetcher().Fetch(
+        address.toStdString(),
+        [id = id_, address](const Net::ServerPictureFetcher::Picture& picture) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [id, address, ok = picture.Ok()] {
+                    if (ChatView* view = Views().value(id))
+                        view->RefusedPictureFetched(address, ok);
+                },
+                Qt::QueuedConnection);
+        });
+    refusedFetches_.insert(address, ticket);
+}
+
+void ChatView::RefusedPictureFetched(const QString& address, bool ok) {
+    refusedFetches_.remove(address);
+    // Asked for again once per page, and only while kept: a picture that the memory no
+    // longer keeps would be refused again, and fetched again, without end.
+    if (!ok || !web_ || askedAgain_.contains(address) ||
+        !feed_->Fetcher().IsCached(address.toStdString()))
+        return;
+    askedAgain_.insert(address);
+    toAskAgain_.push_back(address);
+    // The pictures kept in one turn are asked for together.
+    if (toAskAgain_.size() == 1)
+        QMetaObject::invokeMethod(this, &ChatView::AskAgain, Qt::QueuedConnection);
+}
+
+void ChatView::AskAgain() {
+    const QStringList kept = std::exchange(toAskAgain_, {});
+    if (!web_ || kept.isEmpty()) return;
+    const QByteArray addresses =
+        QJsonDocument(QJsonArray::fromStringList(kept)).toJson(QJsonDocument::Compact);
+    // Each picture of these addresses not drawn takes its address again, which asks for it
+    // anew; the page's addresses and these compare as the engine writes them.
+    web_->page()->runJavaScript(
+        "(function (addresses) {"
+        "  var wanted = new Set();"
+        "  addresses.forEach(function (a) { try { wanted.add(new URL(a).href); } catch (e) {} });"
+        "  Array.from(document.images).forEach(function (img) {"
+        "    if (img.naturalWidth === 0 && wanted.has(img.src))"
+        "      img.setAttribute('src', img.getAttribute('src'));"
+        "  });"
+        "})(" +
+            QString::fromUtf8(addresses) + ");",
+        QWebEngineScript::ApplicationWorld);
+}
+
 std::shared_ptr<const ChatPictureSources::Snapshot> ChatView::Pictures() const {
     static const auto none = std::make_shared<const ChatPictureSources::Snapshot>();
     return feed_ ? feed_->Current() : none;
@@ -465,6 +531,9 @@ ChatView::ChatView(const QString& pageName, ChatPictureSources* pictures, QWidge
 
 ChatView::~ChatView() {
     Views().remove(id_);
+    // What the page no longer waits for is not fetched for it.
+    for (const uint64_t ticket : std::as_const(refusedFetches_))
+        if (ticket != 0) feed_->Fetcher().Cancel(ticket);
     {
         ViewFeedRegistry& registry = ViewFeeds();
         std::lock_guard lock(registry.mutex);
@@ -664,6 +733,8 @@ void ChatView::Compose() {
 
 void ChatView::Load() {
     loadDue_ = false;
+    // The new page asks for each of its pictures anew.
+    askedAgain_.clear();
     if (PolicyOutdated()) {
         // A picture delivered, or a file address set, since the page was made: its policy
         // names it now.

@@ -1,5 +1,7 @@
 #pragma once
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -49,6 +51,12 @@ public:
 //   scheme, whose handler fetches it with the sources' fetcher (the console's HTTP client),
 //   which checks each redirect step as the console's downloads do (at most 5, http(s)
 //   only, never from https down to http, never to a command address).
+// - The pages wait for a few dozen of the servers' pictures at once, since each picture
+//   waiting holds files of the engine's. A picture beyond them is not sent to the scheme:
+//   the console fetches it all the same, off the engine, and the page asks for it again
+//   once the console keeps it (answered at once, it waits for nothing), so a page shows
+//   every picture that answers however many it names, as far as the console's memory of
+//   pictures holds them.
 // - JavaScript is off for page content, pages reach no local file and no remote page of
 //   their own; the console scrolls to the end with a script in its own world.
 // - Every navigation is caught: http(s) links go to the LinkOpener, nothing else is
@@ -115,6 +123,13 @@ private:
     void Decided(const QUrl& url);
     // The sources' file address changed.
     void FileAddressChanged();
+    // The page's fence refused the server picture at `address` for the pictures waiting
+    // already: fetched all the same, it is asked for again once kept.
+    void PictureRefused(const QString& address);
+    // The fetch of a refused picture ended; `ok` when it brought the picture.
+    void RefusedPictureFetched(const QString& address, bool ok);
+    // The page asks again for the refused pictures kept since.
+    void AskAgain();
     // The sources in force (none allow nothing).
     std::shared_ptr<const ChatPictureSources::Snapshot> Pictures() const;
     static QWebEngineProfile* Profile();
@@ -152,6 +167,10 @@ private:
     qsizetype bodyEnd_ = 0;               // where it ends
     int64_t policyCount_ = 0;             // pictures delivered when the page's head was made
     int64_t policyFileAddressCount_ = 0;  // changes of the file address by then
+
+    QHash<QString, uint64_t> refusedFetches_;  // refused pictures being fetched, their tickets
+    QSet<QString> askedAgain_;                 // refused pictures the page asked for again
+    QStringList toAskAgain_;                   // kept refused pictures, to ask for next turn
     std::function<void(const std::string&)> decisionHandler_;
     LinkOpener* opener_ = nullptr;
 };

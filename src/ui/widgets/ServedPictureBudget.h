@@ -10,8 +10,9 @@ namespace Kestrum::Velquin {
 // Bounds the chat servers' pictures that the chat pages wait for at once. Each picture the
 // console serves a page holds files of the web engine's until it is answered, however soon
 // that is, and a page of hundreds of pictures asks for all of them in one burst; a picture
-// beyond the bound is refused before the engine sends it (the page shows a broken picture,
-// as for any failed picture), so the files stay few.
+// beyond the bound is refused before the engine sends it, so the files stay few (the page
+// shows it broken until the console, which fetches it meanwhile off the engine, keeps it:
+// see ChatView).
 //
 // A picture counts from its admission: first as pending until its request reaches the
 // server (Claim) or, should it never arrive (the page went meanwhile), until `unclaimedFor`
