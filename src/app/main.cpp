@@ -11,12 +11,10 @@
 #include "app/Entry.h"
 #include "app/SessionExit.h"
 #include "app/Startup.h"
-#include "app/WebEngineHelpers.h"
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
 #include "platform/HeapPolicy.h"
-#include "platform/ProcessorBinding.h"
 #include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
 #include "ui/util/QtTranslations.h"
@@ -46,8 +44,6 @@ public:
 };
 
 void OnQuitSignal(int) {
-    // The end runs on every processor: on a crowded first processor it would take seconds.
-    Kestrum::Platform::ReleaseProcessorBinding();
     // Marked at once, for the steps before the message loop; the pipe wakes the loop.
     Kestrum::Platform::MarkQuitRequested();
     const char byte = 1;
@@ -123,7 +119,6 @@ int main(int argc, char** argv) {
             Log().Warn("WinMain", "Qt's Chinese translations are not installed");
         // Logged by the entry, after its start stamp.
         SetSoftwareDrawing(ChooseRendering());
-        StartWebHelpersUnbound();
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }

@@ -49,16 +49,11 @@ sim_address() {
     [ -n "$url" ]
 }
 
-# program_folder DIR EXE URL: a program folder for the console EXE (with the web helpers'
-# launcher built beside it) at DIR, whose Config.ini points at the simulated server at URL,
-# without a proxy.
+# program_folder DIR EXE URL: a program folder for the console EXE at DIR, whose Config.ini
+# points at the simulated server at URL, without a proxy.
 program_folder() {
     mkdir -p "$1/Data/Chat"
     cp "$2" "$1/velquin"
-    # The web engine starts its helpers through the launcher beside the executable.
-    if [ -x "$(dirname "$2")/velquin_weblauncher" ]; then
-        cp "$(dirname "$2")/velquin_weblauncher" "$1/"
-    fi
     printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
         "$3" "$3" >"$1/Config.ini"
 }
