@@ -17,6 +17,7 @@
 #include "platform/HeapPolicy.h"
 #include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
+#include "ui/platform/ProgramStart.h"
 #include "ui/util/QtTranslations.h"
 #include "util/Loger.h"
 #include "util/QuitSteps.h"
@@ -76,9 +77,9 @@ void QuitOnSignals(QApplication& app) {
 // The web views draw through Qt Quick, which by default composes with OpenGL. On a display
 // that offers no OpenGL (an X server without GLX or EGL, as some remote-desktop servers
 // are) the first shown web view would crash the console. When no OpenGL context can be made
-// current here, Qt Quick draws in software and the web engine runs without the GPU; both
-// must be chosen before the first window and the first web view. True when drawing in
-// software.
+// current here, Qt Quick draws in software and the web engine runs without the GPU (a flag
+// for the console alone: the programs it starts do not get it); both must be chosen before
+// the first window and the first web view. True when drawing in software.
 bool ChooseRendering() {
     bool openGl = false;
     {
@@ -105,6 +106,8 @@ bool ChooseRendering() {
 
 int main(int argc, char** argv) {
     using namespace Kestrum::Velquin;
+    // The programs the console starts get this environment, not what is set in it later.
+    Kestrum::Ui::KeepStartEnvironment();
     Kestrum::Platform::UseSteadyHeap();
     // The settings are read before the entry runs and written back after it returns,
     // whatever way the entry ends.
