@@ -6,7 +6,6 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSocketNotifier>
-#include <csignal>
 
 #include "app/Entry.h"
 #include "app/SessionExit.h"
@@ -44,13 +43,6 @@ public:
     }
 };
 
-void OnQuitSignal(int) {
-    // Marked at once, for the steps before the message loop; the pipe wakes the loop.
-    Kestrum::Platform::MarkQuitRequested();
-    const char byte = 1;
-    [[maybe_unused]] auto n = ::write(g_quitPipe[1], &byte, 1);
-}
-
 // SIGTERM, SIGINT and SIGHUP (the desktop session ending, Ctrl+C in a terminal, the
 // terminal closing) end the program
 // the normal way: every event loop quits, the session object is destroyed and the
@@ -63,15 +55,7 @@ void QuitOnSignals(QApplication& app) {
         [[maybe_unused]] auto n = ::read(g_quitPipe[0], &byte, 1);
         Kestrum::Velquin::RequestQuit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-    // The terminal it was started from closing, or the session's scope ending after its
-    // SIGTERM: also the normal way, so the settings are written back.
-    ::sigaction(SIGHUP, &sa, nullptr);
+    Kestrum::Platform::MarkQuitOnSignals(g_quitPipe[1]);
 }
 
 // The web views draw through Qt Quick, which by default composes with OpenGL. On a display
