@@ -25,9 +25,7 @@ case ",$whole," in *,0,* | *,0-*) ;; *) skip "the first processor is not one thi
 # tries on loopback, should one be taken). The chat page asks for the picture once it has
 # drawn the visitor's lines: the sign that the page shows. The visitor writes on, a line a
 # second, while the first processor is crowded.
-started=""
-for try in 1 2 3 4 5; do
-    port=$((20000 + ($$ * 11 + try * 1723) % 30000))
+start_sim() {
     cat >"$tmp/scenario" <<SCRIPT
 def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
 serve /files/shown.png image/png
@@ -41,16 +39,8 @@ every 1s from 4s times 300 send 813 fid=v1 text="第\$i句：我想问一下发�
 SCRIPT
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
         --poll-hold 2000 >"$tmp/sim.out" 2>&1 &
-    simpid=$!
-    if wait_for 10 sim_address "$tmp/sim.out"; then
-        started=1
-        pids="$pids $simpid"
-        break
-    fi
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-done
-[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+sim_on_port start_sim
 
 program_folder "$tmp/c" "$exe" "$url"
 "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &

@@ -49,6 +49,28 @@ sim_address() {
     [ -n "$url" ]
 }
 
+# sim_on_port START: the simulated server on a port of loopback chosen here, for a scenario
+# that names the server's own address (a few tries, should a port be taken). Each try sets
+# $port, and $silent to the port after it (for a peer that never answers), then runs START,
+# which writes the scenario and starts "$sim" on them in the background, its output in
+# $tmp/sim.out. The server's process is added to $pids and its address is in $url; the
+# test fails when it does not start.
+sim_on_port() {
+    for try in 1 2 3 4 5; do
+        port=$((20000 + ($$ * 13 + try * 1877) % 30000))
+        silent=$((port + 1))
+        "$1"
+        simpid=$!
+        if wait_for 20 sim_address "$tmp/sim.out"; then
+            pids="$pids $simpid"
+            return 0
+        fi
+        kill "$simpid" 2>/dev/null
+        wait "$simpid" 2>/dev/null
+    done
+    fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+
 # program_folder DIR EXE URL: a program folder for the console EXE at DIR, whose Config.ini
 # points at the simulated server at URL, without a proxy.
 program_folder() {

@@ -44,9 +44,7 @@ size=$(wc -c <"$library")
 # is being pinged; the newer one well after the first file was read.
 first=$((10 * scale))
 second=$((first + 20 * scale))
-started=""
-for try in 1 2 3 4 5; do
-    port=$((20000 + ($$ * 13 + try * 1877) % 30000))
+start_sim() {
     cat >"$tmp/scenario" <<SCRIPT
 at ${first}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big1.xml"
 at ${second}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big2.xml"
@@ -54,16 +52,8 @@ SCRIPT
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
         --poll-hold 1000 --file /faq/big1.xml "$library" --file /faq/big2.xml "$library" \
         >"$tmp/sim.out" 2>&1 &
-    simpid=$!
-    if wait_for 20 sim_address "$tmp/sim.out"; then
-        started=1
-        pids="$pids $simpid"
-        break
-    fi
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-done
-[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+sim_on_port start_sim
 
 program_folder "$tmp/c" "$exe" "$url"
 "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &
