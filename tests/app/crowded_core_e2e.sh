@@ -54,12 +54,7 @@ console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 grep -q "GET /files/shown.png" "$tmp/requests.log" ||
     fail "the chat page never showed the visitor's picture: $(tail -n 20 "$tmp/out")"
 
-"$ping" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
-pingpid=$!
-pids="$pids $pingpid"
-found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
-wait_for 30 found_window
-grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
+ping_start "$ping"
 
 # Twelve busy processes on the first processor, each ended after a minute at the latest.
 i=0
@@ -71,11 +66,8 @@ done
 
 # The chat goes on while they run: the visitor's lines arrive poll after poll.
 polls_on 10 "while the first processor was crowded"
-console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 
-kill -TERM "$pingpid"
-wait "$pingpid"
-grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
+ping_end
 grep "^stop" "$tmp/ping.out"
 longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\)$/\1/p' "$tmp/ping.out")
 answered=$(sed -n 's/^pings \([0-9]*\) longest.*/\1/p' "$tmp/ping.out")

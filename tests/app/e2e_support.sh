@@ -135,6 +135,24 @@ polls_on() {
     return 0
 }
 
+# ping_start PING: the window ping PING (velquin_window_ping) on the console's window, its
+# output in $tmp/ping.out and its process in $pingpid (added to $pids); the test fails when
+# it finds no window. ping_end ends it; the test fails when it ended without its figures.
+ping_start() {
+    "$1" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
+    pingpid=$!
+    pids="$pids $pingpid"
+    found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
+    wait_for 30 found_window
+    grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
+}
+
+ping_end() {
+    kill -TERM "$pingpid"
+    wait "$pingpid"
+    grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
+}
+
 # sigterm_ends [MS]: SIGTERM ends the console with code 0 (within MS milliseconds when
 # given), without a sanitizer report, and its logout reaches the server; $took holds the
 # milliseconds it took.

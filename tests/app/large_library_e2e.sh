@@ -64,12 +64,7 @@ pids="$pids $pid"
 polled() { [ "$(polls_now)" -ge 2 ] || ! console_alive; }
 wait_for 60 polled
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
-"$ping" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
-pingpid=$!
-pids="$pids $pingpid"
-found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
-wait_for 30 found_window
-grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
+ping_start "$ping"
 grep -q "GET /faq/big1.xml" "$tmp/requests.log" &&
     fail "the library file was asked for before the window was pinged"
 
@@ -107,8 +102,7 @@ being_read() {
 wait_for 60 asked big2.xml
 wait_for 60 being_read
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
-kill -TERM "$pingpid"
-wait "$pingpid"
+ping_end
 # The longest stop the ping saw that began while the files were downloaded and read
 # ("read": from the first request for a file on, but for the swap) or while the pane took
 # the first library in ("swap"). The script sees a request up to a few tenths of a second
@@ -120,7 +114,6 @@ stops() {
                    if (((want == "swap") ? swap : read) && $2 > max) max = $2 }
         END { print max + 0 }' "$tmp/ping.out"
 }
-grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
 reading=$(stops read)
 swapping=$(stops swap)
 echo "first file asked for at $asking, in place at $swapped; newer file from $settled"
