@@ -7,7 +7,7 @@ set(VELQUIN_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/velquin"
     CACHE STRING "The program folder, relative to the installation prefix")
 
 if(TARGET velquin)
-  install(TARGETS velquin velquin_weblauncher RUNTIME DESTINATION ${VELQUIN_INSTALL_DIR})
+  install(TARGETS velquin RUNTIME DESTINATION ${VELQUIN_INSTALL_DIR})
   # The program's own files (Data/Chat and the like); the desktop entry goes elsewhere.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${VELQUIN_INSTALL_DIR}
           PATTERN "*.desktop" EXCLUDE)

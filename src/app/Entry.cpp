@@ -18,7 +18,6 @@
 #include "config/ServerConfig.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
-#include "platform/ProcessorBinding.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RemoteHelpLauncher.h"
 #include "platform/SingleInstance.h"
@@ -67,10 +66,6 @@ int WinMain(int, char**) {
             // Ignored: every file is found through the program folder anyway.
         }
         LogDrawing();
-        // The console's threads run on the first processor; a failure is ignored. The web
-        // engine's helpers are exempt (WebEngineHelpers.h), and the end of the program
-        // releases the binding.
-        Platform::BindToFirstProcessor();
 
         try {
             if (GeneralConfig::Instance().GetCurProgameVer() == Edition::kDravesh) {

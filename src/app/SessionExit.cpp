@@ -8,7 +8,6 @@
 
 #include "config/ConfigModule.h"
 #include "net/TFastServerDetector.h"
-#include "platform/ProcessorBinding.h"
 #include "platform/QuitRequest.h"
 #include "session/BusinessAgent.h"
 #include "util/Loger.h"
@@ -51,8 +50,6 @@ std::atomic<bool> g_armed{false};
 struct ExitWatch {
     ~ExitWatch() {
         if (!g_armed.exchange(false)) return;
-        // The steps must end before the watchdog, however crowded the first processor.
-        Platform::ReleaseProcessorBinding();
         Platform::MarkQuitRequested();
         try {
             Log().Warn("SessionExit", "the process is exiting while the session runs: logging out");

@@ -6,19 +6,17 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSocketNotifier>
-#include <csignal>
 
 #include "app/Entry.h"
 #include "app/SessionExit.h"
 #include "app/Startup.h"
-#include "app/WebEngineHelpers.h"
 #include "config/ConfigModule.h"
 #include "config/LoginConfig.h"
 #include "net/TFastServerDetector.h"
 #include "platform/HeapPolicy.h"
-#include "platform/ProcessorBinding.h"
 #include "platform/QuitRequest.h"
 #include "protocol/up/Login.h"
+#include "ui/platform/ProgramStart.h"
 #include "ui/util/QtTranslations.h"
 #include "util/Loger.h"
 #include "util/QuitSteps.h"
@@ -45,15 +43,6 @@ public:
     }
 };
 
-void OnQuitSignal(int) {
-    // The end runs on every processor: on a crowded first processor it would take seconds.
-    Kestrum::Platform::ReleaseProcessorBinding();
-    // Marked at once, for the steps before the message loop; the pipe wakes the loop.
-    Kestrum::Platform::MarkQuitRequested();
-    const char byte = 1;
-    [[maybe_unused]] auto n = ::write(g_quitPipe[1], &byte, 1);
-}
-
 // SIGTERM, SIGINT and SIGHUP (the desktop session ending, Ctrl+C in a terminal, the
 // terminal closing) end the program
 // the normal way: every event loop quits, the session object is destroyed and the
@@ -66,23 +55,15 @@ void QuitOnSignals(QApplication& app) {
         [[maybe_unused]] auto n = ::read(g_quitPipe[0], &byte, 1);
         Kestrum::Velquin::RequestQuit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-    // The terminal it was started from closing, or the session's scope ending after its
-    // SIGTERM: also the normal way, so the settings are written back.
-    ::sigaction(SIGHUP, &sa, nullptr);
+    Kestrum::Platform::MarkQuitOnSignals(g_quitPipe[1]);
 }
 
 // The web views draw through Qt Quick, which by default composes with OpenGL. On a display
 // that offers no OpenGL (an X server without GLX or EGL, as some remote-desktop servers
 // are) the first shown web view would crash the console. When no OpenGL context can be made
-// current here, Qt Quick draws in software and the web engine runs without the GPU; both
-// must be chosen before the first window and the first web view. True when drawing in
-// software.
+// current here, Qt Quick draws in software and the web engine runs without the GPU (a flag
+// for the console alone: the programs it starts do not get it); both must be chosen before
+// the first window and the first web view. True when drawing in software.
 bool ChooseRendering() {
     bool openGl = false;
     {
@@ -109,6 +90,8 @@ bool ChooseRendering() {
 
 int main(int argc, char** argv) {
     using namespace Kestrum::Velquin;
+    // The programs the console starts get this environment, not what is set in it later.
+    Kestrum::Ui::KeepStartEnvironment();
     Kestrum::Platform::UseSteadyHeap();
     // The settings are read before the entry runs and written back after it returns,
     // whatever way the entry ends.
@@ -123,7 +106,6 @@ int main(int argc, char** argv) {
             Log().Warn("WinMain", "Qt's Chinese translations are not installed");
         // Logged by the entry, after its start stamp.
         SetSoftwareDrawing(ChooseRendering());
-        StartWebHelpersUnbound();
         QuitOnSignals(app);
         code = WinMain(argc, argv);
     }

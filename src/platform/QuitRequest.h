@@ -13,4 +13,10 @@ bool QuitWasRequested();
 // logged with it, so that a slow end shows which step took the time.
 int64_t MillisecondsSinceQuitRequest();
 
+// SIGTERM, SIGINT and SIGHUP (the desktop session ending, Ctrl+C in a terminal, the
+// terminal closing, or the session's scope ending after its SIGTERM) mark the request and
+// write one byte to `wakeFd`, which wakes the message loop. The handler leaves `errno` as
+// the code it interrupted had it, whatever its own calls do.
+void MarkQuitOnSignals(int wakeFd);
+
 }  // namespace Kestrum::Platform

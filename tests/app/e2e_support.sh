@@ -49,16 +49,33 @@ sim_address() {
     [ -n "$url" ]
 }
 
-# program_folder DIR EXE URL: a program folder for the console EXE (with the web helpers'
-# launcher built beside it) at DIR, whose Config.ini points at the simulated server at URL,
-# without a proxy.
+# sim_on_port START: the simulated server on a port of loopback chosen here, for a scenario
+# that names the server's own address (a few tries, should a port be taken). Each try sets
+# $port, and $silent to the port after it (for a peer that never answers), then runs START,
+# which writes the scenario and starts "$sim" on them in the background, its output in
+# $tmp/sim.out. The server's process is added to $pids and its address is in $url; the
+# test fails when it does not start.
+sim_on_port() {
+    for try in 1 2 3 4 5; do
+        port=$((20000 + ($$ * 13 + try * 1877) % 30000))
+        silent=$((port + 1))
+        "$1"
+        simpid=$!
+        if wait_for 20 sim_address "$tmp/sim.out"; then
+            pids="$pids $simpid"
+            return 0
+        fi
+        kill "$simpid" 2>/dev/null
+        wait "$simpid" 2>/dev/null
+    done
+    fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+
+# program_folder DIR EXE URL: a program folder for the console EXE at DIR, whose Config.ini
+# points at the simulated server at URL, without a proxy.
 program_folder() {
     mkdir -p "$1/Data/Chat"
     cp "$2" "$1/velquin"
-    # The web engine starts its helpers through the launcher beside the executable.
-    if [ -x "$(dirname "$2")/velquin_weblauncher" ]; then
-        cp "$(dirname "$2")/velquin_weblauncher" "$1/"
-    fi
     printf '[Server]\r\nVelquinUrlsCount=1\r\nVelquinUrls.0=%s\r\nCurVelquinUrlIndex=0\r\nUpdateUrl=%s/product/VelquinUpdate/VelquinUpdate.inf\r\n[Proxy]\r\nType=1\r\n' \
         "$3" "$3" >"$1/Config.ini"
 }
@@ -116,6 +133,24 @@ polls_on() {
         fail "the channel stopped polling $2"
     grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before SIGTERM"
     return 0
+}
+
+# ping_start PING: the window ping PING (velquin_window_ping) on the console's window, its
+# output in $tmp/ping.out and its process in $pingpid (added to $pids); the test fails when
+# it finds no window. ping_end ends it; the test fails when it ended without its figures.
+ping_start() {
+    "$1" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
+    pingpid=$!
+    pids="$pids $pingpid"
+    found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
+    wait_for 30 found_window
+    grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
+}
+
+ping_end() {
+    kill -TERM "$pingpid"
+    wait "$pingpid"
+    grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
 }
 
 # sigterm_ends [MS]: SIGTERM ends the console with code 0 (within MS milliseconds when

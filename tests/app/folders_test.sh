@@ -18,8 +18,6 @@ cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 ||
 inst=$(sed -n 's/^VELQUIN_INSTALL_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$inst" ] || fail "no VELQUIN_INSTALL_DIR in the build's cache"
 [ -x "$tmp/prefix/$inst/velquin" ] || fail "no executable in $inst"
-# The web engine's helpers start through the launcher beside the executable.
-[ -x "$tmp/prefix/$inst/velquin_weblauncher" ] || fail "no web helper launcher in $inst"
 for folder in Files/Capture Cache Data/Chat; do
     [ -d "$tmp/prefix/$inst/$folder" ] || fail "the installation has no $folder"
 done

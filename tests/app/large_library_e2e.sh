@@ -44,9 +44,7 @@ size=$(wc -c <"$library")
 # is being pinged; the newer one well after the first file was read.
 first=$((10 * scale))
 second=$((first + 20 * scale))
-started=""
-for try in 1 2 3 4 5; do
-    port=$((20000 + ($$ * 13 + try * 1877) % 30000))
+start_sim() {
     cat >"$tmp/scenario" <<SCRIPT
 at ${first}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big1.xml"
 at ${second}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big2.xml"
@@ -54,16 +52,8 @@ SCRIPT
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
         --poll-hold 1000 --file /faq/big1.xml "$library" --file /faq/big2.xml "$library" \
         >"$tmp/sim.out" 2>&1 &
-    simpid=$!
-    if wait_for 20 sim_address "$tmp/sim.out"; then
-        started=1
-        pids="$pids $simpid"
-        break
-    fi
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-done
-[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+sim_on_port start_sim
 
 program_folder "$tmp/c" "$exe" "$url"
 "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &
@@ -74,12 +64,7 @@ pids="$pids $pid"
 polled() { [ "$(polls_now)" -ge 2 ] || ! console_alive; }
 wait_for 60 polled
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
-"$ping" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
-pingpid=$!
-pids="$pids $pingpid"
-found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
-wait_for 30 found_window
-grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
+ping_start "$ping"
 grep -q "GET /faq/big1.xml" "$tmp/requests.log" &&
     fail "the library file was asked for before the window was pinged"
 
@@ -117,8 +102,7 @@ being_read() {
 wait_for 60 asked big2.xml
 wait_for 60 being_read
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
-kill -TERM "$pingpid"
-wait "$pingpid"
+ping_end
 # The longest stop the ping saw that began while the files were downloaded and read
 # ("read": from the first request for a file on, but for the swap) or while the pane took
 # the first library in ("swap"). The script sees a request up to a few tenths of a second
@@ -130,7 +114,6 @@ stops() {
                    if (((want == "swap") ? swap : read) && $2 > max) max = $2 }
         END { print max + 0 }' "$tmp/ping.out"
 }
-grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
 reading=$(stops read)
 swapping=$(stops swap)
 echo "first file asked for at $asking, in place at $swapped; newer file from $settled"

@@ -16,10 +16,7 @@ notices=500
 # The notices name the silent peer's port, so both ports are chosen here (a few tries on
 # loopback, should one be taken). An idle poll is held 2 s, so that the polls after the
 # notices come within the wait's limit.
-started=""
-for try in 1 2 3 4 5; do
-    port=$((20000 + ($$ * 11 + try * 1777) % 30000))
-    silent=$((port + 1))
+start_sim() {
     {
         i=1
         while [ $i -le $notices ]; do
@@ -30,16 +27,8 @@ for try in 1 2 3 4 5; do
     } >"$tmp/scenario"
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
         --silent "$silent" --poll-hold 2000 >"$tmp/sim.out" 2>&1 &
-    simpid=$!
-    if wait_for 10 sim_address "$tmp/sim.out"; then
-        started=1
-        pids="$pids $simpid"
-        break
-    fi
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-done
-[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+sim_on_port start_sim
 
 program_folder "$tmp/c" "$exe" "$url"
 (ulimit -n 1024 && exec "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo") \

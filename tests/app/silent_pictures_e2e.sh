@@ -17,10 +17,7 @@ own_x 440
 pictures=500
 # The notices name the silent peer's port, so both ports are chosen here (a few tries on
 # loopback, should one be taken).
-started=""
-for try in 1 2 3 4 5; do
-    port=$((20000 + ($$ * 13 + try * 1901) % 30000))
-    silent=$((port + 1))
+start_sim() {
     {
         echo 'def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1'
         i=1
@@ -36,16 +33,8 @@ for try in 1 2 3 4 5; do
     } >"$tmp/scenario"
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
         --silent "$silent" >"$tmp/sim.out" 2>&1 &
-    simpid=$!
-    if wait_for 10 sim_address "$tmp/sim.out"; then
-        started=1
-        pids="$pids $simpid"
-        break
-    fi
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-done
-[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+sim_on_port start_sim
 
 program_folder "$tmp/c" "$exe" "$url"
 (ulimit -n 1024 && exec "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo") \

@@ -14,9 +14,7 @@ own_x 400
 
 # The visitor's line names the server's own address, so the server listens on a port chosen
 # here (a few tries on loopback, should one be taken).
-started=""
-for try in 1 2 3 4 5; do
-    port=$((20000 + ($$ * 7 + try * 1543) % 30000))
+start_sim() {
     cat >"$tmp/scenario" <<SCRIPT
 def v1 vid=v1 vna="张先生" vtp=3 ip=222.66.10.21 cou="中国" pvc="上海" ct="上海" lan=zh-cn ckid=ck-v1 tms=1
 at 500 send 803 @v1 etm=\$now
@@ -27,16 +25,8 @@ at 6s send 813 fid=v1 text="收到了吗？"
 SCRIPT
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
         --drip /files/slow.png 10000 >"$tmp/sim.out" 2>&1 &
-    simpid=$!
-    if wait_for 10 sim_address "$tmp/sim.out"; then
-        started=1
-        pids="$pids $simpid"
-        break
-    fi
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-done
-[ -n "$started" ] || fail "the simulated server did not start: $(cat "$tmp/sim.out")"
+}
+sim_on_port start_sim
 
 program_folder "$tmp/c" "$exe" "$url"
 "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &

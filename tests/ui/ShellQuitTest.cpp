@@ -1,13 +1,11 @@
 // Leaving the console: the quit with its confirmation, the server's forced quit and the
 // forced close retried until the window is gone.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <functional>
 
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
-#include "platform/ProcessorBinding.h"
 #include "session/BusinessAgent.h"
 #include "ui/NullWindowServices.h"
 #include "ui/main/shell/QuitFlow.h"
@@ -145,50 +143,6 @@ TEST_F(ShellQuit, ForcedQuitLogsOutAfterOkAndCloseIsRetried) {
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"ForceClose(2,网络故障)", "ForceClose(2,网络故障)"}));
     EXPECT_TRUE(flow->ForceCloseRunning());
-}
-
-std::string ThisThreadsProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    ::sched_getaffinity(0, sizeof set, &set);
-    return Platform::ProcessorListText(set);
-}
-
-// Leaving, whichever way, releases the binding to the first processor on every thread, so
-// that a crowded first processor cannot hold up the logout; a quit the operator cancels,
-// or a forced quit not yet confirmed, keeps it.
-TEST_F(ShellQuit, LeavingReleasesTheProcessorBinding) {
-    const std::string whole = ThisThreadsProcessors();
-    if (whole == "0" || whole.rfind('0', 0) != 0)
-        GTEST_SKIP() << "needs the first processor and another one, has " << whole;
-    struct Unbind {
-        ~Unbind() { Platform::ReleaseProcessorBinding(); }
-    } unbind;
-    struct Case {
-        const char* name;
-        std::function<void(QuitFlow&)> act;
-        const char* processors;  // "" for every one the test has
-    };
-    const Case cases[] = {
-        {"退出, cancelled", [this](QuitFlow& f) { host.answer = 0, f.Quit(); }, "0"},
-        {"退出, confirmed", [this](QuitFlow& f) { host.answer = 1, f.Quit(); }, ""},
-        {"signal", [](QuitFlow& f) { f.QuitWithoutQuestions(); }, ""},
-        {"forced, confirmed",
-         [this](QuitFlow& f) {
-             f.OnForceQuit("x");
-             dialogs_->AnswerNext(Platform::Box::kIdOk);
-         },
-         ""},
-        {"forced, not yet confirmed", [](QuitFlow& f) { f.OnForceQuit("x"); }, "0"},
-    };
-    session.chatting = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Platform::BindToFirstProcessor());
-        flow = std::make_unique<QuitFlow>(session, host);
-        c.act(*flow);
-        EXPECT_EQ(ThisThreadsProcessors(), *c.processors ? c.processors : whole);
-    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ui/platform/ProgramStart.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
@@ -45,6 +46,7 @@ void DomainJoinProbe::Start() {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(realm);
     process_->setArguments({QStringLiteral("list")});
+    process_->setProcessEnvironment(Ui::ProgramEnvironment());
     connect(process_.get(), &QProcess::finished, this,
             [this](int code, QProcess::ExitStatus status) {
                 if (status == QProcess::NormalExit && code == 0)

@@ -1,8 +1,9 @@
 #include "ui/platform/QtRemoteHelpLauncher.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "ui/platform/ProgramStart.h"
 
 namespace Kestrum::Ui {
 
@@ -10,7 +11,7 @@ bool QtRemoteHelpLauncher::Start(const std::string& program,
                                  const std::vector<std::string>& arguments) {
     QStringList list;
     for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-    return QProcess::startDetached(QString::fromStdString(program), list);
+    return StartProgram(QString::fromStdString(program), list);
 }
 
 }  // namespace Kestrum::Ui

@@ -1,9 +1,10 @@
 #include "ui/util/NetworkSettings.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <utility>
+
+#include "ui/platform/ProgramStart.h"
 
 namespace Kestrum::Velquin {
 
@@ -17,7 +18,7 @@ bool OpenDesktopNetworkSettings() {
     for (const auto& [name, args] : tools) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (path.isEmpty()) continue;
-        return QProcess::startDetached(path, args);
+        return Ui::StartProgram(path, args);
     }
     return false;
 }

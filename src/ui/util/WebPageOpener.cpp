@@ -1,9 +1,9 @@
 #include "ui/util/WebPageOpener.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <mutex>
 
+#include "ui/platform/ProgramStart.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
@@ -28,7 +28,7 @@ bool WebPageOpener::Open(const std::string& url) {
     }
     if (opener) return opener(url);
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    return parsed.isValid() && QDesktopServices::openUrl(parsed);
+    return parsed.isValid() && Ui::OpenInBrowser(parsed);
 }
 
 void WebPageOpener::SetOpener(Opener opener) {

@@ -2,12 +2,14 @@
 //   velquin_window_ping PID [FIND_SECONDS]
 // Finds a shown top-level window of process PID (its _NET_WM_PID) that takes the window
 // manager's ping (_NET_WM_PING in its WM_PROTOCOLS), waiting up to FIND_SECONDS (10) for
-// one, then pings it one ping at a time, 20 ms apart, until SIGTERM or SIGINT or until the
-// window is gone. A toolkit answers the ping from its event loop, so a round trip is as
-// long as the program's GUI thread kept from its events. Prints "window 0x…" once found,
-// "stop MS ms at SECONDS" (the wall clock when it was answered) for each answer that took
-// 100 ms or more, and at the end "pings N longest MS" (a ping still unanswered counts with
-// its age so far).
+// one: among the root window's children, and among the clients a window manager lists in
+// _NET_CLIENT_LIST (one that reparents puts each top-level window into a frame of its
+// own). Then it pings the window one ping at a time, 20 ms apart, until SIGTERM or SIGINT
+// or until the window is gone. A toolkit answers the ping from its event loop, so a round
+// trip is as long as the program's GUI thread kept from its events. Prints "window 0x…"
+// once found, "stop MS ms at SECONDS" (the wall clock when it was answered) for each
+// answer that took 100 ms or more, and at the end "pings N longest MS" (a ping still
+// unanswered counts with its age so far).
 // Exit code 0, or 2 when no such window turned up.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -59,19 +61,35 @@ bool TakesPing(Display* d, Window w, Atom ping) {
     return found;
 }
 
-Window FindWindow(Display* d, long pid, Atom pidAtom, Atom ping) {
+// The root window's children, then the window manager's clients.
+std::vector<Window> TopLevelWindows(Display* d, Atom clientList) {
+    std::vector<Window> windows;
     Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
     unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-        if (Cardinal(d, children[i], pidAtom) == pid && TakesPing(d, children[i], ping))
-            found = children[i];
-    }
+    if (XQueryTree(d, root, &root, &parent, &children, &count) && children)
+        windows.assign(children, children + count);
     if (children) XFree(children);
-    return found;
+    Atom type = None;
+    int format = 0;
+    unsigned long listed = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, root, clientList, 0, 65536, False, XA_WINDOW, &type, &format, &listed,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        const auto* clients = reinterpret_cast<const Window*>(data);
+        windows.insert(windows.end(), clients, clients + listed);
+    }
+    if (data) XFree(data);
+    return windows;
+}
+
+Window FindWindow(Display* d, long pid, Atom pidAtom, Atom ping, Atom clientList) {
+    for (const Window w : TopLevelWindows(d, clientList)) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) continue;
+        if (Cardinal(d, w, pidAtom) == pid && TakesPing(d, w, ping)) return w;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -94,17 +112,20 @@ int main(int argc, char** argv) {
     const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
     const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
     const Window root = DefaultRootWindow(d);
 
     Window window = 0;
     const auto findUntil = Clock::now() + std::chrono::seconds(findSeconds);
-    while (!g_stop && !(window = FindWindow(d, pid, pidAtom, ping))) {
+    while (!g_stop && !(window = FindWindow(d, pid, pidAtom, ping, clientList))) {
         if (Clock::now() > findUntil) {
             std::fprintf(stderr, "no window of process %ld takes a ping\n", pid);
             return 2;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // A window that went away while the windows were looked at is no sign of this one's end.
+    g_windowGone = false;
     std::printf("window 0x%lx\n", window);
     std::fflush(stdout);
 

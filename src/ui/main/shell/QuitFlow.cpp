@@ -4,7 +4,6 @@
 #include <QTimer>
 
 #include "platform/Dialogs.h"
-#include "platform/ProcessorBinding.h"
 #include "ui/chat/dialogs/TEndDialog.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/main/shell/ShellSession.h"
@@ -81,9 +80,6 @@ bool QuitFlow::QuitWithoutQuestions() {
 }
 
 void QuitFlow::LeaveNow() {
-    // The end runs on every processor, so that a crowded first processor cannot hold up
-    // the logout and the writing of the settings beyond a desktop logout's patience.
-    Platform::ReleaseProcessorBinding();
     host_.HideMainWindow();
     session_.Logout();
     forceClose_->start();
@@ -95,7 +91,6 @@ void QuitFlow::OnForceQuit(const std::string& text) {
     Platform::GetDialogs().Ask(text, "Tarvo在线客服平台", Platform::Box::kOk,
                                [this, alive](int button) {
                                    if (!alive || button != Platform::Box::kIdOk) return;
-                                   Platform::ReleaseProcessorBinding();
                                    session_.Logout();
                                    forceClose_->start();
                                });

@@ -38,9 +38,8 @@ public:
     QuitFlow(ShellSession& session, MainWindowServices& services, QObject* parent = nullptr);
 
     // "退出": asks when chats wait for an evaluation or visitors chat with me (open SMS
-    // chats alone do not ask), then releases the processor binding on every thread, hides
-    // the window, logs out and starts the forced close. A quit asked while the dialog is
-    // open is ignored.
+    // chats alone do not ask), then hides the window, logs out and starts the forced close.
+    // A quit asked while the dialog is open is ignored.
     void Quit();
     // Ending by a signal (the desktop session ending, kill): no question, not even with
     // chats open; hides the window, logs out and starts the forced close, so the window is

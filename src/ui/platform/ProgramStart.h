@@ -1,0 +1,31 @@
+#pragma once
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace Kestrum::Ui {
+
+// The programs the console starts (the desktop browser, remote help, the desktop's network
+// settings, the domain probe) are none of the console's: what the console or its libraries
+// set in its own environment for themselves, such as the web engine's flags or the GL
+// driver's settings the engine makes, stays out of theirs.
+
+// Keeps the environment as it is now as the one the console was started with; main() calls
+// it first, before anything is set.
+void KeepStartEnvironment();
+
+// The environment for a program the console starts: the one the console was started with,
+// less what has been removed since (a startup notice's ID the toolkit has taken). Before
+// KeepStartEnvironment, the console's as it is.
+QProcessEnvironment ProgramEnvironment();
+
+// Starts `program` with `arguments` (no shell in between), detached, in ProgramEnvironment.
+// False when it could not be started.
+bool StartProgram(const QString& program, const QStringList& arguments);
+
+// Opens `url` in the desktop's browser through xdg-open, in ProgramEnvironment; where there
+// is no xdg-open, Qt's own way is taken. False when nothing could be started.
+bool OpenInBrowser(const QUrl& url);
+
+}  // namespace Kestrum::Ui
