@@ -978,7 +978,7 @@ void VisitorListPanel::RefreshNavigationCombos() {
 
 void VisitorListPanel::UpdateChatWithMeNavigation(Visitor* visitor) {
     if (!visitor) return;
-    if (chatWithMeList_.IndexOfVisitor(visitor) >= 0) chatWithMeList_.AddOrUpdateVisitor(visitor);
+    chatWithMeList_.RebuildLine(visitor);
     FillCombo(ComboBox_ChatWithMe, chatWithMeList_, visitor);
 }
 
