@@ -131,11 +131,12 @@ public:
     // time stamp), lastMsgTime stays where the last delivered message left it, so the
     // next poll asks for the same messages again: a reply cut short is sent again whole.
     // Only the third such reply in a row at the same lastMsgTime (a batch the server
-    // breaks the same way every time) is skipped by the time stamp in its raw text, which
-    // the walk gives up to the end of its last broken message (one cut short after that is
-    // asked for again, and may come whole). A reply without a time stamp leaves
-    // lastMsgTime as RecoverLastMsgTime does. True when the reply held a time stamp.
-    bool RecoverFromBrokenReply(const std::string& reply);
+    // breaks the same way every time) is skipped by the time stamps the walk gives: those
+    // of the messages at its top up to its last broken one (one cut short after that is
+    // asked for again, and may come whole), never one inside a message. A reply without a
+    // time stamp leaves lastMsgTime as RecoverLastMsgTime does. True when the reply held a
+    // time stamp.
+    bool RecoverFromBrokenReply(const std::string& times);
     // The batch delivery of one non-empty reply (repaired in place when it had to be).
     void RecoverAfterError(const std::string& reply);
     // Walks one reply; false when it did not load and held no time stamp either (no batch

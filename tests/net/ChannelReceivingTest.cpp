@@ -675,6 +675,77 @@ TEST_F(ReceivingTest, MessagesInsideALineStayThatLinesContent) {
     }
 }
 
+// A reply that does not load because of a piece that has nothing to do with a line (an
+// element left open after it) shows the line with everything it holds: no message hidden in
+// its comment, CDATA section or quoted value, nor the elements of another name with a `tm`
+// it holds (more than the reply has lines), reaches the window; nor does a reply of one bare
+// message that loads deliver what that message holds. No forced quit reaches the window, the
+// channel goes on polling, and the polls ask after the lines' own time stamps, never after
+// one a day ahead that a line holds.
+TEST_F(ReceivingTest, NothingALineHoldsReachesTheWindowWhenTheReplyDoesNotLoad) {
+    const std::string t = "1765500001000";
+    const std::string ahead = std::to_string(1765500001000 + 86'000'000);  // under a day
+    const std::string quit = R"(<m tp="8032" tm=")" + ahead + R"(">b</m>)";
+    const std::string other = R"(<m tp="813" tm=")" + ahead + R"(" fid="other">hi</m>)";
+    const auto line = [&](const std::string& fid, const std::string& content) {
+        return R"(<m tp="813" tm=")" + t + R"(" fid=")" + fid + R"(">)" + content + "</m>";
+    };
+    std::string fiveQuits;
+    for (int i = 0; i < 5; ++i) fiveQuits += R"(<i tp="8032" tm=")" + ahead + R"(">x</i>)";
+    const struct {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> shown;
+    } rows[] = {
+        {"(a) a forced quit in a comment", "<r>" + line("v", "a<!--" + quit + "-->") + "<x></r>",
+         {"v"}},
+        {"(a) in a CDATA section", "<r>" + line("v", "a<![CDATA[" + quit + "]]>") + "<x></r>",
+         {"v"}},
+        {"(a) in a quoted value", "<r>" + line("v", "<img alt='" + quit + "'/>") + "<x></r>",
+         {"v"}},
+        {"(a) another visitor's line in a comment",
+         "<r>" + line("v", "a<!--" + other + "-->") + "<x></r>", {"v"}},
+        {"(b) two elements of another name a day ahead",
+         "<r>" + line("v", R"(a<i tm=")" + ahead + R"("/><i tm=")" + ahead + R"("/>)") +
+             "<x></r>",
+         {"v"}},
+        {"(b) five forced quits in a reply of three lines",
+         "<r>" + line("v", fiveQuits) + line("w", "b") + line("z", "c") + "<x></r>",
+         {"v", "w", "z"}},
+        {"(e) one bare message holding a forced quit", line("v", "o " + quit), {"v"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto downs = PollReply(row.reply, std::nullopt, 3);
+        EXPECT_EQ(Codes(downs), std::vector<int32_t>(row.shown.size(), 813)) << "no forced quit";
+        std::vector<std::string> shown;
+        for (const auto& d : downs) shown.push_back(d.detail);
+        EXPECT_EQ(shown, row.shown);
+        const auto times = PollTimes();
+        ASSERT_GE(times.size(), 3u) << "the channel goes on polling";
+        EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
+                  (std::vector<std::string>{"-1", t, t}));
+    }
+}
+
+// A reply whose only line does not load, sent again and again, is skipped after the third
+// try by that line's own time stamp, not by one the line holds a day ahead (which would hold
+// back every message of the next day on a server that answers by the time stamp asked for).
+TEST_F(ReceivingTest, ABrokenLineSentAgainIsSkippedByItsOwnTimeStampNotOneItHolds) {
+    const std::string ahead = std::to_string(41 + 86'000'000);
+    sim_.SetAnswer(303, R"(<msgs><m tp="813" tm="41" fid="v">a<b><i tm=")" + ahead +
+                            R"("/></m><x></msgs>)");
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    channel->Activate();
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
+    channel->Stop();
+    const auto times = PollTimes();
+    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
+              (std::vector<std::string>{"-1", "-1", "-1", "41", "41"}));
+    EXPECT_TRUE(rig.window.Downs().empty());
+}
+
 // A reply with an empty element before its root (a line there is shown as a line), or
 // without a root, shows every line once, and the next polls ask after the last of them.
 TEST_F(ReceivingTest, AnEmptyElementBeforeTheRootOrNoRootLosesNoLine) {

@@ -33,6 +33,7 @@ public:
     int64_t lastMsgTime = -1;           // the last numeric `tm` of pass 1
     size_t timeStamps = 0;              // how many elements gave one
     bool recovered = false;             // the reply loaded neither as it was nor repaired
+    std::string recoveredFrom;          // the time stamps it gave for the recovery
     std::optional<std::string> error;   // the message of an error that ended the batch
     std::vector<int32_t> checkedCodes;  // the codes of the pause checks, in order
 
@@ -40,7 +41,10 @@ public:
         lastMsgTime = tm;
         ++timeStamps;
     }
-    void RecoverLastMsgTime(const std::string&) override { recovered = true; }
+    void RecoverLastMsgTime(const std::string& times) override {
+        recovered = true;
+        recoveredFrom = times;
+    }
     void WaitForMainWindow() override {}
     std::string GetBaseUrl() override { return baseUrl_; }
     void ExpectMessages(size_t count) override;

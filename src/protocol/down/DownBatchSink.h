@@ -32,9 +32,11 @@ public:
     }
     // The reply did not load even after the repair and held no message that is whole by
     // itself (whole ones are delivered as a batch, and their `tm` go to SetLastMsgTime).
-    // `reply` is the part of it that ends with its last broken message, when it has one:
-    // a time stamp taken from it skips no message that may still come whole.
-    virtual void RecoverLastMsgTime(const std::string& reply) = 0;
+    // `times` holds the time stamps of the pieces at the top of the reply that a time stamp
+    // may be taken from, in document order, each as a start tag with its `tm` alone
+    // ("<m tm=\"41\"/>"): up to its last broken piece, so that it skips no message that may
+    // still come whole, and never a `tm` inside a piece. Empty when there is none.
+    virtual void RecoverLastMsgTime(const std::string& times) = 0;
     // Returns once the main window exists; called before the first skill list of pass 1
     // and before pass 2, never for a batch without messages.
     virtual void WaitForMainWindow() = 0;

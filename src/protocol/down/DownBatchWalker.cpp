@@ -4,18 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <iterator>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/DownMessageFactory.h"
+#include "protocol/down/ElementSplitter.h"
 #include "protocol/down/FlatBatch.h"
 #include "protocol/down/OperatorChatNumberGroup.h"
 #include "protocol/down/OperatorStatusInfoGroup.h"
@@ -286,14 +284,20 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
 }
 
 // A batch in the parser's tree: every child node of the root, text nodes and comments too
-// (a text node without text is skipped; any other one has no numeric `tp` and `tm`).
+// (a text node without text is skipped; any other one has no numeric `tp` and `tm`), or a
+// bare message that is the document's root.
 class TreeBatch {
 public:
-    // The first `limit` child nodes of `root` (all of them by default).
-    explicit TreeBatch(const pugi::xml_node& root, size_t limit = SIZE_MAX) {
-        for (pugi::xml_node node = root.first_child(); node && nodes_.size() < limit;
-             node = node.next_sibling())
-            nodes_.push_back(node);
+    static TreeBatch ChildrenOf(const pugi::xml_node& root) {
+        TreeBatch batch;
+        for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
+            batch.nodes_.push_back(node);
+        return batch;
+    }
+    static TreeBatch Only(const pugi::xml_node& node) {
+        TreeBatch batch;
+        batch.nodes_.push_back(node);
+        return batch;
     }
     size_t NodeCount() const { return nodes_.size(); }
     template <class F>
@@ -306,6 +310,7 @@ public:
     DownElement Element(uint32_t index) const { return DownElement(nodes_[index]); }
 
 private:
+    TreeBatch() = default;
     std::vector<pugi::xml_node> nodes_;
 };
 
@@ -328,634 +333,95 @@ private:
     const FlatBatch& batch_;
 };
 
-// A search of the text for one terminator ("-->", "]]>", "?>", ">", a quote) that keeps its
-// last answer. The text does not change, so a search that starts between where the last one
-// started and what it found has the same answer, and one that starts before it reads only up
-// to where the last one started: however many elements leave a comment, CDATA section or
-// quote open, the text is read about once for each terminator.
-class TerminatorSearch {
-public:
-    // `anyOf`: any one byte of `what` ends the search, else `what` as a whole.
-    TerminatorSearch(std::string_view what, bool anyOf) : what_(what), anyOf_(anyOf) {}
-
-    // Where the first terminator at or after `p` starts, or npos; `read` grows by the bytes
-    // searched.
-    size_t From(std::string_view text, size_t p, size_t& read) {
-        if (known_ && p >= from_ && p <= at_) return at_;
-        size_t found;
-        if (known_ && p < from_) {
-            // Only what lies before the last search is new (a terminator may begin just
-            // before it and end inside it).
-            const size_t stop = std::min(text.size(), from_ + (anyOf_ ? 0 : what_.size() - 1));
-            found = Find(text.substr(0, stop), p);
-            read += stop - p;
-            if (found == std::string_view::npos) found = at_;
-        } else {
-            found = Find(text, p);
-            const size_t stop = found == std::string_view::npos ? text.size() : found;
-            read += stop > p ? stop - p : 0;
-        }
-        known_ = true;
-        from_ = p;
-        at_ = found;
-        return found;
-    }
-
-private:
-    size_t Find(std::string_view text, size_t p) const {
-        return anyOf_ ? text.find_first_of(what_, p) : text.find(what_, p);
-    }
-
-    std::string_view what_;
-    bool anyOf_;
-    bool known_ = false;
-    size_t from_ = 0;
-    size_t at_ = 0;
-};
-
-// The top-level elements of a batch found in its text without loading it, for a reply that
-// does not load as one document. The messages' element name is the one whose start tags
-// carry a `tm` most often (on every known server "m"), and each such start tag is the start
-// of a message, wherever it stands. The root is the first element that is neither empty nor
-// a message: an empty element before it is a broken piece of its own, and a message before
-// it is a message (a reply of bare messages has no root).
-//
-// Each top-level element is read by its tags. One whose tags balance (each end tag closes
-// the element opened last) is one element with everything it holds, elements of the
-// messages' name included: whole when it loads by itself, else one broken piece. It is
-// broken only up to the next message start or element of its own name instead when a
-// message start inside it is hidden in a comment, CDATA section, instruction or quote (a
-// piece left open there swallowed messages), or when it is no message and holds one. An
-// element whose tags do not balance (an end tag missing or wrong, a piece the text ends
-// inside of) is broken and ends where the next message starts, or the next element of its
-// own name, whatever it left open: a broken piece loses only itself, never a message after
-// it. A comment, CDATA section, instruction or document type between messages that hides
-// the start of a message, or that the text ends inside of, is broken up to that start. An
-// end tag between messages (a stray one, or the root's) is skipped. An element the text ends
-// inside of, with nothing after it (a reply cut short), is neither whole nor broken.
-//
-// Every markup token of the text (a start or end tag, a comment or the like) is read at
-// most once, and how the content read from a token on ends is kept for that token, so
-// that a piece read again after a broken one costs nothing more: the split reads the text
-// a bounded number of times over, however its pieces nest or break.
-class ElementSplitter {
-public:
-    explicit ElementSplitter(std::string_view text) : t_(text) {}
-
-    // Calls whole(span) for each whole element (loads(span) tells whether a span loads by
-    // itself) and broken(span) for each broken piece and each stray end tag that messages
-    // follow, in document order.
-    template <class Loads, class Whole, class Broken>
-    void Split(Loads loads, Whole whole, Broken broken) {
-        if (t_.size() >= kNone) return;  // positions are kept in 32 bits
-        Index();
-        size_t p = OpenRoot(broken);
-        if (p == std::string_view::npos) return;
-        std::string_view lastName;              // of the last top-level element
-        size_t stray = std::string_view::npos;  // a top-level end tag not yet followed
-        while ((p = t_.find('<', p)) != std::string_view::npos) {
-            const uint32_t i = TokenAt(p);
-            if (i == kNone) {
-                ++p;  // a "<" that begins no markup, between messages
-                continue;
-            }
-            const Token& token = Read(i);
-            const size_t after = token.after == kOpen ? std::string_view::npos : token.after;
-            if (KindOf(token) == kSpecial) {
-                const size_t end = after == std::string_view::npos ? t_.size() : after;
-                const size_t next = NextResync(p + 1, end, lastName);
-                if (next != std::string_view::npos) {
-                    broken(t_.substr(p, next - p));
-                    p = next;
-                    continue;
-                }
-                if (after == std::string_view::npos) return;
-                p = after;
-                continue;
-            }
-            if (KindOf(token) == kEnd) {
-                // The root's end tag, or a stray one when a message follows it.
-                if (after == std::string_view::npos) return;
-                if (stray == std::string_view::npos) stray = p;
-                p = after;
-                continue;
-            }
-            if (stray != std::string_view::npos) {
-                broken(t_.substr(stray, p - stray));
-                stray = std::string_view::npos;
-            }
-            const std::string_view name = NameAt(p + 1);
-            lastName = name;
-            const size_t next = NextResync(p + 1, t_.size(), name);
-            if (Balance(i) == kClosed) {
-                const size_t end = CloseEnd(i);
-                const size_t inside = CountMessages(p + 1, end);
-                if (inside == MessagesIn(i) && (IsMessage(i) || inside == 0)) {
-                    const std::string_view span = t_.substr(p, end - p);
-                    read_ += span.size();  // loaded
-                    if (loads(span))
-                        whole(span);
-                    else
-                        broken(span);
-                    p = end;
-                    continue;
-                }
-                // A message start hidden inside it, or a message inside an element that is
-                // none: broken up to the first message start inside it (or start of its name).
-                broken(t_.substr(p, next - p));
-                p = next;
-                continue;
-            }
-            if (next != std::string_view::npos) {
-                broken(t_.substr(p, next - p));
-                p = next;
-                continue;
-            }
-            // It runs to the end of the text: broken when the root's end tag follows its
-            // start, else the reply was cut short inside it.
-            const size_t rootEnd = RootEndAfter(p);
-            if (rootEnd != std::string_view::npos) broken(t_.substr(p, rootEnd - p));
-            return;
-        }
-    }
-
-    // The bytes the split has read: by its reads of tags, its loads and its searches for
-    // terminators.
-    size_t BytesRead() const { return read_; }
-
-private:
-    static constexpr uint32_t kNone = UINT32_MAX;       // no token; also "not known yet"
-    static constexpr uint32_t kOpen = UINT32_MAX - 1;   // the text ends inside the token
-    static constexpr uint32_t kFails = UINT32_MAX - 2;  // content that holds an unbalanced tag
-    static constexpr uint32_t kCut = UINT32_MAX - 3;    // content the text ends inside of
-
-    // Token kinds and states, in Token::flags.
-    static constexpr uint8_t kStart = 0, kEnd = 1, kSpecial = 2, kKindMask = 3;
-    static constexpr uint8_t kRead = 4;      // kind and `after` are known
-    static constexpr uint8_t kEmpty = 8;     // a start tag that closes itself ("<x/>")
-    static constexpr uint8_t kMessage = 16;  // a message start
-    // How the element of a start tag ends, once read.
-    static constexpr uint8_t kClosed = 1 << 5, kUnbalanced = 2 << 5, kCutShort = 3 << 5,
-                             kShapeMask = 3 << 5;
-
-    // A "<" that begins markup: a start or end tag, a comment, CDATA section, instruction or
-    // document type.
-    struct Token {
-        explicit Token(size_t position) : at(static_cast<uint32_t>(position)) {}
-        uint32_t at;
-        uint32_t after = kNone;  // past the token; kOpen when the text ends inside it
-        // Where the content read from this token on, at the token's own level, ends: the
-        // end tag it meets (a token below kCut), kFails or kCut; kNone until read.
-        // `messages` counts the message starts among and inside the elements it passes.
-        uint32_t reach = kNone;
-        uint32_t messages = 0;
-        uint8_t flags = 0;
-    };
-
-    static uint8_t KindOf(const Token& token) { return token.flags & kKindMask; }
-    uint8_t ShapeOf(uint32_t i) const { return tokens_[i].flags & kShapeMask; }
-    bool IsMessage(uint32_t i) const { return (tokens_[i].flags & kMessage) != 0; }
-
-    char At(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool IsNameStart(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' ||
-               u >= 0x80;
-    }
-    static bool IsNameChar(char c) {
-        return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    }
-    // Whether `attributes`, the text of a start tag after its name, has a `tm` attribute.
-    static bool CarriesTime(std::string_view attributes) {
-        for (size_t at = 0; (at = attributes.find("tm", at)) != std::string_view::npos; ++at) {
-            if (at == 0 || !IsBlank(attributes[at - 1])) continue;
-            size_t after = at + 2;
-            while (after < attributes.size() && IsBlank(attributes[after])) ++after;
-            if (after < attributes.size() && attributes[after] == '=') return true;
-        }
-        return false;
-    }
-    size_t ReadName(size_t p, std::string_view& name) const {
-        const size_t from = p;
-        while (p < t_.size() && IsNameChar(t_[p])) ++p;
-        name = t_.substr(from, p - from);
-        return p;
-    }
-    std::string_view NameAt(size_t p) const {
-        std::string_view name;
-        ReadName(p, name);
-        return name;
-    }
-    // Whether the start tag whose name ends at `p` has a `tm` attribute, by the text up to
-    // its first ">" or "<".
-    bool StartTagCarriesTime(size_t p) const {
-        const size_t stop = std::min(t_.find_first_of("<>", p), t_.size());
-        return CarriesTime(t_.substr(p, stop - p));
-    }
-    // The markup tokens of the text in ascending order; where "<" and a name stand, by name
-    // (the starts of elements by the text alone, wherever they stand: in a comment, a CDATA
-    // section or a quote too), and which of them are message starts.
-    void Index() {
-        for (size_t p = 0; (p = t_.find('<', p)) != std::string_view::npos; ++p) {
-            const char c = At(p + 1);
-            if (c == '/' || c == '!' || c == '?') tokens_.emplace_back(p);
-            if (!IsNameStart(c)) continue;
-            tokens_.emplace_back(p);
-            std::string_view found;
-            const size_t nameEnd = ReadName(p + 1, found);
-            Starts& starts = starts_[found];
-            starts.all.push_back(p);
-            if (StartTagCarriesTime(nameEnd)) starts.timed.push_back(p);
-        }
-        for (const auto& entry : starts_) {
-            const std::vector<size_t>& timed = entry.second.timed;
-            if (timed.empty()) continue;
-            if (!messages_ || timed.size() > messages_->size() ||
-                (timed.size() == messages_->size() && timed.front() < messages_->front()))
-                messages_ = &timed;
-        }
-        if (messages_)
-            for (const size_t at : *messages_) tokens_[TokenAt(at)].flags |= kMessage;
-    }
-    // The first token at or after `p`, or kNone.
-    uint32_t NextToken(size_t p) const {
-        const auto it = std::lower_bound(tokens_.begin(), tokens_.end(), p,
-                                         [](const Token& t, size_t at) { return t.at < at; });
-        return it == tokens_.end() ? kNone : static_cast<uint32_t>(it - tokens_.begin());
-    }
-    // The token at `p`, or kNone when no markup begins there.
-    uint32_t TokenAt(size_t p) const {
-        const uint32_t i = NextToken(p);
-        return i != kNone && tokens_[i].at == p ? i : kNone;
-    }
-    const std::vector<size_t>& StartsOf(std::string_view name) const {
-        static const std::vector<size_t> kNoStarts;
-        const auto it = starts_.find(name);
-        return it == starts_.end() ? kNoStarts : it->second.all;
-    }
-    static size_t FirstIn(const std::vector<size_t>& starts, size_t from, size_t to) {
-        const auto it = std::lower_bound(starts.begin(), starts.end(), from);
-        return it != starts.end() && *it < to ? *it : std::string_view::npos;
-    }
-    // The first start of `name` in [from, to) by the text alone, or npos.
-    size_t NextStart(size_t from, size_t to, std::string_view name) const {
-        return FirstIn(StartsOf(name), from, to);
-    }
-    // The first message start in [from, to), or npos.
-    size_t NextMessage(size_t from, size_t to) const {
-        return messages_ ? FirstIn(*messages_, from, to) : std::string_view::npos;
-    }
-    // The message starts in [from, to) by the text alone.
-    size_t CountMessages(size_t from, size_t to) const {
-        if (!messages_) return 0;
-        return static_cast<size_t>(std::lower_bound(messages_->begin(), messages_->end(), to) -
-                                   std::lower_bound(messages_->begin(), messages_->end(), from));
-    }
-    // Where a broken piece that starts before `from` ends: at the first message start or
-    // start of `own` (the broken element's name, when it has one) in [from, to), or npos.
-    size_t NextResync(size_t from, size_t to, std::string_view own) const {
-        const size_t message = NextMessage(from, to);
-        if (own.empty()) return message;
-        return std::min(message, NextStart(from, to, own));
-    }
-
-    size_t Find(TerminatorSearch& search, size_t p) { return search.From(t_, p, read_); }
-    // Past the end of the terminator searched from `p`, or npos.
-    size_t PastNext(TerminatorSearch& search, size_t p, size_t size) {
-        const size_t at = Find(search, p);
-        return at == std::string_view::npos ? at : at + size;
-    }
-    // At "<!" or "<?": past the comment, CDATA section, processing instruction or document
-    // type that starts there, or npos when the text ends inside it.
-    size_t SkipSpecial(size_t p) {
-        const std::string_view rest = t_.substr(p);
-        if (rest.starts_with("<!--")) return PastNext(commentEnd_, p + 4, 3);
-        if (rest.starts_with("<![CDATA[")) return PastNext(cdataEnd_, p + 9, 3);
-        if (rest.starts_with("<?")) return PastNext(instructionEnd_, p + 2, 2);
-        const size_t stop = Find(declarationStop_, p + 2);
-        if (stop == std::string_view::npos || t_[stop] == '>') return PastNext(tagEnd_, p + 2, 1);
-        const size_t subset = Find(subsetEnd_, stop);
-        return subset == std::string_view::npos ? subset : PastNext(tagEnd_, subset, 1);
-    }
-    // At "<" and a name: past the start tag (quoted values may hold ">"), or at a "<"
-    // that cuts it off; npos when the text ends inside it.
-    size_t ReadStartTag(size_t p, bool& empty) {
-        std::string_view name;
-        const size_t from = p;
-        p = ReadName(p + 1, name);
-        read_ += p - from;
-        while (p < t_.size()) {
-            const char c = t_[p];
-            ++read_;
-            if (c == '"' || c == '\'') {
-                const size_t close = Find(c == '"' ? doubleQuote_ : singleQuote_, p + 1);
-                if (close == std::string_view::npos) return close;
-                p = close + 1;
-            } else if (c == '>') {
-                empty = t_[p - 1] == '/';
-                return p + 1;
-            } else if (c == '<') {
-                return p;
-            } else {
-                ++p;
-            }
-        }
-        return std::string_view::npos;
-    }
-    // At "</": past the end tag, or at a "<" that cuts it off; npos when the text ends
-    // inside it.
-    size_t ReadEndTag(size_t p) {
-        std::string_view name;
-        const size_t from = p;
-        p = ReadName(p + 2, name);
-        const size_t stop = t_.find_first_of("<>", p);
-        read_ += (stop == std::string_view::npos ? t_.size() : stop) - from;
-        if (stop == std::string_view::npos) return stop;
-        return t_[stop] == '>' ? stop + 1 : stop;
-    }
-    // Token `i`, read on first use.
-    const Token& Read(uint32_t i) {
-        Token& token = tokens_[i];
-        if (token.flags & kRead) return token;
-        const char c = At(token.at + 1);
-        size_t after;
-        if (c == '!' || c == '?') {
-            token.flags |= kSpecial;
-            after = SkipSpecial(token.at);
-        } else if (c == '/') {
-            token.flags |= kEnd;
-            after = ReadEndTag(token.at);
-        } else {
-            bool empty = false;
-            after = ReadStartTag(token.at, empty);
-            if (empty) token.flags |= kEmpty;
-        }
-        token.after = after == std::string_view::npos ? kOpen : static_cast<uint32_t>(after);
-        token.flags |= kRead;
-        return token;
-    }
-
-    // Of a start tag whose element closed: past its end tag, and the message starts inside
-    // it.
-    size_t CloseEnd(uint32_t s) const {
-        const Token& start = tokens_[s];
-        if (start.flags & kEmpty) return start.after;
-        return tokens_[tokens_[NextToken(start.after)].reach].after;
-    }
-    size_t MessagesIn(uint32_t s) const {
-        const Token& start = tokens_[s];
-        return start.flags & kEmpty ? 0 : tokens_[NextToken(start.after)].messages;
-    }
-
-    // How the element whose start tag is token `s` ends (kClosed, kUnbalanced or kCutShort),
-    // read by its tags: an end tag must close the element opened last. Every element inside
-    // it is read on the way and keeps its own answer, and so does every token passed.
-    uint8_t Balance(uint32_t s) {
-        if (ShapeOf(s) != 0) return ShapeOf(s);
-        std::vector<Frame>& frames = frames_;
-        std::vector<Pending>& pending = pending_;
-        frames.clear();
-        pending.clear();
-        // Reads the start tag of token `i`; an element with content is opened, the shape of
-        // any other one is set.
-        const auto enter = [&](uint32_t i, size_t& pos) {
-            const Token& token = Read(i);
-            if (token.after == kOpen) {
-                tokens_[i].flags |= kCutShort;
-                return false;
-            }
-            if (token.flags & kEmpty) {
-                tokens_[i].flags |= kClosed;
-                return false;
-            }
-            frames.push_back({i, pending.size(), 0});
-            pos = token.after;
-            return true;
-        };
-        size_t pos = 0;
-        if (!enter(s, pos)) return ShapeOf(s);
-        for (;;) {
-            uint32_t outcome = kNone;  // how the content of the innermost open element ends
-            const uint32_t i = NextToken(pos);
-            Frame& frame = frames.back();
-            if (i == kNone) {
-                outcome = kCut;
-            } else if (tokens_[i].reach != kNone) {
-                frame.messages += tokens_[i].messages;
-                outcome = tokens_[i].reach;
-            } else {
-                pending.push_back({i, frame.messages});
-                const Token& token = Read(i);
-                if (token.after == kOpen) {
-                    outcome = kCut;
-                } else if (KindOf(token) == kSpecial) {
-                    pos = token.after;
-                    continue;
-                } else if (KindOf(token) == kEnd) {
-                    outcome = i;
-                } else if (ShapeOf(i) == 0 && enter(i, pos)) {
-                    continue;
-                } else if (ShapeOf(i) == kClosed) {
-                    frame.messages += static_cast<uint32_t>(MessagesIn(i)) + IsMessage(i);
-                    pos = CloseEnd(i);
-                    continue;
-                } else {
-                    outcome = ShapeOf(i) == kCutShort ? kCut : kFails;
-                }
-            }
-            // The content of the innermost open element ends here; so does the content read
-            // from each token it passed. A child that does not close leaves its parent open
-            // the same way.
-            for (;;) {
-                const Frame f = frames.back();
-                frames.pop_back();
-                for (size_t k = f.pendingFrom; k < pending.size(); ++k) {
-                    tokens_[pending[k].token].reach = outcome;
-                    tokens_[pending[k].token].messages = f.messages - pending[k].messagesBefore;
-                }
-                pending.resize(f.pendingFrom);
-                uint8_t shape = outcome == kCut ? kCutShort : kUnbalanced;
-                if (outcome < kCut &&
-                    NameAt(tokens_[outcome].at + 2) == NameAt(tokens_[f.start].at + 1))
-                    shape = kClosed;
-                tokens_[f.start].flags |= shape;
-                if (frames.empty()) return shape;
-                if (shape == kClosed) {
-                    frames.back().messages +=
-                        static_cast<uint32_t>(MessagesIn(f.start)) + IsMessage(f.start);
-                    pos = CloseEnd(f.start);
-                    break;
-                }
-                outcome = shape == kCutShort ? kCut : kFails;
-            }
-        }
-    }
-
-    // Past the root's start tag, where the first message starts when a message comes
-    // before any element that could be the root, or npos. An empty element before the root
-    // is a broken piece. A comment or the like before it that is never closed is passed over
-    // at its "<": the root may stand inside it.
-    template <class Broken>
-    size_t OpenRoot(Broken& broken) {
-        size_t p = 0;
-        while ((p = t_.find('<', p)) != std::string_view::npos) {
-            const uint32_t i = TokenAt(p);
-            if (i == kNone || KindOf(Read(i)) == kEnd) {
-                ++p;
-                continue;
-            }
-            const Token& token = tokens_[i];
-            if (KindOf(token) == kSpecial) {
-                p = token.after == kOpen ? p + 1 : token.after;
-                continue;
-            }
-            if (IsMessage(i)) return p;
-            if (token.after == kOpen) return std::string_view::npos;
-            if (!(token.flags & kEmpty)) {
-                root_ = NameAt(p + 1);
-                return token.after;
-            }
-            broken(t_.substr(p, token.after - p));
-            p = token.after;
-        }
-        return p;
-    }
-    // Where the last end tag of the root after `p` starts, or npos (always without a root).
-    size_t RootEndAfter(size_t p) const {
-        if (root_.empty()) return std::string_view::npos;
-        for (size_t at = t_.size(); at > p + 1;) {
-            at = t_.rfind("</", at - 1);
-            if (at == std::string_view::npos || at <= p) break;
-            if (NameAt(at + 2) == root_) return at;
-        }
-        return std::string_view::npos;
-    }
-
-    struct Starts {
-        std::vector<size_t> all;
-        std::vector<size_t> timed;  // those with a `tm` attribute
-    };
-    // An element open in the walk of Balance, and a token it passed whose reach is not
-    // known yet.
-    struct Frame {
-        uint32_t start;
-        size_t pendingFrom;  // its first token in `pending_`
-        uint32_t messages;   // the message starts passed in its content so far
-    };
-    struct Pending {
-        uint32_t token;
-        uint32_t messagesBefore;  // the frame's count when the token was reached
-    };
-
-    std::string_view t_;
-    std::string_view root_;
-    size_t read_ = 0;
-    std::vector<Token> tokens_;
-    std::vector<Frame> frames_;
-    std::vector<Pending> pending_;
-    std::unordered_map<std::string_view, Starts> starts_;
-    const std::vector<size_t>* messages_ = nullptr;  // the message starts, in `starts_`
-    TerminatorSearch commentEnd_{"-->", false};
-    TerminatorSearch cdataEnd_{"]]>", false};
-    TerminatorSearch instructionEnd_{"?>", false};
-    TerminatorSearch declarationStop_{"[>", true};
-    TerminatorSearch subsetEnd_{"]", false};
-    TerminatorSearch tagEnd_{">", false};
-    TerminatorSearch doubleQuote_{"\"", false};
-    TerminatorSearch singleQuote_{"'", false};
-};
-
-size_t& LastSplitRead() {
-    thread_local size_t read = 0;
-    return read;
+// The time stamp of a piece at the top of a broken reply, as a start tag of its own
+// ("<name tm="..."/>") for the recovery of lastMsgTime, which takes the value of the last
+// `tm` it reads. A value with a double quote in it (no number) is written empty.
+void AppendTime(const ElementSplitter::Piece& piece, std::string& times) {
+    if (piece.tm.data() == nullptr) return;
+    const size_t name = std::min(piece.text.find_first_of(" \t\r\n/>", 1), piece.text.size());
+    times.append(piece.text.substr(0, name));
+    times += " tm=\"";
+    if (piece.tm.find('"') == std::string_view::npos) times.append(piece.tm);
+    times += "\"/>";
 }
 
-// The elements of a reply that does not load which load by themselves, under a root of
-// their own (empty when there is none), and where the text ends that its time stamp may be
-// recovered from: before its first whole element, or, when none is whole, after its last
-// broken one (the time stamps there are of messages lost either way; a message the reply
-// was cut short inside of may come whole when asked for again); the whole reply when it
-// has neither.
+// What a reply that does not load gives the walk: its pieces at the top that load by
+// themselves, under a root of their own (empty when none does), and the time stamps that
+// lastMsgTime may be recovered from when none does: those of the pieces before the first
+// whole one; when none is whole, up to the last broken one (a message the reply was cut
+// short inside of may come whole when asked for again), or, without a broken one, that of
+// the piece the reply was cut short inside of. Only the start tag of a piece at the top
+// gives a time stamp, never anything it holds.
 struct WholeElements {
     std::string batch;
-    size_t recoverable = std::string_view::npos;
+    std::string times;
 };
 
-// Each element left out is logged, up to kLoggedBroken of them (a reply of thousands of
+// Each piece left out is logged, up to kLoggedBroken of them (a reply of thousands of
 // broken messages would flood the log), then their number.
 WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding) {
     constexpr size_t kLoggedBroken = 100;
     WholeElements result;
     pugi::xml_document one;
+    const std::vector<ElementSplitter::Piece> pieces =
+        ElementSplitter(text).Split([&](std::string_view span) {
+            return !ServerXml::Load(one, span, encoding).has_value();
+        });
     size_t whole = 0;
     size_t broken = 0;
-    size_t brokenEnd = 0;
-    const auto offset = [&](std::string_view span) {
-        return static_cast<size_t>(span.data() - text.data());
-    };
-    const auto loads = [&](std::string_view span) {
-        return !ServerXml::Load(one, span, encoding).has_value();
-    };
-    const auto take = [&](std::string_view span) {
-        if (whole++ == 0) {
-            result.batch = "<r>";
-            result.recoverable = offset(span);
+    size_t timed = pieces.size();  // the pieces whose time stamps count
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const ElementSplitter::Piece& piece = pieces[i];
+        if (piece.kind == ElementSplitter::Kind::kWhole) {
+            if (whole++ == 0) {
+                result.batch = "<r>";
+                timed = i;
+            }
+            result.batch.append(piece.text);
+        } else if (piece.kind == ElementSplitter::Kind::kBroken && ++broken <= kLoggedBroken) {
+            constexpr size_t kShownBytes = 60;
+            const std::string error =
+                ServerXml::Load(one, piece.text, encoding).value_or("does not load by itself");
+            Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
+                        "skipped a broken message of the batch (" + error +
+                            "): " + MaskSecrets(piece.text.substr(0, kShownBytes)));
         }
-        result.batch.append(span);
-    };
-    const auto skip = [&](std::string_view span) {
-        brokenEnd = offset(span) + span.size();
-        if (++broken > kLoggedBroken) return;
-        constexpr size_t kShownBytes = 60;
-        const std::string error =
-            ServerXml::Load(one, span, encoding).value_or("does not load by itself");
-        Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
-                    "skipped a broken message of the batch (" + error +
-                        "): " + MaskSecrets(span.substr(0, kShownBytes)));
-    };
-    ElementSplitter splitter(text);
-    splitter.Split(loads, take, skip);
-    LastSplitRead() = splitter.BytesRead();
+    }
     if (broken > kLoggedBroken)
         Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
                     "skipped " + std::to_string(broken) + " broken messages of the batch in all");
-    if (whole == 0) {
-        if (brokenEnd > 0) result.recoverable = brokenEnd;
-        return result;
-    }
+    if (whole == 0 && broken > 0 && pieces.back().kind == ElementSplitter::Kind::kCutShort)
+        --timed;
+    for (size_t i = 0; i < timed; ++i) AppendTime(pieces[i], result.times);
+    if (whole == 0) return result;
     Log().Debug("ParseToSendLiveMessage whole messages of a broken reply", std::to_string(whole));
     result.batch += "</r>";
     return result;
 }
 
-// Delivers the elements of `text` that are whole by themselves, for a reply that does not
-// load as one document; a broken one is left out alone, and one the reply ends inside of is
-// not taken, so lastMsgTime stays before it and the next poll asks for it again. Returns
-// whether pass 2 ran.
+// Delivers the pieces of `text` that are whole by themselves, for a reply that does not load
+// as one document; a broken one is left out alone, and one the reply ends inside of is not
+// taken, so lastMsgTime stays before it and the next poll asks for it again. Returns whether
+// pass 2 ran.
 bool DeliverWholeElements(std::string_view text, pugi::xml_encoding encoding, DownBatchSink& sink,
                           WalkScratch& scratch) {
     const WholeElements whole = WholeElementsOf(text, encoding);
     if (whole.batch.empty()) {
-        sink.RecoverLastMsgTime(std::string(text.substr(0, whole.recoverable)));
+        sink.RecoverLastMsgTime(whole.times);
         return false;
     }
     pugi::xml_document doc;
     if (auto error = ServerXml::Load(doc, whole.batch, encoding)) {
         Log().Error("ParseToSendLiveMessage whole messages of a broken reply", *error);
-        sink.RecoverLastMsgTime(std::string(text.substr(0, whole.recoverable)));
+        sink.RecoverLastMsgTime(whole.times);
         return false;
     }
-    TreeBatch batch(doc.document_element());
+    TreeBatch batch = TreeBatch::ChildrenOf(doc.document_element());
     Deliver(batch, sink, scratch);
     return true;
 }
 
 }  // namespace
-
-size_t DownBatchWalker::LastSplitBytesRead() {
-    return LastSplitRead();
-}
 
 bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reader) {
     Log().Debug("recive downmessage to handle", "");
@@ -986,9 +452,16 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
         }
     }
 
+    // A reply of one bare message loads with that message as its root: it is that one line,
+    // and what it holds is its content.
     const pugi::xml_node root = doc.document_element();
+    if (root.attribute("tm")) {
+        TreeBatch batch = TreeBatch::Only(root);
+        Deliver(batch, sink, scratch);
+        return true;
+    }
     if (!root.first_child()) return false;
-    TreeBatch batch(root);
+    TreeBatch batch = TreeBatch::ChildrenOf(root);
     Deliver(batch, sink, scratch);
     return true;
 }

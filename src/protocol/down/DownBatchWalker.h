@@ -1,5 +1,4 @@
 #pragma once
-#include <cstddef>
 #include <string>
 
 #include "protocol/down/DownBatchSink.h"
@@ -17,21 +16,16 @@ public:
     // Steps:
     // 0. The sink logs the reply (LogReply).
     // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
-    //    writes, else loads it with the parser; both give the same elements. When it does
-    //    not load, it is repaired in place (`reply` then holds the repaired text) and
-    //    loaded again. When that fails too, the root's child elements are found in the
-    //    text, and each that loads by itself goes through the passes below, in a batch of
-    //    those. A message whose tags balance is one message with everything it holds,
-    //    elements of the messages' name included, as in a reply that loads. A broken piece
-    //    (tags that do not balance, whatever it left open, wherever it stands) ends where
-    //    the next message starts (a start tag of the messages' name with a `tm`) or the
-    //    next element of its own name, and is skipped with an "[error]" line, as is a
-    //    stray end tag between messages and an empty element before the root; one the
-    //    reply ends inside of (a reply cut short) is not taken. The root is the first
-    //    element that is neither empty nor a message; a reply of bare messages has none.
-    //    The split reads the text a bounded number of times over. When none is whole,
-    //    nothing is delivered, the sink recovers lastMsgTime from the reply up to the end
-    //    of its last broken piece (the whole reply when it has none), and the walk returns.
+    //    writes, else loads it with the parser; both give the same elements. A reply of one
+    //    bare message (its root has a `tm`) is that one message. When the reply does not
+    //    load, it is repaired in place (`reply` then holds the repaired text) and loaded
+    //    again. When that fails too, the reply is split into its pieces at the top
+    //    (ElementSplitter): each that loads by itself goes through the passes below, in a
+    //    batch of those, with everything it holds as its content; each broken piece is
+    //    skipped with an "[error]" line; one the reply ends inside of (a reply cut short) is
+    //    not taken. When none is whole, nothing is delivered, the sink recovers lastMsgTime
+    //    from the time stamps of the pieces up to the last broken one (that of the piece cut
+    //    short when there is none), and the walk returns.
     // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
     //    (852) is made, filled and sent at once; every other element is filed under its
     //    code. A node whose `tm` is missing or no number (a comment or text among the
@@ -49,11 +43,6 @@ public:
     // too); false when the reply held no message, or none whole.
     static bool Walk(std::string& reply, DownBatchSink& sink,
                      Reader reader = Reader::kFastWhenPossible);
-
-    // The bytes that the last split of a reply into its elements (step 1) read on this
-    // thread, its searches and loads included: what the split costs, which grows with the
-    // length of the reply and not faster.
-    static size_t LastSplitBytesRead();
 };
 
 }  // namespace Kestrum::Velquin

@@ -301,8 +301,8 @@ void AppendTextXml(std::string_view raw, std::string& out) {
 
 struct FlatBatch::StartTag {
     std::string_view name;
-    std::string_view tp;  // message elements: the first `tp` and `tm` values
-    std::string_view tm;
+    std::string_view tp;  // message elements: the first `tp` and `tm` values; any other
+    std::string_view tm;  // element: a `tm` of its own, when it has one
     bool selfClosing = false;
     bool canonical = false;  // child elements: written as the serialiser writes it
 };
@@ -407,6 +407,8 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
                 if (attribute[1] == 'p' && tag.tp.data() == nullptr) tag.tp = kept;
                 if (attribute[1] == 'm' && tag.tm.data() == nullptr) tag.tm = kept;
             }
+        } else if (attribute == "tm") {
+            tag.tm = raw;
         }
     }
 }
@@ -570,7 +572,8 @@ bool FlatBatch::OpenRoot(const std::string& text, const char*& p, StartTag& root
 bool FlatBatch::Read(const std::string& text) {
     const char* p = nullptr;
     StartTag root;
-    if (!OpenRoot(text, p, root)) return false;
+    // A root with a `tm` is a bare message, which the parser's path delivers as one.
+    if (!OpenRoot(text, p, root) || root.tm.data() != nullptr) return false;
     if (!root.selfClosing) {
         for (;;) {
             SkipSpace(p);

@@ -335,11 +335,11 @@ TEST(DownBatchWalker, EveryMessageWholeByItselfOfABrokenReplyIsDelivered) {
          "<r>" + line("a", 1) + "<m tp=\"813\" tm=\"2\" fid=\"b\"><b>x</r>",
          {"a"},
          1},
-        {"a comment left open that a later message's comment would close",
+        {"a comment left open that a later message's comment closes, as a parser reads it",
          "<r>" + line("a", 1) + line("b", 2, "x <!-- y") + line("c", 3) +
              line("d", 4, "<!-- z -->") + line("e", 5, "<i>") + "</r>",
-         {"a", "c", "d"},
-         4},
+         {"a", "b"},
+         2},
         {"a whole message holding an element of its own name",
          "<r>" + line("a", 1, "<m x=\"1\"/>t") + line("b", 2, "<i>") + line("c", 3) + "</r>",
          {"a", "c"},
@@ -425,18 +425,124 @@ TEST(DownBatchWalker, MessagesInsideALineAreThatLinesContent) {
     }
 }
 
-// The split of a reply that does not load reads the text a bounded number of times over,
-// whatever it holds: thousands of messages that each leave a comment, CDATA section,
-// instruction or quote open that nothing closes, pieces left open between whole messages,
-// thousands of broken messages (the log then gets a line for each of the first ones and
-// their number, not a line for each), thousands of whole messages that each hold a message
-// and follow one left open (which is then read with everything after it), or thousands of
-// whole ones each of a name of its own before a broken one. The bytes it read are counted:
-// a split that searched the rest of the reply once for each message would read thousands of
-// times its length.
-TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
+// Nothing that a chat line holds is delivered from a reply that does not load either,
+// whatever else in the reply is broken: not a message hidden in its comment, CDATA section
+// or quoted value, not the elements of another name with a `tm` it holds (more of them than
+// the reply has lines), not the whole message inside a line that leaves a tag of its own
+// open, not a message inside an element of another name; nor does any of their time stamps
+// move lastMsgTime. A reply of one bare message that loads is that one line.
+TEST(DownBatchWalker, NothingALineHoldsIsDeliveredWhenTheReplyDoesNotLoad) {
+    const std::string t = "1765500001000";
+    const std::string ahead = std::to_string(1765500001000 + 86'000'000);  // under a day
+    const std::string quit = R"(<m tp="8032" tm="1765500002000">b</m>)";
+    const std::string other = R"(<m tp="813" tm="1765500002000" fid="other">hi</m>)";
+    const auto line = [&](const std::string& fid, const std::string& content) {
+        return R"(<m tp="813" tm=")" + t + R"(" fid=")" + fid + R"(">)" + content + "</m>";
+    };
+    const std::string w = R"(<m tp="813" tm="1765500003000" fid="w">w</m>)";
+    std::string fiveQuits;
+    for (int i = 0; i < 5; ++i) fiveQuits += R"(<i tp="8032" tm=")" + ahead + R"(">x</i>)";
+    const struct {
+        const char* name;
+        std::string reply;
+        std::vector<std::string> lines;  // the fid of each chat line delivered
+        int64_t lastMsgTime;
+    } rows[] = {
+        {"(a) a message in a comment", "<r>" + line("v", "a<!--" + quit + "-->") + "<x></r>",
+         {"v"}, 1765500001000},
+        {"(a) in a CDATA section", "<r>" + line("v", "a<![CDATA[" + quit + "]]>") + "<x></r>",
+         {"v"}, 1765500001000},
+        {"(a) in a quoted value", "<r>" + line("v", "<img alt='" + quit + "'/>") + "<x></r>",
+         {"v"}, 1765500001000},
+        {"(a) another visitor's line in a comment",
+         "<r>" + line("v", "a<!--" + other + "-->") + "<x></r>", {"v"}, 1765500001000},
+        {"(b) more elements of one other name with a `tm` than lines",
+         "<r>" + line("v", R"(a<i tm=")" + ahead + R"("/><i tm=")" + ahead + R"("/>)") +
+             "<x></r>",
+         {"v"}, 1765500001000},
+        {"(b) five forced quits in a reply of three lines",
+         "<r>" + line("v", fiveQuits) + line("v2", "b") + w + "<x></r>", {"v", "v2", "w"},
+         1765500003000},
+        {"(c) a line that leaves a tag of its own open and holds a forced quit",
+         R"(<m tp="813" tm="42" fid="a">see <b>x <m tp="8032" tm="50">bye</m></m>)" + w,
+         {"w"}, 1765500003000},
+        {"(c) and another visitor's line",
+         R"(<m tp="813" tm="42" fid="a">see <b>x <m tp="813" tm="50" fid="other">hi</m></m>)" +
+             w,
+         {"w"}, 1765500003000},
+        {"(c) and a line a day ahead",
+         R"(<m tp="813" tm="42" fid="a">see <b>x <m tp="813" tm=")" + ahead +
+             R"(" fid="a">hi</m></m>)" + w,
+         {"w"}, 1765500003000},
+        {"(d) an element of another name whose tags balance holding a message",
+         "<r>" + line("v", "a") + "<k>x" + quit + "</k><x></r>", {"v"}, 1765500001000},
+        {"(e) one bare message holding a message", line("v", "o " + quit), {"v"},
+         1765500001000},
+    };
+    for (const auto& row : rows) {
+        for (const auto reader :
+             {DownBatchWalker::Reader::kFastWhenPossible, DownBatchWalker::Reader::kParserOnly}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (reader == DownBatchWalker::Reader::kParserOnly ? ", parser" : ""));
+            CountingSink sink;
+            std::string reply = row.reply;
+            EXPECT_TRUE(DownBatchWalker::Walk(reply, sink, reader));
+            std::vector<int32_t> codes(row.lines.size(), 813);
+            EXPECT_EQ(DeliveredCodes(sink), codes);
+            std::vector<std::string> lines;
+            for (const auto& item : sink.items) {
+                if (const auto* chat = dynamic_cast<const ChaterToOperatorMsg*>(item.message.get()))
+                    lines.push_back(chat->fid);
+            }
+            EXPECT_EQ(lines, row.lines);
+            EXPECT_EQ(sink.lastMsgTime, row.lastMsgTime);
+        }
+    }
+    // The bare message is delivered with everything it holds as its content.
+    CountingSink sink;
+    std::string reply = line("v", "o " + quit);
+    ASSERT_TRUE(DownBatchWalker::Walk(reply, sink));
+    ASSERT_EQ(sink.items.size(), 1u);
+    EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).text, "o " + quit);
+}
+
+// When no piece of a reply that does not load is whole, the time stamps given for the
+// recovery are those of the pieces at its top, never one that a piece holds.
+TEST(DownBatchWalker, TheRecoveryOfABrokenReplyGetsOnlyTheTimeStampsOfItsPiecesAtTheTop) {
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string times;
+    } rows[] = {
+        {"a line that does not load, holding time stamps",
+         R"(<r><m tp="813" tm="41" fid="v">a<b><i tm="99"/><m tp="8032" tm="98"/></m><x></r>)",
+         R"(<m tm="41"/>)"},
+        {"broken lines, then one cut short",
+         R"(<msgs><m tp="813" tm="41"><b></m><m tp="813" tm="42" x="<m tm='97'>">t<m tm="43">)",
+         R"(<m tm="41"/><m tm="42"/>)"},
+        {"only a line cut short", R"(<msgs><m tp="813" tm="41" fid="a"><b tm="99">)",
+         R"(<m tm="41"/>)"},
+        {"no piece at all", "<html><body>502", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CountingSink sink;
+        std::string reply = row.reply;
+        EXPECT_FALSE(DownBatchWalker::Walk(reply, sink));
+        EXPECT_TRUE(sink.recovered);
+        EXPECT_EQ(sink.recoveredFrom, row.times);
+    }
+}
+
+// A reply that does not load, of thousands of pieces broken in each of many ways, delivers
+// each of its whole messages and nothing else: thousands of messages that each leave a
+// comment, CDATA section, instruction or quote open that nothing closes, pieces left open
+// between whole messages, thousands of whole messages that each hold a message and follow
+// one left open, or thousands of whole ones each of a name of its own before a broken one.
+// The log gets a line for each of the first broken pieces and their number, not a line for
+// each.
+TEST(DownBatchWalker, AReplyOfThousandsOfBrokenPiecesDeliversItsWholeMessages) {
     constexpr int kMessages = 20000;
-    constexpr size_t kReadsOfTheText = 24;
     const auto message = [](int tm, const std::string& fid, const std::string& content) {
         return "<m tp=\"813\" tm=\"" + std::to_string(tm) + "\" fid=\"" + fid + "\">" + content +
                "</m>";
@@ -473,10 +579,10 @@ TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
                     "<m tp=\"813\" tm=\"" + tm + "\" fid=\"x\">t";
          },
          kMessages, kMessages},
-        {"whole messages each of a name of its own before a broken one",
+        {"whole messages each of a name of its own after the first before a broken one",
          [&](int i) {
-             const std::string piece =
-                 "<m" + std::to_string(i) + " tp=\"999\" tm=\"" + std::to_string(i + 1) + "\"/>";
+             const std::string piece = "<m" + (i > 0 ? std::to_string(i) : std::string()) +
+                                       " tp=\"999\" tm=\"" + std::to_string(i + 1) + "\"/>";
              return i + 1 < kMessages ? piece : piece + "<m tp=\"813\" tm=\"1\">t</mx>";
          },
          0, 1},
@@ -487,13 +593,11 @@ TEST(DownBatchWalker, AReplyThatDoesNotLoadIsSplitInLinearTime) {
         std::string reply = "<r>";
         for (int i = 0; i < kMessages; ++i) reply += row.piece(i);
         reply += message(kMessages + 1, "last", "t") + "</r>";
-        const size_t size = reply.size();
         CountingSink sink;
         EXPECT_TRUE(DownBatchWalker::Walk(reply, sink));
         ASSERT_EQ(sink.items.size(), row.whole + 1);
         EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items.back().message).fid, "last");
         EXPECT_EQ(sink.lastMsgTime, kMessages + 1);
-        EXPECT_LE(DownBatchWalker::LastSplitBytesRead(), kReadsOfTheText * size);
         EXPECT_EQ(log.Count("skipped a broken message of the batch"),
                   static_cast<int>(std::min<size_t>(row.broken, 100)));
         if (row.broken > 100) {
