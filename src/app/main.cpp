@@ -48,7 +48,7 @@ public:
 // the normal way: every event loop quits, the session object is destroyed and the
 // settings are written back.
 void QuitOnSignals(QApplication& app) {
-    if (::pipe(g_quitPipe) != 0) return;
+    if (!Kestrum::Platform::OpenQuitWakePipe(g_quitPipe)) return;
     auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;

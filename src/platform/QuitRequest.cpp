@@ -1,5 +1,6 @@
 #include "platform/QuitRequest.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -58,6 +59,20 @@ void MarkQuitOnSignals(int wakeFd) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &sa, nullptr);
+}
+
+bool OpenQuitWakePipe(int ends[2]) {
+    int made[2];
+    if (::pipe2(made, O_CLOEXEC) != 0) return false;
+    const int flags = ::fcntl(made[1], F_GETFL);
+    if (flags == -1 || ::fcntl(made[1], F_SETFL, flags | O_NONBLOCK) == -1) {
+        ::close(made[0]);
+        ::close(made[1]);
+        return false;
+    }
+    ends[0] = made[0];
+    ends[1] = made[1];
+    return true;
 }
 
 }  // namespace Kestrum::Platform

@@ -19,4 +19,11 @@ int64_t MillisecondsSinceQuitRequest();
 // the code it interrupted had it, whatever its own calls do.
 void MarkQuitOnSignals(int wakeFd);
 
+// Makes the pipe a quit signal wakes the message loop through: `ends` gets its read end and
+// its write end (the one for MarkQuitOnSignals). Both ends close on exec, so no program the
+// console starts holds them; the write end never blocks, so a pipe full of wake bytes cannot
+// hold the handler up (a byte already in it wakes the loop all the same). False, with `ends`
+// as it was, when no pipe could be made.
+bool OpenQuitWakePipe(int ends[2]);
+
 }  // namespace Kestrum::Platform

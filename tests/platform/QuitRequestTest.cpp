@@ -1,9 +1,11 @@
 // The quit signals: each marks the request and wakes the loop, and the interrupted code
-// finds errno as it left it.
+// finds errno as it left it; a full wake pipe never holds the handler up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -50,6 +52,42 @@ TEST_F(QuitSignals, MarkTheRequestWakeTheLoopAndKeepErrno) {
         }
     }
     ::close(full);
+    ::close(wake[0]);
+    ::close(wake[1]);
+}
+
+// The console's wake pipe, full of bytes nobody has read yet: a signal still returns at
+// once (the bytes in the pipe wake the loop). The signal comes in a child process, which
+// the test ends when its handler is held up.
+TEST_F(QuitSignals, AFullWakePipeNeverHoldsTheHandlerUp) {
+    int wake[2];
+    ASSERT_TRUE(OpenQuitWakePipe(wake));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MarkQuitOnSignals(wake[1]);
+        static char bytes[4096];
+        const int capacity = ::fcntl(wake[1], F_GETPIPE_SZ);
+        for (int filled = 0; filled < capacity;) {
+            const auto n =
+                ::write(wake[1], bytes, std::min<size_t>(sizeof bytes, size_t(capacity - filled)));
+            if (n <= 0) break;
+            filled += int(n);
+        }
+        ::_exit(::raise(SIGTERM) == 0 && QuitWasRequested() ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int waitedMs = 0; (ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+                           waitedMs < 5000 * VELQUIN_TEST_WAIT_SCALE;
+         waitedMs += 10)
+        ::usleep(10'000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(ended, child) << "the handler was held up by the full pipe";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     ::close(wake[0]);
     ::close(wake[1]);
 }

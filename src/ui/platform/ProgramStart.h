@@ -24,8 +24,11 @@ QProcessEnvironment ProgramEnvironment();
 // False when it could not be started.
 bool StartProgram(const QString& program, const QStringList& arguments);
 
-// Opens `url` in the desktop's browser through xdg-open, in ProgramEnvironment; where there
-// is no xdg-open, Qt's own way is taken. False when nothing could be started.
+// Opens `url` in the desktop's browser, in ProgramEnvironment: through the first of the
+// programs Qt's own way looks for (xdg-open, the browser $DEFAULT_BROWSER or $BROWSER names,
+// the openers of KDE and GNOME, the common browsers) that is on the search path the console
+// was started with and starts. Qt's own way, which hands on the console's environment as it
+// is, is taken only where none does. False when nothing could be started.
 bool OpenInBrowser(const QUrl& url);
 
 }  // namespace Kestrum::Ui
