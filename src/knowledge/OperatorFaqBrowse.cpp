@@ -48,10 +48,10 @@ std::string OperatorFaqBrowse::CompanyIdFromOqsUrl(std::string_view oqsurl) {
 
 namespace {
 
-// An ID as one step of the address's path: the form encoding, with a blank as "%20" (a "+"
-// in a path is a plus).
+// An ID as one step of the address's path: the form encoding of its GBK bytes, as every
+// value leaves the program, with a blank as "%20" (a "+" in a path is a plus).
 std::string PathStep(const std::string& id) {
-    return ReplaceBytes(FormEncode(id),
+    return ReplaceBytes(FormEncodeGbk(id),
                         [](char ch) -> const char* { return ch == '+' ? "%20" : nullptr; });
 }
 

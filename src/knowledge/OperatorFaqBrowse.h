@@ -34,7 +34,7 @@ public:
     // "" when there is none.
     static std::string CompanyIdFromOqsUrl(std::string_view oqsurl);
     // serverUrl + "/faq/" + company ID + "/" + operator ID + ".xml?t=" + tick; the two IDs
-    // are form-encoded, so neither can add path parts or query items.
+    // are form-encoded as GBK bytes, so neither can add path parts or query items.
     static std::string Address(const std::string& serverUrl, const std::string& companyId,
                                const std::string& operatorId, const std::string& tick);
     // The cache folder's "temp.xml".

@@ -11,6 +11,9 @@
 namespace Kestrum::Velquin::EvaluationRules {
 namespace {
 
+// The grades of a grade list, 0 to 3.
+constexpr int kGradeCount = 4;
+
 bool Blank(std::string_view text) {
     return Platform::TrimControls(text).empty();
 }
@@ -18,12 +21,17 @@ bool Blank(std::string_view text) {
 }  // namespace
 
 const std::vector<std::string>& GradeNames() {
-    static const std::vector<std::string> names{"待定", "无价值", "有价值", "很有价值", "无效对话"};
+    static const std::vector<std::string> names{"待定", "无价值", "有价值", "很有价值"};
     return names;
 }
 
 int GradeIndex(int grade) {
-    return grade >= 0 && grade <= kInvalidGrade ? grade : 0;
+    if (grade == kInvalidGrade) return -1;
+    return grade >= 0 && grade < kGradeCount ? grade : 0;
+}
+
+int GradeToSave(int shownIndex, int heldGrade) {
+    return shownIndex >= 0 && shownIndex < kGradeCount ? shownIndex : heldGrade;
 }
 
 std::string InitialSubjectText(std::string_view chosen, std::string_view questionType, int edition,

@@ -23,12 +23,16 @@ constexpr int kStrictEdition = 4;
 // The grade of a chat marked invalid.
 constexpr int kInvalidGrade = 4;
 
-// The grades a grade list offers: "待定", "无价值", "有价值", "很有价值", then "无效对话"
-// (the grade of a chat marked invalid, so it is shown and sent back as it was).
+// The grades a grade list offers: "待定", "无价值", "有价值", "很有价值". Only the chat
+// pane's "无效" marks a chat invalid.
 const std::vector<std::string>& GradeNames();
-// The grade list's index for a stored grade: 0 to 4 as they are; anything else (the
-// record default 5) shows "待定".
+// The grade list's index for a stored grade: 0 to 3 as they are; an invalid chat (4)
+// selects nothing; anything else (the record default 5) shows "待定".
 int GradeIndex(int grade);
+// The grade a record keeps from the list's selection: the grade picked, or the record's
+// own grade while nothing is selected, so an invalid chat stays invalid until the
+// operator picks one of the four.
+int GradeToSave(int shownIndex, int heldGrade);
 
 // The text the subjects are ticked from at first: the chat's chosen subjects, else the
 // visitor's question type, else (outside the strict edition) the default subject.

@@ -231,7 +231,7 @@ TEST(OperatorFaqBrowse, CompanyIdAndAddress) {
     EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "c:1", "op/../x?y", "-5"),
               "http://s/faq/c%3A1/op%2F..%2Fx%3Fy.xml?t=-5");
     EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "c1", "王 a+b", "7"),
-              "http://s/faq/c1/%E7%8E%8B%20a%2Bb.xml?t=7");
+              "http://s/faq/c1/%CD%F5%20a%2Bb.xml?t=7");
 }
 
 namespace {

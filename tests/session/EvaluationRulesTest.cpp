@@ -170,11 +170,20 @@ TEST_F(EvaluationRulesTest, QueueComboListsTheWaitingRecordsUnlessSwitchedOff) {
     EXPECT_EQ(closed.lines, std::vector<std::string>{"您已经关闭了评估提示！"});
 }
 
-TEST_F(EvaluationRulesTest, GradeOutsideTheListShowsPending) {
-    for (const auto& [grade, index] :
-         std::vector<std::pair<int, int>>{{0, 0}, {3, 3}, {4, 4}, {5, 0}, {-1, 0}})
-        EXPECT_EQ(EvaluationRules::GradeIndex(grade), index) << grade;
-    EXPECT_EQ(EvaluationRules::GradeNames()[4], "无效对话");
+// The list holds the four grades; an invalid chat selects none and keeps its grade until
+// one is picked, any other grade outside the list shows (and is then saved as) "待定".
+TEST_F(EvaluationRulesTest, InvalidChatSelectsNoGradeAndOthersOutsideTheListShowPending) {
+    EXPECT_EQ(EvaluationRules::GradeNames(),
+              (std::vector<std::string>{"待定", "无价值", "有价值", "很有价值"}));
+    struct Row {
+        int stored, index, saved;
+    };
+    for (const Row& r : std::vector<Row>{{0, 0, 0}, {3, 3, 3}, {4, -1, 4}, {5, 0, 0}, {-1, 0, 0}}) {
+        const int index = EvaluationRules::GradeIndex(r.stored);
+        EXPECT_EQ(index, r.index) << r.stored;
+        EXPECT_EQ(EvaluationRules::GradeToSave(index, r.stored), r.saved) << r.stored;
+    }
+    EXPECT_EQ(EvaluationRules::GradeToSave(1, 4), 1);
 }
 
 }  // namespace

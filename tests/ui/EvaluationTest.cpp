@@ -225,6 +225,39 @@ TEST_F(EvaluationTest, SubmittingStepsThroughTheWaitingList) {
     EXPECT_EQ(evaluations.Evaluations().size(), 3u);
 }
 
+// The window offers the four grades; an invalid chat (grade 4, marked from the chat pane)
+// selects none and is sent as invalid, through another record opened over it and back,
+// unless the operator picks one of the four.
+TEST_F(EvaluationTest, AnInvalidChatKeepsItsGradeUnlessAnotherIsPicked) {
+    Wait("v1", "r4")->Grade = 4;
+    Wait("v1", "r2")->Grade = 2;
+    Wait("v1", "x4")->Grade = 4;
+    EvaluationWindow* w = Window();
+    w->ShowEvaluation(agent->WaitingEvaluations.Find("r4"));
+    EXPECT_EQ(w->Grade()->currentIndex(), -1);
+    w->ShowEvaluation(agent->WaitingEvaluations.Find("r2"));
+    ASSERT_EQ(w->CurrentKey(), "r2");
+    QStringList grades;
+    for (int i = 0; i < w->Grade()->count(); ++i) grades << w->Grade()->itemText(i);
+    EXPECT_EQ(grades, (QStringList{"待定", "无价值", "有价值", "很有价值"}));
+    EXPECT_EQ(w->Grade()->currentIndex(), 2);
+    w->Previous();
+    ASSERT_EQ(w->CurrentKey(), "r4");
+    EXPECT_EQ(w->Grade()->currentIndex(), -1);
+    w->Submit();
+    ASSERT_EQ(w->CurrentKey(), "r2");
+    w->Submit();
+    ASSERT_EQ(w->CurrentKey(), "x4");
+    w->Grade()->setCurrentIndex(1);
+    w->Submit();
+    EXPECT_FALSE(w->isVisible());
+    WaitSettled();
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const Evaluation& e : evaluations.Evaluations()) sent.emplace_back(e.key, e.grade);
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{
+                        {"r4", "4"}, {"r2", "2"}, {"x4", "1"}}));
+}
+
 // Every way out of the window keeps the ticks, grade and comment of the record shown and
 // empties the current key, so the record opens again as it was left.
 TEST_F(EvaluationTest, EveryWayOutOfTheWindowKeepsTheRecordsEdits) {

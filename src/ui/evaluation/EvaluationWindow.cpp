@@ -359,7 +359,7 @@ void EvaluationWindow::SaveCurrentRecord() {
     TWaitForEvalue* record = Current();
     if (!record) return;
     record->ChatSubject = tree_->CheckedText();
-    record->Grade = grade_->currentIndex();
+    record->Grade = EvaluationRules::GradeToSave(grade_->currentIndex(), record->Grade);
     record->ChatMemo = memo_->toPlainText().toStdString();
 }
 
