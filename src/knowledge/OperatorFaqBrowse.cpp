@@ -49,10 +49,14 @@ std::string OperatorFaqBrowse::CompanyIdFromOqsUrl(std::string_view oqsurl) {
 namespace {
 
 // An ID as one step of the address's path: the form encoding of its GBK bytes, as every
-// value leaves the program, with a blank as "%20" (a "+" in a path is a plus).
+// value leaves the program, with a blank as "%20" (a "+" in a path is a plus). A step of
+// dots alone ("." or "..") has them escaped too: as they stand, the address would name
+// another folder of the server.
 std::string PathStep(const std::string& id) {
-    return ReplaceBytes(FormEncodeGbk(id),
-                        [](char ch) -> const char* { return ch == '+' ? "%20" : nullptr; });
+    const std::string step = ReplaceBytes(
+        FormEncodeGbk(id), [](char ch) -> const char* { return ch == '+' ? "%20" : nullptr; });
+    if (step != "." && step != "..") return step;
+    return ReplaceBytes(step, [](char) -> const char* { return "%2E"; });
 }
 
 }  // namespace

@@ -232,6 +232,10 @@ TEST(OperatorFaqBrowse, CompanyIdAndAddress) {
               "http://s/faq/c%3A1/op%2F..%2Fx%3Fy.xml?t=-5");
     EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "c1", "王 a+b", "7"),
               "http://s/faq/c1/%CD%F5%20a%2Bb.xml?t=7");
+    EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "..", "op", "7"),
+              "http://s/faq/%2E%2E/op.xml?t=7");
+    EXPECT_EQ(OperatorFaqBrowse::Address("http://s", ".", "..", "7"),
+              "http://s/faq/%2E/%2E%2E.xml?t=7");
 }
 
 namespace {
