@@ -1108,6 +1108,65 @@ TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenItsNameGrows) {
     }
 }
 
+// The chat in front was brought up from beyond the bar's right end and stands whole at it,
+// the pointer on it showing its close mark. The tab just before it grows on the real tab
+// pass: its first unread line brings the count and the marker, or its card a longer name.
+// The tab in front and its close mark stay wholly in view.
+TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenATabBeforeItGrows) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* left = Arrow("ChatTabsLeftArrow");
+    ASSERT_NE(left, nullptr);
+    QToolButton* mark = pane_->CloseButton();
+    struct Case {
+        const char* name;
+        std::string front;
+        bool unreadLine;  // else the card brings the tab before it a longer name
+    };
+    for (const Case& c :
+         {Case{"its first unread line", "v12", true}, Case{"a longer name", "v20", false}}) {
+        SCOPED_TRACE(c.name);
+        while (left->isEnabled()) QTest::mouseClick(left, Qt::LeftButton);
+        pane_->ActivateVisitorChatTab(*agent_->FindVisitor(c.front));
+        QApplication::processEvents();
+        const int index = pane_->Tabs().Find(c.front) + 1;
+        ASSERT_EQ(bar->currentIndex(), index);
+        ASSERT_EQ(bar->tabRect(index).right(), ShownPart(bar).right()) << "at the right end";
+        PointAt(index);
+        ASSERT_TRUE(mark->isVisible());
+        const int before = index - 1;
+        Visitor* grows = agent_->FindVisitor(bar->tabData(before).toString().toStdString());
+        ASSERT_NE(grows, nullptr);
+        const int width = bar->tabRect(before).width();
+        std::string grown;
+        if (c.unreadLine) {
+            auto line = std::make_unique<ChaterToOperatorMsg>();
+            line->fid = grows->ID;
+            line->text = "在吗？";
+            ServerSends(std::move(line));
+            ASSERT_EQ(grows->NewMessageCount, 1);
+            grown = "【1】" + grows->GetDisplayName();
+        } else {
+            grows->SetCardName("来自北京市朝阳区的" + grows->GetDisplayName());
+            grown = grows->GetDisplayName();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return bar->accessibleTabName(before).toStdString() == grown; }, 3000));
+        QApplication::processEvents();
+        ASSERT_GT(bar->tabRect(before).width(), width) << "the tab before it grew";
+        ASSERT_EQ(bar->currentIndex(), index);
+        const QRect tab = bar->tabRect(index);
+        const QRect shown = ShownPart(bar);
+        EXPECT_TRUE(shown.contains(tab)) << "tab " << tab.left() << "-" << tab.right() << ", view "
+                                         << shown.left() << "-" << shown.right();
+        EXPECT_TRUE(mark->isVisible()) << "the close mark stays";
+        if (mark->isVisible()) {
+            const QRect place(bar->mapFrom(pane_.get(), mark->pos()), mark->size());
+            EXPECT_TRUE(tab.contains(place) && shown.contains(place)) << "on its tab, in view";
+        }
+    }
+}
+
 // The session let go of the visitor in front (nobody is current) and its tab stays. When
 // the operator turns to its transcript, the visitor becomes current again; a visitor the
 // session no longer knows stays gone.
