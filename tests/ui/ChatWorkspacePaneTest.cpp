@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -28,12 +29,14 @@
 #include <utility>
 #include <vector>
 
+#include "config/FilterConfig.h"
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/ForBiddenWordsMsg.h"
+#include "protocol/down/PersonLogoutOrNotExistInfo.h"
 #include "protocol/down/ZarnikWhiteUrlMsg.h"
 #include "protocol/up/LMUpResponse.h"
 #include "protocol/up/MonitorOperator.h"
@@ -1235,6 +1238,67 @@ TEST_F(ChatPaneTest, TheEmoticonButtonOpensThePickerOnEveryFirstClick) {
         QTest::keyClick(picker, Qt::Key_Escape);
         EXPECT_FALSE(open());
         EXPECT_FALSE(pane.FaceButton()->isDown());
+    }
+    pane_.reset();  // before the emoticons it shows
+}
+
+// The picker is open when the visitor in front leaves, whether offline visitors stay listed
+// (the visitor stays current) or not: the input greys, and a face chosen then goes nowhere.
+// The input and the visitor's unsent text stay as the leave left them.
+TEST_F(ChatPaneTest, AFaceChosenForTheGreyedInputGoesNowhere) {
+    TRichFace faces(FaceLoadOptions{folder_->Path(), "", {}});
+    faces.WaitLoaded();
+    auto set = std::make_shared<TFace>();
+    set->name = "tarvo";
+    // The picker offers an emoticon only with its picture.
+    QImage smile(16, 16, QImage::Format_ARGB32);
+    smile.fill(Qt::yellow);
+    const std::string smilePath = folder_->File("face/tarvo/smile.png");
+    std::filesystem::create_directories(folder_->File("face/tarvo"));
+    ASSERT_TRUE(smile.save(QString::fromStdString(smilePath)));
+    set->items.push_back({smilePath, "/微笑", "", "<img src='face/smile.gif'>"});
+    faces.GetFaceList().Append(set);
+    // The pane again, now with the emoticon.
+    pane_.reset();
+    pane_ = std::make_unique<ChatWorkspace>(*agent_, services_, controls_, &faces);
+    pane_->Bind(agent_->Events());
+    pane_->resize(700, 500);
+    pane_->show();
+    FaceTextEdit* input = pane_->Input();
+    for (const bool viewOffline : {true, false}) {
+        SCOPED_TRACE(viewOffline ? "offline visitors listed" : "offline visitors hidden");
+        AppConfig::FilterConfig::Instance().SetViewOffline(viewOffline);
+        Visitor* v = AddVisitor(viewOffline ? "a1" : "a2", 2);
+        OpenChat(v, me_);
+        pane_->EnsureVisitorChatTab(*v);
+        pane_->ActivateVisitorChatTab(*v);
+        ASSERT_EQ(agent_->GetCurVisitor(), v);
+        ASSERT_TRUE(input->isEnabled());
+        input->insertPlainText("稍等");
+        QTest::mouseClick(pane_->FaceButton(), Qt::LeftButton);
+        FacePicker* picker = nullptr;
+        for (FacePicker* open : pane_->findChildren<FacePicker*>())
+            if (open->isVisible()) picker = open;
+        ASSERT_NE(picker, nullptr);
+
+        auto leaves = std::make_unique<PersonLogoutOrNotExistInfo>();
+        leaves->id = v->ID;
+        leaves->ptp = 0;
+        ServerSends(std::move(leaves));
+        QApplication::processEvents();
+        ASSERT_EQ(agent_->GetCurVisitor(), viewOffline ? v : nullptr);
+        ASSERT_FALSE(input->isEnabled()) << "greyed";
+        ASSERT_TRUE(picker->isVisible()) << "the picker is still open";
+        const std::string before = input->toHtml().toStdString();
+        auto* face = picker->findChild<QToolButton*>();
+        ASSERT_NE(face, nullptr);
+        face->click();
+        QApplication::processEvents();
+        EXPECT_EQ(input->toHtml().toStdString(), before);
+        EXPECT_EQ(v->Details().UnsentInput, "稍等") << "kept with the visitor";
+        while (!pane_->Tabs().Tabs().empty())
+            pane_->RemoveChatTab(pane_->Tabs().Tabs().front().visitorId);
+        input->clear();
     }
     pane_.reset();  // before the emoticons it shows
 }
