@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -28,12 +29,14 @@
 #include <utility>
 #include <vector>
 
+#include "config/FilterConfig.h"
 #include "config/HotKeyConfig.h"
 #include "face/TRichFace.h"
 #include "platform/Dialogs.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
 #include "protocol/down/ConfigMsg.h"
 #include "protocol/down/ForBiddenWordsMsg.h"
+#include "protocol/down/PersonLogoutOrNotExistInfo.h"
 #include "protocol/down/ZarnikWhiteUrlMsg.h"
 #include "protocol/up/LMUpResponse.h"
 #include "protocol/up/MonitorOperator.h"
@@ -1108,6 +1111,65 @@ TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenItsNameGrows) {
     }
 }
 
+// The chat in front was brought up from beyond the bar's right end and stands whole at it,
+// the pointer on it showing its close mark. The tab just before it grows on the real tab
+// pass: its first unread line brings the count and the marker, or its card a longer name.
+// The tab in front and its close mark stay wholly in view.
+TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenATabBeforeItGrows) {
+    OpenThirtyTabs();
+    QTabBar* bar = pane_->TabBar();
+    QToolButton* left = Arrow("ChatTabsLeftArrow");
+    ASSERT_NE(left, nullptr);
+    QToolButton* mark = pane_->CloseButton();
+    struct Case {
+        const char* name;
+        std::string front;
+        bool unreadLine;  // else the card brings the tab before it a longer name
+    };
+    for (const Case& c :
+         {Case{"its first unread line", "v12", true}, Case{"a longer name", "v20", false}}) {
+        SCOPED_TRACE(c.name);
+        while (left->isEnabled()) QTest::mouseClick(left, Qt::LeftButton);
+        pane_->ActivateVisitorChatTab(*agent_->FindVisitor(c.front));
+        QApplication::processEvents();
+        const int index = pane_->Tabs().Find(c.front) + 1;
+        ASSERT_EQ(bar->currentIndex(), index);
+        ASSERT_EQ(bar->tabRect(index).right(), ShownPart(bar).right()) << "at the right end";
+        PointAt(index);
+        ASSERT_TRUE(mark->isVisible());
+        const int before = index - 1;
+        Visitor* grows = agent_->FindVisitor(bar->tabData(before).toString().toStdString());
+        ASSERT_NE(grows, nullptr);
+        const int width = bar->tabRect(before).width();
+        std::string grown;
+        if (c.unreadLine) {
+            auto line = std::make_unique<ChaterToOperatorMsg>();
+            line->fid = grows->ID;
+            line->text = "在吗？";
+            ServerSends(std::move(line));
+            ASSERT_EQ(grows->NewMessageCount, 1);
+            grown = "【1】" + grows->GetDisplayName();
+        } else {
+            grows->SetCardName("来自北京市朝阳区的" + grows->GetDisplayName());
+            grown = grows->GetDisplayName();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return bar->accessibleTabName(before).toStdString() == grown; }, 3000));
+        QApplication::processEvents();
+        ASSERT_GT(bar->tabRect(before).width(), width) << "the tab before it grew";
+        ASSERT_EQ(bar->currentIndex(), index);
+        const QRect tab = bar->tabRect(index);
+        const QRect shown = ShownPart(bar);
+        EXPECT_TRUE(shown.contains(tab)) << "tab " << tab.left() << "-" << tab.right() << ", view "
+                                         << shown.left() << "-" << shown.right();
+        EXPECT_TRUE(mark->isVisible()) << "the close mark stays";
+        if (mark->isVisible()) {
+            const QRect place(bar->mapFrom(pane_.get(), mark->pos()), mark->size());
+            EXPECT_TRUE(tab.contains(place) && shown.contains(place)) << "on its tab, in view";
+        }
+    }
+}
+
 // The session let go of the visitor in front (nobody is current) and its tab stays. When
 // the operator turns to its transcript, the visitor becomes current again; a visitor the
 // session no longer knows stays gone.
@@ -1176,6 +1238,67 @@ TEST_F(ChatPaneTest, TheEmoticonButtonOpensThePickerOnEveryFirstClick) {
         QTest::keyClick(picker, Qt::Key_Escape);
         EXPECT_FALSE(open());
         EXPECT_FALSE(pane.FaceButton()->isDown());
+    }
+    pane_.reset();  // before the emoticons it shows
+}
+
+// The picker is open when the visitor in front leaves, whether offline visitors stay listed
+// (the visitor stays current) or not: the input greys, and a face chosen then goes nowhere.
+// The input and the visitor's unsent text stay as the leave left them.
+TEST_F(ChatPaneTest, AFaceChosenForTheGreyedInputGoesNowhere) {
+    TRichFace faces(FaceLoadOptions{folder_->Path(), "", {}});
+    faces.WaitLoaded();
+    auto set = std::make_shared<TFace>();
+    set->name = "tarvo";
+    // The picker offers an emoticon only with its picture.
+    QImage smile(16, 16, QImage::Format_ARGB32);
+    smile.fill(Qt::yellow);
+    const std::string smilePath = folder_->File("face/tarvo/smile.png");
+    std::filesystem::create_directories(folder_->File("face/tarvo"));
+    ASSERT_TRUE(smile.save(QString::fromStdString(smilePath)));
+    set->items.push_back({smilePath, "/微笑", "", "<img src='face/smile.gif'>"});
+    faces.GetFaceList().Append(set);
+    // The pane again, now with the emoticon.
+    pane_.reset();
+    pane_ = std::make_unique<ChatWorkspace>(*agent_, services_, controls_, &faces);
+    pane_->Bind(agent_->Events());
+    pane_->resize(700, 500);
+    pane_->show();
+    FaceTextEdit* input = pane_->Input();
+    for (const bool viewOffline : {true, false}) {
+        SCOPED_TRACE(viewOffline ? "offline visitors listed" : "offline visitors hidden");
+        AppConfig::FilterConfig::Instance().SetViewOffline(viewOffline);
+        Visitor* v = AddVisitor(viewOffline ? "a1" : "a2", 2);
+        OpenChat(v, me_);
+        pane_->EnsureVisitorChatTab(*v);
+        pane_->ActivateVisitorChatTab(*v);
+        ASSERT_EQ(agent_->GetCurVisitor(), v);
+        ASSERT_TRUE(input->isEnabled());
+        input->insertPlainText("稍等");
+        QTest::mouseClick(pane_->FaceButton(), Qt::LeftButton);
+        FacePicker* picker = nullptr;
+        for (FacePicker* open : pane_->findChildren<FacePicker*>())
+            if (open->isVisible()) picker = open;
+        ASSERT_NE(picker, nullptr);
+
+        auto leaves = std::make_unique<PersonLogoutOrNotExistInfo>();
+        leaves->id = v->ID;
+        leaves->ptp = 0;
+        ServerSends(std::move(leaves));
+        QApplication::processEvents();
+        ASSERT_EQ(agent_->GetCurVisitor(), viewOffline ? v : nullptr);
+        ASSERT_FALSE(input->isEnabled()) << "greyed";
+        ASSERT_TRUE(picker->isVisible()) << "the picker is still open";
+        const std::string before = input->toHtml().toStdString();
+        auto* face = picker->findChild<QToolButton*>();
+        ASSERT_NE(face, nullptr);
+        face->click();
+        QApplication::processEvents();
+        EXPECT_EQ(input->toHtml().toStdString(), before);
+        EXPECT_EQ(v->Details().UnsentInput, "稍等") << "kept with the visitor";
+        while (!pane_->Tabs().Tabs().empty())
+            pane_->RemoveChatTab(pane_->Tabs().Tabs().front().visitorId);
+        input->clear();
     }
     pane_.reset();  // before the emoticons it shows
 }

@@ -283,11 +283,13 @@ void ChatTabBar::KeepScroll() {
     keptFrontId_.clear();
     if (!isVisible()) return;
     const int front = currentIndex();
-    if (front >= 0 && isTabVisible(front)) {
-        keptFrontId_ = tabData(front).toString();
-        keptFrontWidth_ = tabRect(front).width();
-    }
     const int at = Offset();
+    if (front >= 0 && isTabVisible(front)) {
+        const QRect tab = tabRect(front);
+        keptFrontId_ = tabData(front).toString();
+        keptFrontWidth_ = tab.width();
+        keptFrontWhole_ = tab.left() >= at && tab.right() < at + view_->viewport()->width();
+    }
     for (int i = 0; i < count(); ++i) {
         const QRect tab = tabRect(i);
         if (!isTabVisible(i) || tab.right() < at) continue;
@@ -306,12 +308,14 @@ void ChatTabBar::RestoreScroll() {
         SetOffset(tabRect(index).left() - keptLeft_);
         break;
     }
-    // The tab in front grew or shrank where it stood (its card brought a longer name): it
-    // is not left cut at the view's end.
+    // The tab in front grew or shrank where it stood (its card brought a longer name), or
+    // stood whole in the view and a tab before it grew (its first unread line brought the
+    // count and the marker) and pushed it on: it is not left cut at the view's end, its
+    // close box out of sight. One the operator scrolled out of view stays there.
     const QString frontId = std::exchange(keptFrontId_, QString());
     const int front = currentIndex();
     if (!frontId.isEmpty() && front >= 0 && tabData(front).toString() == frontId &&
-        tabRect(front).width() != keptFrontWidth_)
+        (keptFrontWhole_ || tabRect(front).width() != keptFrontWidth_))
         ShowCurrent();
 }
 

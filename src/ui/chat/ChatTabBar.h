@@ -16,7 +16,8 @@ namespace Kestrum::Velquin {
 // row stands is the view's scroll value, which laying out the tabs again leaves alone. A
 // tab is as wide as the widest caption it shows (its name after the unread count, with the
 // marker), so the blink, which swaps that caption with blanks, moves no tab. A tab that
-// comes to the front, or whose width changes while in front, is scrolled wholly into view;
+// comes to the front, or whose width changes while in front, is scrolled wholly into view,
+// and one in front that stood wholly in view stays so when the tabs before it grow;
 // nothing else scrolls the row but the arrows, the wheel over the row (a tab per notch, as
 // the arrows; it never changes the tab in front) and the keeping of the operator's place
 // across a change of the tabs.
@@ -49,11 +50,12 @@ public:
 
     // Notes where the operator left the row: the tab that stands first at the view's left
     // end (the tabs after it too, in case it goes) and where its left edge is in the view;
-    // and how wide the tab in front is.
+    // and how wide the tab in front is and whether it stands wholly in view.
     void KeepScroll();
     // Scrolls the row so that the tab noted stands where it stood (when it went, the first
     // of those after it that is still there takes its place). A tab in front that is still
-    // in front with another width (a longer name came) is then scrolled wholly into view.
+    // in front is then scrolled wholly into view when it stood so before (whatever tab
+    // grew or shrank) or has another width (a longer name came).
     void RestoreScroll();
     // Scrolls the tab in front wholly into view, now or, while the bar is not shown, when
     // it shows.
@@ -110,6 +112,7 @@ private:
     int keptLeft_ = 0;              // its left edge, from the view's left end
     QString keptFrontId_;           // the tab in front when the place was noted
     int keptFrontWidth_ = 0;        // and its width then
+    bool keptFrontWhole_ = false;   // and whether it stood wholly in view
     int wheelTurn_ = 0;             // the wheel's turn short of a whole notch
 };
 
