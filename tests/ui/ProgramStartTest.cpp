@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "LoginTestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/login/DomainJoinProbe.h"
 #include "ui/platform/ProgramStart.h"
 #include "ui/platform/QtRemoteHelpLauncher.h"
@@ -66,7 +67,7 @@ protected:
     std::map<std::string, std::string> Recorded(const QString& name) {
         const QString path = bin_.filePath(name + ".env");
         Kestrum::Test::PumpUntil([&] { return QFile::exists(path); },
-                                 20000 * VELQUIN_TEST_WAIT_SCALE);
+                                 Kestrum::Test::WaitLimitMs(20000));
         QFile file(path);
         std::map<std::string, std::string> environment;
         if (!file.open(QIODevice::ReadOnly)) {
