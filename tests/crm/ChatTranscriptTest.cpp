@@ -21,6 +21,7 @@
 #include "sim/SimRecords.h"
 #include "support/LogText.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -239,8 +240,8 @@ TEST(ChatTranscript, TheRendererRunsOffTheCallersThreadAndTheNewestRequestWins) 
         }
         renderer.Render(sim, "<chat><l who='v'>hi</l></chat>", keep("sim"));
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(
-            arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !bodies.empty(); }));
+        ASSERT_TRUE(arrived.wait_for(lock, Kestrum::Test::WaitLimit(std::chrono::seconds(60)),
+                                     [&] { return !bodies.empty(); }));
         EXPECT_EQ(bodies, std::vector<std::string>{
                               "sim:<p><font color=\"#0066cc\"><b>v</b></font><br>hi</p>"});
         lock.unlock();
@@ -268,7 +269,7 @@ constexpr auto kNoWait = std::chrono::seconds(10);
 // Waits until a transform has taken `gate`.
 bool TransformBegins(const TranscriptTransformGate& gate) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(60) * VELQUIN_TEST_WAIT_SCALE;
+        std::chrono::steady_clock::now() + Kestrum::Test::WaitLimit(std::chrono::seconds(60));
     while (!gate.Busy()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -353,7 +354,7 @@ TEST(ChatTranscript, ReopeningAChatWithATransformBeyondTheCancelLeavesOneTransfo
             arrived->notify_all();
         };
     };
-    const auto wait = std::chrono::seconds(60) * VELQUIN_TEST_WAIT_SCALE;
+    const auto wait = Kestrum::Test::WaitLimit(std::chrono::seconds(60));
     // The first opening runs the stylesheet; it is closed while the transform runs.
     auto renderer = std::make_unique<TranscriptRenderer>(TranscriptLimits{}, gate);
     renderer->Render(slow, slowChat, keep());
@@ -372,7 +373,7 @@ TEST(ChatTranscript, ReopeningAChatWithATransformBeyondTheCancelLeavesOneTransfo
     // The threads of the closed renderers end; the first transform, left running, is the
     // one thread that stays.
     const auto settled =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10) * VELQUIN_TEST_WAIT_SCALE;
+        std::chrono::steady_clock::now() + Kestrum::Test::WaitLimit(std::chrono::seconds(10));
     while (ThreadCount() > threadsBefore + 1 && std::chrono::steady_clock::now() < settled)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_LE(ThreadCount(), threadsBefore + 1);
@@ -466,7 +467,7 @@ protected:
             done = true;
             sheet = s.get();
         });
-        while (!done && h.window.PumpFor(10000) > 0) {
+        while (!done && h.window.PumpFor(Kestrum::Test::WaitLimitMs(10000)) > 0) {
         }
         EXPECT_TRUE(done);
         return sheet;

@@ -12,6 +12,7 @@
 #include "crm/TCRMManager.h"
 #include "net/HttpRequest.h"
 #include "platform/MessageTarget.h"
+#include "support/WaitLimit.h"
 #include "util/Event.h"
 
 namespace Kestrum::Velquin {
@@ -96,7 +97,7 @@ struct Harness {
     ~Harness();
     // Runs every finished command that reaches the window within `timeoutMs`, until
     // `count` came back.
-    size_t Pump(size_t count = 1, int timeoutMs = 5000);
+    size_t Pump(size_t count = 1, int timeoutMs = Kestrum::Test::WaitLimitMs(5000));
 
     FakeServer server;
     MemoryRecordSession session;

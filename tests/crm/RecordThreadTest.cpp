@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimRecords.h"
+#include "support/WaitLimit.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -27,7 +28,7 @@ struct LiveHarness {
     size_t Pump(size_t count) {
         size_t done = 0;
         while (done < count) {
-            const size_t n = window.PumpFor(10000);
+            const size_t n = window.PumpFor(Kestrum::Test::WaitLimitMs(10000));
             if (n == 0) break;
             done += n;
         }
@@ -123,7 +124,7 @@ TEST_F(RecordThreadTest, AStalledCommandHoldsBackTheNextButNotTheCaller) {
     sim.AddFault({Sim::Fault::Stall, 338, 1, 5000});
     h.manager.ListCardCategory();
     h.manager.GetVisitorContact("v1", "ck1");  // returns at once though 338 is held
-    ASSERT_TRUE(sim.WaitForCmd(338, 1, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(338, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(sim.CountCmd(334), 0u);
     ASSERT_EQ(h.Pump(2), 2u);
     const auto requests = sim.Requests();
@@ -159,7 +160,7 @@ TEST_F(RecordThreadTest, StopDuringAStallEndsTheRequestAndReportsNothing) {
     sim.AddFault({Sim::Fault::Stall, 336, 1, 120000});
     h.manager.ListVisitorChats("v1", "ck1", 0);
     h.manager.ListCardCategory();
-    ASSERT_TRUE(sim.WaitForCmd(336, 1, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(336, 1, Kestrum::Test::WaitLimitMs(10000)));
     h.manager.Stop();  // returns though the server still holds the request
     EXPECT_EQ(h.window.Pending(), 0u);
     EXPECT_EQ(h.window.Pump(), 0u);
@@ -174,7 +175,7 @@ TEST_F(RecordThreadTest, WithoutAResultWindowCommandsAreSentAndFreedUnexecuted) 
     // The thread takes the third command only after it finished with the first two.
     sim.AddFault({Sim::Fault::Stall, 338, 1, 3000});
     h.manager.ListCardCategory();
-    ASSERT_TRUE(sim.WaitForCmd(338, 1, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(338, 1, Kestrum::Test::WaitLimitMs(10000)));
     h.manager.SetResultWindow(&h.window);
     ASSERT_EQ(h.Pump(1), 1u);
     EXPECT_EQ(h.window.Pending(), 0u);

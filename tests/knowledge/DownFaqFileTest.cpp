@@ -12,6 +12,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -170,7 +171,7 @@ TEST_F(DownFaqFileTest, DestroyingTheDownloadStopsAStalledTransfer) {
     sim_.Files().SetFault("/faq/c1.xml", FileFault::Stall);
     {
         DownFaqFile download(Message(sim_.BaseUrl() + "/faq/c1.xml", 0, companyPath_), target_);
-        ASSERT_TRUE(sim_.WaitForRequests(1, 10000));
+        ASSERT_TRUE(sim_.WaitForRequests(1, Kestrum::Test::WaitLimitMs(10000)));
     }
     EXPECT_EQ(target_.Pump(), 0u);
     EXPECT_FALSE(std::filesystem::exists(companyPath_));

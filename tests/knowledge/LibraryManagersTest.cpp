@@ -22,6 +22,7 @@
 #include "sim/SimFiles.h"
 #include "sim/SimLibraries.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -253,7 +254,8 @@ std::unique_ptr<PersonFAQ> Browse(const std::string& url, bool* reported) {
         cv.notify_all();
     });
     std::unique_lock lock(m);
-    *reported = cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+    *reported =
+        cv.wait_for(lock, Kestrum::Test::WaitLimit(std::chrono::seconds(20)), [&] { return done; });
     return result;
 }
 

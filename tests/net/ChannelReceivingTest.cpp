@@ -16,6 +16,7 @@
 #include "net/SRAgentController.h"
 #include "platform/Tick.h"
 #include "sim/SimBrokenElements.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -42,7 +43,8 @@ protected:
         return out;
     }
 
-    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+    static bool WaitFor(const std::function<bool()>& done,
+                        int timeoutMs = Kestrum::Test::WaitLimitMs(5000)) {
         const int64_t deadline = Platform::SteadyMs() + timeoutMs;
         while (!done()) {
             if (Platform::SteadyMs() > deadline) return false;
@@ -108,7 +110,7 @@ TEST_F(ReceivingTest, AMixedBatchGoesOutInCodeOrderAndTheNextPollAsksAfterItsLas
     channel->Activate();
 
     ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.Downs().size() >= 4; }));
-    ASSERT_TRUE(sim_.WaitForCmd(303, 2, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 2, Kestrum::Test::WaitLimitMs(5000)));
     const auto downs = rig.window.Downs();
     // The skill list at once, then by ascending code: the group of 802s, then the chat
     // lines in their own order; the unknown code is dropped.
@@ -131,7 +133,7 @@ TEST_F(ReceivingTest, NothingIsDeliveredBeforeTheMainWindowExists) {
     auto channel = rig.MakeController(sim_.BaseUrl());
     sim_.QueueMessage(R"(<m tp="813" tm="5" fid="a"/>)");
     channel->Activate();
-    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, Kestrum::Test::WaitLimitMs(5000)));
     rig.window.PumpFor(200);
     EXPECT_TRUE(rig.window.Downs().empty());
     EXPECT_EQ(sim_.CountCmd(303), 1u) << "the thread waits with the batch in hand";
@@ -244,7 +246,7 @@ TEST_F(ReceivingTest, PausesAreCountedAndTakeEffectBeforeTheNextPoll) {
     rig.window.PumpFor(150);
     EXPECT_EQ(sim_.CountCmd(303), 0u) << "two pauses need two lifts";
     agent.Activate();
-    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, Kestrum::Test::WaitLimitMs(5000)));
     agent.Activate();
     EXPECT_EQ(agent.GetPauseCount(), 0) << "a lift without a pause does nothing";
     agent.Deactivate();
@@ -306,7 +308,7 @@ TEST_F(ReceivingTest, AMainWindowSlowerThanTheSendTimeOutStillGetsEveryMessageOn
     channel->Activate();
     // The window handles nothing for a while: each send gives up after 200 ms and the
     // thread goes on; the time-outs count towards the pause (3 × 200 ms ≥ 500 ms).
-    ASSERT_TRUE(sim_.WaitForCmd(303, 2, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 2, Kestrum::Test::WaitLimitMs(5000)));
     EXPECT_EQ(rig.window.target->Pending(), 3u);
     EXPECT_GE(rig.events->Count("sleep 600"), 1u);
     rig.window.PumpFor(100);
@@ -538,7 +540,7 @@ TEST_F(ReceivingTest, ABatchCutShortWithAMatchingLengthLosesNoMessage) {
     sim_.AddFault({Fault::CutBatch, 303, 2});
     channel->Activate();
     ASSERT_TRUE(rig.window.PumpUntil([&] { return rig.window.Downs().size() >= 3; }));
-    ASSERT_TRUE(sim_.WaitForCmd(303, 4, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 4, Kestrum::Test::WaitLimitMs(5000)));
     channel->Stop();
     std::vector<std::string> lines;
     for (const auto& d : rig.window.Downs()) lines.push_back(d.detail);
@@ -834,7 +836,7 @@ TEST_F(ReceivingTest, StoppingDuringALongPollReturnsAtOnceAndDeliversNothingLate
     ChannelRig rig(1);  // the real 70-second read time-out
     auto channel = rig.MakeController(sim_.BaseUrl());
     channel->Activate();
-    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, Kestrum::Test::WaitLimitMs(5000)));
     rig.window.PumpFor(100);
     const int64_t start = Platform::SteadyMs();
     channel->Stop();

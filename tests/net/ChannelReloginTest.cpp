@@ -13,6 +13,7 @@
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "protocol/up/ConnectionStatus.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -343,7 +344,7 @@ TEST_F(ReloginTest, AReloginStillPendingNeverReachesADestroyedChannel) {
     auto channel = rig.MakeController(sim_.BaseUrl());
     rig.window.controllers.clear();
     channel->OnConnectionStatus(ConnectionStatus(ConnectionStatus::kBad));
-    ASSERT_TRUE(sim_.WaitForCmd(301, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(301, 1, Kestrum::Test::WaitLimitMs(5000)));
     rig.window.controllers.clear();
     channel.reset();
     rig.window.PumpFor(500);

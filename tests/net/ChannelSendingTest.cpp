@@ -42,6 +42,7 @@
 #include "protocol/up/UploadFAQ.h"
 #include "protocol/up/UploadFavor.h"
 #include "protocol/up/UploadPersonFAQ.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -480,7 +481,7 @@ TEST_F(SendingTest, AStalledServerIsTriedAgainAndAWordEndsTheTries) {
     // The first try waits longer than its read time-out; the second one gets through.
     sim_.AddFault({Fault::Stall, 304, 1});
     channel->PostCommand(std::make_unique<SendMsg>("v1", "x", "op"));
-    ASSERT_TRUE(sim_.WaitForCmd(304, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(304, 1, Kestrum::Test::WaitLimitMs(5000)));
     ASSERT_TRUE(rig.SettleRequest(304));
     rig.clock->Advance(9999);
     EXPECT_FALSE(rig.window.PumpUntil([&] { return rig.events->Count("try retryA") > 0; }, 300))
@@ -529,10 +530,10 @@ TEST_F(SendingTest, StopEndsEachThreadAfterWhatWasPostedBeforeAndAnswersTheRestW
     sim_.AddFault({Fault::Stall, 406, 2});
     channel->PostCommand(std::make_unique<UploadFAQ>("big"));
     channel->PostCommand(std::make_unique<SetStatus>(1));
-    ASSERT_TRUE(sim_.WaitForCmd(406, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(406, 1, Kestrum::Test::WaitLimitMs(5000)));
     ASSERT_TRUE(rig.SettleRequest(406));
     rig.clock->Advance(10000);  // the first try's read time-out
-    ASSERT_TRUE(sim_.WaitForCmd(406, 2, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(406, 2, Kestrum::Test::WaitLimitMs(5000)));
     ASSERT_TRUE(rig.SettleRequest(406));
     channel->Stop();
     channel->PostCommand(std::make_unique<SetStatus>(2));
@@ -561,7 +562,7 @@ TEST_F(SendingTest, DestroyingAChannelCutsRetriesShortAndStillAnswersEveryComman
     channel->SetRid("5");
     channel->PostCommand(std::make_unique<SendMsg>("v1", "a", "op"));
     channel->PostCommand(std::make_unique<SendMsg>("v1", "b", "op"));
-    ASSERT_TRUE(sim_.WaitForCmd(304, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(304, 1, Kestrum::Test::WaitLimitMs(5000)));
     const int64_t start = Platform::SteadyMs();
     channel.reset();
     // Cut short, not a try's read time-out waited out (10 s): room for a loaded machine.

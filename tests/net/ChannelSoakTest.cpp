@@ -31,6 +31,7 @@
 #include "protocol/up/SendSmsMsg.h"
 #include "protocol/up/TransferChat.h"
 #include "protocol/up/UploadFAQ.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -52,7 +53,7 @@ size_t ThreadCountNow() {
 // server starts its worker pool in the background).
 size_t ThreadCount() {
     size_t last = ThreadCountNow();
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40 * Kestrum::Test::kWaitScale; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const size_t now = ThreadCountNow();
         if (now == last) return now;

@@ -27,6 +27,7 @@
 #include "protocol/up/TransferChat.h"
 #include "protocol/up/UploadFAQ.h"
 #include "sim/SimChatServer.h"
+#include "support/WaitLimit.h"
 
 namespace Kestrum::Test {
 
@@ -331,8 +332,7 @@ void TestWindow::Handle(Platform::Message& message) {
 }
 
 bool TestWindow::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const int64_t deadline =
-        Platform::SteadyMs() + static_cast<int64_t>(timeoutMs) * VELQUIN_TEST_WAIT_SCALE;
+    const int64_t deadline = Platform::SteadyMs() + WaitLimitMs(timeoutMs);
     for (;;) {
         target->Pump();
         if (done()) return true;

@@ -183,9 +183,9 @@ public:
     // Runs for every server message before it is recorded (on the GUI thread).
     std::function<void(const Down&)> onDown;
 
-    // Pumps until `done` holds or `timeoutMs` passed; true when it holds. The default is
-    // only a bound for what never comes: a loaded machine may take many seconds for steps
-    // that take milliseconds alone.
+    // Pumps until `done` holds or `timeoutMs` passed, a limit that grows with the build's
+    // wait scale; true when it holds. The default is only a bound for what never comes: a
+    // loaded machine may take many seconds for steps that take milliseconds alone.
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000);
     void PumpFor(int ms);
 

@@ -19,6 +19,7 @@
 #include "sim/RawHttpServer.h"
 #include "sim/SimSocket.h"
 #include "support/DebugLines.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Net;
@@ -409,7 +410,7 @@ TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
         std::string reply;
         return r->Get(Url("/OperatorServer?cmd=303&lastMsgTime=-1"), reply);
     });
-    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, Kestrum::Test::WaitLimitMs(5000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the request is held
     const long before = VoluntarySwitches(tid);
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -433,9 +434,10 @@ TEST_F(HttpRequestTest, AStopCutsTheRetrySleepAndNoFurtherTryFollows) {
         return r->Post_MSG(Url("/OperatorServer?cmd=304"), {{"msgContent", "x"}}, 5000, 5000,
                            20000);
     });
-    ASSERT_TRUE(sim_.WaitForCmd(304, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(304, 1, Kestrum::Test::WaitLimitMs(5000)));
     stop->Request();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(Kestrum::Test::WaitLimit(std::chrono::seconds(5))),
+              std::future_status::ready);
     EXPECT_EQ(done.get(), 0);
     EXPECT_EQ(sim_.CountCmd(304), 1u);
     // A stopped object makes no request at all.
@@ -510,7 +512,7 @@ TEST_F(HttpRequestTest, AServerWithAnUntrustedCertificateIsRefused) {
         ::_exit(127);
     }
     int fd = -1;
-    for (int i = 0; i < 200 && fd < 0; ++i) {
+    for (int i = 0; i < 200 * Kestrum::Test::kWaitScale && fd < 0; ++i) {
         fd = Kestrum::Sim::ConnectTo("127.0.0.1", port);
         if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }

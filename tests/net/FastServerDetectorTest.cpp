@@ -2,6 +2,7 @@
 
 #include "NetFixture.h"
 #include "net/TFastServerDetector.h"
+#include "support/WaitLimit.h"
 #include "util/SharedState.h"
 
 using namespace Kestrum;
@@ -149,7 +150,7 @@ TEST_F(DetectorTest, ALoginDuringTheProbesIsNotOverriddenByALaterQualifier) {
     b_.SetServerList({b_.BaseUrl()});
     b_.AddFault({Fault::Stall, 327, 1, 30000});
     detector().StartDetecting();
-    ASSERT_TRUE(b_.WaitForCmd(327, 1, 5000));
+    ASSERT_TRUE(b_.WaitForCmd(327, 1, Kestrum::Test::WaitLimitMs(5000)));
     detector().SetFastUrl("http://logged-in.example");
     b_.ReleaseStalls();
     ASSERT_TRUE(detector().WaitIdle(20000));
@@ -162,7 +163,7 @@ TEST_F(DetectorTest, ALoginWhileTheServerListsAreAskedIsNotOverridden) {
     a_.AddFault({Fault::Stall, 342, 1, 30000});
     b_.AddFault({Fault::Status500, 342});
     detector().StartDetecting();
-    ASSERT_TRUE(a_.WaitForCmd(342, 1, 5000));
+    ASSERT_TRUE(a_.WaitForCmd(342, 1, Kestrum::Test::WaitLimitMs(5000)));
     detector().SetFastUrl("http://logged-in.example");
     a_.ReleaseStalls();  // then no list names a server: the detection would settle
     ASSERT_TRUE(detector().WaitIdle(20000));
@@ -175,7 +176,7 @@ TEST_F(DetectorTest, StopEndsStalledProbesAtOnce) {
     a_.SetServerList({a_.BaseUrl()});
     a_.AddFault({Fault::Stall, 327, -1, 60000});
     detector().StartDetecting();
-    ASSERT_TRUE(a_.WaitForCmd(327, 1, 5000));
+    ASSERT_TRUE(a_.WaitForCmd(327, 1, Kestrum::Test::WaitLimitMs(5000)));
     EXPECT_TRUE(detector().IsDetecting());
     detector().Stop();
     EXPECT_FALSE(detector().IsDetecting());

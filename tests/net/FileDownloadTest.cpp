@@ -15,6 +15,7 @@
 #include "net/FileDownload.h"
 #include "net/VerifyPictureDownload.h"
 #include "sim/SimFiles.h"
+#include "support/WaitLimit.h"
 
 namespace Kestrum::Test {
 namespace {
@@ -174,7 +175,7 @@ TEST_F(FileDownloadTest, TheVerificationPictureFollowsARedirect) {
                                    done.set_value({ok, std::move(bytes)});
                                }));
     auto future = done.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(WaitLimit(std::chrono::seconds(20))), std::future_status::ready);
     EXPECT_EQ(future.get(), std::make_pair(true, std::string("BMcode")));
 }
 

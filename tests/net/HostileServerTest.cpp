@@ -22,6 +22,7 @@
 #include "net/ReceivingLiveMessageAgent.h"
 #include "net/SRAgentController.h"
 #include "sim/SimSocket.h"
+#include "support/WaitLimit.h"
 #include "util/Loger.h"
 
 using namespace Kestrum;
@@ -209,7 +210,7 @@ TEST_F(HostileServerTest, ARefusedCertificateIsNamedInTheLog) {
         ::_exit(127);
     }
     int fd = -1;
-    for (int i = 0; i < 200 && fd < 0; ++i) {
+    for (int i = 0; i < 200 * Kestrum::Test::kWaitScale && fd < 0; ++i) {
         fd = Kestrum::Sim::ConnectTo("127.0.0.1", port);
         if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -236,7 +237,8 @@ TEST_F(HostileServerTest, ARefusedCertificateIsNamedInTheLog) {
         args.status = "1";
         loginer.Login(std::move(args));
         auto future = done.get_future();
-        ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        ASSERT_EQ(future.wait_for(Kestrum::Test::WaitLimit(std::chrono::seconds(20))),
+                  std::future_status::ready);
         EXPECT_FALSE(future.get()->success);
     }
     ::kill(pid, SIGTERM);

@@ -15,6 +15,7 @@
 #include "net/TFastServerDetector.h"
 #include "platform/AsyDelegate.h"
 #include "protocol/up/Login.h"
+#include "support/WaitLimit.h"
 #include "util/SharedState.h"
 
 using namespace Kestrum;
@@ -209,7 +210,7 @@ protected:
     void Start(const LoginInput& in = {}) { loginer_->Login(in); }
     // The window's side: waits for the result, applies the login's changes on this
     // ("GUI") thread and hands the result back.
-    std::unique_ptr<LoginDoneEventArgs> Await(int timeoutMs = 15000) {
+    std::unique_ptr<LoginDoneEventArgs> Await(int timeoutMs = Kestrum::Test::WaitLimitMs(15000)) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (results_.empty() && std::chrono::steady_clock::now() < until) window_.PumpFor(50);
         if (results_.empty()) return nullptr;
@@ -278,7 +279,7 @@ TEST_F(LoginerTest, AnAcceptedLoginReportsTheReceiptAndChangesNothingBeforeItIsA
     in.token = "T";
     Start(in);
     // The runner has reported, the window has not yet handled it: nothing has changed.
-    for (int i = 0; i < 300 && window_.Pending() == 0; ++i)
+    for (int i = 0; i < 300 * Kestrum::Test::kWaitScale && window_.Pending() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(window_.Pending(), 1u);
     EXPECT_EQ(CurrentUrl(), sim_.BaseUrl());
@@ -711,7 +712,7 @@ TEST_F(LoginerTest, DestroyingTheLoginerCutsARunningLoginShortAndDropsItsResult)
     // The program's own read time-out (19 s) is far longer than the stall is waited for.
     sim_.AddFault({Fault::Stall, 301, 1, 0});
     Start();
-    ASSERT_TRUE(sim_.WaitForCmd(301, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(301, 1, Kestrum::Test::WaitLimitMs(5000)));
     const auto begin = std::chrono::steady_clock::now();
     loginer_.reset();
     const auto took = std::chrono::steady_clock::now() - begin;
@@ -746,11 +747,11 @@ TEST_F(LoginerTest, ARunnerStoppedBeforeItBeganReportsNothingOneStoppedLaterStil
     // The first login is under way when the second starts: both report.
     sim_.AddFault({Fault::Stall, 301, 1, 0});
     Start();
-    ASSERT_TRUE(sim_.WaitForCmd(301, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(301, 1, Kestrum::Test::WaitLimitMs(5000)));
     LoginInput second;
     second.operatorId = "op2";
     Start(second);
-    ASSERT_TRUE(sim_.WaitForCmd(301, 2, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(301, 2, Kestrum::Test::WaitLimitMs(5000)));
     sim_.ReleaseStalls();
     auto a = Await();
     auto b = Await();
@@ -777,7 +778,7 @@ TEST_F(LoginerTest, WithoutAHandlerTheResultIsDiscarded) {
     loginer_->SetOnLoginDone(nullptr);
     EXPECT_FALSE(loginer_->GetOnLoginDone());
     Start();
-    ASSERT_TRUE(sim_.WaitForCmd(301, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(301, 1, Kestrum::Test::WaitLimitMs(5000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     window_.Pump();
     EXPECT_TRUE(results_.empty());

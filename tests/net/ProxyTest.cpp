@@ -10,6 +10,7 @@
 #include "platform/AsyDelegate.h"
 #include "platform/MessageTarget.h"
 #include "sim/SimProxy.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -50,7 +51,8 @@ struct Results {
     }
     bool WaitFor(size_t n) {
         std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= n; });
+        return cv.wait_for(lock, Kestrum::Test::WaitLimit(std::chrono::seconds(10)),
+                           [&] { return got.size() >= n; });
     }
 };
 
@@ -185,7 +187,7 @@ TEST_F(ProxyTest, OverlappingTestsEachReportInTheOrderTheyEnd) {
     tester.SetOnProxyTestDone(results.Handler());
     sim_.AddFault({Fault::Stall, 327, 1, 30000});
     tester.Test("127.0.0.1", proxy_.Port(), "", "", sim_.BaseUrl() + "/OperatorServer?cmd=327");
-    ASSERT_TRUE(sim_.WaitForCmd(327, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(327, 1, Kestrum::Test::WaitLimitMs(5000)));
     tester.Test("127.0.0.1", Kestrum::Test::ClosedPort(), "", "",
                 sim_.BaseUrl() + "/OperatorServer?cmd=327");
     ASSERT_TRUE(results.WaitFor(1));
@@ -202,7 +204,7 @@ TEST_F(ProxyTest, ADestroyedTesterDeliversNothingAndDoesNotWaitForItsTest) {
         ProxyTester tester;
         tester.SetOnProxyTestDone(results.Handler());
         tester.Test("127.0.0.1", proxy_.Port(), "", "", sim_.BaseUrl() + "/OperatorServer?cmd=327");
-        ASSERT_TRUE(sim_.WaitForCmd(327, 1, 5000));
+        ASSERT_TRUE(sim_.WaitForCmd(327, 1, Kestrum::Test::WaitLimitMs(5000)));
     }  // would hang here for the stall if the test were not stopped
     sim_.ReleaseStalls();
     EXPECT_TRUE(results.got.empty());
@@ -227,7 +229,7 @@ TEST_F(ProxyTest, ResultReachesTheDialogAsAnAsyDelegate) {
                         Platform::Payload(std::move(a)));
     });
     tester.Test("127.0.0.1", proxy_.Port(), "", "", sim_.BaseUrl() + "/OperatorServer?cmd=327");
-    ASSERT_EQ(dialog.PumpFor(10000), 1u);
+    ASSERT_EQ(dialog.PumpFor(Kestrum::Test::WaitLimitMs(10000)), 1u);
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].first, "OnProxyTestDoneImpl");
     EXPECT_TRUE(handled[0].second);

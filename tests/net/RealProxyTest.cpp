@@ -23,6 +23,7 @@
 #include "NetFixture.h"
 #include "config/ProxyConfig.h"
 #include "net/HttpRequestFactory.h"
+#include "support/WaitLimit.h"
 
 extern char** environ;
 
@@ -100,7 +101,7 @@ public:
     void Stop(bool removeFolder = true) {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
-            if (!Reap(std::chrono::seconds(3))) {
+            if (!Reap(Kestrum::Test::WaitLimit(std::chrono::seconds(3)))) {
                 ::kill(pid_, SIGKILL);
                 ::waitpid(pid_, nullptr, 0);
             }
@@ -145,7 +146,7 @@ private:
     // Ready once the log says so; a process that ended (port taken, bad configuration)
     // or a silent one is a failed start.
     bool WaitUntilListening(std::string& error) {
-        const auto until = Clock::now() + std::chrono::seconds(10);
+        const auto until = Clock::now() + Kestrum::Test::WaitLimit(std::chrono::seconds(10));
         while (Clock::now() < until) {
             if (Log().find("Starting main loop") != std::string::npos) return true;
             int status = 0;

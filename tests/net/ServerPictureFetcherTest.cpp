@@ -15,6 +15,7 @@
 #include "sim/RawHttpServer.h"
 #include "sim/SimFiles.h"
 #include "sim/SimSilentPeer.h"
+#include "support/WaitLimit.h"
 
 namespace Kestrum::Net {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     const uint64_t ticket = fetcher.Fetch(At("drip.png"), gone.Done());
     ASSERT_NE(ticket, 0u);
     fetcher.Fetch(At("a.png"), after.Done());
-    ASSERT_TRUE(sim_.WaitForRequests(1, 2000));
+    ASSERT_TRUE(sim_.WaitForRequests(1, Kestrum::Test::WaitLimitMs(2000)));
     EXPECT_FALSE(after.ReadyWithin(300)) << "the one thread is busy with the drip";
     fetcher.Cancel(ticket);
     ASSERT_TRUE(after.ReadyWithin(1000));
@@ -109,7 +110,7 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     const uint64_t first = fetcher.Fetch(At("b.png"), dropped.Done());
     fetcher.Fetch(At("b.png"), kept.Done());
     fetcher.Cancel(first);
-    ASSERT_TRUE(kept.ReadyWithin(1000));
+    ASSERT_TRUE(kept.ReadyWithin(Kestrum::Test::WaitLimitMs(1000)));
     EXPECT_TRUE(kept.future.get().Ok());
     EXPECT_EQ(sim_.Files().Hits("/p/b.png"), 1u);
 
@@ -117,7 +118,8 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     fetcher.Fetch(At("drip.png"), stalled[0].Done());
     fetcher.Fetch(At("c.png"), stalled[1].Done());  // queued behind it
     const auto start = Clock::now();
-    while (sim_.Files().Hits("/p/drip.png") < 2 && Clock::now() - start < std::chrono::seconds(2))
+    while (sim_.Files().Hits("/p/drip.png") < 2 &&
+           Clock::now() - start < Kestrum::Test::WaitLimit(std::chrono::seconds(2)))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(sim_.Files().Hits("/p/drip.png"), 2u);
     const auto stopping = Clock::now();
@@ -151,7 +153,8 @@ TEST_F(ServerPictureFetcherTest, WhatWaitsForAThreadIsBoundedInNumberAndWaitsIts
     const auto start = Clock::now();
     EXPECT_NE(fetcher.Fetch(never(0), held.Done()), 0u);
     // The thread takes the first picture before the others come.
-    while (silent.Accepted() < 1 && Clock::now() - start < std::chrono::seconds(2))
+    while (silent.Accepted() < 1 &&
+           Clock::now() - start < Kestrum::Test::WaitLimit(std::chrono::seconds(2)))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(silent.Accepted(), 1u);
     Answer waiting[2];
@@ -166,15 +169,16 @@ TEST_F(ServerPictureFetcherTest, WhatWaitsForAThreadIsBoundedInNumberAndWaitsIts
         ASSERT_TRUE(refused.ReadyWithin(0)) << i;
         EXPECT_FALSE(refused.future.get().Ok()) << i;
     }
-    ASSERT_TRUE(held.ReadyWithin(10000));
+    ASSERT_TRUE(held.ReadyWithin(Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_FALSE(held.future.get().Ok());
     for (Answer* picture : {&waiting[0], &same}) {
-        ASSERT_TRUE(picture->ReadyWithin(5000));
+        ASSERT_TRUE(picture->ReadyWithin(Kestrum::Test::WaitLimitMs(5000)));
         EXPECT_TRUE(picture->future.get().Ok());
     }
     EXPECT_EQ(sim_.Files().Hits("/p/a.png"), 1u);
     // The next never-answered picture has the thread now, and the queue has room again.
-    while (silent.Accepted() < 2 && Clock::now() - start < std::chrono::seconds(10))
+    while (silent.Accepted() < 2 &&
+           Clock::now() - start < Kestrum::Test::WaitLimit(std::chrono::seconds(10)))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(silent.Accepted(), 2u);
     Answer next;
@@ -210,7 +214,7 @@ TEST_F(ServerPictureFetcherTest, RedirectsAreFollowedUnderTheDownloadsCheck) {
     for (const auto& row : rows) {
         Answer answer;
         fetcher.Fetch(sim_.BaseUrl() + row.path, answer.Done());
-        ASSERT_TRUE(answer.ReadyWithin(5000)) << row.path;
+        ASSERT_TRUE(answer.ReadyWithin(Kestrum::Test::WaitLimitMs(5000))) << row.path;
         EXPECT_EQ(answer.future.get().Ok(), row.ok) << row.path;
     }
     EXPECT_EQ(other.Files().Hits("/moved/a.png"), 1u);
@@ -242,7 +246,7 @@ TEST_F(ServerPictureFetcherTest, ASessionCookieOfOneServerReachesNoOther) {
     for (const std::string& address : addresses) {
         Answer answer;
         fetcher.Fetch(address, answer.Done());
-        ASSERT_TRUE(answer.ReadyWithin(5000)) << address;
+        ASSERT_TRUE(answer.ReadyWithin(Kestrum::Test::WaitLimitMs(5000))) << address;
         EXPECT_TRUE(answer.future.get().Ok()) << address;
     }
     const auto raw = pictures.Requests();
@@ -275,7 +279,7 @@ TEST(ServerPictureFetcherCache, PicturesAreKeptByAddressAndConnectionsReused) {
     const auto fetch = [&](const std::string& name) {
         Answer answer;
         fetcher.Fetch(server.BaseUrl() + "/p/" + name, answer.Done());
-        EXPECT_TRUE(answer.ReadyWithin(3000)) << name;
+        EXPECT_TRUE(answer.ReadyWithin(Kestrum::Test::WaitLimitMs(3000))) << name;
         return answer.future.get().Ok();
     };
     const struct {

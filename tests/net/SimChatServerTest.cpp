@@ -9,6 +9,7 @@
 #include "protocol/down/AvailableServerUrls.h"
 #include "protocol/down/DownBatchCollector.h"
 #include "protocol/down/LoginReceipt.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -72,7 +73,7 @@ TEST_F(SimServerTest, LongPollIsHeldUntilAMessageIsQueued) {
     sim_.SetPollHoldMs(30000);
     auto poll = std::async(std::launch::async,
                            [&] { return Fetch("/OperatorServer?cmd=303&lastMsgTime=-1"); });
-    ASSERT_TRUE(sim_.WaitForCmd(303, 1, 5000));
+    ASSERT_TRUE(sim_.WaitForCmd(303, 1, Kestrum::Test::WaitLimitMs(5000)));
     EXPECT_EQ(poll.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     sim_.QueueMessage(Sim::SimChatServer::Element(
         803, 1700000000123, {{"vid", "v1"}, {"vna", "a<b"}, {"vtp", "3"}, {"etm", "1"}}));
@@ -126,7 +127,8 @@ TEST_F(SimServerTest, AReleaseAfterAStalledRequestIsRecordedLetsItGoAnEarlierOne
         if (r.Cmd() == 327) sim_.ReleaseStalls();
     });
     auto first = std::async(std::launch::async, [&] { return Fetch("/OperatorServer?cmd=327"); });
-    bool answered = first.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    bool answered = first.wait_for(Kestrum::Test::WaitLimit(std::chrono::seconds(10))) ==
+                    std::future_status::ready;
     sim_.SetRequestObserver(nullptr);
     sim_.ReleaseStalls();  // lets a stall whose release was lost go, so the test ends
     EXPECT_TRUE(answered) << "the release made before the stall began was lost";
@@ -134,7 +136,7 @@ TEST_F(SimServerTest, AReleaseAfterAStalledRequestIsRecordedLetsItGoAnEarlierOne
 
     // The releases above came before this request: it stalls until released again.
     auto second = std::async(std::launch::async, [&] { return Fetch("/OperatorServer?cmd=327"); });
-    ASSERT_TRUE(sim_.WaitForCmd(327, 2, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(327, 2, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     sim_.ReleaseStalls();
     EXPECT_EQ(second.get(), "1");

@@ -7,6 +7,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/MessageTarget.h"
 #include "platform/WorkerThread.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum::Platform;
 using namespace std::chrono_literals;
@@ -98,8 +99,10 @@ TEST(ManualMessageTarget, SendWaitsForTheHandlerOrTimesOut) {
     ManualMessageTarget target(
         [&](Message& m) { seen.push_back(m.payload.Get<Tracked>()->value); });
     std::atomic<int> sent{-1};
-    std::thread sender(
-        [&] { sent = target.SendTimeout(Message(1124, std::make_unique<Tracked>(5)), 10000); });
+    std::thread sender([&] {
+        sent = target.SendTimeout(Message(1124, std::make_unique<Tracked>(5)),
+                                  Kestrum::Test::WaitLimitMs(10000));
+    });
     while (target.Pending() == 0) std::this_thread::yield();
     target.Pump();
     sender.join();

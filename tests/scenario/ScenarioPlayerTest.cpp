@@ -3,6 +3,7 @@
 // values, the seed repeats a run, the script's files are served.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "sim/ScenarioPlayer.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimHttplib.h"
+#include "support/WaitLimit.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ protected:
         sim.SetPollHoldMs(30000);  // a poll waits for the next step
         ASSERT_TRUE(sim.Start());
         client = std::make_unique<httplib::Client>("127.0.0.1", sim.Port());
-        client->set_read_timeout(60, 0);
+        client->set_read_timeout(Kestrum::Test::WaitLimit(std::chrono::seconds(60)));
     }
     void TearDown() override { sim.Stop(); }
 
@@ -166,7 +168,7 @@ every 10~50 times 12 send 804 @~* sta={0|1|2|3} ona="{甲|乙|丙}$i"
         options.timeScale = 100;
         EXPECT_TRUE(server.PlayScenario(script, options));
         httplib::Client c("127.0.0.1", server.Port());
-        c.set_read_timeout(60, 0);
+        c.set_read_timeout(Kestrum::Test::WaitLimit(std::chrono::seconds(60)));
         std::vector<std::string> all;
         while (all.size() < 12) {
             auto res = c.Get("/OperatorServer?cmd=303");

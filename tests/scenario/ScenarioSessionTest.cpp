@@ -32,6 +32,7 @@
 #include "sim/ScenarioPlayer.h"
 #include "sim/SimChatServer.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -127,7 +128,8 @@ protected:
 
     // Plays the GUI thread until `done` holds; the time-out is generous, not a measure.
     bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end =
+            std::chrono::steady_clock::now() + Kestrum::Test::WaitLimit(std::chrono::seconds(60));
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             target->PumpFor(20);

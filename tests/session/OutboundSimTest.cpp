@@ -20,6 +20,7 @@
 #include "session/BusinessAgent.h"
 #include "sim/SimChatServer.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -68,9 +69,10 @@ protected:
         folder.reset();
     }
 
-    // Plays the GUI thread until `done` holds (at most 20 s).
+    // Plays the GUI thread until `done` holds (at most 20 s, times the wait scale).
     bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end =
+            std::chrono::steady_clock::now() + Kestrum::Test::WaitLimit(std::chrono::seconds(20));
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             target->PumpFor(20);

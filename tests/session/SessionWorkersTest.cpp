@@ -34,6 +34,7 @@
 #include "sim/SimFiles.h"
 #include "sim/SimSilentPeer.h"
 #include "support/JpegPicture.h"
+#include "support/WaitLimit.h"
 #include "util/HtmlSafe.h"
 
 namespace Kestrum::Test {
@@ -92,9 +93,9 @@ protected:
     std::string tempRoot_;
     std::optional<std::string> oldTemp_;
     void Feed(const std::string& xml) { FeedBatch(*agent, xml, kServer); }
-    // Plays the main window until `done` holds (at most 20 s).
+    // Plays the main window until `done` holds (at most 20 s, times the wait scale).
     bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + WaitLimit(std::chrono::seconds(20));
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             window->PumpFor(20);
@@ -219,7 +220,8 @@ TEST_F(SessionWorkers, GoingStopsAPictureDownloadUnderWay) {
     sim.Files().SetFault("/pic/slow.jpg", Sim::FileFault::Stall);
     Feed(R"(<r><m tp="835" tm="1" fsz="1" act="0" ptp="2" pid="v1" fna="slow.jpg" furl=")" +
          File("/pic/slow.jpg") + R"("/></r>)");
-    for (int i = 0; i < 1000 && sim.Files().Hits("/pic/slow.jpg") == 0; ++i) window->PumpFor(10);
+    for (int i = 0; i < 1000 * kWaitScale && sim.Files().Hits("/pic/slow.jpg") == 0; ++i)
+        window->PumpFor(10);
     ASSERT_EQ(sim.Files().Hits("/pic/slow.jpg"), 1u);
     agent.reset();  // returns though the server still holds the answer
     EXPECT_EQ(window->Pump(), 0u);
@@ -259,7 +261,7 @@ TEST_F(SessionWorkers, APictureCheckEndsAtTheTotalLimit) {
     const auto start = std::chrono::steady_clock::now();
     fetcher.Fetch(7, File("/pic/slow.jpg"), ".jpg");
     auto future = measured.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(WaitLimit(std::chrono::seconds(5))), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(future.get(), (PictureFetcher::Result{7, std::nullopt}));
 }

@@ -14,6 +14,7 @@
 
 #include "LoginTestSupport.h"
 #include "notices/Balloon_S.h"
+#include "support/WaitLimit.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
 
 namespace Kestrum::Velquin {
@@ -34,14 +35,15 @@ protected:
             host_ = std::make_unique<QProcess>();
             host_->start(trayer, {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
                                   "--width", "120", "--height", "24", "--SetDockType", "true"});
-            if (!T::PumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+            if (!T::PumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                              T::WaitLimitMs(5000)))
                 GTEST_SKIP() << "the tray host did not come up";
         }
     }
     void TearDown() override {
         if (host_) {
             host_->terminate();
-            host_->waitForFinished(2000);
+            host_->waitForFinished(T::WaitLimitMs(2000));
         }
     }
     std::unique_ptr<QProcess> host_;
@@ -53,10 +55,11 @@ TEST_F(BalloonDesktop, BalloonAtTheTrayKeepsTheFocusAndATrayClickOpensTheList) {
     QSystemTrayIcon tray{QIcon(picture)};
     tray.show();
     ASSERT_TRUE(
-        T::PumpUntil([&] { return tray.geometry().isValid() && !tray.geometry().isEmpty(); }, 5000))
+        T::PumpUntil([&] { return tray.geometry().isValid() && !tray.geometry().isEmpty(); },
+                     T::WaitLimitMs(5000)))
         << "the tray reports no geometry";
     // The host docks the icon and then moves into its place.
-    T::PumpUntil([&] { return tray.geometry().topLeft() != QPoint(0, 0); }, 3000);
+    T::PumpUntil([&] { return tray.geometry().topLeft() != QPoint(0, 0); }, T::WaitLimitMs(3000));
 
     QtBalloonWindows windows;
     Balloon::Balloon_S balloon(windows, [](std::string_view) {});
@@ -68,14 +71,14 @@ TEST_F(BalloonDesktop, BalloonAtTheTrayKeepsTheFocusAndATrayClickOpensTheList) {
     other.move(100, 100);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, T::WaitLimitMs(5000)));
     edit->setFocus();
     QTest::keyClicks(edit, "ab");
 
     balloon.ShowBalloonWnd(11, "访客 A", "您好", "v1");
     balloon.ShowBalloonWnd(3, "访客进入网站", "", "");
     TBalloonWnd_Dialog_Form& request = windows.Request();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&request));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&request, T::WaitLimitMs(5000)));
     QTest::qWait(200);
     EXPECT_EQ(QApplication::activeWindow(), &other);
     EXPECT_EQ(QApplication::focusWidget(), edit);
@@ -93,7 +96,7 @@ TEST_F(BalloonDesktop, BalloonAtTheTrayKeepsTheFocusAndATrayClickOpensTheList) {
         if (QByteArray(w->metaObject()->className()) == "QSystemTrayIconSys") icon = w;
     ASSERT_NE(icon, nullptr);
     QTest::mouseClick(icon, Qt::LeftButton, {}, icon->rect().center());
-    ASSERT_TRUE(T::PumpUntil([&] { return windows.History().isVisible(); }, 3000));
+    ASSERT_TRUE(T::PumpUntil([&] { return windows.History().isVisible(); }, T::WaitLimitMs(3000)));
     EXPECT_EQ(windows.History().RowText(0), QString::fromUtf8("访客 A"));
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }

@@ -61,6 +61,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/chat/dialogs/ChatDialogs.h"
 #include "ui/chat/dialogs/ServerPageView.h"
 #include "ui/chat/dialogs/TAcceptTransferChatForm.h"
@@ -84,7 +85,8 @@ constexpr int kOfferedToMe = 5;
 // Runs the GUI thread (window messages and Qt events) until `done`; the limit guards a
 // hang, it measures nothing.
 template <class Pump>
-bool PumpWhile(Pump pump, const std::function<bool()>& done, int limitMs = 30000) {
+bool PumpWhile(Pump pump, const std::function<bool()>& done,
+               int limitMs = Kestrum::Test::WaitLimitMs(30000)) {
     QElapsedTimer guard;
     guard.start();
     while (!done()) {
@@ -191,7 +193,7 @@ protected:
         Platform::SetDialogs(nullptr);
     }
 
-    bool Pump(const std::function<bool()>& done, int limitMs = 30000) {
+    bool Pump(const std::function<bool()>& done, int limitMs = Kestrum::Test::WaitLimitMs(30000)) {
         return PumpWhile([this] { target_->PumpFor(10); }, done, limitMs);
     }
     // Plays the scenario until v1 chats with me and the colleagues and groups are known.
@@ -232,7 +234,7 @@ protected:
         }
         dialog->EnterButton()->click();
 
-        ASSERT_TRUE(sim_.WaitForCmd(AcceptTransfer::kCode, 1, 10000));
+        ASSERT_TRUE(sim_.WaitForCmd(AcceptTransfer::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
         const Sim::RecordedRequest sent = sim_.RequestsFor(AcceptTransfer::kCode).front();
         EXPECT_EQ(sent.Param("visitorID"), "v2");
         EXPECT_EQ(sent.Param("operatorID"), "op2");
@@ -293,7 +295,7 @@ TEST_F(ChatDialogsOnSim, TransferToAColleagueWhoRefusesThenToOneWhoAccepts) {
         dialog->ReasonEdit()->setPlainText(QString::fromUtf8(c.reason));
         dialog->EnterButton()->click();
 
-        ASSERT_TRUE(sim_.WaitForCmd(TransferChat::kCode, 1, 10000));
+        ASSERT_TRUE(sim_.WaitForCmd(TransferChat::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
         const Sim::RecordedRequest sent = sim_.RequestsFor(TransferChat::kCode).front();
         EXPECT_EQ(sent.Param("visitorID"), "v1");
         EXPECT_EQ(sent.Param("operatorID"), c.colleague);
@@ -322,7 +324,7 @@ TEST_F(ChatDialogsOnSim, TransferToAGroupListsOnlyGroupsWithAReadyColleague) {
     ASSERT_TRUE(dialog->EnterButton()->isEnabled());
     dialog->EnterButton()->click();
 
-    ASSERT_TRUE(sim_.WaitForCmd(TransferChat::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(TransferChat::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     const Sim::RecordedRequest sent = sim_.RequestsFor(TransferChat::kCode).front();
     EXPECT_EQ(sent.Param("skillId"), "2");
     EXPECT_FALSE(sent.HasParam("operatorID"));
@@ -352,7 +354,7 @@ TEST_F(ChatDialogsOnSim, CooperationAsksSeveralColleaguesAndLeavesOutTheParticip
     EXPECT_TRUE(dialog->EnterButton()->isEnabled());
     dialog->EnterButton()->click();
 
-    ASSERT_TRUE(sim_.WaitForCmd(INVITEJOINCHAT::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(INVITEJOINCHAT::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     const Sim::RecordedRequest sent = sim_.RequestsFor(INVITEJOINCHAT::kCode).front();
     EXPECT_EQ(sent.Param("visitorID"), "v1");
     std::vector<std::string> asked = QueryValues(sent.query, "operatorID");
@@ -383,7 +385,7 @@ TEST_F(ChatDialogsOnSim, AColleagueOrVisitorGoneWhileTheDialogIsOpenIsSkipped) {
         agent_->Operators.erase("op3");
         dialog->EnterButton()->click();
         EXPECT_EQ(dialogs_->asked.size(), 2u);
-        ASSERT_TRUE(sim_.WaitForCmd(INVITEJOINCHAT::kCode, 1, 10000));
+        ASSERT_TRUE(sim_.WaitForCmd(INVITEJOINCHAT::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
         EXPECT_EQ(QueryValues(sim_.RequestsFor(INVITEJOINCHAT::kCode).front().query, "operatorID"),
                   (std::vector<std::string>{"op4"}));
     }
@@ -467,7 +469,8 @@ protected:
         AppConfig::ConfigModule::Unload();
         folder_.reset();
     }
-    static bool Pump(const std::function<bool()>& done, int limitMs = 30000) {
+    static bool Pump(const std::function<bool()>& done,
+                     int limitMs = Kestrum::Test::WaitLimitMs(30000)) {
         return PumpWhile([] {}, done, limitMs);
     }
     void Open() {
@@ -749,7 +752,7 @@ TEST_F(AutoResponseDialog, TheEmoticonButtonsPutFaceCodesIntoTheirTexts) {
     TAutoResponseForm dialog(*settings_, faces_.get());
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, Kestrum::Test::WaitLimitMs(5000)));
     // The stored codes show as pictures and read back as codes.
     EXPECT_EQ(dialog.WelcomeEdit()->CodeText(), "早 /微笑");
     EXPECT_NE(dialog.WelcomeEdit()->toPlainText(), QStringLiteral("早 /微笑"));
@@ -783,7 +786,7 @@ TEST_F(AutoResponseDialog, AFaceChosenForAGreyedLineGoesNowhere) {
     TAutoResponseForm dialog(*settings_, faces_.get());
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, Kestrum::Test::WaitLimitMs(5000)));
     struct Case {
         QToolButton* button;
         FaceTextEdit* edit;

@@ -24,6 +24,7 @@
 #include "session/Activity.h"
 #include "session/BusinessAgent.h"
 #include "sim/SimChatOperations.h"
+#include "support/WaitLimit.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/knowledge/KnowledgePanel.h"
@@ -251,7 +252,7 @@ TEST_F(ChatOperationsRoad, TheLastMessageCellFollowsTheVisitorsLinesAndMarksAPic
 TEST_F(ChatOperationsRoad, AChatNotInFrontCountsItsLinesInTheChattingList) {
     ASSERT_NO_FATAL_FAILURE(OpenOnOneChat());
     form_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_, Kestrum::Test::WaitLimitMs(5000)));
     // A second chat with the operator; the first stays in front.
     Send(803, {{"vid", "v2"}, {"vna", "李女士"}, {"vtp", "3"}, {"tms", "1"}});
     Send(802, {{"vid", "v2"},
@@ -333,7 +334,7 @@ TEST_F(ChatOperationsRoad, TheServerAnswersEachOperation) {
     // A busy colleague refuses the transfer; the chat stays with the operator.
     transferTarget = "op3";
     Click("ToolButtonTransferChating");
-    ASSERT_TRUE(sim_.WaitForCmd(311, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(311, 1, Kestrum::Test::WaitLimitMs(10000)));
     const Sim::RecordedRequest refused = sim_.RequestsFor(311).at(0);
     EXPECT_EQ(refused.Param("visitorID"), "v1");
     EXPECT_EQ(refused.Param("operatorID"), "op3");
@@ -357,7 +358,7 @@ TEST_F(ChatOperationsRoad, TheServerAnswersEachOperation) {
     ASSERT_NE(knowledge, nullptr);
     knowledge->UrlBox()->setText("http://www.example.com/sale.html");
     knowledge->findChild<QToolButton*>("Button_Push")->click();
-    ASSERT_TRUE(sim_.WaitForCmd(306, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(306, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(sim_.RequestsFor(306).at(0).Param("visitorID"), "v3");
     ASSERT_TRUE(PumpUntil([&] { return ChatHolds("v3", "页面打开了，谢谢"); }));
 
@@ -366,7 +367,7 @@ TEST_F(ChatOperationsRoad, TheServerAnswersEachOperation) {
     agent_->SetSelectedVisitor(V("v2"));
     agent_->SetCurVisitor(V("v2"));
     Click("ToolButton_Monitor");
-    ASSERT_TRUE(sim_.WaitForCmd(401, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(401, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(sim_.RequestsFor(401).at(0).Param("operatorID"), "op2");
     ASSERT_TRUE(PumpUntil([&] { return ChatHolds("v2", "有的，今天就能发货"); }));
 

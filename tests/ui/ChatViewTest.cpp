@@ -30,6 +30,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/widgets/ChatView.h"
 
 namespace Kestrum::Velquin {
@@ -41,7 +42,7 @@ public:
     std::vector<std::string> urls;
 };
 
-bool Pump(const std::function<bool()>& done, int timeoutMs = 10000) {
+bool Pump(const std::function<bool()>& done, int timeoutMs = Kestrum::Test::WaitLimitMs(10000)) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs) {
@@ -732,16 +733,17 @@ TEST_F(ChatViewTest, ASlowServerPictureHoldsUpNeitherTheOthersNorTheGlobalPool) 
     // The page's load ends only with its last picture: the others show before.
     view->SetBody("<img id='slow' src='" + images + "slow.png'><img id='a' src='" + images +
                   "a.png'><img id='b' src='" + images + "b.png'>");
-    EXPECT_TRUE(
-        Pump([&] { return NaturalWidth(*view, "a") == 1 && NaturalWidth(*view, "b") == 1; }, 5000));
+    EXPECT_TRUE(Pump([&] { return NaturalWidth(*view, "a") == 1 && NaturalWidth(*view, "b") == 1; },
+                     Kestrum::Test::WaitLimitMs(5000)));
     auto ran = std::make_shared<std::atomic<bool>>(false);
     pool->start([ran] { *ran = true; });
-    EXPECT_TRUE(Pump([&] { return ran->load(); }, 2000)) << "the global pool is blocked";
+    EXPECT_TRUE(Pump([&] { return ran->load(); }, Kestrum::Test::WaitLimitMs(2000)))
+        << "the global pool is blocked";
     EXPECT_EQ(NaturalWidth(*view, "slow"), 0);
     EXPECT_EQ(chatServer.dripsCut, 0);
 
     view.reset();
-    EXPECT_TRUE(Pump([&] { return chatServer.dripsCut == 1; }, 3000))
+    EXPECT_TRUE(Pump([&] { return chatServer.dripsCut == 1; }, Kestrum::Test::WaitLimitMs(3000)))
         << "the fetch went on without its page";
 }
 
@@ -820,7 +822,8 @@ TEST_F(ChatViewTest, KeptPicturesShowBeyondTheBoundOfPicturesWaiting) {
     for (int page = 0; page < 4; ++page) {
         display.SetBody(body + "<p>" + std::to_string(page) + "</p>");
         ASSERT_TRUE(Pump([&] { return loads == page + 1; })) << page;
-        Pump([&] { return shownCount() == static_cast<int>(named); }, 3000);
+        Pump([&] { return shownCount() == static_cast<int>(named); },
+             Kestrum::Test::WaitLimitMs(3000));
     }
     // Every picture is kept now: one more page shows all of them.
     display.SetBody(body + "<p>last</p>");
@@ -905,7 +908,8 @@ TEST_F(ChatViewTest, AnEmoticonAfterPicturesThatNeverAnswerShows) {
         return true;
     }));
     chat.display.AppendBody("<p><img id='late' src='" + chat.Emoticon(4) + "'></p>");
-    EXPECT_TRUE(Pump([&] { return NaturalWidth(chat.display, "late") > 0; }, 20000));
+    EXPECT_TRUE(Pump([&] { return NaturalWidth(chat.display, "late") > 0; },
+                     Kestrum::Test::WaitLimitMs(20000)));
     EXPECT_EQ(chat.sim.Files().Hits(chat.EmoticonPath(4)), 1u);
     EXPECT_EQ(chat.display.RenderCount(), 1) << "the lines were appended, not loaded again";
 }
@@ -918,7 +922,8 @@ TEST_F(ChatViewTest, ALineOfSlowEmoticonsShowsEveryOne) {
     UseChatServer(chat.sim.BaseUrl());
     ASSERT_TRUE(chat.Open());
     chat.display.AppendBody("<p>" + chat.FaultyEmoticons(20, Sim::FileFault::Late, 1000) + "</p>");
-    EXPECT_TRUE(Pump([&] { return ShownPictures(chat.display) == 20; }, 30000))
+    EXPECT_TRUE(
+        Pump([&] { return ShownPictures(chat.display) == 20; }, Kestrum::Test::WaitLimitMs(30000)))
         << ShownPictures(chat.display) << " of 20";
     for (size_t i = 0; i < 20; ++i) EXPECT_EQ(chat.sim.Files().Hits(chat.EmoticonPath(i)), 1u) << i;
 }
@@ -941,8 +946,8 @@ TEST_F(ChatViewTest, APageOfMorePicturesThanMayWaitShowsEveryOne) {
     for (const std::string& path : paths) body += "<img src='" + chat.sim.BaseUrl() + path + "'>";
     chat.display.show();
     chat.display.SetBody(body);
-    EXPECT_TRUE(
-        Pump([&] { return chat.display.HasWebView() && ShownPictures(chat.display) == 88; }, 30000))
+    EXPECT_TRUE(Pump([&] { return chat.display.HasWebView() && ShownPictures(chat.display) == 88; },
+                     Kestrum::Test::WaitLimitMs(30000)))
         << ShownPictures(chat.display) << " of 88";
     for (const std::string& path : paths) EXPECT_EQ(chat.sim.Files().Hits(path), 1u) << path;
     EXPECT_EQ(chat.display.RenderCount(), 1) << "shown without loading the page again";

@@ -44,6 +44,7 @@
 #include "protocol/up/SetViewInstantTyping.h"
 #include "protocol/up/Typing.h"
 #include "session/VisitorListFixture.h"
+#include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
 #include "ui/chat/ChatActions.h"
 #include "ui/chat/ChatWorkspace.h"
@@ -287,12 +288,14 @@ TEST_F(ChatPaneTest, ATabTheSessionLetsGoWithoutAVisitorEventGoesOnTheNextPass) 
         QTest::qWait(1300);  // passes with nothing to change
         path.letGo();
         ASSERT_TRUE(v->GetState() == 16 || v->GetState() == 3) << v->GetState();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Find(v->ID) < 0; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Find(v->ID) < 0; },
+                                    Kestrum::Test::WaitLimitMs(2000)));
         EXPECT_EQ(pane_->Tabs().Find("v1"), 0) << "the tab in front stays";
         agent_->SetVisitorState(v1, 2);
     }
     // Only the tab in front, the current visitor's, is left: no pass could change it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !timer->isActive(); }, Kestrum::Test::WaitLimitMs(2000)));
 }
 
 TEST_F(ChatPaneTest, TheFirstChatOpensItsTabAndBecomesCurrent) {
@@ -988,7 +991,8 @@ TEST_F(ChatPaneTest, TheCloseMarkFollowsTheTabInFrontWhenATabBeforeItGoes) {
         PointAt(index);
         ASSERT_TRUE(mark->isVisible());
         agent_->SetVisitorState(agent_->FindVisitor(c.gone), 16);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Find(c.gone) < 0; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Find(c.gone) < 0; },
+                                    Kestrum::Test::WaitLimitMs(3000)));
         QApplication::processEvents();
         const int now = pane_->Tabs().Find(c.front) + 1;
         ASSERT_EQ(bar->currentIndex(), now);
@@ -1048,7 +1052,8 @@ TEST_F(ChatPaneTest, TheWheelOverTheTabsNeverChangesTheChatInFront) {
 
     for (int i = 4; i <= 30; ++i)
         agent_->SetVisitorState(agent_->FindVisitor("v" + std::to_string(i)), 16);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Count() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane_->Tabs().Count() == 3; },
+                                Kestrum::Test::WaitLimitMs(3000)));
     QApplication::processEvents();
     const QPoint beside(view->width() - 5, view->height() / 2);
     for (const int delta : {-120, 120}) {
@@ -1095,8 +1100,9 @@ TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenItsNameGrows) {
         name += QString(50 - name.size(), QChar(u'长'));
         v->SetCardName(name.toStdString());
         if (c.byMessage) pane_->ShowVisitorName(*v);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return Caption(bar->tabText(index)) == name.toStdString(); }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Caption(bar->tabText(index)) == name.toStdString(); },
+                            Kestrum::Test::WaitLimitMs(3000)));
         QApplication::processEvents();
         const QRect tab = bar->tabRect(index);
         const QRect shown = ShownPart(bar);
@@ -1175,7 +1181,7 @@ TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenATabBeforeItGrows) {
 // session no longer knows stays gone.
 TEST_F(ChatPaneTest, TheTranscriptTakingTheFocusMakesTheVisitorInFrontCurrent) {
     pane_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(pane_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane_.get(), Kestrum::Test::WaitLimitMs(5000)));
     struct Case {
         const char* name;
         bool known;  // the session still knows the visitor
@@ -1368,7 +1374,8 @@ TEST_F(ChatPaneTest, TheLastLineTimeShowsItsDateWhenTheChatIsDrawnAndTheTimeAfte
             agent_->Events().ChaterIsTyping.Raise();
             ASSERT_EQ(pane_->TypingLabel()->text().toStdString(), "访客正在输入消息......");
             pane_->ClearTypingTimer()->setInterval(1);  // the pause, without waiting it out
-            QTRY_VERIFY(!pane_->ClearTypingTimer()->isActive());
+            QTRY_VERIFY_WITH_TIMEOUT(!pane_->ClearTypingTimer()->isActive(),
+                                     Kestrum::Test::WaitLimitMs(5000));
             pane_->ClearTypingTimer()->setInterval(2500);
         }
         EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), c.shown);

@@ -64,6 +64,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/chat/ChatWorkspace.h"
 #include "ui/chat/dialogs/TEndDialog.h"
 #include "ui/cobrowse/CoBrowse.h"
@@ -193,7 +194,7 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     }
     tick += 1600;
     pane->Input()->insertPlainText(" ");
-    ASSERT_TRUE(sim_.WaitForCmd(Typing::kCode, 2, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(Typing::kCode, 2, Kestrum::Test::WaitLimitMs(10000)));
     ASSERT_TRUE(PumpUntil([&] { return true; }));
     EXPECT_EQ(sim_.CountCmd(Typing::kCode), 2u);
 
@@ -216,7 +217,7 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     const PreparedReply expected =
         PrepareReply("你好 /微笑", FontAttributesOf(pane->Input()->font()), faces_.get());
     QTest::keyClick(pane->Input(), Qt::Key_Return);
-    ASSERT_TRUE(sim_.WaitForCmd(SendMsg::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(SendMsg::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     const std::vector<std::string> replies = Replies();
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], expected.visitorForm);
@@ -250,7 +251,7 @@ TEST_F(ChatWorkspaceRoad, AVisitorIsTakenAnsweredWithAnEmoticonAndTheChatEnds) {
     TEndDialog* ask = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (ask = pane->findChild<TEndDialog*>("EndDialog")); }));
     ask->EnterButton()->click();
-    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(pane->Tabs().Find(endedId), -1);
     EXPECT_EQ(pane->Tabs().Count(), 1);
 }
@@ -300,10 +301,10 @@ TEST_F(ChatWorkspaceRoad, NoWebPageExistsUntilAChatIsShown) {
                 found = v.toBool();
                 done = true;
             });
-        PumpUntil([&] { return done; }, 10000);
+        PumpUntil([&] { return done; }, Kestrum::Test::WaitLimitMs(10000));
         return found;
     };
-    EXPECT_TRUE(PumpUntil(shown, 20000));
+    EXPECT_TRUE(PumpUntil(shown, Kestrum::Test::WaitLimitMs(20000)));
 }
 
 // The only chat ends: with its tab gone the visitor details and orders show empty, and the
@@ -328,7 +329,7 @@ TEST_F(ChatWorkspaceRoad, WhenTheLastTabClosesTheDetailsEmptyAndTheVisitorStaysC
     TEndDialog* ask = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (ask = pane->findChild<TEndDialog*>("EndDialog")); }));
     ask->EnterButton()->click();
-    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(pane->Tabs().Count(), 0);
     EXPECT_EQ(agent_->GetCurVisitor(), v1);
     EXPECT_EQ(profileId(), "");
@@ -404,11 +405,11 @@ end
                 found = v.toInt();
                 done = true;
             });
-        PumpUntil([&] { return done; }, 10000);
+        PumpUntil([&] { return done; }, Kestrum::Test::WaitLimitMs(10000));
         return found;
     };
     for (const std::string name : {"receipt.png", "photo.png;jsessionid", "scan.png"})
-        EXPECT_TRUE(PumpUntil([&] { return width(name) == 3; }, 20000))
+        EXPECT_TRUE(PumpUntil([&] { return width(name) == 3; }, Kestrum::Test::WaitLimitMs(20000)))
             << name << " " << width(name);
     EXPECT_GE(sim_.Files().Hits(received), 1u);
     EXPECT_GE(sim_.Files().Hits("/received/app/photo.png"), 1u);
@@ -433,7 +434,7 @@ std::string ShownText(QWebEngineView* web) {
                                });
     QElapsedTimer waited;
     waited.start();
-    while (!answer->done && waited.elapsed() < 5000)
+    while (!answer->done && waited.elapsed() < Kestrum::Test::WaitLimitMs(5000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return answer->text;
 }
@@ -495,11 +496,11 @@ TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwn
     // The operator says yes to every question there is, before the server answers.
     for (TEndDialog* each : pane->findChildren<TEndDialog*>())
         if (each->isVisible()) each->EnterButton()->click();
-    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") < 0; }));
     // The neighbour's tab is in front, its visitor current, its chat on the screen, also
     // after the server's answer to the close.
-    ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat; }, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(pane->Tabs().ActiveVisitorId(), "v2");
     EXPECT_EQ(agent_->GetCurVisitor(), v2);
     EXPECT_TRUE(PumpUntil(
@@ -508,7 +509,7 @@ TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwn
             return shown.find("乙的话") != std::string::npos &&
                    shown.find("甲的话") == std::string::npos;
         },
-        10000))
+        Kestrum::Test::WaitLimitMs(10000)))
         << ShownText(web);
     EXPECT_EQ(questions.shown, 1);
     EXPECT_EQ(sim_.CountCmd(CloseVisitorChat::kCode), 1u);
@@ -551,7 +552,8 @@ TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) 
         return agree(id) && views(id)[3] == name;
     };
     // The names settle (the cards the record server sends may rename the visitors).
-    ASSERT_TRUE(PumpUntil([&] { return agree("v1") && agree("v2"); }, 10000))
+    ASSERT_TRUE(
+        PumpUntil([&] { return agree("v1") && agree("v2"); }, Kestrum::Test::WaitLimitMs(10000)))
         << ::testing::PrintToString(views("v1")) << ::testing::PrintToString(views("v2"));
     PumpUntil([] { return false; }, 1000);
 
@@ -561,7 +563,7 @@ TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) 
     message->vtp = 3;
     message->tms = 2;
     agent_->LMDownMessageHandler(std::move(message));
-    EXPECT_TRUE(PumpUntil([&] { return named("v1", "周先生"); }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return named("v1", "周先生"); }, Kestrum::Test::WaitLimitMs(5000)))
         << ::testing::PrintToString(views("v1"));
     // Through the tabs and back.
     for (const char* id : {"v2", "v1"}) {

@@ -22,12 +22,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -41,6 +41,7 @@
 #include "sim/ScenarioTwoVisitors.h"
 #include "sim/SimCoBrowse.h"
 #include "support/JpegDecode.h"
+#include "support/WaitLimit.h"
 #include "ui/capture/CaptureOverlay.h"
 #include "ui/capture/CaptureTipStrip.h"
 #include "ui/capture/ScreenCaptureController.h"
@@ -158,7 +159,7 @@ TEST_F(ChatHelpersRoad, CoBrowsingStartsOpensTheAidPageWithTheCookieAndEndsWithT
     EXPECT_FALSE(cb->BeginButton()->isEnabled());
 
     StartCoBrowse("  http://shop.example/item-7  ");
-    ASSERT_TRUE(sim_.WaitForCmd(550, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(550, 1, Kestrum::Test::WaitLimitMs(10000)));
     const Sim::RecordedRequest start = sim_.RequestsFor(550)[0];
     EXPECT_EQ(start.Param("visitorID"), "v1");
     EXPECT_EQ(start.Param("url"), "http://shop.example/item-7");
@@ -170,7 +171,8 @@ TEST_F(ChatHelpersRoad, CoBrowsingStartsOpensTheAidPageWithTheCookieAndEndsWithT
     EXPECT_EQ(cb->Pages()->tabText(1), CoBrowseCaption(v1_));
 
     // The browser asks for the aid page: the ID in the query, the session as the cookie only.
-    ASSERT_TRUE(PumpUntil([&] { return !server.AidPageRequests().empty(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !server.AidPageRequests().empty(); },
+                          Kestrum::Test::WaitLimitMs(30000)));
     const Sim::RecordedRequest aid = server.AidPageRequests()[0];
     EXPECT_EQ(aid.Param("cid"), "cb_42-x");
     EXPECT_EQ(aid.path, Sim::SimCoBrowse::kAidPagePath);
@@ -185,7 +187,7 @@ TEST_F(ChatHelpersRoad, CoBrowsingStartsOpensTheAidPageWithTheCookieAndEndsWithT
     EXPECT_EQ(sim_.CountCmd(555), 0u);
     dialogs_->answer = Platform::Box::kIdYes;
     cb->ActionHelpBrowseExecute();
-    ASSERT_TRUE(sim_.WaitForCmd(555, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(555, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(sim_.RequestsFor(555)[0].Param("cid"), "cb_42-x");
     ASSERT_TRUE(PumpUntil([&] { return !v1_->CoBrowsing; }));
     EXPECT_EQ(cb->BrowserCount(), 0u);
@@ -236,7 +238,8 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     EXPECT_TRUE(second->isHidden());
     EXPECT_EQ(cb->Pages()->tabText(1), CoBrowseCaption(v1_));
     // Both pages were asked for, each with its own ID.
-    ASSERT_TRUE(PumpUntil([&] { return server.AidPageRequests().size() >= 2; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return server.AidPageRequests().size() >= 2; },
+                          Kestrum::Test::WaitLimitMs(30000)));
     std::set<std::string> ids;
     for (const auto& request : server.AidPageRequests()) ids.insert(request.Param("cid"));
     EXPECT_EQ(ids, (std::set<std::string>{"one", "two"}));
@@ -254,7 +257,7 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     const size_t starts = sim_.CountCmd(550);
     server.Serve("two-b");
     StartCoBrowse("http://b.example/again");
-    ASSERT_TRUE(sim_.WaitForCmd(550, starts + 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(550, starts + 1, Kestrum::Test::WaitLimitMs(10000)));
     ASSERT_TRUE(PumpUntil([&] { return v2_->Details().CoBrowseId == "two-b"; }));
     EXPECT_EQ(cb->BrowserCount(), 2u);
     EXPECT_EQ(cb->FindHelpBrowser("v2"), second);
@@ -351,7 +354,7 @@ TEST_F(ChatHelpersRoad, TheCaptureKeyFreezesTheDesktopAndTheSelectionGoesToTheVi
     form_->activateWindow();
     QTest::keyClick(form_.data(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     CaptureOverlay* overlay = capture->Overlay();
-    ASSERT_TRUE(PumpUntil([&] { return overlay->isVisible(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return overlay->isVisible(); }, Kestrum::Test::WaitLimitMs(5000)));
     EXPECT_FALSE(form_->isVisible());
     EXPECT_EQ(overlay->geometry(), QRect(-400, 0, 1040, 480));
     EXPECT_TRUE(capture->Strip()->isVisible());
@@ -371,7 +374,8 @@ TEST_F(ChatHelpersRoad, TheCaptureKeyFreezesTheDesktopAndTheSelectionGoesToTheVi
     capture->Strip()->SendButton()->click();
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_TRUE(form_->isVisible()) << "the window comes back";
-    ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the picture was pushed";
+    ASSERT_TRUE(sim_.WaitForCmd(331, 1, Kestrum::Test::WaitLimitMs(10000)))
+        << "the picture was pushed";
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder_->File("Files/Capture")))
         files.push_back(entry.path().string());
@@ -387,13 +391,13 @@ TEST_F(ChatHelpersRoad, TheCaptureKeyFreezesTheDesktopAndTheSelectionGoesToTheVi
 
     // A second capture within the same second keeps the first picture.
     capture->ToolButton_CaptureClick();
-    ASSERT_TRUE(PumpUntil([&] { return overlay->isVisible(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return overlay->isVisible(); }, Kestrum::Test::WaitLimitMs(5000)));
     QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(overlay, QPoint(60, 40));
     QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(60, 40));
     // A double click inside the selection sends it.
     QTest::mouseDClick(overlay, Qt::LeftButton, {}, QPoint(30, 20));
-    ASSERT_TRUE(sim_.WaitForCmd(331, 2, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(331, 2, Kestrum::Test::WaitLimitMs(10000)));
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator(folder_->File("Files/Capture")))
@@ -413,7 +417,8 @@ TEST_F(ChatHelpersRoad, ACaptureMakesItsMissingFolder) {
     ASSERT_TRUE(capture->Overlay()->isVisible());
     capture->SendCapture(QRect(0, 0, 40, 40));
     EXPECT_TRUE(dialogs_->shown.empty()) << "no box: the folder is made";
-    ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the picture was pushed";
+    ASSERT_TRUE(sim_.WaitForCmd(331, 1, Kestrum::Test::WaitLimitMs(10000)))
+        << "the picture was pushed";
     ASSERT_TRUE(std::filesystem::is_directory(folder_->File("Files/Capture")));
     EXPECT_FALSE(std::filesystem::is_empty(folder_->File("Files/Capture")));
 }
@@ -429,7 +434,8 @@ TEST_F(ChatHelpersRoad, ASentCaptureShowsInTheVisitorsChat) {
     capture->ToolButton_CaptureClick();
     ASSERT_TRUE(capture->Overlay()->isVisible());
     capture->SendCapture(QRect(10, 10, 60, 40));
-    ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the picture was pushed";
+    ASSERT_TRUE(sim_.WaitForCmd(331, 1, Kestrum::Test::WaitLimitMs(10000)))
+        << "the picture was pushed";
     std::string file;
     for (const auto& entry : std::filesystem::directory_iterator(folder_->File("Files/Capture")))
         file = entry.path().string();
@@ -458,10 +464,10 @@ TEST_F(ChatHelpersRoad, ASentCaptureShowsInTheVisitorsChat) {
                                                           width = v.toInt();
                                                           done = true;
                                                       });
-            PumpUntil([&] { return done; }, 5000);
+            PumpUntil([&] { return done; }, Kestrum::Test::WaitLimitMs(5000));
             return width == 60;
         },
-        15000))
+        Kestrum::Test::WaitLimitMs(15000)))
         << "naturalWidth " << width;
 }
 
@@ -541,7 +547,7 @@ TEST_F(ChatHelpersRoad, TheTrayIconLeavesForTheCaptureAndComesBackHoweverItEnds)
         grabFails = !e.end;
         const int before = grabs;
         capture->ToolButton_CaptureClick();
-        ASSERT_TRUE(PumpUntil([&] { return grabs > before; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return grabs > before; }, Kestrum::Test::WaitLimitMs(5000)));
         EXPECT_FALSE(trayShownAtGrab) << "the icon is not in the frozen picture";
         if (e.end) {
             ASSERT_TRUE(overlay->isVisible());
@@ -552,7 +558,8 @@ TEST_F(ChatHelpersRoad, TheTrayIconLeavesForTheCaptureAndComesBackHoweverItEnds)
         EXPECT_TRUE(tray->isVisible());
         EXPECT_TRUE(form_->isVisible());
     }
-    ASSERT_TRUE(sim_.WaitForCmd(331, 1, 10000)) << "the one sent capture was pushed";
+    ASSERT_TRUE(sim_.WaitForCmd(331, 1, Kestrum::Test::WaitLimitMs(10000)))
+        << "the one sent capture was pushed";
 }
 
 TEST(CaptureTipStripTest, TheStripDodgesToTheOtherSideAndStaysPutOverItsButtons) {
@@ -617,14 +624,16 @@ TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgram
     EXPECT_EQ(launcher_->starts[1].program, "/opt/halvex/bin/Halvex.exe");
     ASSERT_EQ(launcher_->starts[1].arguments.size(), 1u);
     EXPECT_EQ(launcher_->starts[1].arguments[0].rfind("-login_no_reg|", 0), 0u);
-    ASSERT_TRUE(sim_.WaitForCmd(HalvexRemoteHelpForOperator::kCode, 1, 10000));
+    ASSERT_TRUE(
+        sim_.WaitForCmd(HalvexRemoteHelpForOperator::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(sim_.RequestsFor(HalvexRemoteHelpForOperator::kCode)[0].Param("type"), "1")
         << sim_.RequestsFor(HalvexRemoteHelpForOperator::kCode)[0].query;
 
     // The operator's own button: started, then type 2; the visitor's answers become lines.
     form_->Action("ToolButton2")->trigger();
     ASSERT_EQ(launcher_->starts.size(), 3u);
-    ASSERT_TRUE(sim_.WaitForCmd(HalvexRemoteHelpForOperator::kCode, 2, 10000));
+    ASSERT_TRUE(
+        sim_.WaitForCmd(HalvexRemoteHelpForOperator::kCode, 2, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(sim_.RequestsFor(HalvexRemoteHelpForOperator::kCode)[1].Param("type"), "2");
     server.QueueRemoteAnswer("v1", 1, later + 1);
     ASSERT_TRUE(PumpUntil([&] {
@@ -638,7 +647,7 @@ TEST_F(ChatHelpersRoad, RemoteHelpStartsOnlyOnTheOperatorsWordAndAMissingProgram
     QAction remoto("远程协助");
     form_->Controls().Register("ToolButton_Remoto", &remoto);
     remoto.trigger();
-    ASSERT_TRUE(sim_.WaitForCmd(RemoteStep::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(RemoteStep::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_NE(sim_.RequestsFor(RemoteStep::kCode)[0].query.find("&step21&type1&"),
               std::string::npos);
     EXPECT_FALSE(v1_->Details().RemoteHelpSum.empty());

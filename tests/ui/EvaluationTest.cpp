@@ -28,6 +28,7 @@
 #include "session/Visitor.h"
 #include "sim/SimEvaluations.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/evaluation/EvaluationCenter.h"
 #include "ui/evaluation/EvaluationWindow.h"
 #include "ui/evaluation/SubjectPanel.h"
@@ -279,7 +280,7 @@ TEST_F(EvaluationTest, EveryWayOutOfTheWindowKeepsTheRecordsEdits) {
         SCOPED_TRACE(way.name);
         TWaitForEvalue* record = Wait("v1", std::string("r-") + way.name);
         w->ShowEvaluation(record);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, Kestrum::Test::WaitLimitMs(5000)));
         Tick(w->Tree(), "售前/发货");
         w->Grade()->setCurrentIndex(grade);
         w->Memo()->setPlainText(QString::fromUtf8(way.name));

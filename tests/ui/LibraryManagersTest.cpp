@@ -48,6 +48,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimLibraries.h"
 #include "sim/SimRecords.h"
+#include "support/WaitLimit.h"
 #include "ui/knowledge/FavorTreeItems.h"
 #include "ui/knowledge/FileChooser.h"
 #include "ui/knowledge/KnowledgeDialogs.h"
@@ -135,7 +136,8 @@ protected:
     }
 
     // Plays the GUI thread: the channel's messages and Qt's events.
-    bool Pump(const std::function<bool()>& done, int timeoutMs = 20000) {
+    bool Pump(const std::function<bool()>& done,
+              int timeoutMs = Kestrum::Test::WaitLimitMs(20000)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -430,7 +432,7 @@ TEST_F(LibraryWindows, NewAndDroppedEntriesGoLastAndOpenTheirFolder) {
          "<dir na='B'><faq id='2' ft='b1' oid='o'>y</faq></dir></msg></c>");
     TFAQUrlMgrForm form(*agent_, 0);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, Kestrum::Test::WaitLimitMs(5000)));
     LibraryPage<FAQ>* page = form.CompanyPage();
     QTreeWidget* tree = page->Tree();
     auto item = [&](const char* text) { return FindItem(tree, text); };
@@ -480,7 +482,7 @@ TEST_F(LibraryWindows, EveryWayOutOfTheManagerAsksAboutTheEdits) {
     };
     auto open = [&] {
         auto* form = KnowledgeDialogs::OpenLibraryManager(nullptr, *agent_, 0);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form, Kestrum::Test::WaitLimitMs(5000)));
         return QPointer<TFAQUrlMgrForm>(form);
     };
     for (const Way& way : ways) {
@@ -635,7 +637,7 @@ TEST_F(LibraryWindows, TipsShowOnlyOverAnEntrysText) {
     Give(agent_->FAQLibrary, kCompany);
     TFAQUrlMgrForm form(*agent_, 0);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, Kestrum::Test::WaitLimitMs(5000)));
     QTreeWidget* tree = form.CompanyPage()->Tree();
     tree->expandAll();
     QTreeWidgetItem* entry = FindItem(tree, "价格");
@@ -665,7 +667,7 @@ TEST_F(LibraryWindows, TipsShowOnlyOverAnEntrysText) {
         EXPECT_TRUE(QToolTip::text().contains(U("十元")));
         hover(row.at);
         // A tip that goes fades out after a moment.
-        EXPECT_TRUE(Pump([] { return !QToolTip::isVisible(); }, 3000));
+        EXPECT_TRUE(Pump([] { return !QToolTip::isVisible(); }, Kestrum::Test::WaitLimitMs(3000)));
     }
 }
 
@@ -837,7 +839,7 @@ TEST_F(LibraryWindows, TheOrganiserOpensASelectedFolderAndRenamesInPlace) {
          "</dir><dir na='B'><dir na='B1'></dir></dir></msg></c>");
     TFavorMgrForm* form = KnowledgeDialogs::OpenFavorOrganiser(nullptr, *agent_);
     QPointer<TFavorMgrForm> alive(form);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form, Kestrum::Test::WaitLimitMs(5000)));
     QTreeWidget* tree = form->Tree();
     auto item = [&](const char* text) { return FindItem(tree, text); };
     auto click = [&](const char* text) {
@@ -859,11 +861,11 @@ TEST_F(LibraryWindows, TheOrganiserOpensASelectedFolderAndRenamesInPlace) {
             editor = tree->viewport()->findChild<QLineEdit*>();
             return editor && editor->isVisible();
         },
-        3000));
+        Kestrum::Test::WaitLimitMs(3000)));
     editor->selectAll();
     QTest::keyClicks(editor, "Z");
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(Pump([&] { return item("Z") != nullptr; }, 3000));
+    ASSERT_TRUE(Pump([&] { return item("Z") != nullptr; }, Kestrum::Test::WaitLimitMs(3000)));
     EXPECT_EQ(item("Z"), tree->currentItem());
     EXPECT_EQ(form->NameLabel()->text(), "Z");
     form->Ok();

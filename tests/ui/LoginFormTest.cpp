@@ -22,6 +22,7 @@
 #include "platform/AsyDelegate.h"
 #include "platform/Dialogs.h"
 #include "session/BusinessAgent.h"
+#include "support/WaitLimit.h"
 #include "ui/login/TVelquinLoginForm.h"
 
 using namespace Kestrum;
@@ -521,7 +522,7 @@ TEST_F(LoginForm, ProxyTestReportsItsResult) {
     form->Button_TestClick();
     EXPECT_TRUE(form->IsTestingProxy());
     EXPECT_FALSE(Child<QPushButton>(*form, "Button_Test")->isEnabled());
-    ASSERT_TRUE(T::PumpUntil([&] { return !Boxes().empty(); }, 15000));
+    ASSERT_TRUE(T::PumpUntil([&] { return !Boxes().empty(); }, T::WaitLimitMs(15000)));
     EXPECT_EQ(LastBox(), "代理服务器工作正常！");
     EXPECT_EQ(Boxes().back().caption, kCaption);
     ASSERT_EQ(proxy.RequestLines().size(), 1u);
@@ -534,7 +535,7 @@ TEST_F(LoginForm, ProxyTestReportsItsResult) {
 
     port->setText(QString::number(T::ClosedLoopbackPort()));
     form->Button_TestClick();
-    ASSERT_TRUE(T::PumpUntil([&] { return Boxes().size() == 2; }, 15000));
+    ASSERT_TRUE(T::PumpUntil([&] { return Boxes().size() == 2; }, T::WaitLimitMs(15000)));
     EXPECT_EQ(LastBox(), "无法通过代理服务器连接到Velquin服务器！");
 
     // Inputs that cannot be tested never start a test.

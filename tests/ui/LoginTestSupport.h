@@ -26,6 +26,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SecretStoreMemory.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/util/WebPageOpener.h"
 
 namespace Kestrum::Test {
@@ -43,8 +44,9 @@ inline QApplication& LoginTestApp() {
     return *app;
 }
 
-// Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+// Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`. The
+// default only guards a hang.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = WaitLimitMs(5000)) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

@@ -46,13 +46,13 @@
 #include "session/VisitorListFixture.h"
 #include "support/LogText.h"
 #include "support/RecordingNotices.h"
+#include "support/WaitLimit.h"
 #include "ui/ItemViewClicks.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/main/InputFontControl.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/ToolBarIcons.h"
 #include "ui/main/balloon/TBallonWnd_History_Form.h"
-#include "ui/widgets/FaceTextEdit.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/main/shell/MainStatusBar.h"
 #include "ui/main/shell/MainTray.h"
@@ -60,6 +60,7 @@
 #include "ui/main/shell/QuitFlow.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/util/WebPageOpener.h"
+#include "ui/widgets/FaceTextEdit.h"
 
 using namespace Kestrum::Velquin;
 namespace Platform = Kestrum::Platform;
@@ -794,15 +795,17 @@ TEST_F(MainFormTest, TheUnhandledListBringsTheWindowBackWholeOnTheItemsPage) {
     ASSERT_FALSE(form_->isVisible()) << "closed to the tray";
 
     AddVisitor("w", 1);
-    ASSERT_TRUE(Kestrum::Test::PumpUntil(
-        [&] { return form_->Balloon().List().WaitingCount() == 1; }, 4000));
+    ASSERT_TRUE(
+        Kestrum::Test::PumpUntil([&] { return form_->Balloon().List().WaitingCount() == 1; },
+                                 Kestrum::Test::WaitLimitMs(4000)));
     form_->Balloon().ShowHistoryWnd();
     TBallonWnd_History_Form* list = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* h = qobject_cast<TBallonWnd_History_Form*>(w); h && h->isVisible()) list = h;
     ASSERT_NE(list, nullptr) << "the unhandled list did not open";
     list->RowClick(0);
-    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return form_->isVisible(); }, 4000));
+    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return form_->isVisible(); },
+                                         Kestrum::Test::WaitLimitMs(4000)));
     EXPECT_EQ(form_->CurrentPage(), TMainForm::kChatPage);
     EXPECT_TRUE(form_->windowState() & Qt::WindowMaximized) << "restored at its normal size";
 
@@ -857,7 +860,8 @@ TEST_F(MainFormTest, TheTrayAndTheVisitorListReachTheBalloonComponent) {
     // A waiting visitor: the list hands its count to the balloon component, the tray
     // signals a new task and the reminder of waiting work runs with it.
     Visitor* waiting = AddVisitor("w", 1);
-    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return form_->ReminderActive(); }, 4000));
+    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return form_->ReminderActive(); },
+                                         Kestrum::Test::WaitLimitMs(4000)));
     EXPECT_EQ(form_->Balloon().List().WaitingCount(), 1);
     // A click on the tray icon opens the unhandled list.
     const int shownBefore = balloons_.historyShown;
@@ -865,7 +869,8 @@ TEST_F(MainFormTest, TheTrayAndTheVisitorListReachTheBalloonComponent) {
     EXPECT_EQ(balloons_.historyShown, shownBefore + 1);
     // Nothing waits any more: the tray goes still, the reminder stops, the list empties.
     agent_->SetVisitorState(waiting, 0);
-    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return !form_->ReminderActive(); }, 4000));
+    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return !form_->ReminderActive(); },
+                                         Kestrum::Test::WaitLimitMs(4000)));
     EXPECT_EQ(form_->Balloon().List().WaitingCount(), 0);
 }
 

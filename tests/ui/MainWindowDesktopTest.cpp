@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
-#include <QPlatformSurfaceEvent>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -28,6 +28,7 @@
 #include "notices/SoundPlayer.h"
 #include "session/VisitorListFixture.h"
 #include "support/RecordingNotices.h"
+#include "support/WaitLimit.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/IdleSource.h"
 #include "ui/main/shell/MainTray.h"
@@ -38,7 +39,8 @@ namespace {
 
 namespace T = Kestrum::Test;
 
-constexpr int kWaitMs = 10000;
+// The limit of every wait here; it only guards a hang.
+constexpr int kWaitMs = T::WaitLimitMs(10000);
 // The X server counts whole milliseconds on a clock of its own.
 constexpr int kClockSlackMs = 5;
 
@@ -48,7 +50,7 @@ std::optional<QString> RunTool(const QString& program, const QStringList& args) 
     process.start(program, args);
     if (!process.waitForFinished(kWaitMs)) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(T::WaitLimitMs(30000));
         return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -134,7 +136,7 @@ protected:
         form_.reset();
         if (other_) {
             other_->kill();
-            other_->waitForFinished();
+            other_->waitForFinished(T::WaitLimitMs(30000));
         }
         if (host_) {
             host_->terminate();
@@ -209,7 +211,7 @@ TEST_F(MainWindowDesktop, DoubleClickOnTheTrayIconBringsBackTheClosedWindow) {
     ASSERT_TRUE(form.Tray()->Icon()->isVisible());
 
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, T::WaitLimitMs(5000)));
     EXPECT_FALSE(form.close());  // refused: the window hides to the tray
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(channel_->rates, (std::vector<float>{0.5f}));
@@ -238,7 +240,7 @@ TEST_F(MainWindowDesktop, DoubleClickOnTheTrayIconBringsBackTheClosedWindow) {
     const bool shown = T::PumpUntil([&] { return form.isVisible(); }, kWaitMs);
     hints->setMouseDoubleClickInterval(interval);
     ASSERT_TRUE(shown) << "a double click on the tray icon did not show the window";
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, T::WaitLimitMs(5000)));
     EXPECT_FALSE(form.isMinimized());
     EXPECT_EQ(channel_->rates, (std::vector<float>{0.5f, 1.0f}));
 }
@@ -287,7 +289,7 @@ TEST_F(MainWindowDesktop, RestoreFromTheTrayWithANewChatPageKeepsItsWindow) {
     form_ = std::make_unique<TMainForm>(agent_.get(), parts);
     TMainForm& form = *form_;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, T::WaitLimitMs(5000)));
     const WId shown = form.winId();
     EXPECT_FALSE(form.close());  // to the tray
     ASSERT_FALSE(form.isVisible());
@@ -299,7 +301,7 @@ TEST_F(MainWindowDesktop, RestoreFromTheTrayWithANewChatPageKeepsItsWindow) {
     SurfaceLosses losses;
     form.installEventFilter(&losses);
     form.ShowFromTray();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, T::WaitLimitMs(5000)));
     // The page draws through a GL widget of the web engine's own, made once its renderer
     // runs (a QQuickWidget in the view).
     auto drawn = [&] {
@@ -317,7 +319,7 @@ TEST_F(MainWindowDesktop, RestoreFromTheTrayWithANewChatPageKeepsItsWindow) {
 TEST_F(MainWindowDesktop, CaptureKeyReachesTheWindowWhileAnotherProgramHasTheFocus) {
     TMainForm& form = Make();
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, T::WaitLimitMs(5000)));
     const QString other = OtherProgram();
     ASSERT_FALSE(other.isEmpty()) << "the other program showed no window";
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", other}));

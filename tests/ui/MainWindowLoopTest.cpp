@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "support/WaitLimit.h"
 #include "ui/main/MainWindowLoop.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(MainWindowLoop, TheLoopEndsWithTheMainWindowOnly) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-    watchdog.start(10000);
+    watchdog.start(Kestrum::Test::WaitLimitMs(10000));
 
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(ranOn);

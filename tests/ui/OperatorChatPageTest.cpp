@@ -30,6 +30,7 @@
 #include "protocol/up/PushFile.h"
 #include "protocol/up/SendMsgToOperator.h"
 #include "session/VisitorListFixture.h"
+#include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
 #include "ui/main/operatorchat/OperatorChatPage.h"
 #include "ui/widgets/ChatView.h"
@@ -395,7 +396,8 @@ TEST_F(OperatorChatPageTest, FiftyLinesInOneTurnLoadOnePage) {
     QObject::connect(page_->View(), &ChatView::Rendered, [&](bool) { ++loads; });
     for (int i = 0; i < 50; ++i) AddLineFromLi("<span>line " + std::to_string(i) + "</span>");
     EXPECT_EQ(page_->RenderPasses(), 0) << "nothing rendered inside the batch";
-    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return loads >= 1; }, 10000));
+    ASSERT_TRUE(
+        Kestrum::Test::PumpUntil([&] { return loads >= 1; }, Kestrum::Test::WaitLimitMs(10000)));
     Kestrum::Test::PumpUntil([] { return false; }, 200);  // a second load would show now
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(page_->RenderPasses(), 1);
@@ -404,7 +406,8 @@ TEST_F(OperatorChatPageTest, FiftyLinesInOneTurnLoadOnePage) {
     EXPECT_TRUE(page_->View()->PageBytes().contains("老李"));
     // A later change is a new render.
     agent_->ActionSendMsgToOperator("", "<span>all</span>", "<span>all</span>");
-    ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return loads >= 2; }, 10000));
+    ASSERT_TRUE(
+        Kestrum::Test::PumpUntil([&] { return loads >= 2; }, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(page_->RenderPasses(), 2);
     EXPECT_TRUE(page_->View()->PageBytes().contains("所有人"));
 }
@@ -423,7 +426,9 @@ TEST_F(OperatorChatPageTest, EachChangeOfTheLogRunsTheFocusStepBeforeTheFirstSho
     host_.canFocus = true;
     for (int n = 1; n <= 2; ++n) {
         colleagueLine("line " + std::to_string(n));
-        ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return host_.focused == n; }, 2000)) << n;
+        ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return host_.focused == n; },
+                                             Kestrum::Test::WaitLimitMs(2000)))
+            << n;
     }
     EXPECT_EQ(page_->findChild<ChatView*>(), nullptr) << "the page was never shown";
     EXPECT_EQ(page_->RenderPasses(), 0);
@@ -573,7 +578,7 @@ TEST_F(OperatorChatPageTest, TheInputReadsEmoticonsAsCodesAndKeepsItsLimit) {
 TEST_F(OperatorChatPageTest, TheEmoticonButtonOpensThePickerAboveItselfPressed) {
     page_->resize(700, 500);
     page_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get(), Kestrum::Test::WaitLimitMs(5000)));
     QToolButton* button = page_->FaceButton();
     auto openPicker = [] { return qobject_cast<FacePicker*>(QApplication::activePopupWidget()); };
     QTest::mouseClick(button, Qt::LeftButton);

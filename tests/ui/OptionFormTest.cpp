@@ -24,6 +24,7 @@
 #include "sim/SimProxy.h"
 #include "support/FileCalls.h"
 #include "support/RecordingNotices.h"
+#include "support/WaitLimit.h"
 #include "ui/main/options/TOptionForm.h"
 
 namespace Kestrum::Velquin {
@@ -307,7 +308,7 @@ TEST_F(OptionForm, ProxyTestThroughTheSimulatedProxy) {
     EXPECT_TRUE(form->IsTestingProxy());
     EXPECT_FALSE(Child<QPushButton>(*form, "Button1")->isEnabled());
     EXPECT_FALSE(Child<QComboBox>(*form, "ComboBox_ProxyType")->isEnabled());
-    ASSERT_TRUE(T::PumpUntil([&] { return !form->IsTestingProxy(); }, 15000));
+    ASSERT_TRUE(T::PumpUntil([&] { return !form->IsTestingProxy(); }, T::WaitLimitMs(15000)));
     EXPECT_EQ(LastBox(), "代理服务器工作正常！");
     EXPECT_EQ(Boxes().back().caption, "Tarvo在线客服平台通知");
     ASSERT_FALSE(proxy.Requests().empty());
@@ -319,7 +320,7 @@ TEST_F(OptionForm, ProxyTestThroughTheSimulatedProxy) {
     const size_t boxes = Boxes().size();
     form->Button_TestClick();
     form->Button2Click();
-    ASSERT_TRUE(T::PumpUntil([&] { return !form->IsTestingProxy(); }, 15000));
+    ASSERT_TRUE(T::PumpUntil([&] { return !form->IsTestingProxy(); }, T::WaitLimitMs(15000)));
     EXPECT_EQ(Boxes().size(), boxes);
     proxy.Stop();
 }

@@ -17,6 +17,7 @@
 
 #include "LoginTestSupport.h"
 #include "platform/QuitRequest.h"
+#include "support/WaitLimit.h"
 #include "ui/login/DomainJoinProbe.h"
 #include "ui/platform/ProgramStart.h"
 #include "ui/platform/QtRemoteHelpLauncher.h"
@@ -114,7 +115,7 @@ protected:
     std::map<std::string, std::string> Recorded(const QString& name) {
         const QString path = bin_.filePath(name + ".env");
         Kestrum::Test::PumpUntil([&] { return QFile::exists(path); },
-                                 20000 * VELQUIN_TEST_WAIT_SCALE);
+                                 Kestrum::Test::WaitLimitMs(20000));
         QFile file(path);
         std::map<std::string, std::string> environment;
         if (!file.open(QIODevice::ReadOnly)) {

@@ -12,6 +12,7 @@
 #include "session/Operator.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
+#include "support/WaitLimit.h"
 #include "ui/records/TAddVisitorCard.h"
 #include "ui/records/TCardCategoryManagerForm.h"
 #include "ui/records/TCardCategoryViewForm.h"
@@ -197,7 +198,7 @@ TEST_F(CardEditorTest, AnExistingCardIsChangedOnlyWhenTheServerTakesIt) {
     Type("LabeledEdit_Name", "张三丰");
     sim.Records().SetReply(333, 1, Sim::RecordReply::Zero, 1);
     editor->Save();
-    ASSERT_TRUE(sim.WaitForCmd(333, 1, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(333, 1, Kestrum::Test::WaitLimitMs(10000)));
     QTest::qWait(300);
     EXPECT_EQ(V1()->CardName(), "张三");
     EXPECT_EQ(editor->Card().Updator, "客服甲");
@@ -223,7 +224,7 @@ TEST_F(CardEditorTest, AVisitorThatLeavesWhileTheEditorIsOpenIsNotTouched) {
     ASSERT_TRUE(agent->EraseVisitor("v1"));
     Type("LabeledEdit_Name", "离开的访客");
     editor->Save();
-    ASSERT_TRUE(sim.WaitForCmd(333, 1, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(333, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(Bodies(333)[0].rfind("action=1&", 0), 0u);
     QTest::qWait(300);
     EXPECT_EQ(agent->FindVisitor("v1"), nullptr);
@@ -250,7 +251,7 @@ TEST_F(CardEditorTest, CancelAsksOnlyAfterAChangeAndCategoriesNeedTheRight) {
     Type("LabeledEdit_QQ", "123");
     dialogs->answer = Platform::Box::kIdYes;
     editor->Cancel();
-    ASSERT_TRUE(sim.WaitForCmd(333, 1, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(333, 1, Kestrum::Test::WaitLimitMs(10000)));
 
     int opened = 0;
     editor->SetCategoryManagerRunner([&] { ++opened; });
@@ -288,7 +289,8 @@ TEST_F(CardEditorTest, EveryWayOutOfTheEditorAsksAfterAChange) {
         SCOPED_TRACE(way.name);
         for (const int answer : {Platform::Box::kIdNo, Platform::Box::kIdYes}) {
             editor->ShowFor(V1()->Card(), "v1", "ck1");
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+            ASSERT_TRUE(
+                QTest::qWaitForWindowExposed(editor.get(), Kestrum::Test::WaitLimitMs(5000)));
             Type("LabeledEdit_QQ", way.name);
             dialogs->shown.clear();
             dialogs->answer = answer;
@@ -296,7 +298,7 @@ TEST_F(CardEditorTest, EveryWayOutOfTheEditorAsksAfterAChange) {
             EXPECT_EQ(Boxes(), Strings{"客户信息已被修改，是否保存?"});
             EXPECT_FALSE(editor->isVisible());
             if (answer == Platform::Box::kIdYes) ++sent;
-            ASSERT_TRUE(sim.WaitForCmd(333, sent, 10000));
+            ASSERT_TRUE(sim.WaitForCmd(333, sent, Kestrum::Test::WaitLimitMs(10000)));
             EXPECT_EQ(sim.CountCmd(333), sent);
         }
     }

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "RecordTestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/records/TSearchCardForm.h"
 #include "ui/records/TSearchChatForm.h"
 #include "ui/widgets/ChatView.h"
@@ -194,7 +195,7 @@ TEST_F(CardSearchTest, ClosingWhileAnAnswerIsHeldEndsTheBusyStateAndTheLateAnswe
     EXPECT_EQ(dialog->windowTitle().toStdString(), "更改对话的所有者");
     EXPECT_EQ(Child<QPushButton>(*dialog, "Button3")->text().toStdString(), "更改所有者");
     Click("Button1");
-    ASSERT_TRUE(sim.WaitForCmd(334, 1, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(334, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_TRUE(dialog->IsBusy());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
     Click("Button4");
@@ -337,7 +338,7 @@ TEST_F(ChatSearchTest, RecommendedChatsArePagedFetchedPerRowAndAddedOnlyOnceAllA
     // A second selected row whose record is still on its way keeps "添加" disabled.
     sim.Records().SetReply(336, 2, Sim::RecordReply::Silent, 1);
     Select(1, true);
-    ASSERT_TRUE(sim.WaitForCmd(336, 3, 10000));
+    ASSERT_TRUE(sim.WaitForCmd(336, 3, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_FALSE(Child<QPushButton>(*dialog, "ActionOK")->isEnabled());
     sim.Records().ReleaseSilent();
     ASSERT_TRUE(Idle());

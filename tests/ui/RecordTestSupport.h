@@ -21,6 +21,7 @@
 #include "session/Visitor.h"
 #include "sim/SimChatServer.h"
 #include "sim/SimRecords.h"
+#include "support/WaitLimit.h"
 #include "ui/platform/QtMessageTarget.h"
 
 namespace Kestrum::Test {
@@ -74,7 +75,7 @@ protected:
         return bodies;
     }
     // Pumps until `done` holds (false after the time-out).
-    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = WaitLimitMs(10000)) {
         return PumpUntil(done, timeoutMs);
     }
     // The texts of the boxes shown and asked so far.

@@ -9,6 +9,7 @@
 
 #include "LoginTestSupport.h"
 #include "XDisplayHelpers.h"
+#include "support/WaitLimit.h"
 #include "ui/main/shell/CaptureHotKey.h"
 #include "ui/main/shell/IdleSource.h"
 
@@ -76,7 +77,8 @@ TEST_F(ShellDesktop, IdleTimeComesFromTheXServer) {
     ScreenSaverIdleSource idle;
     ASSERT_TRUE(idle.Works());
     other.ResetScreenSaver();
-    ASSERT_TRUE(T::PumpUntil([&] { return idle.IdleMs().value_or(0) >= 300; }, 5000));
+    ASSERT_TRUE(
+        T::PumpUntil([&] { return idle.IdleMs().value_or(0) >= 300; }, T::WaitLimitMs(5000)));
     const int64_t before = *idle.IdleMs();
     other.ResetScreenSaver();
     EXPECT_LT(*idle.IdleMs(), before);

@@ -10,6 +10,7 @@
 
 #include "LoginTestSupport.h"
 #include "platform/WorkerThread.h"
+#include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/main/shell/CaptureHotKey.h"
@@ -122,14 +123,14 @@ TEST_F(ShellLinks, ReadOverHttpAndUnreachable) {
         T::TinyHttpServer::Ok(List(Entry("<url>https://x/</url>")), "text/xml"));
     PluginLinks links(kHome);
     links.Load(server.BaseUrl());
-    ASSERT_TRUE(T::PumpUntil([&] { return links.Loaded(); }, 10000));
+    ASSERT_TRUE(T::PumpUntil([&] { return links.Loaded(); }, T::WaitLimitMs(10000)));
     EXPECT_EQ(links.Links(), (PluginLinkSet{"https://x/", "", ""}));
     ASSERT_FALSE(server.RequestLines().empty());
     EXPECT_NE(server.RequestLines()[0].find("GET /plugins/toolButtons.xml"), std::string::npos);
 
     PluginLinks closed(kHome);
     closed.Load("http://127.0.0.1:" + std::to_string(T::ClosedLoopbackPort()));
-    ASSERT_TRUE(T::PumpUntil([&] { return closed.Loaded(); }, 10000));
+    ASSERT_TRUE(T::PumpUntil([&] { return closed.Loaded(); }, T::WaitLimitMs(10000)));
     EXPECT_EQ(closed.Links(), (PluginLinkSet{kHome, kHome, kHome}));
 }
 
@@ -212,7 +213,7 @@ TEST_F(ShellLinks, CaptureKeyIsAnApplicationShortcutOffX11) {
     QSignalSpy triggered(&key, &CaptureHotKey::triggered);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, T::WaitLimitMs(5000)));
     QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(triggered.count(), 1);
     QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);

@@ -14,6 +14,7 @@
 #include "LoginTestSupport.h"
 #include "ShellTestSupport.h"
 #include "session/BusinessAgent.h"
+#include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
 #include "ui/main/shell/ApplicationActivation.h"
 #include "ui/main/shell/AutoAway.h"
@@ -283,7 +284,7 @@ TEST_F(ShellStatus, TrayCyclesWhileTheClockAsks) {
     tray->SetStatusIcon(2);
     tray->Apply(toCycling);
     EXPECT_EQ(tray->IconSet(), TrayIconSet::Cycling);
-    ASSERT_TRUE(T::PumpUntil([&] { return tray->CycleFrame() == 1; }, 3000));
+    ASSERT_TRUE(T::PumpUntil([&] { return tray->CycleFrame() == 1; }, T::WaitLimitMs(3000)));
     ClockRepaint toStill;
     toStill.traySwap = ClockRepaint::TraySwap::ToStill;
     toStill.trayStatusIcon = 3;

@@ -18,6 +18,7 @@
 #include "session/BusinessAgent.h"
 #include "sim/SimChatServer.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/main/TMainForm.h"
 #include "ui/widgets/ChatView.h"
 
@@ -57,7 +58,8 @@ protected:
         folder_.reset();
     }
     // Runs the event loop until `done`; the limit guards a hang, it measures nothing.
-    static bool PumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
+    static bool PumpUntil(const std::function<bool()>& done,
+                          int limitMs = Kestrum::Test::WaitLimitMs(60000)) {
         QElapsedTimer guard;
         guard.start();
         while (!done()) {

@@ -32,6 +32,7 @@
 #include "session/VisitorListFixture.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
+#include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
 #include "ui/knowledge/KnowledgePanel.h"
 #include "ui/main/TMainForm.h"
@@ -272,7 +273,7 @@ TEST_F(SmsChatPageTest, ABlinkingNumberStaysInPlace) {
     host_.inFront = true;
     page_->resize(600, 400);
     page_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get(), Kestrum::Test::WaitLimitMs(5000)));
     Sms(kA, "一");
     page_->OnPageSelected();
     ASSERT_TRUE(page_->BlinkTimer()->isActive());
@@ -291,7 +292,8 @@ TEST_F(SmsChatPageTest, ABlinkingNumberStaysInPlace) {
     std::map<int, int> endByPicture;
     for (int step = 0; step < 4; ++step) {
         const int picture = Pictures().at(0);
-        ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return Pictures().at(0) != picture; }, 2000));
+        ASSERT_TRUE(Kestrum::Test::PumpUntil([&] { return Pictures().at(0) != picture; },
+                                             Kestrum::Test::WaitLimitMs(2000)));
         const int end = numberEnd();
         ASSERT_GT(end, 0) << "the number is drawn";
         auto [known, added] = endByPicture.emplace(Pictures().at(0), end);
@@ -609,7 +611,7 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     // A reply: Enter sends it as 3001 with the typed text; the answer shows.
     page->Input()->insertPlainText(QString::fromUtf8("运费<i>10</i>元"));
     QTest::keyClick(page->Input(), Qt::Key_Return);
-    ASSERT_TRUE(sim_.WaitForCmd(SendSmsMsg::kCode, 1, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(SendSmsMsg::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(SmsAtServer(), (std::vector<std::string>{number + " 0 运费<i>10</i>元"}));
     EXPECT_EQ(resets, 1);
     ASSERT_TRUE(PumpUntil([&] { return Page(*page).find("收到") != std::string::npos; }));
@@ -622,7 +624,8 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     ASSERT_FALSE(page->HistoryAddress().empty());
     ASSERT_NE(page->HistoryBrowser(), nullptr);
     // The browser loads it from the event loop.
-    ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(3005) >= 1; }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return sim_.CountCmd(3005) >= 1; }, Kestrum::Test::WaitLimitMs(20000)));
     const Sim::RecordedRequest history = sim_.RequestsFor(3005).front();
     EXPECT_EQ(history.Param("page"), "sms/smsHistoryList.jsp");
     EXPECT_EQ(history.Param("phone"), number);
@@ -630,7 +633,8 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
     // Closing: asked, posted as 3004, and the number leaves once the server ends the chat.
     page->CloseButton()->click();
     ASSERT_TRUE(dialogs->AnswerNext(Platform::Box::kIdOk));
-    ASSERT_TRUE(sim_.WaitForCmd(ClosePhoneVisitorChat::kCode, 1, 10000));
+    ASSERT_TRUE(
+        sim_.WaitForCmd(ClosePhoneVisitorChat::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(sim_.RequestsFor(ClosePhoneVisitorChat::kCode).front().Param("ph"), number);
     ASSERT_TRUE(PumpUntil([&] { return page->PhoneTree()->topLevelItemCount() == 0; }));
     EXPECT_EQ(agent_->GetCurPhoneVisitor(), nullptr);
@@ -646,7 +650,7 @@ TEST_F(SmsChatPageRoad, AnSmsArrivesIsAnsweredClosedAndANumberIsWrittenTo) {
         dialog->btn1Click();
     });
     page->SendToPhoneButton()->click();
-    ASSERT_TRUE(sim_.WaitForCmd(SendSmsMsg::kCode, 2, 10000));
+    ASSERT_TRUE(sim_.WaitForCmd(SendSmsMsg::kCode, 2, Kestrum::Test::WaitLimitMs(10000)));
     EXPECT_EQ(SmsAtServer().back(), "15900001111 1 您的订单<已发货>");
     ASSERT_TRUE(PumpUntil([&] { return page->PhoneTree()->topLevelItemCount() == 1; }));
     EXPECT_EQ(page->PhoneTree()->topLevelItem(0)->text(0).toStdString(), "15900001111");

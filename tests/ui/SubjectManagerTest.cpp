@@ -20,6 +20,7 @@
 #include "session/Operator.h"
 #include "sim/SimEvaluations.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/evaluation/SubjectManagerDialog.h"
 #include "util/Event.h"
 
@@ -147,7 +148,7 @@ TEST_F(SubjectManagerTest, LeavingAChangedTreeAsksWhetherItGoesUp) {
         SCOPED_TRACE(way.name);
         SubjectManagerDialog& d = Open();
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, Kestrum::Test::WaitLimitMs(5000)));
         Select(Ref{{0, 0}, 0});
         d.NameBox()->setPlainText(QStringLiteral("报价"));
         dialogs->shown.clear();
@@ -178,12 +179,12 @@ TEST_F(SubjectManagerTest, TheUploadQuestionIsAskedWhileAnUploadWaits) {
         sim.AddFault({Sim::Fault::Stall, 411, 1, 20000});
         SubjectManagerDialog& d = Open();
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, Kestrum::Test::WaitLimitMs(5000)));
         Select(Ref{{0, 0}, 0});
         d.NameBox()->setPlainText(QString::fromUtf8(row.way));
         d.Confirm();
         ASSERT_TRUE(d.Busy());
-        ASSERT_TRUE(sim.WaitForCmd(411, ++uploads, 10000));
+        ASSERT_TRUE(sim.WaitForCmd(411, ++uploads, Kestrum::Test::WaitLimitMs(10000)));
         dialogs->shown.clear();
         dialogs->answer = row.answer;
         if (std::string(row.way) == "Esc")

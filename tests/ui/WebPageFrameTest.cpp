@@ -14,13 +14,14 @@
 #include "net/TFastServerDetector.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
+#include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
 #include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-bool PumpFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+bool PumpFor(const std::function<bool()>& done, int timeoutMs = Kestrum::Test::WaitLimitMs(10000)) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs) {
@@ -112,7 +113,7 @@ TEST_F(WebPageFrameSimTest, TabLoadsGoesBackAndForthAndFollowsTheSessionRule) {
         QTest::mouseClick(
             view->focusProxy(), Qt::LeftButton, {},
             QPoint(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble())));
-        return PumpFor([&] { return title() == "page 405 sub"; }, 3000);
+        return PumpFor([&] { return title() == "page 405 sub"; }, Kestrum::Test::WaitLimitMs(3000));
     };
     bool followed = false;
     for (int attempt = 0; attempt < 5 && !followed; ++attempt)

@@ -45,6 +45,7 @@
 #include "session/Visitor.h"
 #include "sim/SimFiles.h"
 #include "sim/SimKnowledgeBase.h"
+#include "support/WaitLimit.h"
 #include "ui/ItemViewClicks.h"
 #include "ui/LoginTestSupport.h"
 #include "ui/NullWindowServices.h"
@@ -793,7 +794,7 @@ TEST_F(KnowledgePaneRoad, TipsAndTheFolderToggleActOnTheNodesTextOnly) {
     EXPECT_TRUE(QToolTip::text().contains(U("标记示例")));
     // A tip that goes fades out after a moment.
     hover(BesideText(tree, entry));
-    EXPECT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return !QToolTip::isVisible(); }, Kestrum::Test::WaitLimitMs(3000)));
 
     tree->setCurrentItem(folder);
     ASSERT_FALSE(folder->isExpanded());
