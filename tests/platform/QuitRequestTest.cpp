@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "platform/QuitRequest.h"
+#include "support/WaitLimit.h"
 
 namespace Kestrum::Platform {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(QuitSignals, AFullWakePipeNeverHoldsTheHandlerUp) {
     int status = 0;
     pid_t ended = 0;
     for (int waitedMs = 0; (ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-                           waitedMs < 5000 * VELQUIN_TEST_WAIT_SCALE;
+                           waitedMs < Kestrum::Test::WaitLimitMs(5000);
          waitedMs += 10)
         ::usleep(10'000);
     if (ended == 0) {
