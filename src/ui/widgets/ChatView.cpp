@@ -373,11 +373,11 @@ public:
     ChatPage(QWebEngineProfile* profile, ChatView* view, QObject* parent)
         : QWebEnginePage(profile, parent), view_(view) {
         // The view hears of a refused picture on the GUI thread, if it is still there.
-        auto refused = [id = view->id_](const QString& address) {
+        auto refused = [guard = QPointer<ChatView>(view)](const QString& address) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [id, address] {
-                    if (ChatView* v = Views().value(id)) v->PictureRefused(address);
+                [guard, address] {
+                    if (guard) guard->PictureRefused(address);
                 },
                 Qt::QueuedConnection);
         };
@@ -449,14 +449,13 @@ void ChatView::FileAddressChanged() {
 
 void ChatView::PictureRefused(const QString& address) {
     if (!feed_ || refusedFetches_.contains(address) || askedAgain_.contains(address)) return;
+    const QPointer<ChatView> guard(this);
     const uint64_t ticket = feed_->Fetcher().Fetch(
-        address.toStdString(),
-        [id = id_, address](const Net::ServerPictureFetcher::Picture& picture) {
+        address.toStdString(), [guard, address](const Net::ServerPictureFetcher::Picture& picture) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [id, address, ok = picture.Ok()] {
-                    if (ChatView* view = Views().value(id))
-                        view->RefusedPictureFetched(address, ok);
+                [guard, address, ok = picture.Ok()] {
+                    if (guard) guard->RefusedPictureFetched(address, ok);
                 },
                 Qt::QueuedConnection);
         });
