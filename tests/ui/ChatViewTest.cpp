@@ -1050,5 +1050,75 @@ TEST_F(ChatViewTest, AFileFolderSetLaterCountsOnLoadedPages) {
     EXPECT_EQ(chatServer.requests.size(), 2u) << testing::PrintToString(chatServer.requests);
 }
 
+// Pictures the console keeps, served to one page while the pictures another page was let ask
+// for are on their way, take none of their places: with as many admitted as may wait, a new
+// picture is refused however many kept ones were served meanwhile, and admitted once the
+// admitted ones were served.
+TEST_F(ChatViewTest, KeptPicturesServedTakeNoPlaceOfPicturesAdmitted) {
+    PictureHost chatServer;
+    const std::string folder = "/chat/chatClient/emotion/images/";
+    const std::string images = chatServer.Origin() + folder;
+    // The pictures asked for at the bound drip in for seconds: one admitted is not complete
+    // meanwhile, one refused is at once, broken.
+    for (const char* name : {"x.png", "y.png"})
+        chatServer.drips.insert(QByteArray::fromStdString(folder + name), 200);
+    UseChatServer(chatServer.Origin() + "/chat");
+    std::atomic<int> kept = 0;
+    std::string keptPictures;
+    for (int i = 0; i < 32; ++i) {
+        const std::string address = images + "kept" + std::to_string(i) + ".png";
+        pictures_.SharedFeed()->Fetcher().Fetch(
+            address,
+            [&kept](const Net::ServerPictureFetcher::Picture& p) { kept += p.Ok() ? 1 : 0; });
+        keptPictures += "<img src='" + address + "'>";
+    }
+    ASSERT_TRUE(Pump([&] { return kept == 32; }));
+    bool busyEnded = false;
+    TwoPages pages(pictures_, "<p>waits</p>", "<p>serves kept pictures</p>");
+    ChatView& waiting = pages.shows;
+    ChatView& serving = pages.other;
+    ASSERT_TRUE(Pump([&] { return pages.loads == 2; }));
+    const auto state = [&](const char* id) {
+        return RunScript(serving, QString("(function (i) { return i.complete + ',' + "
+                                          "i.naturalWidth; })(document.getElementById('%1'))")
+                                      .arg(id))
+            .toString()
+            .toStdString();
+    };
+    const auto asked = [&](const std::string& name) {
+        return std::count_if(
+            chatServer.requests.begin(), chatServer.requests.end(),
+            [&](const std::string& request) { return request.find(name) != std::string::npos; });
+    };
+
+    // The waiting page asks for 32 new pictures, all that may wait, and is kept busy for
+    // seconds before it follows the fence's redirects: admitted, none reached the console.
+    std::string fresh;
+    for (int i = 0; i < 32; ++i)
+        fresh += "<img src='" + images + "new" + std::to_string(i) + ".png'>";
+    waiting.AppendBody(fresh);
+    waiting.WebView()->page()->runJavaScript(
+        "var end = Date.now() + 4500; while (Date.now() < end) {}",
+        QWebEngineScript::ApplicationWorld, [&busyEnded](const QVariant&) { busyEnded = true; });
+    Pump([] { return false; }, 500);
+    serving.AppendBody(keptPictures);
+    ASSERT_TRUE(Pump([&] { return ShownPictures(serving) == 32; }, 3000));
+    Pump([] { return false; }, 200);  // the engine lets go of the kept pictures' requests
+    serving.AppendBody("<img id='x' src='" + images + "x.png'>");
+    const bool refused = Pump([&] { return state("x") == "true,0"; }, 1500);
+    ASSERT_FALSE(busyEnded) << "the waiting page asked for its pictures too soon";
+    EXPECT_TRUE(refused) << state("x");
+    EXPECT_EQ(asked("/new"), 0) << "a picture of the waiting page was refused";
+
+    // The waiting page's pictures come and are served: a new picture is admitted again.
+    ASSERT_TRUE(Pump([&] { return busyEnded; }));
+    ASSERT_TRUE(Pump([&] { return ShownPictures(waiting) == 32; }));
+    Pump([] { return false; }, 200);
+    serving.AppendBody("<img id='y' src='" + images + "y.png'>");
+    ASSERT_TRUE(Pump([&] { return asked("/y.png") == 1; }));
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(state("y"), "false,0") << "refused";
+}
+
 }  // namespace
 }  // namespace Kestrum::Velquin

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/widgets/ServedPictureBudget.h"
 
 namespace Kestrum::Velquin {
@@ -14,29 +16,29 @@ TEST(ServedPictureBudget, ABurstBeyondTheLimitIsRefusedUntilARequestEnds) {
     ServedPictureBudget budget(3, 5s);
     const Clock::time_point t0 = Clock::now();
     int admitted = 0;
-    for (int i = 0; i < 500; ++i) admitted += budget.Admit(t0) ? 1 : 0;
+    for (int i = 0; i < 500; ++i) admitted += budget.Admit(std::to_string(i), t0) ? 1 : 0;
     EXPECT_EQ(admitted, 3);
     // The requests reach the console and wait there: still counted, long after.
-    for (int i = 0; i < 3; ++i) budget.Claim(t0 + 10ms);
+    for (int i = 0; i < 3; ++i) budget.Claim(std::to_string(i), t0 + 10ms);
     EXPECT_EQ(budget.Counted(t0 + 1min), 3u);
-    EXPECT_FALSE(budget.Admit(t0 + 1min));
+    EXPECT_FALSE(budget.Admit("late", t0 + 1min));
     budget.Release();
-    EXPECT_TRUE(budget.Admit(t0 + 1min));
-    EXPECT_FALSE(budget.Admit(t0 + 1min));
+    EXPECT_TRUE(budget.Admit("late", t0 + 1min));
+    EXPECT_FALSE(budget.Admit("later", t0 + 1min));
 }
 
 // A picture admitted whose request never reaches the console (its page went) stops
-// counting once its time is up; a claim takes the oldest admission and no other.
+// counting once its time is up; a claim takes its own admission and no other.
 TEST(ServedPictureBudget, AnAdmissionNeverClaimedLapses) {
     ServedPictureBudget budget(2, 5s);
     const Clock::time_point t0 = Clock::now();
-    ASSERT_TRUE(budget.Admit(t0));
-    ASSERT_TRUE(budget.Admit(t0 + 3s));
-    EXPECT_FALSE(budget.Admit(t0 + 4s));
+    ASSERT_TRUE(budget.Admit("0s", t0));
+    ASSERT_TRUE(budget.Admit("3s", t0 + 3s));
+    EXPECT_FALSE(budget.Admit("4s", t0 + 4s));
     EXPECT_EQ(budget.Counted(t0 + 5s), 1u);
-    EXPECT_TRUE(budget.Admit(t0 + 5s));
+    EXPECT_TRUE(budget.Admit("5s", t0 + 5s));
     // The claim turns the admission of 3 s into a request under way, which never lapses.
-    budget.Claim(t0 + 6s);
+    budget.Claim("3s", t0 + 6s);
     EXPECT_EQ(budget.Counted(t0 + 9s), 2u);
     EXPECT_EQ(budget.Counted(t0 + 10s), 1u);
     budget.Release();
@@ -48,16 +50,44 @@ TEST(ServedPictureBudget, AnAdmissionNeverClaimedLapses) {
 TEST(ServedPictureBudget, UnadmittedRequestsCountAndSpareReleasesDoNot) {
     ServedPictureBudget budget(2, 5s);
     const Clock::time_point t0 = Clock::now();
-    budget.Claim(t0);
-    budget.Claim(t0);
-    EXPECT_FALSE(budget.Admit(t0));
+    budget.Claim("named", t0);
+    budget.Claim("named", t0);
+    EXPECT_FALSE(budget.Admit("a", t0));
     budget.Release();
     budget.Release();
     budget.Release();
     EXPECT_EQ(budget.Counted(t0), 0u);
-    EXPECT_TRUE(budget.Admit(t0));
-    EXPECT_TRUE(budget.Admit(t0));
-    EXPECT_FALSE(budget.Admit(t0));
+    EXPECT_TRUE(budget.Admit("a", t0));
+    EXPECT_TRUE(budget.Admit("b", t0));
+    EXPECT_FALSE(budget.Admit("c", t0));
+}
+
+// Requests that came without an admission (pictures kept, answered at once) take no
+// admitted picture's place, and an admitted request takes its own place only: the one
+// admitted earlier still lapses on its own time, and a request whose admission lapsed
+// counts without taking a later picture's.
+TEST(ServedPictureBudget, AClaimTakesNoAdmissionButItsOwn) {
+    ServedPictureBudget budget(2, 5s);
+    const Clock::time_point t0 = Clock::now();
+    ASSERT_TRUE(budget.Admit("a", t0));
+    ASSERT_TRUE(budget.Admit("b", t0 + 3s));
+    budget.Claim("kept 1", t0 + 4s);
+    budget.Claim("kept 2", t0 + 4s);
+    EXPECT_EQ(budget.Counted(t0 + 4s), 4u);
+    budget.Release();
+    budget.Release();
+    EXPECT_EQ(budget.Counted(t0 + 4s), 2u);
+    EXPECT_FALSE(budget.Admit("c", t0 + 4s));
+
+    budget.Claim("b", t0 + 4s);
+    EXPECT_EQ(budget.Counted(t0 + 5s), 1u) << "b under way, a lapsed";
+    ASSERT_TRUE(budget.Admit("c", t0 + 5s));
+    budget.Claim("a", t0 + 6s);
+    EXPECT_EQ(budget.Counted(t0 + 6s), 3u) << "b and a under way, c pending";
+    EXPECT_EQ(budget.Counted(t0 + 10s), 2u) << "c lapsed";
+    budget.Release();
+    budget.Release();
+    EXPECT_EQ(budget.Counted(t0 + 10s), 0u);
 }
 
 }  // namespace

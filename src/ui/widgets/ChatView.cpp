@@ -154,6 +154,14 @@ QUrl PictureUrlServed(const QUrl& served) {
                              QUrl::StrictMode);
 }
 
+// The name of the request that asks for `picture` for the page of view `viewId`, by which
+// the bound on pictures waiting tells an admission's own request (see ServedPictureBudget):
+// the served address made anew from these parts, so the fence, which makes the address,
+// and the scheme handler, which reads it back, name it alike.
+std::string ServedRequest(const QUrl& picture, qint64 viewId) {
+    return ServedPictureUrl(picture, viewId).toString(QUrl::FullyEncoded).toStdString();
+}
+
 // The sources of each view's page, by view, for the scheme handler; a view without
 // sources has none here. Guarded: the engine's handlers may read it on another thread.
 struct ViewFeedRegistry {
@@ -271,7 +279,8 @@ public:
             // picture the console keeps is answered at once and waits for nothing.
             const QString address = url.toString(QUrl::FullyEncoded);
             const bool kept = feed_->Fetcher().IsCached(address.toStdString());
-            if (!kept && !PictureBudget().Admit(ServedPictureBudget::Clock::now())) {
+            if (!kept && !PictureBudget().Admit(ServedRequest(url, viewId_),
+                                                ServedPictureBudget::Clock::now())) {
                 Log().Debug("ChatView::Fence",
                             "too many pictures waiting: " + MaskSecrets(address.toStdString()));
                 info.block(true);
@@ -317,12 +326,16 @@ public:
             return;
         }
         if (url.path() == kServerPicturePath) {
-            // Counted until the engine lets go of the request, answered or not.
-            PictureBudget().Claim(ServedPictureBudget::Clock::now());
+            const QUrl picture = PictureUrlServed(url);
+            const qint64 viewId = ViewServed(url);
+            // Counted until the engine lets go of the request, answered or not. It takes the
+            // admission the fence gave it and no other: a picture kept came without one, and
+            // so does an address the page names itself.
+            PictureBudget().Claim(ServedRequest(picture, viewId),
+                                  ServedPictureBudget::Clock::now());
             QObject::connect(job, &QObject::destroyed, [] { PictureBudget().Release(); });
             // The rule is the fence's: the page may name this address itself.
-            const QUrl picture = PictureUrlServed(url);
-            const std::shared_ptr<ChatPictureSources::Feed> feed = FeedOfView(ViewServed(url));
+            const std::shared_ptr<ChatPictureSources::Feed> feed = FeedOfView(viewId);
             if (!feed || !feed->Current()->Allows(picture)) {
                 job->fail(QWebEngineUrlRequestJob::RequestDenied);
                 return;
@@ -360,11 +373,11 @@ public:
     ChatPage(QWebEngineProfile* profile, ChatView* view, QObject* parent)
         : QWebEnginePage(profile, parent), view_(view) {
         // The view hears of a refused picture on the GUI thread, if it is still there.
-        auto refused = [id = view->id_](const QString& address) {
+        auto refused = [guard = QPointer<ChatView>(view)](const QString& address) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [id, address] {
-                    if (ChatView* v = Views().value(id)) v->PictureRefused(address);
+                [guard, address] {
+                    if (guard) guard->PictureRefused(address);
                 },
                 Qt::QueuedConnection);
         };
@@ -436,14 +449,13 @@ void ChatView::FileAddressChanged() {
 
 void ChatView::PictureRefused(const QString& address) {
     if (!feed_ || refusedFetches_.contains(address) || askedAgain_.contains(address)) return;
+    const QPointer<ChatView> guard(this);
     const uint64_t ticket = feed_->Fetcher().Fetch(
-        address.toStdString(),
-        [id = id_, address](const Net::ServerPictureFetcher::Picture& picture) {
+        address.toStdString(), [guard, address](const Net::ServerPictureFetcher::Picture& picture) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [id, address, ok = picture.Ok()] {
-                    if (ChatView* view = Views().value(id))
-                        view->RefusedPictureFetched(address, ok);
+                [guard, address, ok = picture.Ok()] {
+                    if (guard) guard->RefusedPictureFetched(address, ok);
                 },
                 Qt::QueuedConnection);
         });

@@ -1,23 +1,27 @@
 #include "ui/widgets/ServedPictureBudget.h"
 
+#include <algorithm>
+
 namespace Kestrum::Velquin {
 
 void ServedPictureBudget::DropUnclaimed(Clock::time_point now) {
-    while (!pending_.empty() && now - pending_.front() >= unclaimedFor_) pending_.pop_front();
+    while (!pending_.empty() && now - pending_.front().at >= unclaimedFor_) pending_.pop_front();
 }
 
-bool ServedPictureBudget::Admit(Clock::time_point now) {
+bool ServedPictureBudget::Admit(const std::string& request, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     DropUnclaimed(now);
     if (pending_.size() + underWay_ >= limit_) return false;
-    pending_.push_back(now);
+    pending_.push_back({request, now});
     return true;
 }
 
-void ServedPictureBudget::Claim(Clock::time_point now) {
+void ServedPictureBudget::Claim(const std::string& request, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     DropUnclaimed(now);
-    if (!pending_.empty()) pending_.pop_front();
+    const auto own = std::find_if(pending_.begin(), pending_.end(),
+                                  [&](const Admission& a) { return a.request == request; });
+    if (own != pending_.end()) pending_.erase(own);
     ++underWay_;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace Kestrum::Velquin {
 
@@ -16,7 +17,9 @@ namespace Kestrum::Velquin {
 //
 // A picture counts from its admission: first as pending until its request reaches the
 // server (Claim) or, should it never arrive (the page went meanwhile), until `unclaimedFor`
-// passed; then until Release. Thread-safe.
+// passed; then until Release. An admission is for one request, named by the caller: only
+// that request claims it, so a request that needed none (a picture kept, answered at once)
+// takes no other picture's place. Thread-safe.
 class ServedPictureBudget {
 public:
     using Clock = std::chrono::steady_clock;
@@ -24,11 +27,13 @@ public:
     ServedPictureBudget(size_t limit, Clock::duration unclaimedFor)
         : limit_(limit), unclaimedFor_(unclaimedFor) {}
 
-    // Whether one more picture may be asked for now; an admitted one counts from now on.
-    bool Admit(Clock::time_point now);
-    // A picture's request reached the server: the oldest pending admission becomes a
-    // request under way (one that came without an admission counts as well).
-    void Claim(Clock::time_point now);
+    // Whether one more picture may be asked for now, by the request `request`; an admitted
+    // one counts from now on.
+    bool Admit(const std::string& request, Clock::time_point now);
+    // The request `request` reached the server: its pending admission (the oldest, should
+    // it have several) becomes a request under way. One that came without an admission, or
+    // whose admission lapsed, counts as well and takes no other's.
+    void Claim(const std::string& request, Clock::time_point now);
     // A request under way ended.
     void Release();
     // The pictures counted now.
@@ -40,7 +45,11 @@ private:
     const size_t limit_;
     const Clock::duration unclaimedFor_;
     std::mutex mutex_;
-    std::deque<Clock::time_point> pending_;  // admission times, oldest first
+    struct Admission {
+        std::string request;
+        Clock::time_point at;
+    };
+    std::deque<Admission> pending_;  // oldest first
     size_t underWay_ = 0;
 };
 
