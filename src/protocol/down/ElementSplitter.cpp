@@ -30,7 +30,7 @@ bool TimeByText(std::string_view attributes, size_t& valueAt, size_t& valueSize)
         if (p == attributes.size() || attributes[p] != '=') continue;
         ++p;
         while (p < attributes.size() && IsBlank(attributes[p])) ++p;
-        valueAt = p + 1;
+        valueAt = std::min(p + 1, attributes.size());
         valueSize = 0;
         if (p < attributes.size() && (attributes[p] == '"' || attributes[p] == '\'')) {
             const size_t close = attributes.find(attributes[p], p + 1);
@@ -107,7 +107,7 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
         p = skipBlanks(p + 1);
         const bool time = attribute == "tm";
         if (time && mark.tmSize == kNone) {
-            mark.tmAt = static_cast<uint32_t>(p + 1);
+            mark.tmAt = static_cast<uint32_t>(std::min(p + 1, t_.size()));
             mark.tmSize = 0;
         }
         if (p >= t_.size() || (t_[p] != '"' && t_[p] != '\'')) break;
