@@ -550,19 +550,28 @@ TEST_F(ReceivingTest, ABatchCutShortWithAMatchingLengthLosesNoMessage) {
               (std::vector<std::string>{"-1", "6", "6", "7"}));
 }
 
+// A message the server breaks every time it sends it would otherwise hold the channel on it
+// for ever: the third such reply is skipped by that message's own time stamp, never by one
+// it holds (one a day ahead would hold back every message of the next day on a server that
+// answers by the time stamp asked for).
 TEST_F(ReceivingTest, ABatchBrokenTheSameWayThreeTimesIsSkippedByItsRawTimeStamp) {
-    // A message the server breaks every time it sends it would otherwise hold the channel
-    // on it for ever.
-    sim_.SetAnswer(303, R"(<msgs><m tp="813" tm="41" fid="a"><b>)");
-    ChannelRig rig;
-    auto channel = rig.MakeController(sim_.BaseUrl());
-    channel->Activate();
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
-    channel->Stop();
-    const auto times = PollTimes();
-    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
-              (std::vector<std::string>{"-1", "-1", "-1", "41", "41"}));
-    EXPECT_TRUE(rig.window.Downs().empty());
+    const std::string ahead = std::to_string(41 + 86'000'000);
+    for (const std::string reply :
+         {std::string(R"(<msgs><m tp="813" tm="41" fid="a"><b>)"),
+          R"(<msgs><m tp="813" tm="41" fid="v">a<b><i tm=")" + ahead + R"("/></m><x></msgs>)"}) {
+        SCOPED_TRACE(reply);
+        sim_.ClearRequests();
+        sim_.SetAnswer(303, reply);
+        ChannelRig rig;
+        auto channel = rig.MakeController(sim_.BaseUrl());
+        channel->Activate();
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
+        channel->Stop();
+        const auto times = PollTimes();
+        EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
+                  (std::vector<std::string>{"-1", "-1", "-1", "41", "41"}));
+        EXPECT_TRUE(rig.window.Downs().empty());
+    }
 }
 
 // A piece of a batch broken in any of the ways a server breaks one, at the start of the
@@ -728,24 +737,6 @@ TEST_F(ReceivingTest, NothingALineHoldsReachesTheWindowWhenTheReplyDoesNotLoad) 
         EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
                   (std::vector<std::string>{"-1", t, t}));
     }
-}
-
-// A reply whose only line does not load, sent again and again, is skipped after the third
-// try by that line's own time stamp, not by one the line holds a day ahead (which would hold
-// back every message of the next day on a server that answers by the time stamp asked for).
-TEST_F(ReceivingTest, ABrokenLineSentAgainIsSkippedByItsOwnTimeStampNotOneItHolds) {
-    const std::string ahead = std::to_string(41 + 86'000'000);
-    sim_.SetAnswer(303, R"(<msgs><m tp="813" tm="41" fid="v">a<b><i tm=")" + ahead +
-                            R"("/></m><x></msgs>)");
-    ChannelRig rig;
-    auto channel = rig.MakeController(sim_.BaseUrl());
-    channel->Activate();
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
-    channel->Stop();
-    const auto times = PollTimes();
-    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
-              (std::vector<std::string>{"-1", "-1", "-1", "41", "41"}));
-    EXPECT_TRUE(rig.window.Downs().empty());
 }
 
 // A reply with an empty element before its root (a line there is shown as a line), or
