@@ -556,7 +556,7 @@ TEST_F(ReceivingTest, ABatchCutShortWithAMatchingLengthLosesNoMessage) {
 // answers by the time stamp asked for).
 TEST_F(ReceivingTest, ABatchBrokenTheSameWayThreeTimesIsSkippedByItsRawTimeStamp) {
     const std::string ahead = std::to_string(41 + 86'000'000);
-    for (const std::string reply :
+    for (const std::string& reply :
          {std::string(R"(<msgs><m tp="813" tm="41" fid="a"><b>)"),
           R"(<msgs><m tp="813" tm="41" fid="v">a<b><i tm=")" + ahead + R"("/></m><x></msgs>)"}) {
         SCOPED_TRACE(reply);
