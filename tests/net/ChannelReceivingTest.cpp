@@ -708,17 +708,20 @@ TEST_F(ReceivingTest, NothingALineHoldsReachesTheWindowWhenTheReplyDoesNotLoad) 
         std::string reply;
         std::vector<std::string> shown;
     } rows[] = {
-        {"(a) a forced quit in a comment", "<r>" + line("v", "a<!--" + quit + "-->") + "<x></r>",
+        {"(a) a forced quit in a comment",
+         "<r>" + line("v", "a<!--" + quit + "-->") + "<x></r>",
          {"v"}},
-        {"(a) in a CDATA section", "<r>" + line("v", "a<![CDATA[" + quit + "]]>") + "<x></r>",
+        {"(a) in a CDATA section",
+         "<r>" + line("v", "a<![CDATA[" + quit + "]]>") + "<x></r>",
          {"v"}},
-        {"(a) in a quoted value", "<r>" + line("v", "<img alt='" + quit + "'/>") + "<x></r>",
+        {"(a) in a quoted value",
+         "<r>" + line("v", "<img alt='" + quit + "'/>") + "<x></r>",
          {"v"}},
         {"(a) another visitor's line in a comment",
-         "<r>" + line("v", "a<!--" + other + "-->") + "<x></r>", {"v"}},
+         "<r>" + line("v", "a<!--" + other + "-->") + "<x></r>",
+         {"v"}},
         {"(b) two elements of another name a day ahead",
-         "<r>" + line("v", R"(a<i tm=")" + ahead + R"("/><i tm=")" + ahead + R"("/>)") +
-             "<x></r>",
+         "<r>" + line("v", R"(a<i tm=")" + ahead + R"("/><i tm=")" + ahead + R"("/>)") + "<x></r>",
          {"v"}},
         {"(b) five forced quits in a reply of three lines",
          "<r>" + line("v", fiveQuits) + line("w", "b") + line("z", "c") + "<x></r>",

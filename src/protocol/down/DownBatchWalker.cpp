@@ -363,10 +363,8 @@ WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding
     constexpr size_t kLoggedBroken = 100;
     WholeElements result;
     pugi::xml_document one;
-    const std::vector<ElementSplitter::Piece> pieces =
-        ElementSplitter(text).Split([&](std::string_view span) {
-            return !ServerXml::Load(one, span, encoding).has_value();
-        });
+    const std::vector<ElementSplitter::Piece> pieces = ElementSplitter(text).Split(
+        [&](std::string_view span) { return !ServerXml::Load(one, span, encoding).has_value(); });
     size_t whole = 0;
     size_t broken = 0;
     size_t timed = pieces.size();  // the pieces whose time stamps count
@@ -390,8 +388,7 @@ WholeElements WholeElementsOf(std::string_view text, pugi::xml_encoding encoding
     if (broken > kLoggedBroken)
         Log().Error("ReceivingLiveMessageAgent.ParseToSendLiveMessage",
                     "skipped " + std::to_string(broken) + " broken messages of the batch in all");
-    if (whole == 0 && broken > 0 && pieces.back().kind == ElementSplitter::Kind::kCutShort)
-        --timed;
+    if (whole == 0 && broken > 0 && pieces.back().kind == ElementSplitter::Kind::kCutShort) --timed;
     for (size_t i = 0; i < timed; ++i) AppendTime(pieces[i], result.times);
     if (whole == 0) return result;
     Log().Debug("ParseToSendLiveMessage whole messages of a broken reply", std::to_string(whole));

@@ -241,8 +241,7 @@ void ElementSplitter::MatchEnds() {
 size_t ElementSplitter::LastEndOf(std::string_view name, size_t after) const {
     for (size_t i = marks_.size(); i-- > after + 1;) {
         const Mark& mark = marks_[i];
-        if (mark.type == Mark::kEnd && (mark.flags & Mark::kRead) && NameOf(mark) == name)
-            return i;
+        if (mark.type == Mark::kEnd && (mark.flags & Mark::kRead) && NameOf(mark) == name) return i;
     }
     return kNone;
 }

@@ -38,8 +38,9 @@ void PrintTo(const Shown& piece, std::ostream* out) {
 std::vector<Shown> Split(const std::string& text) {
     std::vector<Shown> shown;
     for (const ElementSplitter::Piece& piece : ElementSplitter(text).Split(Loads)) {
-        const char* kind =
-            piece.kind == Kind::kWhole ? "W" : piece.kind == Kind::kBroken ? "B" : "C";
+        const char* kind = piece.kind == Kind::kWhole    ? "W"
+                           : piece.kind == Kind::kBroken ? "B"
+                                                         : "C";
         shown.push_back({kind, std::string(piece.text),
                          piece.tm.data() ? std::string(piece.tm) : std::string("-")});
     }
@@ -70,7 +71,8 @@ TEST(ElementSplitter, APieceWithItsOwnEndHoldsEverythingInsideIt) {
         {"in a CDATA section",
          "<r>" + Line("1", "v", "a<![CDATA[" + other + "]]>") + "<x></r>",
          {{"W", Line("1", "v", "a<![CDATA[" + other + "]]>"), "1"}, {"B", "<x>", "-"}}},
-        {"in a quoted value", "<r>" + Line("1", "v", "<img alt='" + quit + "'/>") + "<x></r>",
+        {"in a quoted value",
+         "<r>" + Line("1", "v", "<img alt='" + quit + "'/>") + "<x></r>",
          {{"W", Line("1", "v", "<img alt='" + quit + "'/>"), "1"}, {"B", "<x>", "-"}}},
         {"more elements of another name with a `tm` than the reply has lines",
          "<r>" + Line("1", "v", R"(a<i tm="9"/><i tm="9"/>)") + "<x></r>",
@@ -78,29 +80,31 @@ TEST(ElementSplitter, APieceWithItsOwnEndHoldsEverythingInsideIt) {
         {"a line that leaves a tag of its own open and holds a whole message",
          "<r>" + Line("42", "a", "see <b>x " + other) + Line("43", "w") + "</r>",
          {{"B", Line("42", "a", "see <b>x " + other), "42"}, {"W", Line("43", "w"), "43"}}},
-        {"an element of another name holding a message", "<r><k>x" + quit + "</k><p></r>",
+        {"an element of another name holding a message",
+         "<r><k>x" + quit + "</k><p></r>",
          {{"W", "<k>x" + quit + "</k>", "-"}, {"B", "<p>", "-"}}},
         {"a line whose own markup breaks after a message it holds",
          "<r>" + Line("1", "v", quit + "</i><!-- x") + Line("3", "w") + "</r>",
          {{"B", Line("1", "v", quit + "</i><!-- x"), "1"}, {"W", Line("3", "w"), "3"}}},
         {"a line opened without its end tag and closed by a doubled one",
-         "<r>" + Line("1", "a", "x") .substr(0, Line("1", "a", "x").size() - 4) +
-             Line("2", "b", "y") + "</m><x></r>",
+         "<r>" + std::string(R"(<m tp="813" tm="1" fid="a">x)") + Line("2", "b", "y") +
+             "</m><x></r>",
          {{"W", Line("1", "a", "x" + Line("2", "b", "y")), "1"}, {"B", "<x>", "-"}}},
-        {"a line cut short: broken up to the next message start",
-         "<r>" + Line("1", "a", "x <b>y").substr(0, 40) + Line("2", "b") + "</r>",
-         {{"B", Line("1", "a", "x <b>y").substr(0, 40), "1"}, {"W", Line("2", "b"), "2"}}},
+        {"a line missing its end tag: broken up to the next message start",
+         "<r>" + std::string(R"(<m tp="813" tm="1" fid="a">x <b>y)") + Line("2", "b") + "</r>",
+         {{"B", R"(<m tp="813" tm="1" fid="a">x <b>y)", "1"}, {"W", Line("2", "b"), "2"}}},
         {"a line whose tag of its own name stays open runs to the root's end",
          "<r>" + Line("1", "a") + R"(<m tp="813" tm="2" fid="b"><m x="1">t</m></r>)",
-         {{"W", Line("1", "a"), "1"},
-          {"B", R"(<m tp="813" tm="2" fid="b"><m x="1">t</m>)", "2"}}},
-        {"a comment never closed in a line", "<r>" + Line("1", "a", "<!-- x") + Line("2", "b") +
-                                                  "</r>",
+         {{"W", Line("1", "a"), "1"}, {"B", R"(<m tp="813" tm="2" fid="b"><m x="1">t</m>)", "2"}}},
+        {"a comment never closed in a line",
+         "<r>" + Line("1", "a", "<!-- x") + Line("2", "b") + "</r>",
          {{"B", Line("1", "a", "<!-- x"), "1"}, {"W", Line("2", "b"), "2"}}},
         {"a comment in a line that a later line's comment closes",
          "<r>" + Line("1", "a", "x <!-- y") + Line("2", "b") + Line("3", "c", "<!-- z -->") +
              "</r>",
-         {{"W", Line("1", "a", "x <!-- y</m>" + Line("2", "b") + R"(<m tp="813" tm="3" fid="c"><!-- z -->)"),
+         {{"W",
+           Line("1", "a",
+                "x <!-- y</m>" + Line("2", "b") + R"(<m tp="813" tm="3" fid="c"><!-- z -->)"),
            "1"}}},
         {"an unescaped quote breaks a start tag: it ends with its own end tag",
          "<r>" + Line("1", "a") + R"(<m vna="Jo"hn" tp="813" tm="2" fid="b">t</m>)" +
@@ -119,26 +123,32 @@ TEST(ElementSplitter, APieceWithItsOwnEndHoldsEverythingInsideIt) {
          "<r>" + Line("1", "a") + "<!--" + Line("2", "b") + "-->" + Line("3", "c") + "<x></r>",
          {{"W", Line("1", "a"), "1"}, {"W", Line("3", "c"), "3"}, {"B", "<x>", "-"}}},
         {"the messages' name is that of the first line, not the most frequent one",
-         "<r>" + Line("1", "a") + R"(<k tm="5"/><k tm="6"/><m tp="813" tm="2">x)" + Line("3", "c") +
-             "</r>",
+         "<r>" + Line("1", "a") + R"(<k tm="5"/><k tm="6"/><k tm="7"/><k tm="8"/>)" +
+             R"(<m tp="813" tm="2">x)" + Line("3", "c") + "</r>",
          {{"W", Line("1", "a"), "1"},
           {"W", R"(<k tm="5"/>)", "5"},
           {"W", R"(<k tm="6"/>)", "6"},
+          {"W", R"(<k tm="7"/>)", "7"},
+          {"W", R"(<k tm="8"/>)", "8"},
           {"B", R"(<m tp="813" tm="2">x)", "2"},
           {"W", Line("3", "c"), "3"}}},
         {"the reply cut short inside a line",
          R"(<?xml version="1.0"?><msgs>)" + Line("1", "a") + R"(<m tp="813" tm="2" fid="b">x)",
          {{"W", Line("1", "a"), "1"}, {"C", R"(<m tp="813" tm="2" fid="b">x)", "2"}}},
-        {"the reply cut short after the \"=\" of a line's `tm`", R"(<r><m tp="1" tm=)",
+        {"the reply cut short after the \"=\" of a line's `tm`",
+         R"(<r><m tp="1" tm=)",
          {{"C", R"(<m tp="1" tm=)", ""}}},
-        {"the same in a start tag broken before it", R"(<r><m a="1"b tm=)",
+        {"the same in a start tag broken before it",
+         R"(<r><m a="1"b tm=)",
          {{"C", R"(<m a="1"b tm=)", ""}}},
         {"bare lines, the first holding a message",
          Line("1", "a", quit) + Line("3", "b"),
          {{"W", Line("1", "a", quit), "1"}, {"W", Line("3", "b"), "3"}}},
         {"an empty element and a line before the root",
          "<br/>" + Line("0", "z") + "<r>" + Line("1", "a") + "<x></r>",
-         {{"B", "<br/>", "-"}, {"W", Line("0", "z"), "0"}, {"W", Line("1", "a"), "1"},
+         {{"B", "<br/>", "-"},
+          {"W", Line("0", "z"), "0"},
+          {"W", Line("1", "a"), "1"},
           {"B", "<x>", "-"}}},
     };
     for (const auto& row : rows) {
@@ -167,13 +177,13 @@ TEST(ElementSplitter, AReplyIsReadABoundedNumberOfTimesOver) {
     } rows[] = {
         {"lines with an unclosed comment", [&](int i) { return line(i, "<!-- draft"); }, 0,
          kPieces},
-        {"lines with an unclosed CDATA section",
-         [&](int i) { return line(i, "<![CDATA[ draft"); }, 0, kPieces},
+        {"lines with an unclosed CDATA section", [&](int i) { return line(i, "<![CDATA[ draft"); },
+         0, kPieces},
         {"lines with an unclosed instruction", [&](int i) { return line(i, "<?draft"); }, 0,
          kPieces},
         {"lines with an unclosed quote",
-         [&](int i) { return R"(<m tp="813" tm=")" + std::to_string(i) + R"(" fid='x>t</m>)"; },
-         0, kPieces},
+         [&](int i) { return R"(<m tp="813" tm=")" + std::to_string(i) + R"(" fid='x>t</m>)"; }, 0,
+         kPieces},
         {"lines missing their end tag", [&](int) { return std::string(R"(<m tm="1">t)"); }, 0,
          kPieces},
         {"open comments between whole lines", [&](int i) { return "<!-- " + line(i, "t"); },
@@ -183,9 +193,7 @@ TEST(ElementSplitter, AReplyIsReadABoundedNumberOfTimesOver) {
         {"open elements of another name between whole lines",
          [&](int i) { return "<br>" + line(i, "t"); }, kPieces, kPieces},
         {"lines each holding a line, between lines missing their end tag",
-         [&](int i) {
-             return line(i, R"(<m tp="8032" tm="1">t</m>)") + R"(<m tp="813" tm="1">t)";
-         },
+         [&](int i) { return line(i, R"(<m tp="8032" tm="1">t</m>)") + R"(<m tp="813" tm="1">t)"; },
          kPieces, kPieces},
         {"elements each of a name of its own, then a broken line",
          [&](int i) {
@@ -194,8 +202,7 @@ TEST(ElementSplitter, AReplyIsReadABoundedNumberOfTimesOver) {
          },
          kPieces, 1},
         {"elements of names of their own left open between whole lines",
-         [&](int i) { return "<k" + std::to_string(i) + ">" + line(i, "t"); }, kPieces,
-         kPieces},
+         [&](int i) { return "<k" + std::to_string(i) + ">" + line(i, "t"); }, kPieces, kPieces},
         {"start tags whose quotes close in the next one",
          [&](int i) { return R"(<m tp="813" tm=")" + std::to_string(i) + R"(" a="x>t</m>)"; }, 0,
          kPieces},
@@ -208,8 +215,8 @@ TEST(ElementSplitter, AReplyIsReadABoundedNumberOfTimesOver) {
         ElementSplitter splitter(text);
         const std::vector<ElementSplitter::Piece> pieces = splitter.Split(Loads);
         const auto count = [&](Kind kind) {
-            return static_cast<size_t>(std::count_if(pieces.begin(), pieces.end(),
-                                                     [&](const auto& p) { return p.kind == kind; }));
+            return static_cast<size_t>(std::count_if(
+                pieces.begin(), pieces.end(), [&](const auto& p) { return p.kind == kind; }));
         };
         EXPECT_EQ(count(Kind::kWhole), row.whole + 2);
         EXPECT_EQ(count(Kind::kBroken), row.broken);
