@@ -257,6 +257,8 @@ std::vector<ElementSplitter::Piece> ElementSplitter::Split(
     const std::function<bool(std::string_view)>& loads) {
     std::vector<Piece> pieces;
     if (t_.size() >= kNone) return pieces;  // positions are kept in 32 bits
+    marks_.clear();                         // a second split reads the text again
+    messages_.clear();
     ReadMarks();
     MatchEnds();
     const auto timed = [](const Mark& mark) {
