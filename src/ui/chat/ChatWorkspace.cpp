@@ -1127,10 +1127,9 @@ void ChatWorkspace::ToolButton_FaceClick() {
     picker_ = picker;
     connect(picker, &FacePicker::faceChosen, this,
             [this](const std::string& code, const QString& path) {
-                // A greyed input (the visitor left while the picker was open) takes no face,
-                // as it takes no typing: the visitor's unsent text stays as it was.
-                if (!input_->isEnabled()) return;
-                input_->InsertFace(code, path);
+                // A greyed input (the visitor left while the picker was open) keeps the
+                // visitor's unsent text as it was.
+                if (!input_->TakeChosenFace(code, path)) return;
                 // After the pop-up has given the focus back to where it was.
                 QTimer::singleShot(0, input_, [this] {
                     if (input_->isEnabled()) input_->setFocus();

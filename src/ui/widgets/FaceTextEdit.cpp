@@ -121,6 +121,12 @@ void FaceTextEdit::InsertFace(const std::string& code, const QString& picturePat
     setTextCursor(cursor);
 }
 
+bool FaceTextEdit::TakeChosenFace(const std::string& code, const QString& picturePath) {
+    if (!isEnabled()) return false;
+    InsertFace(code, picturePath);
+    return true;
+}
+
 void FaceTextEdit::ReplaceTypedFaceCodes(const TRichFace& faces, std::string_view setName) {
     const QString plain = document()->toPlainText();
     const QByteArray utf8 = plain.toUtf8();

@@ -45,6 +45,10 @@ public:
     // Inserts an emoticon at the caret: its picture (a local file; the code stands in
     // when the picture does not load) standing for `code`.
     void InsertFace(const std::string& code, const QString& picturePath);
+    // An emoticon chosen in a picker: inserted as InsertFace does, unless the edit is greyed
+    // (it takes no face then, as it takes no typing, and its text stays as it was). False
+    // when it went nowhere.
+    bool TakeChosenFace(const std::string& code, const QString& picturePath);
     // Turns the face codes of the set `setName` typed into the text into their pictures;
     // each code found is replaced once (a picture that does not load leaves its code).
     void ReplaceTypedFaceCodes(const TRichFace& faces, std::string_view setName = "tarvo");

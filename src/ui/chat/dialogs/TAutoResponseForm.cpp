@@ -228,10 +228,7 @@ void TAutoResponseForm::PickFace(QToolButton* button, FaceTextEdit* edit) {
     connect(picker, &QObject::destroyed, button, [button] { button->setChecked(false); });
     connect(picker, &FacePicker::faceChosen, edit,
             [edit](const std::string& code, const QString& path) {
-                // A greyed edit takes no face, as it takes no typing.
-                if (!edit->isEnabled()) return;
-                edit->InsertFace(code, path);
-                edit->setFocus(Qt::OtherFocusReason);
+                if (edit->TakeChosenFace(code, path)) edit->setFocus(Qt::OtherFocusReason);
             });
     picker->PopUpBelow(button);
 }

@@ -387,9 +387,7 @@ void OperatorChatPage::ToolButton_OpFaceClick() {
     picker_ = picker;
     connect(picker, &FacePicker::faceChosen, this,
             [this](const std::string& code, const QString& path) {
-                // A greyed input (offline) takes no face, as it takes no typing.
-                if (!input_->isEnabled()) return;
-                input_->InsertFace(code, path);
+                if (!input_->TakeChosenFace(code, path)) return;
                 // After the pop-up has given the focus back to where it was.
                 QTimer::singleShot(0, input_, [this] {
                     if (InputUsable()) input_->setFocus();
