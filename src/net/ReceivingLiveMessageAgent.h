@@ -137,7 +137,10 @@ public:
     // time stamp leaves lastMsgTime as RecoverLastMsgTime does. True when the reply held a
     // time stamp.
     bool RecoverFromBrokenReply(const std::string& times);
-    // The batch delivery of one non-empty reply (repaired in place when it had to be).
+    // After an error that escaped the walk of `reply`: lastMsgTime is what the console had
+    // before the walk, moved on as RecoverLastMsgTime moves it by the time stamps of the
+    // messages at the reply's top (DownBatchWalker::TopLevelTimes), never by one that a
+    // message holds.
     void RecoverAfterError(const std::string& reply);
     // Walks one reply; false when it did not load and held no time stamp either (no batch
     // at all, such as a portal's page), or when its messages gave no time stamp that reads

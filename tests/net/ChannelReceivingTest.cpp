@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -740,6 +741,79 @@ TEST_F(ReceivingTest, NothingALineHoldsReachesTheWindowWhenTheReplyDoesNotLoad) 
         EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
                   (std::vector<std::string>{"-1", t, t}));
     }
+}
+
+// A server that stamps its batch root with attributes of its own (a `tm`, empty or a day
+// ahead, a version) gets every line shown, whether the reply loads or a broken piece keeps
+// it from loading, and the next polls ask after the last line, not after the root's `tm`.
+TEST_F(ReceivingTest, ABatchRootWithAttributesOfItsOwnShowsEveryLine) {
+    const std::string last = "1765500003000";
+    const std::string ahead = std::to_string(1765500003000 + 90'000'000);  // over a day
+    const std::string lines = R"(<m tp="813" tm="1765500001000" fid="a">a</m>)"
+                              R"(<m tp="813" tm="1765500002000" fid="b">b</m>)"
+                              R"(<m tp="813" tm=")" +
+                              last + R"(" fid="c">c</m>)";
+    const struct {
+        const char* name;
+        std::string reply;
+    } rows[] = {
+        {"a time stamp", R"(<r tm="1">)" + lines + "</r>"},
+        {"an empty time stamp", R"(<r tm="">)" + lines + "</r>"},
+        {"a time stamp and a version", R"(<msgs tm="1765500000000" ver="2">)" + lines + "</msgs>"},
+        {"a time stamp a day ahead", R"(<r tm=")" + ahead + R"(">)" + lines + "</r>"},
+        {"a time stamp, beside a broken piece", R"(<r tm="1">)" + lines + "<x></r>"},
+        {"a time stamp a day ahead, beside a broken piece",
+         R"(<r tm=")" + ahead + R"(">)" + lines + "<x></r>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto downs = PollReply(row.reply, std::nullopt, 3);
+        std::vector<std::string> shown;
+        for (const auto& d : downs) shown.push_back(d.detail);
+        EXPECT_EQ(shown, (std::vector<std::string>{"a", "b", "c"}));
+        const auto times = PollTimes();
+        ASSERT_GE(times.size(), 3u) << "the channel goes on polling";
+        EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
+                  (std::vector<std::string>{"-1", last, last}));
+    }
+}
+
+// An error that escapes the walk (here the window's taking of the skill list throws what no
+// handler of the walk catches) leaves lastMsgTime at the last time stamp of the messages at
+// the reply's top, never at one that a line holds.
+TEST_F(ReceivingTest, AfterAnErrorThatEscapesTheWalkThePollAsksAfterTheLastMessageAtTheTop) {
+    // The test window, but the first message sent to it throws.
+    class ThrowingOnce : public Platform::MessageTarget {
+    public:
+        explicit ThrowingOnce(std::shared_ptr<Platform::MessageTarget> window)
+            : window_(std::move(window)) {}
+        bool Post(Platform::Message message) override { return window_->Post(std::move(message)); }
+        bool SendTimeout(Platform::Message message, int timeoutMs) override {
+            if (!thrown_.exchange(true)) throw 1;
+            return window_->SendTimeout(std::move(message), timeoutMs);
+        }
+
+    private:
+        std::shared_ptr<Platform::MessageTarget> window_;
+        std::atomic<bool> thrown_{false};
+    };
+    const std::string last = "1765500002000";
+    const std::string ahead = std::to_string(1765500002000 + 86'000'000);  // under a day
+    sim_.ClearRequests();
+    sim_.SetAnswer(303, R"(<r><m tp="852" tm="1765500001000"/><m tp="813" tm=")" + last +
+                            R"(" fid="v">a <i tm=")" + ahead + R"("/></m></r>)");
+    ChannelRig rig;
+    rig.env->mainWindow->Set(std::make_shared<ThrowingOnce>(rig.window.target));
+    auto channel = rig.MakeController(sim_.BaseUrl());
+    channel->Activate();
+    const bool answered = WaitFor([&] { return rig.events->Count("try receiving") >= 1; });
+    sim_.ClearAnswer(303);
+    EXPECT_TRUE(answered) << "no poll was answered";
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
+    channel->Stop();
+    const auto times = PollTimes();
+    EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
+              (std::vector<std::string>{"-1", last, last}));
 }
 
 // A reply with an empty element before its root (a line there is shown as a line), or

@@ -420,6 +420,15 @@ bool DeliverWholeElements(std::string_view text, pugi::xml_encoding encoding, Do
 
 }  // namespace
 
+std::string DownBatchWalker::TopLevelTimes(std::string_view reply) {
+    std::string times;
+    const std::vector<ElementSplitter::Piece> pieces =
+        ElementSplitter(reply).Split([](std::string_view) { return true; });
+    for (const ElementSplitter::Piece& piece : pieces)
+        if (piece.kind != ElementSplitter::Kind::kCutShort) AppendTime(piece, times);
+    return times;
+}
+
 bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reader) {
     Log().Debug("recive downmessage to handle", "");
     sink.LogReply(reply);
@@ -450,9 +459,14 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
     }
 
     // A reply of one bare message loads with that message as its root: it is that one line,
-    // and what it holds is its content.
+    // and what it holds is its content. Only a root that carries what every message carries,
+    // a `tp` and a `tm` that read as numbers, is one: a batch root with attributes of its
+    // own (a `tm` stamped on the batch, a version) is walked as its children.
     const pugi::xml_node root = doc.document_element();
-    if (root.attribute("tm")) {
+    int32_t tp = 0;
+    int64_t tm = 0;
+    if (AttributeReader::TryInt32(root.attribute("tp").value(), tp) &&
+        AttributeReader::TryInt64(root.attribute("tm").value(), tm)) {
         TreeBatch batch = TreeBatch::Only(root);
         Deliver(batch, sink, scratch);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "protocol/down/DownBatchSink.h"
 
@@ -17,9 +18,10 @@ public:
     // 0. The sink logs the reply (LogReply).
     // 1. Reads the reply with the fast reader (FlatBatch) when it has the form the server
     //    writes, else loads it with the parser; both give the same elements. A reply of one
-    //    bare message (its root has a `tm`) is that one message. When the reply does not
-    //    load, it is repaired in place (`reply` then holds the repaired text) and loaded
-    //    again. When that fails too, the reply is split into its pieces at the top
+    //    bare message (its root has a `tp` and a `tm` that read as numbers) is that one
+    //    message; any other root, whatever its attributes, holds the messages. When the
+    //    reply does not load, it is repaired in place (`reply` then holds the repaired text)
+    //    and loaded again. When that fails too, the reply is split into its pieces at the top
     //    (ElementSplitter): each that loads by itself goes through the passes below, in a
     //    batch of those, with everything it holds as its content; each broken piece is
     //    skipped with an "[error]" line; one the reply ends inside of (a reply cut short) is
@@ -43,6 +45,12 @@ public:
     // too); false when the reply held no message, or none whole.
     static bool Walk(std::string& reply, DownBatchSink& sink,
                      Reader reader = Reader::kFastWhenPossible);
+
+    // The time stamps of the pieces at the top of a reply (its messages, never anything a
+    // message holds), found in its text as for a reply that does not load, each as a start
+    // tag of its own ("<m tm="..."/>") in document order; a piece the reply ends inside of
+    // gives none. For the recovery of lastMsgTime after a walk that ended in an error.
+    static std::string TopLevelTimes(std::string_view reply);
 };
 
 }  // namespace Kestrum::Velquin

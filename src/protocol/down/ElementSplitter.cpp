@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "protocol/down/AttributeReader.h"
+
 namespace Kestrum::Velquin {
 namespace {
 
@@ -18,14 +20,15 @@ bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// The `tm` of the attributes text of a start tag whose syntax breaks, read by the text alone:
-// a "tm" after a blank, then "=" (blanks around it allowed). The value is what stands
-// between the quotes after it, or empty when it is not quoted whole. False when there is no
-// such "tm".
-bool TimeByText(std::string_view attributes, size_t& valueAt, size_t& valueSize) {
-    for (size_t at = 0; (at = attributes.find("tm", at)) != std::string_view::npos; ++at) {
+// The attribute `name` of the attributes text of a start tag whose syntax breaks, read by
+// the text alone: `name` after a blank, then "=" (blanks around it allowed). The value is
+// what stands between the quotes after it, or empty when it is not quoted whole. False when
+// there is no such attribute.
+bool AttributeByText(std::string_view attributes, std::string_view name, size_t& valueAt,
+                     size_t& valueSize) {
+    for (size_t at = 0; (at = attributes.find(name, at)) != std::string_view::npos; ++at) {
         if (at == 0 || !IsBlank(attributes[at - 1])) continue;
-        size_t p = at + 2;
+        size_t p = at + name.size();
         while (p < attributes.size() && IsBlank(attributes[p])) ++p;
         if (p == attributes.size() || attributes[p] != '=') continue;
         ++p;
@@ -39,6 +42,12 @@ bool TimeByText(std::string_view attributes, size_t& valueAt, size_t& valueSize)
         return true;
     }
     return false;
+}
+
+// Whether an attribute value reads as a message's `tp` reads.
+bool IsType(std::string_view value) {
+    int32_t tp = 0;
+    return AttributeReader::TryInt32(value, tp);
 }
 
 }  // namespace
@@ -105,6 +114,7 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
         p = skipBlanks(p + attribute.size());
         if (p >= t_.size() || t_[p] != '=') break;
         p = skipBlanks(p + 1);
+        const bool type = attribute == "tp";
         const bool time = attribute == "tm";
         if (time && mark.tmSize == kNone) {
             mark.tmAt = static_cast<uint32_t>(std::min(p + 1, t_.size()));
@@ -119,20 +129,25 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
             break;
         }
         if (time && mark.tmAt == p + 1) mark.tmSize = static_cast<uint32_t>(close - p - 1);
+        if (type && IsType(t_.substr(p + 1, close - p - 1))) mark.flags |= Mark::kTyped;
         segment = p = close + 1;
     }
-    // Broken at `p`: a `tm` after it still makes a message start of it, read by the text up
-    // to the first "<" or ">".
+    // Broken at `p`: a `tm` and a `tp` after it still count, read by the text up to the first
+    // "<" or ">".
     read_ += p - segment;
     if (p >= t_.size()) cut = true;
-    if (mark.tmSize == kNone && !cut) {
+    if (!cut && (mark.tmSize == kNone || !(mark.flags & Mark::kTyped))) {
         const size_t stop = std::min(Find(tagStop_, p), t_.size());
+        const std::string_view rest = t_.substr(p, stop - p);
         size_t valueAt = 0;
         size_t valueSize = 0;
-        if (TimeByText(t_.substr(p, stop - p), valueAt, valueSize)) {
+        if (mark.tmSize == kNone && AttributeByText(rest, "tm", valueAt, valueSize)) {
             mark.tmAt = static_cast<uint32_t>(p + valueAt);
             mark.tmSize = static_cast<uint32_t>(valueSize);
         }
+        if (AttributeByText(rest, "tp", valueAt, valueSize) &&
+            IsType(rest.substr(std::min(valueAt, rest.size()), valueSize)))
+            mark.flags |= Mark::kTyped;
     }
     if (cut) mark.flags |= Mark::kCut;
     mark.next = mark.at + 1;
@@ -264,11 +279,21 @@ std::vector<ElementSplitter::Piece> ElementSplitter::Split(
     const auto timed = [](const Mark& mark) {
         return mark.type == Mark::kStart && mark.tmSize != kNone;
     };
-    const auto first = std::find_if(marks_.begin(), marks_.end(), timed);
+    // The messages' name is that of the first start tag with what every message carries, a
+    // `tp` and a `tm` that read as numbers: a batch root stamped with a `tm` of its own is
+    // no message.
+    const auto first = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& mark) {
+        int64_t tm = 0;
+        return timed(mark) && (mark.flags & Mark::kTyped) &&
+               AttributeReader::TryInt64(t_.substr(mark.tmAt, mark.tmSize), tm);
+    });
     if (first != marks_.end()) {
         const std::string_view name = NameOf(*first);
-        for (uint32_t i = 0; i < marks_.size(); ++i)
-            if (timed(marks_[i]) && NameOf(marks_[i]) == name) messages_.push_back(i);
+        for (uint32_t i = 0; i < marks_.size(); ++i) {
+            if (!timed(marks_[i]) || NameOf(marks_[i]) != name) continue;
+            marks_[i].flags |= Mark::kMessage;
+            messages_.push_back(i);
+        }
     }
 
     const auto span = [&](size_t from, size_t to) { return t_.substr(from, to - from); };
@@ -305,7 +330,7 @@ std::vector<ElementSplitter::Piece> ElementSplitter::Split(
             ++i;
             continue;
         }
-        if (!rootOpen && !timed(mark)) {
+        if (!rootOpen && !(mark.flags & Mark::kMessage)) {
             if (mark.flags & Mark::kCut) return pieces;  // the text ends inside the root's tag
             if (mark.flags & Mark::kEmpty) {
                 pieces.push_back({Kind::kBroken, span(mark.at, mark.next), {}});

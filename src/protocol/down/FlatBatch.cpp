@@ -302,7 +302,7 @@ void AppendTextXml(std::string_view raw, std::string& out) {
 struct FlatBatch::StartTag {
     std::string_view name;
     std::string_view tp;  // message elements: the first `tp` and `tm` values; any other
-    std::string_view tm;  // element: a `tm` of its own, when it has one
+    std::string_view tm;  // element: its own raw `tp` and `tm`, when it has them
     bool selfClosing = false;
     bool canonical = false;  // child elements: written as the serialiser writes it
 };
@@ -409,6 +409,8 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
             }
         } else if (attribute == "tm") {
             tag.tm = raw;
+        } else if (attribute == "tp") {
+            tag.tp = raw;
         }
     }
 }
@@ -572,8 +574,10 @@ bool FlatBatch::OpenRoot(const std::string& text, const char*& p, StartTag& root
 bool FlatBatch::Read(const std::string& text) {
     const char* p = nullptr;
     StartTag root;
-    // A root with a `tm` is a bare message, which the parser's path delivers as one.
-    if (!OpenRoot(text, p, root) || root.tm.data() != nullptr) return false;
+    // A root with a `tp` and a `tm` may be a bare message, which the parser's path delivers
+    // as one when both read as numbers; a root with other attributes is a batch.
+    if (!OpenRoot(text, p, root) || (root.tp.data() != nullptr && root.tm.data() != nullptr))
+        return false;
     if (!root.selfClosing) {
         for (;;) {
             SkipSpace(p);

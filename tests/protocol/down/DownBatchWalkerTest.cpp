@@ -518,6 +518,99 @@ TEST(DownBatchWalker, NothingALineHoldsIsDeliveredWhenTheReplyDoesNotLoad) {
     EXPECT_EQ(dynamic_cast<const ChaterToOperatorMsg&>(*sink.items[0].message).text, "o " + quit);
 }
 
+// A batch root with attributes of its own (a `tm` stamped on the batch, empty or a day
+// ahead, a version, a `tp` alone, a `tp` and a `tm` that are no numbers) still holds the
+// messages: each line is delivered and lastMsgTime is the last line's, whether the reply
+// loads or is split beside a broken piece. Only a root with a numeric `tp` and `tm` is one
+// bare line.
+TEST(DownBatchWalker, ABatchRootWithAttributesOfItsOwnHoldsTheMessages) {
+    const std::string ahead = std::to_string(1765500003000 + 90'000'000);  // over a day
+    const std::string lines = R"(<m tp="813" tm="1765500001000" fid="a">a</m>)"
+                              R"(<m tp="813" tm="1765500002000" fid="b">b</m>)"
+                              R"(<m tp="813" tm="1765500003000" fid="c">c</m>)";
+    const struct {
+        const char* name;
+        std::string root;  // its start tag
+        std::string end;
+        std::vector<std::string> lines;  // the fid of each chat line delivered
+        int64_t lastMsgTime;
+    } rows[] = {
+        {"a time stamp", R"(<r tm="1">)", "</r>", {"a", "b", "c"}, 1765500003000},
+        {"an empty time stamp", R"(<r tm="">)", "</r>", {"a", "b", "c"}, 1765500003000},
+        {"a time stamp and a version",
+         R"(<msgs tm="1765500000000" ver="2">)",
+         "</msgs>",
+         {"a", "b", "c"},
+         1765500003000},
+        {"a time stamp a day ahead",
+         R"(<r tm=")" + ahead + R"(">)",
+         "</r>",
+         {"a", "b", "c"},
+         1765500003000},
+        {"a type alone", R"(<r tp="813">)", "</r>", {"a", "b", "c"}, 1765500003000},
+        {"a type and a time stamp that are no numbers",
+         R"(<r tp="x" tm="1">)",
+         "</r>",
+         {"a", "b", "c"},
+         1765500003000},
+        {"a type that is no number", R"(<r tp="" tm="1">)", "</r>", {"a", "b", "c"}, 1765500003000},
+        // The bare line: everything it holds is its content.
+        {"a numeric type and time stamp",
+         R"(<m tp="813" tm="1765500000000" fid="v">)",
+         "</m>",
+         {"v"},
+         1765500000000},
+    };
+    for (const auto& row : rows) {
+        for (const bool loads : {true, false}) {
+            for (const auto reader : {DownBatchWalker::Reader::kFastWhenPossible,
+                                      DownBatchWalker::Reader::kParserOnly}) {
+                SCOPED_TRACE(std::string(row.name) + (loads ? "" : ", beside a broken piece") +
+                             (reader == DownBatchWalker::Reader::kParserOnly ? ", parser" : ""));
+                // The bare line does not load beside a broken piece: that is another shape.
+                if (!loads && row.lines.size() == 1) continue;
+                CountingSink sink;
+                std::string reply = row.root + lines + (loads ? "" : "<x>") + row.end;
+                EXPECT_TRUE(DownBatchWalker::Walk(reply, sink, reader));
+                EXPECT_FALSE(sink.recovered);
+                std::vector<std::string> delivered;
+                for (const auto& item : sink.items) {
+                    if (const auto* line =
+                            dynamic_cast<const ChaterToOperatorMsg*>(item.message.get()))
+                        delivered.push_back(line->fid);
+                }
+                EXPECT_EQ(delivered, row.lines);
+                EXPECT_EQ(sink.lastMsgTime, row.lastMsgTime);
+                EXPECT_EQ(sink.timeStamps, row.lines.size());
+            }
+        }
+    }
+}
+
+// The time stamps of the pieces at the top of a reply, for the recovery after a walk that
+// ended in an error, are those of its messages, never one that a message holds; a root
+// stamped with a `tm` of its own gives none, nor does a line the reply ends inside of.
+TEST(DownBatchWalker, TheTopLevelTimesOfAReplyAreThoseOfItsMessages) {
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string times;
+    } rows[] = {
+        {"a reply that loads, a line holding a time stamp",
+         R"(<r><m tp="852" tm="1"/><m tp="813" tm="2" fid="v">a <i tm="99"/></m></r>)",
+         R"(<m tm="1"/><m tm="2"/>)"},
+        {"a root stamped with a time stamp", R"(<r tm="98"><m tp="813" tm="2" fid="v">a</m></r>)",
+         R"(<m tm="2"/>)"},
+        {"one bare line", R"(<m tp="813" tm="3" fid="v">o <m tp="8032" tm="97">b</m></m>)",
+         R"(<m tm="3"/>)"},
+        {"a line cut short", R"(<r><m tp="813" tm="2" fid="v">a</m><m tp="813" tm="4">b)",
+         R"(<m tm="2"/>)"},
+        {"no batch", "<html><body>502", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DownBatchWalker::TopLevelTimes(row.reply), row.times) << row.name;
+}
+
 // When no piece of a reply that does not load is whole, the time stamps given for the
 // recovery are those of the pieces at its top, never one that a piece holds.
 TEST(DownBatchWalker, TheRecoveryOfABrokenReplyGetsOnlyTheTimeStampsOfItsPiecesAtTheTop) {

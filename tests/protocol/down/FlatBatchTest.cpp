@@ -96,6 +96,9 @@ TEST(FlatBatch, TakesTheServerFormAndLeavesEverythingElseToTheParser) {
         {"nesting as deep as allowed, the message counted", Nested(FlatBatch::kMaxDepth), true},
         {"carriage returns inside text", "<r><m>a\r\nb\rc\r\r\n</m></r>", true},
         {"carriage return inside text of a child", "<r><m><b>a\rb</b>\r\nc</m></r>", true},
+        {"root with attributes of its own, a time stamp among them",
+         R"(<r tm="1" ver="2"><m tp="813" tm="2"/></r>)", true},
+        {"root with a type alone", R"(<r tp="1"><m tp="813" tm="2"/></r>)", true},
 
         // Forms left to the parser.
         {"empty text", "", false},
@@ -143,6 +146,8 @@ TEST(FlatBatch, TakesTheServerFormAndLeavesEverythingElseToTheParser) {
         {"NUL inside the declaration", WithNul("<?xml ", "?><r/>"), false},
         {"trailing text", R"(<r><m/></r>x)", false},
         {"second root", R"(<r/><r/>)", false},
+        {"root with a type and a time stamp (one bare message, maybe)",
+         R"(<m tp="813" tm="1" fid="v">t</m>)", false},
         {"comment after the root", R"(<r/><!--c-->)", false},
         {"nesting one level deeper than allowed", Nested(FlatBatch::kMaxDepth + 1), false},
         {"nesting far deeper than allowed", Nested(100000), false},
