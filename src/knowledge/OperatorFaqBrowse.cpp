@@ -49,20 +49,25 @@ std::string OperatorFaqBrowse::CompanyIdFromOqsUrl(std::string_view oqsurl) {
 namespace {
 
 // An ID as one step of the address's path: the form encoding of its GBK bytes, as every
-// value leaves the program, with a blank as "%20" (a "+" in a path is a plus). A step of
-// dots alone ("." or "..") has them escaped too: as they stand, the address would name
-// another folder of the server.
+// value leaves the program, with a blank as "%20" (a "+" in a path is a plus).
 std::string PathStep(const std::string& id) {
-    const std::string step = ReplaceBytes(
-        FormEncodeGbk(id), [](char ch) -> const char* { return ch == '+' ? "%20" : nullptr; });
-    if (step != "." && step != "..") return step;
-    return ReplaceBytes(step, [](char) -> const char* { return "%2E"; });
+    return ReplaceBytes(FormEncodeGbk(id),
+                        [](char ch) -> const char* { return ch == '+' ? "%20" : nullptr; });
+}
+
+// An ID that names no file of its own: empty, "." or "..". Escaped, the dots are still dots
+// to a server that normalises its paths, and the address would name another folder.
+bool NamesNoFile(const std::string& id) {
+    return id.empty() || id == "." || id == "..";
 }
 
 }  // namespace
 
-std::string OperatorFaqBrowse::Address(const std::string& serverUrl, const std::string& companyId,
-                                       const std::string& operatorId, const std::string& tick) {
+std::optional<std::string> OperatorFaqBrowse::Address(const std::string& serverUrl,
+                                                      const std::string& companyId,
+                                                      const std::string& operatorId,
+                                                      const std::string& tick) {
+    if (NamesNoFile(companyId) || NamesNoFile(operatorId)) return std::nullopt;
     return serverUrl + "/faq/" + PathStep(companyId) + "/" + PathStep(operatorId) +
            ".xml?t=" + tick;
 }

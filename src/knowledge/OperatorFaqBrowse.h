@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,12 @@ public:
     // "" when there is none.
     static std::string CompanyIdFromOqsUrl(std::string_view oqsurl);
     // serverUrl + "/faq/" + company ID + "/" + operator ID + ".xml?t=" + tick; the two IDs
-    // are form-encoded as GBK bytes, so neither can add path parts or query items.
-    static std::string Address(const std::string& serverUrl, const std::string& companyId,
-                               const std::string& operatorId, const std::string& tick);
+    // are form-encoded as GBK bytes, so neither can add path parts or query items. None when
+    // either ID is empty, "." or "..": such an ID names no operator's file, only a folder.
+    static std::optional<std::string> Address(const std::string& serverUrl,
+                                              const std::string& companyId,
+                                              const std::string& operatorId,
+                                              const std::string& tick);
     // The cache folder's "temp.xml".
     static std::string TempPath();
 

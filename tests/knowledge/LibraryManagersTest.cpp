@@ -233,10 +233,14 @@ TEST(OperatorFaqBrowse, CompanyIdAndAddress) {
               "http://s/faq/c%3A1/op%2F..%2Fx%3Fy.xml?t=-5");
     EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "c1", "王 a+b", "7"),
               "http://s/faq/c1/%CD%F5%20a%2Bb.xml?t=7");
-    EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "..", "op", "7"),
-              "http://s/faq/%2E%2E/op.xml?t=7");
-    EXPECT_EQ(OperatorFaqBrowse::Address("http://s", ".", "..", "7"),
-              "http://s/faq/%2E/%2E%2E.xml?t=7");
+    EXPECT_EQ(OperatorFaqBrowse::Address("http://s", "...", "a..b", "7"),
+              "http://s/faq/.../a..b.xml?t=7");
+    // An ID that names no file, only a folder (escaped dots are dots to a server that
+    // normalises its paths): nothing is fetched.
+    for (const auto& [company, op] : std::vector<std::pair<std::string, std::string>>{
+             {"..", "op"}, {".", ".."}, {"c1", "."}, {"", "op"}, {"c1", ""}})
+        EXPECT_EQ(OperatorFaqBrowse::Address("http://s", company, op, "7"), std::nullopt)
+            << company << "/" << op;
 }
 
 namespace {
@@ -270,14 +274,14 @@ TEST(OperatorFaqBrowse, ReadsAServedFaqAndReportsEveryFailureAsNone) {
     sim.Files().Put("/faq/c1/bad.xml", "<html>not a library</html>", "text/html");
 
     bool reported = false;
-    auto faq = Browse(OperatorFaqBrowse::Address(sim.BaseUrl(), "c1", "op2", "1"), &reported);
+    auto faq = Browse(*OperatorFaqBrowse::Address(sim.BaseUrl(), "c1", "op2", "1"), &reported);
     ASSERT_TRUE(reported);
     ASSERT_TRUE(faq);
     EXPECT_EQ(faq->GetItemsXml(),
               "<dir na='D &amp; E' ><faq id='1' ft='t' oid='op2' >a &lt;b&gt;</faq></dir>");
 
     for (const std::string op : {"nobody", "bad"}) {
-        auto none = Browse(OperatorFaqBrowse::Address(sim.BaseUrl(), "c1", op, "1"), &reported);
+        auto none = Browse(*OperatorFaqBrowse::Address(sim.BaseUrl(), "c1", op, "1"), &reported);
         EXPECT_TRUE(reported) << op;
         EXPECT_FALSE(none) << op;
     }

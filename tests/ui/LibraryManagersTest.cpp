@@ -738,6 +738,23 @@ TEST_F(LibraryWindows, RightsAndEditionShapeThePagesAndTheBrowseRunsOnAWorker) {
     for (const auto& r : sim_.Requests()) asked = asked || r.path == "/faq/c1/op2.xml";
     EXPECT_TRUE(asked);
 
+    // An ID that names a folder, not a file, fetches nothing and shows at once what a
+    // failed browse shows.
+    const auto faqRequests = [&] {
+        size_t n = 0;
+        for (const auto& r : sim_.Requests()) n += r.path.rfind("/faq/", 0) == 0;
+        return n;
+    };
+    const size_t fetched = faqRequests();
+    for (const char* id : {"..", "."}) {
+        form.BrowseOperatorFAQ(id);
+        EXPECT_EQ(form.BrowseLabel()->text(), U("该用户还没有创建个人常用语.")) << id;
+        EXPECT_TRUE(form.BrowseLabel()->isVisibleTo(&form)) << id;
+        EXPECT_EQ(form.BrowseTree()->topLevelItemCount(), 0) << id;
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(faqRequests(), fetched);
+
     form.BrowseOperatorFAQ("nobody");
     ASSERT_TRUE(
         Pump([&] { return form.BrowseLabel()->text() == U("该用户还没有创建个人常用语."); }));

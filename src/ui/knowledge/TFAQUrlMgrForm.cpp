@@ -296,13 +296,19 @@ void TFAQUrlMgrForm::BrowseOperatorFAQ(const std::string& operatorId) {
     browseLabel_->setText(U("正在加载个人常用语,请稍等..."));
     browseLabel_->setAccessibleName(browseLabel_->text());
     browseLabel_->show();
-    const std::string url =
+    const std::optional<std::string> url =
         OperatorFaqBrowse::Address(AppConfig::ServerConfig::Instance().GetCurrentUrl(),
                                    OperatorFaqBrowse::CompanyIdFromOqsUrl(GetOqsUrl()), operatorId,
                                    Net::TickToStr(Platform::GetTickCount()));
+    if (!url) {
+        // An ID that names no file: nothing is fetched, and the tree shows what a failed
+        // browse shows.
+        ShowBrowsed(nullptr);
+        return;
+    }
     // The worker reports through a queued call; the destructor joins it first, so `this`
     // is alive whenever the report is made, and a report still queued then is dropped.
-    browse_ = std::make_unique<OperatorFaqBrowse>(url, [this](std::unique_ptr<PersonFAQ> faq) {
+    browse_ = std::make_unique<OperatorFaqBrowse>(*url, [this](std::unique_ptr<PersonFAQ> faq) {
         std::shared_ptr<PersonFAQ> shared(faq.release());
         QMetaObject::invokeMethod(
             this, [this, shared] { ShowBrowsed(shared); }, Qt::QueuedConnection);
