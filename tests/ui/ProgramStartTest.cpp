@@ -1,27 +1,43 @@
 // The programs the console starts get the environment it was started with and none of its
 // descriptors: what is set or opened in the console stays there. Each way of starting a
 // program is taken for real, with a stand-in program that records what it got.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoginTestSupport.h"
+#include "net/CurlHttpRequest.h"
 #include "platform/QuitRequest.h"
+#include "platform/WorkerThread.h"
 #include "support/WaitLimit.h"
 #include "ui/login/DomainJoinProbe.h"
+#include "ui/platform/ChildProcess.h"
 #include "ui/platform/ProgramStart.h"
 #include "ui/platform/QtRemoteHelpLauncher.h"
 #include "ui/util/NetworkSettings.h"
+#include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebPageOpener.h"
 
 namespace Kestrum::Velquin {
@@ -55,6 +71,77 @@ std::set<std::string> OpenDescriptorsOfTheTestProgram() {
 // test hands them on, to the test program and to what it starts; they are none of the
 // console's.
 const std::set<std::string> kDescriptorsAtStart = OpenDescriptorsOfTheTestProgram();
+
+// The console at work, with what it holds open all the while or for long: the quit signals'
+// wake pipe; a request of the net layer (as the poll the chat server holds) that a server of
+// the test has taken and not answered yet, with libcurl's wake-up sockets and its connection;
+// and a web page loaded in an off-the-record profile, as the panes load theirs, with the web
+// engine's sockets, shared memory and files.
+class ConsoleAtWork {
+public:
+    ConsoleAtWork() {
+        wakeOpen_ = Platform::OpenQuitWakePipe(wake_);
+        // The test's own descriptors are closed at an exec: only the console's count.
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            ::listen(listener_, 1) != 0)
+            return;
+        const std::string url =
+            "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/poll";
+        // Held for as long as the test may take, as the server holds a poll.
+        request_.SetTimerInterval(Kestrum::Test::WaitLimitMs(600000));
+        request_.SetStopSignal(stop_);
+        poll_ = std::thread([this, url] {
+            std::string reply;
+            request_.Get(url, reply);
+            pollEnded_ = true;
+        });
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, Kestrum::Test::WaitLimitMs(10000)) == 1)
+            taken_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+
+        static QWebEngineProfile* const profile = NewOffTheRecordProfile();
+        view_.setPage(new QWebEnginePage(profile, &view_));
+        QObject::connect(&view_, &QWebEngineView::loadFinished,
+                         [this](bool ok) { pageLoaded_ = ok; });
+        view_.setHtml(QStringLiteral("<html><body><p>A page of the console</p></body></html>"));
+        Kestrum::Test::PumpUntil([this] { return pageLoaded_; }, Kestrum::Test::WaitLimitMs(20000));
+    }
+    ~ConsoleAtWork() {
+        stop_->Request();
+        if (poll_.joinable()) poll_.join();
+        for (const int fd : {taken_, listener_})
+            if (fd >= 0) ::close(fd);
+        if (wakeOpen_) {
+            ::close(wake_[0]);
+            ::close(wake_[1]);
+        }
+    }
+    ConsoleAtWork(const ConsoleAtWork&) = delete;
+    ConsoleAtWork& operator=(const ConsoleAtWork&) = delete;
+
+    bool WakePipeOpen() const { return wakeOpen_; }
+    bool PollOpen() const { return taken_ >= 0 && !pollEnded_; }
+    bool PageLoaded() const { return pageLoaded_; }
+
+private:
+    int wake_[2] = {-1, -1};
+    bool wakeOpen_ = false;
+    int listener_ = -1;
+    int taken_ = -1;
+    std::shared_ptr<Platform::StopSignal> stop_ = std::make_shared<Platform::StopSignal>();
+    Net::CurlHttpRequest request_;
+    std::thread poll_;
+    std::atomic<bool> pollEnded_{false};
+    QWebEngineView view_;
+    bool pageLoaded_ = false;
+};
 
 class ProgramStart : public ::testing::Test {
 protected:
@@ -98,14 +185,25 @@ protected:
     // and its environment into `name`.env, and ends. It calls its tools by their paths, so
     // that it works on any search path.
     QString StandIn(const QString& name) {
+        return Program(name,
+                       "#!/bin/sh\n"
+                       "printf '%s\\n' \"$@\" >\"$0.args\"\n"
+                       "/bin/ls -ln /proc/self/fd >\"$0.fds\"\n"
+                       "/usr/bin/env >\"$0.part\" && /bin/mv \"$0.part\" \"$0.env\"\n");
+    }
+
+    // A program `name` in the test's folder of programs that cannot run: the interpreter
+    // its first line names is not there.
+    QString Unstartable(const QString& name) {
+        return Program(name, "#!/nonexistent/velquin-test-interpreter\n");
+    }
+
+    // The program `name` in the test's folder of programs, with `text` as its content.
+    QString Program(const QString& name, const char* text) {
         const QString path = bin_.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "#!/bin/sh\n"
-            "printf '%s\\n' \"$@\" >\"$0.args\"\n"
-            "/bin/ls -ln /proc/self/fd >\"$0.fds\"\n"
-            "/usr/bin/env >\"$0.part\" && /bin/mv \"$0.part\" \"$0.env\"\n");
+        file.write(text);
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -165,32 +263,80 @@ protected:
     }
 
     // Every way the console starts a program: its name, the stand-in's name (found on the
-    // search path or by its path) and how the console starts it.
+    // search path or by its path), the browser $BROWSER names at the start (none when null;
+    // when it names one, the search path is the test's folder of programs alone, so that
+    // there is no xdg-open), how the console starts it and the arguments the program gets.
+    // A link and a favourite open their pages alike, through WebPageOpener::Open.
     struct Way {
         const char* name;
         const char* program;
+        const char* browserVariable;
         std::function<void(const QString& standIn)> start;
+        std::vector<std::string> arguments;
     };
     std::vector<Way> Ways() {
+        const auto openPage = [](const QString&) {
+            EXPECT_TRUE(WebPageOpener::Open("http://chat.example/page"));
+        };
         return {
-            {"desktop browser", "xdg-open",
-             [](const QString&) { EXPECT_TRUE(WebPageOpener::Open("http://chat.example/page")); }},
-            {"remote help", "Halvex",
+            {"a link or a favourite, through xdg-open",
+             "xdg-open",
+             nullptr,
+             openPage,
+             {"http://chat.example/page"}},
+            {"a link or a favourite, through the browser $BROWSER names without xdg-open",
+             "velquin-test-browser",
+             "velquin-test-browser",
+             openPage,
+             {"http://chat.example/page"}},
+            {"remote help",
+             "Halvex",
+             nullptr,
              [](const QString& standIn) {
-                 EXPECT_TRUE(Ui::QtRemoteHelpLauncher().Start(standIn.toStdString(), {"-login"}));
-             }},
-            {"network settings", "gnome-control-center",
-             [](const QString&) { EXPECT_TRUE(OpenDesktopNetworkSettings()); }},
-            {"domain probe", "realm",
+                 EXPECT_TRUE(Ui::QtRemoteHelpLauncher().Start(standIn.toStdString(),
+                                                              {"-login", "two words; $HOME"}));
+             },
+             {"-login", "two words; $HOME"}},
+            {"network settings",
+             "gnome-control-center",
+             nullptr,
+             [](const QString&) { EXPECT_TRUE(OpenDesktopNetworkSettings()); },
+             {"network"}},
+            {"domain probe",
+             "realm",
+             nullptr,
              [this](const QString&) {
                  probe_ = std::make_unique<DomainJoinProbe>();
                  probe_->Start();
-             }},
+             },
+             {"list"}},
         };
     }
 
-private:
+    // Starts the stand-in of `way` as the console does; its name.
+    QString Take(const Way& way) {
+        const QString program = QString::fromLatin1(way.program);
+        const QString standIn = StandIn(program);
+        if (way.browserVariable) {
+            qputenv("BROWSER", way.browserVariable);
+            StartWithSearchPath(OwnSearchPath());
+        }
+        way.start(standIn);
+        return program;
+    }
+
+    // Takes the stand-in `name` and what it recorded away and sets the environment back, so
+    // that the next way's search does not find it.
+    void Forget(const QString& name) {
+        for (const char* suffix : {"", ".args", ".fds", ".env"})
+            QFile::remove(bin_.filePath(name + QLatin1String(suffix)));
+        qunsetenv("BROWSER");
+        StartWithSearchPath(QFile::encodeName(bin_.path()) + ':' + oldPath_);
+    }
+
     QTemporaryDir bin_;
+
+private:
     QByteArray oldPath_;
     std::unique_ptr<DomainJoinProbe> probe_;
 };
@@ -198,59 +344,101 @@ private:
 TEST_F(ProgramStart, StartedProgramsGetTheEnvironmentTheConsoleWasStartedWith) {
     for (const Way& way : Ways()) {
         SCOPED_TRACE(way.name);
-        way.start(StandIn(QString::fromLatin1(way.program)));
-        const std::map<std::string, std::string> got = Recorded(QString::fromLatin1(way.program));
+        const QString program = Take(way);
+        const std::map<std::string, std::string> got = Recorded(program);
+        const std::vector<std::string> arguments = Arguments(program);
+        Forget(program);
         if (got.empty()) continue;
+        EXPECT_EQ(arguments, way.arguments);
         EXPECT_EQ(got.count(kAbsent), 0u);
         EXPECT_EQ(got.count(kGiven) ? got.at(kGiven) : "(absent)", "as started");
         EXPECT_EQ(got.count(kRemoved), 0u);
     }
 }
 
-// The quit signals' wake pipe is open, as it is all the while the console runs.
+// Started while the console polls its server and shows a web page, a program holds its
+// standard three descriptors and nothing else of the console's.
 TEST_F(ProgramStart, StartedProgramsHoldNoneOfTheConsolesDescriptors) {
-    int wake[2];
-    ASSERT_TRUE(Platform::OpenQuitWakePipe(wake));
+    const ConsoleAtWork console;
+    ASSERT_TRUE(console.WakePipeOpen());
+    ASSERT_TRUE(console.PollOpen());
+    ASSERT_TRUE(console.PageLoaded());
     for (const Way& way : Ways()) {
         SCOPED_TRACE(way.name);
-        const QString program = QString::fromLatin1(way.program);
-        way.start(StandIn(program));
-        if (Recorded(program).empty()) continue;
-        EXPECT_EQ(Descriptors(program), std::set<std::string>{});
+        const QString program = Take(way);
+        const bool recorded = !Recorded(program).empty();
+        const std::set<std::string> held =
+            recorded ? Descriptors(program) : std::set<std::string>{};
+        Forget(program);
+        EXPECT_EQ(held, std::set<std::string>{});
     }
-    ::close(wake[0]);
-    ::close(wake[1]);
+    EXPECT_TRUE(console.PollOpen());
 }
 
-// On a desktop without xdg-open, the browser the environment names, or else one on the
-// search path, opens the link, in the environment the console was started with too.
+// On a desktop without xdg-open and without a browser named in the environment, a browser on
+// the search path opens the link, in the environment the console was started with too (the
+// browser $BROWSER names is one of the ways above).
 TEST_F(ProgramStart, WithoutXdgOpenTheBrowserGetsTheEnvironmentTheConsoleWasStartedWith) {
-    struct Case {
-        const char* name;
-        const char* browserVariable;  // $BROWSER at the start; none when null
-        const char* program;          // the stand-in that opens the link
-    };
-    const Case cases[] = {
-        {"the browser $BROWSER names", "velquin-test-browser", "velquin-test-browser"},
-        {"a browser on the search path", nullptr, "firefox"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        if (test.browserVariable)
-            qputenv("BROWSER", test.browserVariable);
-        else
-            qunsetenv("BROWSER");
-        const QString program = QString::fromLatin1(test.program);
-        StandIn(program);
-        StartWithSearchPath(OwnSearchPath());
-        EXPECT_TRUE(WebPageOpener::Open("http://chat.example/page"));
-        const std::map<std::string, std::string> got = Recorded(program);
-        if (got.empty()) continue;
-        EXPECT_EQ(Arguments(program), std::vector<std::string>{"http://chat.example/page"});
-        EXPECT_EQ(got.count(kAbsent), 0u);
-        EXPECT_EQ(got.count(kGiven) ? got.at(kGiven) : "(absent)", "as started");
-        EXPECT_EQ(got.count(kRemoved), 0u);
+    const QString program = StandIn(QStringLiteral("firefox"));
+    StartWithSearchPath(OwnSearchPath());
+    EXPECT_TRUE(WebPageOpener::Open("http://chat.example/page"));
+    const std::map<std::string, std::string> got = Recorded(QStringLiteral("firefox"));
+    if (got.empty()) return;
+    EXPECT_EQ(Arguments(QStringLiteral("firefox")),
+              std::vector<std::string>{"http://chat.example/page"});
+    EXPECT_EQ(got.count(kAbsent), 0u);
+    EXPECT_EQ(got.count(kGiven) ? got.at(kGiven) : "(absent)", "as started");
+    EXPECT_EQ(got.count(kRemoved), 0u);
+}
+
+// A program that cannot run (its interpreter is missing) is told apart from one that runs:
+// the detached start returns false, QProcess reports FailedToStart (as the domain probe
+// hears of it), although neither program gets the descriptor that carries the news.
+TEST_F(ProgramStart, AProgramThatCannotRunIsReported) {
+    const QString broken = Unstartable(QStringLiteral("Halvex"));
+    EXPECT_FALSE(Ui::QtRemoteHelpLauncher().Start(broken.toStdString(), {"-login"}));
+    EXPECT_FALSE(Ui::QtRemoteHelpLauncher().Start(
+        bin_.filePath(QStringLiteral("not-there")).toStdString(), {"-login"}));
+    Unstartable(QStringLiteral("gnome-control-center"));
+    EXPECT_FALSE(OpenDesktopNetworkSettings());
+
+    QProcess process;
+    process.setProgram(broken);
+    Ui::SetUpProgram(process);
+    process.start();
+    EXPECT_FALSE(process.waitForStarted(Kestrum::Test::WaitLimitMs(10000)));
+    EXPECT_EQ(process.error(), QProcess::FailedToStart);
+}
+
+// Where the kernel lacks close_range's close-on-exec mode, the child reads the list of its
+// descriptors in /proc and marks those above 2 close-on-exec, and no others.
+TEST(ProgramStartInTheChild, TheListedDescriptorsAboveTwoAreClosedOnExec) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);  // open at an exec, as libcurl's sockets are
+    const int high = ::fcntl(pipeEnds[0], F_DUPFD, 200);
+    ASSERT_GE(high, 200);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int standard[3];
+        for (int fd = 0; fd <= 2; ++fd) standard[fd] = ::fcntl(fd, F_GETFD);
+        if (!Ui::CloseListedDescriptorsOnExec()) ::_exit(2);
+        for (int fd = 0; fd <= 2; ++fd)
+            if (::fcntl(fd, F_GETFD) != standard[fd]) ::_exit(3);
+        for (int fd = 3; fd < 4096; ++fd) {
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0 && !(flags & FD_CLOEXEC)) ::_exit(4);
+        }
+        ::_exit(0);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::close(high);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: no list in /proc, 3: 0, 1 or 2 changed, 4: one above 2 left open at an exec";
 }
 
 }  // namespace

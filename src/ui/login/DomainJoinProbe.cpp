@@ -46,7 +46,7 @@ void DomainJoinProbe::Start() {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(realm);
     process_->setArguments({QStringLiteral("list")});
-    process_->setProcessEnvironment(Ui::ProgramEnvironment());
+    Ui::SetUpProgram(*process_);
     connect(process_.get(), &QProcess::finished, this,
             [this](int code, QProcess::ExitStatus status) {
                 if (status == QProcess::NormalExit && code == 0)

@@ -1,11 +1,16 @@
 #include "ui/platform/ProgramStart.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "ui/platform/ChildProcess.h"
 
 namespace Kestrum::Ui {
 namespace {
@@ -40,11 +45,22 @@ QProcessEnvironment ProgramEnvironment() {
 }
 
 bool StartProgram(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
+    // Qt's own detached start would hand the program every descriptor open at an exec.
+    const QProcessEnvironment environment = ProgramEnvironment();
+    const QString path = program.contains(u'/') ? program : FindProgram(program, environment);
+    if (path.isEmpty()) return false;
+    std::vector<std::string> argv{QFile::encodeName(path).toStdString()};
+    for (const QString& argument : arguments)
+        argv.push_back(QFile::encodeName(argument).toStdString());
+    std::vector<std::string> envp;
+    for (const QString& entry : environment.toStringList())
+        envp.push_back(entry.toLocal8Bit().toStdString());
+    return StartDetached(argv.front(), argv, envp) == 0;
+}
+
+void SetUpProgram(QProcess& process) {
     process.setProcessEnvironment(ProgramEnvironment());
-    return process.startDetached();
+    process.setChildProcessModifier(CloseDescriptorsOnExec);
 }
 
 bool OpenInBrowser(const QUrl& url) {

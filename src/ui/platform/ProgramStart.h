@@ -4,12 +4,16 @@
 #include <QStringList>
 #include <QUrl>
 
+class QProcess;
+
 namespace Kestrum::Ui {
 
 // The programs the console starts (the desktop browser, remote help, the desktop's network
 // settings, the domain probe) are none of the console's: what the console or its libraries
 // set in its own environment for themselves, such as the web engine's flags or the GL
-// driver's settings the engine makes, stays out of theirs.
+// driver's settings the engine makes, stays out of theirs, and what they hold open (the
+// connections to the chat server, libcurl's and the web engine's sockets and files) stays
+// out of their hands: a program holds 0, 1 and 2 of the console's and nothing else.
 
 // Keeps the environment as it is now as the one the console was started with; main() calls
 // it first, before anything is set.
@@ -20,9 +24,17 @@ void KeepStartEnvironment();
 // KeepStartEnvironment, the console's as it is.
 QProcessEnvironment ProgramEnvironment();
 
-// Starts `program` with `arguments` (no shell in between), detached, in ProgramEnvironment.
+// Starts `program` (a path, or a name looked for on ProgramEnvironment's search path) with
+// `arguments` (no shell in between), detached (in a session of its own, not the console's
+// child), in ProgramEnvironment, holding 0, 1 and 2 of the console's descriptors alone.
 // False when it could not be started.
 bool StartProgram(const QString& program, const QStringList& arguments);
+
+// Sets up `process`, which the caller starts with QProcess::start, to run as StartProgram's
+// programs do: in ProgramEnvironment, with no descriptor of the console's but 0, 1 and 2
+// (those QProcess sets up as them). QProcess still tells of a program that cannot start
+// (FailedToStart).
+void SetUpProgram(QProcess& process);
 
 // Opens `url` in the desktop's browser, in ProgramEnvironment: through the first of the
 // programs Qt's own way looks for (xdg-open, the browser $DEFAULT_BROWSER or $BROWSER names,
