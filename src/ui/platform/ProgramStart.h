@@ -36,11 +36,15 @@ bool StartProgram(const QString& program, const QStringList& arguments);
 // (FailedToStart).
 void SetUpProgram(QProcess& process);
 
-// Opens `url` in the desktop's browser, in ProgramEnvironment: through the first of the
-// programs Qt's own way looks for (xdg-open, the browser $DEFAULT_BROWSER or $BROWSER names,
-// the openers of KDE and GNOME, the common browsers) that is on the search path the console
-// was started with and starts. Qt's own way, which hands on the console's environment as it
-// is, is taken only where none does. False when nothing could be started.
+// Opens `url` in the desktop's browser, in ProgramEnvironment, started as StartProgram starts
+// a program: through the first of these on the search path the console was started with that
+// starts: xdg-open, the browser $DEFAULT_BROWSER or $BROWSER names, the openers of KDE
+// (kde-open5, `kfmclient exec`) and GNOME (gnome-open), then google-chrome, firefox, mozilla
+// and opera. These are the programs Qt's own way looks for, but the openers of KDE and GNOME
+// are tried on every desktop, not only on their own: a desktop without xdg-open and without
+// a browser named in the environment gets whichever of them is installed. Qt's own way,
+// which hands on the console's environment and descriptors as they are, is taken only where
+// none starts. False when nothing could be started.
 bool OpenInBrowser(const QUrl& url);
 
 }  // namespace Kestrum::Ui
