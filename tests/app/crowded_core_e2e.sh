@@ -2,8 +2,8 @@
 # End to end on an X display with the first processor crowded by other programs: with
 # twelve busy processes bound to the first processor, the console's window answers the
 # window manager's ping within 0.5 s (times the build's wait scale) throughout a chat whose
-# visitor writes every second, and SIGTERM ends the console within 3 s with the logout
-# sent. Prints the pings' longest answer and the time SIGTERM took.
+# visitor writes every second, and SIGTERM ends the console within 3 s (times the wait scale)
+# with the logout sent. Prints the pings' longest answer and the time SIGTERM took.
 # Usage: crowded_core_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u
@@ -73,7 +73,7 @@ longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\)$/\1/p' "$tmp/ping.out")
 answered=$(sed -n 's/^pings \([0-9]*\) longest.*/\1/p' "$tmp/ping.out")
 echo "crowded first processor end to end: $answered pings, the longest answer $longest ms"
 
-sigterm_ends 3000
+sigterm_ends $((3000 * scale))
 echo "crowded first processor end to end: SIGTERM took $took ms"
 [ "$longest" -le $((500 * scale)) ] || fail "the window did not answer for $longest ms"
 echo "crowded first processor end to end: all checks passed"

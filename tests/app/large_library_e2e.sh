@@ -7,7 +7,7 @@
 # wait scale), well clear of the pane's own rebuild and a loaded machine's pauses, and the
 # figures are printed. The file lands in the
 # library's cache, and SIGTERM while the newer file is being read ends the console within
-# 3 s with the logout sent. Prints the window's longest stop while the files were read and
+# 3 s (times the wait scale) with the logout sent. Prints the window's longest stop while the files were read and
 # the longest while the pane took the new library in (its tree of 30,000 entries).
 # Usage: large_library_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
@@ -120,7 +120,7 @@ echo "first file asked for at $asking, in place at $swapped; newer file from $se
 grep "^stop" "$tmp/ping.out"
 echo "large library end to end: longest stop $reading ms while the files were read," \
     "$swapping ms while the pane took the library in"
-sigterm_ends 3000
+sigterm_ends $((3000 * scale))
 echo "large library end to end: SIGTERM took $took ms"
 [ "$reading" -le $((1500 * scale)) ] || fail "the window did not answer for $reading ms"
 echo "large library end to end: all checks passed"

@@ -3,6 +3,7 @@
 // transfers a chat, visitors leave and are removed, operators change their status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -69,8 +70,13 @@ protected:
         Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
         folder = std::make_unique<Kestrum::Test::TempProgramFolder>();
         AppConfig::ConfigModule::Load();
-        sim.SetPollHoldMs(30000);  // a quiet moment holds the poll, as the real server does
+        sim.SetPollHoldMs(PollHoldMs());
+        // Every message stays until a later poll shows the console has it: a reply the
+        // console did not take (one past its limit on a busy machine) loses none.
+        sim.SetAckByLastMsgTime(true);
         ASSERT_TRUE(sim.Start());
+        // A relogin logs in at the configured server.
+        AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
         agent = std::make_unique<BusinessAgent>();
         target = std::make_shared<Platform::ManualMessageTarget>([this](Platform::Message& m) {
             if (RunChannelCall(m)) return;
@@ -114,6 +120,9 @@ protected:
     }
     // Whether the channels run on the tenfold clock.
     virtual bool FastChannels() const { return false; }
+    // A quiet moment holds the poll, as the real server does: 30 s on the channels' clock,
+    // 3 s on the tenfold one, well within the 10 s its limit for a whole poll lasts there.
+    int PollHoldMs() const { return FastChannels() ? 3000 : 30000; }
 
     void TearDown() override {
         binding.Reset();
@@ -127,9 +136,10 @@ protected:
     }
 
     // Plays the GUI thread until `done` holds; the time-out is generous, not a measure.
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto end =
-            std::chrono::steady_clock::now() + Kestrum::Test::WaitLimit(std::chrono::seconds(60));
+    bool PumpUntil(
+        const std::function<bool()>& done,
+        std::chrono::milliseconds limit = Kestrum::Test::WaitLimit(std::chrono::seconds(60))) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             target->PumpFor(20);
@@ -147,6 +157,16 @@ protected:
         if (!PumpUntil([&] { return server.CountCmd(303) >= polls + 2; })) return false;
         target->Pump();
         return true;
+    }
+
+    // What went between the console and `server`, for a wait that timed out: its polls,
+    // the messages its scenario sent, those its poll answers carried (again when answered
+    // again) and those still queued.
+    static std::string Traffic(const Sim::SimChatServer& server) {
+        return "polls " + std::to_string(server.CountCmd(303)) + ", messages sent " +
+               std::to_string(server.Player() ? server.Player()->SentCount() : 0) + ", answered " +
+               std::to_string(server.AnsweredMessageCount()) + ", queued " +
+               std::to_string(server.QueuedMessageCount());
     }
 
     // The visitor lines of a chat (kind 0 from the visitor).
@@ -265,7 +285,6 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
     constexpr int kRuns = 3;
     constexpr int kLinesPerRun = 40;
     const int port = sim.Port();
-    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
     auto id = [](int run) { return "soak" + std::to_string(run); };
     auto line = [&](int run, int n) { return id(run) + " 第" + std::to_string(n) + "句"; };
     auto script = [&](int run) {
@@ -301,8 +320,8 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
     std::unique_ptr<Sim::SimChatServer> restarted;
     Sim::SimChatServer* server = &sim;
     for (int run = 0; run + 1 < kRuns; ++run) {
-        // Half of this run's lines reach the model; the server stops at a moment when all
-        // it queued was fetched (a restart loses what it has not answered).
+        // Half of this run's lines reach the model; the server stops at a moment when the
+        // console has acknowledged all it queued (a restart loses what it still holds).
         ASSERT_TRUE(PumpUntil([&] { return modelLines(run).size() >= kLinesPerRun / 2; }))
             << id(run) << ": " << modelLines(run).size() << " lines; logins "
             << server->CountCmd(301) << ", polls " << server->CountCmd(303) << ", requests "
@@ -316,7 +335,8 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
         // session of before.
         target->PumpFor(1500);
         auto next = std::make_unique<Sim::SimChatServer>();
-        next->SetPollHoldMs(30000);
+        next->SetPollHoldMs(PollHoldMs());
+        next->SetAckByLastMsgTime(true);
         next->SetSessionCheck(true);
         ASSERT_TRUE(next->Start(port)) << "port " << port;
         options.seed = static_cast<uint32_t>(run + 2);
@@ -347,7 +367,6 @@ TEST_F(ScenarioSessionFast, ReloginsAfterServerRestartsLoseAndRepeatNoChatLine) 
 // the other goes on in the same chat without one. A second restart changes neither.
 TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAfterTheRelogin) {
     const int port = sim.Port();
-    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
     auto def = [](const std::string& v, const std::string& name) {
         return "def " + v + " vid=" + v + " vna=\"" + name +
                "\" vtp=3 ip=10.0.0.1 cou=\"中国\" pvc=\"上海\" ct=\"上海\" lan=zh-cn ckid=ck-" + v +
@@ -390,6 +409,7 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
         // Held long enough for the script's list and line, short enough for the console to
         // learn soon that the server has sent all it holds.
         next->SetPollHoldMs(2000);
+        next->SetAckByLastMsgTime(true);
         next->SetSessionCheck(true);
         ASSERT_TRUE(next->Start(port)) << "port " << port;
         ASSERT_TRUE(next->PlayScenario(after, options, &error)) << error;
@@ -424,7 +444,6 @@ TEST_F(ScenarioSessionFast, AChatWhoseVisitorLeftDuringAnOutageGetsItsEndLineAft
 // welcome.
 TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsStateArrives) {
     const int port = sim.Port();
-    AppConfig::ServerConfig::Instance().SetCurrentUrl(sim.BaseUrl());
     // Time stamps near the server's clock, later than what the console had: the console
     // takes none far ahead of the ones before.
     const int64_t base = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -529,6 +548,7 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
             server->Stop();
             auto next = std::make_unique<Sim::SimChatServer>();
             next->SetPollHoldMs(300);
+            next->SetAckByLastMsgTime(true);
             ASSERT_TRUE(next->Start(port)) << "port " << port;
             restarted = std::move(next);
             server = restarted.get();
@@ -567,6 +587,7 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         }));
         auto next = std::make_unique<Sim::SimChatServer>();
         next->SetPollHoldMs(300);
+        next->SetAckByLastMsgTime(true);
         next->SetSessionCheck(true);
         next->SetMaxMessagesPerReply(row.cap);
         ASSERT_TRUE(next->Start(port)) << "port " << port;
@@ -598,7 +619,11 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         welcomes.clear();
         if (!row.late.empty()) {
             ASSERT_TRUE(PumpUntil([&] { return server->CountCmd(301) >= 1; }));
-            ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
+            // What the server held is answered (its acknowledgement, a poll later, is one
+            // of the empty replies that follow).
+            const auto held = static_cast<size_t>(std::count_if(
+                row.messages.begin(), row.messages.end(), [](auto& m) { return m.first != 'e'; }));
+            ASSERT_TRUE(PumpUntil([&] { return server->AnsweredMessageCount() >= held; }));
             ASSERT_TRUE(PumpPastAnEmptyReply(*server));
             ASSERT_TRUE(PumpPastAnEmptyReply(*server));
             queue(*server, row.late);
@@ -640,6 +665,41 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
     }
 }
 
+// A poll the server holds past the console's limit for a whole poll (on the tenfold clock,
+// 10 s) is answered with a step of 12,000 visitors, more than the console's HTTP client reads
+// at one go (1.8 MB): the console refuses the late reply once its first part came, and the
+// step reaches the session with a later poll.
+TEST_F(ScenarioSessionFast, AStepAnsweredToAPollHeldPastTheConsolesLimitReachesTheSession) {
+    constexpr int kHeldMs = 11000;
+    sim.AddFault({Sim::Fault::Stall, 303, 1, kHeldMs});
+    agent->ActivateAgents();
+    ASSERT_TRUE(PumpUntil([&] { return sim.CountCmd(303) >= 1; }));
+    const int64_t heldUntil = sim.RequestsFor(303).at(0).receivedMs + kHeldMs;
+
+    int64_t tm = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    std::vector<std::string> step;
+    for (int i = 1; i <= 12000; ++i) {
+        const std::string v = "n" + std::to_string(i);
+        step.push_back(Sim::SimChatServer::Element(803, ++tm,
+                                                   {{"vid", v},
+                                                    {"vna", "访客" + v},
+                                                    {"vtp", "3"},
+                                                    {"ip", "10.0.0.1"},
+                                                    {"cou", "中国"},
+                                                    {"lan", "zh-cn"},
+                                                    {"ckid", "ck-" + v},
+                                                    {"tms", "1"},
+                                                    {"etm", std::to_string(tm)}}));
+    }
+    sim.QueueMessages(std::move(step));
+    while (Platform::SteadyMs() < heldUntil) target->PumpFor(20);
+    EXPECT_TRUE(PumpUntil([&] { return agent->FindVisitor("n1") != nullptr; },
+                          Kestrum::Test::WaitLimit(std::chrono::seconds(8))))
+        << Traffic(sim);
+}
+
 // The script the console's memory is measured over (tests/sim/console_memory.scenario),
 // played fast: the session ends up holding as many visitors as it takes (171; the one after
 // them is turned away), 30 of them chatting with the own operator with 200 visitor lines
@@ -664,10 +724,20 @@ TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionWithFiveThousandVisi
         }
         return true;
     };
-    ASSERT_TRUE(PumpUntil(filled));
+    // The chats short of their lines: "chat7 199" for each, "none" for one not there.
+    auto shortChats = [&] {
+        std::string text;
+        for (int i = 1; i <= 30; ++i) {
+            const Visitor* v = agent->FindVisitor(chatId(i));
+            if (v && VisitorLines(v->CurChat) >= 200) continue;
+            text += " " + chatId(i) + " " + (v ? std::to_string(VisitorLines(v->CurChat)) : "none");
+        }
+        return text;
+    };
+    ASSERT_TRUE(PumpUntil(filled)) << Traffic(sim) << "; chats short of 200 lines:" << shortChats();
     // The colleagues' chat lists come after the chats: the last of them completes the fill.
-    ASSERT_TRUE(PumpUntil([&] { return agent->FindVisitor("o97-50") != nullptr; }));
-    ASSERT_TRUE(PumpUntil([&] { return sim.QueuedMessageCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return agent->FindVisitor("o97-50") != nullptr; })) << Traffic(sim);
+    ASSERT_TRUE(PumpUntil([&] { return sim.QueuedMessageCount() == 0; })) << Traffic(sim);
     target->PumpFor(200);
 
     // 30 chats, 120 browsing visitors and 4,850 in colleagues' chat lists (never turned away).

@@ -321,44 +321,51 @@ void ScenarioPlayer::Start() {
 
 void ScenarioPlayer::Stop() {
     {
-        std::lock_guard lock(mutex_);
+        auto lock = LockAsGuest();
         if (!running_) return;
         running_ = false;
     }
     // Waits for a request being watched; after this the server calls nothing here.
     server_.SetRequestObserver(nullptr);
     {
-        std::lock_guard lock(mutex_);
+        auto lock = LockAsGuest();
         stopping_ = true;
     }
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
+std::unique_lock<std::mutex> ScenarioPlayer::LockAsGuest() const {
+    ++guestsWaiting_;
+    std::unique_lock lock(mutex_);
+    --guestsWaiting_;
+    return lock;
+}
+
 std::vector<std::string> ScenarioPlayer::Sent() const {
-    std::lock_guard lock(mutex_);
+    auto lock = LockAsGuest();
     return sent_;
 }
 
 size_t ScenarioPlayer::SentCount() const {
-    std::lock_guard lock(mutex_);
+    auto lock = LockAsGuest();
     return sent_.size();
 }
 
 bool ScenarioPlayer::WaitForSent(size_t count, int timeoutMs) const {
-    std::unique_lock lock(mutex_);
+    auto lock = LockAsGuest();
     return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                         [&] { return sent_.size() >= count; });
 }
 
 bool ScenarioPlayer::Started() const {
-    std::lock_guard lock(mutex_);
+    auto lock = LockAsGuest();
     return started_;
 }
 
 void ScenarioPlayer::OnRequest(const RecordedRequest& request) {
     const int cmd = request.Cmd();
-    std::lock_guard lock(mutex_);
+    auto lock = LockAsGuest();
     if (stopping_) return;
     // The console quit (302), or a console logs in afresh (301 that is no relogin, "onir=1",
     // of a running console; the one before may have ended without a quit): what was still
@@ -494,18 +501,23 @@ void ScenarioPlayer::Run() {
     while (!stopping_) {
         cv_.wait_for(lock, std::chrono::milliseconds(5));
         if (stopping_) break;
-        const int64_t now = ScenarioNowLocked();
-        // Timed rounds in the order they are due (the draws so come in a fixed order).
+        // Timed rounds in the order they are due (the draws so come in a fixed order). A
+        // console that fell behind finds many of them due at once: a request waiting for
+        // the lock goes in between two of them, never after all of them, and may change
+        // the run (a quit or a fresh login ends it).
         for (;;) {
+            while (guestsWaiting_ > 0 && !stopping_)
+                cv_.wait_for(lock, std::chrono::milliseconds(1));
+            const int64_t now = ScenarioNowLocked();
             auto next = std::min_element(firings_.begin(), firings_.end(), [](auto& a, auto& b) {
                 return a.due != b.due ? a.due < b.due : a.seq < b.seq;
             });
-            if (next == firings_.end() || next->due > now || !started_) break;
+            if (stopping_ || next == firings_.end() || next->due > now || !started_) break;
             Firing firing = std::move(*next);
             firings_.erase(next);
             Fire(firing, now);
         }
-        SendDueStep(now);
+        SendDueStep(ScenarioNowLocked());
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -72,6 +73,9 @@ private:
     };
 
     void Run();
+    // mutex_ for a thread other than the playing one (a request, a test): counted as waiting
+    // while it waits, so that the playing thread lets it in between two rounds.
+    std::unique_lock<std::mutex> LockAsGuest() const;
     // All with mutex_ held.
     int64_t ScenarioNowLocked() const;
     void AddFiring(Firing firing);
@@ -86,6 +90,7 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
+    mutable std::atomic<int> guestsWaiting_{0};
     std::thread thread_;
     bool running_ = false;
     bool stopping_ = false;

@@ -42,6 +42,11 @@ size_t SimChatServer::QueuedMessageCount() const {
     return queued_.size();
 }
 
+size_t SimChatServer::AnsweredMessageCount() const {
+    std::lock_guard lock(mutex_);
+    return answeredMessages_;
+}
+
 void SimChatServer::DropQueuedMessages() {
     std::lock_guard lock(mutex_);
     queued_.clear();
@@ -55,12 +60,16 @@ void SimChatServer::AckPolledMessages(const RecordedRequest& poll) {
     } catch (...) {
         return;
     }
-    while (!queued_.empty() && TmOf(queued_.front()) <= last) queued_.pop_front();
+    // An empty answer queued stays until a poll is answered with it.
+    while (!queued_.empty() && !queued_.front().empty() && TmOf(queued_.front()) <= last)
+        queued_.pop_front();
 }
 
-bool SimChatServer::HasMessagesAfter(int64_t lastMsgTime) const {
-    for (const auto& e : queued_)
+bool SimChatServer::HasAnswerAfter(int64_t lastMsgTime) const {
+    for (const auto& e : queued_) {
+        if (e.empty()) return &e == &queued_.front();  // an empty answer due now
         if (TmOf(e) > lastMsgTime) return true;
+    }
     return false;
 }
 
@@ -77,16 +86,17 @@ void SimChatServer::SetMaxMessagesPerReply(size_t count) {
     maxPerReply_ = count;
 }
 
-std::string SimChatServer::AckModeBatch(int64_t lastMsgTime) const {
+std::string SimChatServer::AckModeBatch(int64_t lastMsgTime) {
     std::string body;
     size_t taken = 0;
     for (const auto& e : queued_) {
-        if (maxPerReply_ != 0 && taken == maxPerReply_) break;
+        if (e.empty() || (maxPerReply_ != 0 && taken == maxPerReply_)) break;
         if (TmOf(e) > lastMsgTime) {
             body += e;
             ++taken;
         }
     }
+    answeredMessages_ += taken;
     if (body.empty()) return body;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><msgs>" + body + "</msgs>";
 }

@@ -467,8 +467,11 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         } catch (...) {
         }
         cv_.wait_for(lock, std::chrono::milliseconds(pollHoldMs_),
-                     [&] { return stopping_.load() || HasMessagesAfter(last); });
-        body = AckModeBatch(last);
+                     [&] { return stopping_.load() || HasAnswerAfter(last); });
+        if (!queued_.empty() && queued_.front().empty())
+            queued_.pop_front();  // an empty answer queued (QueueEmptyReply)
+        else
+            body = AckModeBatch(last);
     } else if (cmd == 303) {
         cv_.wait_for(lock, std::chrono::milliseconds(pollHoldMs_),
                      [&] { return stopping_.load() || !queued_.empty(); });
@@ -487,6 +490,7 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
             }
             body += "</msgs>";
             queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
+            answeredMessages_ += taken;
         }
     } else if (SimRecords::Handles(path, cmd)) {
         // A held record answer must not hold the request log.

@@ -130,7 +130,9 @@ public:
     void QueueMessages(std::vector<std::string> elements);
     // Queues an empty answer: the poll that finds it first in the queue is answered empty
     // at once, and what is queued after it waits for the next poll, as a server that
-    // answers empty between two parts of what it holds. Not for SetAckByLastMsgTime.
+    // answers empty between two parts of what it holds. With SetAckByLastMsgTime it comes
+    // first once a poll has acknowledged the messages before it, and a poll's answer ends
+    // before it.
     void QueueEmptyReply();
     // How long a poll with nothing queued is held before an empty answer (default 20 s).
     void SetPollHoldMs(int ms);
@@ -178,6 +180,9 @@ public:
     void SetRandomFaults(RandomFaults faults);
     void ClearRandomFaults();
     size_t QueuedMessageCount() const;
+    // The message elements the poll answers have carried so far; one answered again (a reply
+    // lost, SetAckByLastMsgTime) counts again.
+    size_t AnsweredMessageCount() const;
     // Drops the messages queued and not fetched yet (those of a console that is gone).
     void DropQueuedMessages();
 
@@ -232,8 +237,12 @@ private:
     // SimChannelFeatures.cpp; all with mutex_ held.
     void AckPolledMessages(const RecordedRequest& poll);
     bool TakeRandomFault(int cmd, FaultSpec& fault);
-    bool HasMessagesAfter(int64_t lastMsgTime) const;
-    std::string AckModeBatch(int64_t lastMsgTime) const;
+    // Whether a poll at lastMsgTime has an answer: a message after it before the first
+    // empty answer queued, or that empty answer first in the queue.
+    bool HasAnswerAfter(int64_t lastMsgTime) const;
+    // The messages after lastMsgTime up to the first empty answer queued, counted as
+    // answered.
+    std::string AckModeBatch(int64_t lastMsgTime);
     // SimChannelFeatures.cpp; takes the lock itself.
     bool SessionRejected(const RecordedRequest& request) const;
     // SimHostileFaults.cpp: the answer of a Drip or HugeBatch fault; without the lock.
@@ -257,6 +266,7 @@ private:
     mutable std::condition_variable cv_;
     std::vector<RecordedRequest> requests_;
     std::deque<std::string> queued_;  // an empty entry stands for an empty answer
+    size_t answeredMessages_ = 0;
     int pollHoldMs_ = 20000;
     size_t maxPerReply_ = 0;
     std::map<int, std::string> answers_;

@@ -1159,8 +1159,9 @@ TEST_F(ChatPaneTest, ATabInFrontStaysWholeWhenATabBeforeItGrows) {
             grows->SetCardName("来自北京市朝阳区的" + grows->GetDisplayName());
             grown = grows->GetDisplayName();
         }
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return bar->accessibleTabName(before).toStdString() == grown; }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return bar->accessibleTabName(before).toStdString() == grown; },
+                            Kestrum::Test::WaitLimitMs(3000)));
         QApplication::processEvents();
         ASSERT_GT(bar->tabRect(before).width(), width) << "the tab before it grew";
         ASSERT_EQ(bar->currentIndex(), index);
