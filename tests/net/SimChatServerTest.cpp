@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <string>
+#include <vector>
 
 #include "NetFixture.h"
 #include "net/HttpRequestFactory.h"
@@ -96,6 +98,38 @@ TEST_F(SimServerTest, LongPollIsHeldUntilAMessageIsQueued) {
     // Nothing queued: an empty answer once the hold time is over.
     sim_.SetPollHoldMs(10);
     EXPECT_EQ(Fetch("/OperatorServer?cmd=303&lastMsgTime=1"), "");
+}
+
+// With messages kept until a poll acknowledges them, an empty answer queued between two
+// parts ends the answer before it, comes once the part before it is acknowledged, and the
+// part after it follows; a poll that asks again before acknowledging gets the same part.
+TEST_F(SimServerTest, AnEmptyAnswerQueuedBetweenTwoPartsIsAnsweredInItsPlaceWhenPollsAcknowledge) {
+    sim_.SetAckByLastMsgTime(true);
+    sim_.SetPollHoldMs(10);
+    const auto element = [](int64_t tm) {
+        return Sim::SimChatServer::Element(813, tm, {{"fid", "v"}}, "line");
+    };
+    sim_.QueueMessage(element(1));
+    sim_.QueueMessage(element(2));
+    sim_.QueueEmptyReply();
+    sim_.QueueMessage(element(3));
+    const auto times = [&](int64_t lastMsgTime) {
+        std::string reply = Fetch("/OperatorServer?cmd=303&lastMsgTime=" +
+                                  std::to_string(lastMsgTime));
+        std::vector<int64_t> out;
+        DownBatchCollector collector(sim_.BaseUrl());
+        if (!reply.empty()) collector.Collect(reply);
+        for (const auto& item : collector.items) out.push_back(item.message->GetTm());
+        return out;
+    };
+    EXPECT_EQ(times(-1), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(times(-1), (std::vector<int64_t>{1, 2})) << "not acknowledged: the same part";
+    EXPECT_EQ(times(2), std::vector<int64_t>{}) << "the empty answer, in its place";
+    EXPECT_EQ(times(2), std::vector<int64_t>{3});
+    EXPECT_EQ(sim_.QueuedMessageCount(), 1u) << "kept until a poll acknowledges it";
+    EXPECT_EQ(times(3), std::vector<int64_t>{});
+    EXPECT_EQ(sim_.QueuedMessageCount(), 0u);
+    EXPECT_EQ(sim_.AnsweredMessageCount(), 5u);
 }
 
 TEST_F(SimServerTest, ServerListParsesWithItsEmptyEntry) {
