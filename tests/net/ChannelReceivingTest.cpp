@@ -54,15 +54,21 @@ protected:
         return true;
     }
 
+    // What the channel sends its messages to, made from the test window's target.
+    using Window = std::function<std::shared_ptr<Platform::MessageTarget>(
+        std::shared_ptr<Platform::ManualMessageTarget>)>;
+
     // A channel whose first poll gets `reply` (the console holding `lastMsgTime` when one is
     // given) and whose later polls get nothing, until the server has seen `polls` polls:
-    // what reached the window. The server's requests start anew for it (see PollTimes).
+    // what reached the window (through `window` when one is given). The server's requests
+    // start anew for it (see PollTimes).
     std::vector<Kestrum::Test::TestWindow::Down> PollReply(
-        const std::string& reply, std::optional<int64_t> lastMsgTime = std::nullopt,
-        int polls = 2) {
+        const std::string& reply, std::optional<int64_t> lastMsgTime = std::nullopt, int polls = 2,
+        const Window& window = {}) {
         sim_.ClearRequests();
         sim_.SetAnswer(303, reply);
         ChannelRig rig;
+        if (window) rig.env->mainWindow->Set(window(rig.window.target));
         auto channel = rig.MakeController(sim_.BaseUrl());
         if (lastMsgTime) channel->GetReceivingAgent()->SetLastMsgTime(*lastMsgTime);
         channel->Activate();
@@ -799,19 +805,15 @@ TEST_F(ReceivingTest, AfterAnErrorThatEscapesTheWalkThePollAsksAfterTheLastMessa
     };
     const std::string last = "1765500002000";
     const std::string ahead = std::to_string(1765500002000 + 86'000'000);  // under a day
-    sim_.ClearRequests();
-    sim_.SetAnswer(303, R"(<r><m tp="852" tm="1765500001000"/><m tp="813" tm=")" + last +
-                            R"(" fid="v">a <i tm=")" + ahead + R"("/></m></r>)");
-    ChannelRig rig;
-    rig.env->mainWindow->Set(std::make_shared<ThrowingOnce>(rig.window.target));
-    auto channel = rig.MakeController(sim_.BaseUrl());
-    channel->Activate();
-    const bool answered = WaitFor([&] { return rig.events->Count("try receiving") >= 1; });
-    sim_.ClearAnswer(303);
-    EXPECT_TRUE(answered) << "no poll was answered";
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
-    channel->Stop();
+    const auto downs =
+        PollReply(R"(<r><m tp="852" tm="1765500001000"/><m tp="813" tm=")" + last +
+                      R"(" fid="v">a <i tm=")" + ahead + R"("/></m></r>)",
+                  std::nullopt, 3, [](std::shared_ptr<Platform::ManualMessageTarget> window) {
+                      return std::make_shared<ThrowingOnce>(std::move(window));
+                  });
+    EXPECT_TRUE(downs.empty()) << "the walk ends at the throw";
     const auto times = PollTimes();
+    ASSERT_GE(times.size(), 3u) << "the channel goes on polling";
     EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
               (std::vector<std::string>{"-1", last, last}));
 }

@@ -717,13 +717,6 @@ TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionWithFiveThousandVisi
     agent->ActivateAgents();
 
     auto chatId = [](int i) { return "chat" + std::to_string(i); };
-    auto filled = [&] {
-        for (int i = 1; i <= 30; ++i) {
-            const Visitor* v = agent->FindVisitor(chatId(i));
-            if (!v || VisitorLines(v->CurChat) < 200) return false;
-        }
-        return true;
-    };
     // The chats short of their lines: "chat7 199" for each, "none" for one not there.
     auto shortChats = [&] {
         std::string text;
@@ -734,6 +727,7 @@ TEST_F(ScenarioSessionFast, TheMemoryScenarioFillsTheSessionWithFiveThousandVisi
         }
         return text;
     };
+    auto filled = [&] { return shortChats().empty(); };
     ASSERT_TRUE(PumpUntil(filled)) << Traffic(sim) << "; chats short of 200 lines:" << shortChats();
     // The colleagues' chat lists come after the chats: the last of them completes the fill.
     ASSERT_TRUE(PumpUntil([&] { return agent->FindVisitor("o97-50") != nullptr; })) << Traffic(sim);

@@ -750,6 +750,7 @@ TEST_F(LibraryWindows, RightsAndEditionShapeThePagesAndTheBrowseRunsOnAWorker) {
         form.BrowseOperatorFAQ(id);
         EXPECT_EQ(form.BrowseLabel()->text(), U("该用户还没有创建个人常用语.")) << id;
         EXPECT_TRUE(form.BrowseLabel()->isVisibleTo(&form)) << id;
+        EXPECT_EQ(form.BrowseLabel()->accessibleName(), form.BrowseLabel()->text()) << id;
         EXPECT_EQ(form.BrowseTree()->topLevelItemCount(), 0) << id;
     }
     QTest::qWait(200);
