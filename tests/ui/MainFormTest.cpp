@@ -1,10 +1,12 @@
 // The main window offscreen over a session object with fake channels and recording panes:
 // creation order, the message map, connection display and relogin captions, forced close,
 // close to the tray, rights and function switches, counters, shortcuts, balloon clicks.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "config/FilterConfig.h"
 #include "config/FontConfig.h"
@@ -58,6 +61,7 @@
 #include "ui/main/shell/MainTray.h"
 #include "ui/main/shell/PluginLinks.h"
 #include "ui/main/shell/QuitFlow.h"
+#include "ui/main/shell/ShellPictures.h"
 #include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/util/WebPageOpener.h"
 #include "ui/widgets/FaceTextEdit.h"
@@ -367,6 +371,56 @@ TEST_F(MainFormTest, AnUnknownOwnStatusLeavesTheDisplayAndLongIdsStandWhole) {
         EXPECT_EQ(form_->Tray()->Hint(), hint);
         EXPECT_EQ(form_->Action("ToolButton_MyState2")->icon().cacheKey(), button.cacheKey());
     }
+}
+
+// The tool button "我的状态" shows the own status with the tray's picture of it, from the
+// window's start on (the tool bar's pictures are set before), and a screen reader hears the
+// status in the button's description. Each status reaches it from the session's own change.
+TEST_F(MainFormTest, TheMyStatusButtonShowsTheStatusPictureOfTheTray) {
+    Make();
+    QAction* button = form_->Action("ToolButton_MyState2");
+    ASSERT_NE(button, nullptr);
+    auto* widget = qobject_cast<QToolButton*>(form_->ToolBar4()->widgetForAction(button));
+    ASSERT_NE(widget, nullptr);
+    const auto picture = [](const QIcon& icon) {
+        return icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto heard = [widget](QAccessible::Text text) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+        return read ? read->text(text).toStdString() : std::string();
+    };
+    struct Row {
+        std::optional<int> set;  // none: as the window starts
+        int shown;
+        const char* text;
+    } rows[] = {
+        {std::nullopt, Operator::kStatusOffline, "离线"},
+        {Operator::kStatusOnline, 1, "联机"},
+        {Operator::kStatusBusy, 2, "忙碌"},
+        {Operator::kStatusAway, 3, "离开"},
+        {Operator::kStatusHidden, 4, "隐身"},
+        {Operator::kStatusOffline, 0, "离线"},
+    };
+    std::vector<QImage> seen;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        if (row.set) agent_->SetOperatorStatus(me_, *row.set);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form_->Tray()->StatusIcon(), row.shown);
+        const QImage shown = picture(button->icon());
+        EXPECT_TRUE(shown == picture(ShellPictures::TrayStatus(row.shown)))
+            << "the button does not show the status picture";
+        EXPECT_TRUE(shown == picture(form_->Tray()->Icon()->icon()))
+            << "the button does not show the tray's picture";
+        EXPECT_TRUE(picture(widget->icon()) == shown) << "the tool bar's button lags its action";
+        EXPECT_EQ(heard(QAccessible::Name), "我的状态");
+        EXPECT_EQ(heard(QAccessible::Description), std::string("我的状态: ") + row.text);
+        if (row.set) seen.push_back(shown);
+    }
+    // Every status has a picture of its own.
+    for (size_t i = 0; i < seen.size(); ++i)
+        for (size_t j = i + 1; j < seen.size(); ++j)
+            EXPECT_FALSE(seen[i] == seen[j]) << "rows " << i + 1 << " and " << j + 1;
 }
 
 // Names from the server stand whole in the combos that list them, with the line as its

@@ -72,6 +72,7 @@
 #include "ui/main/shell/OwnStatusDisplay.h"
 #include "ui/main/shell/PluginLinks.h"
 #include "ui/main/shell/QuitFlow.h"
+#include "ui/main/shell/ShellPictures.h"
 #include "ui/main/shell/ShellSession.h"
 #include "ui/main/shell/StatusMenus.h"
 #include "ui/main/sound/QtSoundPlayer.h"
@@ -436,12 +437,19 @@ void TMainForm::BuildShell() {
         autoAway_->OnMenuStatusChosen();
         shell_->SetStatus(status, true);
     });
-    connect(display_, &OwnStatusDisplay::toolButtonImageChanged, this, [this](int image) {
-        static const char* const kNames[] = {"离线", "联机", "忙碌", "离开", "隐身"};
-        if (QAction* button = Action("ToolButton_MyState2"); button && image >= 10 && image <= 14)
-            button->setToolTip(QString::fromUtf8("我的状态: ") +
-                               QString::fromUtf8(kNames[image - 10]));
-    });
+    // The tool button "我的状态" shows the own status with the tray's picture of it (images
+    // 10 to 14 are tray pictures 0 to 4), and names it in its tip, which a screen reader
+    // reads as the button's description. The tool bar's picture table leaves this button
+    // out, so nothing set later covers the status.
+    const auto showOwnStatus = [this](int image) {
+        QAction* button = Action("ToolButton_MyState2");
+        if (!button || image < 10 || image > 14) return;
+        button->setIcon(ShellPictures::TrayStatus(image - 10));
+        button->setToolTip(QString::fromUtf8("我的状态: ") + OwnStatusText(image - 10));
+    };
+    connect(display_, &OwnStatusDisplay::toolButtonImageChanged, this, showOwnStatus);
+    // Until the first status change the button shows what the display starts with.
+    showOwnStatus(display_->ToolButtonImage());
     keepSession_ = new KeepSessionProbe(*shell_, this);
     quitFlow_ = new QuitFlow(*shell_, *services_, this);
     links_ = new PluginLinks(AppConfig::ServerConfig::Instance().GetWebSiteUrl(), this);

@@ -30,7 +30,8 @@ const std::vector<std::pair<std::string, std::string>>& ToolBarIconTable() {
         {"ToolButton_PushChart", "insert-object"},
         {"ToolButton2", "preferences-desktop-remote-desktop"},
         {"ToolButton_Filter", "edit-find"},
-        {"ToolButton_MyState2", "user-available"},
+        // "我的状态" (ToolButton_MyState2) is not here: it shows the own status with the
+        // tray's picture of it, set by the window as the status changes.
         // the chat input's buttons
         {"ToolButton_Capture", "applets-screenshooter"},
         {"ToolButton_File", "mail-attachment"},
