@@ -5,23 +5,33 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -71,6 +81,117 @@ std::set<std::string> OpenDescriptorsOfTheTestProgram() {
 // test hands them on, to the test program and to what it starts; they are none of the
 // console's.
 const std::set<std::string> kDescriptorsAtStart = OpenDescriptorsOfTheTestProgram();
+
+// The numbers of the signals in a mask as /proc/<pid>/status shows it (SigBlk, SigIgn: the
+// bit of signal n is bit n - 1 of the hexadecimal number).
+std::set<int> SignalsIn(const std::string& hex) {
+    std::set<int> numbers;
+    const uint64_t mask = std::stoull(hex, nullptr, 16);
+    for (int signal = 1; signal <= 64; ++signal)
+        if (mask & (uint64_t{1} << (signal - 1))) numbers.insert(signal);
+    return numbers;
+}
+
+#if defined(__x86_64__)
+constexpr uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#endif
+
+// A system-call filter such as a container's or a sandbox's, on the calling thread and all it
+// starts: close_range fails with `error`, as on a kernel without it (ENOSYS) or where the
+// filter refuses it (EPERM), and every other call goes through. For a child of the test
+// between fork and exec. False when the system takes no filter.
+bool RefuseCloseRange(int error) {
+#if defined(SYS_close_range) && (defined(__x86_64__) || defined(__aarch64__))
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    (void)error;
+    return false;
+#endif
+}
+
+// How the test's child that runs the starter ends before it runs it.
+constexpr int kNoFilter = 120;              // the system takes no system-call filter
+constexpr int kCloseRangeNotRefused = 121;  // close_range was not refused as asked
+constexpr int kNotSetUp = 122;              // a descriptor could not be opened
+constexpr int kNoStarter = 123;             // the starter could not be run
+
+// Runs velquin_program_starter (a console in miniature, beside the test program) with
+// `arguments`, in a child of the test, as a console that holds descriptors open at an exec
+// (a pipe, a socket pair, a file at a high number), with SIGUSR1 blocked in its thread and
+// SIGPIPE ignored, under a filter that refuses close_range with `error`. Its wait status.
+int RunConsole(const std::vector<std::string>& arguments, int error) {
+    const std::string starter = QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                  QStringLiteral("/velquin_program_starter"))
+                                    .toStdString();
+    std::vector<char*> argv{const_cast<char*>(starter.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+        int pipeEnds[2];
+        int pair[2];
+        if (::pipe(pipeEnds) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 ||
+            ::fcntl(pipeEnds[0], F_DUPFD, 300) < 0)
+            ::_exit(kNotSetUp);
+        if (!RefuseCloseRange(error)) ::_exit(kNoFilter);
+        errno = 0;
+#ifdef SYS_close_range
+        if (::syscall(SYS_close_range, 5U, 4U, 0U) == 0 || errno != error)
+            ::_exit(kCloseRangeNotRefused);
+#endif
+        ::execv(argv[0], argv.data());
+        ::_exit(kNoStarter);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// How a process with wait status `status` ended, in words.
+std::string Ending(int status) {
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status)) return "not ended";
+    switch (WEXITSTATUS(status)) {
+        case 3:
+            return "exit code 3: a child of the console's was left";
+        case 4:
+            return "exit code 4: the probe ended before realm had recorded";
+        case 5:
+            return "exit code 5: the start failed";
+        case kCloseRangeNotRefused:
+            return "the filter did not refuse close_range";
+        case kNotSetUp:
+            return "the console's descriptors could not be opened";
+        case kNoStarter:
+            return "the starter could not be run";
+        default:
+            return "exit code " + std::to_string(WEXITSTATUS(status));
+    }
+}
 
 // The console at work, with what it holds open all the while or for long: the quit signals'
 // wake pipe; a request of the net layer (as the poll the chat server holds) that a server of
@@ -181,15 +302,20 @@ protected:
     QByteArray OwnSearchPath() const { return QFile::encodeName(bin_.path()); }
 
     // A program `name` in the test's folder of programs, which writes its arguments into
-    // `name`.args beside itself, the descriptors a program it starts holds into `name`.fds
-    // and its environment into `name`.env, and ends. It calls its tools by their paths, so
-    // that it works on any search path.
-    QString StandIn(const QString& name) {
-        return Program(name,
-                       "#!/bin/sh\n"
-                       "printf '%s\\n' \"$@\" >\"$0.args\"\n"
-                       "/bin/ls -ln /proc/self/fd >\"$0.fds\"\n"
-                       "/usr/bin/env >\"$0.part\" && /bin/mv \"$0.part\" \"$0.env\"\n");
+    // `name`.args beside itself, the descriptors a program it starts holds into `name`.fds,
+    // the signal state such a program gets (its SigBlk and SigIgn lines in /proc) into
+    // `name`.sig and its environment into `name`.env, then does `then` (ends, by default).
+    // It calls its tools by their paths, so that it works on any search path; its shell
+    // hands its children the signal mask it got (dash would clear it).
+    QString StandIn(const QString& name, const std::string& then = "") {
+        const std::string text =
+            "#!/bin/bash\n"
+            "printf '%s\\n' \"$@\" >\"$0.args\"\n"
+            "/bin/ls -ln /proc/self/fd >\"$0.fds\"\n"
+            "/bin/grep '^Sig' /proc/self/status >\"$0.sig\"\n"
+            "/usr/bin/env >\"$0.part\" && /bin/mv \"$0.part\" \"$0.env\"\n" +
+            then;
+        return Program(name, text.c_str());
     }
 
     // A program `name` in the test's folder of programs that cannot run: the interpreter
@@ -262,6 +388,31 @@ protected:
         return descriptors;
     }
 
+    // The signals the stand-in `name` recorded as blocked and as ignored in a program it
+    // starts, once it has recorded its environment.
+    struct SignalState {
+        std::set<int> blocked;
+        std::set<int> ignored;
+    };
+    std::optional<SignalState> Signals(const QString& name) {
+        QFile file(bin_.filePath(name + ".sig"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << name.toStdString() << " recorded no signal state";
+            return std::nullopt;
+        }
+        std::map<std::string, std::string> lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                lines[line.left(colon).toStdString()] = line.mid(colon + 1).trimmed().toStdString();
+        }
+        if (!lines.count("SigBlk") || !lines.count("SigIgn")) {
+            ADD_FAILURE() << name.toStdString() << " recorded no SigBlk or SigIgn";
+            return std::nullopt;
+        }
+        return SignalState{SignalsIn(lines["SigBlk"]), SignalsIn(lines["SigIgn"])};
+    }
+
     // Every way the console starts a program: its name, the stand-in's name (found on the
     // search path or by its path), the browser $BROWSER names at the start (none when null;
     // when it names one, the search path is the test's folder of programs alone, so that
@@ -328,7 +479,7 @@ protected:
     // Takes the stand-in `name` and what it recorded away and sets the environment back, so
     // that the next way's search does not find it.
     void Forget(const QString& name) {
-        for (const char* suffix : {"", ".args", ".fds", ".env"})
+        for (const char* suffix : {"", ".args", ".fds", ".sig", ".env"})
             QFile::remove(bin_.filePath(name + QLatin1String(suffix)));
         qunsetenv("BROWSER");
         StartWithSearchPath(QFile::encodeName(bin_.path()) + ':' + oldPath_);
@@ -392,8 +543,9 @@ TEST_F(ProgramStart, WithoutXdgOpenTheBrowserGetsTheEnvironmentTheConsoleWasStar
 }
 
 // A program that cannot run (its interpreter is missing) is told apart from one that runs:
-// the detached start returns false, QProcess reports FailedToStart (as the domain probe
-// hears of it), although neither program gets the descriptor that carries the news.
+// the detached start returns false, although the program does not get the descriptor that
+// carries the news. The domain probe counts a "realm" that cannot run, or that fails, as no
+// answer, as it counts a missing one, and hears what one that runs says.
 TEST_F(ProgramStart, AProgramThatCannotRunIsReported) {
     const QString broken = Unstartable(QStringLiteral("Halvex"));
     EXPECT_FALSE(Ui::QtRemoteHelpLauncher().Start(broken.toStdString(), {"-login"}));
@@ -402,12 +554,74 @@ TEST_F(ProgramStart, AProgramThatCannotRunIsReported) {
     Unstartable(QStringLiteral("gnome-control-center"));
     EXPECT_FALSE(OpenDesktopNetworkSettings());
 
-    QProcess process;
-    process.setProgram(broken);
-    Ui::SetUpProgram(process);
-    process.start();
-    EXPECT_FALSE(process.waitForStarted(Kestrum::Test::WaitLimitMs(10000)));
-    EXPECT_EQ(process.error(), QProcess::FailedToStart);
+    const struct {
+        const char* name;
+        const char* realm;
+        bool heard;
+    } realms[] = {
+        {"a realm that answers",
+         "#!/bin/sh\nprintf 'example.test\\n  configured: kerberos-member\\n'\n", true},
+        {"a realm that fails", "#!/bin/sh\nprintf 'example.test\\n  configured: yes\\n'\nexit 1\n",
+         false},
+        {"a realm that cannot run", "#!/nonexistent/velquin-test-interpreter\n", false},
+    };
+    for (const auto& [name, realm, heard] : realms) {
+        SCOPED_TRACE(name);
+        Program(QStringLiteral("realm"), realm);
+        DomainJoinProbe probe;
+        std::optional<DomainJoinInfo> got;
+        QObject::connect(&probe, &DomainJoinProbe::Finished,
+                         [&got](const DomainJoinInfo& info) { got = info; });
+        probe.Start();
+        ASSERT_TRUE(Kestrum::Test::PumpUntil([&got] { return got.has_value(); },
+                                             Kestrum::Test::WaitLimitMs(20000)));
+        EXPECT_EQ(got->domain == "example.test", heard) << got->domain;
+    }
+}
+
+// Under a system-call filter that refuses close_range (as on an older kernel, or in a
+// container or a sandbox), each way of starting a program leaves the console running on,
+// and the program holds 0, 1 and 2 alone, with no signal blocked and SIGPIPE not ignored,
+// whatever the console's thread blocks and ignores. The domain probe reaps its "realm", also
+// when it goes while "realm" runs.
+TEST_F(ProgramStart, UnderAFilterThatRefusesCloseRangeTheConsoleLivesOnAndItsProgramsGetNoneOfIt) {
+    const std::string realmRecorded =
+        QFile::encodeName(bin_.filePath(QStringLiteral("realm.env"))).toStdString();
+    const struct {
+        const char* name;
+        const char* program;                 // the stand-in started
+        const char* then;                    // what the stand-in does once it has recorded
+        std::vector<std::string> arguments;  // the starter's
+    } starts[] = {
+        {"the domain probe", "realm", "", {"probe"}},
+        {"the domain probe, gone while realm runs",
+         "realm",
+         "exec /bin/sleep 600\n",
+         {"probe-gone", realmRecorded}},
+        {"the detached start", "velquin-test-program", "", {"start", "velquin-test-program"}},
+        {"the opener", "xdg-open", "", {"open", "http://chat.example/page"}},
+    };
+    const std::pair<const char*, int> refusals[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}};
+    for (const auto& [refusal, error] : refusals) {
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::string(start.name) + ", close_range failing with " + refusal);
+            const QString program = QString::fromLatin1(start.program);
+            StandIn(program, start.then);
+            const int status = RunConsole(start.arguments, error);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter)
+                GTEST_SKIP() << "this system takes no system-call filter";
+            EXPECT_EQ(Ending(status), "exit code 0");
+            const bool recorded = !Recorded(program).empty();
+            const std::set<std::string> held =
+                recorded ? Descriptors(program) : std::set<std::string>{};
+            const std::optional<SignalState> state = recorded ? Signals(program) : std::nullopt;
+            Forget(program);
+            EXPECT_EQ(held, std::set<std::string>{});
+            if (!state) continue;
+            EXPECT_EQ(state->blocked, std::set<int>{});
+            EXPECT_EQ(state->ignored.count(SIGPIPE), 0u);
+        }
+    }
 }
 
 // Where the kernel lacks close_range's close-on-exec mode, the child reads the list of its

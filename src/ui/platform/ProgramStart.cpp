@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <mutex>
 #include <optional>
@@ -44,23 +43,43 @@ QProcessEnvironment ProgramEnvironment() {
     return environment;
 }
 
-bool StartProgram(const QString& program, const QStringList& arguments) {
-    // Qt's own detached start would hand the program every descriptor open at an exec.
+namespace {
+
+// What starts `program` with `arguments` in ProgramEnvironment: its path, then the program's
+// arguments (argv[0] first) and environment as the system takes them. Nothing when the
+// program is not found.
+struct Command {
+    std::string path;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+};
+std::optional<Command> CommandFor(const QString& program, const QStringList& arguments) {
     const QProcessEnvironment environment = ProgramEnvironment();
     const QString path = program.contains(u'/') ? program : FindProgram(program, environment);
-    if (path.isEmpty()) return false;
-    std::vector<std::string> argv{QFile::encodeName(path).toStdString()};
+    if (path.isEmpty()) return std::nullopt;
+    Command command;
+    command.path = QFile::encodeName(path).toStdString();
+    command.arguments.push_back(command.path);
     for (const QString& argument : arguments)
-        argv.push_back(QFile::encodeName(argument).toStdString());
-    std::vector<std::string> envp;
+        command.arguments.push_back(QFile::encodeName(argument).toStdString());
     for (const QString& entry : environment.toStringList())
-        envp.push_back(entry.toLocal8Bit().toStdString());
-    return StartDetached(argv.front(), argv, envp) == 0;
+        command.environment.push_back(entry.toLocal8Bit().toStdString());
+    return command;
 }
 
-void SetUpProgram(QProcess& process) {
-    process.setProcessEnvironment(ProgramEnvironment());
-    process.setChildProcessModifier(CloseDescriptorsOnExec);
+}  // namespace
+
+bool StartProgram(const QString& program, const QStringList& arguments) {
+    // Qt's own detached start would hand the program every descriptor open at an exec.
+    const std::optional<Command> command = CommandFor(program, arguments);
+    return command && StartDetached(command->path, command->arguments, command->environment) == 0;
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments, ChildWithOutput& child) {
+    // Not through QProcess: its child shares the console's memory with a stack too small for
+    // what a child of the console's must do before the exec.
+    const std::optional<Command> command = CommandFor(program, arguments);
+    return command && child.Start(command->path, command->arguments, command->environment) == 0;
 }
 
 bool OpenInBrowser(const QUrl& url) {

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <QUrl>
 
-class QProcess;
-
 namespace Kestrum::Ui {
+
+class ChildWithOutput;
 
 // The programs the console starts (the desktop browser, remote help, the desktop's network
 // settings, the domain probe) are none of the console's: what the console or its libraries
@@ -26,15 +26,13 @@ QProcessEnvironment ProgramEnvironment();
 
 // Starts `program` (a path, or a name looked for on ProgramEnvironment's search path) with
 // `arguments` (no shell in between), detached (in a session of its own, not the console's
-// child), in ProgramEnvironment, holding 0, 1 and 2 of the console's descriptors alone.
-// False when it could not be started.
+// child), in ProgramEnvironment, holding 0, 1 and 2 of the console's descriptors alone, with
+// no signal blocked and SIGPIPE at its default. False when it could not be started.
 bool StartProgram(const QString& program, const QStringList& arguments);
 
-// Sets up `process`, which the caller starts with QProcess::start, to run as StartProgram's
-// programs do: in ProgramEnvironment, with no descriptor of the console's but 0, 1 and 2
-// (those QProcess sets up as them). QProcess still tells of a program that cannot start
-// (FailedToStart).
-void SetUpProgram(QProcess& process);
+// Starts `program` as StartProgram does, but as `child`: the console's own child, whose
+// output the console reads (ChildWithOutput). False when it could not be started.
+bool StartProgram(const QString& program, const QStringList& arguments, ChildWithOutput& child);
 
 // Opens `url` in the desktop's browser, in ProgramEnvironment, started as StartProgram starts
 // a program: through the first of these on the search path the console was started with that
