@@ -27,6 +27,7 @@
 #include "ui/cobrowse/SelectUrlDialog.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
+#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
@@ -41,10 +42,11 @@ constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr char kPagePath[] = "/cb/aid/VelquinCBAid.jsp";
 
 // The shared page runs in silent mode: its script dialogs show nothing (a confirm or a
-// prompt is answered "cancel"), it opens no windows, and a bad certificate fails the load.
-class SilentPage : public QWebEnginePage {
+// prompt is answered "cancel"), it opens no windows, it follows web addresses only, and a
+// bad certificate fails the load.
+class SilentPage : public WebOnlyPage {
 public:
-    SilentPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    SilentPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {
         connect(this, &QWebEnginePage::certificateError, this,
                 [](QWebEngineCertificateError error) {
                     Log().Warn("TMainForm::HelpBrowseCertificate",

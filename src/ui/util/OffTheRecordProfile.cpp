@@ -13,6 +13,9 @@ QWebEngineProfile* NewOffTheRecordProfile() {
     QWebEngineSettings* s = profile->settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // An address of a scheme the engine has no handler for ("mailto:", "tel:", ...) is never
+    // handed to the desktop's opener, whatever a page's own rule lets through.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     return profile;
 }
 

@@ -17,6 +17,7 @@
 #include "ui/util/WebPageOpener.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
+#include "ui/util/WebOnlyPage.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
@@ -39,9 +40,10 @@ protected:
     }
 };
 
-class ServerPage : public QWebEnginePage {
+// Follows web addresses only; refuses a bad certificate.
+class ServerPage : public WebOnlyPage {
 public:
-    ServerPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    ServerPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {
         connect(this, &QWebEnginePage::certificateError, this,
                 [](QWebEngineCertificateError error) {
                     Log().Warn("TWebPageFrame::CertificateError",

@@ -1,0 +1,225 @@
+// Links of another scheme than http(s) on the console's web pages, clicked on a real X
+// display (run under Xvfb with the xcb platform, where Qt's opener starts the desktop's
+// programs; elsewhere these tests skip): a "mailto:" link and a link of a scheme made up
+// here start no program, and the page's web link still goes where it went.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LoginTestSupport.h"
+#include "session/BusinessAgent.h"
+#include "session/Visitor.h"
+#include "sim/SimChatServer.h"
+#include "sim/SimCoBrowse.h"
+#include "support/WaitLimit.h"
+#include "ui/NullWindowServices.h"
+#include "ui/cobrowse/CoBrowse.h"
+#include "ui/frame/ControlRegistry.h"
+#include "ui/widgets/TWebPageFrame.h"
+
+namespace Kestrum::Velquin {
+namespace {
+
+// Runs the event loop until `done`; the limit only guards a hang.
+bool PumpFor(const std::function<bool()>& done, int limitMs = Kestrum::Test::WaitLimitMs(30000)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The value of `script` in the view's page, or an invalid value when none came.
+QVariant Evaluate(QWebEngineView* view, const QString& script) {
+    QVariant result;
+    bool got = false;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        got = true;
+    });
+    PumpFor([&] { return got; });
+    return result;
+}
+
+// A page of three links, each a block of its own, that notes every click it gets. The web
+// link leads to `after`.
+QString LinksPage(const std::string& after) {
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset='utf-8'><title>links</title></head>"
+               "<body style='margin:0'>"
+               "<a id='mail' href='mailto:someone@example.com' "
+               "style='display:block;height:80px'>mail</a>"
+               "<a id='made' href='velquinx://open?item=7' "
+               "style='display:block;height:80px'>made up</a>"
+               "<a id='web' href='%1' style='display:block;height:80px'>web</a>"
+               "<script>var clicked = [];"
+               "document.querySelectorAll('a').forEach(function (a) {"
+               "  a.addEventListener('click', function () { clicked.push(a.id); });"
+               "});</script></body></html>")
+        .arg(QString::fromStdString(after));
+}
+
+constexpr char kAfterPage[] =
+    "<!DOCTYPE html><html><head><title>after</title></head><body>after</body></html>";
+
+// Every program Qt's opener may start for a link, first on the search path: each writes its
+// name and arguments to the record. Qt's opener keeps the program it found for the rest of
+// the process, so the programs stay in one folder for the whole suite.
+class ForeignLinksDesktop : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        if (!folder_) return;
+        qputenv("PATH", oldPath_);
+        if (!oldBrowser_.isNull()) qputenv("BROWSER", oldBrowser_);
+        if (!oldDefaultBrowser_.isNull()) qputenv("DEFAULT_BROWSER", oldDefaultBrowser_);
+        folder_.reset();
+    }
+    static void PlacePrograms() {
+        oldPath_ = qgetenv("PATH");
+        oldBrowser_ = qgetenv("BROWSER");
+        oldDefaultBrowser_ = qgetenv("DEFAULT_BROWSER");
+        folder_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(folder_->isValid());
+        for (const char* name : {"xdg-open", "kde-open5", "kfmclient", "gnome-open",
+                                 "google-chrome", "firefox", "mozilla", "opera"}) {
+            QFile program(folder_->filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+            program.write("#!/bin/sh\necho \"" + QByteArray(name) + " $*\" >> '" +
+                          QFile::encodeName(RecordPath()) + "'\n");
+            program.close();
+            program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder_->path()) + ":" + oldPath_);
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    static QString RecordPath() { return folder_->filePath(QStringLiteral("record")); }
+
+    void SetUp() override {
+        Kestrum::Test::LoginTestApp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display (platform "
+                         << QGuiApplication::platformName().toStdString() << ")";
+        if (!folder_) ASSERT_NO_FATAL_FAILURE(PlacePrograms());
+        QFile::remove(RecordPath());
+
+        // The harness sees what Qt's opener starts, for a mail address and any other.
+        ASSERT_TRUE(QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:check@example.com"))));
+        ASSERT_TRUE(QDesktopServices::openUrl(QUrl(QStringLiteral("velquinx://check"))));
+        ASSERT_TRUE(PumpFor([&] {
+            return Record().contains("xdg-open mailto:check@example.com") &&
+                   Record().contains("xdg-open velquinx://check");
+        })) << Record().toStdString();
+        ASSERT_TRUE(QFile::remove(RecordPath()));
+
+        ASSERT_TRUE(server_.Start());
+        server_.ServeFile("/after.html", "text/html; charset=utf-8", kAfterPage);
+    }
+    static QByteArray Record() {
+        QFile file(RecordPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    std::string AfterAddress() const { return server_.BaseUrl() + "/after.html"; }
+
+    // Clicks the link `id` with the mouse until the page saw the click (on a loaded machine
+    // the first click can land before the page is laid out where the script measured it).
+    static bool Click(QWebEngineView* view, const QString& id, const std::function<bool()>& seen) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QVariantList centre =
+                Evaluate(view,
+                         QStringLiteral("(function () {"
+                                        "  var r = document.getElementById('%1')"
+                                        "              .getBoundingClientRect();"
+                                        "  return [r.left + r.width / 2, r.top + r.height / 2];"
+                                        "})()")
+                             .arg(id))
+                    .toList();
+            if (centre.size() == 2)
+                QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {},
+                                  QPoint(static_cast<int>(centre[0].toDouble()),
+                                         static_cast<int>(centre[1].toDouble())));
+            if (PumpFor(seen, Kestrum::Test::WaitLimitMs(3000))) return true;
+        }
+        return false;
+    }
+
+    // Clicks the mail link and the made-up scheme's, then the web link, on the links page
+    // shown in `view`. The web link is followed in the view; by then any program started for
+    // the first two would have been.
+    void ClickTheLinks(QWebEngineView* view) {
+        ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "links"; }))
+            << view->page()->title().toStdString();
+        for (const QString id : {QStringLiteral("mail"), QStringLiteral("made")}) {
+            ASSERT_TRUE(Click(view, id, [&] {
+                return Evaluate(view, "clicked.indexOf('" + id + "') >= 0").toBool();
+            })) << id.toStdString();
+        }
+        ASSERT_TRUE(Click(view, QStringLiteral("web"), [&] {
+            return view->page()->title() == "after";
+        })) << view->page()->title().toStdString();
+        EXPECT_EQ(view->url().toString().toStdString(), AfterAddress());
+        EXPECT_EQ(Record().toStdString(), "");
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> folder_;
+    static inline QByteArray oldPath_, oldBrowser_, oldDefaultBrowser_;
+    Sim::SimChatServer server_;
+};
+
+TEST_F(ForeignLinksDesktop, AWebTabStartsNoProgramForAMailOrAMadeUpSchemeLink) {
+    server_.ServeFile("/links.html", "text/html; charset=utf-8",
+                      LinksPage(AfterAddress()).toStdString());
+    Velquin::Test::NullWindowServices host;
+    TWebPageFrame frame(&host);
+    frame.resize(600, 400);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.Browser()->load(QUrl(QString::fromStdString(server_.BaseUrl() + "/links.html")));
+    ClickTheLinks(frame.Browser());
+}
+
+TEST_F(ForeignLinksDesktop, TheCoBrowsePageStartsNoProgramForAMailOrAMadeUpSchemeLink) {
+    server_.ServeFile(Sim::SimCoBrowse::kAidPagePath, "text/html; charset=utf-8",
+                      LinksPage(AfterAddress()).toStdString());
+    BusinessAgent agent;
+    Velquin::Test::NullWindowServices services;
+    ControlRegistry controls;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* display = new QWidget(&window);
+    auto* input = new QWidget(&window);
+    layout->addWidget(display, 1);
+    layout->addWidget(input);
+    CoBrowse coBrowse(agent, services, controls);
+    coBrowse.Attach(display, input);
+    Visitor* visitor = agent.AddVisitor("v1");
+    visitor->ServerUrl = server_.BaseUrl();
+    agent.SetCurVisitor(visitor);
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The server accepted: the visitor's browser opens the co-browse page.
+    coBrowse.OnHelpBrowseChanged("cb1", true, "v1");
+    QWebEngineView* view = coBrowse.FindHelpBrowser("v1");
+    ASSERT_NE(view, nullptr);
+    coBrowse.Pages()->setCurrentWidget(coBrowse.Browsers());
+    ClickTheLinks(view);
+}
+
+}  // namespace
+}  // namespace Kestrum::Velquin
