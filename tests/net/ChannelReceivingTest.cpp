@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ChannelTestSupport.h"
 #include "NetFixture.h"
@@ -37,26 +42,60 @@ protected:
         sim_.SetAckByLastMsgTime(true);
     }
 
-    // The lastMsgTime of every poll the server received, in order.
-    std::vector<std::string> PollTimes() {
-        std::vector<std::string> out;
-        for (auto& r : sim_.RequestsFor(303)) out.push_back(r.Param("lastMsgTime"));
-        return out;
+    // The polls the server received, in order: those of the session NewSession made last,
+    // once it has made one (a channel of an earlier row may still send one as it stops).
+    std::vector<Kestrum::Sim::RecordedRequest> Polls() const {
+        std::vector<Kestrum::Sim::RecordedRequest> polls = sim_.RequestsFor(303);
+        if (!session_.empty())
+            std::erase_if(polls, [&](const Kestrum::Sim::RecordedRequest& r) {
+                return r.Header("Cookie") != "JSESSIONID=" + session_;
+            });
+        return polls;
     }
-
-    static bool WaitFor(const std::function<bool()>& done,
-                        int timeoutMs = Kestrum::Test::WaitLimitMs(5000)) {
-        const int64_t deadline = Platform::SteadyMs() + timeoutMs;
-        while (!done()) {
-            if (Platform::SteadyMs() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+    // The lastMsgTime of each of those polls.
+    std::vector<std::string> PollTimes() const {
+        std::vector<std::string> out;
+        for (auto& r : Polls()) out.push_back(r.Param("lastMsgTime"));
+        return out;
     }
 
     // What the channel sends its messages to, made from the test window's target.
     using Window = std::function<std::shared_ptr<Platform::MessageTarget>(
         std::shared_ptr<Platform::ManualMessageTarget>)>;
+
+    // A session of its own for the next channel: the polls the test reads (Polls) are its.
+    std::string NewSession() {
+        session_ = "SID-P" + std::to_string(++sessions_);
+        return session_;
+    }
+
+    // Answers the polls of session `sid` from a queue of their own: each poll takes the next
+    // of `replies`, and one that finds none left gets the server's own answer (held, then
+    // empty). A poll's reply is chosen when the server has that poll, before it answers it,
+    // so no poll can take a reply meant for another, however late the test's thread runs;
+    // the polls of other sessions (one that a channel of an earlier row sent as it stopped)
+    // take none. What is left of the queue, to be read once StopAnsweringPolls has returned.
+    std::shared_ptr<const std::deque<std::string>> AnswerPolls(const std::string& sid,
+                                                               std::vector<std::string> replies) {
+        auto left = std::make_shared<std::deque<std::string>>(
+            std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
+        // The server calls the observer for one request at a time.
+        sim_.SetRequestObserver(
+            [this, left, cookie = "JSESSIONID=" + sid](const Kestrum::Sim::RecordedRequest& r) {
+                if (r.Cmd() != 303 || r.Header("Cookie") != cookie) return;
+                if (left->empty()) {
+                    sim_.ClearAnswer(303);
+                    return;
+                }
+                sim_.SetAnswer(303, std::move(left->front()));
+                left->pop_front();
+            });
+        return left;
+    }
+    void StopAnsweringPolls() {
+        sim_.SetRequestObserver(nullptr);  // waits for a call in progress
+        sim_.ClearAnswer(303);
+    }
 
     // A channel whose first poll gets `reply` (the console holding `lastMsgTime` when one is
     // given) and whose later polls get nothing, until the server has seen `polls` polls:
@@ -66,21 +105,19 @@ protected:
         const std::string& reply, std::optional<int64_t> lastMsgTime = std::nullopt, int polls = 2,
         const Window& window = {}) {
         sim_.ClearRequests();
-        sim_.SetAnswer(303, reply);
+        const std::string sid = NewSession();
+        const auto left = AnswerPolls(sid, {reply});
         ChannelRig rig;
         if (window) rig.env->mainWindow->Set(window(rig.window.target));
-        auto channel = rig.MakeController(sim_.BaseUrl());
+        auto channel = rig.MakeController(sim_.BaseUrl(), sid);
         if (lastMsgTime) channel->GetReceivingAgent()->SetLastMsgTime(*lastMsgTime);
         channel->Activate();
-        // The answer is taken back once the first poll has its reply (deliveries wait for
-        // the window, which is not pumped before).
-        const bool answered = WaitFor([&] { return rig.events->Count("try receiving") >= 1; });
-        sim_.ClearAnswer(303);
-        EXPECT_TRUE(answered) << "no poll was answered";
         EXPECT_TRUE(
-            rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= static_cast<size_t>(polls); }));
-        rig.window.PumpFor(20);
+            rig.window.PumpUntil([&] { return Polls().size() >= static_cast<size_t>(polls); }));
+        rig.window.PumpFor(20);  // what the last reply posted is in the window's queue already
         channel->Stop();
+        StopAnsweringPolls();
+        EXPECT_TRUE(left->empty()) << "no poll was answered";
         return rig.window.Downs();
     }
 
@@ -91,9 +128,9 @@ protected:
         sim_.ClearRequests();
         sim_.QueueMessages(batch);
         ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
+        auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
         channel->Activate();
-        EXPECT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 3; }));
+        EXPECT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 3; }));
         channel->Stop();
         sim_.DropQueuedMessages();
         return rig.window.Downs();
@@ -104,6 +141,9 @@ protected:
         for (auto& d : downs) out.push_back(d.tp);
         return out;
     }
+
+    int sessions_ = 0;
+    std::string session_;
 };
 
 TEST_F(ReceivingTest, AMixedBatchGoesOutInCodeOrderAndTheNextPollAsksAfterItsLastTm) {
@@ -176,7 +216,7 @@ TEST_F(ReceivingTest, WaitsBetweenPollsFollowTheirOutcome) {
         // A poll that the previous row's channel sent just before it stopped may still be
         // on its way to the server: it is answered before this row's faults are set, so it
         // cannot take one of them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(Kestrum::Test::WaitLimit(std::chrono::milliseconds(300)));
         sim_.ClearRequests();
         sim_.ClearFaults();
         sim_.SetPollHoldMs(0);
@@ -258,7 +298,8 @@ TEST_F(ReceivingTest, PausesAreCountedAndTakeEffectBeforeTheNextPoll) {
     EXPECT_EQ(agent.GetPauseCount(), 0) << "a lift without a pause does nothing";
     agent.Deactivate();
     EXPECT_EQ(agent.GetPauseCount(), 1);
-    rig.window.PumpFor(300);  // a poll in flight ends (the server holds 100 ms)
+    // A poll in flight ends (the server holds 100 ms).
+    rig.window.PumpFor(Kestrum::Test::WaitLimitMs(300));
     const size_t polls = sim_.CountCmd(303);
     rig.window.PumpFor(300);
     EXPECT_EQ(sim_.CountCmd(303), polls) << "paused at the top of the loop";
@@ -296,10 +337,10 @@ TEST_F(ReceivingTest, ABusyMainWindowGetsAPauseAfterHalfASecondOfOneByOneMessage
         rig.window.onDown = [&](const Kestrum::Test::TestWindow::Down&) {
             rig.clock->Advance(row.handlingMs);
         };
-        auto channel = rig.MakeController(sim_.BaseUrl());
+        auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
         for (auto& e : row.elements) sim_.QueueMessage(e);
         channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 2; }));
         channel->Stop();
         EXPECT_EQ(rig.events->Count("sleep 600"), row.pauses);
     }
@@ -418,9 +459,9 @@ TEST_F(ReceivingTest, AnUnreadableElementIsSkippedAndTheRestOfItsBatchDelivered)
          "60",
          {"a"},
          {852, 813}},
-        {"an element without a code still advances the time stamp",
+        {"an element without a code is no message and gives no time stamp",
          R"(<r><m tp="813" tm="10" fid="a"/><m tm="11"/></r>)",
-         "11",
+         "10",
          {"a"},
          {813}},
         {"a comment among the messages",
@@ -526,13 +567,14 @@ TEST_F(ReceivingTest, ThePollsTimeStampNeverGoesBackWithinALogin) {
     sim_.ClearRequests();
     sim_.SetAnswer(303, R"(<msgs><m tp="813" tm="3" fid="a"><b>)");
     ChannelRig rig;
-    auto channel = rig.MakeController(sim_.BaseUrl());
+    auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
     channel->GetReceivingAgent()->SetLastMsgTime(50);
     channel->Activate();
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
+    ASSERT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 5; }));
     channel->Stop();
     sim_.ClearAnswer(303);
     const auto times = PollTimes();
+    ASSERT_GE(times.size(), 5u);
     EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
               (std::vector<std::string>{"50", "50", "50", "50", "50"}));
 }
@@ -570,9 +612,9 @@ TEST_F(ReceivingTest, ABatchBrokenTheSameWayThreeTimesIsSkippedByItsRawTimeStamp
         sim_.ClearRequests();
         sim_.SetAnswer(303, reply);
         ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
+        auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
         channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 5; }));
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 5; }));
         channel->Stop();
         const auto times = PollTimes();
         EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 5)),
@@ -750,15 +792,17 @@ TEST_F(ReceivingTest, NothingALineHoldsReachesTheWindowWhenTheReplyDoesNotLoad) 
 }
 
 // A server that stamps its batch root with attributes of its own (a `tm`, empty or a day
-// ahead, a version) gets every line shown, whether the reply loads or a broken piece keeps
-// it from loading, and the next polls ask after the last line, not after the root's `tm`.
+// ahead, a version) gets every line shown, whatever the root's name, whether the reply loads
+// or a broken piece keeps it from loading, and the next polls ask after the last line, not
+// after the root's `tm`.
 TEST_F(ReceivingTest, ABatchRootWithAttributesOfItsOwnShowsEveryLine) {
     const std::string last = "1765500003000";
     const std::string ahead = std::to_string(1765500003000 + 90'000'000);  // over a day
-    const std::string lines = R"(<m tp="813" tm="1765500001000" fid="a">a</m>)"
-                              R"(<m tp="813" tm="1765500002000" fid="b">b</m>)"
-                              R"(<m tp="813" tm=")" +
-                              last + R"(" fid="c">c</m>)";
+    const std::string first = R"(<m tp="813" tm="1765500001000" fid="a">a</m>)";
+    const std::string others = R"(<m tp="813" tm="1765500002000" fid="b">b</m>)"
+                               R"(<m tp="813" tm=")" +
+                               last + R"(" fid="c">c</m>)";
+    const std::string lines = first + others;
     const struct {
         const char* name;
         std::string reply;
@@ -770,6 +814,9 @@ TEST_F(ReceivingTest, ABatchRootWithAttributesOfItsOwnShowsEveryLine) {
         {"a time stamp, beside a broken piece", R"(<r tm="1">)" + lines + "<x></r>"},
         {"a time stamp a day ahead, beside a broken piece",
          R"(<r tm=")" + ahead + R"(">)" + lines + "<x></r>"},
+        {"named like its lines, with a time stamp", R"(<m tm="1">)" + lines + "</m>"},
+        {"named like its lines, with a time stamp a day ahead, broken after its first line",
+         R"(<m tm=")" + ahead + R"(">)" + first + "<x>" + others + "</m>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -868,16 +915,19 @@ TEST_F(ReceivingTest, ABrokenMessageSentAgainIsSkippedAloneAfterTheThirdTry) {
     const std::string broken = Kestrum::Sim::BreakElement(
         Kestrum::Sim::SimChatServer::Element(813, 43, {{"fid", "c"}}, "line c"),
         Kestrum::Sim::Breakage::MissingEndTag);
-    sim_.SetAnswer(303, "<msgs>" + broken + R"(<m tp="813" tm="44" fid="d">line)");
-    ChannelRig rig;
-    auto channel = rig.MakeController(sim_.BaseUrl());
-    channel->Activate();
-    // Taken back once the fourth poll is under way: the first three have their answer.
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 4; }));
-    sim_.ClearAnswer(303);
+    const std::string reply = "<msgs>" + broken + R"(<m tp="813" tm="44" fid="d">line)";
+    // The first three polls get the broken reply; a later one gets line d whole, as the
+    // server has it for a poll that asks after the broken line.
+    const std::string sid = NewSession();
+    AnswerPolls(sid, {reply, reply, reply});
     sim_.QueueMessage(Kestrum::Sim::SimChatServer::Element(813, 44, {{"fid", "d"}}, "line d"));
-    ASSERT_TRUE(rig.window.PumpUntil([&] { return !rig.window.Downs().empty(); }));
+    ChannelRig rig;
+    auto channel = rig.MakeController(sim_.BaseUrl(), sid);
+    channel->Activate();
+    const bool shown = rig.window.PumpUntil([&] { return !rig.window.Downs().empty(); });
     channel->Stop();
+    StopAnsweringPolls();
+    ASSERT_TRUE(shown);
     const auto times = PollTimes();
     ASSERT_GE(times.size(), 4u);
     EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 4)),
@@ -891,9 +941,9 @@ TEST_F(ReceivingTest, ARedirectOrADroppedConnectionIsAFailedPoll) {
         sim_.ClearRequests();
         sim_.AddFault({fault, 303, 1});
         ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
+        auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
         channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim_.CountCmd(303) >= 2; }));
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 2; }));
         channel->Stop();
         EXPECT_EQ(rig.events->Matching("try receiving")[0].back(), '0');
         EXPECT_EQ(PollTimes()[1], "-1") << "a failed poll keeps the time stamp";

@@ -20,11 +20,12 @@ public:
     // that has masked this reply for a line of its own already logs that text instead.
     virtual void LogReply(const std::string& reply);
 
-    // Pass 1: the `tm` of each element whose `tm` is a number, in document order (what the
-    // thread's lastMsgTime follows). A batch may give none.
+    // Pass 1: the `tm` of each message (an element whose `tp` and `tm` read as numbers,
+    // MessageStamp), in document order (what the thread's lastMsgTime follows). A batch may
+    // give none.
     virtual void SetLastMsgTime(int64_t tm) = 0;
-    // Pass 1, before SetLastMsgTime: whether `tm` can be a message's time stamp. An element
-    // whose `tm` cannot is skipped, as one whose `tm` is no number, and gives no time
+    // Pass 1, before SetLastMsgTime: whether `tm` can be a message's time stamp. A message
+    // whose `tm` cannot is skipped, as an element that is no message, and gives no time
     // stamp; the sink logs why.
     virtual bool IsPlausibleTime(int64_t tm) {
         (void)tm;
@@ -35,7 +36,8 @@ public:
     // `times` holds the time stamps of the pieces at the top of the reply that a time stamp
     // may be taken from, in document order, each as a start tag with its `tm` alone
     // ("<m tm=\"41\"/>"): up to its last broken piece, so that it skips no message that may
-    // still come whole, and never a `tm` inside a piece. Empty when there is none.
+    // still come whole, never a `tm` inside a piece, and only those of messages. Empty when
+    // there is none.
     virtual void RecoverLastMsgTime(const std::string& times) = 0;
     // Returns once the main window exists; called before the first skill list of pass 1
     // and before pass 2, never for a batch without messages.

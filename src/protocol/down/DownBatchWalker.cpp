@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "protocol/down/DownMessageFactory.h"
 #include "protocol/down/ElementSplitter.h"
 #include "protocol/down/FlatBatch.h"
+#include "protocol/down/MessageStamp.h"
 #include "protocol/down/OperatorChatNumberGroup.h"
 #include "protocol/down/OperatorStatusInfoGroup.h"
 #include "protocol/down/SKILLS.h"
@@ -188,27 +190,28 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
     };
 
     // Pass 1: time stamps, skill lists at once, every other element filed with its code.
-    // Each `tp` and `tm` is read and converted once here; pass 2 reuses them. A node whose
-    // `tm` is no number gives neither a time stamp nor a message; one whose `tp` is no
-    // number gives its time stamp only. Either is skipped alone, as is a skill list that
-    // fails: the rest of the batch is delivered.
+    // Each `tp` and `tm` is read and converted once here; pass 2 reuses them. A node that
+    // does not carry what every message carries (a `tp` and a `tm` that read as numbers)
+    // gives neither a time stamp nor a message: only a message's `tm` moves lastMsgTime. It
+    // is skipped alone, as is a skill list that fails: the rest of the batch is delivered.
     std::vector<FiledElement>& filed = scratch.filed;
     filed.reserve(batch.NodeCount());
     batch.ForEach(
         [&](uint32_t index, std::string_view tpText, std::string_view tmText, bool skipped) {
             if (skipped) return;
-            int64_t tm = 0;
-            if (!AttributeReader::TryInt64(tmText, tm)) {
-                LogSkippedElement(index, "tm", tmText);
+            const std::optional<MessageStamp> stamp = MessageStamp::Of(tpText, tmText);
+            if (!stamp) {
+                int64_t tm = 0;
+                if (AttributeReader::TryInt64(tmText, tm))
+                    LogSkippedElement(index, "tp", tpText);
+                else
+                    LogSkippedElement(index, "tm", tmText);
                 return;
             }
+            const int32_t tp = stamp->tp;
+            const int64_t tm = stamp->tm;
             if (!sink.IsPlausibleTime(tm)) return;
             sink.SetLastMsgTime(tm);
-            int32_t tp = 0;
-            if (!AttributeReader::TryInt32(tpText, tp)) {
-                LogSkippedElement(index, "tp", tpText);
-                return;
-            }
             if (tp != SKILLS::kType) {
                 filed.push_back({tp, tm, index});
                 return;
@@ -335,13 +338,14 @@ private:
 
 // The time stamp of a piece at the top of a broken reply, as a start tag of its own
 // ("<name tm="..."/>") for the recovery of lastMsgTime, which takes the value of the last
-// `tm` it reads. A value with a double quote in it (no number) is written empty.
+// `tm` it reads. Only a message gives one (the split gives no other piece a `tm`), and its
+// `tm` is a number.
 void AppendTime(const ElementSplitter::Piece& piece, std::string& times) {
     if (piece.tm.data() == nullptr) return;
     const size_t name = std::min(piece.text.find_first_of(" \t\r\n/>", 1), piece.text.size());
     times.append(piece.text.substr(0, name));
     times += " tm=\"";
-    if (piece.tm.find('"') == std::string_view::npos) times.append(piece.tm);
+    times.append(piece.tm);
     times += "\"/>";
 }
 
@@ -463,10 +467,7 @@ bool DownBatchWalker::Walk(std::string& reply, DownBatchSink& sink, Reader reade
     // a `tp` and a `tm` that read as numbers, is one: a batch root with attributes of its
     // own (a `tm` stamped on the batch, a version) is walked as its children.
     const pugi::xml_node root = doc.document_element();
-    int32_t tp = 0;
-    int64_t tm = 0;
-    if (AttributeReader::TryInt32(root.attribute("tp").value(), tp) &&
-        AttributeReader::TryInt64(root.attribute("tm").value(), tm)) {
+    if (MessageStamp::Of(root.attribute("tp").value(), root.attribute("tm").value())) {
         TreeBatch batch = TreeBatch::Only(root);
         Deliver(batch, sink, scratch);
         return true;

@@ -28,14 +28,13 @@ public:
     //    not taken. When none is whole, nothing is delivered, the sink recovers lastMsgTime
     //    from the time stamps of the pieces up to the last broken one (that of the piece cut
     //    short when there is none), and the walk returns.
-    // 2. Pass 1, document order: each element's `tm` goes to SetLastMsgTime; a skill list
-    //    (852) is made, filled and sent at once; every other element is filed under its
-    //    code. A node whose `tm` is missing or no number (a comment or text among the
-    //    messages too) is skipped with an "[error]" line and gives no time stamp; one whose
-    //    `tp` is missing or no number gives its time stamp and is skipped the same way. A
-    //    node whose `tm` the sink finds implausible (IsPlausibleTime) is skipped without
-    //    a time stamp. A skill list that fails is dropped with two "[error]" lines. The
-    //    walk goes on.
+    // 2. Pass 1, document order: each message's `tm` goes to SetLastMsgTime; a skill list
+    //    (852) is made, filled and sent at once; every other message is filed under its
+    //    code. A node that does not carry what every message carries (MessageStamp: a `tp`
+    //    and a `tm` that read as numbers), a comment or text among the messages too, is
+    //    skipped with an "[error]" line and gives no time stamp. A message whose `tm` the
+    //    sink finds implausible (IsPlausibleTime) is skipped without a time stamp. A skill
+    //    list that fails is dropped with two "[error]" lines. The walk goes on.
     // 3. Pass 2, ascending code: the elements of a group code (802, 804, 844, 868, 870)
     //    fill one object, which is sent when at least one of them filled it; every other
     //    element makes one object of its class (none for 845 and unknown codes), filled,
@@ -46,10 +45,11 @@ public:
     static bool Walk(std::string& reply, DownBatchSink& sink,
                      Reader reader = Reader::kFastWhenPossible);
 
-    // The time stamps of the pieces at the top of a reply (its messages, never anything a
-    // message holds), found in its text as for a reply that does not load, each as a start
-    // tag of its own ("<m tm="..."/>") in document order; a piece the reply ends inside of
-    // gives none. For the recovery of lastMsgTime after a walk that ended in an error.
+    // The time stamps of the messages at the top of a reply (never of anything a message
+    // holds, nor of a root or another element without a numeric `tp` and `tm`), found in its
+    // text as for a reply that does not load, each as a start tag of its own
+    // ("<m tm="..."/>") in document order; a piece the reply ends inside of gives none. For
+    // the recovery of lastMsgTime after a walk that ended in an error.
     static std::string TopLevelTimes(std::string_view reply);
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "protocol/down/AttributeReader.h"
+#include "protocol/down/MessageStamp.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -42,12 +42,6 @@ bool AttributeByText(std::string_view attributes, std::string_view name, size_t&
         return true;
     }
     return false;
-}
-
-// Whether an attribute value reads as a message's `tp` reads.
-bool IsType(std::string_view value) {
-    int32_t tp = 0;
-    return AttributeReader::TryInt32(value, tp);
 }
 
 }  // namespace
@@ -95,6 +89,16 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
         while (p < t_.size() && IsBlank(t_[p])) ++p;
         return p;
     };
+    // The first `tp` value, as the first `tm` value is kept in the mark.
+    size_t tpAt = 0;
+    size_t tpSize = kNone;
+    const auto stamp = [&] {
+        const auto value = [&](size_t at, size_t size) {
+            return size == kNone ? std::string_view() : t_.substr(at, size);
+        };
+        if (MessageStamp::Of(value(tpAt, tpSize), value(mark.tmAt, mark.tmSize)))
+            mark.flags |= Mark::kStamped;
+    };
     size_t p = mark.at + 1 + NameAt(mark.at + 1).size();
     size_t segment = mark.at;  // where the bytes not yet counted begin
     bool cut = false;
@@ -107,6 +111,7 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
             mark.flags |= Mark::kRead;
             mark.next = static_cast<uint32_t>(p + (c == '/' ? 2 : 1));
             read_ += mark.next - segment;
+            stamp();
             return;
         }
         if (p == beforeBlanks || !IsNameStart(c)) break;
@@ -114,9 +119,13 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
         p = skipBlanks(p + attribute.size());
         if (p >= t_.size() || t_[p] != '=') break;
         p = skipBlanks(p + 1);
-        const bool type = attribute == "tp";
-        const bool time = attribute == "tm";
-        if (time && mark.tmSize == kNone) {
+        const bool type = attribute == "tp" && tpSize == kNone;
+        const bool time = attribute == "tm" && mark.tmSize == kNone;
+        if (type) {
+            tpAt = std::min(p + 1, t_.size());
+            tpSize = 0;
+        }
+        if (time) {
             mark.tmAt = static_cast<uint32_t>(std::min(p + 1, t_.size()));
             mark.tmSize = 0;
         }
@@ -128,15 +137,15 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
             segment = p = t_.size();
             break;
         }
-        if (time && mark.tmAt == p + 1) mark.tmSize = static_cast<uint32_t>(close - p - 1);
-        if (type && IsType(t_.substr(p + 1, close - p - 1))) mark.flags |= Mark::kTyped;
+        if (type) tpSize = close - p - 1;
+        if (time) mark.tmSize = static_cast<uint32_t>(close - p - 1);
         segment = p = close + 1;
     }
     // Broken at `p`: a `tm` and a `tp` after it still count, read by the text up to the first
     // "<" or ">".
     read_ += p - segment;
     if (p >= t_.size()) cut = true;
-    if (!cut && (mark.tmSize == kNone || !(mark.flags & Mark::kTyped))) {
+    if (!cut && (mark.tmSize == kNone || tpSize == kNone)) {
         const size_t stop = std::min(Find(tagStop_, p), t_.size());
         const std::string_view rest = t_.substr(p, stop - p);
         size_t valueAt = 0;
@@ -145,12 +154,14 @@ void ElementSplitter::ReadStartTag(Mark& mark) {
             mark.tmAt = static_cast<uint32_t>(p + valueAt);
             mark.tmSize = static_cast<uint32_t>(valueSize);
         }
-        if (AttributeByText(rest, "tp", valueAt, valueSize) &&
-            IsType(rest.substr(std::min(valueAt, rest.size()), valueSize)))
-            mark.flags |= Mark::kTyped;
+        if (tpSize == kNone && AttributeByText(rest, "tp", valueAt, valueSize)) {
+            tpAt = p + valueAt;
+            tpSize = valueSize;
+        }
     }
     if (cut) mark.flags |= Mark::kCut;
     mark.next = mark.at + 1;
+    stamp();
 }
 
 // At "</": "</name", blanks, ">".
@@ -276,29 +287,26 @@ std::vector<ElementSplitter::Piece> ElementSplitter::Split(
     messages_.clear();
     ReadMarks();
     MatchEnds();
-    const auto timed = [](const Mark& mark) {
-        return mark.type == Mark::kStart && mark.tmSize != kNone;
+    // Only a start tag with what every message carries, a `tp` and a `tm` that read as
+    // numbers, is a message: a batch root stamped with a `tm` of its own is none, whatever its
+    // name. The messages' name is that of the first one.
+    const auto stamped = [](const Mark& mark) {
+        return mark.type == Mark::kStart && (mark.flags & Mark::kStamped);
     };
-    // The messages' name is that of the first start tag with what every message carries, a
-    // `tp` and a `tm` that read as numbers: a batch root stamped with a `tm` of its own is
-    // no message.
-    const auto first = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& mark) {
-        int64_t tm = 0;
-        return timed(mark) && (mark.flags & Mark::kTyped) &&
-               AttributeReader::TryInt64(t_.substr(mark.tmAt, mark.tmSize), tm);
-    });
+    const auto first = std::find_if(marks_.begin(), marks_.end(), stamped);
     if (first != marks_.end()) {
         const std::string_view name = NameOf(*first);
         for (uint32_t i = 0; i < marks_.size(); ++i) {
-            if (!timed(marks_[i]) || NameOf(marks_[i]) != name) continue;
+            if (!stamped(marks_[i]) || NameOf(marks_[i]) != name) continue;
             marks_[i].flags |= Mark::kMessage;
             messages_.push_back(i);
         }
     }
 
     const auto span = [&](size_t from, size_t to) { return t_.substr(from, to - from); };
+    // Only a message's `tm` is a time stamp.
     const auto tmOf = [&](const Mark& mark) {
-        return mark.tmSize == kNone ? std::string_view() : t_.substr(mark.tmAt, mark.tmSize);
+        return stamped(mark) ? t_.substr(mark.tmAt, mark.tmSize) : std::string_view();
     };
     bool rootOpen = false;
     size_t rootEnd = kNone;

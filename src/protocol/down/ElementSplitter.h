@@ -16,12 +16,13 @@ namespace Kestrum::Velquin {
 // read (one of these never closed, a start tag whose syntax breaks, an end tag that does not
 // end with ">") is passed over at its "<", and the reading goes on at the next "<".
 //
-// A message is an element whose start tag has a `tm`. The messages' name is the name of the
-// first start tag with a `tp` and a `tm` that read as numbers, the server's first line, and
-// a message start is a start tag of that name with a `tm`. The root is the first element at
-// the top that is neither empty nor a message start (a root stamped with a `tm` of its own
-// included): an empty element before it is a broken piece, a message before it is a piece,
-// and a reply of bare messages has none.
+// A message is an element whose start tag carries what every message carries, a `tp` and a
+// `tm` that read as numbers (MessageStamp). The messages' name is the name of the first
+// such start tag, the server's first line, and a message start is a start tag of that name
+// that carries both. The root is the first element at the top that is neither empty nor a
+// message start (a root stamped with a `tm` of its own included, whatever its name): an
+// empty element before it is a broken piece, a message before it is a piece, and a reply of
+// bare messages has none.
 //
 // At the top:
 // - An element whose own end tag stands before the root's end tag (the root's last one) is
@@ -52,8 +53,9 @@ public:
     struct Piece {
         Kind kind;
         std::string_view text;
-        // The `tm` of its start tag, with a null data pointer when it has none (a stray end
-        // tag, a comment never closed, a start tag without one).
+        // The `tm` of its start tag when that carries what every message carries, else a
+        // null data pointer (a stray end tag, a comment never closed, a start tag without a
+        // `tp` and a `tm` that read as numbers): only a message's `tm` is a time stamp.
         std::string_view tm;
     };
 
@@ -76,7 +78,7 @@ private:
         static constexpr uint8_t kRead = 1;   // read whole: `next` is past it
         static constexpr uint8_t kEmpty = 2;  // a start tag that closes itself ("<x/>")
         static constexpr uint8_t kCut = 4;    // the text ends inside it
-        static constexpr uint8_t kTyped = 8;  // a start tag with a `tp` that is a number
+        static constexpr uint8_t kStamped = 8;   // a start tag with a numeric `tp` and `tm`
         static constexpr uint8_t kMessage = 16;  // a message start
         uint32_t at;
         uint32_t next = 0;  // where the reading goes on: past it, or at its "<" plus one

@@ -6,6 +6,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/Gbk.h"
+#include "protocol/down/MessageStamp.h"
 #include "protocol/down/ServerXml.h"
 
 #if defined(__SSE2__)
@@ -301,8 +302,8 @@ void AppendTextXml(std::string_view raw, std::string& out) {
 
 struct FlatBatch::StartTag {
     std::string_view name;
-    std::string_view tp;  // message elements: the first `tp` and `tm` values; any other
-    std::string_view tm;  // element: its own raw `tp` and `tm`, when it has them
+    std::string_view tp;  // the first `tp` and `tm` values, when it has them
+    std::string_view tm;
     bool selfClosing = false;
     bool canonical = false;  // child elements: written as the serialiser writes it
 };
@@ -407,10 +408,11 @@ bool FlatBatch::ReadStartTag(const char*& cursor, StartTag& tag) {
                 if (attribute[1] == 'p' && tag.tp.data() == nullptr) tag.tp = kept;
                 if (attribute[1] == 'm' && tag.tm.data() == nullptr) tag.tm = kept;
             }
-        } else if (attribute == "tm") {
-            tag.tm = raw;
-        } else if (attribute == "tp") {
-            tag.tp = raw;
+        } else if (attribute == "tp" || attribute == "tm") {
+            // The first of each, with references resolved, as the parser's tree gives them:
+            // the root's decide whether it is a bare message.
+            std::string_view& kept = attribute[1] == 'p' ? tag.tp : tag.tm;
+            if (kept.data() == nullptr) kept = decode ? KeepDecoded(raw) : raw;
         }
     }
 }
@@ -574,10 +576,10 @@ bool FlatBatch::OpenRoot(const std::string& text, const char*& p, StartTag& root
 bool FlatBatch::Read(const std::string& text) {
     const char* p = nullptr;
     StartTag root;
-    // A root with a `tp` and a `tm` may be a bare message, which the parser's path delivers
-    // as one when both read as numbers; a root with other attributes is a batch.
-    if (!OpenRoot(text, p, root) || (root.tp.data() != nullptr && root.tm.data() != nullptr))
-        return false;
+    // A root that carries what every message carries is a bare message, which the parser's
+    // path delivers as one; a root with other attributes (a `tm` alone, a `tp` or a `tm`
+    // that is no number) is a batch.
+    if (!OpenRoot(text, p, root) || MessageStamp::Of(root.tp, root.tm)) return false;
     if (!root.selfClosing) {
         for (;;) {
             SkipSpace(p);

@@ -48,11 +48,11 @@ struct FlatElement {
 // content. It reads the form the server writes: an optional UTF-8 declaration, one root,
 // message elements with attributes, text with the five predefined entities and character
 // references, and child elements inside a message. Anything else (comments, CDATA
-// sections, processing instructions, a document type, a root with a `tp` and a `tm` (maybe
-// a bare message), text or an error outside a message, another encoding, a control character, a
-// carriage return in a value, an undefined or unusual reference, very deep nesting) makes Read
-// return false, and the caller loads the text
-// with the full parser, which also finds and reports the errors. What Read accepts, the
+// sections, processing instructions, a document type, a root that carries a `tp` and a `tm`
+// that read as numbers (a bare message, MessageStamp), text or an error outside a message,
+// another encoding, a control character, a carriage return in a value, an undefined or
+// unusual reference, very deep nesting) makes Read return false, and the caller loads the
+// text with the full parser, which also finds and reports the errors. What Read accepts, the
 // full parser accepts too and gives the same elements, attributes and children; the
 // payload helpers below give what the parser's tree would serialise to.
 class FlatBatch {

@@ -137,7 +137,7 @@ TEST(DownBatchWalker, LibraryCodesArePostedOnceRegistered) {
 }
 
 // A node that cannot be read is skipped alone and logged; the time stamp follows the nodes
-// whose `tm` reads as a number.
+// whose `tp` and `tm` read as numbers.
 TEST(DownBatchWalker, UnreadableNodeIsSkippedAloneAndTheRestDelivered) {
     const struct {
         const char* name;
@@ -161,9 +161,9 @@ TEST(DownBatchWalker, UnreadableNodeIsSkippedAloneAndTheRestDelivered) {
          {813, 813},
          "[error]  ReceivingLiveMessageAgent.ParseToSendLiveMessage   skipped node 3 of the "
          "batch: its tm \"\" is missing or not a number"},
-        {"tp missing",
+        {"tp missing: no message, so no time stamp either",
          R"(<r><m tp="813" tm="1"/><m tm="2"/></r>)",
-         2,
+         1,
          {813},
          {813},
          "[error]  ReceivingLiveMessageAgent.ParseToSendLiveMessage   skipped node 2 of the "
@@ -520,14 +520,16 @@ TEST(DownBatchWalker, NothingALineHoldsIsDeliveredWhenTheReplyDoesNotLoad) {
 
 // A batch root with attributes of its own (a `tm` stamped on the batch, empty or a day
 // ahead, a version, a `tp` alone, a `tp` and a `tm` that are no numbers) still holds the
-// messages: each line is delivered and lastMsgTime is the last line's, whether the reply
-// loads or is split beside a broken piece. Only a root with a numeric `tp` and `tm` is one
-// bare line.
+// messages, whatever its name: each line is delivered and lastMsgTime is the last line's,
+// whether the reply loads or is split beside a broken piece after its first line or its
+// last. Only a root with a numeric `tp` and `tm` is one bare line. An element that is no
+// message (a root inside another element, one never closed) gives no time stamp: the lines
+// it holds are not delivered, and lastMsgTime does not pass them.
 TEST(DownBatchWalker, ABatchRootWithAttributesOfItsOwnHoldsTheMessages) {
     const std::string ahead = std::to_string(1765500003000 + 90'000'000);  // over a day
-    const std::string lines = R"(<m tp="813" tm="1765500001000" fid="a">a</m>)"
-                              R"(<m tp="813" tm="1765500002000" fid="b">b</m>)"
-                              R"(<m tp="813" tm="1765500003000" fid="c">c</m>)";
+    const std::string first = R"(<m tp="813" tm="1765500001000" fid="a">a</m>)";
+    const std::string others = R"(<m tp="813" tm="1765500002000" fid="b">b</m>)"
+                               R"(<m tp="813" tm="1765500003000" fid="c">c</m>)";
     const struct {
         const char* name;
         std::string root;  // its start tag
@@ -554,6 +556,26 @@ TEST(DownBatchWalker, ABatchRootWithAttributesOfItsOwnHoldsTheMessages) {
          {"a", "b", "c"},
          1765500003000},
         {"a type that is no number", R"(<r tp="" tm="1">)", "</r>", {"a", "b", "c"}, 1765500003000},
+        {"named like its lines, with a time stamp",
+         R"(<m tm="9">)",
+         "</m>",
+         {"a", "b", "c"},
+         1765500003000},
+        {"named like its lines, with a time stamp a day ahead",
+         R"(<m tm=")" + ahead + R"(">)",
+         "</m>",
+         {"a", "b", "c"},
+         1765500003000},
+        {"inside an element of another name, with a time stamp a day ahead",
+         R"(<x><r tm=")" + ahead + R"(">)",
+         "</r></x>",
+         {},
+         -1},
+        {"after an element never closed, with a time stamp a day ahead",
+         R"(<x><r tm=")" + ahead + R"(">)",
+         "</r>",
+         {},
+         -1},
         // The bare line: everything it holds is its content.
         {"a numeric type and time stamp",
          R"(<m tp="813" tm="1765500000000" fid="v">)",
@@ -561,18 +583,28 @@ TEST(DownBatchWalker, ABatchRootWithAttributesOfItsOwnHoldsTheMessages) {
          {"v"},
          1765500000000},
     };
+    enum class Break { kNone, kAfterTheFirstLine, kAfterTheLastLine };
     for (const auto& row : rows) {
-        for (const bool loads : {true, false}) {
+        for (const Break at : {Break::kNone, Break::kAfterTheFirstLine, Break::kAfterTheLastLine}) {
             for (const auto reader : {DownBatchWalker::Reader::kFastWhenPossible,
                                       DownBatchWalker::Reader::kParserOnly}) {
-                SCOPED_TRACE(std::string(row.name) + (loads ? "" : ", beside a broken piece") +
+                SCOPED_TRACE(std::string(row.name) +
+                             (at == Break::kAfterTheFirstLine  ? ", broken after its first line"
+                              : at == Break::kAfterTheLastLine ? ", beside a broken piece"
+                                                               : "") +
                              (reader == DownBatchWalker::Reader::kParserOnly ? ", parser" : ""));
                 // The bare line does not load beside a broken piece: that is another shape.
-                if (!loads && row.lines.size() == 1) continue;
+                if (at != Break::kNone && row.lines.size() == 1) continue;
                 CountingSink sink;
-                std::string reply = row.root + lines + (loads ? "" : "<x>") + row.end;
-                EXPECT_TRUE(DownBatchWalker::Walk(reply, sink, reader));
-                EXPECT_FALSE(sink.recovered);
+                std::string reply = row.root + first +
+                                    (at == Break::kAfterTheFirstLine ? "<x>" : "") + others +
+                                    (at == Break::kAfterTheLastLine ? "<x>" : "") + row.end;
+                const bool walked = DownBatchWalker::Walk(reply, sink, reader);
+                if (!row.lines.empty()) {
+                    EXPECT_TRUE(walked);
+                    EXPECT_FALSE(sink.recovered);
+                }
+                EXPECT_EQ(sink.recoveredFrom, "") << "a time stamp only a message gives";
                 std::vector<std::string> delivered;
                 for (const auto& item : sink.items) {
                     if (const auto* line =
@@ -585,11 +617,23 @@ TEST(DownBatchWalker, ABatchRootWithAttributesOfItsOwnHoldsTheMessages) {
             }
         }
     }
+    // Cut before the end of a root named like its lines, the last line takes the root's end
+    // tag for its own: it is skipped as broken up to the whole message it holds, which is
+    // delivered, as after a line without its own end.
+    for (const auto reader :
+         {DownBatchWalker::Reader::kFastWhenPossible, DownBatchWalker::Reader::kParserOnly}) {
+        CountingSink sink;
+        std::string reply = R"(<m><m tp="813" tm="1" fid="v0">a<m tp="8032" tm="2">bye</m></m>)";
+        EXPECT_TRUE(DownBatchWalker::Walk(reply, sink, reader));
+        EXPECT_EQ(DeliveredCodes(sink), (std::vector<int32_t>{8032}));
+        EXPECT_EQ(sink.lastMsgTime, 2);
+    }
 }
 
 // The time stamps of the pieces at the top of a reply, for the recovery after a walk that
 // ended in an error, are those of its messages, never one that a message holds; a root
-// stamped with a `tm` of its own gives none, nor does a line the reply ends inside of.
+// stamped with a `tm` of its own gives none, whatever its name and wherever it stands, nor
+// does a line the reply ends inside of.
 TEST(DownBatchWalker, TheTopLevelTimesOfAReplyAreThoseOfItsMessages) {
     const struct {
         const char* name;
@@ -601,6 +645,11 @@ TEST(DownBatchWalker, TheTopLevelTimesOfAReplyAreThoseOfItsMessages) {
          R"(<m tm="1"/><m tm="2"/>)"},
         {"a root stamped with a time stamp", R"(<r tm="98"><m tp="813" tm="2" fid="v">a</m></r>)",
          R"(<m tm="2"/>)"},
+        {"a root named like its lines, stamped with a time stamp",
+         R"(<m tm="98"><m tp="813" tm="2" fid="v">a</m><m tp="813" tm="3" fid="w">b</m></m>)",
+         R"(<m tm="2"/><m tm="3"/>)"},
+        {"a root stamped with a time stamp after an element never closed",
+         R"(<x><r tm="98"><m tp="813" tm="2" fid="v">a</m></r>)", ""},
         {"one bare line", R"(<m tp="813" tm="3" fid="v">o <m tp="8032" tm="97">b</m></m>)",
          R"(<m tm="3"/>)"},
         {"a line cut short", R"(<r><m tp="813" tm="2" fid="v">a</m><m tp="813" tm="4">b)",
@@ -623,8 +672,11 @@ TEST(DownBatchWalker, TheRecoveryOfABrokenReplyGetsOnlyTheTimeStampsOfItsPiecesA
          R"(<r><m tp="813" tm="41" fid="v">a<b><i tm="99"/><m tp="8032" tm="98"/></m><x></r>)",
          R"(<m tm="41"/>)"},
         {"broken lines, then one cut short",
-         R"(<msgs><m tp="813" tm="41"><b></m><m tp="813" tm="42" x="<m tm='97'>">t<m tm="43">)",
+         R"(<msgs><m tp="813" tm="41"><b></m><m tp="813" tm="42" x="<m tm='97'>">t)"
+         R"(<m tp="813" tm="43">)",
          R"(<m tm="41"/><m tm="42"/>)"},
+        {"a line cut short that holds an element with a `tm` alone",
+         R"(<msgs><m tp="813" tm="41"><b></m><m tp="813" tm="42">t<m tm="43">)", R"(<m tm="41"/>)"},
         {"only a line cut short", R"(<msgs><m tp="813" tm="41" fid="a"><b tm="99">)",
          R"(<m tm="41"/>)"},
         {"no piece at all", "<html><body>502", ""},

@@ -11,6 +11,8 @@
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
+#include "protocol/down/DownBatchCollector.h"
+#include "protocol/down/DownBatchWalker.h"
 #include "protocol/down/DownElement.h"
 #include "protocol/down/DownParseError.h"
 #include "protocol/down/FlatBatch.h"
@@ -99,6 +101,13 @@ TEST(FlatBatch, TakesTheServerFormAndLeavesEverythingElseToTheParser) {
         {"root with attributes of its own, a time stamp among them",
          R"(<r tm="1" ver="2"><m tp="813" tm="2"/></r>)", true},
         {"root with a type alone", R"(<r tp="1"><m tp="813" tm="2"/></r>)", true},
+        {"root named like its messages with a time stamp alone",
+         R"(<m tm="9"><m tp="813" tm="1"/><m tp="813" tm="2"/></m>)", true},
+        {"root with a type and a time stamp that are no numbers",
+         R"(<r tp="x" tm="1"><m tp="813" tm="2"/></r>)", true},
+        {"root with an empty time stamp", R"(<r tp="813" tm=""><m tp="813" tm="2"/></r>)", true},
+        {"root whose first time stamp is no number, a later one is",
+         R"(<r tp="813" tm="x" tm="1"><m tp="813" tm="2"/></r>)", true},
 
         // Forms left to the parser.
         {"empty text", "", false},
@@ -146,8 +155,12 @@ TEST(FlatBatch, TakesTheServerFormAndLeavesEverythingElseToTheParser) {
         {"NUL inside the declaration", WithNul("<?xml ", "?><r/>"), false},
         {"trailing text", R"(<r><m/></r>x)", false},
         {"second root", R"(<r/><r/>)", false},
-        {"root with a type and a time stamp (one bare message, maybe)",
+        {"root with a type and a time stamp (one bare message)",
          R"(<m tp="813" tm="1" fid="v">t</m>)", false},
+        {"root whose type and time stamp are numbers once their references are resolved",
+         R"(<m tp="8&#49;3" tm="&#x31;" fid="v">t</m>)", false},
+        {"root whose first time stamp is a number, a later one not",
+         R"(<m tp="813" tm="1" tm="x" fid="v">t</m>)", false},
         {"comment after the root", R"(<r/><!--c-->)", false},
         {"nesting one level deeper than allowed", Nested(FlatBatch::kMaxDepth + 1), false},
         {"nesting far deeper than allowed", Nested(100000), false},
@@ -161,6 +174,16 @@ TEST(FlatBatch, TakesTheServerFormAndLeavesEverythingElseToTheParser) {
         if (!accepted) continue;
         if (const auto difference = FlatBatchDifference(reader, c.text))
             ADD_FAILURE() << c.name << ": " << *difference;
+        // The walk through the parser reads it as the same batch (not as one bare message).
+        DownBatchCollector fast;
+        DownBatchCollector parsed;
+        std::string text = c.text;
+        DownBatchWalker::Walk(text, fast, DownBatchWalker::Reader::kFastWhenPossible);
+        text = c.text;
+        DownBatchWalker::Walk(text, parsed, DownBatchWalker::Reader::kParserOnly);
+        EXPECT_EQ(DeliveredCodes(fast), DeliveredCodes(parsed)) << c.name;
+        EXPECT_EQ(fast.lastMsgTime, parsed.lastMsgTime) << c.name;
+        EXPECT_EQ(fast.timeStamps, parsed.timeStamps) << c.name;
     }
 }
 
