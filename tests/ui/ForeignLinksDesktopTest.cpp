@@ -114,7 +114,9 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X display (platform "
                          << QGuiApplication::platformName().toStdString() << ")";
-        if (!folder_) ASSERT_NO_FATAL_FAILURE(PlacePrograms());
+        if (!folder_) {
+            ASSERT_NO_FATAL_FAILURE(PlacePrograms());
+        }
         QFile::remove(RecordPath());
 
         // The harness sees what Qt's opener starts, for a mail address and any other.
@@ -163,7 +165,7 @@ protected:
     void ClickTheLinks(QWebEngineView* view) {
         ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "links"; }))
             << view->page()->title().toStdString();
-        for (const QString id : {QStringLiteral("mail"), QStringLiteral("made")}) {
+        for (const QString& id : {QStringLiteral("mail"), QStringLiteral("made")}) {
             ASSERT_TRUE(Click(view, id, [&] {
                 return Evaluate(view, "clicked.indexOf('" + id + "') >= 0").toBool();
             })) << id.toStdString();
