@@ -9,6 +9,7 @@
 #include "sim/SimChatServer.h"
 #include "sim/SimFiles.h"
 #include "support/TestSupport.h"
+#include "support/WaitLimit.h"
 
 using namespace Kestrum;
 using namespace Kestrum::Velquin;
@@ -46,7 +47,9 @@ protected:
         FaceLoadOptions options;
         options.programFolder = folder_.Path();
         options.pictureBase = sim_.BaseUrl() + "/chatClient/emotion/images/";
-        options.download.readTimeoutMs = 2000;
+        // Short, as no picture here is held back, but longer in a slower build: a busy
+        // machine must not make a picture that comes a failed one.
+        options.download.readTimeoutMs = Kestrum::Test::WaitLimitMs(2000);
         return options;
     }
     // The service over both set files.

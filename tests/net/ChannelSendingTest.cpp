@@ -669,7 +669,8 @@ TEST_F(FilePushTest, TwoPushesAtOnceEachCarryTheirOwnId) {
     ChannelRig rig(kOnClock);
     auto channel = Sender(rig);
     // The first answer comes late by more than a loaded machine may take between the two.
-    sim_.AddFault({Fault::Delay, 331, 2, 3000});
+    const int late = Kestrum::Test::WaitLimitMs(3000);
+    sim_.AddFault({Fault::Delay, 331, 2, late});
     std::vector<std::unique_ptr<LMUpMessage>> pushes;
     pushes.push_back(MakePush("first"));
     pushes.push_back(MakePush("second"));
@@ -679,7 +680,7 @@ TEST_F(FilePushTest, TwoPushesAtOnceEachCarryTheirOwnId) {
     auto reqs = sim_.RequestsFor(331);
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_NE(reqs[0].Param("rid"), reqs[1].Param("rid"));
-    EXPECT_LT(reqs[1].receivedMs - reqs[0].receivedMs, 3000)
+    EXPECT_LT(reqs[1].receivedMs - reqs[0].receivedMs, late)
         << "the second did not wait for the first";
 }
 

@@ -178,8 +178,15 @@ TEST_F(ChannelSoakTest, FaultsNeitherLoseNorRepeatMessagesOrResults) {
             },
             30000));
 
+        // A stop asks every thread to end; each ends once what it has in hand is done.
         channel->Stop();
-        rig.window.PumpFor(300);
+        EXPECT_TRUE(rig.window.PumpUntil([&] {
+            return !channel->GetSendingAgent()->IsRunning() &&
+                   !channel->GetReceivingAgent()->IsRunning() &&
+                   !channel->GetRetryThread(SendMsgRetryThread::Id::A)->IsRunning() &&
+                   !channel->GetRetryThread(SendMsgRetryThread::Id::B)->IsRunning() &&
+                   !channel->GetRetryThread(SendMsgRetryThread::Id::C)->IsRunning();
+        }));
         EXPECT_FALSE(channel->GetSendingAgent()->IsRunning());
         EXPECT_FALSE(channel->GetReceivingAgent()->IsRunning());
         for (auto id :

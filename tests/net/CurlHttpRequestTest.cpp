@@ -411,7 +411,8 @@ TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
         return r->Get(Url("/OperatorServer?cmd=303&lastMsgTime=-1"), reply);
     });
     ASSERT_TRUE(sim_.WaitForCmd(303, 1, Kestrum::Test::WaitLimitMs(5000)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the request is held
+    // The request is held.
+    std::this_thread::sleep_for(Kestrum::Test::WaitLimit(std::chrono::milliseconds(100)));
     const long before = VoluntarySwitches(tid);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const long after = VoluntarySwitches(tid);
@@ -419,7 +420,8 @@ TEST_F(HttpRequestTest, AStopFromAnotherThreadEndsAStalledRequestPromptly) {
     // Waking to look at the stop in slices would switch twenty times and more in a second.
     EXPECT_LE(after - before, 2) << "the held poll woke its thread";
     stop->Request();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+    ASSERT_EQ(done.wait_for(Kestrum::Test::WaitLimit(std::chrono::seconds(2))),
+              std::future_status::ready)
         << "the stop did not end the held poll";
     EXPECT_FALSE(done.get());
     sim_.ReleaseStalls();

@@ -194,7 +194,7 @@ TEST_F(FileDownloadTest, ADrippingFileEndsAtTheTotalLimit) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("not finished within 600 ms"), std::string::npos) << result.error;
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, WaitLimit(std::chrono::seconds(3)));
     EXPECT_EQ(folder_->Read("lib.cache"), "old");
     EXPECT_EQ(other_.Files().Hits("/files/lib.xml"), 1u);
 }

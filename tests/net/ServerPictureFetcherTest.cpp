@@ -61,10 +61,12 @@ protected:
 };
 
 // A picture whose bytes drip in takes one thread up to its total limit and then fails; the
-// pictures asked for after it come meanwhile on the other threads.
+// pictures asked for after it come meanwhile on the other threads. The limit is the test's
+// own choice, so it grows with the wait scale: the others must come within it however slow
+// the build or the machine.
 TEST_F(ServerPictureFetcherTest, ADrippingPictureEndsAtItsLimitAndHoldsUpNoOther) {
     ServerPictureFetcher::Options options = TestOptions(2);
-    options.totalLimitMs = 1500;
+    options.totalLimitMs = Kestrum::Test::WaitLimitMs(1500);
     ServerPictureFetcher fetcher(options);
     Answer drip;
     Answer others[3];
@@ -74,17 +76,18 @@ TEST_F(ServerPictureFetcherTest, ADrippingPictureEndsAtItsLimitAndHoldsUpNoOther
     fetcher.Fetch(At("b.png"), others[1].Done());
     fetcher.Fetch(At("c.png"), others[2].Done());
     for (Answer& answer : others) {
-        ASSERT_TRUE(answer.ReadyWithin(1200));
+        ASSERT_TRUE(answer.ReadyWithin(options.totalLimitMs - 300));
         const Picture picture = answer.future.get();
         EXPECT_EQ(picture.type, "image/png");
         EXPECT_EQ(*picture.body, kPng);
     }
     EXPECT_FALSE(drip.ReadyWithin(0)) << "the drip cannot have ended yet";
-    ASSERT_TRUE(drip.ReadyWithin(4000));
+    ASSERT_TRUE(drip.ReadyWithin(options.totalLimitMs + Kestrum::Test::WaitLimitMs(2500)));
     EXPECT_FALSE(drip.future.get().Ok());
     const auto took = Clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(1400));
-    EXPECT_LT(took, std::chrono::milliseconds(3500));
+    EXPECT_GE(took, std::chrono::milliseconds(options.totalLimitMs - 100));
+    EXPECT_LT(took, std::chrono::milliseconds(options.totalLimitMs) +
+                        Kestrum::Test::WaitLimit(std::chrono::milliseconds(2000)));
 }
 
 // A fetch whose every request was cancelled (its pages went) ends at once and frees its
@@ -100,7 +103,7 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     ASSERT_TRUE(sim_.WaitForRequests(1, Kestrum::Test::WaitLimitMs(2000)));
     EXPECT_FALSE(after.ReadyWithin(300)) << "the one thread is busy with the drip";
     fetcher.Cancel(ticket);
-    ASSERT_TRUE(after.ReadyWithin(1000));
+    ASSERT_TRUE(after.ReadyWithin(Kestrum::Test::WaitLimitMs(1000)));
     EXPECT_TRUE(after.future.get().Ok());
     EXPECT_FALSE(gone.ReadyWithin(0)) << "a cancelled request is not answered";
 
@@ -124,7 +127,8 @@ TEST_F(ServerPictureFetcherTest, CancelledFetchesAndAStopEndAtOnce) {
     ASSERT_EQ(sim_.Files().Hits("/p/drip.png"), 2u);
     const auto stopping = Clock::now();
     fetcher.Stop();
-    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    // At once, not after a drip or a read time-out (seconds).
+    EXPECT_LT(Clock::now() - stopping, Kestrum::Test::WaitLimit(std::chrono::milliseconds(500)));
     EXPECT_FALSE(stalled[0].ReadyWithin(0));
     EXPECT_FALSE(stalled[1].ReadyWithin(0));
     Answer late;
@@ -185,7 +189,8 @@ TEST_F(ServerPictureFetcherTest, WhatWaitsForAThreadIsBoundedInNumberAndWaitsIts
     EXPECT_NE(fetcher.Fetch(never(5), next.Done()), 0u);
     const auto stopping = Clock::now();
     fetcher.Stop();
-    EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(500));
+    // At once, not after a drip or a read time-out (seconds).
+    EXPECT_LT(Clock::now() - stopping, Kestrum::Test::WaitLimit(std::chrono::milliseconds(500)));
     EXPECT_FALSE(waiting[1].ReadyWithin(0)) << "a stop answers nobody";
 }
 

@@ -3,7 +3,6 @@
 // transfers a chat, visitors leave and are removed, operators change their status.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -465,14 +464,16 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
     struct Row {
         const char* name;
         size_t cap;  // messages per poll reply; 0: all
-        // What the restarted server holds at the relogin, and what it gets after it has
-        // answered polls of the new session empty (by the ids s1, s2, g1, g2, new; 'l' a
-        // chat listed, 'w' a visitor's line, 'e' an empty reply between them).
+        // What the restarted server holds at the relogin, and what it holds only after it
+        // has answered the first polls of the new session empty (by the ids s1, s2, g1, g2,
+        // new; 'l' a chat listed, 'w' a visitor's line, 'e' an empty reply between them).
         std::vector<std::pair<char, std::string>> messages, late;
         std::string traffic;  // a script the restarted server plays
         std::vector<std::string> goOn, gone;
         bool newChat = false;
     };
+    // The empty replies a server that restores its state lazily gives before the rest.
+    constexpr size_t kEmptyBeforeLate = 3;
     const std::vector<Row> rows = {
         {"the whole list in one reply",
          0,
@@ -495,7 +496,7 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
          "",
          {"s1", "s2", "g2"},
          {"g1"}},
-        {"a late list: the first polls answered empty, the list seconds later",
+        {"a late list: the first polls answered empty, the list after them",
          0,
          {},
          {{'l', "s1"}, {'l', "s2"}, {'l', "g2"}},
@@ -606,7 +607,16 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
             to.QueueMessages(std::move(part));
         };
         // What the server holds for the console once it is back, there before the relogin.
-        queue(*next, row.messages);
+        // A server that restores its state lazily answers the first polls after what it
+        // held empty and has the rest only then: the server paces those replies, not this
+        // thread, so the rest comes within the console's settling time however slow the
+        // machine is.
+        std::vector<std::pair<char, std::string>> held = row.messages;
+        if (!row.late.empty()) {
+            held.insert(held.end(), kEmptyBeforeLate, {'e', ""});
+            held.insert(held.end(), row.late.begin(), row.late.end());
+        }
+        queue(*next, held);
         if (!row.traffic.empty()) {
             std::string traffic = row.traffic;
             for (const char* v : {"s1", "s2"})
@@ -617,17 +627,6 @@ TEST_F(ScenarioSessionFast, ChatsTheRestartedServerStillCarriesGoOnHoweverItsSta
         restarted = std::move(next);
         server = restarted.get();
         welcomes.clear();
-        if (!row.late.empty()) {
-            ASSERT_TRUE(PumpUntil([&] { return server->CountCmd(301) >= 1; }));
-            // What the server held is answered (its acknowledgement, a poll later, is one
-            // of the empty replies that follow).
-            const auto held = static_cast<size_t>(std::count_if(
-                row.messages.begin(), row.messages.end(), [](auto& m) { return m.first != 'e'; }));
-            ASSERT_TRUE(PumpUntil([&] { return server->AnsweredMessageCount() >= held; }));
-            ASSERT_TRUE(PumpPastAnEmptyReply(*server));
-            ASSERT_TRUE(PumpPastAnEmptyReply(*server));
-            queue(*server, row.late);
-        }
         if (row.traffic.empty()) {
             ASSERT_TRUE(PumpUntil([&] { return server->QueuedMessageCount() == 0; }));
         }

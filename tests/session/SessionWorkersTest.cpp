@@ -244,7 +244,8 @@ TEST_F(SessionWorkers, ADrippingPictureHoldsNotTheNextOne) {
     EXPECT_EQ(sim.Files().Hits("/pic/slow.jpg"), 1u);
     const auto start = std::chrono::steady_clock::now();
     agent.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Not the drip's end (minutes) nor its read time-out (30 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, WaitLimit(std::chrono::seconds(2)));
 }
 
 // The check of one picture ends at the download's total limit, however steadily its
@@ -262,7 +263,8 @@ TEST_F(SessionWorkers, APictureCheckEndsAtTheTotalLimit) {
     fetcher.Fetch(7, File("/pic/slow.jpg"), ".jpg");
     auto future = measured.get_future();
     ASSERT_EQ(future.wait_for(WaitLimit(std::chrono::seconds(5))), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Not the drip's end (half a minute and more).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, WaitLimit(std::chrono::seconds(3)));
     EXPECT_EQ(future.get(), (PictureFetcher::Result{7, std::nullopt}));
 }
 
@@ -295,9 +297,10 @@ TEST_F(SessionWorkers, AVisitorsPictureIsNeverMeasuredFromACommandAddress) {
                  Velquin::HtmlEscape(url) + R"("/>)";
     Feed(batch + "</r>");
     ASSERT_TRUE(PumpUntil([&] {
-        return v->CurChat->Items.back().Text.find("width=380 height=50") != std::string::npos;
+        return v->CurChat->Items.back().Text.find("width=380 height=50") != std::string::npos &&
+               sim.Files().Hits("/pic/moved.jpg") == 1;
     }));
-    window->PumpFor(200);
+    window->PumpFor(200);  // a redirect followed would reach the other server now
     for (const Sim::SimChatServer* server : {&sim, &other}) {
         for (const auto& request : server->Requests()) {
             std::string path = request.path;
@@ -336,6 +339,7 @@ TEST_F(SessionWorkers, AVisitorsPictureIsMeasuredThroughItsRedirects) {
     Feed(batch + "</r>");
     ASSERT_TRUE(PumpUntil([&] {
         return other.Files().Hits("/pic/wide.jpg") >= 2 &&
+               v->CurChat->Items[0].Text.find("width=380 height=50") != std::string::npos &&
                v->CurChat->Items[1].Text.find("width=380 height=50") != std::string::npos;
     }));
     window->PumpFor(500);

@@ -1097,15 +1097,19 @@ TEST_F(ChatViewTest, KeptPicturesServedTakeNoPlaceOfPicturesAdmitted) {
     for (int i = 0; i < 32; ++i)
         fresh += "<img src='" + images + "new" + std::to_string(i) + ".png'>";
     waiting.AppendBody(fresh);
+    // The busy spell outlasts the steps below however slow the build or the machine.
     waiting.WebView()->page()->runJavaScript(
-        "var end = Date.now() + 4500; while (Date.now() < end) {}",
+        QString("var end = Date.now() + %1; while (Date.now() < end) {}")
+            .arg(Kestrum::Test::WaitLimitMs(4500)),
         QWebEngineScript::ApplicationWorld, [&busyEnded](const QVariant&) { busyEnded = true; });
     Pump([] { return false; }, 500);
     serving.AppendBody(keptPictures);
-    ASSERT_TRUE(Pump([&] { return ShownPictures(serving) == 32; }, 3000));
+    ASSERT_TRUE(
+        Pump([&] { return ShownPictures(serving) == 32; }, Kestrum::Test::WaitLimitMs(3000)));
     Pump([] { return false; }, 200);  // the engine lets go of the kept pictures' requests
     serving.AppendBody("<img id='x' src='" + images + "x.png'>");
-    const bool refused = Pump([&] { return state("x") == "true,0"; }, 1500);
+    const bool refused =
+        Pump([&] { return state("x") == "true,0"; }, Kestrum::Test::WaitLimitMs(1500));
     ASSERT_FALSE(busyEnded) << "the waiting page asked for its pictures too soon";
     EXPECT_TRUE(refused) << state("x");
     EXPECT_EQ(asked("/new"), 0) << "a picture of the waiting page was refused";

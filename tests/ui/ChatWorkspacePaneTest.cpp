@@ -190,7 +190,8 @@ protected:
     // pass in which tabs blink lays it out once); the number of layouts seen.
     int RunPasses(int passes) {
         const int layouts = pane_->TabBarLayouts();
-        for (int waited = 0; pane_->TabBarLayouts() - layouts < passes && waited < 6000;
+        for (int waited = 0;
+             pane_->TabBarLayouts() - layouts < passes && waited < Kestrum::Test::WaitLimitMs(6000);
              waited += 50)
             QTest::qWait(50);
         return pane_->TabBarLayouts() - layouts;
@@ -455,7 +456,8 @@ TEST_F(ChatPaneTest, TheTypingLabelAndTheInstantTypingSwitch) {
     EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "访客正在输入消息......");
     EXPECT_TRUE(pane_->ClearTypingTimer()->isActive());
     EXPECT_EQ(pane_->ClearTypingTimer()->interval(), 2500);
-    QTest::qWait(2700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane_->ClearTypingTimer()->isActive(); },
+                                Kestrum::Test::WaitLimitMs(5000)));
     EXPECT_EQ(pane_->TypingLabel()->text().toStdString(), "最后一次收到消息的时间: 08:00:00");
     EXPECT_FALSE(pane_->ClearTypingTimer()->isActive());
 
@@ -809,7 +811,8 @@ TEST_F(ChatPaneTest, TheBarStaysWhereTheOperatorScrolledIt) {
     // Lets the real timer run until its passes laid the bar out `passes` times more.
     const auto letPassesRun = [&](int passes) {
         const int layouts = pane_->TabBarLayouts();
-        for (int waited = 0; pane_->TabBarLayouts() - layouts < passes && waited < 6000;
+        for (int waited = 0;
+             pane_->TabBarLayouts() - layouts < passes && waited < Kestrum::Test::WaitLimitMs(6000);
              waited += 50)
             QTest::qWait(50);
         return pane_->TabBarLayouts() - layouts;
