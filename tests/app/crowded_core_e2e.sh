@@ -73,7 +73,7 @@ longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\)$/\1/p' "$tmp/ping.out")
 answered=$(sed -n 's/^pings \([0-9]*\) longest.*/\1/p' "$tmp/ping.out")
 echo "crowded first processor end to end: $answered pings, the longest answer $longest ms"
 
-sigterm_ends $((3000 * scale))
+sigterm_ends 3000
 echo "crowded first processor end to end: SIGTERM took $took ms"
 [ "$longest" -le $((500 * scale)) ] || fail "the window did not answer for $longest ms"
 echo "crowded first processor end to end: all checks passed"

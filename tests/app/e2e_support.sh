@@ -153,9 +153,10 @@ ping_end() {
     grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
 }
 
-# sigterm_ends [MS]: SIGTERM ends the console with code 0 (within MS milliseconds when
-# given), without a sanitizer report, and its logout reaches the server; $took holds the
-# milliseconds it took.
+# sigterm_ends [MS]: SIGTERM ends the console with code 0, without a sanitizer report, and
+# its logout reaches the server; $took holds the milliseconds it took. MS, when given, is
+# the bound an optimised console keeps on an idle machine: the check allows MS times the
+# wait scale, so that no script applies the scale twice or forgets it.
 sigterm_ends() {
     term_start=$(date +%s%N)
     kill -TERM "$pid"
@@ -166,7 +167,8 @@ sigterm_ends() {
     wait "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
-    [ -z "${1:-}" ] || [ "$took" -le "$1" ] || fail "SIGTERM took $took ms"
+    [ -z "${1:-}" ] || [ "$took" -le $(($1 * scale)) ] ||
+        fail "SIGTERM took $took ms (the bound: $1 ms times the wait scale $scale)"
     grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
     # The server writes its log every 100 ms.
     wait_for 5 grep -q "cmd=302" "$tmp/requests.log" ||

@@ -120,7 +120,7 @@ echo "first file asked for at $asking, in place at $swapped; newer file from $se
 grep "^stop" "$tmp/ping.out"
 echo "large library end to end: longest stop $reading ms while the files were read," \
     "$swapping ms while the pane took the library in"
-sigterm_ends $((3000 * scale))
+sigterm_ends 3000
 echo "large library end to end: SIGTERM took $took ms"
 [ "$reading" -le $((1500 * scale)) ] || fail "the window did not answer for $reading ms"
 echo "large library end to end: all checks passed"

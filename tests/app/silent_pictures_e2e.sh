@@ -3,8 +3,8 @@
 # takes every connection and never answers. With the usual limit of 1,024 open files the
 # chat page's pictures that wait stay few (the console fetches the rest off the web engine,
 # and they show as broken pictures since they never come), the console keeps its open files
-# far below the limit, the channel polls on, and SIGTERM still ends it within 3 seconds
-# with the logout sent.
+# far below the limit, the channel polls on, and SIGTERM still ends it within 3 s (times
+# the build's wait scale) with the logout sent.
 # Usage: silent_pictures_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"

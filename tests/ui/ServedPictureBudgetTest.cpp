@@ -90,5 +90,29 @@ TEST(ServedPictureBudget, AClaimTakesNoAdmissionButItsOwn) {
     EXPECT_EQ(budget.Counted(t0 + 10s), 0u);
 }
 
+// A request that is to wait for its picture and came after its admission lapsed, once
+// later pictures took the room, is not counted: however late the requests come, no more
+// wait than the bound allows. With its own admission, or with room, it counts.
+TEST(ServedPictureBudget, ALateRequestWaitsOnlyWithinTheBound) {
+    ServedPictureBudget budget(2, 5s);
+    const Clock::time_point t0 = Clock::now();
+    ASSERT_TRUE(budget.Admit("a", t0));
+    ASSERT_TRUE(budget.Admit("b", t0));
+    ASSERT_TRUE(budget.Admit("c", t0 + 6s));
+    ASSERT_TRUE(budget.Admit("d", t0 + 6s));
+    EXPECT_FALSE(budget.ClaimIfRoom("a", t0 + 7s));
+    EXPECT_FALSE(budget.ClaimIfRoom("named", t0 + 7s));
+    EXPECT_EQ(budget.Counted(t0 + 7s), 2u);
+    EXPECT_TRUE(budget.ClaimIfRoom("c", t0 + 7s));
+    EXPECT_EQ(budget.Counted(t0 + 7s), 2u);
+    // d lapses: room for b, and for nothing after it.
+    EXPECT_TRUE(budget.ClaimIfRoom("b", t0 + 12s));
+    EXPECT_FALSE(budget.ClaimIfRoom("d", t0 + 12s));
+    EXPECT_EQ(budget.Counted(t0 + 12s), 2u);
+    budget.Release();
+    EXPECT_TRUE(budget.ClaimIfRoom("d", t0 + 12s));
+    EXPECT_EQ(budget.Counted(t0 + 12s), 2u);
+}
+
 }  // namespace
 }  // namespace Kestrum::Velquin

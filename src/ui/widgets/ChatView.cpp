@@ -328,15 +328,30 @@ public:
         if (url.path() == kServerPicturePath) {
             const QUrl picture = PictureUrlServed(url);
             const qint64 viewId = ViewServed(url);
-            // Counted until the engine lets go of the request, answered or not. It takes the
-            // admission the fence gave it and no other: a picture kept came without one, and
-            // so does an address the page names itself.
-            PictureBudget().Claim(ServedRequest(picture, viewId),
-                                  ServedPictureBudget::Clock::now());
-            QObject::connect(job, &QObject::destroyed, [] { PictureBudget().Release(); });
+            const std::string request = ServedRequest(picture, viewId);
+            const auto now = ServedPictureBudget::Clock::now();
             // The rule is the fence's: the page may name this address itself.
             const std::shared_ptr<ChatPictureSources::Feed> feed = FeedOfView(viewId);
-            if (!feed || !feed->Current()->Allows(picture)) {
+            const bool allowed = feed && feed->Current()->Allows(picture);
+            const QString address = picture.toString(QUrl::FullyEncoded);
+            // Counted until the engine lets go of the request, answered or not. It takes the
+            // admission the fence gave it and no other: a picture kept came without one, and
+            // so does an address the page names itself. A picture that is to wait waits only
+            // with its own admission or within the bound: one whose admission lapsed before
+            // it came (the GUI thread was held up, and later pictures took the room) is
+            // refused at once, as the fence refuses one, so that the engine's files stay
+            // bounded however late the requests come.
+            const bool waits = allowed && !feed->Fetcher().IsCached(address.toStdString());
+            if (waits && !PictureBudget().ClaimIfRoom(request, now)) {
+                Log().Debug("ChatView::Scheme",
+                            "too many pictures waiting: " + MaskSecrets(address.toStdString()));
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                if (ChatView* view = Views().value(viewId)) view->PictureRefused(address);
+                return;
+            }
+            if (!waits) PictureBudget().Claim(request, now);
+            QObject::connect(job, &QObject::destroyed, [] { PictureBudget().Release(); });
+            if (!allowed) {
                 job->fail(QWebEngineUrlRequestJob::RequestDenied);
                 return;
             }

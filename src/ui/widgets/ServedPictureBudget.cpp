@@ -16,13 +16,27 @@ bool ServedPictureBudget::Admit(const std::string& request, Clock::time_point no
     return true;
 }
 
+bool ServedPictureBudget::TakeAdmission(const std::string& request) {
+    const auto own = std::find_if(pending_.begin(), pending_.end(),
+                                  [&](const Admission& a) { return a.request == request; });
+    if (own == pending_.end()) return false;
+    pending_.erase(own);
+    return true;
+}
+
 void ServedPictureBudget::Claim(const std::string& request, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     DropUnclaimed(now);
-    const auto own = std::find_if(pending_.begin(), pending_.end(),
-                                  [&](const Admission& a) { return a.request == request; });
-    if (own != pending_.end()) pending_.erase(own);
+    TakeAdmission(request);
     ++underWay_;
+}
+
+bool ServedPictureBudget::ClaimIfRoom(const std::string& request, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    DropUnclaimed(now);
+    if (!TakeAdmission(request) && pending_.size() + underWay_ >= limit_) return false;
+    ++underWay_;
+    return true;
 }
 
 void ServedPictureBudget::Release() {

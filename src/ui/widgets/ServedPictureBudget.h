@@ -34,6 +34,11 @@ public:
     // it have several) becomes a request under way. One that came without an admission, or
     // whose admission lapsed, counts as well and takes no other's.
     void Claim(const std::string& request, Clock::time_point now);
+    // As Claim, for a request that is to wait for its picture: it counts when it holds its
+    // own admission, or when the pictures counted leave room for it. Else (its admission
+    // lapsed before it came, and later pictures took the room) nothing counts and the
+    // result is false: the caller answers it at once, as a picture refused.
+    bool ClaimIfRoom(const std::string& request, Clock::time_point now);
     // A request under way ended.
     void Release();
     // The pictures counted now.
@@ -41,6 +46,9 @@ public:
 
 private:
     void DropUnclaimed(Clock::time_point now);
+    // Drops the pending admission of `request` (the oldest, should it have several); false
+    // when it has none. With mutex_ held.
+    bool TakeAdmission(const std::string& request);
 
     const size_t limit_;
     const Clock::duration unclaimedFor_;
