@@ -56,10 +56,11 @@ grep -q "GET /files/shown.png" "$tmp/requests.log" ||
 
 ping_start "$ping"
 
-# Twelve busy processes on the first processor, each ended after a minute at the latest.
+# Twelve busy processes on the first processor, each ended after a minute (times the wait
+# scale, as the waits of the chat below) at the latest, should the script not end them.
 i=0
 while [ $i -lt 12 ]; do
-    timeout 60 taskset -c 0 sh -c 'while :; do :; done' &
+    timeout $((60 * scale)) taskset -c 0 sh -c 'while :; do :; done' &
     pids="$pids $!"
     i=$((i + 1))
 done

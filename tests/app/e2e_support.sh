@@ -71,6 +71,21 @@ sim_on_port() {
     fail "the simulated server did not start: $(cat "$tmp/sim.out")"
 }
 
+# sim_step CODE: the simulated server at $url takes a request with the command CODE, so that
+# the scenario's "on CODE" reactions fire: a step the script sends once it is ready for it,
+# not at a time. The request names no page of the server's (its answer is "not found"); the
+# test fails when the server does not answer it.
+sim_step() {
+    python3 - "$url/e2e-step?cmd=$1" $((30 * scale)) <<'PY' ||
+import sys, urllib.error, urllib.request
+try:
+    urllib.request.urlopen(sys.argv[1], timeout=int(sys.argv[2]))
+except urllib.error.HTTPError:
+    pass
+PY
+        fail "the simulated server did not take the step $1"
+}
+
 # program_folder DIR EXE URL: a program folder for the console EXE at DIR, whose Config.ini
 # points at the simulated server at URL, without a proxy.
 program_folder() {

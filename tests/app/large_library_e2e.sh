@@ -1,14 +1,14 @@
 #!/bin/sh
-# End to end on an X display: the server announces a 60 MB company FAQ file, and later a
-# newer one of the same library. While the console downloads and reads them its window
-# keeps answering a ping from outside: the file is read on the download's thread, never on
-# the GUI thread. Reading it there stopped the window for minutes in the sanitizer build
-# and seconds in the optimised one; the check fails on a stop over 1.5 s (times the build's
-# wait scale), well clear of the pane's own rebuild and a loaded machine's pauses, and the
-# figures are printed. The file lands in the library's cache, and SIGTERM while the newer
-# file is being read ends the console within 3 s (times the wait scale) with the logout
-# sent. Prints the window's longest stop while the files were read and the longest while
-# the pane took the new library in (its tree of 30,000 entries).
+# End to end on an X display: the server announces a 60 MB company FAQ file, and once the
+# pane took it in a newer one of the same library. While the console downloads and reads
+# them its window keeps answering a ping from outside: the file is read on the download's
+# thread, never on the GUI thread. Reading it there stopped the window for minutes in the
+# sanitizer build and seconds in the optimised one; the check fails on a stop over 1.5 s
+# (times the build's wait scale), well clear of the pane's own rebuild and a loaded
+# machine's pauses, and the figures are printed. The file lands in the library's cache, and
+# SIGTERM while the newer file is being read ends the console within 3 s (times the wait
+# scale) with the logout sent. Prints the window's longest stop while the files were read
+# and the longest while the pane took the new library in (its tree of 30,000 entries).
 # Usage: large_library_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u
@@ -40,14 +40,13 @@ size=$(wc -c <"$library")
 [ "$size" -ge 60000000 ] || fail "the library file has only $size bytes"
 
 # The notices name the server's own address, so its port is chosen here (a few tries on
-# loopback, should one be taken). The first notice comes once the window has settled and
-# is being pinged; the newer one well after the first file was read.
-first=$((10 * scale))
-second=$((first + 20 * scale))
+# loopback, should one be taken). The script sends each notice when it is ready for it
+# (sim_step): the first once the window is pinged, the newer one once the pane took the
+# first library in.
 start_sim() {
     cat >"$tmp/scenario" <<SCRIPT
-at ${first}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big1.xml"
-at ${second}s send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big2.xml"
+on 9901 send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big1.xml"
+on 9902 send 863 cid=demo ft=0 furl="http://127.0.0.1:$port/faq/big2.xml"
 SCRIPT
     "$sim" --port "$port" --scenario-file "$tmp/scenario" --log "$tmp/requests.log" \
         --poll-hold 1000 --file /faq/big1.xml "$library" --file /faq/big2.xml "$library" \
@@ -56,7 +55,10 @@ SCRIPT
 sim_on_port start_sim
 
 program_folder "$tmp/c" "$exe" "$url"
-"$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &
+# The console's debug output (in $tmp/out) says when the GUI thread begins to take a
+# library in.
+VELQUIN_DEBUG_OUTPUT=1 "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" \
+    >"$tmp/out" 2>&1 &
 pid=$!
 pids="$pids $pid"
 
@@ -65,8 +67,6 @@ polled() { [ "$(polls_now)" -ge 2 ] || ! console_alive; }
 wait_for 60 polled
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 ping_start "$ping"
-grep -q "GET /faq/big1.xml" "$tmp/requests.log" &&
-    fail "the library file was asked for before the window was pinged"
 
 asked() { grep -q "GET /faq/$1" "$tmp/requests.log" 2>/dev/null || ! console_alive; }
 cache="$tmp/c/Cache/demofaq.cache"
@@ -78,6 +78,7 @@ in_place() {
         ! console_alive
 }
 now() { date +%s.%N; }
+sim_step 9901
 wait_for 60 asked big1.xml
 asking=$(now)
 wait_for 60 in_place
@@ -86,13 +87,24 @@ console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 # The file replaced the cache (its change time) just before the window was handed the
 # library.
 swapped=$(stat -c %.9Z "$cache")
-# The pane shows the new library right after; the pings go on meanwhile.
-sleep 3
+# The GUI thread takes the library in and the pane fills its tree in one go: once the window
+# answers a ping sent after the GUI thread began, the pane holds the library. The channel
+# polls on meanwhile.
+taking_in() { grep -q "开始更新常用语OnUpdateFaqTree0" "$tmp/out" || ! console_alive; }
+wait_for 60 taking_in
+grep -q "开始更新常用语OnUpdateFaqTree0" "$tmp/out" ||
+    fail "the window never took the library in: $(tail -n 20 "$tmp/out")"
+kill -USR1 "$pingpid"
+answered_after() { grep -q "^answered" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
+wait_for 60 answered_after
+grep -q "^answered" "$tmp/ping.out" ||
+    fail "the window did not answer after taking the library in: $(cat "$tmp/ping.out")"
 polls_on 1 "after the library file"
 
-# The newer file: SIGTERM comes once it has arrived whole and is being read (its
-# temporary file is complete and has not replaced the cache yet).
+# The newer file, announced now: SIGTERM comes once it has arrived whole and is being read
+# (its temporary file is complete and has not replaced the cache yet).
 settled=$(now)
+sim_step 9902
 being_read() {
     for part in "$tmp/c/Cache/"*.part*; do
         [ "$(bytes "$part")" = "$size" ] && return 0
@@ -106,7 +118,7 @@ ping_end
 # The longest stop the ping saw that began while the files were downloaded and read
 # ("read": from the first request for a file on, but for the swap) or while the pane took
 # the first library in ("swap"). The script sees a request up to a few tenths of a second
-# late.
+# late; seen later on a loaded machine, it only leaves the download's first moments out.
 stops() {
     awk -v asking="$asking" -v from="$swapped" -v to="$settled" -v want="$1" '
         /^stop / { began = $5 - $2 / 1000; swap = began >= from && began < to;

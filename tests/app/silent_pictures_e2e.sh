@@ -2,9 +2,10 @@
 # End to end on an X display: a chatting visitor sends 500 JPEG pictures whose address
 # takes every connection and never answers. With the usual limit of 1,024 open files the
 # chat page's pictures that wait stay few (the console fetches the rest off the web engine,
-# and they show as broken pictures since they never come), the console keeps its open files
-# far below the limit, the channel polls on, and SIGTERM still ends it within 3 s (times
-# the build's wait scale) with the logout sent.
+# and they show as broken pictures since they never come), the console keeps its
+# connections to the pictures' server few and its open files far below the limit, the
+# channel polls on, and SIGTERM still ends it within 3 s (times the build's wait scale)
+# with the logout sent.
 # Usage: silent_pictures_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -48,9 +49,19 @@ asking() { [ "$(asked)" -ge 1 ] || ! console_alive; }
 wait_for 120 asking
 [ "$(asked)" -ge 1 ] || fail "no picture was ever asked for: $(tail -n 20 "$tmp/out")"
 most=0
+most_connections=0
+# The console's connections to the silent peer, open or being opened: the rows of the TCP
+# table of its network namespace whose far end is the peer's port.
+peer=$(printf ':%04X' "$silent")
+connections() {
+    awk -v peer="$peer" '$3 ~ peer "$" && ($4 == "01" || $4 == "02")' "/proc/$pid/net/tcp" \
+        2>/dev/null | wc -l
+}
 sample() {
     n=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
     [ "$n" -gt "$most" ] && most=$n
+    n=$(connections)
+    [ "$n" -gt "$most_connections" ] && most_connections=$n
     return 0
 }
 # The open files over the next polls, while the pages wait for what never comes.
@@ -61,12 +72,22 @@ polls_on 1 "after the picture notices"
 sample
 
 files=$(ls "/proc/$pid/fd" | wc -l)
-echo "after $pictures never-answered pictures ($(asked) asked for): $files open files, at most $most"
-# Every picture a page asks the console for holds files of the web engine's until it is
-# answered, and each reload of the page asks for all its pictures in one burst: without a
-# bound on the pictures asked for at once a single burst came near the limit.
-[ "$most" -le 300 ] || fail "at most $most open files"
-[ "$files" -le 300 ] || fail "$files open files"
+echo "after $pictures never-answered pictures ($(asked) asked for): $files open files, at most" \
+    "$most; at most $most_connections connections to the pictures' server"
+# What the console promises: at most 7 connections fetch pictures (the pages' 4 fetching
+# threads, the 3 that measure JPEG pictures), and at most 32 pictures a page asked for wait
+# at once, each holding two files of the web engine's (a shared-memory buffer) until it is
+# answered. Beside the 85 files the console holds with this page and no picture waiting,
+# that is 85 + 7 + 2 x 32 = 156 files (peaks of 151 to 185 measured at loads from 15 to 50,
+# once 286 in a burst). A request refused at once, or one its page dropped, holds its files
+# until the engine gets to it, which on a loaded machine takes seconds: the bound allows as
+# many again. Each reload of the page asks for all its pictures in one burst: without a
+# bound on the pictures waiting a single burst came near the limit, and with requests let
+# wait beyond it once their admission had lapsed a loaded machine saw almost 400.
+[ "$most_connections" -le 7 ] || fail "$most_connections connections to the pictures' server"
+promised=$((85 + 7 + 2 * 32))
+[ "$most" -le $((2 * promised)) ] || fail "at most $most open files"
+[ "$files" -le $((2 * promised)) ] || fail "$files open files"
 grep -q "Too many open files" "$tmp/out" && fail "the console ran out of files"
 
 sigterm_ends 3000

@@ -9,7 +9,9 @@
 // trip is as long as the program's GUI thread kept from its events. Prints "window 0x…"
 // once found, "stop MS ms at SECONDS" (the wall clock when it was answered) for each
 // answer that took 100 ms or more, and at the end "pings N longest MS" (a ping still
-// unanswered counts with its age so far).
+// unanswered counts with its age so far). After a SIGUSR1 the next ping sent prints its
+// answer however quick, "answered MS ms at SECONDS": the sign that the GUI thread took its
+// events again after the signal.
 // Exit code 0, or 2 when no such window turned up.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,6 +30,12 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) {
     g_stop = 1;
+}
+
+// The SIGUSR1 received; only the handler writes it.
+volatile std::sig_atomic_t g_marks = 0;
+void OnMark(int) {
+    g_marks = g_marks + 1;
 }
 
 bool g_windowGone = false;
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
     const int findSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
+    std::signal(SIGUSR1, OnMark);
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "cannot open the display\n");
@@ -135,6 +144,7 @@ int main(int argc, char** argv) {
     XSelectInput(d, root, StructureNotifyMask);
     long serial = 0;
     long pings = 0;
+    std::sig_atomic_t marksSeen = 0;
     Clock::duration longest{};
     while (!g_stop && !g_windowGone) {
         XEvent e{};
@@ -145,6 +155,10 @@ int main(int argc, char** argv) {
         e.xclient.data.l[0] = static_cast<long>(ping);
         e.xclient.data.l[1] = ++serial;
         e.xclient.data.l[2] = static_cast<long>(window);
+        // A ping sent after a SIGUSR1 prints its answer.
+        const std::sig_atomic_t marks = g_marks;
+        const bool marked = marks != marksSeen;
+        marksSeen = marks;
         XSendEvent(d, window, False, NoEventMask, &e);
         XFlush(d);
         const auto sent = Clock::now();
@@ -172,13 +186,13 @@ int main(int argc, char** argv) {
         }
         const long long tookMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-        if (tookMs >= 100) {
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            std::printf(
-                "stop %lld ms at %.3f\n", tookMs,
-                std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 1000.0);
-            std::fflush(stdout);
-        }
+        const double at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count() /
+                          1000.0;
+        if (tookMs >= 100) std::printf("stop %lld ms at %.3f\n", tookMs, at);
+        if (answered && marked) std::printf("answered %lld ms at %.3f\n", tookMs, at);
+        std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::printf("pings %ld longest %lld\n", pings,
