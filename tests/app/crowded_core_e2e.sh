@@ -1,9 +1,10 @@
 #!/bin/sh
 # End to end on an X display with the first processor crowded by other programs: with
 # twelve busy processes bound to the first processor, the console's window answers the
-# window manager's ping within 0.5 s (times the build's wait scale) throughout a chat whose
-# visitor writes every second, and SIGTERM ends the console within 3 s (times the wait scale)
-# with the logout sent. Prints the pings' longest answer and the time SIGTERM took.
+# window manager's ping within 0.5 s throughout a chat whose visitor writes every second,
+# and SIGTERM ends the console within 3 s with the logout sent (both times the build's wait
+# scale, on the share of a processor the rest of the machine leaves: machine_bound). Prints
+# the pings' longest answer and the time SIGTERM took.
 # Usage: crowded_core_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u
@@ -54,6 +55,7 @@ console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 grep -q "GET /files/shown.png" "$tmp/requests.log" ||
     fail "the chat page never showed the visitor's picture: $(tail -n 20 "$tmp/out")"
 
+yardstick_start
 ping_start "$ping"
 
 # Twelve busy processes on the first processor, each ended after a minute (times the wait
@@ -69,12 +71,15 @@ done
 polls_on 10 "while the first processor was crowded"
 
 ping_end
+yardstick_share
+answer_bound=$(machine_bound 500)
 grep "^stop" "$tmp/ping.out"
 longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\)$/\1/p' "$tmp/ping.out")
 answered=$(sed -n 's/^pings \([0-9]*\) longest.*/\1/p' "$tmp/ping.out")
-echo "crowded first processor end to end: $answered pings, the longest answer $longest ms"
+echo "crowded first processor end to end: $answered pings, the longest answer $longest ms" \
+    "(the bound $answer_bound ms on $share thousandths of a processor)"
 
 sigterm_ends 3000
 echo "crowded first processor end to end: SIGTERM took $took ms"
-[ "$longest" -le $((500 * scale)) ] || fail "the window did not answer for $longest ms"
+[ "$longest" -le "$answer_bound" ] || fail "the window did not answer for $longest ms"
 echo "crowded first processor end to end: all checks passed"

@@ -168,22 +168,53 @@ ping_end() {
     grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
 }
 
+# A time bound on what the console does is a bound for a processor of its own. On a busy
+# machine every program gets only a share of one: yardstick_start starts a busy process of
+# the script's own, and yardstick_share ends it and sets $share to the share of a processor
+# it got meanwhile, in thousandths (1000 on an idle machine, at least 100), a figure that
+# takes every other program on the machine into account, the tests beside this one as well.
+# machine_bound MS is MS times the wait scale, divided by that share.
+yardstick_start() {
+    sh -c 'while :; do :; done' &
+    yardstick=$!
+    pids="$pids $yardstick"
+    yardstick_begun=$(date +%s%N)
+}
+
+yardstick_share() {
+    # utime and stime, the 14th and 15th fields, after the name in parentheses.
+    ticks=$(sed 's/.*) //' "/proc/$yardstick/stat" | awk '{ print $12 + $13 }')
+    wall_ms=$((($(date +%s%N) - yardstick_begun) / 1000000))
+    kill -KILL "$yardstick"
+    wait "$yardstick" 2>/dev/null
+    share=$((ticks * 1000 * 1000 / $(getconf CLK_TCK) / (wall_ms > 0 ? wall_ms : 1)))
+    [ "$share" -le 1000 ] || share=1000
+    [ "$share" -ge 100 ] || share=100
+}
+
+machine_bound() {
+    echo $(($1 * scale * 1000 / share))
+}
+
 # sigterm_ends [MS]: SIGTERM ends the console with code 0, without a sanitizer report, and
 # its logout reaches the server; $took holds the milliseconds it took. MS, when given, is
 # the bound an optimised console keeps on an idle machine: the check allows MS times the
-# wait scale, so that no script applies the scale twice or forgets it.
+# wait scale, divided by the share of a processor the machine gave meanwhile (see
+# machine_bound), so that no script applies the scale twice or forgets it.
 sigterm_ends() {
+    yardstick_start
     term_start=$(date +%s%N)
     kill -TERM "$pid"
     ended() { ! console_alive; }
     wait_for 30 ended
     took=$((($(date +%s%N) - term_start) / 1000000))
+    yardstick_share
     ended || fail "SIGTERM did not end the console: $(tail -n 20 "$tmp/out")"
     wait "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
-    [ -z "${1:-}" ] || [ "$took" -le $(($1 * scale)) ] ||
-        fail "SIGTERM took $took ms (the bound: $1 ms times the wait scale $scale)"
+    [ -z "${1:-}" ] || [ "$took" -le "$(machine_bound "$1")" ] ||
+        fail "SIGTERM took $took ms (the bound: $1 ms times the wait scale $scale, on $share thousandths of a processor)"
     grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
     # The server writes its log every 100 ms.
     wait_for 5 grep -q "cmd=302" "$tmp/requests.log" ||

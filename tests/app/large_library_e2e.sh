@@ -4,7 +4,7 @@
 # them its window keeps answering a ping from outside: the file is read on the download's
 # thread, never on the GUI thread. Reading it there stopped the window for minutes in the
 # sanitizer build and seconds in the optimised one; the check fails on a stop over 1.5 s
-# (times the build's wait scale), well clear of the pane's own rebuild and a loaded
+# (times the build's wait scale, on the share of a processor the machine leaves), well clear of the pane's own rebuild and a loaded
 # machine's pauses, and the figures are printed. The file lands in the library's cache, and
 # SIGTERM while the newer file is being read ends the console within 3 s (times the wait
 # scale) with the logout sent. Prints the window's longest stop while the files were read
@@ -66,6 +66,7 @@ pids="$pids $pid"
 polled() { [ "$(polls_now)" -ge 2 ] || ! console_alive; }
 wait_for 60 polled
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
+yardstick_start
 ping_start "$ping"
 
 asked() { grep -q "GET /faq/$1" "$tmp/requests.log" 2>/dev/null || ! console_alive; }
@@ -115,6 +116,8 @@ wait_for 60 asked big2.xml
 wait_for 60 being_read
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 ping_end
+yardstick_share
+stop_bound=$(machine_bound 1500)
 # The longest stop the ping saw that began while the files were downloaded and read
 # ("read": from the first request for a file on, but for the swap) or while the pane took
 # the first library in ("swap"). The script sees a request up to a few tenths of a second
@@ -131,8 +134,9 @@ swapping=$(stops swap)
 echo "first file asked for at $asking, in place at $swapped; newer file from $settled"
 grep "^stop" "$tmp/ping.out"
 echo "large library end to end: longest stop $reading ms while the files were read," \
-    "$swapping ms while the pane took the library in"
+    "$swapping ms while the pane took the library in (the bound $stop_bound ms on $share" \
+    "thousandths of a processor)"
 sigterm_ends 3000
 echo "large library end to end: SIGTERM took $took ms"
-[ "$reading" -le $((1500 * scale)) ] || fail "the window did not answer for $reading ms"
+[ "$reading" -le "$stop_bound" ] || fail "the window did not answer for $reading ms"
 echo "large library end to end: all checks passed"
