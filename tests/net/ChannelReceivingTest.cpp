@@ -59,6 +59,19 @@ protected:
         return out;
     }
 
+    // Whether a poll of that session asked for the messages after `tm` (or a later time
+    // stamp): the walk of every reply that carried messages up to `tm` is over, pauses
+    // included, and a server in ack mode has let go of them.
+    bool AskedAfter(int64_t tm) const {
+        for (const auto& t : PollTimes()) {
+            try {
+                if (std::stoll(t) >= tm) return true;
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+
     // What the channel sends its messages to, made from the test window's target.
     using Window = std::function<std::shared_ptr<Platform::MessageTarget>(
         std::shared_ptr<Platform::ManualMessageTarget>)>;
@@ -308,40 +321,58 @@ TEST_F(ReceivingTest, PausesAreCountedAndTakeEffectBeforeTheNextPoll) {
 TEST_F(ReceivingTest, ABusyMainWindowGetsAPauseAfterHalfASecondOfOneByOneMessages) {
     struct Row {
         const char* name;
+        // No two of a group code (each reaches the window as one message); the last one
+        // carries the row's latest time stamp.
         std::vector<std::string> elements;
         int64_t handlingMs;  // the main window's time per message
         size_t pauses;
     };
+    // The rows share the server's queue, whose messages stay until a poll asks after them:
+    // each row's time stamps lie after those of every row before it, so that a poll an
+    // earlier row's channel sent as it stopped, reaching the server late, asks after none of
+    // them (it would take them off the queue unseen).
     const Row rows[] = {
         {"499 ms in all: no pause", {R"(<m tp="813" tm="1" fid="a"/>)"}, 499, 0},
-        {"500 ms: one pause", {R"(<m tp="813" tm="1" fid="a"/>)"}, 500, 1},
+        {"500 ms: one pause", {R"(<m tp="813" tm="2" fid="a"/>)"}, 500, 1},
         {"250 ms each: a pause after every second message",
-         {R"(<m tp="813" tm="1" fid="a"/>)", R"(<m tp="813" tm="2" fid="b"/>)",
-          R"(<m tp="813" tm="3" fid="c"/>)", R"(<m tp="813" tm="4" fid="d"/>)"},
+         {R"(<m tp="813" tm="3" fid="a"/>)", R"(<m tp="813" tm="4" fid="b"/>)",
+          R"(<m tp="813" tm="5" fid="c"/>)", R"(<m tp="813" tm="6" fid="d"/>)"},
          250,
          2},
         {"group codes alone never pause",
-         {R"(<m tp="802" tm="1" stm="1" vid="v"/>)", R"(<m tp="868" tm="2"/>)"},
+         {R"(<m tp="802" tm="7" stm="1" vid="v"/>)", R"(<m tp="868" tm="8"/>)"},
          1000,
          0},
         {"the time of a group counts at the next one-by-one message",
-         {R"(<m tp="802" tm="1" stm="1" vid="v"/>)", R"(<m tp="813" tm="2" fid="a"/>)"},
+         {R"(<m tp="802" tm="9" stm="1" vid="v"/>)", R"(<m tp="813" tm="10" fid="a"/>)"},
          400,
          1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const std::string& lastElement = row.elements.back();
+        const int64_t lastTm = std::stoll(lastElement.substr(lastElement.find(" tm=\"") + 5));
         sim_.ClearRequests();
         ChannelRig rig;
         rig.clock->SetFrozen(true);  // only the window's handling time counts
+        // Every timed send lasts until the window has handled the message, however late the
+        // test's thread pumps: a send given up on would leave its handling time uncounted.
+        rig.env->sendTimeoutMs = Kestrum::Test::WaitLimitMs(30000);
         rig.window.onDown = [&](const Kestrum::Test::TestWindow::Down&) {
             rig.clock->Advance(row.handlingMs);
         };
         auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
         for (auto& e : row.elements) sim_.QueueMessage(e);
         channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 2; }));
+        // Until a poll asks after the row's last message, not for a number of polls: a poll
+        // that failed on a loaded machine (its messages then come with a later one) would
+        // end the row before its messages were delivered, and leave them queued for the
+        // next row's first poll. The walk that delivered them, with its pauses, is over
+        // then, and no later poll has any message to deliver.
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return AskedAfter(lastTm); }));
         channel->Stop();
+        sim_.DropQueuedMessages();
+        EXPECT_EQ(rig.window.Downs().size(), row.elements.size()) << "each message once";
         EXPECT_EQ(rig.events->Count("sleep 600"), row.pauses);
     }
 }
@@ -938,16 +969,22 @@ TEST_F(ReceivingTest, ABrokenMessageSentAgainIsSkippedAloneAfterTheThirdTry) {
 
 TEST_F(ReceivingTest, ARedirectOrADroppedConnectionIsAFailedPoll) {
     for (Fault fault : {Fault::Redirect, Fault::Reset, Fault::Status500}) {
-        sim_.ClearRequests();
-        sim_.AddFault({fault, 303, 1});
+        SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(fault));
+        // A server of the row's own: a poll that an earlier row's channel sent as it stopped
+        // reaches only that row's server, however late, and cannot take this row's fault.
+        Kestrum::Sim::SimChatServer sim;
+        ASSERT_TRUE(sim.Start());
+        sim.SetPollHoldMs(100);
+        sim.AddFault({fault, 303, 1});
         ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
+        auto channel = rig.MakeController(sim.BaseUrl(), NewSession());
         channel->Activate();
-        ASSERT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 2; }));
+        ASSERT_TRUE(rig.window.PumpUntil([&] { return sim.CountCmd(303) >= 2; }));
         channel->Stop();
         EXPECT_EQ(rig.events->Matching("try receiving")[0].back(), '0');
-        EXPECT_EQ(PollTimes()[1], "-1") << "a failed poll keeps the time stamp";
-        for (auto& r : sim_.Requests()) EXPECT_NE(r.path.rfind("/moved", 0), 0u) << "not followed";
+        EXPECT_EQ(sim.RequestsFor(303)[1].Param("lastMsgTime"), "-1")
+            << "a failed poll keeps the time stamp";
+        for (auto& r : sim.Requests()) EXPECT_NE(r.path.rfind("/moved", 0), 0u) << "not followed";
     }
 }
 
