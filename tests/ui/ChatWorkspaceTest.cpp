@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -451,11 +452,54 @@ public:
     int shown = 0;
 };
 
+// Holds back the key press the web engine hands back to the parent of the web view `view`
+// (a new event the engine sends after its page left the key), as a busy machine delays it,
+// until Deliver() sends it where the engine sent it. Installed after the window, it sees the
+// key before the window does.
+class HandBackHolder : public QObject {
+public:
+    HandBackHolder(QWidget* view, int key) : view_(view), key_(key) {
+        qApp->installEventFilter(this);
+    }
+    ~HandBackHolder() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !view_) return false;
+        if (event == swallowed_) {  // the same event on its way to the parents
+            event->accept();
+            return true;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (held || event->spontaneous() || watched != view_->parentWidget() || key->key() != key_)
+            return false;
+        held.reset(static_cast<QKeyEvent*>(key->clone()));
+        receiver_ = view_->parentWidget();
+        swallowed_ = event;
+        event->accept();
+        return true;
+    }
+    // Sends the held key as the engine did; true when there was one to send.
+    bool Deliver() {
+        if (!held || !receiver_) return false;
+        qApp->removeEventFilter(this);
+        swallowed_ = nullptr;
+        QCoreApplication::sendEvent(receiver_, held.get());
+        return true;
+    }
+    std::unique_ptr<QKeyEvent> held;
+
+private:
+    QPointer<QWidget> view_;
+    QPointer<QWidget> receiver_;
+    const QEvent* swallowed_ = nullptr;
+    int key_;
+};
+
 }  // namespace
 
 // With the focus in the transcript, one Ctrl+W asks once whether to end the chat in front
-// (the web view hands the keys it leaves back to the window as a second event); after the
-// chat ends, the transcript shown is the neighbour's, whose tab came to the front.
+// (the web view hands the keys it leaves back to the window as a second event, on a busy
+// machine only after the operator answered); after the chat ends, the transcript shown is
+// the neighbour's, whose tab came to the front. A new press asks again, once.
 TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwnChat) {
     ChatWorkspace* pane = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
@@ -487,17 +531,26 @@ TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwn
     ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == transcript; }));
 
     EndQuestionCounter questions;
+    // The engine hands the key back after it looked at it: here, as on a busy machine, only
+    // after the operator answered the question.
+    HandBackHolder handBack(web, Qt::Key_W);
     QTest::keyClick(transcript, Qt::Key_W, Qt::ControlModifier);
     TEndDialog* ask = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (ask = pane->findChild<TEndDialog*>("EndDialog")); }));
-    // The engine hands the key back after it looked at it.
-    PumpUntil([&] { return questions.shown > 1; }, 1500);
+    ASSERT_TRUE(
+        PumpUntil([&] { return handBack.held != nullptr; }, Kestrum::Test::WaitLimitMs(10000)))
+        << "the engine handed no key back";
+    EXPECT_EQ(handBack.held->modifiers(), Qt::ControlModifier);
     EXPECT_EQ(questions.shown, 1);
     // The operator says yes to every question there is, before the server answers.
     for (TEndDialog* each : pane->findChildren<TEndDialog*>())
         if (each->isVisible()) each->EnterButton()->click();
     ASSERT_TRUE(sim_.WaitForCmd(CloseVisitorChat::kCode, 1, Kestrum::Test::WaitLimitMs(10000)));
     ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().Find("v1") < 0; }));
+    // The engine's late copy of the same press asks nothing about the neighbour.
+    ASSERT_TRUE(handBack.Deliver());
+    PumpUntil([&] { return questions.shown > 1; }, 1500);
+    EXPECT_EQ(questions.shown, 1);
     // The neighbour's tab is in front, its visitor current, its chat on the screen, also
     // after the server's answer to the close.
     ASSERT_TRUE(PumpUntil([&] { return !v1->CurChat; }, Kestrum::Test::WaitLimitMs(10000)));
@@ -513,11 +566,32 @@ TEST_F(ChatWorkspaceRoad, CtrlWInTheTranscriptAsksOnceAndTheNeighbourShowsItsOwn
         << ShownText(web);
     EXPECT_EQ(questions.shown, 1);
     EXPECT_EQ(sim_.CountCmd(CloseVisitorChat::kCode), 1u);
+
+    // A new press in the transcript asks about the neighbour's chat, once, also when its
+    // copy comes back after the operator kept the chat.
+    form_->activateWindow();
+    transcript->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == transcript; }));
+    HandBackHolder again(web, Qt::Key_W);
+    QTest::keyClick(transcript, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return questions.shown >= 2; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return again.held != nullptr; }, Kestrum::Test::WaitLimitMs(10000)));
+    EXPECT_EQ(questions.shown, 2);
+    for (TEndDialog* each : pane->findChildren<TEndDialog*>())
+        if (each->isVisible()) each->CancelButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !pane->findChild<TEndDialog*>("EndDialog"); }));
+    ASSERT_TRUE(again.Deliver());
+    PumpUntil([&] { return questions.shown > 2; }, 1500);
+    EXPECT_EQ(questions.shown, 2);
+    EXPECT_EQ(pane->Tabs().ActiveVisitorId(), "v2");
+    EXPECT_EQ(sim_.CountCmd(CloseVisitorChat::kCode), 1u);
 }
 
 // A visitor message that brings another name renames the visitor in the grid, its chat
 // tab (drawn and read) and the combos alike; clicking through the tabs afterwards leaves
-// every view naming each visitor by the same name.
+// every view naming each visitor by the same name (a tab that blinks for unread lines, in
+// the phase that shows its name).
 TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) {
     ChatWorkspace* pane = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenWindow(pane));
@@ -551,6 +625,13 @@ TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) 
     auto named = [&](const std::string& id, const std::string& name) {
         return agree(id) && views(id)[3] == name;
     };
+    // A tab left behind with unread lines blinks: every other tick of its 600 ms timer draws
+    // blanks for its count and name, the next brings them back. Its drawn name is read when
+    // it shows.
+    auto dark = [&](const std::string& id) {
+        const QString isolated = bar->tabText(pane->Tabs().Find(id) + 1);
+        return isolated.mid(1, isolated.size() - 2).toStdString() == ChatTabs::kDarkCaption;
+    };
     // The names settle (the cards the record server sends may rename the visitors).
     ASSERT_TRUE(
         PumpUntil([&] { return agree("v1") && agree("v2"); }, Kestrum::Test::WaitLimitMs(10000)))
@@ -571,8 +652,17 @@ TEST_F(ChatWorkspaceRoad, ANameFromAVisitorMessageReachesTheGridAndTheTabAlike) 
                           bar->tabRect(pane->Tabs().Find(id) + 1).center());
         ASSERT_TRUE(PumpUntil([&] { return pane->Tabs().ActiveVisitorId() == id; }));
         PumpUntil([] { return false; }, 1000);
-        for (const char* each : {"v1", "v2"})
+        for (const char* each : {"v1", "v2"}) {
+            if (dark(each)) {
+                // Only a tab behind whose visitor has unread lines blinks, and not for long.
+                EXPECT_NE(pane->Tabs().ActiveVisitorId(), each);
+                EXPECT_GT(agent_->FindVisitor(each)->NewMessageCount, 0) << each;
+                ASSERT_TRUE(
+                    PumpUntil([&] { return !dark(each); }, Kestrum::Test::WaitLimitMs(5000)))
+                    << each << " stays blank";
+            }
             EXPECT_TRUE(agree(each)) << id << ": " << ::testing::PrintToString(views(each));
+        }
     }
 }
 

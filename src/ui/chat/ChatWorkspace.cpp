@@ -697,9 +697,9 @@ void ChatWorkspace::MenuItem_EndChatingClick() {
     if (tabs_.Active() < 0) return;
     // The tab in front of a visitor the session let go (nobody is current): it only goes.
     if (!visitor) return RemoveChatTab(tabs_.ActiveVisitorId());
-    // One question at a time: a key that reaches the window twice (the transcript's web
-    // view hands back the keys it leaves as a second event), or a click while the question
-    // is open, asks nothing more.
+    // One question at a time: a second press or a click while the question is open asks
+    // nothing more (the copy of a key the transcript's web view hands back is no press: the
+    // window leaves it).
     if (endQuestion_ || exitQuestionOpen_) return;
     const std::string id = visitor->ID;
     const int state = visitor->GetState();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 
 #include "config/HotKeyConfig.h"
 #include "ui/main/TMainForm.h"
@@ -31,6 +32,16 @@ Qt::KeyboardModifier ModifierOfVk(int vk) {
         default:
             return Qt::NoModifier;
     }
+}
+
+// A web view hands a key its page left back to the view's parent as a new event of its own
+// (not from the window system), at once or, on a busy machine, after a while: after the
+// question the key asked was answered. The key was looked at when it went into the view.
+bool HandedBackByWebView(const QWidget& receiver, const QEvent& event) {
+    if (event.spontaneous()) return false;
+    const QObjectList& children = receiver.children();
+    return std::any_of(children.begin(), children.end(),
+                       [](const QObject* child) { return child->inherits("QWebEngineView"); });
 }
 
 }  // namespace
@@ -72,7 +83,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             lastKeyTime_ = key->timestamp();
             lastKey_ = key->key();
             lastModifiers_ = key->modifiers();
-            if (!key->isAutoRepeat() && ApplicationEvents1ShortCut(key->key(), key->modifiers()))
+            if (!key->isAutoRepeat() && !HandedBackByWebView(*widget, *event) &&
+                ApplicationEvents1ShortCut(key->key(), key->modifiers()))
                 return true;
         }
     }
