@@ -18,8 +18,10 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1054,14 +1056,26 @@ TEST_F(ChatViewTest, AFileFolderSetLaterCountsOnLoadedPages) {
 // for are on their way, take none of their places: with as many admitted as may wait, a new
 // picture is refused however many kept ones were served meanwhile, and admitted once the
 // admitted ones were served.
+//
+// An admission the console gave lapses when its request has not come within 5 s
+// (PictureBudget in ChatView.cpp), a limit the test keeps as it is. An attempt whose steps
+// from the first admission to the decision on the new picture took longer (a loaded
+// machine) shows nothing: the admissions may have lapsed, and the new picture is then
+// rightly admitted. Such an attempt is made again with new pages and pictures; the test
+// fails when the new picture is admitted in an attempt that fitted in the 5 s, or when no
+// attempt fitted.
 TEST_F(ChatViewTest, KeptPicturesServedTakeNoPlaceOfPicturesAdmitted) {
+    constexpr auto kAdmissionLifetime = std::chrono::seconds(5);  // the console's
+    constexpr int kAttempts = 5;
     PictureHost chatServer;
     const std::string folder = "/chat/chatClient/emotion/images/";
     const std::string images = chatServer.Origin() + folder;
+    const auto xName = [](int attempt) { return "x" + std::to_string(attempt) + ".png"; };
     // The pictures asked for at the bound drip in for seconds: one admitted is not complete
     // meanwhile, one refused is at once, broken.
-    for (const char* name : {"x.png", "y.png"})
-        chatServer.drips.insert(QByteArray::fromStdString(folder + name), 200);
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+        chatServer.drips.insert(QByteArray::fromStdString(folder + xName(attempt)), 200);
+    chatServer.drips.insert(QByteArray::fromStdString(folder + "y.png"), 200);
     UseChatServer(chatServer.Origin() + "/chat");
     std::atomic<int> kept = 0;
     std::string keptPictures;
@@ -1073,15 +1087,10 @@ TEST_F(ChatViewTest, KeptPicturesServedTakeNoPlaceOfPicturesAdmitted) {
         keptPictures += "<img src='" + address + "'>";
     }
     ASSERT_TRUE(Pump([&] { return kept == 32; }));
-    bool busyEnded = false;
-    TwoPages pages(pictures_, "<p>waits</p>", "<p>serves kept pictures</p>");
-    ChatView& waiting = pages.shows;
-    ChatView& serving = pages.other;
-    ASSERT_TRUE(Pump([&] { return pages.loads == 2; }));
-    const auto state = [&](const char* id) {
-        return RunScript(serving, QString("(function (i) { return i.complete + ',' + "
-                                          "i.naturalWidth; })(document.getElementById('%1'))")
-                                      .arg(id))
+    const auto state = [&](ChatView& view, const char* id) {
+        return RunScript(view, QString("(function (i) { return i.complete + ',' + "
+                                       "i.naturalWidth; })(document.getElementById('%1'))")
+                                   .arg(id))
             .toString()
             .toStdString();
     };
@@ -1091,37 +1100,74 @@ TEST_F(ChatViewTest, KeptPicturesServedTakeNoPlaceOfPicturesAdmitted) {
             [&](const std::string& request) { return request.find(name) != std::string::npos; });
     };
 
-    // The waiting page asks for 32 new pictures, all that may wait, and is kept busy for
-    // seconds before it follows the fence's redirects: admitted, none reached the console.
-    std::string fresh;
-    for (int i = 0; i < 32; ++i)
-        fresh += "<img src='" + images + "new" + std::to_string(i) + ".png'>";
-    waiting.AppendBody(fresh);
-    // The busy spell outlasts the steps below however slow the build or the machine.
-    waiting.WebView()->page()->runJavaScript(
-        QString("var end = Date.now() + %1; while (Date.now() < end) {}")
-            .arg(Kestrum::Test::WaitLimitMs(4500)),
-        QWebEngineScript::ApplicationWorld, [&busyEnded](const QVariant&) { busyEnded = true; });
-    Pump([] { return false; }, 500);
-    serving.AppendBody(keptPictures);
-    ASSERT_TRUE(
-        Pump([&] { return ShownPictures(serving) == 32; }, Kestrum::Test::WaitLimitMs(3000)));
-    Pump([] { return false; }, 200);  // the engine lets go of the kept pictures' requests
-    serving.AppendBody("<img id='x' src='" + images + "x.png'>");
-    const bool refused =
-        Pump([&] { return state("x") == "true,0"; }, Kestrum::Test::WaitLimitMs(1500));
-    ASSERT_FALSE(busyEnded) << "the waiting page asked for its pictures too soon";
-    EXPECT_TRUE(refused) << state("x");
-    EXPECT_EQ(asked("/new"), 0) << "a picture of the waiting page was refused";
+    std::unique_ptr<TwoPages> pages;
+    bool fitted = false;
+    for (int attempt = 0; attempt < kAttempts && !fitted; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        pages =
+            std::make_unique<TwoPages>(pictures_, "<p>waits</p>", "<p>serves kept pictures</p>");
+        ChatView& waiting = pages->shows;
+        ChatView& serving = pages->other;
+        ASSERT_TRUE(Pump([&] { return pages->loads == 2; }));
 
-    // The waiting page's pictures come and are served: a new picture is admitted again.
-    ASSERT_TRUE(Pump([&] { return busyEnded; }));
-    ASSERT_TRUE(Pump([&] { return ShownPictures(waiting) == 32; }));
+        // The waiting page asks for 32 new pictures, all that may wait, and is kept busy
+        // before it follows the fence's redirects: admitted, none reached the console. The
+        // busy spell outlasts the admissions' lifetime, so it outlasts an attempt that fits.
+        const std::string fresh = "new" + std::to_string(attempt) + "-";
+        std::string freshPictures;
+        for (int i = 0; i < 32; ++i)
+            freshPictures += "<img src='" + images + fresh + std::to_string(i) + ".png'>";
+        const auto busyEnded = std::make_shared<bool>(false);
+        const auto start = std::chrono::steady_clock::now();  // before the first admission
+        waiting.AppendBody(freshPictures);
+        waiting.WebView()->page()->runJavaScript(
+            QString("var end = Date.now() + %1; while (Date.now() < end) {}")
+                .arg(std::chrono::milliseconds(kAdmissionLifetime).count() + 1000),
+            QWebEngineScript::ApplicationWorld,
+            [busyEnded](const QVariant&) { *busyEnded = true; });
+        Pump([] { return false; }, 500);
+        serving.AppendBody(keptPictures);
+        ASSERT_TRUE(Pump([&] { return ShownPictures(serving) == 32; }));
+        Pump([] { return false; }, 200);  // the engine lets go of the kept pictures' requests
+        const std::string x = xName(attempt);
+        serving.AppendBody("<img id='x' src='" + images + x + "'>");
+        // Decided once the page shows it refused or anyone asked the server for it (the
+        // console fetches a refused picture off the engine): after the fence's decision.
+        ASSERT_TRUE(Pump([&] { return state(serving, "x") == "true,0" || asked("/" + x) > 0; }));
+        const auto took = std::chrono::steady_clock::now() - start;
+        const bool busyEndedBefore = *busyEnded;
+        const bool refused =
+            Pump([&] { return state(serving, "x") == "true,0"; }, Kestrum::Test::WaitLimitMs(1500));
+        fitted = took < kAdmissionLifetime;
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        RecordProperty("Attempt" + std::to_string(attempt) + "Ms", std::to_string(tookMs));
+        if (!fitted) {
+            std::cout << "[          ] attempt " << attempt << " took " << tookMs
+                      << " ms from the admissions to the decision, longer than they last; "
+                      << (refused ? "refused" : "admitted") << ", shows nothing" << std::endl;
+            // Its pages go, with the requests they made, and the admissions they were given
+            // lapse before the next attempt.
+            pages.reset();
+            Pump([] { return false; }, std::chrono::milliseconds(kAdmissionLifetime).count());
+            continue;
+        }
+        ASSERT_FALSE(busyEndedBefore) << "the waiting page asked for its pictures too soon";
+        EXPECT_TRUE(refused) << state(serving, "x") << " after " << tookMs << " ms";
+        EXPECT_EQ(asked("/" + fresh), 0) << "a picture of the waiting page was refused";
+        // The waiting page's pictures come and are served.
+        ASSERT_TRUE(Pump([&] { return *busyEnded; }));
+        ASSERT_TRUE(Pump([&] { return ShownPictures(waiting) == 32; }));
+    }
+    ASSERT_TRUE(fitted) << "no attempt of " << kAttempts << " fitted in the admissions' "
+                        << kAdmissionLifetime.count() << " s";
+
+    // The waiting page's pictures were served: a new picture is admitted again.
+    ChatView& serving = pages->other;
     Pump([] { return false; }, 200);
     serving.AppendBody("<img id='y' src='" + images + "y.png'>");
     ASSERT_TRUE(Pump([&] { return asked("/y.png") == 1; }));
     Pump([] { return false; }, 300);
-    EXPECT_EQ(state("y"), "false,0") << "refused";
+    EXPECT_EQ(state(serving, "y"), "false,0") << "refused";
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 
 namespace Kestrum::Velquin {
 
-bool WebOnlyPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+bool IsWebAddress(const QUrl& url) {
     return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+bool WebOnlyPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+    return IsWebAddress(url);
 }
 
 }  // namespace Kestrum::Velquin

@@ -1,9 +1,17 @@
 #pragma once
 #include <QWebEnginePage>
 
+class QUrl;
+
 namespace Kestrum::Velquin {
 
-// A page that follows web addresses only (Util::IsWebAddress). Any other navigation, made
+// Whether `url` is a web address the console may follow, open, fetch or draw as a link:
+// Util::IsWebAddress of its fully encoded form, so "http" or "https" (QUrl keeps the scheme
+// in lower case) with a host. An invalid address reads as empty and is none. Every check of
+// a QUrl the web engine hands over (a navigation, a picture request, a clicked link) uses it.
+bool IsWebAddress(const QUrl& url);
+
+// A page that follows web addresses only (IsWebAddress). Any other navigation, made
 // by a link, a script, a redirect or a frame, is refused: the web engine would hand an
 // address of a scheme it has no handler for ("mailto:", "tel:", a scheme some program of
 // the desktop registered) to the desktop's opener, which would start that program with

@@ -29,11 +29,11 @@
 
 #include "platform/ProgramFolder.h"
 #include "ui/util/OffTheRecordProfile.h"
+#include "ui/util/WebOnlyPage.h"
 #include "ui/util/WebPageOpener.h"
 #include "ui/widgets/ServedPictureBudget.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
-#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -92,10 +92,6 @@ QString OwnPictureFile(const QString& root, const QString& path) {
         if (f == folder.end() && p != file.end()) return resolved;
     }
     return {};
-}
-
-bool IsWebUrl(const QUrl& url) {
-    return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
 // A folder's or a picture's address as a source of the page's content policy. A character
@@ -241,7 +237,7 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
         if (url.scheme() == kScheme) return;
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage && IsWebUrl(url))
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage && IsWebAddress(url))
             return;
         LogBlocked(url);
         info.block(true);
@@ -405,7 +401,7 @@ protected:
             url.host() == kHost && QUrlQuery(url).hasQueryItem("view")) {
             return QUrlQuery(url).queryItemValue("view").toLongLong() == view_->id_;
         }
-        if (type == NavigationTypeLinkClicked && IsWebUrl(url)) view_->Opened(url);
+        if (type == NavigationTypeLinkClicked && IsWebAddress(url)) view_->Opened(url);
         if (type == NavigationTypeLinkClicked && isMainFrame && url.scheme() == kScheme &&
             url.host() == kHost && url.path() == "/decide")
             view_->Decided(url);
@@ -428,7 +424,7 @@ private:
 
     protected:
         bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-            if (view_ && IsWebUrl(url)) view_->Opened(url);
+            if (view_ && IsWebAddress(url)) view_->Opened(url);
             deleteLater();
             return false;
         }

@@ -14,15 +14,12 @@
 #include "ui/util/WebPageOpener.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/util/OffTheRecordProfile.h"
+#include "ui/util/WebOnlyPage.h"
 #include "util/Loger.h"
 #include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
-
-bool IsWeb(const QUrl& url) {
-    return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
-}
 
 // A page the advertisement opens in a new window: the address goes to the desktop's
 // browser when it is a web address.
@@ -32,7 +29,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (IsWeb(url)) WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
+        if (IsWebAddress(url)) WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
         deleteLater();
         return false;
     }
@@ -44,7 +41,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (!IsWeb(url)) return false;
+        if (!IsWebAddress(url)) return false;
         // A clicked link leaves the panel for the desktop's browser.
         if (type == NavigationTypeLinkClicked && isMainFrame) {
             WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
