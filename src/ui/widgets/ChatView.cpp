@@ -492,15 +492,20 @@ void ChatView::AskAgain() {
     if (!web_ || kept.isEmpty()) return;
     const QByteArray addresses =
         QJsonDocument(QJsonArray::fromStringList(kept)).toJson(QJsonDocument::Compact);
-    // Each picture of these addresses not drawn takes its address again, which asks for it
-    // anew; the page's addresses and these compare as the engine writes them.
+    // Each picture of these addresses shown broken takes its address again, which asks for
+    // it anew; one whose refusal has not reached the page yet (still loading) does so once
+    // it breaks: taken again while loading, it would join the refused request and stay
+    // broken. The page's addresses and these compare as the engine writes them.
     web_->page()->runJavaScript(
         "(function (addresses) {"
         "  var wanted = new Set();"
         "  addresses.forEach(function (a) { try { wanted.add(new URL(a).href); } catch (e) {} });"
+        "  function again(img) { img.setAttribute('src', img.getAttribute('src')); }"
         "  Array.from(document.images).forEach(function (img) {"
-        "    if (img.naturalWidth === 0 && wanted.has(img.src))"
-        "      img.setAttribute('src', img.getAttribute('src'));"
+        "    if (!wanted.has(img.src)) return;"
+        "    if (!img.complete)"
+        "      img.addEventListener('error', function () { again(img); }, { once: true });"
+        "    else if (img.naturalWidth === 0) again(img);"
         "  });"
         "})(" +
             QString::fromUtf8(addresses) + ");",
