@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <deque>
 #include <functional>
-#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,71 +79,125 @@ protected:
         return session_;
     }
 
-    // Answers the polls of session `sid` from a queue of their own: each poll takes the next
-    // of `replies`, and one that finds none left gets the server's own answer (held, then
-    // empty). A poll's reply is chosen when the server has that poll, before it answers it,
-    // so no poll can take a reply meant for another, however late the test's thread runs;
-    // the polls of other sessions (one that a channel of an earlier row sent as it stopped)
-    // take none. What is left of the queue, to be read once StopAnsweringPolls has returned.
-    std::shared_ptr<const std::deque<std::string>> AnswerPolls(const std::string& sid,
-                                                               std::vector<std::string> replies) {
-        auto left = std::make_shared<std::deque<std::string>>(
-            std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
-        // The server calls the observer for one request at a time.
-        sim_.SetRequestObserver(
-            [this, left, cookie = "JSESSIONID=" + sid](const Kestrum::Sim::RecordedRequest& r) {
-                if (r.Cmd() != 303 || r.Header("Cookie") != cookie) return;
-                if (left->empty()) {
-                    sim_.ClearAnswer(303);
-                    return;
-                }
-                sim_.SetAnswer(303, std::move(left->front()));
-                left->pop_front();
-            });
-        return left;
-    }
-    void StopAnsweringPolls() {
-        sim_.SetRequestObserver(nullptr);  // waits for a call in progress
-        sim_.ClearAnswer(303);
+    // What the polls of one session asked after, by how many polls its channel had taken in
+    // when the server received each: Times()[k] is the lastMsgTime of the polls received after
+    // k of them loaded. A poll that failed leaves the channel's time stamp as it was, so the
+    // poll after it asks the same and adds nothing: what a test reads here is the same whether
+    // or not a poll failed on the way (a loaded machine, a fault of the server).
+    class AskedTimes {
+    public:
+        void Add(size_t loaded, std::string time) {
+            std::lock_guard lock(mutex_);
+            if (loaded < times_.size())
+                kept_ = kept_ && times_[loaded] == time;
+            else
+                times_.push_back(std::move(time));
+        }
+        std::vector<std::string> Times() const {
+            std::lock_guard lock(mutex_);
+            return times_;
+        }
+        // Whether every poll after one that failed asked what that one did.
+        bool Kept() const {
+            std::lock_guard lock(mutex_);
+            return kept_;
+        }
+
+    private:
+        mutable std::mutex mutex_;
+        std::vector<std::string> times_;
+        bool kept_ = true;
+    };
+
+    // How many polls of the channel whose tries `log` records have loaded.
+    static size_t LoadedPolls(const Kestrum::Test::EventLog& log) {
+        size_t n = 0;
+        for (const auto& e : log.Matching("try receiving ")) n += e.back() == '1';
+        return n;
     }
 
-    // A channel whose first poll gets `reply` (the console holding `lastMsgTime` when one is
-    // given) and whose later polls get nothing, until the server has seen `polls` polls:
-    // what reached the window (through `window` when one is given). The server's requests
-    // start anew for it (see PollTimes).
-    std::vector<Kestrum::Test::TestWindow::Down> PollReply(
-        const std::string& reply, std::optional<int64_t> lastMsgTime = std::nullopt, int polls = 2,
-        const Window& window = {}) {
-        sim_.ClearRequests();
+    // Follows the polls of session `sid` on `sim`, whose channel records its tries in `log`:
+    // what each asked after (AskedTimes) and, when `replies` are given, the answer to each:
+    // the next reply the channel has not taken in (`replies[k]` once k of its polls have
+    // loaded; none left: the server's own answer, held, then empty). A reply lost to a poll
+    // that failed goes to the poll after it; a poll of another session (one that a channel of
+    // an earlier row sent as it stopped) takes none and is not counted. The channel records a
+    // try before it sends the next poll, so the count is whole when the server has a poll,
+    // however late the test's thread runs. Until StopFollowing.
+    static std::shared_ptr<const AskedTimes> FollowPolls(
+        Kestrum::Sim::SimChatServer& sim, const std::string& sid,
+        std::shared_ptr<const Kestrum::Test::EventLog> log, std::vector<std::string> replies = {}) {
+        auto asked = std::make_shared<AskedTimes>();
+        // The server calls the observer for one request at a time.
+        sim.SetRequestObserver(
+            [&sim, asked, log = std::move(log), replies = std::move(replies),
+             cookie = "JSESSIONID=" + sid](const Kestrum::Sim::RecordedRequest& r) {
+                if (r.Cmd() != 303 || r.Header("Cookie") != cookie) return;
+                const size_t loaded = LoadedPolls(*log);
+                asked->Add(loaded, r.Param("lastMsgTime"));
+                if (replies.empty()) return;
+                if (loaded < replies.size())
+                    sim.SetAnswer(303, replies[loaded]);
+                else
+                    sim.ClearAnswer(303);
+            });
+        return asked;
+    }
+    static void StopFollowing(Kestrum::Sim::SimChatServer& sim) {
+        sim.SetRequestObserver(nullptr);  // waits for a call in progress
+        sim.ClearAnswer(303);
+    }
+
+    // What reached the window from a channel, and what its polls asked after (AskedTimes).
+    struct Polled {
+        std::vector<Kestrum::Test::TestWindow::Down> downs;
+        std::vector<std::string> times;
+    };
+
+    // A channel whose first poll to load gets `reply` (the console holding `lastMsgTime` when
+    // one is given) and whose later polls get nothing, until the server has a poll after
+    // `polls` - 1 of them loaded: what reached the window (through `window` when one is
+    // given).
+    Polled PollReply(const std::string& reply, std::optional<int64_t> lastMsgTime = std::nullopt,
+                     size_t polls = 2, const Window& window = {}) {
         const std::string sid = NewSession();
-        const auto left = AnswerPolls(sid, {reply});
         ChannelRig rig;
         if (window) rig.env->mainWindow->Set(window(rig.window.target));
+        const auto asked = FollowPolls(sim_, sid, rig.events, {reply});
         auto channel = rig.MakeController(sim_.BaseUrl(), sid);
         if (lastMsgTime) channel->GetReceivingAgent()->SetLastMsgTime(*lastMsgTime);
         channel->Activate();
-        EXPECT_TRUE(
-            rig.window.PumpUntil([&] { return Polls().size() >= static_cast<size_t>(polls); }));
+        EXPECT_TRUE(rig.window.PumpUntil([&] { return asked->Times().size() >= polls; }));
         rig.window.PumpFor(20);  // what the last reply posted is in the window's queue already
         channel->Stop();
-        StopAnsweringPolls();
-        EXPECT_TRUE(left->empty()) << "no poll was answered";
-        return rig.window.Downs();
+        StopFollowing(sim_);
+        EXPECT_TRUE(asked->Kept()) << "a failed poll keeps the time stamp";
+        return {rig.window.Downs(), asked->Times()};
     }
 
-    // A channel whose first poll gets the messages of `batch` and whose later polls get
-    // nothing, until the server has seen three polls: what reached the window. The server's
-    // requests start anew for it (see PollTimes).
-    std::vector<Kestrum::Test::TestWindow::Down> PollQueued(const std::vector<std::string>& batch) {
-        sim_.ClearRequests();
+    // The first of a thousand time stamps of the row that asks for them, above those of
+    // every row before it. The rows of a test share the server's queue, whose messages stay
+    // until a poll asks after them: a poll that an earlier row's channel sent as it stopped,
+    // reaching the server late, asks after none of a later row's messages and so cannot take
+    // them off the queue unseen.
+    int64_t RowTimeStamps() { return 1000 * ++rows_; }
+
+    // A channel whose polls the server answers from its queue, which holds the messages of
+    // `batch` (time stamps from RowTimeStamps), until the server has a poll after two of the
+    // channel's polls loaded (the batch's and the one after it): what reached the window.
+    Polled PollQueued(const std::vector<std::string>& batch) {
         sim_.QueueMessages(batch);
+        const std::string sid = NewSession();
         ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl(), NewSession());
+        const auto asked = FollowPolls(sim_, sid, rig.events);
+        auto channel = rig.MakeController(sim_.BaseUrl(), sid);
         channel->Activate();
-        EXPECT_TRUE(rig.window.PumpUntil([&] { return Polls().size() >= 3; }));
+        EXPECT_TRUE(rig.window.PumpUntil([&] { return asked->Times().size() >= 3; }));
         channel->Stop();
+        StopFollowing(sim_);
         sim_.DropQueuedMessages();
-        return rig.window.Downs();
+        EXPECT_TRUE(asked->Kept()) << "a failed poll keeps the time stamp";
+        return {rig.window.Downs(), asked->Times()};
     }
 
     static std::vector<int32_t> Codes(const std::vector<Kestrum::Test::TestWindow::Down>& downs) {
@@ -157,6 +208,7 @@ protected:
 
     int sessions_ = 0;
     std::string session_;
+    int64_t rows_ = 0;
 };
 
 TEST_F(ReceivingTest, AMixedBatchGoesOutInCodeOrderAndTheNextPollAsksAfterItsLastTm) {
@@ -226,16 +278,15 @@ TEST_F(ReceivingTest, WaitsBetweenPollsFollowTheirOutcome) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        // A poll that the previous row's channel sent just before it stopped may still be
-        // on its way to the server: it is answered before this row's faults are set, so it
-        // cannot take one of them.
-        std::this_thread::sleep_for(Kestrum::Test::WaitLimit(std::chrono::milliseconds(300)));
-        sim_.ClearRequests();
-        sim_.ClearFaults();
-        sim_.SetPollHoldMs(0);
-        if (row.failures) sim_.AddFault({Fault::Status500, 303, row.failures});
+        // A server of the row's own: a poll that the previous row's channel sent as it
+        // stopped reaches only that row's server, however late, and cannot take one of this
+        // row's faults.
+        Kestrum::Sim::SimChatServer sim;
+        ASSERT_TRUE(sim.Start());
+        sim.SetPollHoldMs(0);
+        if (row.failures) sim.AddFault({Fault::Status500, 303, row.failures});
         ChannelRig rig;
-        auto channel = rig.MakeController(sim_.BaseUrl());
+        auto channel = rig.MakeController(sim.BaseUrl());
         rig.window.controllers.clear();  // no relogin here: only the reports are watched
         channel->Activate();
         ASSERT_TRUE(rig.window.PumpUntil([&] {
@@ -436,9 +487,9 @@ TEST_F(ReceivingTest, BadRepliesAreHandledAsTheirKindRequires) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto downs = PollReply(row.reply);
-        ASSERT_GE(PollTimes().size(), 2u);
-        EXPECT_EQ(PollTimes()[1], row.nextTime);
+        const auto [downs, times] = PollReply(row.reply);
+        ASSERT_GE(times.size(), 2u);
+        EXPECT_EQ(times[1], row.nextTime);
         EXPECT_EQ(Codes(downs), row.delivered);
     }
 }
@@ -454,9 +505,9 @@ TEST_F(ReceivingTest, AReplyWithoutATimeStampAsksAgainFromTheTimeAlreadyHad) {
     };
     for (const auto& [name, reply] : rows) {
         SCOPED_TRACE(name);
-        const auto downs = PollReply(reply, 50);
-        ASSERT_GE(PollTimes().size(), 2u);
-        EXPECT_EQ(PollTimes()[1], "50");
+        const auto [downs, times] = PollReply(reply, 50);
+        ASSERT_GE(times.size(), 2u);
+        EXPECT_EQ(times[1], "50");
         EXPECT_TRUE(downs.empty());
     }
 }
@@ -545,9 +596,9 @@ TEST_F(ReceivingTest, AnUnreadableElementIsSkippedAndTheRestOfItsBatchDelivered)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto downs = PollReply(row.reply);
-        ASSERT_GE(PollTimes().size(), 2u);
-        EXPECT_EQ(PollTimes()[1], row.nextTime);
+        const auto [downs, times] = PollReply(row.reply);
+        ASSERT_GE(times.size(), 2u);
+        EXPECT_EQ(times[1], row.nextTime);
         EXPECT_EQ(Codes(downs), row.delivered);
         std::vector<std::string> lines;
         for (const auto& d : downs)
@@ -586,8 +637,7 @@ TEST_F(ReceivingTest, ThePollsTimeStampNeverGoesBackWithinALogin) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto downs = PollReply(row.reply, 50, 3);
-        const auto times = PollTimes();
+        const auto [downs, times] = PollReply(row.reply, 50, 3);
         ASSERT_GE(times.size(), 3u);
         EXPECT_EQ(times[1], row.nextTime);
         EXPECT_EQ(times[2], row.nextTime);
@@ -690,28 +740,28 @@ TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
         for (const auto& place : places) {
             SCOPED_TRACE(std::string(row.name) + ", " + place.name);
             const int first = std::min(place.at, kLines - static_cast<int>(row.breaks.size()));
+            const int64_t tm = RowTimeStamps();
             std::vector<std::string> batch;
             std::vector<std::string> expected;
             int64_t lastWhole = -1;
             for (int i = 0; i < kLines; ++i) {
                 const std::string fid(1, static_cast<char>('a' + i));
                 std::string element = Kestrum::Sim::SimChatServer::Element(
-                    813, 41 + i, {{"fid", fid}}, "line " + fid);
+                    813, tm + i, {{"fid", fid}}, "line " + fid);
                 const int broken = i - first;
                 if (broken >= 0 && broken < static_cast<int>(row.breaks.size()))
                     element = Kestrum::Sim::BreakElement(element, row.breaks[broken]);
                 batch.push_back(element);
                 if (row.losesItself && i == first) continue;
                 expected.push_back(fid);
-                lastWhole = 41 + i;
+                lastWhole = tm + i;
             }
             const size_t logged = Kestrum::Test::LogText().size();
-            const auto downs = PollQueued(batch);
+            const auto [downs, times] = PollQueued(batch);
 
             std::vector<std::string> lines;
             for (const auto& d : downs) lines.push_back(d.detail);
             EXPECT_EQ(lines, expected) << "each whole line once, in order";
-            const auto times = PollTimes();
             ASSERT_GE(times.size(), 3u);
             const std::string next = std::to_string(lastWhole);
             EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
@@ -730,38 +780,44 @@ TEST_F(ReceivingTest, ABrokenMessageLosesOnlyItself) {
 // a message, and the next polls ask after the time stamps of the batch's own messages.
 TEST_F(ReceivingTest, MessagesInsideALineStayThatLinesContent) {
     constexpr int64_t kLessThanADay = 86'000'000;
+    // The markup of each shape, its time stamp `ahead` of that of the line holding it.
     const struct {
         const char* name;
-        std::string inner;
+        const char* before;
+        int64_t ahead;
+        const char* after;
     } shapes[] = {
-        {"a forced quit", R"(<m tp="8032" tm="50">bye</m>)"},
-        {"another visitor's line", R"(<m tp="813" tm="50" fid="other">hi</m>)"},
-        {"a time stamp most of a day ahead",
-         R"(<m tp="813" tm=")" + std::to_string(42 + kLessThanADay) + R"(" fid="a">x</m>)"},
+        {"a forced quit", R"(<m tp="8032" tm=")", 8, R"(">bye</m>)"},
+        {"another visitor's line", R"(<m tp="813" tm=")", 8, R"(" fid="other">hi</m>)"},
+        {"a time stamp most of a day ahead", R"(<m tp="813" tm=")", kLessThanADay,
+         R"(" fid="a">x</m>)"},
     };
     for (const auto& shape : shapes) {
         for (const bool loads : {true, false}) {
             SCOPED_TRACE(std::string(shape.name) + (loads ? "" : ", after a broken line"));
+            const int64_t tm = RowTimeStamps() + 1;
             std::vector<std::string> batch;
             if (!loads) {
                 batch.push_back(Kestrum::Sim::BreakElement(
-                    Kestrum::Sim::SimChatServer::Element(813, 41, {{"fid", "x"}}, "line x"),
+                    Kestrum::Sim::SimChatServer::Element(813, tm - 1, {{"fid", "x"}}, "line x"),
                     Kestrum::Sim::Breakage::WrongEndTag));
             }
-            const std::string content = "see " + shape.inner;
-            batch.push_back(R"(<m tp="813" tm="42" fid="a">)" + content + "</m>");
+            const std::string content =
+                "see " + (shape.before + std::to_string(tm + shape.ahead) + shape.after);
+            batch.push_back(R"(<m tp="813" tm=")" + std::to_string(tm) + R"(" fid="a">)" + content +
+                            "</m>");
             batch.push_back(
-                Kestrum::Sim::SimChatServer::Element(813, 43, {{"fid", "b"}}, "line b"));
-            const auto downs = PollQueued(batch);
+                Kestrum::Sim::SimChatServer::Element(813, tm + 1, {{"fid", "b"}}, "line b"));
+            const std::string next = std::to_string(tm + 1);
+            const auto [downs, times] = PollQueued(batch);
             EXPECT_EQ(Codes(downs), (std::vector<int32_t>{813, 813}));
             std::vector<std::pair<std::string, std::string>> lines;  // visitor and content
             for (const auto& d : downs) lines.emplace_back(d.detail, d.text);
             EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{{"a", content},
                                                                                {"b", "line b"}}));
-            const auto times = PollTimes();
             ASSERT_GE(times.size(), 3u);
             EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
-                      (std::vector<std::string>{"-1", "43", "43"}));
+                      (std::vector<std::string>{"-1", next, next}));
         }
     }
 }
@@ -810,12 +866,11 @@ TEST_F(ReceivingTest, NothingALineHoldsReachesTheWindowWhenTheReplyDoesNotLoad) 
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto downs = PollReply(row.reply, std::nullopt, 3);
+        const auto [downs, times] = PollReply(row.reply, std::nullopt, 3);
         EXPECT_EQ(Codes(downs), std::vector<int32_t>(row.shown.size(), 813)) << "no forced quit";
         std::vector<std::string> shown;
         for (const auto& d : downs) shown.push_back(d.detail);
         EXPECT_EQ(shown, row.shown);
-        const auto times = PollTimes();
         ASSERT_GE(times.size(), 3u) << "the channel goes on polling";
         EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
                   (std::vector<std::string>{"-1", t, t}));
@@ -851,11 +906,10 @@ TEST_F(ReceivingTest, ABatchRootWithAttributesOfItsOwnShowsEveryLine) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto downs = PollReply(row.reply, std::nullopt, 3);
+        const auto [downs, times] = PollReply(row.reply, std::nullopt, 3);
         std::vector<std::string> shown;
         for (const auto& d : downs) shown.push_back(d.detail);
         EXPECT_EQ(shown, (std::vector<std::string>{"a", "b", "c"}));
-        const auto times = PollTimes();
         ASSERT_GE(times.size(), 3u) << "the channel goes on polling";
         EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
                   (std::vector<std::string>{"-1", last, last}));
@@ -883,14 +937,13 @@ TEST_F(ReceivingTest, AfterAnErrorThatEscapesTheWalkThePollAsksAfterTheLastMessa
     };
     const std::string last = "1765500002000";
     const std::string ahead = std::to_string(1765500002000 + 86'000'000);  // under a day
-    const auto downs =
+    const auto [downs, times] =
         PollReply(R"(<r><m tp="852" tm="1765500001000"/><m tp="813" tm=")" + last +
                       R"(" fid="v">a <i tm=")" + ahead + R"("/></m></r>)",
                   std::nullopt, 3, [](std::shared_ptr<Platform::ManualMessageTarget> window) {
                       return std::make_shared<ThrowingOnce>(std::move(window));
                   });
     EXPECT_TRUE(downs.empty()) << "the walk ends at the throw";
-    const auto times = PollTimes();
     ASSERT_GE(times.size(), 3u) << "the channel goes on polling";
     EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 3)),
               (std::vector<std::string>{"-1", last, last}));
@@ -928,11 +981,10 @@ TEST_F(ReceivingTest, AnEmptyElementBeforeTheRootOrNoRootLosesNoLine) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto downs = PollReply(row.reply, std::nullopt, 3);
+        const auto [downs, times] = PollReply(row.reply, std::nullopt, 3);
         std::vector<std::string> shown;
         for (const auto& d : downs) shown.push_back(d.detail);
         EXPECT_EQ(shown, row.shown) << "each line once, in order";
-        const auto times = PollTimes();
         ASSERT_GE(times.size(), 3u);
         EXPECT_EQ((std::vector<std::string>(times.begin() + 1, times.begin() + 3)),
                   (std::vector<std::string>{"45", "45"}));
@@ -950,16 +1002,17 @@ TEST_F(ReceivingTest, ABrokenMessageSentAgainIsSkippedAloneAfterTheThirdTry) {
     // The first three polls get the broken reply; a later one gets line d whole, as the
     // server has it for a poll that asks after the broken line.
     const std::string sid = NewSession();
-    AnswerPolls(sid, {reply, reply, reply});
-    sim_.QueueMessage(Kestrum::Sim::SimChatServer::Element(813, 44, {{"fid", "d"}}, "line d"));
     ChannelRig rig;
+    const auto asked = FollowPolls(sim_, sid, rig.events, {reply, reply, reply});
+    sim_.QueueMessage(Kestrum::Sim::SimChatServer::Element(813, 44, {{"fid", "d"}}, "line d"));
     auto channel = rig.MakeController(sim_.BaseUrl(), sid);
     channel->Activate();
     const bool shown = rig.window.PumpUntil([&] { return !rig.window.Downs().empty(); });
     channel->Stop();
-    StopAnsweringPolls();
+    StopFollowing(sim_);
     ASSERT_TRUE(shown);
-    const auto times = PollTimes();
+    EXPECT_TRUE(asked->Kept()) << "a failed poll keeps the time stamp";
+    const auto times = asked->Times();
     ASSERT_GE(times.size(), 4u);
     EXPECT_EQ((std::vector<std::string>(times.begin(), times.begin() + 4)),
               (std::vector<std::string>{"-1", "-1", "-1", "43"}));

@@ -208,12 +208,22 @@ private:
 // An environment for one test: the test window as main window, a recording clock, scaled
 // request objects and the fake host.
 struct ChannelRig {
+    // The divisor that keeps the console's read time-outs as they are, in real time: the
+    // default, for every test whose subject is not a read time-out. A poll then waits 70 s
+    // for data, so a server that holds it 100 ms answers it however busy the machine is,
+    // and as no wait of such a test ends on a time-out, none is slower for it. Divided by
+    // 50, that wait is 1.4 s, which a loaded machine (a sanitizer build beside others)
+    // outlasts: the poll fails, its reply or batch is lost with it, and the test sees a run
+    // the console would not make. A test of a time-out measures it on the clock
+    // (kTimeOutsOnClock); one that needs a time-out to pass in real time (a stalled server
+    // given up on) passes a divisor of its own and says why.
+    static constexpr int kRealTimeOuts = 1;
     // The divisor that keeps read time-outs at their length and measures them on the
     // rig's clock, frozen: a try times out only when a wait of the channel or the test
     // (clock->Advance) moves the clock past its time-out. For the tests of timing rules.
     static constexpr int kTimeOutsOnClock = 0;
 
-    explicit ChannelRig(int divisor = 50, double realScale = 0.0);
+    explicit ChannelRig(int divisor = kRealTimeOuts, double realScale = 0.0);
     ~ChannelRig();
 
     std::shared_ptr<EventLog> events = std::make_shared<EventLog>();
