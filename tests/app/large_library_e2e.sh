@@ -3,12 +3,13 @@
 # pane took it in a newer one of the same library. While the console downloads and reads
 # them its window keeps answering a ping from outside: the file is read on the download's
 # thread, never on the GUI thread. Reading it there stopped the window for minutes in the
-# sanitizer build and seconds in the optimised one; the check fails on a stop over 1.5 s
-# (times the build's wait scale, on the share of a processor the machine leaves), well clear of the pane's own rebuild and a loaded
-# machine's pauses, and the figures are printed. The file lands in the library's cache, and
-# SIGTERM while the newer file is being read ends the console within 3 s (times the wait
-# scale) with the logout sent. Prints the window's longest stop while the files were read
-# and the longest while the pane took the new library in (its tree of 30,000 entries).
+# sanitizer build and seconds in the optimised one; the check fails on a stop over 1.5 s,
+# well clear of the pane's own rebuild and a loaded machine's pauses, and the figures are
+# printed. The file lands in the library's cache, and SIGTERM while the newer file is being
+# read ends the console within 3 s with the logout sent (both bounds times the build's wait
+# scale, on the share of a processor the machine leaves: machine_bound). Prints the
+# window's longest stop while the files were read and the longest while the pane took the
+# new library in (its tree of 30,000 entries).
 # Usage: large_library_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u

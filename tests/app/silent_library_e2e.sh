@@ -2,8 +2,8 @@
 # End to end on an X display: the server announces 500 library files (company and personal
 # FAQ by turns) at an address that takes every connection and never answers. With the usual
 # limit of 1,024 open files the console keeps its threads and open files few, the channel
-# polls on, and SIGTERM still ends it within 3 s (times the build's wait scale) with the
-# logout sent.
+# polls on, and SIGTERM still ends it within 3 s (times the build's wait scale, on the share
+# of a processor the machine leaves: machine_bound) with the logout sent.
 # Usage: silent_library_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"

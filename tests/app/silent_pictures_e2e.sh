@@ -4,8 +4,8 @@
 # chat page's pictures that wait stay few (the console fetches the rest off the web engine,
 # and they show as broken pictures since they never come), the console keeps its
 # connections to the pictures' server few and its open files far below the limit, the
-# channel polls on, and SIGTERM still ends it within 3 s (times the build's wait scale)
-# with the logout sent.
+# channel polls on, and SIGTERM still ends it within 3 s (times the build's wait scale, on
+# the share of a processor the machine leaves: machine_bound) with the logout sent.
 # Usage: silent_pictures_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
