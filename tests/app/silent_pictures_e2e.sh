@@ -50,12 +50,15 @@ wait_for 120 asking
 [ "$(asked)" -ge 1 ] || fail "no picture was ever asked for: $(tail -n 20 "$tmp/out")"
 most=0
 most_connections=0
-# The console's connections to the silent peer, open or being opened: the rows of the TCP
-# table of its network namespace whose far end is the peer's port.
+# The console's connections to the silent peer, open or being opened: the sockets in the TCP
+# table of its network namespace whose far end is the peer's port, each counted once by its
+# inode. The kernel hands the table out in pieces while the tests beside this one open and
+# close connections, so a row may come twice in one reading (hundreds of times, measured
+# beside a loop of short connections).
 peer=$(printf ':%04X' "$silent")
 connections() {
-    awk -v peer="$peer" '$3 ~ peer "$" && ($4 == "01" || $4 == "02")' "/proc/$pid/net/tcp" \
-        2>/dev/null | wc -l
+    awk -v peer="$peer" '$3 ~ peer "$" && ($4 == "01" || $4 == "02") && !seen[$10]++' \
+        "/proc/$pid/net/tcp" 2>/dev/null | wc -l
 }
 sample() {
     n=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
