@@ -5,6 +5,7 @@
 #include "crm/RecordReading.h"
 #include "crm/RecordSessionView.h"
 #include "crm/TCRMManager.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/FlatBatch.h"
 #include "util/Loger.h"
 #include "util/VelquinHelper.h"
@@ -45,7 +46,7 @@ void GetChatDetailResult::ContinueRestore(const DownElement& element) {
     const std::string city(r.Required("ct"));
     c.Area = MakeArea(country, province, city);
     c.Flag = r.Required("flag");
-    c.Grade = AttributeReader::ToInt32(r.Required("gra"));
+    c.Grade = DecimalText::ToInt32(r.Required("gra"));
     if (const FlatElement* flat = element.Flat()) {
         if (flat->kind == FlatElement::Content::kNone) {
             Log().Warn(kTag, "List index out of bounds (0)");

@@ -8,6 +8,7 @@
 #include "crm/RecordReading.h"
 #include "crm/RecordSessionView.h"
 #include "crm/TCRMManager.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/FlatBatch.h"
 #include "util/Loger.h"
 #include "util/VelquinHelper.h"
@@ -78,10 +79,10 @@ void ListChatDescResult::AddEntry(const Attributes& attributes) {
     };
     DateTime created = kServerTimeZero;
     int64_t ms = 0;
-    if (AttributeReader::TryInt64(value(kCtm), ms))
+    if (DecimalText::TryInt64(value(kCtm), ms))
         created = RecordReading::ServerTime(ms);
     else
-        Log().Warn(kChatListTag, AttributeReader::ConversionMessage(value(kCtm)));
+        Log().Warn(kChatListTag, DecimalText::ConversionMessage(value(kCtm)));
     std::string area;
     if (value(kCou) != "中国") area.append(value(kCou));
     area.append(value(kPvc)).append(value(kCt));

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "crm/RecordTypes.h"
+#include "protocol/down/DecimalText.h"
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin::RecordReading {
@@ -33,8 +34,8 @@ DateTime ServerTime(int64_t ms) {
 DateTime GuardedTime(AttributeReader& reader, std::string_view name, std::string_view tag) {
     const std::string_view raw = reader.Raw(name);
     int64_t ms = 0;
-    if (AttributeReader::TryInt64(raw, ms)) return ServerTime(ms);
-    Log().Warn(tag, AttributeReader::ConversionMessage(raw));
+    if (DecimalText::TryInt64(raw, ms)) return ServerTime(ms);
+    Log().Warn(tag, DecimalText::ConversionMessage(raw));
     return kServerTimeZero;
 }
 
@@ -61,10 +62,10 @@ int32_t GuardedInt(AttributeReader& reader, std::string_view name, int32_t fallb
                    std::string_view tag, bool* ok) {
     const std::string_view raw = reader.Raw(name);
     int32_t value = 0;
-    const bool converted = AttributeReader::TryInt32(raw, value);
+    const bool converted = DecimalText::TryInt32(raw, value);
     if (ok) *ok = converted;
     if (converted) return value;
-    Log().Warn(tag, AttributeReader::ConversionMessage(raw));
+    Log().Warn(tag, DecimalText::ConversionMessage(raw));
     return fallback;
 }
 

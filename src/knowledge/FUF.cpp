@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "knowledge/LibraryXml.h"
-#include "protocol/down/AttributeReader.h"
+#include "protocol/down/DecimalText.h"
 
 namespace Kestrum::Velquin {
 
@@ -39,7 +39,7 @@ void FUF::ContinueRestore(const DownElement& node) {
         auto item = std::make_unique<FUFItem>();
         item->fid = LibraryXml::Required(child, "fid");
         item->fna = LibraryXml::Required(child, "fna");
-        item->fsz = AttributeReader::ToInt32(LibraryXml::Required(child, "fsz"));
+        item->fsz = DecimalText::ToInt32(LibraryXml::Required(child, "fsz"));
         item->oid = LibraryXml::Required(child, "oid");
         list_.Add(std::move(item));
     }

@@ -16,7 +16,7 @@
 #include "knowledge/PersonFAQ.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WorkerThread.h"
-#include "protocol/down/AttributeReader.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/ServerXml.h"
 #include "util/Loger.h"
 
@@ -190,7 +190,7 @@ int LibraryCache::PeekType(const std::string& path) {
     if (ServerXml::Load(doc, prepared.text, prepared.encoding)) return 0;
     int32_t tp = 0;
     const pugi::xml_node message = doc.document_element().first_child();
-    if (!message || !AttributeReader::TryInt32(message.attribute("tp").value(), tp)) return 0;
+    if (!message || !DecimalText::TryInt32(message.attribute("tp").value(), tp)) return 0;
     return tp;
 }
 

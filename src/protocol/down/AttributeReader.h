@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/DownElement.h"
 #include "util/ShownName.h"
 
@@ -47,8 +48,8 @@ public:
     std::string_view Text(std::string_view name) { return Raw(name); }
     // The value for a person's or group's name: its first kNameCharsKept characters.
     std::string_view Name(std::string_view name) { return Utf8Prefix(Raw(name), kNameCharsKept); }
-    int32_t Int(std::string_view name) { return ToInt32(Raw(name)); }
-    int64_t Int64(std::string_view name) { return ToInt64(Raw(name)); }
+    int32_t Int(std::string_view name) { return DecimalText::ToInt32(Raw(name)); }
+    int64_t Int64(std::string_view name) { return DecimalText::ToInt64(Raw(name)); }
     // True only for the number 1; any other number is false.
     bool Flag(std::string_view name) { return Int(name) == 1; }
     // True for any number other than 0.
@@ -59,14 +60,6 @@ public:
     int32_t GuardedInt(std::string_view name, int32_t def);
     // An int with a default that is taken silently.
     int32_t IntOr(std::string_view name, int32_t def);
-
-    // Decimal text to a number: optional sign, digits only, in range.
-    static int32_t ToInt32(std::string_view text);
-    static int64_t ToInt64(std::string_view text);
-    static bool TryInt32(std::string_view text, int32_t& value);
-    static bool TryInt64(std::string_view text, int64_t& value);
-    // The message of the conversion error of `text`.
-    static std::string ConversionMessage(std::string_view text);
 
 private:
     static bool SameName(std::string_view actual, std::string_view wanted) {

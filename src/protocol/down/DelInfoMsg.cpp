@@ -1,6 +1,7 @@
 #include "protocol/down/DelInfoMsg.h"
 
 #include "protocol/down/AttributeReader.h"
+#include "protocol/down/DecimalText.h"
 
 namespace Kestrum::Velquin {
 
@@ -11,7 +12,7 @@ void DelInfoMsg::ContinueRestore(const DownElement& node) {
     bool blank = true;
     for (char c : text)
         if (static_cast<unsigned char>(c) > ' ') blank = false;
-    if (!blank && !AttributeReader::TryInt32(text, ty)) ty = 0;
+    if (!blank && !DecimalText::TryInt32(text, ty)) ty = 0;
 }
 
 }  // namespace Kestrum::Velquin

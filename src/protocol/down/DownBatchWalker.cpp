@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/DownMessageFactory.h"
 #include "protocol/down/ElementSplitter.h"
 #include "protocol/down/FlatBatch.h"
@@ -202,7 +202,7 @@ void Deliver(Batch& batch, DownBatchSink& sink, WalkScratch& scratch) {
             const std::optional<MessageStamp> stamp = MessageStamp::Of(tpText, tmText);
             if (!stamp) {
                 int64_t tm = 0;
-                if (AttributeReader::TryInt64(tmText, tm))
+                if (DecimalText::TryInt64(tmText, tm))
                     LogSkippedElement(index, "tp", tpText);
                 else
                     LogSkippedElement(index, "tm", tmText);

@@ -9,6 +9,7 @@
 
 #include "platform/Gbk.h"
 #include "protocol/down/AttributeReader.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/DownParseError.h"
 #include "protocol/down/ServerXml.h"
 #include "util/Loger.h"
@@ -36,10 +37,10 @@ bool LMDownMessage::RestorePlain(std::string_view) {
 
 void LMDownMessage::ReadTypeAndTime(std::string_view tp, std::string_view tm) {
     int32_t type = 0;
-    if (AttributeReader::TryInt32(tp, type)) {
+    if (DecimalText::TryInt32(tp, type)) {
         tp_ = type;
         int64_t time = 0;
-        if (AttributeReader::TryInt64(tm, time)) tm_ = time;
+        if (DecimalText::TryInt64(tm, time)) tm_ = time;
     }
 }
 
@@ -61,10 +62,10 @@ void LMDownMessage::Restore(std::string_view text) {
 
 void LMDownMessage::RestoreElement(const pugi::xml_node& node) {
     int32_t tp = 0;
-    if (AttributeReader::TryInt32(node.attribute("tp").value(), tp)) {
+    if (DecimalText::TryInt32(node.attribute("tp").value(), tp)) {
         tp_ = tp;
         int64_t tm = 0;
-        if (AttributeReader::TryInt64(node.attribute("tm").value(), tm)) tm_ = tm;
+        if (DecimalText::TryInt64(node.attribute("tm").value(), tm)) tm_ = tm;
     }
     ContinueRestore(node);
 }
@@ -72,10 +73,10 @@ void LMDownMessage::RestoreElement(const pugi::xml_node& node) {
 void LMDownMessage::RestoreElement(const DownElement& element) {
     AttributeReader reader(element, "LMDownMessage");
     int32_t tp = 0;
-    if (AttributeReader::TryInt32(reader.Raw("tp"), tp)) {
+    if (DecimalText::TryInt32(reader.Raw("tp"), tp)) {
         tp_ = tp;
         int64_t tm = 0;
-        if (AttributeReader::TryInt64(reader.Raw("tm"), tm)) tm_ = tm;
+        if (DecimalText::TryInt64(reader.Raw("tm"), tm)) tm_ = tm;
     }
     ContinueRestore(element);
 }

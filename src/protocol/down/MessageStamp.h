@@ -15,7 +15,7 @@ struct MessageStamp {
     int64_t tm;
 
     // The stamp of an element whose `tp` and `tm` have the values `tp` and `tm` (empty for a
-    // missing attribute), read as a message's are read (AttributeReader::TryInt32 and
+    // missing attribute), read as a message's are read (DecimalText::TryInt32 and
     // TryInt64); none when either is no number.
     static std::optional<MessageStamp> Of(std::string_view tp, std::string_view tm);
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "protocol/down/AttributeReader.h"
+#include "protocol/down/DecimalText.h"
 
 namespace Kestrum::Velquin {
 
@@ -11,9 +12,9 @@ void OperatorChatNumberGroup::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "OperatorChatNumberGroup");
     item.oid = reader.Text("oid");
     if (const std::string_view sta = reader.Raw("sta"); !sta.empty())
-        item.sta = AttributeReader::ToInt32(sta);
+        item.sta = DecimalText::ToInt32(sta);
     if (const std::string_view count = reader.Raw("count"); !count.empty())
-        item.count = AttributeReader::ToInt32(count);
+        item.count = DecimalText::ToInt32(count);
     items.push_back(std::move(item));
 }
 

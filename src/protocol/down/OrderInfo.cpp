@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "protocol/down/AttributeReader.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/DownParseError.h"
 #include "protocol/down/XmlPayload.h"
 
@@ -29,7 +30,7 @@ void OrderInfo::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "OrderInfo");
     const std::string vid(reader.Text("vid"));
     const std::string countText(reader.Text("orderCount"));
-    const int32_t count = AttributeReader::ToInt32(countText);
+    const int32_t count = DecimalText::ToInt32(countText);
 
     std::vector<Row> rows;
     pugi::xml_node order = node.Node().first_child();

@@ -1,6 +1,7 @@
 #include "protocol/down/RemoteOperatingStep.h"
 
 #include "protocol/down/AttributeReader.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/DownParseError.h"
 
 namespace Kestrum::Velquin {
@@ -9,7 +10,7 @@ void RemoteOperatingStep::ContinueRestore(const DownElement& node) {
     AttributeReader reader(node, "RemoteOperatingStep");
     const std::string stepText(reader.Text("step"));
     try {
-        step = AttributeReader::ToInt32(stepText);
+        step = DecimalText::ToInt32(stepText);
         type = reader.Switch("type");
         vid = reader.Text("vid");
     } catch (const DownParseError&) {

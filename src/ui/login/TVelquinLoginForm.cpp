@@ -15,7 +15,6 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>

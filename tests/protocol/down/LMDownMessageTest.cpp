@@ -10,6 +10,7 @@
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
 #include "protocol/down/ChaterToOperatorMsg.h"
+#include "protocol/down/DecimalText.h"
 #include "protocol/down/DownMessageFactory.h"
 #include "protocol/down/DownParseError.h"
 #include "protocol/down/LMDownMessage.h"
@@ -190,7 +191,7 @@ TEST(LMDownMessage, CacheFileFailuresReachTheCaller) {
     EXPECT_EQ(folder.Read("keep.xml"), "old") << "a failed save keeps the old file";
 }
 
-TEST(AttributeReader, DecimalConversion) {
+TEST(DecimalText, Conversion) {
     const struct {
         const char* text;
         bool ok32;
@@ -242,11 +243,11 @@ TEST(AttributeReader, DecimalConversion) {
     for (const auto& c : cases) {
         int32_t v32 = 0;
         int64_t v64 = 0;
-        EXPECT_EQ(AttributeReader::TryInt32(c.text, v32), c.ok32) << c.text;
+        EXPECT_EQ(DecimalText::TryInt32(c.text, v32), c.ok32) << c.text;
         if (c.ok32) {
             EXPECT_EQ(v32, c.value32) << c.text;
         }
-        EXPECT_EQ(AttributeReader::TryInt64(c.text, v64), c.ok64) << c.text;
+        EXPECT_EQ(DecimalText::TryInt64(c.text, v64), c.ok64) << c.text;
         if (c.ok64 && !c.ok32) {
             EXPECT_EQ(v64, c.value64) << c.text;
         }
@@ -255,7 +256,7 @@ TEST(AttributeReader, DecimalConversion) {
         }
     }
     try {
-        AttributeReader::ToInt32("abc");
+        DecimalText::ToInt32("abc");
         ADD_FAILURE() << "no error";
     } catch (const DownParseError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
