@@ -16,11 +16,16 @@
 #include "util/Loger.h"
 
 namespace Kestrum::Velquin {
-namespace {
 
-// Writes `text` to `path` through a temporary file in the same folder, so a failed write
-// keeps the old file.
-void WriteFileReplacing(const std::string& path, const std::string& text) {
+std::string ListChatSubject::CachePath(const std::string& prefix) {
+    const std::string name = prefix + "subject.xml";
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return {};
+    return Platform::ResolvePath("Cache") + "/" + name;
+}
+
+void ListChatSubject::WriteCache(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
     fs::create_directories(fs::path(path).parent_path());
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
@@ -35,16 +40,6 @@ void WriteFileReplacing(const std::string& path, const std::string& text) {
         }
     }
     fs::rename(temp, path);
-}
-
-}  // namespace
-
-std::string ListChatSubject::CachePath(const std::string& prefix) {
-    const std::string name = prefix + "subject.xml";
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return {};
-    return Platform::ResolvePath("Cache") + "/" + name;
 }
 
 void ListChatSubject::Execute(TCRMManager& manager) {
@@ -72,7 +67,7 @@ void ListChatSubject::Execute(TCRMManager& manager) {
         subject.Process(manager);
         subject.FillTitleList(manager);
         if (fromReply && !path.empty()) {
-            WriteFileReplacing(path, Reply());
+            WriteCache(path, Reply());
             Platform::DebugOutput("保存完成");
         }
     } catch (const std::exception& e) {
