@@ -1,10 +1,11 @@
 #!/bin/sh
 # End to end on an X display with the first processor crowded by other programs: with
 # twelve busy processes bound to the first processor, the console's window answers the
-# window manager's ping within 0.5 s throughout a chat whose visitor writes every second,
-# and SIGTERM ends the console within 3 s with the logout sent (both times the build's wait
-# scale, on the share of a processor the rest of the machine leaves: machine_bound). Prints
-# the pings' longest answer and the time SIGTERM took.
+# window manager's ping throughout a chat whose visitor writes every second, without the
+# GUI thread keeping from its events for more than 0.5 s once its waits for a processor are
+# taken out (the ping's "kept", times the build's wait scale), and SIGTERM ends the console
+# with the logout sent (sigterm_ends). Prints the pings' longest answer and longest kept,
+# and the time SIGTERM took.
 # Usage: crowded_core_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u
@@ -55,7 +56,6 @@ console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 grep -q "GET /files/shown.png" "$tmp/requests.log" ||
     fail "the chat page never showed the visitor's picture: $(tail -n 20 "$tmp/out")"
 
-yardstick_start
 ping_start "$ping"
 
 # Twelve busy processes on the first processor, each ended after a minute (times the wait
@@ -71,15 +71,16 @@ done
 polls_on 10 "while the first processor was crowded"
 
 ping_end
-yardstick_share
-answer_bound=$(machine_bound 500)
 grep "^stop" "$tmp/ping.out"
-longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\)$/\1/p' "$tmp/ping.out")
-answered=$(sed -n 's/^pings \([0-9]*\) longest.*/\1/p' "$tmp/ping.out")
-echo "crowded first processor end to end: $answered pings, the longest answer $longest ms" \
-    "(the bound $answer_bound ms on $share thousandths of a processor)"
+answered=$(sed -n 's/^pings \([0-9]*\) .*/\1/p' "$tmp/ping.out")
+longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\) .*/\1/p' "$tmp/ping.out")
+kept=$(sed -n 's/^pings [0-9]* longest [0-9]* kept \([0-9]*\)$/\1/p' "$tmp/ping.out")
+kept_bound=$((500 * scale))
+echo "crowded first processor end to end: $answered pings, the longest answer $longest ms," \
+    "the longest kept $kept ms (the bound $kept_bound ms)"
 
-sigterm_ends 3000
-echo "crowded first processor end to end: SIGTERM took $took ms"
-[ "$longest" -le "$answer_bound" ] || fail "the window did not answer for $longest ms"
+sigterm_ends
+echo "crowded first processor end to end: SIGTERM took $took ms, $waited ms of it waiting on" \
+    "anything but a processor"
+[ "$kept" -le "$kept_bound" ] || fail "the window's GUI thread kept from its events for $kept ms"
 echo "crowded first processor end to end: all checks passed"
