@@ -177,7 +177,9 @@ ping_end() {
 # readings the family waited on something other than a processor (a sleep, a join, a
 # time-out, a stopped process) for the time between them less what its threads' counters
 # grew by, unless a thread was running or waiting for a processor at either reading or
-# ended between them: then not at all. As the counters are cumulative, a reading that comes
+# ended between them: then not at all. A process that began and ended between two readings
+# is not seen, but what it ran counts all the same: its parent's counter of the time its
+# ended children ran grows by it. As the counters are cumulative, a reading that comes
 # late on a busy machine loses nothing but resolution, and since each stretch is judged
 # on its own, threads that ran side by side in one stretch cannot hide a wait in another.
 # Prints "took MS waited MS readings N gap MS" (the longest time between two readings).
@@ -186,6 +188,7 @@ quit_watch() {
 import os, signal, sys, time
 
 console, limit = int(sys.argv[1]), float(sys.argv[2])
+tick = 1e9 / os.sysconf("SC_CLK_TCK")
 
 
 def fields(path):
@@ -211,13 +214,16 @@ def family():
 
 
 # reading(): the time, {(process, thread): (nanoseconds run and waited, on a processor or
-# waiting for one)}, and whether the console still runs (a thread of it not a zombie).
+# waiting for one)}, and whether the console still runs (a thread of it not a zombie). The
+# thread "ended" of a process stands for its children that ended: the time they ran.
 def reading():
     threads, running = {}, False
     for p in family():
         try:
             tids = os.listdir("/proc/%d/task" % p)
-        except OSError:
+            ended = fields("/proc/%d/stat" % p)
+            threads[(p, "ended")] = ((int(ended[13]) + int(ended[14])) * tick, False)
+        except (OSError, ValueError):
             continue
         for t in tids:
             task = "/proc/%d/task/%s/" % (p, t)
@@ -235,13 +241,13 @@ def reading():
 
 then, before, running = reading()
 if not running:
-    print("the console is not running")
+    print("the console had ended before SIGTERM")
     sys.exit(1)
 os.kill(console, signal.SIGTERM)
 began, waited, readings, gap = then, 0.0, 1, 0.0
 while running:
     if then - began > limit:
-        print("took %d waited %d readings %d gap %d: still running after %d s" % (
+        print("took %d waited %d readings %d gap %d: the console still runs after %d s" % (
             (then - began) * 1000, waited * 1000, readings, gap * 1000, limit))
         sys.exit(1)
     time.sleep(0.01)
@@ -267,11 +273,10 @@ PY
 # time spent running or waiting for a processor is not bounded here: it is the machine's.
 quit_wait_limit=2000
 sigterm_ends() {
-    quit_watch 60 >"$tmp/quit.watch"
-    watched=$?
-    read -r _ took _ waited _ readings _ gap _ <"$tmp/quit.watch"
+    quit_watch 60 >"$tmp/quit.watch" ||
+        fail "SIGTERM: $(cat "$tmp/quit.watch"): $(tail -n 20 "$tmp/out")"
     echo "SIGTERM: $(cat "$tmp/quit.watch")"
-    [ "$watched" = 0 ] || fail "SIGTERM did not end the console: $(cat "$tmp/quit.watch"): $(tail -n 20 "$tmp/out")"
+    read -r _ took _ waited _ <"$tmp/quit.watch"
     wait "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
