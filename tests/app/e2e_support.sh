@@ -239,6 +239,9 @@ def reading():
     return time.monotonic(), threads, running
 
 
+if not os.path.exists("/proc/self/schedstat"):
+    print("this system does not count the time a thread waits for a processor (schedstat)")
+    sys.exit(1)
 then, before, running = reading()
 if not running:
     print("the console had ended before SIGTERM")

@@ -9,10 +9,10 @@
 # something else. The quit's measure, the time in which no thread of the console ran or
 # waited for a processor, would not see this fault: a GUI thread that reads the file runs.
 # The check fails on a stop that kept the GUI thread over 1.5 s (times the build's wait
-# scale), well clear of the pane's own rebuild, and the figures are printed. The file lands in the library's cache, and SIGTERM while the newer
-# file is being read ends the console with the logout sent (sigterm_ends). Prints the
-# window's stops, the longest kept while the files were read and the longest while the
-# pane took the new library in (its tree of 30,000 entries).
+# scale), well clear of the pane's own rebuild. The file lands in the library's cache, and
+# SIGTERM while the newer file is being read ends the console with the logout sent
+# (sigterm_ends). Prints the window's stops, the longest kept while the files were read and
+# the longest while the pane took the new library in (its tree of 30,000 entries).
 # Usage: large_library_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u

@@ -53,7 +53,7 @@ int OnXError(Display*, XErrorEvent* e) {
 using Clock = std::chrono::steady_clock;
 
 // The time a thread has waited for a processor so far, in nanoseconds ("schedstat"); 0
-// when it cannot be read (the thread is gone).
+// when it cannot be read, so that a stop then counts whole.
 long long ProcessorWaitNs(const std::string& schedstat) {
     std::ifstream in(schedstat);
     long long ran = 0, waited = 0;
