@@ -1,10 +1,21 @@
 #!/bin/sh
-# End to end on an X display with the first processor crowded by other programs: with
-# twelve busy processes bound to the first processor, the console's window answers the
-# window manager's ping within 0.5 s throughout a chat whose visitor writes every second,
-# and SIGTERM ends the console within 3 s with the logout sent (both times the build's wait
-# scale, on the share of a processor the rest of the machine leaves: machine_bound). Prints
-# the pings' longest answer and the time SIGTERM took.
+# End to end on an X display with the first processor crowded by other programs: twelve busy
+# processes bound to the first processor, and a chat whose visitor writes every second.
+# The console binds itself to no processor, and the web engine's helper processes it starts
+# are bound to none either: once the chat page shows, and again while the first processor
+# is crowded, every thread of the console and of its descendants may run on every processor
+# this script may run on. A console bound to the first processor (the start-up once bound
+# the whole process to it) fails here, whatever bound it: the binding itself is what is
+# read, not its effect. Its effect was the window answering late beside the busy processes,
+# but not late enough to tell from a loaded machine's pauses: a bound console answered
+# within 0.6 s in the optimised build on an idle machine, and within 6 s in the sanitizer
+# build on a loaded one.
+# The window still answers the window manager's ping throughout the crowded chat, without
+# the GUI thread keeping from its events for more than 0.5 s once its waits for a processor
+# are taken out (the ping's "kept": those waits are the machine's and the crowding's, so
+# this check holds the GUI thread's own work and waits, not the binding), and SIGTERM ends
+# the console with the logout sent (sigterm_ends). Prints the threads checked, the pings'
+# longest answer and longest kept, and the time SIGTERM took.
 # Usage: crowded_core_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u
@@ -19,6 +30,7 @@ own_x 440
 
 allowed_of() { sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null; }
 whole=$(allowed_of $$)
+[ -n "$whole" ] || fail "the processors this script may run on cannot be read"
 [ "$whole" != "0" ] || skip "only the first processor is here"
 case ",$whole," in *,0,* | *,0-*) ;; *) skip "the first processor is not one this test may use ($whole)" ;; esac
 
@@ -48,14 +60,78 @@ program_folder "$tmp/c" "$exe" "$url"
 pid=$!
 pids="$pids $pid"
 
+# free_threads WHEN: every thread of the console and of its descendants may run on every
+# processor this script may run on ($whole); else the test fails, naming each thread that
+# may not, and WHEN. Prints how many threads of how many processes it read.
+free_threads() {
+    python3 - "$pid" "$whole" "$1" <<'PY' || fail "threads bound $1"
+import os, sys
+
+console, whole, when = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+
+
+def processors(listed):
+    found = set()
+    for part in listed.split(","):
+        first, _, last = part.partition("-")
+        found.update(range(int(first), int(last or first) + 1))
+    return found
+
+
+def fields(path):
+    # The fields after the name in parentheses, which may hold spaces.
+    with open(path, "rb") as f:
+        text = f.read()
+    return text[text.rindex(b")") + 2:].split()
+
+
+children = {}
+for entry in os.scandir("/proc"):
+    if entry.name.isdigit():
+        try:
+            children.setdefault(int(fields(entry.path + "/stat")[1]), []).append(int(entry.name))
+        except (OSError, ValueError):
+            pass
+family = [console]
+for p in family:
+    family.extend(children.get(p, ()))
+wanted, threads, processes, bound = processors(whole), 0, 0, []
+for p in family:
+    try:
+        tids = os.listdir("/proc/%d/task" % p)
+        with open("/proc/%d/comm" % p) as f:
+            name = f.read().strip()
+    except OSError:
+        continue
+    processes += 1
+    for t in tids:
+        try:
+            with open("/proc/%d/task/%s/status" % (p, t)) as f:
+                status = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
+        except OSError:
+            continue
+        threads += 1
+        allowed = status.get("Cpus_allowed_list", "").strip()
+        if not allowed or not wanted <= processors(allowed):
+            bound.append("%s %d, thread %s (%s): %s" % (
+                name, p, t, status.get("Name", "?").strip(), allowed or "nothing readable"))
+print("threads %s: %d of %d processes read, %d of them may not run on %s" % (
+    when, threads, processes, len(bound), whole))
+for line in bound:
+    print("bound: " + line)
+if bound or processes == 0:
+    sys.exit(1)
+PY
+}
+
 # Logged in, the visitor's chat page drawn.
 shown() { grep -q "GET /files/shown.png" "$tmp/requests.log" 2>/dev/null || ! console_alive; }
 wait_for 120 shown
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 grep -q "GET /files/shown.png" "$tmp/requests.log" ||
     fail "the chat page never showed the visitor's picture: $(tail -n 20 "$tmp/out")"
+free_threads "once the chat page showed"
 
-yardstick_start
 ping_start "$ping"
 
 # Twelve busy processes on the first processor, each ended after a minute (times the wait
@@ -69,17 +145,19 @@ done
 
 # The chat goes on while they run: the visitor's lines arrive poll after poll.
 polls_on 10 "while the first processor was crowded"
+free_threads "while the first processor was crowded"
 
 ping_end
-yardstick_share
-answer_bound=$(machine_bound 500)
 grep "^stop" "$tmp/ping.out"
-longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\)$/\1/p' "$tmp/ping.out")
-answered=$(sed -n 's/^pings \([0-9]*\) longest.*/\1/p' "$tmp/ping.out")
-echo "crowded first processor end to end: $answered pings, the longest answer $longest ms" \
-    "(the bound $answer_bound ms on $share thousandths of a processor)"
+answered=$(sed -n 's/^pings \([0-9]*\) .*/\1/p' "$tmp/ping.out")
+longest=$(sed -n 's/^pings [0-9]* longest \([0-9]*\) .*/\1/p' "$tmp/ping.out")
+kept=$(sed -n 's/^pings [0-9]* longest [0-9]* kept \([0-9]*\)$/\1/p' "$tmp/ping.out")
+kept_bound=$((500 * scale))
+echo "crowded first processor end to end: $answered pings, the longest answer $longest ms," \
+    "the longest kept $kept ms (the bound $kept_bound ms)"
 
-sigterm_ends 3000
-echo "crowded first processor end to end: SIGTERM took $took ms"
-[ "$longest" -le "$answer_bound" ] || fail "the window did not answer for $longest ms"
+sigterm_ends
+echo "crowded first processor end to end: SIGTERM took $took ms, $waited ms of it waiting on" \
+    "anything but a processor"
+[ "$kept" -le "$kept_bound" ] || fail "the window's GUI thread kept from its events for $kept ms"
 echo "crowded first processor end to end: all checks passed"

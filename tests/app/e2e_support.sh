@@ -152,7 +152,8 @@ polls_on() {
 
 # ping_start PING: the window ping PING (velquin_window_ping) on the console's window, its
 # output in $tmp/ping.out and its process in $pingpid (added to $pids); the test fails when
-# it finds no window. ping_end ends it; the test fails when it ended without its figures.
+# it finds no window. ping_end ends it; the test fails when it ended without its figures,
+# the longest stop less the waits for a processor ("kept") among them.
 ping_start() {
     "$1" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
     pingpid=$!
@@ -165,56 +166,125 @@ ping_start() {
 ping_end() {
     kill -TERM "$pingpid"
     wait "$pingpid"
-    grep -q "^pings" "$tmp/ping.out" || fail "the ping ended without a figure: $(cat "$tmp/ping.out")"
+    grep -q "^pings [0-9]* longest [0-9]* kept [0-9]*$" "$tmp/ping.out" ||
+        fail "the ping ended without its figures: $(cat "$tmp/ping.out")"
 }
 
-# A time bound on what the console does is a bound for a processor of its own. On a busy
-# machine every program gets only a share of one: yardstick_start starts a busy process of
-# the script's own, and yardstick_share ends it and sets $share to the share of a processor
-# it got meanwhile, in thousandths (1000 on an idle machine, at least 100), a figure that
-# takes every other program on the machine into account, the tests beside this one as well.
-# machine_bound MS is MS times the wait scale, divided by that share.
-yardstick_start() {
-    sh -c 'while :; do :; done' &
-    yardstick=$!
-    pids="$pids $yardstick"
-    yardstick_begun=$(date +%s%N)
+# quit_watch LIMIT: sends SIGTERM to the console and follows it until it has ended, or for
+# LIMIT seconds at most (exit code 1 then). It reads, every 10 ms or so, the state of every
+# thread of the console and of its descendants (the web engine's helpers) and the time each
+# has run and waited for a processor ("schedstat": cumulative nanoseconds). Between two
+# readings the family waited on something other than a processor (a sleep, a join, a
+# time-out, a stopped process) for the time between them less what its threads' counters
+# grew by, unless a thread was running or waiting for a processor at either reading or
+# ended between them: then not at all. A process that began and ended between two readings
+# is not seen, but what it ran counts all the same: its parent's counter of the time its
+# ended children ran grows by it. As the counters are cumulative, a reading that comes
+# late on a busy machine loses nothing but resolution, and since each stretch is judged
+# on its own, threads that ran side by side in one stretch cannot hide a wait in another.
+# Prints "took MS waited MS readings N gap MS" (the longest time between two readings).
+quit_watch() {
+    python3 - "$pid" "$1" <<'PY'
+import os, signal, sys, time
+
+console, limit = int(sys.argv[1]), float(sys.argv[2])
+tick = 1e9 / os.sysconf("SC_CLK_TCK")
+
+
+def fields(path):
+    # The fields after the name in parentheses, which may hold spaces.
+    with open(path, "rb") as f:
+        text = f.read()
+    return text[text.rindex(b")") + 2:].split()
+
+
+def family():
+    children = {}
+    for entry in os.scandir("/proc"):
+        if entry.name.isdigit():
+            try:
+                children.setdefault(int(fields(entry.path + "/stat")[1]), []).append(
+                    int(entry.name))
+            except (OSError, ValueError):
+                pass
+    found = [console]
+    for p in found:
+        found.extend(children.get(p, ()))
+    return found
+
+
+# reading(): the time, {(process, thread): (nanoseconds run and waited, on a processor or
+# waiting for one)}, and whether the console still runs (a thread of it not a zombie). The
+# thread "ended" of a process stands for its children that ended: the time they ran.
+def reading():
+    threads, running = {}, False
+    for p in family():
+        try:
+            tids = os.listdir("/proc/%d/task" % p)
+            ended = fields("/proc/%d/stat" % p)
+            threads[(p, "ended")] = ((int(ended[13]) + int(ended[14])) * tick, False)
+        except (OSError, ValueError):
+            continue
+        for t in tids:
+            task = "/proc/%d/task/%s/" % (p, t)
+            try:
+                state = fields(task + "stat")[0]
+                with open(task + "schedstat") as f:
+                    ran, waited = f.read().split()[:2]
+            except (OSError, ValueError):
+                continue
+            if p == console and state not in (b"Z", b"X"):
+                running = True
+            threads[(p, t)] = (int(ran) + int(waited), state == b"R")
+    return time.monotonic(), threads, running
+
+
+if not os.path.exists("/proc/self/schedstat"):
+    print("this system does not count the time a thread waits for a processor (schedstat)")
+    sys.exit(1)
+then, before, running = reading()
+if not running:
+    print("the console had ended before SIGTERM")
+    sys.exit(1)
+os.kill(console, signal.SIGTERM)
+began, waited, readings, gap = then, 0.0, 1, 0.0
+while running:
+    if then - began > limit:
+        print("took %d waited %d readings %d gap %d: the console still runs after %d s" % (
+            (then - began) * 1000, waited * 1000, readings, gap * 1000, limit))
+        sys.exit(1)
+    time.sleep(0.01)
+    now, after, running = reading()
+    readings += 1
+    gap = max(gap, now - then)
+    if not (any(busy for _, busy in before.values()) or any(busy for _, busy in after.values())
+            or any(key not in after for key in before)):
+        used = sum(total - before.get(key, (0, False))[0] for key, (total, _) in after.items())
+        waited += max(0.0, now - then - used / 1e9)
+    then, before = now, after
+print("took %d waited %d readings %d gap %d" % (
+    (then - began) * 1000, waited * 1000, readings, gap * 1000))
+PY
 }
 
-yardstick_share() {
-    # utime and stime, the 14th and 15th fields, after the name in parentheses.
-    ticks=$(sed 's/.*) //' "/proc/$yardstick/stat" | awk '{ print $12 + $13 }')
-    wall_ms=$((($(date +%s%N) - yardstick_begun) / 1000000))
-    kill -KILL "$yardstick"
-    wait "$yardstick" 2>/dev/null
-    share=$((ticks * 1000 * 1000 / $(getconf CLK_TCK) / (wall_ms > 0 ? wall_ms : 1)))
-    [ "$share" -le 1000 ] || share=1000
-    [ "$share" -ge 100 ] || share=100
-}
-
-machine_bound() {
-    echo $(($1 * scale * 1000 / share))
-}
-
-# sigterm_ends [MS]: SIGTERM ends the console with code 0, without a sanitizer report, and
-# its logout reaches the server; $took holds the milliseconds it took. MS, when given, is
-# the bound an optimised console keeps on an idle machine: the check allows MS times the
-# wait scale, divided by the share of a processor the machine gave meanwhile (see
-# machine_bound), so that no script applies the scale twice or forgets it.
+# sigterm_ends: SIGTERM ends the console with code 0, without a sanitizer report, and its
+# logout reaches the server, within 60 s whatever the machine. $took holds the milliseconds
+# it took and $waited those in which the console waited on something other than a
+# processor (quit_watch). That waiting is bounded by what the quit promises, times the wait
+# scale: the window is gone 2 s after the request whether the server answered the logout or
+# not (the forced close), and every thread the end joins after it is woken by its stop. The
+# time spent running or waiting for a processor is not bounded here: it is the machine's.
+quit_wait_limit=2000
 sigterm_ends() {
-    yardstick_start
-    term_start=$(date +%s%N)
-    kill -TERM "$pid"
-    ended() { ! console_alive; }
-    wait_for 30 ended
-    took=$((($(date +%s%N) - term_start) / 1000000))
-    yardstick_share
-    ended || fail "SIGTERM did not end the console: $(tail -n 20 "$tmp/out")"
+    quit_watch 60 >"$tmp/quit.watch" ||
+        fail "SIGTERM: $(cat "$tmp/quit.watch"): $(tail -n 20 "$tmp/out")"
+    echo "SIGTERM: $(cat "$tmp/quit.watch")"
+    read -r _ took _ waited _ <"$tmp/quit.watch"
     wait "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
-    [ -z "${1:-}" ] || [ "$took" -le "$(machine_bound "$1")" ] ||
-        fail "SIGTERM took $took ms (the bound: $1 ms times the wait scale $scale, on $share thousandths of a processor)"
+    [ "$waited" -le $((quit_wait_limit * scale)) ] ||
+        fail "SIGTERM took $took ms, $waited ms of it waiting on something other than a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
     grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
     # The server writes its log every 100 ms.
     wait_for 5 grep -q "cmd=302" "$tmp/requests.log" ||

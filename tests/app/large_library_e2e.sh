@@ -3,13 +3,16 @@
 # pane took it in a newer one of the same library. While the console downloads and reads
 # them its window keeps answering a ping from outside: the file is read on the download's
 # thread, never on the GUI thread. Reading it there stopped the window for minutes in the
-# sanitizer build and seconds in the optimised one; the check fails on a stop over 1.5 s,
-# well clear of the pane's own rebuild and a loaded machine's pauses, and the figures are
-# printed. The file lands in the library's cache, and SIGTERM while the newer file is being
-# read ends the console within 3 s with the logout sent (both bounds times the build's wait
-# scale, on the share of a processor the machine leaves: machine_bound). Prints the
-# window's longest stop while the files were read and the longest while the pane took the
-# new library in (its tree of 30,000 entries).
+# sanitizer build and seconds in the optimised one. A stop is judged by what the ping calls
+# "kept": the stop less the GUI thread's waits for a processor (and the ping's own), which
+# are a loaded machine's; what is left is the time the GUI thread ran or waited on
+# something else. The quit's measure, the time in which no thread of the console ran or
+# waited for a processor, would not see this fault: a GUI thread that reads the file runs.
+# The check fails on a stop that kept the GUI thread over 1.5 s (times the build's wait
+# scale), well clear of the pane's own rebuild. The file lands in the library's cache, and
+# SIGTERM while the newer file is being read ends the console with the logout sent
+# (sigterm_ends). Prints the window's stops, the longest kept while the files were read and
+# the longest while the pane took the new library in (its tree of 30,000 entries).
 # Usage: large_library_e2e.sh <velquin executable> <velquin_simserver executable>
 #        <velquin_window_ping executable>
 set -u
@@ -67,7 +70,6 @@ pids="$pids $pid"
 polled() { [ "$(polls_now)" -ge 2 ] || ! console_alive; }
 wait_for 60 polled
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
-yardstick_start
 ping_start "$ping"
 
 asked() { grep -q "GET /faq/$1" "$tmp/requests.log" 2>/dev/null || ! console_alive; }
@@ -117,9 +119,8 @@ wait_for 60 asked big2.xml
 wait_for 60 being_read
 console_alive || fail "the console ended by itself: $(tail -n 20 "$tmp/out")"
 ping_end
-yardstick_share
-stop_bound=$(machine_bound 1500)
-# The longest stop the ping saw that began while the files were downloaded and read
+stop_bound=$((1500 * scale))
+# The longest kept of a stop the ping saw that began while the files were downloaded and read
 # ("read": from the first request for a file on, but for the swap) or while the pane took
 # the first library in ("swap"). The script sees a request up to a few tenths of a second
 # late; seen later on a loaded machine, it only leaves the download's first moments out.
@@ -127,17 +128,17 @@ stops() {
     awk -v asking="$asking" -v from="$swapped" -v to="$settled" -v want="$1" '
         /^stop / { began = $5 - $2 / 1000; swap = began >= from && began < to;
                    read = began >= asking - 0.3 && !swap;
-                   if (((want == "swap") ? swap : read) && $2 > max) max = $2 }
+                   if (((want == "swap") ? swap : read) && $7 > max) max = $7 }
         END { print max + 0 }' "$tmp/ping.out"
 }
 reading=$(stops read)
 swapping=$(stops swap)
 echo "first file asked for at $asking, in place at $swapped; newer file from $settled"
 grep "^stop" "$tmp/ping.out"
-echo "large library end to end: longest stop $reading ms while the files were read," \
-    "$swapping ms while the pane took the library in (the bound $stop_bound ms on $share" \
-    "thousandths of a processor)"
-sigterm_ends 3000
-echo "large library end to end: SIGTERM took $took ms"
-[ "$reading" -le "$stop_bound" ] || fail "the window did not answer for $reading ms"
+echo "large library end to end: the longest kept $reading ms while the files were read," \
+    "$swapping ms while the pane took the library in (the bound $stop_bound ms)"
+sigterm_ends
+echo "large library end to end: SIGTERM took $took ms, $waited ms of it waiting on anything" \
+    "but a processor"
+[ "$reading" -le "$stop_bound" ] || fail "the window's GUI thread kept from its events for $reading ms"
 echo "large library end to end: all checks passed"

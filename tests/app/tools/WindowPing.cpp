@@ -6,12 +6,16 @@
 // _NET_CLIENT_LIST (one that reparents puts each top-level window into a frame of its
 // own). Then it pings the window one ping at a time, 20 ms apart, until SIGTERM or SIGINT
 // or until the window is gone. A toolkit answers the ping from its event loop, so a round
-// trip is as long as the program's GUI thread kept from its events. Prints "window 0x…"
-// once found, "stop MS ms at SECONDS" (the wall clock when it was answered) for each
-// answer that took 100 ms or more, and at the end "pings N longest MS" (a ping still
-// unanswered counts with its age so far). After a SIGUSR1 the next ping sent prints its
-// answer however quick, "answered MS ms at SECONDS": the sign that the GUI thread took its
-// events again after the signal.
+// trip is as long as the program's GUI thread kept from its events. On a busy machine part
+// of that is the GUI thread's wait for a processor, and part this program's own wait for
+// one before it saw the answer: Linux counts both per thread (the second field of
+// /proc/<pid>/task/<tid>/schedstat), and what is left of the round trip without them is
+// the time the GUI thread ran or waited on something else: "kept". Prints "window 0x…"
+// once found, "stop MS ms at SECONDS kept KEPT" (the wall clock when it was answered) for
+// each answer that took 100 ms or more, and at the end "pings N longest MS kept KEPT" (the
+// longest round trip and the longest kept; a ping still unanswered counts with its age so
+// far). After a SIGUSR1 the next ping sent prints its answer however quick, "answered MS ms
+// at SECONDS": the sign that the GUI thread took its events again after the signal.
 // Exit code 0, or 2 when no such window turned up.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -22,6 +26,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +51,14 @@ int OnXError(Display*, XErrorEvent* e) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// The time a thread has waited for a processor so far, in nanoseconds ("schedstat"); 0
+// when it cannot be read, so that a stop then counts whole.
+long long ProcessorWaitNs(const std::string& schedstat) {
+    std::ifstream in(schedstat);
+    long long ran = 0, waited = 0;
+    return in >> ran >> waited ? waited : 0;
+}
 
 long Cardinal(Display* d, Window w, Atom property) {
     Atom type = None;
@@ -142,10 +156,15 @@ int main(int argc, char** argv) {
     // for its structure or redirects its substructure; this program listens for the
     // former, so a window manager may still run.
     XSelectInput(d, root, StructureNotifyMask);
+    // The GUI thread is the process's first thread; this program has only one.
+    const std::string guiThread = "/proc/" + std::to_string(pid) + "/task/" +
+                                  std::to_string(pid) + "/schedstat";
+    const std::string ownThread = "/proc/thread-self/schedstat";
     long serial = 0;
     long pings = 0;
     std::sig_atomic_t marksSeen = 0;
     Clock::duration longest{};
+    long long longestKeptMs = 0;
     while (!g_stop && !g_windowGone) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -159,10 +178,14 @@ int main(int argc, char** argv) {
         const std::sig_atomic_t marks = g_marks;
         const bool marked = marks != marksSeen;
         marksSeen = marks;
+        const long long guiWaitBefore = ProcessorWaitNs(guiThread);
         XSendEvent(d, window, False, NoEventMask, &e);
         XFlush(d);
         const auto sent = Clock::now();
         bool answered = false;
+        // This program's own wait for a processor from its last look on: the answer may have
+        // come while it waited for one, not while the GUI thread kept from its events.
+        long long ownWaitBefore = ProcessorWaitNs(ownThread);
         while (!answered && !g_stop && !g_windowGone) {
             while (XPending(d)) {
                 XEvent r;
@@ -173,6 +196,7 @@ int main(int argc, char** argv) {
             }
             if (answered) break;
             pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            ownWaitBefore = ProcessorWaitNs(ownThread);
             ::poll(&fd, 1, 10);
             // A window that went away answers no more; its error arrives with a round trip.
             XSync(d, False);
@@ -180,24 +204,30 @@ int main(int argc, char** argv) {
             if (!XGetWindowAttributes(d, window, &a)) g_windowGone = true;
         }
         const auto took = Clock::now() - sent;
-        if (answered || g_stop) {
-            longest = std::max(longest, took);
-            if (answered) ++pings;
-        }
         const long long tookMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        const long long waitedMs = (ProcessorWaitNs(guiThread) - guiWaitBefore +
+                                    ProcessorWaitNs(ownThread) - ownWaitBefore) /
+                                   1000000;
+        const long long keptMs = std::max(0LL, tookMs - std::max(0LL, waitedMs));
+        if (answered || g_stop) {
+            longest = std::max(longest, took);
+            longestKeptMs = std::max(longestKeptMs, keptMs);
+            if (answered) ++pings;
+        }
         const double at = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count() /
                           1000.0;
-        if (tookMs >= 100) std::printf("stop %lld ms at %.3f\n", tookMs, at);
+        if (tookMs >= 100) std::printf("stop %lld ms at %.3f kept %lld\n", tookMs, at, keptMs);
         if (answered && marked) std::printf("answered %lld ms at %.3f\n", tookMs, at);
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::printf("pings %ld longest %lld\n", pings,
+    std::printf("pings %ld longest %lld kept %lld\n", pings,
                 static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+                    std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()),
+                longestKeptMs);
     XCloseDisplay(d);
     return 0;
 }
