@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,8 +161,9 @@ protected:
     }
 
     // Clicks the mail link and the made-up scheme's, then the web link, on the links page
-    // shown in `view`. The web link is followed in the view; by then any program started for
-    // the first two would have been.
+    // shown in `view`. The web link is followed in the view. Qt's opener starts a program
+    // apart from the page, so the record is read only once a stretch has passed since the
+    // first two clicks, whenever the web link went.
     void ClickTheLinks(QWebEngineView* view) {
         ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "links"; }))
             << view->page()->title().toStdString();
@@ -170,10 +172,17 @@ protected:
                 return Evaluate(view, "clicked.indexOf('" + id + "') >= 0").toBool();
             })) << id.toStdString();
         }
+        QElapsedTimer sinceClicked;
+        sinceClicked.start();
         ASSERT_TRUE(Click(view, QStringLiteral("web"), [&] {
             return view->page()->title() == "after";
         })) << view->page()->title().toStdString();
         EXPECT_EQ(view->url().toString().toStdString(), AfterAddress());
+        // A start shows in the record within this stretch: the harness's own in SetUp take a
+        // small part of it.
+        const int stretchMs = Kestrum::Test::WaitLimitMs(1500);
+        PumpFor([&] { return !Record().isEmpty(); },
+                std::max<int>(0, stretchMs - static_cast<int>(sinceClicked.elapsed())));
         EXPECT_EQ(Record().toStdString(), "");
     }
 
