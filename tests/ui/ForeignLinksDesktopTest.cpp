@@ -1,7 +1,8 @@
 // Links of another scheme than http(s) on the console's web pages, clicked on a real X
 // display (run under Xvfb with the xcb platform, where Qt's opener starts the desktop's
 // programs; elsewhere these tests skip): a "mailto:" link and a link of a scheme made up
-// here start no program, and the page's web link still goes where it went.
+// here start no program, the page's web link still goes where it went, and the frames the
+// web engine makes itself ("data:" and "blob:") load on the same page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,9 +17,11 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LoginTestSupport.h"
 #include "session/BusinessAgent.h"
@@ -29,6 +32,8 @@
 #include "ui/NullWindowServices.h"
 #include "ui/cobrowse/CoBrowse.h"
 #include "ui/frame/ControlRegistry.h"
+#include "ui/main/shell/AdPanel.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
@@ -55,9 +60,24 @@ QVariant Evaluate(QWebEngineView* view, const QString& script) {
     return result;
 }
 
-// A page of three links, each a block of its own, that notes every click it gets. The web
-// link leads to `after`.
-QString LinksPage(const std::string& after) {
+// The paths of the pictures the links page's frames ask the server for, one each.
+constexpr char kDataFramePicture[] = "/frames/data.svg";
+constexpr char kBlobFramePicture[] = "/frames/blob.svg";
+constexpr char kPicture[] =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+    "<rect width='8' height='8' fill='teal'/></svg>";
+
+// A page of three links, each a block of its own, that notes every click it gets, and two
+// frames below them that the web engine makes itself: a "data:" document and a "blob:" one
+// made by the page's script. Each frame's document shows a picture of its own from `base`.
+// The web link leads to `after`.
+QString LinksPage(const std::string& after, const std::string& base) {
+    const auto picture = [&](const char* path) {
+        return QStringLiteral("<img src='%1%2'>")
+            .arg(QString::fromStdString(base), QLatin1String(path));
+    };
+    const QString dataFrame =
+        QString::fromLatin1(QUrl::toPercentEncoding(picture(kDataFramePicture)));
     return QStringLiteral(
                "<!DOCTYPE html><html><head><meta charset='utf-8'><title>links</title></head>"
                "<body style='margin:0'>"
@@ -66,11 +86,16 @@ QString LinksPage(const std::string& after) {
                "<a id='made' href='velquinx://open?item=7' "
                "style='display:block;height:80px'>made up</a>"
                "<a id='web' href='%1' style='display:block;height:80px'>web</a>"
+               "<iframe id='data' style='height:40px' src='data:text/html,%2'></iframe>"
                "<script>var clicked = [];"
                "document.querySelectorAll('a').forEach(function (a) {"
                "  a.addEventListener('click', function () { clicked.push(a.id); });"
-               "});</script></body></html>")
-        .arg(QString::fromStdString(after));
+               "});"
+               "var frame = document.createElement('iframe');"
+               "frame.style.height = '40px';"
+               "frame.src = URL.createObjectURL(new Blob([\"%3\"], {type: 'text/html'}));"
+               "document.body.appendChild(frame);</script></body></html>")
+        .arg(QString::fromStdString(after), dataFrame, picture(kBlobFramePicture));
 }
 
 constexpr char kAfterPage[] =
@@ -130,7 +155,10 @@ protected:
 
         ASSERT_TRUE(server_.Start());
         server_.ServeFile("/after.html", "text/html; charset=utf-8", kAfterPage);
+        for (const char* path : {kDataFramePicture, kBlobFramePicture})
+            server_.ServeFile(path, "image/svg+xml", kPicture);
     }
+    void TearDown() override { WebPageOpener::SetOpener(nullptr); }
     static QByteArray Record() {
         QFile file(RecordPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -159,21 +187,37 @@ protected:
         return false;
     }
 
-    // Clicks the mail link and the made-up scheme's, then the web link, on the links page
-    // shown in `view`. The web link is followed in the view; by then any program started for
-    // the first two would have been.
-    void ClickTheLinks(QWebEngineView* view) {
+    // Whether the server was asked for `path`.
+    bool Asked(const std::string& path) const {
+        for (const Sim::RecordedRequest& request : server_.Requests())
+            if (request.path == path) return true;
+        return false;
+    }
+
+    // On the links page shown in `view`: waits until both frames asked for their pictures,
+    // then clicks the mail link and the made-up scheme's, then the web link until
+    // `webLinkWent`. Qt's opener starts a program apart from the page, so the record is read
+    // only once a stretch has passed since the first two clicks, whenever the web link went.
+    void ClickTheLinks(QWebEngineView* view, const std::function<bool()>& webLinkWent) {
         ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "links"; }))
             << view->page()->title().toStdString();
+        EXPECT_TRUE(PumpFor([&] { return Asked(kDataFramePicture) && Asked(kBlobFramePicture); }))
+            << "data: frame " << Asked(kDataFramePicture) << ", blob: frame "
+            << Asked(kBlobFramePicture);
         for (const QString& id : {QStringLiteral("mail"), QStringLiteral("made")}) {
             ASSERT_TRUE(Click(view, id, [&] {
                 return Evaluate(view, "clicked.indexOf('" + id + "') >= 0").toBool();
             })) << id.toStdString();
         }
-        ASSERT_TRUE(Click(view, QStringLiteral("web"), [&] {
-            return view->page()->title() == "after";
-        })) << view->page()->title().toStdString();
-        EXPECT_EQ(view->url().toString().toStdString(), AfterAddress());
+        QElapsedTimer sinceClicked;
+        sinceClicked.start();
+        ASSERT_TRUE(Click(view, QStringLiteral("web"), webLinkWent))
+            << view->page()->title().toStdString();
+        // A start shows in the record within this stretch: the harness's own in SetUp take a
+        // small part of it.
+        const int stretchMs = Kestrum::Test::WaitLimitMs(1500);
+        PumpFor([&] { return !Record().isEmpty(); },
+                std::max<int>(0, stretchMs - static_cast<int>(sinceClicked.elapsed())));
         EXPECT_EQ(Record().toStdString(), "");
     }
 
@@ -182,21 +226,23 @@ protected:
     Sim::SimChatServer server_;
 };
 
-TEST_F(ForeignLinksDesktop, AWebTabStartsNoProgramForAMailOrAMadeUpSchemeLink) {
+TEST_F(ForeignLinksDesktop, AWebTabLoadsTheEnginesFramesAndStartsNoProgramForAForeignLink) {
     server_.ServeFile("/links.html", "text/html; charset=utf-8",
-                      LinksPage(AfterAddress()).toStdString());
+                      LinksPage(AfterAddress(), server_.BaseUrl()).toStdString());
     Velquin::Test::NullWindowServices host;
     TWebPageFrame frame(&host);
     frame.resize(600, 400);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    frame.Browser()->load(QUrl(QString::fromStdString(server_.BaseUrl() + "/links.html")));
-    ClickTheLinks(frame.Browser());
+    QWebEngineView* view = frame.Browser();
+    view->load(QUrl(QString::fromStdString(server_.BaseUrl() + "/links.html")));
+    ClickTheLinks(view, [&] { return view->page()->title() == "after"; });
+    EXPECT_EQ(view->url().toString().toStdString(), AfterAddress());
 }
 
-TEST_F(ForeignLinksDesktop, TheCoBrowsePageStartsNoProgramForAMailOrAMadeUpSchemeLink) {
+TEST_F(ForeignLinksDesktop, TheCoBrowsePageLoadsTheEnginesFramesAndStartsNoProgramForAForeignLink) {
     server_.ServeFile(Sim::SimCoBrowse::kAidPagePath, "text/html; charset=utf-8",
-                      LinksPage(AfterAddress()).toStdString());
+                      LinksPage(AfterAddress(), server_.BaseUrl()).toStdString());
     BusinessAgent agent;
     Velquin::Test::NullWindowServices services;
     ControlRegistry controls;
@@ -220,7 +266,27 @@ TEST_F(ForeignLinksDesktop, TheCoBrowsePageStartsNoProgramForAMailOrAMadeUpSchem
     QWebEngineView* view = coBrowse.FindHelpBrowser("v1");
     ASSERT_NE(view, nullptr);
     coBrowse.Pages()->setCurrentWidget(coBrowse.Browsers());
-    ClickTheLinks(view);
+    ClickTheLinks(view, [&] { return view->page()->title() == "after"; });
+    EXPECT_EQ(view->url().toString().toStdString(), AfterAddress());
+}
+
+TEST_F(ForeignLinksDesktop, TheAdvertisementPanelLoadsTheEnginesFramesAndSendsOnlyItsWebLinkOut) {
+    server_.ServeFile("/links.html", "text/html; charset=utf-8",
+                      LinksPage(AfterAddress(), server_.BaseUrl()).toStdString());
+    std::vector<std::string> opened;
+    WebPageOpener::SetOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Velquin::Test::NullWindowServices services;
+    AdPanel panel(services);
+    panel.resize(AdPanel::kWidth, 500);
+    ASSERT_TRUE(panel.ShowAdvertisement(server_.BaseUrl() + "/links.html"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    // A clicked web link leaves the panel for the desktop's browser; the page stays.
+    ClickTheLinks(panel.View(), [&] { return !opened.empty(); });
+    EXPECT_EQ(opened, std::vector<std::string>{AfterAddress()});
+    EXPECT_EQ(panel.View()->page()->title(), "links");
 }
 
 }  // namespace

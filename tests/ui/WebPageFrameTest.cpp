@@ -16,6 +16,7 @@
 #include "sim/SimChatServer.h"
 #include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
+#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
@@ -52,6 +53,39 @@ TEST(WebPageFrame, ProgressPositions) {
     for (const auto& c : cases) {
         EXPECT_EQ(TWebPageFrame::ProgressPosition(c.progress, c.maximum), c.position)
             << c.progress << "/" << c.maximum;
+    }
+}
+
+// The navigations a server's page may make: web addresses anywhere, the engine's own
+// documents in sub-frames only, and no other scheme in any frame.
+TEST(WebPageFrame, ServerPagesFollowWebAddressesAndTheEnginesOwnFramesOnly) {
+    struct Case {
+        const char* url;
+        bool mainFrame, subFrame;
+    };
+    const Case cases[] = {
+        {"https://a.example/p?q=1", true, true},
+        {"HTTP://127.0.0.1:8080/", true, true},
+        {"data:text/html,%3Cb%3Ex%3C%2Fb%3E", false, true},
+        {"blob:http://127.0.0.1:8080/0b1e6a5c-6d2e-4c57-9d0e-3f1c2b7a8e90", false, true},
+        {"blob:null/0b1e6a5c-6d2e-4c57-9d0e-3f1c2b7a8e90", false, true},
+        {"about:blank", false, true},
+        {"about:blank#top", false, true},
+        {"about:srcdoc", false, true},
+        {"about:version", false, false},
+        {"mailto:someone@example.com", false, false},
+        {"tel:+8612345678", false, false},
+        {"file:///etc/passwd", false, false},
+        {"qrc:/velquin/page.html", false, false},
+        {"velquinx://open?item=7", false, false},
+        {"javascript:alert(1)", false, false},
+        {"database:data", false, false},
+        {"http://", false, false},
+    };
+    for (const Case& c : cases) {
+        const QUrl url(QString::fromLatin1(c.url));
+        EXPECT_EQ(MayNavigate(url, true), c.mainFrame) << c.url << " in the main frame";
+        EXPECT_EQ(MayNavigate(url, false), c.subFrame) << c.url << " in a sub-frame";
     }
 }
 

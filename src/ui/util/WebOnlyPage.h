@@ -11,10 +11,19 @@ namespace Kestrum::Velquin {
 // a QUrl the web engine hands over (a navigation, a picture request, a clicked link) uses it.
 bool IsWebAddress(const QUrl& url);
 
-// A page that follows web addresses only (IsWebAddress). Any other navigation, made
-// by a link, a script, a redirect or a frame, is refused: the web engine would hand an
-// address of a scheme it has no handler for ("mailto:", "tel:", a scheme some program of
-// the desktop registered) to the desktop's opener, which would start that program with
+// Whether a page that shows a server's or another site's content may navigate a frame to
+// `url`: a web address (IsWebAddress) in any frame, and in a sub-frame also a document the
+// web engine makes itself, a "data:" or "blob:" document or "about:blank" or "about:srcdoc".
+// The engine draws those itself and never hands them to the desktop's opener; pages preview,
+// export or edit through such frames. A main frame follows web addresses only: a top-level
+// "data:" or "blob:" page would stand in for the page under an address that names no site,
+// and so could pass for any.
+bool MayNavigate(const QUrl& url, bool isMainFrame);
+
+// A page that follows the navigations MayNavigate allows. Any other navigation, made by a
+// link, a script, a redirect or a frame, is refused: the web engine would hand an address
+// of a scheme it has no handler for ("mailto:", "tel:", a scheme some program of the
+// desktop registered) to the desktop's opener, which would start that program with
 // everything the console holds open. Every page the console shows a server's or another
 // site's content in derives from it or refuses as strictly.
 class WebOnlyPage : public QWebEnginePage {

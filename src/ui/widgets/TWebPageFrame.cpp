@@ -20,7 +20,6 @@
 #include "ui/util/WebOnlyPage.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
-#include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -33,8 +32,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-        if (Util::IsWebAddress(address)) WebPageOpener::Open(address);
+        if (IsWebAddress(url)) WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
         deleteLater();
         return false;
     }

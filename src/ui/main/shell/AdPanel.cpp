@@ -41,7 +41,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (!IsWebAddress(url)) return false;
+        if (!MayNavigate(url, isMainFrame)) return false;
         // A clicked link leaves the panel for the desktop's browser.
         if (type == NavigationTypeLinkClicked && isMainFrame) {
             WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
