@@ -64,8 +64,10 @@ pids="$pids $pid"
 # processor this script may run on ($whole); else the test fails, naming each thread that
 # may not, and WHEN. Prints how many threads of how many processes it read.
 free_threads() {
-    python3 - "$pid" "$whole" "$1" <<'PY' || fail "threads bound $1"
+    PYTHONPATH="$e2e_tools" python3 - "$pid" "$whole" "$1" <<'PY' || fail "threads bound $1"
 import os, sys
+
+from process_family import family
 
 console, whole, when = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 
@@ -78,25 +80,8 @@ def processors(listed):
     return found
 
 
-def fields(path):
-    # The fields after the name in parentheses, which may hold spaces.
-    with open(path, "rb") as f:
-        text = f.read()
-    return text[text.rindex(b")") + 2:].split()
-
-
-children = {}
-for entry in os.scandir("/proc"):
-    if entry.name.isdigit():
-        try:
-            children.setdefault(int(fields(entry.path + "/stat")[1]), []).append(int(entry.name))
-        except (OSError, ValueError):
-            pass
-family = [console]
-for p in family:
-    family.extend(children.get(p, ()))
 wanted, threads, processes, bound = processors(whole), 0, 0, []
-for p in family:
+for p in family(console):
     try:
         tids = os.listdir("/proc/%d/task" % p)
         with open("/proc/%d/comm" % p) as f:

@@ -1,6 +1,9 @@
 # Sourced by the end-to-end scripts: their start and end, their waits, the simulated
 # server's address, the console's program folder, an X display of their own and the skip.
 
+# The scripts' helper programs and modules.
+e2e_tools=$(cd "$(dirname "$0")" && pwd)/tools
+
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -184,33 +187,13 @@ ping_end() {
 # on its own, threads that ran side by side in one stretch cannot hide a wait in another.
 # Prints "took MS waited MS readings N gap MS" (the longest time between two readings).
 quit_watch() {
-    python3 - "$pid" "$1" <<'PY'
+    PYTHONPATH="$e2e_tools" python3 - "$pid" "$1" <<'PY'
 import os, signal, sys, time
+
+from process_family import family, fields
 
 console, limit = int(sys.argv[1]), float(sys.argv[2])
 tick = 1e9 / os.sysconf("SC_CLK_TCK")
-
-
-def fields(path):
-    # The fields after the name in parentheses, which may hold spaces.
-    with open(path, "rb") as f:
-        text = f.read()
-    return text[text.rindex(b")") + 2:].split()
-
-
-def family():
-    children = {}
-    for entry in os.scandir("/proc"):
-        if entry.name.isdigit():
-            try:
-                children.setdefault(int(fields(entry.path + "/stat")[1]), []).append(
-                    int(entry.name))
-            except (OSError, ValueError):
-                pass
-    found = [console]
-    for p in found:
-        found.extend(children.get(p, ()))
-    return found
 
 
 # reading(): the time, {(process, thread): (nanoseconds run and waited, on a processor or
@@ -218,7 +201,7 @@ def family():
 # thread "ended" of a process stands for its children that ended: the time they ran.
 def reading():
     threads, running = {}, False
-    for p in family():
+    for p in family(console):
         try:
             tids = os.listdir("/proc/%d/task" % p)
             ended = fields("/proc/%d/stat" % p)
