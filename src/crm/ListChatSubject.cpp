@@ -27,7 +27,9 @@ std::string ListChatSubject::CachePath(const std::string& prefix) {
 
 void ListChatSubject::WriteCache(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
-    fs::create_directories(fs::path(path).parent_path());
+    // A bare file name lies in the current folder, which needs no making.
+    if (const fs::path parent = fs::path(path).parent_path(); !parent.empty())
+        fs::create_directories(parent);
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -39,7 +41,15 @@ void ListChatSubject::WriteCache(const std::string& path, const std::string& tex
             throw std::runtime_error("Cannot write file \"" + temp + "\".");
         }
     }
-    fs::rename(temp, path);
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        // Whatever stops the rename (a folder by the cache's name, say), no temporary file
+        // stays beside the cache.
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw std::runtime_error("Cannot write file \"" + path + "\": " + ec.message() + ".");
+    }
 }
 
 void ListChatSubject::Execute(TCRMManager& manager) {

@@ -17,7 +17,8 @@ public:
     // The cache file of the prefix; "" for a prefix that would lead out of "Cache".
     static std::string CachePath(const std::string& prefix);
     // Writes a subject document to its cache file as it came, through a temporary file in
-    // the same folder, so a failed write keeps the old file; throws on a failed write.
+    // the same folder, so a failed write keeps the old file and leaves no other; throws on a
+    // failed write.
     static void WriteCache(const std::string& path, const std::string& text);
 };
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
@@ -184,7 +184,12 @@ std::unique_ptr<LMDownMessage> LibraryCache::Load(const std::string& path, int t
 int LibraryCache::PeekType(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return 0;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A read error (a folder's, say) ends the copy and marks `text` failed instead of
+    // escaping as an exception; an empty file, which has no type either, fails it too.
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.fail()) return 0;
+    const std::string bytes = std::move(text).str();
     const ServerXml::Text prepared = ServerXml::Prepare(bytes);
     pugi::xml_document doc;
     if (ServerXml::Load(doc, prepared.text, prepared.encoding)) return 0;

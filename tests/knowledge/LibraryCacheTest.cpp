@@ -56,6 +56,10 @@ TEST(LibraryCache, LoadChecksTheDocumentAndTheReader) {
     folder.Write("junk.cache", "<<\x01 garbage");
 
     EXPECT_EQ(LibraryCache::PeekType(folder.File("ok.cache")), 848);
+    // No type, rather than an exception, where no document reads: a folder among them.
+    for (const std::string& path : {folder.Path(), folder.File("missing.cache"),
+                                    folder.File("empty.cache"), folder.File("junk.cache")})
+        EXPECT_EQ(LibraryCache::PeekType(path), 0) << path;
     auto ok = LibraryCache::Load(folder.File("ok.cache"), PersonFAQ::kType);
     ASSERT_NE(dynamic_cast<PersonFAQ*>(ok.get()), nullptr);
     EXPECT_EQ(static_cast<PersonFAQ&>(*ok).ver, "2");

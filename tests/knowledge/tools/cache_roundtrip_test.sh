@@ -1,7 +1,9 @@
 #!/bin/sh
 # The cache tool on the caches the console keeps and on a file that is none: a library cache
 # and the chat-subject cache write again byte-identically (the subject cache as it came, as
-# the console writes it), and a file that is no cache fails with its read error alone.
+# the console writes it), also to a bare file name in the current folder; a file that is no
+# cache fails with its read error alone; a file that cannot be read and an output that
+# cannot be written fail with one error line, exit 1 and no file left behind.
 # Usage: cache_roundtrip_test.sh <velquin_cache_roundtrip executable> <data folder>
 set -u
 tool="$1"
@@ -34,5 +36,45 @@ for file in text empty.xml broken.xml; do
     [ "$code" = 1 ] || fail "$file: exit code $code: $(cat "$tmp/out")"
     grep -q "^$tmp/$file: " "$tmp/out" || fail "$file: no read error: $(cat "$tmp/out")"
     grep -q "differs" "$tmp/out" && fail "$file: compared after the read error: $(cat "$tmp/out")"
+done
+
+# An output named without a folder lands in the current folder, as written elsewhere.
+mkdir "$tmp/here"
+for cache in demosubject.xml faq.cache; do
+    "$tool" "$data/$cache" "$tmp/elsewhere-$cache" >"$tmp/out" 2>&1 ||
+        fail "$cache: $(cat "$tmp/out")"
+    (cd "$tmp/here" && "$tool" "$data/$cache" "$cache") >"$tmp/out" 2>&1 ||
+        fail "$cache into the current folder: $(cat "$tmp/out")"
+    cmp -s "$tmp/elsewhere-$cache" "$tmp/here/$cache" ||
+        fail "$cache into the current folder: not written as elsewhere"
+done
+
+# expect_error <file> <text> <tool arguments...>: exit 1 and one line, "<file>: <text>...".
+expect_error() {
+    file="$1"
+    text="$2"
+    shift 2
+    "$tool" "$@" >"$tmp/out" 2>&1
+    code=$?
+    [ "$code" = 1 ] || fail "$*: exit code $code: $(cat "$tmp/out")"
+    [ "$(wc -l <"$tmp/out")" -eq 1 ] || fail "$*: not one error line: $(cat "$tmp/out")"
+    grep -q "^$file: $text" "$tmp/out" || fail "$*: not \"$file: $text\": $(cat "$tmp/out")"
+}
+
+# Inputs that cannot be read: a folder and a missing file, in both forms.
+mkdir "$tmp/folder"
+for file in "$tmp/folder" "$tmp/missing.xml"; do
+    expect_error "$file" "cannot read the file: " "$file" "$tmp/out.cache"
+    expect_error "$file" "cannot read the file: " --check "$file"
+done
+
+# Caches written onto a folder: the folder stays as it was and no temporary file is left.
+for cache in demosubject.xml faq.cache; do
+    mkdir "$tmp/onto"
+    expect_error "$tmp/onto" "Cannot write file" "$data/$cache" "$tmp/onto"
+    [ -d "$tmp/onto" ] && [ -z "$(ls -A "$tmp/onto")" ] || fail "$cache: the folder changed"
+    leftover=$(ls -A "$tmp" | grep '\.tmp')
+    [ -z "$leftover" ] || fail "$cache: left behind: $leftover"
+    rmdir "$tmp/onto"
 done
 echo "cache round trip: all checks passed"
