@@ -65,6 +65,11 @@ TEST(ChatPictureSourcesRule, ChatServerPicturesComeOnlyFromTheEmoticonFolder) {
     }
     EXPECT_FALSE(ChatPictureSources::IsServerPicture(
         QUrl("http://chat.example/chat/chatClient/emotion/images/1.gif"), {}));
+    // A server address the URL parser refuses (its port out of range) has no folder, not
+    // one on the scheme's own port.
+    EXPECT_FALSE(ChatPictureSources::IsServerPicture(
+        QUrl("http://chat.example/chat/chatClient/emotion/images/1.gif"),
+        {"http://chat.example:99999/chat"}));
 }
 
 // The servers' file address (their settings' "furl") adds its folder, but only as a folder
@@ -93,6 +98,8 @@ TEST(ChatPictureSourcesRule, TheServersFileFolderCountsOnAChatServerOnly) {
         {"http://files.example/f/", "http://files.example/f/1.png", false},
         {"http://chat.example:8080/f/", "http://chat.example:8080/f/1.png", false},
         {"", "http://chat.example/chat/upload/f1.png", false},
+        // A file address the URL parser refuses (its port out of range) names no folder.
+        {"http://chat.example:99999/chat/upload/", "http://chat.example/chat/upload/f1.png", false},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(ChatPictureSources::IsServerPicture(QUrl(row.url), servers, row.fileAddress), row.allowed)
@@ -287,6 +294,17 @@ TEST(ChatPictureSources, DeliveredPicturesAndTheFileAddressGoIntoNewSnapshots) {
     EXPECT_FALSE(full->Allows(QUrl("http://files.example/received/1/a.png?sig=1")));
     EXPECT_TRUE(full->Allows(QUrl("http://files.example/received/2/a.png")));
     EXPECT_TRUE(after->Allows(QUrl("http://files.example/received/1/a.png?sig=1")));
+}
+
+// A delivered address counts as the server wrote it, also when its file name holds what the
+// strict URL parser refuses: the web engine asks for the picture under that same address.
+TEST(ChatPictureSources, ADeliveredFileNameMayHoldWhatTheStrictParserRefuses) {
+    ChatPictureSources sources;
+    for (const char* name : {"a|b.png", "a{1}.png", "a^b.png", "50%.png"}) {
+        const QString address = QString("http://files.example/received/") + name;
+        sources.AddDelivered(address);
+        EXPECT_TRUE(sources.Current()->Allows(QUrl(address))) << name;
+    }
 }
 
 // What the sources knew ends with them, also for a page's fence or handler that still holds

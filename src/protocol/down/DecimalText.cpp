@@ -9,9 +9,6 @@
 namespace Kestrum::Velquin {
 namespace {
 
-// Decimal text to T: an optional "+" or "-" (not both), then digits only, in range. The
-// same rules as std::from_chars after a leading "+", in one pass without its per-digit
-// overflow arithmetic; the time stamps of every element go through here.
 // Eight decimal digits at `p` as a number, converted together (time stamps have 13); false
 // when one of the eight bytes is not a digit.
 inline bool EightDigits(const char* p, uint64_t& value) {
@@ -36,6 +33,9 @@ inline bool EightDigits(const char* p, uint64_t& value) {
 #endif
 }
 
+// Decimal text to T: an optional "+" or "-" (not both), then digits only, in range. The
+// same rules as std::from_chars after a leading "+", in one pass without its per-digit
+// overflow arithmetic; the time stamps of every element go through here.
 template <class T>
 bool ParseDecimal(std::string_view text, T& value) {
     using Unsigned = std::make_unsigned_t<T>;

@@ -42,8 +42,9 @@ constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr char kPagePath[] = "/cb/aid/VelquinCBAid.jsp";
 
 // The shared page runs in silent mode: its script dialogs show nothing (a confirm or a
-// prompt is answered "cancel"), it opens no windows, it follows web addresses only, and a
-// bad certificate fails the load.
+// prompt is answered "cancel"), it opens no windows, it follows only what MayNavigate
+// allows (web addresses; in sub-frames also the engine's own documents), and a bad
+// certificate fails the load.
 class SilentPage : public WebOnlyPage {
 public:
     SilentPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {

@@ -412,7 +412,7 @@ QWebEngineView* SmsChatPage::HistoryView() {
         historyView_->setObjectName("CppWebBrowserHistoryMsg");
         historyView_->setAccessibleName(QString::fromUtf8("历史对话"));
         // The server's page runs with the other server pages' profile and rule (no local
-        // files, web addresses only).
+        // files; navigations as MayNavigate allows them).
         historyView_->setPage(new WebOnlyPage(TWebPageFrame::ServerProfile(), historyView_));
         historyPanel_->layout()->addWidget(historyView_);
     }

@@ -7,6 +7,7 @@
 
 #include "config/ConfigModule.h"
 #include "config/ServerConfig.h"
+#include "ui/util/WebOnlyPage.h"
 #include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
@@ -15,10 +16,6 @@ namespace {
 // The folder of a chat server that holds its pictures (the emoticons), below the server's
 // address.
 constexpr char kServerPictureFolder[] = "/chatClient/emotion/images/";
-
-bool IsWebScheme(const QUrl& url) {
-    return (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
-}
 
 // The effective port of a web address (the scheme's own when none is written).
 int WebPort(const QUrl& url) {
@@ -29,7 +26,7 @@ int WebPort(const QUrl& url) {
 // invalid when it is no web address.
 QUrl PictureFolderOf(const QString& server) {
     const QUrl url(server);
-    if (!IsWebScheme(url)) return {};
+    if (!IsWebAddress(url)) return {};
     QString path = url.path(QUrl::FullyDecoded);
     while (path.endsWith('/')) path.chop(1);
     QUrl folder;
@@ -71,7 +68,7 @@ bool TouchesAnyCommand(const QUrl& url, const QString& path, const QStringList& 
 // the server itself, its root or another host.
 QUrl FileFolderOf(const QString& address, const QStringList& servers) {
     const QUrl url(address);
-    if (!IsWebScheme(url)) return {};
+    if (!IsWebAddress(url)) return {};
     QString path = url.path(QUrl::FullyDecoded);
     if (!path.endsWith('/')) path += '/';
     if (path == "/" || path.contains("/./") || path.contains("/../") || path.contains("//"))
@@ -223,7 +220,7 @@ bool ChatPictureSources::IsServerPicture(const QUrl& url, const QStringList& ser
                                          const PictureAddresses& delivered) {
     // Whatever allows it, a picture is no command address, on whichever host, scheme or
     // port.
-    if (!IsWebScheme(url)) return false;
+    if (!IsWebAddress(url)) return false;
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
     if (!Util::MayFetchPicture(address)) return false;
     // Inside a folder it names a file plainly, so that a server which decodes the path
@@ -277,7 +274,8 @@ void ChatPictureSources::SetFileAddress(const QString& address) {
 
 void ChatPictureSources::AddDelivered(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
-    if (!IsWebScheme(url)) return;
+    // Not IsWebAddress(url), which refuses a file name with "|", "{" or a stray "%" in it.
+    if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return;
     if (!Util::MayFetchPicture(address.toStdString())) return;
     const std::shared_ptr<const Snapshot> now = Current();
     if (now->delivered.contains(address)) return;
