@@ -36,13 +36,13 @@ protected:
     QLineEdit* Edit(const char* name) {
         return form->findChild<QLineEdit*>(QString::fromLatin1(name));
     }
-    // Shows the visitor's card as the server has it.
+    // Shows the visitor's card as the server has it. The first refresh asks for the card
+    // twice (the visitor's records, then the card tab in front) and for the stored chats;
+    // every answer is in before the test goes on.
     void Load() {
         form->Refresh(true);
-        ASSERT_TRUE(WaitFor([&] {
-            return sim.CountCmd(334) >= 1 && v->Card().ContactId == sim.Records().VisitorCard("v1");
-        }));
-        QTest::qWait(100);
+        ASSERT_TRUE(WaitForAllAnswers());
+        ASSERT_EQ(v->Card().ContactId, sim.Records().VisitorCard("v1"));
     }
 
     std::unique_ptr<ContactCardForm> form;
