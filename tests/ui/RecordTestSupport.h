@@ -121,6 +121,14 @@ protected:
         own->Name = "客服甲";
         own->Permissions.SetFromCodes("1_1");
     }
+    // Another operator changes the card of "v1" on the server: name "张老三", e-mail
+    // "lao@example.com".
+    void ChangeCardOnServer() {
+        auto card = sim.Records().Card("sim-card-1");
+        card["na"] = "张老三";
+        card["em"] = "lao@example.com";
+        sim.Records().PutCard("sim-card-1", card);
+    }
     // A fixture frees its windows over the session before calling this.
     void TearDown() override {
         RecordUiTest::TearDown();
