@@ -36,14 +36,15 @@ protected:
     QLineEdit* Edit(const char* name) {
         return form->findChild<QLineEdit*>(QString::fromLatin1(name));
     }
-    // Shows the visitor's card as the server has it.
+    // Shows the visitor's card as the server has it. The first refresh asks for the card
+    // twice (the visitor's records, then the card tab in front) and for the stored chats;
+    // every answer is in before the test goes on.
     void Load() {
         form->Refresh(true);
-        ASSERT_TRUE(WaitFor([&] {
-            return sim.CountCmd(334) >= 1 && v->Card().ContactId == sim.Records().VisitorCard("v1");
-        }));
-        QTest::qWait(100);
+        ASSERT_TRUE(WaitForAllAnswers());
+        ASSERT_EQ(v->Card().ContactId, sim.Records().VisitorCard("v1"));
     }
+    std::string Text(const char* name) { return Edit(name)->text().toStdString(); }
 
     std::unique_ptr<ContactCardForm> form;
 };
@@ -100,6 +101,33 @@ TEST_F(ContactCardFormTest, AChangeIsSavedFromTheStoredCardAndARefusalKeepsTheEd
     // The fields the form does not show go back as the server had them.
     EXPECT_NE(Bodies(333)[1].find("&flag=&"), std::string::npos);
     EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), "张三丰");
+}
+
+TEST_F(ContactCardFormTest, ACardArrivingWhileTheOperatorEditsKeepsTheTypedText) {
+    Load();
+    // The card tab in front reads the card again; its answer is held until the operator
+    // has started a change.
+    sim.Records().SetReply(334, 1, Sim::RecordReply::Silent, 1);
+    form->Refresh(true);
+    Button("ButtonContactCardModifySave")->click();
+    ASSERT_EQ(form->State(), CardPaneState::Modify);
+    Edit("LabeledEditName")->setText("张三丰");
+    ChangeCardOnServer();
+    sim.Records().ReleaseSilent();
+    ASSERT_TRUE(WaitForAllAnswers());
+
+    // The visitor holds the card that arrived after the typing; the form keeps what the
+    // operator typed.
+    EXPECT_EQ(v->CardName(), "张老三");
+    EXPECT_EQ(form->State(), CardPaneState::Modify);
+    EXPECT_EQ(Text("LabeledEditName"), "张三丰");
+    EXPECT_EQ(Text("LabeledEditEmail"), "zhang@example.com");
+    EXPECT_TRUE(Button("ButtonContactCardModifySave")->isEnabled());
+    // "取消" ends the change and shows the card as it arrived.
+    Button("Button9")->click();
+    EXPECT_EQ(form->State(), CardPaneState::View);
+    EXPECT_EQ(Text("LabeledEditName"), "张老三");
+    EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
 }
 
 TEST_F(ContactCardFormTest, GivingAndTakingAwayACard) {

@@ -1,6 +1,7 @@
 // The record pane against the simulated record server: the related chats page by page,
 // the record view and its saving, adding chats and changing or removing their owner, the
-// subject list, the visitor's details, orders and tracing, rights and leaving the tabs.
+// subject list, the visitor's details, orders and tracing, rights and leaving the tabs, and
+// a change of the card across clicks on the rows of the visitor list.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -23,13 +24,22 @@
 #include <string>
 
 #include "RecordTestSupport.h"
+#include "config/ConfigModule.h"
+#include "config/FilterConfig.h"
 #include "crm/ChatTranscript.h"
+#include "platform/SecretStore.h"
+#include "platform/SecretStoreMemory.h"
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "session/SessionEvents.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
+#include "support/TestSupport.h"
 #include "ui/NullWindowServices.h"
+#include "ui/frame/PaneSeams.h"
+#include "ui/main/CurrentVisitorChange.h"
+#include "ui/main/visitors/VisitorFilterModel.h"
+#include "ui/main/visitors/VisitorListPanel.h"
 #include "ui/records/ContactCardForm.h"
 #include "ui/records/RecordPaneWidget.h"
 #include "ui/records/RelatedChatsForm.h"
@@ -773,6 +783,107 @@ TEST_F(RecordPaneTest, RightsAndLeavingTheCardTab) {
     EXPECT_FALSE(MenuAction("PopupMenu1", "ActionRelateChatRelate2Card")->isVisible());
     EXPECT_FALSE(
         MenuAction("PopupMenuRelateChatAdvance", "ActionRelateChatDeleteRelation")->isVisible());
+}
+
+// The record pane wired as in the window: the visitor list reaches it through the window's
+// services, and a change of the current visitor through the window's coordinator.
+class RecordPaneInWindowTest : public RecordPaneTest {
+protected:
+    struct ListToPaneServices : Velquin::Test::NullWindowServices {
+        explicit ListToPaneServices(RecordPane& pane) : pane(pane) {}
+        void RefreshCrmPane() override { pane.RefreshCrmPane(); }
+        RecordPane& pane;
+    };
+
+    void SetUp() override {
+        RecordPaneTest::SetUp();
+        Platform::SecretStore::Set(std::make_unique<Platform::SecretStoreMemory>());
+        folder = std::make_unique<Kestrum::Test::TempProgramFolder>();
+        AppConfig::ConfigModule::Load();
+        AppConfig::FilterConfig::Instance().SetViewChatWithMe(true);
+        listServices = std::make_unique<ListToPaneServices>(*pane);
+        list = std::make_unique<VisitorListPanel>(*agent, listServices.get());
+        list->Bind(agent->Events());
+        coordinator = std::make_unique<CurrentVisitorChange>(*agent, *list, chat, *pane);
+        coordinator->Bind(agent->Events());
+    }
+    void TearDown() override {
+        coordinator.reset();
+        list.reset();
+        AppConfig::ConfigModule::Unload();
+        folder.reset();
+        RecordPaneTest::TearDown();
+    }
+    // Makes the visitor one chatting with the own operator, whose row click refreshes the
+    // record pane, and gives it its row.
+    void ChatWithMe(Visitor* visitor) {
+        visitor->CurChat = agent->AddActivity(
+            std::make_unique<ChattingActivity>(0, visitor, agent->GetOwnOperator(), false, true));
+        agent->SetVisitorState(visitor, 2);
+        list->OnBatchUpdateGridDataImpl();
+        list->FilterQueueGrid();
+    }
+    // The operator clicks the visitor's row in the list.
+    void ClickRow(const std::string& id) {
+        QAbstractItemModel* model = list->Proxy()->sourceModel();
+        const QModelIndex at =
+            list->Proxy()->mapFromSource(model->index(list->SelectQueueGridRowByVisitorID(id), 1));
+        ASSERT_TRUE(at.isValid()) << id << " has no row";
+        list->ClickRow(at.row());
+        ASSERT_EQ(agent->GetCurVisitor(), agent->FindVisitor(id));
+    }
+    std::string Text(const char* name) { return ToStd(Find<QLineEdit>(name)->text()); }
+    // The card tab is in front and shows the card of the current visitor; the operator
+    // clicks "修改" and types a new name.
+    void StartChangingTheName() {
+        pane->RefreshCrmPane();
+        ASSERT_TRUE(WaitForAllAnswers());
+        ASSERT_EQ(Text("LabeledEditName"), "张三");
+        Button("ButtonContactCardModifySave")->click();
+        ASSERT_EQ(pane->Card()->State(), CardPaneState::Modify);
+        Find<QLineEdit>("LabeledEditName")->setText("张三丰");
+    }
+
+    std::unique_ptr<Kestrum::Test::TempProgramFolder> folder;
+    NullChatWorkspacePane chat;
+    std::unique_ptr<ListToPaneServices> listServices;
+    std::unique_ptr<VisitorListPanel> list;
+    std::unique_ptr<CurrentVisitorChange> coordinator;
+};
+
+TEST_F(RecordPaneInWindowTest, AClickOnTheCurrentVisitorsRowKeepsTheCardBeingChanged) {
+    ChatWithMe(v);
+    ASSERT_NO_FATAL_FAILURE(StartChangingTheName());
+    ChangeCardOnServer();
+    ASSERT_NO_FATAL_FAILURE(ClickRow("v1"));
+    ASSERT_TRUE(WaitForAllAnswers());
+    // The click read the card again (the card tab is in front) and the visitor holds it;
+    // the form keeps what the operator typed.
+    EXPECT_EQ(v->CardName(), "张老三");
+    ContactCardForm* card = pane->Card();
+    EXPECT_EQ(card->State(), CardPaneState::Modify);
+    EXPECT_EQ(Text("LabeledEditName"), "张三丰");
+    EXPECT_EQ(Text("LabeledEditEmail"), "zhang@example.com");
+    // "取消" ends the change and shows the card as it arrived.
+    Button("Button9")->click();
+    EXPECT_EQ(card->State(), CardPaneState::View);
+    EXPECT_EQ(Text("LabeledEditName"), "张老三");
+    EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
+}
+
+TEST_F(RecordPaneInWindowTest, AClickOnAnotherVisitorsRowEndsTheChange) {
+    ChatWithMe(v);
+    Visitor* other = agent->AddVisitor("v2");
+    other->ServerUrl = sim.BaseUrl();
+    other->Ckid = "ck2";
+    sim.Records().SetVisitorCard("v2", "sim-card-2");
+    ChatWithMe(other);
+    ASSERT_NO_FATAL_FAILURE(StartChangingTheName());
+    ASSERT_NO_FATAL_FAILURE(ClickRow("v2"));
+    ASSERT_TRUE(WaitForAllAnswers());
+    EXPECT_EQ(pane->Card()->State(), CardPaneState::View);
+    EXPECT_EQ(Text("LabeledEditName"), "李四");
+    EXPECT_EQ(v->CardName(), "张三");
 }
 
 }  // namespace

@@ -78,6 +78,15 @@ protected:
     static bool WaitFor(const std::function<bool()>& done, int timeoutMs = WaitLimitMs(10000)) {
         return PumpUntil(done, timeoutMs);
     }
+    // Pumps until the answers to every record request made so far were handled (false after
+    // the time-out). The command thread sends the requests one at a time in the order made
+    // and their answers come back in that order, so once the answer to one more request (a
+    // read of a card by its ID, which no visitor's card follows) is in, all earlier ones are.
+    bool WaitForAllAnswers() {
+        auto in = std::make_shared<bool>(false);
+        manager.GetContact("sim-card-2", [in](const Velquin::ContactDetail*) { *in = true; });
+        return WaitFor([in] { return *in; });
+    }
     // The texts of the boxes shown and asked so far.
     std::vector<std::string> Boxes() const {
         std::vector<std::string> texts;
@@ -111,6 +120,14 @@ protected:
         Velquin::Operator* own = agent->GetOwnOperator();
         own->Name = "客服甲";
         own->Permissions.SetFromCodes("1_1");
+    }
+    // Another operator changes the card of "v1" on the server: name "张老三", e-mail
+    // "lao@example.com".
+    void ChangeCardOnServer() {
+        auto card = sim.Records().Card("sim-card-1");
+        card["na"] = "张老三";
+        card["em"] = "lao@example.com";
+        sim.Records().PutCard("sim-card-1", card);
     }
     // A fixture frees its windows over the session before calling this.
     void TearDown() override {

@@ -197,7 +197,7 @@ void ContactCardForm::Refresh(bool cardTabActive) {
     ApplyRights();
     Visitor* v = agent_.GetCurVisitor();
     if (v) {
-        ShowContactCard(&v->Card());
+        if (!Editing()) ShowContactCard(&v->Card());
         // The visitor's records are asked for once (its card and its stored chats).
         if (!v->CardRequested) {
             v->CardRequested = true;
@@ -224,6 +224,8 @@ void ContactCardForm::ShowStored() {
 
 void ContactCardForm::SetState(CardPaneState state) {
     state_ = state;
+    const Visitor* v = agent_.GetCurVisitor();
+    editedVisitorId_ = Editing() && v ? v->ID : std::string();
     newSave_->setText(state == CardPaneState::New ? U("保存") : U("新建"));
     modifySave_->setText(state == CardPaneState::Modify ? U("保存") : U("修改"));
     modifySave_->setToolTip(state == CardPaneState::Modify ? U("保存对联系卡信息的修改")
@@ -235,6 +237,7 @@ void ContactCardForm::SetState(CardPaneState state) {
 }
 
 void ContactCardForm::ReturnToView() {
+    if (Editing() && IsCurrent(editedVisitorId_)) return;
     SetState(CardPaneState::View);
 }
 
@@ -395,7 +398,11 @@ void ContactCardForm::Update() {
 }
 
 void ContactCardForm::OnGetContactDetailDone(const ContactDetail& card) {
-    if (IsCurrent(card.VisitorId)) ShowContactCard(&card);
+    if (!IsCurrent(card.VisitorId)) return;
+    if (!Editing())
+        ShowContactCard(&card);
+    else
+        UpdateActions();  // the save compares the input with the card that arrived
 }
 
 void ContactCardForm::LeaveTab() {

@@ -26,9 +26,11 @@ class Visitor;
 // changes it, gives the visitor a card found on the server, takes the card away and reads
 // it again. Three states: view, new card, modify. Saves start from the visitor's stored
 // card and change the visitor only when the server took them (the record manager's result
-// steps); answers for another visitor than the current one are not shown. The main window
-// places it, calls Refresh when the current visitor or the tab changes, and ReturnToView
-// when another visitor becomes current.
+// steps); answers for another visitor than the current one are not shown. While a new card
+// or a change is being edited, neither a card that arrives nor a refresh replaces the
+// operator's input: the visitor's stored card follows the server, and the form shows it
+// once the edit ends. The main window places it, calls Refresh when the current visitor or
+// the tab changes, and ReturnToView when another visitor becomes current.
 class ContactCardForm : public QWidget {
     Q_OBJECT
 public:
@@ -43,13 +45,14 @@ public:
     void SetCardPicker(CardPicker picker) { pickCard_ = std::move(picker); }
     void SetCategoryManagerRunner(CategoryManagerRunner runner) { runManager_ = std::move(runner); }
 
-    // Installs the card listener: a card arriving for the current visitor is shown.
+    // Installs the card listener: a card arriving for the current visitor is shown (in the
+    // view state).
     void BindCardEvent();
     // Copies a card into the form; none empties it (card ID "-1").
     void ShowContactCard(const ContactDetail* card);
-    // Applies the rights, shows the current visitor's card and asks for its records the
-    // first time; with the card tab active the card of an ordinary visitor is read again
-    // on every call.
+    // Applies the rights, shows the current visitor's card (in the view state) and asks for
+    // its records the first time; with the card tab active the card of an ordinary visitor
+    // is read again on every call.
     void Refresh(bool cardTabActive);
     // The rights step of Refresh alone: without the right to edit records the editing
     // buttons go and an edit in progress is cancelled; the category button follows its
@@ -57,7 +60,8 @@ public:
     void ApplyRights();
     // Shows or hides the category button ("管理").
     void SetCategoryManageShown(bool shown);
-    // Back to the view state (another visitor became current).
+    // Back to the view state (another visitor became current). An edit of the visitor that
+    // is still current (made current again, as a click on its row does) goes on.
     void ReturnToView();
     // The card tab loses the focus: asks to save pending edits.
     void LeaveTab();
@@ -88,6 +92,7 @@ private:
     void UpdateActions();
     void SetState(CardPaneState state);
     bool IsCurrent(const std::string& visitorId) const;
+    bool Editing() const { return state_ != CardPaneState::View; }
     void ShowStored();
     ContactDetail FromForm(ContactDetail card) const;
 
@@ -97,6 +102,7 @@ private:
     CardPicker pickCard_;
     CategoryManagerRunner runManager_;
     CardPaneState state_ = CardPaneState::View;
+    std::string editedVisitorId_;  // the visitor current when the edit began
     bool filling_ = false;
 
     QLineEdit* name_;
