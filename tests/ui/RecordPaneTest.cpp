@@ -871,6 +871,25 @@ TEST_F(RecordPaneInWindowTest, AClickOnTheCurrentVisitorsRowKeepsTheCardBeingCha
     EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
 }
 
+TEST_F(RecordPaneInWindowTest, TheStoredCardShownAgainKeepsTheCardBeingChanged) {
+    ChatWithMe(v);
+    ASSERT_NO_FATAL_FAILURE(StartChangingTheName());
+    // As the evaluation queue does when the current visitor's chat ends.
+    pane->ShowContactCard(v);
+    EXPECT_EQ(pane->Card()->State(), CardPaneState::Modify);
+    EXPECT_EQ(Text("LabeledEditName"), "张三丰");
+    Button("Button9")->click();
+    EXPECT_EQ(Text("LabeledEditName"), "张三");
+    // Outside an edit the stored card is shown, and no visitor empties the form.
+    ContactDetail stored = v->Card();
+    stored.Name = "张老三";
+    v->SetCard(stored);
+    pane->ShowContactCard(v);
+    EXPECT_EQ(Text("LabeledEditName"), "张老三");
+    pane->ShowContactCard(nullptr);
+    EXPECT_EQ(Text("LabeledEditName"), "");
+}
+
 TEST_F(RecordPaneInWindowTest, AClickOnAnotherVisitorsRowEndsTheChange) {
     ChatWithMe(v);
     Visitor* other = agent->AddVisitor("v2");

@@ -60,6 +60,8 @@ public:
     void ApplyRights();
     // Shows or hides the category button ("管理").
     void SetCategoryManageShown(bool shown);
+    // Whether a new card or a change is being edited (not the view state).
+    bool Editing() const { return state_ != CardPaneState::View; }
     // Back to the view state (another visitor became current). An edit of the visitor that
     // is still current (made current again, as a click on its row does) goes on.
     void ReturnToView();
@@ -92,7 +94,6 @@ private:
     void UpdateActions();
     void SetState(CardPaneState state);
     bool IsCurrent(const std::string& visitorId) const;
-    bool Editing() const { return state_ != CardPaneState::View; }
     void ShowStored();
     ContactDetail FromForm(ContactDetail card) const;
 

@@ -291,6 +291,9 @@ void RecordPaneWidget::ShowOrders(Visitor* visitor) {
 }
 
 void RecordPaneWidget::ShowContactCard(Visitor* visitor) {
+    // A card being changed or made keeps the operator's input: the form shows the visitor's
+    // stored card once the edit ends.
+    if (visitor && card_->Editing()) return;
     card_->ShowContactCard(visitor ? &visitor->Card() : nullptr);
 }
 

@@ -24,4 +24,22 @@ bool WebOnlyPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
     return MayNavigate(url, isMainFrame);
 }
 
+void WebOnlyPage::javaScriptAlert(const QUrl& origin, const QString& text) {
+    dialogs_.Alert(origin, text);
+}
+
+bool WebOnlyPage::javaScriptConfirm(const QUrl& origin, const QString& text) {
+    return dialogs_.Confirm(origin, text);
+}
+
+bool WebOnlyPage::javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                                   QString* result) {
+    return dialogs_.Prompt(origin, text, value, result);
+}
+
+QStringList WebOnlyPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                     const QStringList& acceptedMimeTypes) {
+    return dialogs_.ChooseFiles(mode, oldFiles, acceptedMimeTypes);
+}
+
 }  // namespace Kestrum::Velquin

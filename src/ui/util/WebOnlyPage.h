@@ -1,6 +1,8 @@
 #pragma once
 #include <QWebEnginePage>
 
+#include "ui/util/PageDialogs.h"
+
 class QUrl;
 
 namespace Kestrum::Velquin {
@@ -26,12 +28,22 @@ bool MayNavigate(const QUrl& url, bool isMainFrame);
 // desktop registered) to the desktop's opener, which would start that program with
 // everything the console holds open. Every page the console shows a server's or another
 // site's content in derives from it or refuses as strictly.
+// Its boxes and file chooser are PageDialogs: they cannot crash or hold the console.
 class WebOnlyPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& origin, const QString& text) override;
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override;
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                          QString* result) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override;
+
+private:
+    PageDialogs dialogs_{*this};
 };
 
 }  // namespace Kestrum::Velquin

@@ -1,0 +1,26 @@
+#pragma once
+#include <QWebEnginePage>
+
+namespace Kestrum::Velquin {
+
+// What a page gets when it asks for a new window (`window.open`, a link with a target): no
+// window opens. The first address the new window is asked to load goes to the desktop's
+// browser when it is a web address, and the catcher goes. An address that never comes to
+// that ("mailto:" and other schemes the engine refuses, a top-level "data:" page it blocks)
+// must not leave a hidden page behind: the catcher also goes when its first load ends,
+// whatever the outcome, and after kLifetimeMs at most. It belongs to the page that opened
+// it, so it goes with that page too.
+class NewWindowCatcher : public QWebEnginePage {
+public:
+    static constexpr int kLifetimeMs = 5000;
+
+    explicit NewWindowCatcher(QWebEnginePage& opener);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    bool done_ = false;
+};
+
+}  // namespace Kestrum::Velquin
