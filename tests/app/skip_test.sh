@@ -15,7 +15,7 @@ for tool in mktemp dirname rm; do
 done
 status=0
 for script in scenario_e2e.sh display_loss_e2e.sh slow_picture_e2e.sh no_opengl_e2e.sh silent_library_e2e.sh \
-    large_library_e2e.sh crowded_core_e2e.sh silent_pictures_e2e.sh; do
+    large_library_e2e.sh crowded_core_e2e.sh silent_pictures_e2e.sh page_boxes_e2e.sh; do
     out=$(PATH="$tmp/bin" /bin/sh "$here/$script" /nonexistent/velquin /nonexistent/simserver 2>&1)
     code=$?
     if [ "$code" != 77 ]; then

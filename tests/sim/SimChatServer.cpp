@@ -193,6 +193,11 @@ void SimChatServer::ServeFile(std::string path, std::string contentType, std::st
     servedFiles_[std::move(path)] = {std::move(contentType), std::move(body)};
 }
 
+void SimChatServer::ServeWebPageOf(int cmd, std::string html) {
+    std::lock_guard lock(mutex_);
+    webPages_[cmd] = std::move(html);
+}
+
 LoginReply SimChatServer::DefaultLoginReply() const {
     std::lock_guard lock(mutex_);
     return defaultLogin_;
@@ -391,6 +396,12 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         std::unique_lock lock(mutex_);
         if (auto it = servedFiles_.find(path); it != servedFiles_.end()) {
             res.set_content(it->second.second, it->second.first);
+            return;
+        }
+        if (auto it = webPages_.find(cmd); it != webPages_.end() &&
+            (path == "/OperatorServer" || path == "/OperatorManagerServer") &&
+            rec.query.find("&sub=1") == std::string::npos) {
+            res.set_content(it->second, "text/html; charset=utf-8");
             return;
         }
     }

@@ -209,6 +209,9 @@ public:
     void SetRequestObserver(std::function<void(const RecordedRequest&)> observer);
     // Answers GET `path` (below the root path) with a fixed body.
     void ServeFile(std::string path, std::string contentType, std::string body);
+    // Answers the web-tab page of command `cmd` (its first page, without "&sub=1") with
+    // `html` instead of the server's own page.
+    void ServeWebPageOf(int cmd, std::string html);
 
     // --- request log ---
     std::vector<RecordedRequest> Requests() const;
@@ -271,6 +274,7 @@ private:
     size_t maxPerReply_ = 0;
     std::map<int, std::string> answers_;
     std::map<std::string, std::pair<std::string, std::string>> servedFiles_;  // type, body
+    std::map<int, std::string> webPages_;  // command, page
     std::deque<LoginReply> loginReplies_;
     LoginReply defaultLogin_;
     std::vector<std::string> serverList_;

@@ -3,6 +3,7 @@
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
 //                     [--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]
 //                     [--drip PATH MS] [--silent PORT] [--file PATH FILE]
+//                     [--web-page CMD FILE]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
@@ -15,7 +16,8 @@
 // every MS milliseconds. --silent also listens on 127.0.0.1:PORT, where every connection
 // is taken and never answered (files of a server that stopped answering); the log gets
 // each request line received there. --file serves the bytes of FILE at PATH (below the
-// root) as XML, read once at the start (a large library file, say).
+// root) as XML, read once at the start (a large library file, say). --web-page answers the
+// web-tab page of command CMD with the HTML of FILE (a page that opens boxes, say).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -64,7 +66,7 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
                  "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS] "
-                 "[--drip PATH MS] [--silent PORT] [--file PATH FILE]\n",
+                 "[--drip PATH MS] [--silent PORT] [--file PATH FILE] [--web-page CMD FILE]\n",
                  program);
     return 2;
 }
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     int dripMs = 0;
     int silentPort = -1;
     std::vector<std::pair<std::string, std::string>> files;  // path below the root, file
+    std::vector<std::pair<int, std::string>> webPages;       // command, file
 #ifdef VELQUIN_EMOTICON_DIR
     const char* emoticons = VELQUIN_EMOTICON_DIR;
 #else
@@ -103,6 +106,9 @@ int main(int argc, char** argv) {
             if (silentPort <= 0) return Usage(argv[0]);
         } else if (std::strcmp(argv[i], "--file") == 0 && i + 2 < argc) {
             files.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
+        } else if (std::strcmp(argv[i], "--web-page") == 0 && i + 2 < argc) {
+            webPages.emplace_back(std::atoi(argv[i + 1]), argv[i + 2]);
             i += 2;
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
@@ -149,16 +155,33 @@ int main(int argc, char** argv) {
     }
     if (pollHoldMs >= 0) server.SetPollHoldMs(pollHoldMs);
     if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
-    for (const auto& [path, file] : files) {
+    // The bytes of `file` into `bytes`; false (said) when it cannot be read.
+    const auto readFile = [](const std::string& file, std::string* bytes) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        *bytes = text.str();
+        return true;
+    };
+    for (const auto& [path, file] : files) {
+        std::string bytes;
+        if (!readFile(file, &bytes)) {
             server.Stop();
             return 1;
         }
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        server.Files().Put(path, bytes.str(), "text/xml");
+        server.Files().Put(path, bytes, "text/xml");
+    }
+    for (const auto& [cmd, file] : webPages) {
+        std::string page;
+        if (!readFile(file, &page)) {
+            server.Stop();
+            return 1;
+        }
+        server.ServeWebPageOf(cmd, page);
     }
     if (dripPath) {
         // A PNG signature and a little more: what comes looks like a picture.

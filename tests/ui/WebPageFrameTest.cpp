@@ -16,7 +16,10 @@
 #include "sim/SimChatServer.h"
 #include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
+#include "ui/main/shell/AdPanel.h"
+#include "ui/util/NewWindowCatcher.h"
 #include "ui/util/WebOnlyPage.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
@@ -210,6 +213,85 @@ TEST_F(WebPageFrameSimTest, NoProgressWhileAChatPageIsInFront) {
     frame.Navigate(1);
     PumpFor([] { return false; }, 200);
     EXPECT_EQ(PageRequests(364), 2u);
+}
+
+// A page that asks for 150 new windows on "mailto:" and 150 on a scheme made up here, which
+// never come to a navigation, then one on a web address. The web engine makes a page for
+// each window it is asked for: none may stay behind, and the web address reaches the
+// desktop's browser once.
+class NewWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Kestrum::Test::LoginTestApp();
+        ASSERT_TRUE(server_.Start());
+        server_.ServeFile("/after.html", "text/html; charset=utf-8",
+                          "<!DOCTYPE html><html><head><title>after</title></head></html>");
+        server_.ServeFile(
+            "/windows.html", "text/html; charset=utf-8",
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>windows</title></head>"
+            "<body><script>"
+            "for (var i = 0; i < 150; ++i) {"
+            "  window.open('mailto:someone' + i + '@example.com');"
+            "  window.open('velquinx://open?item=' + i);"
+            "}"
+            "window.open('" + AfterAddress() + "');"
+            "document.title = 'opened';"
+            "</script></body></html>");
+        WebPageOpener::SetOpener([this](const std::string& url) {
+            opened_.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override { WebPageOpener::SetOpener(nullptr); }
+    std::string AfterAddress() const { return server_.BaseUrl() + "/after.html"; }
+    std::string WindowsAddress() const { return server_.BaseUrl() + "/windows.html"; }
+
+    // Counts what is made below the object it watches (the pages made for new windows).
+    class ChildCount : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ChildAdded) ++count;
+            return false;
+        }
+        int count = 0;
+    };
+
+    // Loads the page in `view`; then the pages below `holder` (its own one aside) must all
+    // go within the catchers' lifetime, and the browser gets the web address once.
+    void ExpectNoPageLeft(QWebEngineView* view, QWidget* holder) {
+        ChildCount made;
+        view->page()->installEventFilter(&made);
+        ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "opened"; },
+                            Kestrum::Test::WaitLimitMs(30000)))
+            << view->page()->title().toStdString();
+        const auto pages = [&] { return holder->findChildren<QWebEnginePage*>().size(); };
+        PumpFor([&] { return pages() == 1 && !opened_.empty(); },
+                NewWindowCatcher::kLifetimeMs + Kestrum::Test::WaitLimitMs(10000));
+        EXPECT_GE(made.count, 301);  // every window asked for was made
+        EXPECT_EQ(pages(), 1);
+        EXPECT_EQ(opened_, std::vector<std::string>{AfterAddress()});
+        view->page()->removeEventFilter(&made);
+    }
+
+    Sim::SimChatServer server_;
+    std::vector<std::string> opened_;
+};
+
+TEST_F(NewWindowsTest, AWebTabsPageLeavesNoHiddenPage) {
+    FakeFrameHost host;
+    TWebPageFrame frame(&host);
+    frame.resize(400, 300);
+    frame.show();
+    frame.Browser()->load(QUrl(QString::fromStdString(WindowsAddress())));
+    ExpectNoPageLeft(frame.Browser(), &frame);
+}
+
+TEST_F(NewWindowsTest, TheAdvertisementsPageLeavesNoHiddenPage) {
+    Velquin::Test::NullWindowServices services;
+    AdPanel panel(services);
+    panel.resize(AdPanel::kWidth, 300);
+    ASSERT_TRUE(panel.ShowAdvertisement(WindowsAddress()));
+    ExpectNoPageLeft(panel.View(), &panel);
 }
 
 }  // namespace

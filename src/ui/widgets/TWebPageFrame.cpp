@@ -14,8 +14,8 @@
 #include <QWebEngineView>
 
 #include "session/webtabs/TWebPageNavigationManager.h"
-#include "ui/util/WebPageOpener.h"
 #include "ui/frame/MainWindowServices.h"
+#include "ui/util/NewWindowCatcher.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebOnlyPage.h"
 #include "util/Loger.h"
@@ -24,21 +24,7 @@
 namespace Kestrum::Velquin {
 namespace {
 
-// A page asked for a new window: the address goes to the desktop browser when it is a
-// web address; no window opens.
-class NewWindowCatcher : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (IsWebAddress(url)) WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
-        deleteLater();
-        return false;
-    }
-};
-
-// Follows web addresses only; refuses a bad certificate.
+// Follows what MayNavigate allows (WebOnlyPage); refuses a bad certificate.
 class ServerPage : public WebOnlyPage {
 public:
     ServerPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {
@@ -52,9 +38,7 @@ public:
     }
 
 protected:
-    QWebEnginePage* createWindow(WebWindowType) override {
-        return new NewWindowCatcher(profile(), this);
-    }
+    QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(*this); }
 };
 
 }  // namespace

@@ -15,8 +15,9 @@ class MainWindowServices;
 
 // One web tab: the buttons "后退", "前进", "刷新" and "主页" over a browser that shows
 // one of the server's pages. Server pages run in their own off-the-record profile
-// (scripts on, no local files, certificate errors refused) and follow web addresses only;
-// pages that ask for a new window send web addresses to the desktop browser. The page-load
+// (scripts on, no local files, certificate errors refused) and follow what MayNavigate
+// allows (WebOnlyPage.h); their boxes are PageDialogs, and pages that ask for a new window
+// send web addresses to the desktop browser (NewWindowCatcher). The page-load
 // progress shows on the window's bar (its services), hidden while a chat page is in front.
 class TWebPageFrame : public QWidget {
     Q_OBJECT
@@ -44,9 +45,9 @@ public:
 
     // The profile of every server page (made on first use).
     static QWebEngineProfile* ServerProfile();
-    // A page in that profile as the frame uses it (web addresses only, certificate errors
-    // refused, new windows sent to the desktop browser), for the dialogs that show a server
-    // page.
+    // A page in that profile as the frame uses it (MayNavigate's navigations only,
+    // certificate errors refused, new windows sent to the desktop browser), for the dialogs
+    // that show a server page.
     static QWebEnginePage* NewServerPage(QObject* parent);
 
 private:

@@ -13,6 +13,7 @@
 
 #include "ui/util/WebPageOpener.h"
 #include "ui/frame/MainWindowServices.h"
+#include "ui/util/NewWindowCatcher.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebOnlyPage.h"
 #include "util/Loger.h"
@@ -21,23 +22,11 @@
 namespace Kestrum::Velquin {
 namespace {
 
-// A page the advertisement opens in a new window: the address goes to the desktop's
-// browser when it is a web address.
-class NewWindowCatcher : public QWebEnginePage {
+// The advertisement's page: its boxes as every web page's (WebOnlyPage), and a link it
+// opens leaves for the desktop's browser.
+class AdPage : public WebOnlyPage {
 public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (IsWebAddress(url)) WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
-        deleteLater();
-        return false;
-    }
-};
-
-class AdPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
+    using WebOnlyPage::WebOnlyPage;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -49,9 +38,7 @@ protected:
         }
         return true;
     }
-    QWebEnginePage* createWindow(WebWindowType) override {
-        return new NewWindowCatcher(profile(), this);
-    }
+    QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(*this); }
 };
 
 }  // namespace
