@@ -161,7 +161,10 @@ ping_start() {
     "$1" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
     pingpid=$!
     pids="$pids $pingpid"
-    found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
+    # The ping's output may not be there yet.
+    found_window() {
+        grep -q "^window" "$tmp/ping.out" 2>/dev/null || ! kill -0 "$pingpid" 2>/dev/null
+    }
     wait_for 30 found_window
     grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
 }
