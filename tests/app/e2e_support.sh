@@ -11,8 +11,8 @@ fail() {
 
 # e2e_begin [SIGNAL]: a temporary folder in $tmp and the script's processes in $pids (add
 # each one started), both ended when the script ends, each process by SIGNAL (KILL unless
-# named); no proxy; the console runs without questions and its web engine without a sandbox
-# (the tests run as root).
+# named), then the X server (own_x) by end_x; no proxy; the console runs without questions
+# and its web engine without a sandbox (the tests run as root).
 e2e_begin() {
     tmp=$(mktemp -d)
     pids=""
@@ -25,6 +25,7 @@ e2e_begin() {
 e2e_end() {
     for p in $pids; do kill -"$end_signal" "$p" 2>/dev/null; done
     for p in $pids; do wait "$p" 2>/dev/null; done
+    end_x
     rm -rf "$tmp"
 }
 
@@ -124,14 +125,22 @@ start_x() {
     wait_for 10 xdpyinfo >/dev/null 2>&1
 }
 
-# own_x FIRST: the test's own X server (start_x, its output in $tmp/xvfb.log, its process
-# added to $pids); the test is skipped without Xvfb and fails when the server does not start.
+# own_x FIRST: the test's own X server (start_x, its output in $tmp/xvfb.log, ended by
+# end_x); the test is skipped without Xvfb and fails when the server does not start.
 own_x() {
     command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
     start_x "$1" "$tmp/xvfb.log"
-    x_started=$?
-    pids="${pids:-} $xpid"
-    [ "$x_started" = 0 ] || fail "the X server did not start on $display: $(cat "$tmp/xvfb.log")"
+    [ $? = 0 ] || fail "the X server did not start on $display: $(cat "$tmp/xvfb.log")"
+}
+
+# end_x: ends the X server of start_x, if it still runs, with TERM and waits for it: so it
+# removes its lock file and socket, which KILL would leave, making later runs take ever
+# higher display numbers.
+end_x() {
+    [ -n "${xpid:-}" ] || return 0
+    kill -TERM "$xpid" 2>/dev/null
+    wait "$xpid" 2>/dev/null
+    xpid=""
 }
 
 # The console's process ($pid), its output ($tmp/out) and the server's request log
