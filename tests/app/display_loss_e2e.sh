@@ -13,8 +13,9 @@ pid=""
 xpid=""
 simpid=""
 cleanup() {
-    for p in $pid $xpid $simpid; do kill -KILL "$p" 2>/dev/null; done
-    for p in $pid $xpid $simpid; do wait "$p" 2>/dev/null; done
+    for p in $pid $simpid; do kill -KILL "$p" 2>/dev/null; done
+    for p in $pid $simpid; do wait "$p" 2>/dev/null; done
+    end_x
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -43,10 +44,8 @@ grep -q "cmd=303" "$tmp/requests.log" 2>/dev/null ||
 kill -0 "$pid" 2>/dev/null || fail "the console ended before the display did: $(cat "$tmp/out")"
 grep -q "cmd=302" "$tmp/requests.log" && fail "a logout before the display ended"
 
-# The X server dies.
-kill -KILL "$xpid"
-wait "$xpid" 2>/dev/null
-xpid=""
+# The X server ends under the console, as when the session ends.
+end_x
 
 # The console's own bound is about 2 s (the logout's limit); this test only tells an ending
 # program from one that stays: its bound is generous, for a loaded machine.

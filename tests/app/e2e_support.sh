@@ -11,8 +11,8 @@ fail() {
 
 # e2e_begin [SIGNAL]: a temporary folder in $tmp and the script's processes in $pids (add
 # each one started), both ended when the script ends, each process by SIGNAL (KILL unless
-# named); no proxy; the console runs without questions and its web engine without a sandbox
-# (the tests run as root).
+# named), then the X server (own_x) by end_x; no proxy; the console runs without questions
+# and its web engine without a sandbox (the tests run as root).
 e2e_begin() {
     tmp=$(mktemp -d)
     pids=""
@@ -25,6 +25,7 @@ e2e_begin() {
 e2e_end() {
     for p in $pids; do kill -"$end_signal" "$p" 2>/dev/null; done
     for p in $pids; do wait "$p" 2>/dev/null; done
+    end_x
     rm -rf "$tmp"
 }
 
@@ -124,14 +125,22 @@ start_x() {
     wait_for 10 xdpyinfo >/dev/null 2>&1
 }
 
-# own_x FIRST: the test's own X server (start_x, its output in $tmp/xvfb.log, its process
-# added to $pids); the test is skipped without Xvfb and fails when the server does not start.
+# own_x FIRST: the test's own X server (start_x, its output in $tmp/xvfb.log, ended by
+# end_x); the test is skipped without Xvfb and fails when the server does not start.
 own_x() {
     command -v Xvfb >/dev/null 2>&1 || skip "no Xvfb"
     start_x "$1" "$tmp/xvfb.log"
-    x_started=$?
-    pids="${pids:-} $xpid"
-    [ "$x_started" = 0 ] || fail "the X server did not start on $display: $(cat "$tmp/xvfb.log")"
+    [ $? = 0 ] || fail "the X server did not start on $display: $(cat "$tmp/xvfb.log")"
+}
+
+# end_x: ends the X server of start_x, if it still runs, with TERM and waits for it: so it
+# removes its lock file and socket, which KILL would leave, making later runs take ever
+# higher display numbers.
+end_x() {
+    [ -n "${xpid:-}" ] || return 0
+    kill -TERM "$xpid" 2>/dev/null
+    wait "$xpid" 2>/dev/null
+    xpid=""
 }
 
 # The console's process ($pid), its output ($tmp/out) and the server's request log
@@ -161,7 +170,10 @@ ping_start() {
     "$1" "$pid" $((30 * scale)) >"$tmp/ping.out" 2>&1 &
     pingpid=$!
     pids="$pids $pingpid"
-    found_window() { grep -q "^window" "$tmp/ping.out" || ! kill -0 "$pingpid" 2>/dev/null; }
+    # The ping's output may not be there yet.
+    found_window() {
+        grep -q "^window" "$tmp/ping.out" 2>/dev/null || ! kill -0 "$pingpid" 2>/dev/null
+    }
     wait_for 30 found_window
     grep -q "^window" "$tmp/ping.out" || fail "no window to ping: $(cat "$tmp/ping.out")"
 }
@@ -174,18 +186,20 @@ ping_end() {
 }
 
 # quit_watch LIMIT: sends SIGTERM to the console and follows it until it has ended, or for
-# LIMIT seconds at most (exit code 1 then). It reads, every 10 ms or so, the state of every
-# thread of the console and of its descendants (the web engine's helpers) and the time each
-# has run and waited for a processor ("schedstat": cumulative nanoseconds). Between two
-# readings the family waited on something other than a processor (a sleep, a join, a
-# time-out, a stopped process) for the time between them less what its threads' counters
-# grew by, unless a thread was running or waiting for a processor at either reading or
-# ended between them: then not at all. A process that began and ended between two readings
-# is not seen, but what it ran counts all the same: its parent's counter of the time its
-# ended children ran grows by it. As the counters are cumulative, a reading that comes
-# late on a busy machine loses nothing but resolution, and since each stretch is judged
-# on its own, threads that ran side by side in one stretch cannot hide a wait in another.
-# Prints "took MS waited MS readings N gap MS" (the longest time between two readings).
+# LIMIT seconds at most (exit code 1 then), reading it every 10 ms or so. It judges two
+# things, each by cumulative counters, so that a reading that comes late on a busy machine
+# loses nothing but resolution:
+# - waited: how long the quitting thread, the console's main thread, slept (on a join, a
+#   time-out, a lock, a disk) rather than running or waiting for a processor: from the
+#   first to the last reading at which it slept, the time between them less what its own
+#   counters ("schedstat": run and waited for a processor) grew by. Its own state and
+#   counters alone decide, so no other thread, working or not, hides or makes that wait.
+# - ran: the processor time the console and its descendants (the web engine's helpers)
+#   used, what their counters grew by: their threads, ended ones included, and the
+#   children they reaped, less what those had run before. Unlike the wall time, it hardly
+#   grows with the machine's load, and a quit that spins is seen in it.
+# Prints "took MS waited MS ran MS readings N gap MS" (gap: the longest time between two
+# readings).
 quit_watch() {
     PYTHONPATH="$e2e_tools" python3 - "$pid" "$1" <<'PY'
 import os, signal, sys, time
@@ -193,81 +207,134 @@ import os, signal, sys, time
 from process_family import family, fields
 
 console, limit = int(sys.argv[1]), float(sys.argv[2])
-tick = 1e9 / os.sysconf("SC_CLK_TCK")
+tick = 1.0 / os.sysconf("SC_CLK_TCK")
 
 
-# reading(): the time, {(process, thread): (nanoseconds run and waited, on a processor or
-# waiting for one)}, and whether the console still runs (a thread of it not a zombie). The
-# thread "ended" of a process stands for its children that ended: the time they ran.
+# main_thread(): None once the console's main thread has ended, else whether it sleeps and
+# the seconds it has run and waited for a processor.
+def main_thread():
+    task = "/proc/%d/task/%d/" % (console, console)
+    try:
+        state = fields(task + "stat")[0]
+        with open(task + "schedstat") as f:
+            ran, waited = f.read().split()[:2]
+    except (OSError, ValueError):
+        return None
+    if state in (b"Z", b"X"):
+        return None
+    return state != b"R", (int(ran) + int(waited)) / 1e9
+
+
+# A process whose main thread ended may still have threads ending.
+def still_runs():
+    try:
+        tids = os.listdir("/proc/%d/task" % console)
+    except OSError:
+        return False
+    for t in tids:
+        try:
+            if fields("/proc/%d/task/%s/stat" % (console, t))[0] not in (b"Z", b"X"):
+                return True
+        except (OSError, ValueError):
+            pass
+    return False
+
+
+# reading(): the time, the main thread (main_thread()), whether the console still runs and
+# {process: (its parent, seconds its threads ran, seconds its reaped children ran)} of the
+# family.
 def reading():
-    threads, running = {}, False
+    main = main_thread()
+    now = time.monotonic()
+    processes = {}
     for p in family(console):
         try:
-            tids = os.listdir("/proc/%d/task" % p)
-            ended = fields("/proc/%d/stat" % p)
-            threads[(p, "ended")] = ((int(ended[13]) + int(ended[14])) * tick, False)
-        except (OSError, ValueError):
-            continue
-        for t in tids:
-            task = "/proc/%d/task/%s/" % (p, t)
-            try:
-                state = fields(task + "stat")[0]
-                with open(task + "schedstat") as f:
-                    ran, waited = f.read().split()[:2]
-            except (OSError, ValueError):
-                continue
-            if p == console and state not in (b"Z", b"X"):
-                running = True
-            threads[(p, t)] = (int(ran) + int(waited), state == b"R")
-    return time.monotonic(), threads, running
+            f = fields("/proc/%d/stat" % p)
+            processes[p] = (int(f[1]), (int(f[11]) + int(f[12])) * tick,
+                            (int(f[13]) + int(f[14])) * tick)
+        except (OSError, ValueError, IndexError):
+            pass
+    return now, main, main is not None or still_runs(), processes
+
+
+# ran_between(before, after): the seconds the family ran between two readings. A process
+# gone by the second was reaped by its nearest ancestor still there, whose count of its
+# reaped children then grew by all it had ever run: what it had run by the first is not
+# new. One that began and ended between them counts all the same, in that count.
+def ran_between(before, after):
+    reaped_before = {}
+    for p, (parent, own, reaped) in before.items():
+        if p not in after:
+            while parent in before and parent not in after:
+                parent = before[parent][0]
+            reaped_before[parent] = reaped_before.get(parent, 0.0) + own + reaped
+    grown = 0.0
+    for p, (parent, own, reaped) in after.items():
+        _, own_was, reaped_was = before.get(p, (parent, 0.0, 0.0))
+        grown += own - own_was + max(0.0, reaped - reaped_was - reaped_before.get(p, 0.0))
+    return grown
 
 
 if not os.path.exists("/proc/self/schedstat"):
     print("this system does not count the time a thread waits for a processor (schedstat)")
     sys.exit(1)
-then, before, running = reading()
+then, main, running, before = reading()
 if not running:
     print("the console had ended before SIGTERM")
     sys.exit(1)
 os.kill(console, signal.SIGTERM)
-began, waited, readings, gap = then, 0.0, 1, 0.0
+# The first and the last reading at which the main thread slept, (time, its counters):
+# between them it slept their time apart less what its counters grew by, whatever it did
+# at the readings in between (a sleeping thread's counters are up to date).
+asleep = [(then, main[1])] * 2 if main and main[0] else []
+began, used, readings, gap = then, 0.0, 1, 0.0
+
+
+def figures():
+    waited = (asleep[1][0] - asleep[0][0]) - (asleep[1][1] - asleep[0][1]) if asleep else 0.0
+    return "took %d waited %d ran %d readings %d gap %d" % (
+        (then - began) * 1000, max(0.0, waited) * 1000, used * 1000, readings, gap * 1000)
+
+
 while running:
     if then - began > limit:
-        print("took %d waited %d readings %d gap %d: the console still runs after %d s" % (
-            (then - began) * 1000, waited * 1000, readings, gap * 1000, limit))
+        print("%s: the console still runs after %d s" % (figures(), limit))
         sys.exit(1)
     time.sleep(0.01)
-    now, after, running = reading()
+    now, main, running, after = reading()
     readings += 1
     gap = max(gap, now - then)
-    if not (any(busy for _, busy in before.values()) or any(busy for _, busy in after.values())
-            or any(key not in after for key in before)):
-        used = sum(total - before.get(key, (0, False))[0] for key, (total, _) in after.items())
-        waited += max(0.0, now - then - used / 1e9)
+    if main and main[0]:
+        asleep = [asleep[0] if asleep else (now, main[1]), (now, main[1])]
+    used += ran_between(before, after)
     then, before = now, after
-print("took %d waited %d readings %d gap %d" % (
-    (then - began) * 1000, waited * 1000, readings, gap * 1000))
+print(figures())
 PY
 }
 
 # sigterm_ends: SIGTERM ends the console with code 0, without a sanitizer report, and its
 # logout reaches the server, within 60 s whatever the machine. $took holds the milliseconds
-# it took and $waited those in which the console waited on something other than a
-# processor (quit_watch). That waiting is bounded by what the quit promises, times the wait
-# scale: the window is gone 2 s after the request whether the server answered the logout or
-# not (the forced close), and every thread the end joins after it is woken by its stop. The
-# time spent running or waiting for a processor is not bounded here: it is the machine's.
+# it took, $waited those its main thread slept and $ran the processor time the console and
+# its helpers used (quit_watch). The sleeping is bounded by what the quit promises, times
+# the wait scale: the window is gone 2 s after the request whether the server answered the
+# logout or not (the forced close), and every thread the end joins after it is woken by its
+# stop. The processor time is bounded by what a sound quit uses, times the wait scale,
+# with a wide margin (it used 0.09-0.18 s optimised and 0.15-0.76 s in the sanitizer build,
+# idle and beside 24 busy processes): a quit that spins fails here whatever the load.
 quit_wait_limit=2000
+quit_run_limit=1000
 sigterm_ends() {
     quit_watch 60 >"$tmp/quit.watch" ||
         fail "SIGTERM: $(cat "$tmp/quit.watch"): $(tail -n 20 "$tmp/out")"
     echo "SIGTERM: $(cat "$tmp/quit.watch")"
-    read -r _ took _ waited _ <"$tmp/quit.watch"
+    read -r _ took _ waited _ ran _ <"$tmp/quit.watch"
     wait "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
     [ "$waited" -le $((quit_wait_limit * scale)) ] ||
-        fail "SIGTERM took $took ms, $waited ms of it waiting on something other than a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
+        fail "SIGTERM took $took ms, $waited ms of it with the console's main thread waiting on something other than a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
+    [ "$ran" -le $((quit_run_limit * scale)) ] ||
+        fail "SIGTERM took $took ms, in which the console and its helpers ran $ran ms on a processor (the bound: $quit_run_limit ms times the wait scale $scale)"
     grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
     # The server writes its log every 100 ms.
     wait_for 5 grep -q "cmd=302" "$tmp/requests.log" ||
