@@ -214,6 +214,30 @@ TEST_F(CardEditorTest, AnExistingCardIsChangedOnlyWhenTheServerTakesIt) {
     EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), "张三丰");
 }
 
+TEST_F(CardEditorTest, StoredValuesLongerThanTheFieldsTakeAreSavedWhole) {
+    // The fields take 50 characters as typed; the server may hold more.
+    const std::string longName(60, 'n');
+    const std::string longMail = std::string(55, 'm') + "@example.com";
+    const std::string longCity(52, 'c');
+    {
+        ContactDetail card = V1()->Card();
+        card.ContactId = "sim-card-1";
+        card.Name = longName;
+        card.Email = longMail;
+        card.City = longCity;
+        V1()->SetCard(card);
+    }
+    editor->ShowFor(V1()->Card(), "v1", "ck1");
+    EXPECT_EQ(Child<QLineEdit>(*editor, "LabeledEdit_Name")->text().toStdString(), longName);
+    Type("LabeledEdit_QQ", "12345");
+    editor->Save();
+    ASSERT_TRUE(WaitFor([&] { return V1()->Card().QQ == "12345"; }));
+    EXPECT_EQ(V1()->Card().Name, longName);
+    EXPECT_EQ(V1()->Card().Email, longMail);
+    EXPECT_EQ(V1()->Card().City, longCity);
+    EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), longName);
+}
+
 TEST_F(CardEditorTest, AVisitorThatLeavesWhileTheEditorIsOpenIsNotTouched) {
     {
         ContactDetail card = V1()->Card();

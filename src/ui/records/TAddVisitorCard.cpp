@@ -157,19 +157,26 @@ void TAddVisitorCard::ShowFor(const ContactDetail& card, const std::string& visi
 
 void TAddVisitorCard::LoadContact() {
     loading_ = true;
-    auto setCombo = [](QComboBox* combo, const std::string& text) { combo->setEditText(Q(text)); };
-    name_->setText(Q(card_.Name));
+    // Stored values may be longer than the fields take when typed: shown whole, a save of
+    // the card does not cut them.
+    auto setCombo = [](QComboBox* combo, const std::string& text) {
+        RecordUi::ShowText(combo->lineEdit(), Q(text));
+    };
+    auto setEdit = [](QLineEdit* edit, const std::string& text) {
+        RecordUi::ShowText(edit, Q(text));
+    };
+    setEdit(name_, card_.Name);
     setCombo(sex_, card_.Sex);
     setCombo(country_, card_.Country);
     setCombo(province_, card_.Province);
     setCombo(city_, card_.City);
-    phone1_->setText(Q(card_.Phone1));
-    phone2_->setText(Q(card_.Phone2));
-    email_->setText(Q(card_.Email));
-    qq_->setText(Q(card_.QQ));
-    msn_->setText(Q(card_.MSN));
-    company_->setText(Q(card_.Address2));
-    url_->setText(Q(card_.HomePage));
+    setEdit(phone1_, card_.Phone1);
+    setEdit(phone2_, card_.Phone2);
+    setEdit(email_, card_.Email);
+    setEdit(qq_, card_.QQ);
+    setEdit(msn_, card_.MSN);
+    setEdit(company_, card_.Address2);
+    setEdit(url_, card_.HomePage);
     setCombo(category_, card_.Category);
     memo_->setPlainText(RecordUi::MemoText(card_.Memo));
     if (!CardExists(card_.ContactId)) {
