@@ -84,28 +84,34 @@ ends_well() {
     echo "$2: ended with $code, logout sent, settings written"
 }
 
-# A box open, then SIGTERM.
+# term_when_open WHAT: SIGTERM once the box $want shows, clicking at $at (when set) until
+# it does, for a box that comes only on the operator's click; the console ends well.
+clicked_open() { box_open "$want" || { [ -n "$at" ] && click "$at" && sleep 1 && box_open "$want"; }; }
+term_when_open() {
+    wait_for 30 clicked_open || fail "$1: no box: $(tail -n 20 "$tmp/out")"
+    kill -TERM "$pid"
+    ends_well 0 "SIGTERM with $1"
+}
+
+# The page's own boxes.
+want="$page_box"
+at=""
 for kind in alert prompt; do
     start "$tmp/$kind.html"
-    wait_for 30 box_open "$page_box" || fail "$kind: no box: $(tail -n 20 "$tmp/out")"
-    kill -TERM "$pid"
-    ends_well 0 "SIGTERM with an open $kind"
+    term_when_open "an open $kind"
 done
-
+# The file chooser opens on a click on the page's file field.
 start "$tmp/file.html"
-chooser() { box_open "$chooser_box" || { click "$page_point"; sleep 1; box_open "$chooser_box"; }; }
-wait_for 30 chooser || fail "no file chooser: $(tail -n 20 "$tmp/out")"
-kill -TERM "$pid"
-ends_well 0 "SIGTERM with an open file chooser"
-
+want="$chooser_box"
+at="$page_point"
+term_when_open "an open file chooser"
 # The engine asks before it leaves a page that wants to stay, and only once the page had a
-# click of the operator's.
+# click of the operator's: then "刷新" asks.
 start "$tmp/leave.html"
 click "$page_point"
-leave() { box_open "$page_box" || { click "$refresh_button"; sleep 1; box_open "$page_box"; }; }
-wait_for 30 leave || fail "no leave-page box: $(tail -n 20 "$tmp/out")"
-kill -TERM "$pid"
-ends_well 0 "SIGTERM with the leave-page box open"
+want="$page_box"
+at="$refresh_button"
+term_when_open "the leave-page box open"
 
 # A page that alerts every 200 ms: each box is answered with the stop box ticked where it
 # shows ("禁止此页再显示对话框(&P)"), until none comes back.
@@ -138,10 +144,7 @@ ends_well 0 "quit from the menu after $boxes boxes of an alerting page"
 # The X display lost with a box open: the console ends as on every lost display.
 start "$tmp/alert.html"
 wait_for 30 box_open "$page_box" || fail "display loss: no box: $(tail -n 20 "$tmp/out")"
-kill -KILL "$xpid"
-wait "$xpid" 2>/dev/null
-# A killed X server leaves its lock and socket, which would keep later runs off its display.
-rm -f "/tmp/.X${display#:}-lock" "/tmp/.X11-unix/X${display#:}"
+end_x
 ends_well 1 "the X display lost with an open alert"
 
 echo "page boxes end to end: all checks passed"
