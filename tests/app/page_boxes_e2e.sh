@@ -2,9 +2,10 @@
 # End to end on an X display: a server page in a web tab ("公司信息") that opens a box of its
 # own (alert, prompt, the file chooser, the "leave this page?" question). The console's end
 # while such a box is open (SIGTERM, the X display lost) is a normal end: exit code 0 (1 for
-# the lost display), no sanitizer report, the logout sent and the settings written back. A
-# page that alerts without end cannot hold the console: within a few boxes the operator
-# stops its boxes, switches to another page and quits from the menu.
+# the lost display), no sanitizer report, the logout sent and the settings written back; so
+# is SIGTERM with a dialog of the console's own open ("选项"). A page that alerts without
+# end cannot hold the console: within a few boxes the operator stops its boxes, switches to
+# another page and quits from the menu.
 # Usage: page_boxes_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -112,6 +113,23 @@ click "$page_point"
 want="$page_box"
 at="$refresh_button"
 term_when_open "the leave-page box open"
+
+# A dialog of the console's own runs a loop of its own too: "选项", first item of "工具(T)".
+start "$tmp/file.html"
+want="^选项$"
+at=""
+main_window="^Tarvo在线客服沟通平台$"
+opened() {
+    box_open "$want" && return 0
+    xdotool search --onlyvisible --name "$main_window" | head -n 1 | xargs -r xdotool windowfocus --sync 2>/dev/null
+    xdotool key alt+t
+    sleep 1
+    xdotool key Return
+    sleep 1
+    box_open "$want"
+}
+wait_for 30 opened || fail "options: the dialog did not open: $(tail -n 20 "$tmp/out")"
+term_when_open "the options dialog open"
 
 # A page that alerts every 200 ms: each box is answered with the stop box ticked where it
 # shows ("禁止此页再显示对话框(&P)"), until none comes back.

@@ -839,6 +839,14 @@ void TMainForm::OnForceCloseImpl(int reason, const std::string&) {
                               : "window closing");
     closeHidesToTray_ = false;
     if (agent_) agent_->TerminateAgents();
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        // A dialog, box or menu runs a loop of its own, maybe on this window's stack: the
+        // window deleted in that loop would delete it under the loop. Every loop ends
+        // instead (each answered "cancel"), and the entry deletes the window after them.
+        LogQuitStep("a dialog is open: the message loops end first");
+        QCoreApplication::exit(0);
+        return;
+    }
     close();
     forceClose_->start();
 }
