@@ -50,7 +50,11 @@ ended() { ! kill -0 "$pid" 2>/dev/null; }
 run=0
 start() {
     run=$((run + 1))
+    # Emptied here, before the server starts: the redirection of its output happens in the
+    # new process, which a loaded machine may run after this script reads the file again,
+    # and the last server's address must not be read as this one's.
     : >"$tmp/requests.log"
+    : >"$tmp/sim.out"
     "$sim" --port 0 --log "$tmp/requests.log" --web-page $page_command "$1" \
         >"$tmp/sim.out" 2>&1 &
     simpid=$!
@@ -62,7 +66,7 @@ start() {
     pid=$!
     polled() { asked 303 || ended; }
     wait_for 60 polled
-    asked 303 || fail "the channel never polled: $(tail -n 20 "$tmp/out")"
+    asked 303 || fail "the channel never polled: $(tail -n 20 "$tmp/out") $(tail -n 20 "$tmp/c/log.log" 2>/dev/null) $(cat "$tmp/requests.log")"
     # The navigation bar is drawn with the window; the page is asked for when the tab shows.
     shown() { asked $page_command || ended || { click "$company_tab"; sleep 1; false; }; }
     wait_for 30 shown
@@ -121,7 +125,7 @@ at=""
 main_window="^Tarvo在线客服沟通平台$"
 opened() {
     box_open "$want" && return 0
-    xdotool search --onlyvisible --name "$main_window" | head -n 1 | xargs -r xdotool windowfocus --sync 2>/dev/null
+    xdotool search --onlyvisible --name "$main_window" | head -n 1 | xargs -r xdotool windowfocus 2>/dev/null
     xdotool key alt+t
     sleep 1
     xdotool key Return
@@ -139,7 +143,7 @@ boxes=0
 while box_open "$page_box"; do
     [ $boxes -lt 5 ] || fail "loop: the boxes still come after $boxes answers"
     # The keys go to the box that has the focus: the newest.
-    xdotool search --onlyvisible --name "$page_box" | tail -n 1 | xargs -r xdotool windowfocus --sync 2>/dev/null
+    xdotool search --onlyvisible --name "$page_box" | tail -n 1 | xargs -r xdotool windowfocus 2>/dev/null
     # The check box's key clicks it a moment later, as if pressed: then the answer.
     xdotool key alt+p
     sleep 0.5
