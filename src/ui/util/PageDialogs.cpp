@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -92,13 +93,19 @@ bool PageDialogs::Ask(Kind kind, const QUrl& origin, const QString& text, QStrin
     box->setWindowTitle(Title(origin));
     box->setAccessibleName(box->windowTitle());
     auto* layout = new QVBoxLayout(box);
-    auto* label = new QLabel(Shown(text), box);
+    auto* label = new QLabel(Shown(text));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setMinimumWidth(320);
     box->setAccessibleDescription(label->text());
-    layout->addWidget(label);
+    // A long text scrolls inside the box, which stays within the screen.
+    auto* scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(label);
+    scroll->setMinimumWidth(360);
+    layout->addWidget(scroll);
     QLineEdit* edit = nullptr;
     if (kind == Kind::kPrompt) {
         edit = new QLineEdit(value ? *value : QString(), box);
