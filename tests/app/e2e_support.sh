@@ -34,15 +34,20 @@ e2e_end() {
 # a loaded machine).
 scale=${VELQUIN_TEST_WAIT_SCALE:-1}
 
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false once SECONDS x scale passed.
+# uptime_cs: the machine's clock that only moves forward, in hundredths of a second.
+uptime_cs() {
+    read -r up_now _ </proc/uptime
+    echo "${up_now%.*}${up_now#*.}"
+}
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false once SECONDS x scale of the
+# clock have passed, however long each try of COMMAND takes (tries 0.1 s apart).
 wait_for() {
-    wait_limit=$(($1 * scale * 10))
+    wait_end=$(($(uptime_cs) + $1 * scale * 100))
     shift
-    wait_n=0
     until "$@"; do
-        [ $wait_n -ge $wait_limit ] && return 1
+        [ "$(uptime_cs)" -ge "$wait_end" ] && return 1
         sleep 0.1
-        wait_n=$((wait_n + 1))
     done
 }
 
