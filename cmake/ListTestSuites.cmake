@@ -4,6 +4,7 @@
 #   OUT      the CTest file to write
 #   WORKDIR  the tests' working folder
 #   ENVIRONMENT  the tests' environment, ';' written as '|'
+#   TIMEOUT  each suite's time limit in seconds
 # A test program that starts the Qt libraries, the web engine and the sanitizers takes one
 # to two seconds before its first test; paid once per suite instead of once per test, the
 # suite runs several times faster. A suite runs its tests in order, as the program does
@@ -32,7 +33,8 @@ set(content "# Written by ListTestSuites.cmake from ${EXE}; do not edit.\n")
 foreach(suite IN LISTS suites)
   string(APPEND content
     "add_test([=[${suite}]=] [=[${EXE}]=] [=[--gtest_filter=${suite}.*]=])\n"
-    "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${WORKDIR}]=]")
+    "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${WORKDIR}]=]"
+    " TIMEOUT ${TIMEOUT}")
   if(environment)
     string(APPEND content " ENVIRONMENT [=[${environment}]=]")
   endif()

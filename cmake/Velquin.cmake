@@ -55,6 +55,10 @@ else()
   set(VELQUIN_X_SANITIZER_ENV "")
   set(VELQUIN_TEST_WAIT_SCALE 1)
 endif()
+# Every test has a time limit, so a test that hangs fails within it instead of holding the
+# run: a test suite 200 s times the wait scale (the longest took 160 s in the sanitizer build
+# at a load of 40); the end-to-end scripts their own (tests/CMakeLists.txt).
+math(EXPR VELQUIN_SUITE_TIME_LIMIT "200 * ${VELQUIN_TEST_WAIT_SCALE}")
 
 # One GoogleTest program per test folder; each of its suites is a CTest test.
 function(velquin_test name dir)
@@ -86,6 +90,7 @@ function(velquin_test name dir)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites_file}
             -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D ENVIRONMENT=${environment}
+            -D TIMEOUT=${VELQUIN_SUITE_TIME_LIMIT}
             -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)

@@ -13,6 +13,7 @@ pid=""
 xpid=""
 simpid=""
 cleanup() {
+    [ -z "${watchdog:-}" ] || kill "$watchdog" 2>/dev/null
     for p in $pid $simpid; do kill -KILL "$p" 2>/dev/null; done
     for p in $pid $simpid; do wait "$p" 2>/dev/null; done
     end_x
@@ -22,6 +23,7 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
 . "$(dirname "$0")/e2e_support.sh"
+time_limit
 
 own_x 300
 

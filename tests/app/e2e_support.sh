@@ -9,10 +9,20 @@ fail() {
     exit 1
 }
 
+# uptime_cs: the machine's clock that only moves forward, in hundredths of a second.
+uptime_cs() {
+    read -r up_now _ </proc/uptime
+    echo "${up_now%.*}${up_now#*.}"
+}
+
 # e2e_begin [SIGNAL]: a temporary folder in $tmp and the script's processes in $pids (add
 # each one started), both ended when the script ends, each process by SIGNAL (KILL unless
 # named), then the X server (own_x) by end_x; no proxy; the console runs without questions
 # and its web engine without a sandbox (the tests run as root).
+# With VELQUIN_TEST_TIME_LIMIT (seconds; the build sets it a little below the test's CTest
+# time-out) the script fails once it has run that long, naming the step it stood at (step),
+# and still ends its processes and X server: CTest's own time-out would end the script alone
+# and leave them running.
 e2e_begin() {
     tmp=$(mktemp -d)
     pids=""
@@ -20,9 +30,38 @@ e2e_begin() {
     trap e2e_end EXIT
     unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
     export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+    time_limit
+}
+
+# time_limit: with VELQUIN_TEST_TIME_LIMIT, a watchdog ($watchdog, to be ended by the
+# script's end) that fails the script once it has run that long, naming its step; the
+# script's TERM then runs its EXIT trap, which ends what it started. For the scripts whose
+# start is their own.
+time_limit() {
+    trap 'exit 1' TERM INT
+    watchdog=""
+    [ -n "${VELQUIN_TEST_TIME_LIMIT:-}" ] || return 0
+    script_pid=$$
+    script_end=$(($(uptime_cs) + VELQUIN_TEST_TIME_LIMIT * 100))
+    # The watchdog's sleeps keep no output open: CTest waits until every holder of the
+    # test's output has closed it.
+    (
+        trap - EXIT TERM INT
+        while [ "$(uptime_cs)" -lt "$script_end" ]; do sleep 1 </dev/null >/dev/null 2>&1; done
+        echo "FAIL: the script ran past its time limit of $VELQUIN_TEST_TIME_LIMIT s, at the step: $(cat "$tmp/step" 2>/dev/null || echo "(none named)")"
+        kill -TERM "$script_pid"
+    ) &
+    watchdog=$!
+}
+
+# step WHAT: the script begins the step WHAT; it says so, and the time limit names it.
+step() {
+    echo "step: $*"
+    echo "$*" >"$tmp/step"
 }
 
 e2e_end() {
+    [ -z "${watchdog:-}" ] || kill "$watchdog" 2>/dev/null
     for p in $pids; do kill -"$end_signal" "$p" 2>/dev/null; done
     for p in $pids; do wait "$p" 2>/dev/null; done
     end_x
@@ -33,12 +72,6 @@ e2e_end() {
 # and its limit grows with the build's wait scale (VELQUIN_TEST_WAIT_SCALE: the sanitizers,
 # a loaded machine).
 scale=${VELQUIN_TEST_WAIT_SCALE:-1}
-
-# uptime_cs: the machine's clock that only moves forward, in hundredths of a second.
-uptime_cs() {
-    read -r up_now _ </proc/uptime
-    echo "${up_now%.*}${up_now#*.}"
-}
 
 # wait_for SECONDS COMMAND...: true once COMMAND succeeds, false once SECONDS x scale of the
 # clock have passed, however long each try of COMMAND takes (tries 0.1 s apart).

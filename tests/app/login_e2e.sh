@@ -10,6 +10,9 @@ sim="$2"
 tmp=$(mktemp -d)
 simpid=""
 cleanup() {
+    [ -z "${watchdog:-}" ] || kill "$watchdog" 2>/dev/null
+    # A console still running (a failed or timed-out step) goes first.
+    [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     [ -n "$simpid" ] && kill "$simpid" 2>/dev/null && wait "$simpid" 2>/dev/null
     rm -rf "$tmp"
 }
@@ -17,6 +20,7 @@ trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 . "$(dirname "$0")/e2e_support.sh"
+time_limit
 
 # The simulated server, with its request log when it offers one.
 start_sim() {
