@@ -48,7 +48,7 @@ time_limit() {
     (
         trap - EXIT TERM INT
         while [ "$(uptime_cs)" -lt "$script_end" ]; do sleep 1 </dev/null >/dev/null 2>&1; done
-        echo "FAIL: the script ran past its time limit of $VELQUIN_TEST_TIME_LIMIT s, at the step: $(cat "$tmp/step" 2>/dev/null || echo "(none named)")"
+        echo "FAIL: the script ran past its time limit of $VELQUIN_TEST_TIME_LIMIT s, at the step: $(cat "$tmp/step" 2>/dev/null || echo "(none named)"); its last wait: $(cat "$tmp/wait" 2>/dev/null || echo "(none)")"
         kill -TERM "$script_pid"
     ) &
     watchdog=$!
@@ -74,9 +74,11 @@ e2e_end() {
 scale=${VELQUIN_TEST_WAIT_SCALE:-1}
 
 # wait_for SECONDS COMMAND...: true once COMMAND succeeds, false once SECONDS x scale of the
-# clock have passed, however long each try of COMMAND takes (tries 0.1 s apart).
+# clock have passed, however long each try of COMMAND takes (tries 0.1 s apart). The time
+# limit names the last wait begun.
 wait_for() {
     wait_end=$(($(uptime_cs) + $1 * scale * 100))
+    [ -z "${tmp:-}" ] || echo "up to $(($1 * scale)) s for: $(echo "$*" | cut -d' ' -f2- | cut -c1-200)" >"$tmp/wait" 2>/dev/null
     shift
     until "$@"; do
         [ "$(uptime_cs)" -ge "$wait_end" ] && return 1
