@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <pugixml.hpp>
+#include <stdexcept>
+#include <system_error>
 
 #include "crm/RecordSessionView.h"
 #include "crm/Subject.h"
@@ -27,19 +29,29 @@ std::string ListChatSubject::CachePath(const std::string& prefix) {
 
 void ListChatSubject::WriteCache(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
+    // Whatever step fails, the message names the cache file and the system's reason, never
+    // the temporary file the operator does not know of.
+    auto failed = [&path](int error) {
+        return std::runtime_error("Cannot write file \"" + path +
+                                  "\": " + std::generic_category().message(error) + ".");
+    };
     // A bare file name lies in the current folder, which needs no making.
-    if (const fs::path parent = fs::path(path).parent_path(); !parent.empty())
-        fs::create_directories(parent);
+    if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) throw failed(ec.value());
+    }
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error("Cannot write file \"" + temp + "\".");
-        }
+    std::FILE* out = std::fopen(temp.c_str(), "wbe");
+    if (!out) throw failed(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        const int error = written ? errno : writeError;
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw failed(error);
     }
     std::error_code ec;
     fs::rename(temp, path, ec);
@@ -48,7 +60,7 @@ void ListChatSubject::WriteCache(const std::string& path, const std::string& tex
         // stays beside the cache.
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw std::runtime_error("Cannot write file \"" + path + "\": " + ec.message() + ".");
+        throw failed(ec.value());
     }
 }
 

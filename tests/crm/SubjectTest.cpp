@@ -1,8 +1,11 @@
 // The chat-subject model: its two document forms, its writer, its titles, the subject text
 // of ticked subjects, and the subject list's cache file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "crm/CrmTestSupport.h"
 #include "crm/ListChatSubject.h"
@@ -229,6 +232,39 @@ TEST_F(SubjectCacheTest, APrefixThatLeavesTheCacheFolderIsRefused) {
     Velquin::CrmTest::ExecuteWith(command, kSubjectTree, h.manager);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "../escapesubject.xml"));
     EXPECT_EQ(h.manager.SubjectTitles.size(), 3u);
+}
+
+// A cache write that fails says which cache and why, never naming its temporary file, and
+// keeps the old cache: the folder is a file, a folder stands where the temporary file goes,
+// the disk is full (the temporary file's name leads to /dev/full).
+TEST_F(SubjectCacheTest, AFailedWriteNamesTheCacheAndTheReason) {
+    const std::string temp = ".tmp" + std::to_string(::getpid());
+    folder.Write("plain", "a file");
+    folder.Write("old.xml", "old");
+    folder.Write("full.xml", "old");
+    std::filesystem::create_directory(folder.File("old.xml" + temp));
+    std::filesystem::create_symlink("/dev/full", folder.File("full.xml" + temp));
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {folder.File("plain/subject.xml"), "Not a directory"},
+        {folder.File("old.xml"), "Is a directory"},
+        {folder.File("full.xml"), "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ListChatSubject::WriteCache(c.path, kSubjectTree);
+            ADD_FAILURE() << c.path << ": written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write file \"" + c.path + "\": " + c.reason + ".");
+        }
+    }
+    EXPECT_EQ(folder.Read("old.xml"), "old");
+    EXPECT_EQ(folder.Read("full.xml"), "old");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.File("full.xml" + temp)))
+        << "the temporary file stays";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "knowledge/CannedUrl.h"
@@ -41,6 +42,43 @@ TEST(LibraryCache, AFileWrittenByTheConsoleIsWrittenAgainByteForByte) {
     again.RestoreFromFile(folder.File("b.cache"));
     EXPECT_EQ(again.GetXml(), faq.GetXml());
     EXPECT_NE(faq.GetXml().find("售后 &amp; 退货"), std::string::npos);
+}
+
+// A library cache that cannot be written says which cache and why, never naming its
+// temporary file, and keeps the old cache: the folder is a file, a folder stands where the
+// temporary file goes, the disk is full (the temporary file's name leads to /dev/full).
+TEST(LibraryCache, AFailedWriteNamesTheCacheAndTheReason) {
+    TempProgramFolder folder;
+    FAQ faq;
+    faq.RestoreFromFile(VELQUIN_KNOWLEDGE_DATA "/faq.cache");
+    const std::string temp = ".tmp" + std::to_string(::getpid());
+    folder.Write("plain", "a file");
+    folder.Write("old.cache", "old");
+    folder.Write("full.cache", "old");
+    std::filesystem::create_directory(folder.File("old.cache" + temp));
+    std::filesystem::create_symlink("/dev/full", folder.File("full.cache" + temp));
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder.File("plain/faq.cache"), "Cannot create file \"%\": Not a directory."},
+        {folder.File("old.cache"), "Cannot create file \"%\": Is a directory."},
+        {folder.File("full.cache"), "Cannot write file \"%\": No space left on device."},
+    };
+    for (const auto& c : cases) {
+        std::string expected = c.message;
+        expected.replace(expected.find('%'), 1, c.path);
+        try {
+            faq.SaveToFile(c.path);
+            ADD_FAILURE() << c.path << ": written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+    EXPECT_EQ(folder.Read("old.cache"), "old");
+    EXPECT_EQ(folder.Read("full.cache"), "old");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.File("full.cache" + temp)))
+        << "the temporary file stays";
 }
 
 TEST(LibraryCache, LoadChecksTheDocumentAndTheReader) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,23 +121,29 @@ void LMDownMessage::SaveToFile(const std::string& fileName) const {
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     if (ServerXml::DeclaresGbk(out)) out = Platform::Utf8ToGbk(out);
 
+    // A failed step names the cache file and the system's reason, never the temporary file.
+    auto failed = [&fileName](const char* what, int error) {
+        return DownParseError(std::string(what) + " \"" + fileName +
+                              "\": " + std::generic_category().message(error) + ".");
+    };
     const std::string temp = fileName + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file) throw DownParseError("Cannot create file \"" + fileName + "\".");
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        file.flush();
-        if (!file) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw DownParseError("Cannot write file \"" + fileName + "\".");
-        }
+    std::FILE* file = std::fopen(temp.c_str(), "wbe");
+    if (!file) throw failed("Cannot create file", errno);
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        const int error = written ? errno : writeError;
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        throw failed("Cannot write file", error);
     }
     std::error_code ec;
     std::filesystem::rename(temp, fileName, ec);
     if (ec) {
+        const int error = ec.value();
         std::filesystem::remove(temp, ec);
-        throw DownParseError("Cannot write file \"" + fileName + "\".");
+        throw failed("Cannot write file", error);
     }
 }
 

@@ -3,7 +3,8 @@
 # and the chat-subject cache write again byte-identically (the subject cache as it came, as
 # the console writes it), also to a bare file name in the current folder; a file that is no
 # cache fails with its read error alone; a file that cannot be read and an output that
-# cannot be written fail with one error line, exit 1 and no file left behind.
+# cannot be written fail with one error line (naming the output and the reason), exit 1 and
+# no file left behind.
 # Usage: cache_roundtrip_test.sh <velquin_cache_roundtrip executable> <data folder>
 set -u
 tool="$1"
@@ -49,12 +50,13 @@ for cache in demosubject.xml faq.cache; do
         fail "$cache into the current folder: not written as elsewhere"
 done
 
-# expect_error <file> <text> <tool arguments...>: exit 1 and one line, "<file>: <text>...".
+# expect_error <file> <text> <tool arguments...>: exit 1 and one line, "<file>: <text>...";
+# the tool is run through $run when that is set.
 expect_error() {
     file="$1"
     text="$2"
     shift 2
-    "$tool" "$@" >"$tmp/out" 2>&1
+    "${run:-$tool}" "$@" >"$tmp/out" 2>&1
     code=$?
     [ "$code" = 1 ] || fail "$*: exit code $code: $(cat "$tmp/out")"
     [ "$(wc -l <"$tmp/out")" -eq 1 ] || fail "$*: not one error line: $(cat "$tmp/out")"
@@ -76,5 +78,26 @@ for cache in demosubject.xml faq.cache; do
     leftover=$(ls -A "$tmp" | grep '\.tmp')
     [ -z "$leftover" ] || fail "$cache: left behind: $leftover"
     rmdir "$tmp/onto"
+done
+
+# Caches that cannot be written: the folder is a file, the disk is full. The error names the
+# cache and the system's reason, never the temporary file; the old cache stays and no
+# temporary file is left.
+printf 'a file' >"$tmp/plain"
+# Runs the tool with its output's temporary file (the output + ".tmp" + the process ID,
+# which exec keeps) leading to /dev/full.
+printf '#!/bin/sh\nln -s /dev/full "$2.tmp$$" && exec "%s" "$@"\n' "$tool" >"$tmp/full-disk"
+chmod +x "$tmp/full-disk"
+for cache in demosubject.xml faq.cache; do
+    expect_error "$tmp/plain/out" "Cannot [a-z]* file \"$tmp/plain/out\": Not a directory\.\$" \
+        "$data/$cache" "$tmp/plain/out"
+    printf 'old' >"$tmp/full"
+    run="$tmp/full-disk"
+    expect_error "$tmp/full" "Cannot write file \"$tmp/full\": No space left on device\.\$" \
+        "$data/$cache" "$tmp/full"
+    unset run
+    [ "$(cat "$tmp/full")" = old ] || fail "$cache: the old cache changed"
+    leftover=$(ls -A "$tmp" | grep '\.tmp')
+    [ -z "$leftover" ] || fail "$cache: left behind: $leftover"
 done
 echo "cache round trip: all checks passed"

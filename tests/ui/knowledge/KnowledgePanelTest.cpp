@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -657,6 +658,23 @@ TEST_F(KnowledgePaneRoad, ALinkGoesIntoThePushBoxAndIsPushedOnlyBySending) {
 }
 
 TEST_F(KnowledgePaneRoad, RefreshReadsTheCachesAgainAndAsksForNewerFiles) {
+    // Ten seconds after it opened, the window asks for the same two files once by itself (a
+    // one-shot timer); on a loaded machine that falls among a refresh's requests. It is
+    // stopped here, or, when it went already, its two requests are waited for, so that the
+    // requests after a refresh are the refresh's own.
+    QTimer* load = nullptr;
+    for (QTimer* t : form_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (t->isSingleShot() && t->interval() == 10000) {
+            ASSERT_EQ(load, nullptr) << "two one-shot timers of ten seconds";
+            load = t;
+        }
+    }
+    ASSERT_NE(load, nullptr);
+    if (load->isActive())
+        load->stop();
+    else
+        ASSERT_TRUE(PumpUntil([&] { return sim_.CountCmd(GetFaqFile::kCode) >= 2; }));
+
     // The pushed libraries were written to the caches as they came. "刷新" of the FAQ and
     // the link menus and "导入缓存数据" of the FAQ menu all refresh.
     const QList<QAction*> faqEntries = pane_->FaqMenu()->actions();
