@@ -142,7 +142,6 @@ echo "crowded first processor end to end: $answered pings, the longest answer $l
     "the longest kept $kept ms (the bound $kept_bound ms)"
 
 sigterm_ends
-echo "crowded first processor end to end: SIGTERM took $took ms, $waited ms of it waiting on" \
-    "anything but a processor"
+echo "crowded first processor end to end: $quit_judged"
 [ "$kept" -le "$kept_bound" ] || fail "the window's GUI thread kept from its events for $kept ms"
 echo "crowded first processor end to end: all checks passed"

@@ -226,20 +226,26 @@ ping_end() {
 }
 
 # quit_watch LIMIT: sends SIGTERM to the console and follows it until it has ended, or for
-# LIMIT seconds at most (exit code 1 then), reading it every 10 ms or so. It judges two
+# LIMIT seconds at most (exit code 1 then), reading it every 10 ms or so. It judges three
 # things, each by cumulative counters, so that a reading that comes late on a busy machine
 # loses nothing but resolution:
-# - waited: how long the quitting thread, the console's main thread, slept (on a join, a
+# - slept: how long the quitting thread, the console's main thread, slept (on a join, a
 #   time-out, a lock, a disk) rather than running or waiting for a processor: from the
 #   first to the last reading at which it slept, the time between them less what its own
 #   counters ("schedstat": run and waited for a processor) grew by. Its own state and
 #   counters alone decide, so no other thread, working or not, hides or makes that wait.
+# - slices: how many timeslices the main thread began on a processor (schedstat's third
+#   counter). A thread that gives its processor up without sleeping (sched_yield() in a
+#   loop) stays runnable, so it never sleeps, and beside busy processes it gets little
+#   processor time; but each time it runs again, a new timeslice begins. So does each
+#   waking, so a quit that wakes without end is seen here too.
 # - ran: the processor time the console and its descendants (the web engine's helpers)
 #   used, what their counters grew by: their threads, ended ones included, and the
 #   children they reaped, less what those had run before. Unlike the wall time, it hardly
 #   grows with the machine's load, and a quit that spins is seen in it.
-# Prints "took MS waited MS ran MS readings N gap MS" (gap: the longest time between two
-# readings).
+# Prints "took MS slept MS ran MS slices N readings N gap MS" (gap: the longest time between
+# two readings). The main thread's counters unreadable while the console still runs fail
+# the watch: they are not taken for its end.
 quit_watch() {
     PYTHONPATH="$e2e_tools" python3 - "$pid" "$1" <<'PY'
 import os, signal, sys, time
@@ -250,19 +256,32 @@ console, limit = int(sys.argv[1]), float(sys.argv[2])
 tick = 1.0 / os.sysconf("SC_CLK_TCK")
 
 
-# main_thread(): None once the console's main thread has ended, else whether it sleeps and
-# the seconds it has run and waited for a processor.
+# main_thread(): None once the console's main thread has ended, else whether it sleeps, the
+# seconds it has run and waited for a processor and the count of its timeslices; UNREADABLE
+# when its counters cannot be read while the console has not ended.
+UNREADABLE = "unreadable"
+
+
 def main_thread():
     task = "/proc/%d/task/%d/" % (console, console)
     try:
         state = fields(task + "stat")[0]
         with open(task + "schedstat") as f:
-            ran, waited = f.read().split()[:2]
-    except (OSError, ValueError):
-        return None
+            ran, waited, slices = f.read().split()[:3]
+        counters = (int(ran) + int(waited)) / 1e9, int(slices)
+    except (OSError, ValueError, IndexError):
+        # Ended only when the process is gone or its main thread is: anything else is a
+        # failure to read.
+        try:
+            state = fields("/proc/%d/stat" % console)[0]
+        except (FileNotFoundError, ProcessLookupError):
+            return None
+        except (OSError, ValueError, IndexError):
+            return UNREADABLE
+        return None if state in (b"Z", b"X") else UNREADABLE
     if state in (b"Z", b"X"):
         return None
-    return state != b"R", (int(ran) + int(waited)) / 1e9
+    return (state != b"R",) + counters
 
 
 # A process whose main thread ended may still have threads ending.
@@ -322,18 +341,24 @@ then, main, running, before = reading()
 if not running:
     print("the console had ended before SIGTERM")
     sys.exit(1)
+if main is None or main == UNREADABLE:
+    print("the console's main thread could not be read before SIGTERM")
+    sys.exit(1)
 os.kill(console, signal.SIGTERM)
 # The first and the last reading at which the main thread slept, (time, its counters):
 # between them it slept their time apart less what its counters grew by, whatever it did
 # at the readings in between (a sleeping thread's counters are up to date).
-asleep = [(then, main[1])] * 2 if main and main[0] else []
+asleep = [(then, main[1])] * 2 if main[0] else []
+# Its count of timeslices at SIGTERM and at the last reading that saw it.
+slices = [main[2]] * 2
 began, used, readings, gap = then, 0.0, 1, 0.0
 
 
 def figures():
-    waited = (asleep[1][0] - asleep[0][0]) - (asleep[1][1] - asleep[0][1]) if asleep else 0.0
-    return "took %d waited %d ran %d readings %d gap %d" % (
-        (then - began) * 1000, max(0.0, waited) * 1000, used * 1000, readings, gap * 1000)
+    slept = (asleep[1][0] - asleep[0][0]) - (asleep[1][1] - asleep[0][1]) if asleep else 0.0
+    return "took %d slept %d ran %d slices %d readings %d gap %d" % (
+        (then - began) * 1000, max(0.0, slept) * 1000, used * 1000, slices[1] - slices[0],
+        readings, gap * 1000)
 
 
 while running:
@@ -344,35 +369,50 @@ while running:
     now, main, running, after = reading()
     readings += 1
     gap = max(gap, now - then)
-    if main and main[0]:
-        asleep = [asleep[0] if asleep else (now, main[1]), (now, main[1])]
     used += ran_between(before, after)
     then, before = now, after
+    if main == UNREADABLE:
+        print("%s: the counters of the console's main thread could not be read while it ran"
+              % figures())
+        sys.exit(1)
+    if main:
+        slices[1] = main[2]
+        if main[0]:
+            asleep = [asleep[0] if asleep else (now, main[1]), (now, main[1])]
 print(figures())
 PY
 }
 
 # sigterm_ends: SIGTERM ends the console with code 0, without a sanitizer report, and its
 # logout reaches the server, within 60 s whatever the machine. $took holds the milliseconds
-# it took, $waited those its main thread slept and $ran the processor time the console and
-# its helpers used (quit_watch). The sleeping is bounded by what the quit promises, times
-# the wait scale: the window is gone 2 s after the request whether the server answered the
-# logout or not (the forced close), and every thread the end joins after it is woken by its
-# stop. The processor time is bounded by what a sound quit uses, times the wait scale,
-# with a wide margin (it used 0.09-0.18 s optimised and 0.15-0.76 s in the sanitizer build,
-# idle and beside 24 busy processes): a quit that spins fails here whatever the load.
+# it took, $slept those its main thread slept, $slices the timeslices that thread began and
+# $ran the processor time the console and its helpers used (quit_watch); $quit_judged says
+# them in words, for the scripts' last lines. The sleeping is bounded by what the quit
+# promises, times the wait scale: the window is gone 2 s after the request whether the
+# server answered the logout or not (the forced close), and every thread the end joins
+# after it is woken by its stop. The timeslices and the processor time are bounded by what
+# a sound quit uses, times the wait scale, with a wide margin: a quit that yields in a loop
+# (runnable throughout, so never asleep, and given little processor time beside busy
+# processes) fails on its timeslices, one that spins on its processor time, whatever the
+# load. A sound quit began 170-630 timeslices and used 0.45-1.9 s of processor time in the
+# sanitizer build, idle and beside 24 busy processes; one that yielded for 20 s began
+# 1,200-1,800 beside them (idle it ran 14 s).
 quit_wait_limit=2000
+quit_slice_limit=300
 quit_run_limit=1000
 sigterm_ends() {
     quit_watch 60 >"$tmp/quit.watch" ||
         fail "SIGTERM: $(cat "$tmp/quit.watch"): $(tail -n 20 "$tmp/out")"
     echo "SIGTERM: $(cat "$tmp/quit.watch")"
-    read -r _ took _ waited _ ran _ <"$tmp/quit.watch"
+    read -r _ took _ slept _ ran _ slices _ <"$tmp/quit.watch"
+    quit_judged="SIGTERM took $took ms, in which the console's main thread slept $slept ms and began $slices timeslices, and the console and its helpers ran $ran ms on a processor"
     wait "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
-    [ "$waited" -le $((quit_wait_limit * scale)) ] ||
-        fail "SIGTERM took $took ms, $waited ms of it with the console's main thread waiting on something other than a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
+    [ "$slept" -le $((quit_wait_limit * scale)) ] ||
+        fail "SIGTERM took $took ms, $slept ms of it with the console's main thread asleep (the bound: $quit_wait_limit ms times the wait scale $scale)"
+    [ "$slices" -le $((quit_slice_limit * scale)) ] ||
+        fail "SIGTERM took $took ms, in which the console's main thread began $slices timeslices on a processor (the bound: $quit_slice_limit times the wait scale $scale)"
     [ "$ran" -le $((quit_run_limit * scale)) ] ||
         fail "SIGTERM took $took ms, in which the console and its helpers ran $ran ms on a processor (the bound: $quit_run_limit ms times the wait scale $scale)"
     grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"

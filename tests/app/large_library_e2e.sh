@@ -138,7 +138,6 @@ grep "^stop" "$tmp/ping.out"
 echo "large library end to end: the longest kept $reading ms while the files were read," \
     "$swapping ms while the pane took the library in (the bound $stop_bound ms)"
 sigterm_ends
-echo "large library end to end: SIGTERM took $took ms, $waited ms of it waiting on anything" \
-    "but a processor"
+echo "large library end to end: $quit_judged"
 [ "$reading" -le "$stop_bound" ] || fail "the window's GUI thread kept from its events for $reading ms"
 echo "large library end to end: all checks passed"

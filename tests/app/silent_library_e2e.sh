@@ -2,8 +2,8 @@
 # End to end on an X display: the server announces 500 library files (company and personal
 # FAQ by turns) at an address that takes every connection and never answers. With the usual
 # limit of 1,024 open files the console keeps its threads and open files few, the channel
-# polls on, and SIGTERM still ends it with the logout sent, having waited at most 2 s (times
-# the build's wait scale) on anything but a processor (sigterm_ends).
+# polls on, and SIGTERM still ends it with the logout sent, its main thread asleep for at most
+# 2 s (times the build's wait scale) (sigterm_ends).
 # Usage: silent_library_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -58,4 +58,4 @@ echo "after $notices never-answered library files ($(asked) asked for): $threads
 grep -q "Too many open files" "$tmp/out" && fail "the console ran out of files"
 
 sigterm_ends
-echo "silent library files end to end: SIGTERM took $took ms, $waited ms of it waiting on anything but a processor; all checks passed"
+echo "silent library files end to end: $quit_judged; all checks passed"

@@ -4,8 +4,8 @@
 # chat page's pictures that wait stay few (the console fetches the rest off the web engine,
 # and they show as broken pictures since they never come), the console keeps its
 # connections to the pictures' server few and its open files far below the limit, the
-# channel polls on, and SIGTERM still ends it with the logout sent, having waited at most 2 s
-# (times the build's wait scale) on anything but a processor (sigterm_ends).
+# channel polls on, and SIGTERM still ends it with the logout sent, its main thread asleep
+# for at most 2 s (times the build's wait scale) (sigterm_ends).
 # Usage: silent_pictures_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -94,4 +94,4 @@ promised=$((85 + 7 + 2 * 32))
 grep -q "Too many open files" "$tmp/out" && fail "the console ran out of files"
 
 sigterm_ends
-echo "silent pictures end to end: SIGTERM took $took ms, $waited ms of it waiting on anything but a processor; all checks passed"
+echo "silent pictures end to end: $quit_judged; all checks passed"

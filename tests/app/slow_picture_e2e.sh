@@ -1,9 +1,9 @@
 #!/bin/sh
 # End to end on an X display: the built program chats with a visitor who sends a picture
 # whose bytes the server sends one every 10 seconds. The window stays responsive, the
-# channel goes on, and SIGTERM still ends the console with the logout sent, having waited at
-# most 2 s (times the build's wait scale) on anything but a processor (sigterm_ends): no
-# fetch of a picture holds up the window or the quit.
+# channel goes on, and SIGTERM still ends the console with the logout sent, its main thread
+# asleep for at most 2 s (times the build's wait scale) (sigterm_ends): no fetch of a
+# picture holds up the window or the quit.
 # Usage: slow_picture_e2e.sh <velquin executable> <velquin_simserver executable>
 set -u
 exe="$1"
@@ -47,4 +47,4 @@ polls_on 2 "while the picture dripped"
 # SIGTERM while the picture still drips (one byte every 10 s): the console ends without
 # waiting for it (see sigterm_ends).
 sigterm_ends
-echo "slow picture end to end: SIGTERM took $took ms, $waited ms of it waiting on anything but a processor; all checks passed"
+echo "slow picture end to end: $quit_judged; all checks passed"

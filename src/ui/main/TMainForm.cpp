@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -839,16 +840,20 @@ void TMainForm::OnForceCloseImpl(int reason, const std::string&) {
                               : "window closing");
     closeHidesToTray_ = false;
     if (agent_) agent_->TerminateAgents();
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        // A dialog, box or menu runs a loop of its own, maybe on this window's stack: the
-        // window deleted in that loop would delete it under the loop. Every loop ends
-        // instead (each answered "cancel"), and the entry deletes the window after them.
-        LogQuitStep("a dialog is open: the message loops end first");
+    // The close is tried again in 2 s whichever way it goes now: an exit asked for before
+    // the entry starts the application's loop is lost when that loop starts.
+    forceClose_->start();
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
+        // A loop runs above the main one (a dialog, box or menu, a drag, a web page's box),
+        // maybe with this window on its stack: the window deleted in that loop would be
+        // deleted under it. Every loop ends instead (a dialog's answered "cancel", a drag
+        // dropped nowhere), and the entry deletes the window after them.
+        LogQuitStep("a dialog or drag runs a loop of its own: the message loops end first");
         QCoreApplication::exit(0);
         return;
     }
     close();
-    forceClose_->start();
 }
 
 void TMainForm::MenuItem_QuitClick() {
