@@ -60,19 +60,19 @@ asked $page_command || fail "the company page was not asked for: $(tail -n 20 "$
 # The link pressed and moved in small steps until the page tells of the drag's motion; the
 # button stays down, so the drag and its loop go on. A press that began no drag (the page
 # not drawn yet) is let go and tried again.
-step=0
+moves=0
 dragging() {
     asked $drag_over && return 0
     ended && return 0
-    if ! asked $drag_began && [ $step -ge 12 ]; then
+    if ! asked $drag_began && [ $moves -ge 12 ]; then
         xdotool mouseup 1
-        step=0
+        moves=0
     fi
-    if [ $step = 0 ]; then
+    if [ $moves = 0 ]; then
         xdotool mousemove $link_x $link_y mousedown 1
     fi
-    step=$((step + 1))
-    xdotool mousemove $((link_x + step * 6)) $((link_y + step * 4))
+    moves=$((moves + 1))
+    xdotool mousemove $((link_x + moves * 6)) $((link_y + moves * 4))
     false
 }
 wait_for 30 dragging
