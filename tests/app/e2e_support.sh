@@ -233,7 +233,12 @@ ping_end() {
 #   time-out, a lock, a disk) rather than running or waiting for a processor: from the
 #   first to the last reading at which it slept, the time between them less what its own
 #   counters ("schedstat": run and waited for a processor) grew by. Its own state and
-#   counters alone decide, so no other thread, working or not, hides or makes that wait.
+#   counters decide, so no other thread, working or not, hides or makes that wait; with one
+#   exception: a thread of the console that ends while the main thread sleeps (a join, the
+#   web engine's and the display's threads ending) may have been woken to end and then
+#   waited for a processor, which on a busy machine can take seconds. The time it waited so
+#   since it was last seen asleep is not counted ("joined"); a thread that works and sleeps
+#   by turns until it is joined gives at most its last wait.
 # - slices: how many timeslices the main thread began on a processor (schedstat's third
 #   counter). A thread that gives its processor up without sleeping (sched_yield() in a
 #   loop) stays runnable, so it never sleeps, and beside busy processes it gets little
@@ -243,8 +248,8 @@ ping_end() {
 #   used, what their counters grew by: their threads, ended ones included, and the
 #   children they reaped, less what those had run before. Unlike the wall time, it hardly
 #   grows with the machine's load, and a quit that spins is seen in it.
-# Prints "took MS slept MS ran MS slices N readings N gap MS" (gap: the longest time between
-# two readings). The main thread's counters unreadable while the console still runs fail
+# Prints "took MS slept MS ran MS slices N readings N gap MS joined MS" (gap: the longest
+# time between two readings; slept is less joined). The main thread's counters unreadable while the console still runs fail
 # the watch: they are not taken for its end.
 quit_watch() {
     PYTHONPATH="$e2e_tools" python3 - "$pid" "$1" <<'PY'
@@ -282,6 +287,27 @@ def main_thread():
     if state in (b"Z", b"X"):
         return None
     return (state != b"R",) + counters
+
+
+# threads(): {thread: (whether it is runnable, seconds it waited for a processor)} of the
+# console's threads but the main one.
+def threads():
+    found = {}
+    try:
+        tids = os.listdir("/proc/%d/task" % console)
+    except OSError:
+        return found
+    for t in tids:
+        if t == str(console):
+            continue
+        task = "/proc/%d/task/%s/" % (console, t)
+        try:
+            state = fields(task + "stat")[0]
+            with open(task + "schedstat") as f:
+                found[t] = (state == b"R", int(f.read().split()[1]) / 1e9)
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
 
 
 # A process whose main thread ended may still have threads ending.
@@ -352,13 +378,20 @@ asleep = [(then, main[1])] * 2 if main[0] else []
 # Its count of timeslices at SIGTERM and at the last reading that saw it.
 slices = [main[2]] * 2
 began, used, readings, gap = then, 0.0, 1, 0.0
+# The other threads: their last reading, and for each the processor wait it had when last
+# seen asleep (or first seen); what they waited for a processor after that, when they end
+# while the main thread sleeps (joined).
+others = threads()
+woke = {t: wait for t, (_, wait) in others.items()}
+joined = 0.0
 
 
 def figures():
     slept = (asleep[1][0] - asleep[0][0]) - (asleep[1][1] - asleep[0][1]) if asleep else 0.0
-    return "took %d slept %d ran %d slices %d readings %d gap %d" % (
-        (then - began) * 1000, max(0.0, slept) * 1000, used * 1000, slices[1] - slices[0],
-        readings, gap * 1000)
+    credit = min(joined, max(0.0, slept))
+    return "took %d slept %d ran %d slices %d readings %d gap %d joined %d" % (
+        (then - began) * 1000, max(0.0, slept - credit) * 1000, used * 1000,
+        slices[1] - slices[0], readings, gap * 1000, credit * 1000)
 
 
 while running:
@@ -366,7 +399,18 @@ while running:
         print("%s: the console still runs after %d s" % (figures(), limit))
         sys.exit(1)
     time.sleep(0.01)
+    was_asleep = bool(main) and main != UNREADABLE and main[0]
     now, main, running, after = reading()
+    current = threads()
+    for t, (_, wait) in others.items():
+        if t not in current:
+            if was_asleep:
+                joined += wait - woke.get(t, wait)
+            woke.pop(t, None)
+    for t, (runnable, wait) in current.items():
+        if not runnable or t not in woke:
+            woke[t] = wait
+    others = current
     readings += 1
     gap = max(gap, now - then)
     used += ran_between(before, after)
