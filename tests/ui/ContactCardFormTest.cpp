@@ -1,6 +1,8 @@
 // The card form of the record pane, standalone, against the simulated server.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -117,17 +119,90 @@ TEST_F(ContactCardFormTest, ACardArrivingWhileTheOperatorEditsKeepsTheTypedText)
     ASSERT_TRUE(WaitForAllAnswers());
 
     // The visitor holds the card that arrived after the typing; the form keeps what the
-    // operator typed.
+    // operator typed and shows the card's e-mail, which the operator did not touch.
     EXPECT_EQ(v->CardName(), "张老三");
     EXPECT_EQ(form->State(), CardPaneState::Modify);
     EXPECT_EQ(Text("LabeledEditName"), "张三丰");
-    EXPECT_EQ(Text("LabeledEditEmail"), "zhang@example.com");
+    EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
     EXPECT_TRUE(Button("ButtonContactCardModifySave")->isEnabled());
     // "取消" ends the change and shows the card as it arrived.
     Button("Button9")->click();
     EXPECT_EQ(form->State(), CardPaneState::View);
     EXPECT_EQ(Text("LabeledEditName"), "张老三");
     EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
+}
+
+TEST_F(ContactCardFormTest, ASaveAfterLateCardsKeepsWhatOtherOperatorsChanged) {
+    Load();
+    auto combo = [&](const char* name) {
+        return form->findChild<QComboBox*>(QString::fromLatin1(name));
+    };
+    auto* memo = form->findChild<QPlainTextEdit*>("MemoMemo");
+    // A read of the card is held while the operator starts a change: the name, the mobile
+    // number and the sex are typed; the e-mail is typed and then typed back as it was.
+    sim.Records().SetReply(334, 1, Sim::RecordReply::Silent, 1);
+    form->Refresh(true);
+    Button("ButtonContactCardModifySave")->click();
+    ASSERT_EQ(form->State(), CardPaneState::Modify);
+    Edit("LabeledEditName")->setText("张三丰");
+    Edit("LabeledEditPhone2")->setText("13911112222");
+    combo("ComboBoxSex")->lineEdit()->setText("女");
+    Edit("LabeledEditEmail")->setText("typo@example.com");
+    Edit("LabeledEditEmail")->setText("zhang@example.com");
+
+    // Meanwhile another operator changes the card; its reply comes late.
+    auto card = sim.Records().Card("sim-card-1");
+    card["na"] = "张老三";
+    card["ph1"] = "0755-99990000";
+    card["em"] = "late@example.cn";
+    card["cgy"] = "普通用户";
+    card["memo"] = "换了电话";
+    card["mop"] = "客服乙";
+    sim.Records().PutCard("sim-card-1", card);
+    sim.Records().ReleaseSilent();
+    ASSERT_TRUE(WaitForAllAnswers());
+
+    // The fields the operator did not change show the late card; the changed ones keep the
+    // input.
+    ASSERT_EQ(form->State(), CardPaneState::Modify);
+    const std::vector<std::pair<const char*, std::string>> shown = {
+        {"LabeledEditName", "张三丰"},
+        {"LabeledEditPhone2", "13911112222"},
+        {"LabeledEditPhone1", "0755-99990000"},
+        {"LabeledEditEmail", "late@example.cn"},
+    };
+    for (const auto& [name, text] : shown) EXPECT_EQ(Text(name), text) << name;
+    EXPECT_EQ(combo("ComboBoxSex")->currentText().toStdString(), "女");
+    EXPECT_EQ(combo("ComboBoxCategory")->currentText().toStdString(), "普通用户");
+    EXPECT_EQ(memo->toPlainText().toStdString(), "换了电话");
+    EXPECT_EQ(form->findChild<QLabel*>("LabelUpdator")->text().toStdString(), "客服乙");
+
+    // A second card that arrives during the change fills the untouched fields again,
+    // among them the ones the first one filled.
+    card["ph1"] = "0755-12345678";
+    card["qq"] = "10001";
+    sim.Records().PutCard("sim-card-1", card);
+    form->Refresh(true);
+    ASSERT_TRUE(WaitForAllAnswers());
+    EXPECT_EQ(Text("LabeledEditPhone1"), "0755-12345678");
+    EXPECT_EQ(Text("LabeledEditQQ"), "10001");
+    EXPECT_EQ(Text("LabeledEditName"), "张三丰");
+
+    // The save sends the operator's changes over the newest card.
+    ASSERT_TRUE(Button("ButtonContactCardModifySave")->isEnabled());
+    Button("ButtonContactCardModifySave")->click();
+    ASSERT_TRUE(WaitFor([&] { return form->State() == CardPaneState::View; }));
+    ASSERT_EQ(Bodies(333).size(), 1u);
+    const std::string body = Bodies(333)[0];
+    const std::vector<std::pair<const char*, std::string>> sent = {
+        {"name", "张三丰"},           {"phone2", "13911112222"}, {"gender", "女"},
+        {"phone1", "0755-12345678"}, {"email", "late@example.cn"}, {"qq", "10001"},
+        {"category", "普通用户"},     {"memo", "换了电话"},
+    };
+    for (const auto& [field, value] : sent)
+        EXPECT_EQ(Sim::SimRecords::FormValue(body, field), value) << field;
+    EXPECT_EQ(sim.Records().Card("sim-card-1").at("ph1"), "0755-12345678");
+    EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), "张三丰");
 }
 
 TEST_F(ContactCardFormTest, GivingAndTakingAwayACard) {

@@ -858,12 +858,12 @@ TEST_F(RecordPaneInWindowTest, AClickOnTheCurrentVisitorsRowKeepsTheCardBeingCha
     ASSERT_NO_FATAL_FAILURE(ClickRow("v1"));
     ASSERT_TRUE(WaitForAllAnswers());
     // The click read the card again (the card tab is in front) and the visitor holds it;
-    // the form keeps what the operator typed.
+    // the form keeps what the operator typed and shows the e-mail of the card read.
     EXPECT_EQ(v->CardName(), "张老三");
     ContactCardForm* card = pane->Card();
     EXPECT_EQ(card->State(), CardPaneState::Modify);
     EXPECT_EQ(Text("LabeledEditName"), "张三丰");
-    EXPECT_EQ(Text("LabeledEditEmail"), "zhang@example.com");
+    EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
     // "取消" ends the change and shows the card as it arrived.
     Button("Button9")->click();
     EXPECT_EQ(card->State(), CardPaneState::View);
