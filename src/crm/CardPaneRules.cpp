@@ -1,32 +1,26 @@
 #include "crm/CardPaneRules.h"
 
-#include <array>
-#include <functional>
-
 #include "util/VelquinHelper.h"
 
 namespace Kestrum::Velquin {
-namespace {
-
-std::array<const std::string*, 16> Fields(const ContactDetail& c) {
-    return {&c.Name,     &c.Nickname, &c.Sex,      &c.Country,  &c.Province, &c.City,
-            &c.Phone1,   &c.Phone2,   &c.Address1, &c.Address2, &c.Email,    &c.QQ,
-            &c.HomePage, &c.MSN,      &c.Category, &c.Memo};
-}
-
-}  // namespace
 
 bool CardFormDiffers(const ContactDetail& a, const ContactDetail& b) {
-    const auto x = Fields(a), y = Fields(b);
-    for (size_t i = 0; i < x.size(); ++i)
-        if (*x[i] != *y[i]) return true;
+    for (const CardField field : kCardFormFields)
+        if (a.*field != b.*field) return true;
     return false;
 }
 
 bool CardFormHasText(const ContactDetail& card) {
-    for (const std::string* field : Fields(card))
-        if (VelquinHelper::IsNotBlank(*field)) return true;
+    for (const CardField field : kCardFormFields)
+        if (VelquinHelper::IsNotBlank(card.*field)) return true;
     return false;
+}
+
+ContactDetail CardWithChanges(ContactDetail card, const ContactDetail& form,
+                              const ContactDetail& shown) {
+    for (const CardField field : kCardFormFields)
+        if (form.*field != shown.*field) card.*field = form.*field;
+    return card;
 }
 
 CardPaneEnabled CardPaneRules(const CardPaneInput& in) {

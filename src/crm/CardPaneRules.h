@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 
 #include "crm/RecordTypes.h"
@@ -33,6 +34,22 @@ struct CardPaneEnabled {
 };
 
 CardPaneEnabled CardPaneRules(const CardPaneInput& in);
+
+// The sixteen editable fields of a card, in the form's order.
+using CardField = std::string ContactDetail::*;
+inline constexpr std::array<CardField, 16> kCardFormFields = {
+    &ContactDetail::Name,     &ContactDetail::Nickname, &ContactDetail::Sex,
+    &ContactDetail::Country,  &ContactDetail::Province, &ContactDetail::City,
+    &ContactDetail::Phone1,   &ContactDetail::Phone2,   &ContactDetail::Address1,
+    &ContactDetail::Address2, &ContactDetail::Email,    &ContactDetail::QQ,
+    &ContactDetail::HomePage, &ContactDetail::MSN,      &ContactDetail::Category,
+    &ContactDetail::Memo};
+
+// `card` with the operator's changes: each editable field whose text in `form` differs
+// from `shown` (what the form showed before the operator typed) is taken from `form`; every
+// other field, and everything the form does not edit, stays as `card` has it.
+ContactDetail CardWithChanges(ContactDetail card, const ContactDetail& form,
+                              const ContactDetail& shown);
 
 // Whether any of the sixteen editable fields of two cards differs (exact text).
 bool CardFormDiffers(const ContactDetail& a, const ContactDetail& b);

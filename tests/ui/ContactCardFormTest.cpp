@@ -1,15 +1,23 @@
 // The card form of the record pane, standalone, against the simulated server.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "RecordTestSupport.h"
+#include "SimSessionFixture.h"
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
+#include "sim/ScenarioTwoVisitors.h"
+#include "sim/SimRecords.h"
+#include "ui/main/TMainForm.h"
 #include "ui/records/ContactCardForm.h"
+#include "ui/records/RecordPaneWidget.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -117,17 +125,90 @@ TEST_F(ContactCardFormTest, ACardArrivingWhileTheOperatorEditsKeepsTheTypedText)
     ASSERT_TRUE(WaitForAllAnswers());
 
     // The visitor holds the card that arrived after the typing; the form keeps what the
-    // operator typed.
+    // operator typed and shows the card's e-mail, which the operator did not touch.
     EXPECT_EQ(v->CardName(), "张老三");
     EXPECT_EQ(form->State(), CardPaneState::Modify);
     EXPECT_EQ(Text("LabeledEditName"), "张三丰");
-    EXPECT_EQ(Text("LabeledEditEmail"), "zhang@example.com");
+    EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
     EXPECT_TRUE(Button("ButtonContactCardModifySave")->isEnabled());
     // "取消" ends the change and shows the card as it arrived.
     Button("Button9")->click();
     EXPECT_EQ(form->State(), CardPaneState::View);
     EXPECT_EQ(Text("LabeledEditName"), "张老三");
     EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
+}
+
+TEST_F(ContactCardFormTest, ASaveAfterLateCardsKeepsWhatOtherOperatorsChanged) {
+    Load();
+    auto combo = [&](const char* name) {
+        return form->findChild<QComboBox*>(QString::fromLatin1(name));
+    };
+    auto* memo = form->findChild<QPlainTextEdit*>("MemoMemo");
+    // A read of the card is held while the operator starts a change: the name, the mobile
+    // number and the sex are typed; the e-mail is typed and then typed back as it was.
+    sim.Records().SetReply(334, 1, Sim::RecordReply::Silent, 1);
+    form->Refresh(true);
+    Button("ButtonContactCardModifySave")->click();
+    ASSERT_EQ(form->State(), CardPaneState::Modify);
+    Edit("LabeledEditName")->setText("张三丰");
+    Edit("LabeledEditPhone2")->setText("13911112222");
+    combo("ComboBoxSex")->lineEdit()->setText("女");
+    Edit("LabeledEditEmail")->setText("typo@example.com");
+    Edit("LabeledEditEmail")->setText("zhang@example.com");
+
+    // Meanwhile another operator changes the card; its reply comes late.
+    auto card = sim.Records().Card("sim-card-1");
+    card["na"] = "张老三";
+    card["ph1"] = "0755-99990000";
+    card["em"] = "late@example.cn";
+    card["cgy"] = "普通用户";
+    card["memo"] = "换了电话";
+    card["mop"] = "客服乙";
+    sim.Records().PutCard("sim-card-1", card);
+    sim.Records().ReleaseSilent();
+    ASSERT_TRUE(WaitForAllAnswers());
+
+    // The fields the operator did not change show the late card; the changed ones keep the
+    // input.
+    ASSERT_EQ(form->State(), CardPaneState::Modify);
+    const std::vector<std::pair<const char*, std::string>> shown = {
+        {"LabeledEditName", "张三丰"},
+        {"LabeledEditPhone2", "13911112222"},
+        {"LabeledEditPhone1", "0755-99990000"},
+        {"LabeledEditEmail", "late@example.cn"},
+    };
+    for (const auto& [name, text] : shown) EXPECT_EQ(Text(name), text) << name;
+    EXPECT_EQ(combo("ComboBoxSex")->currentText().toStdString(), "女");
+    EXPECT_EQ(combo("ComboBoxCategory")->currentText().toStdString(), "普通用户");
+    EXPECT_EQ(memo->toPlainText().toStdString(), "换了电话");
+    EXPECT_EQ(form->findChild<QLabel*>("LabelUpdator")->text().toStdString(), "客服乙");
+
+    // A second card that arrives during the change fills the untouched fields again,
+    // among them the ones the first one filled.
+    card["ph1"] = "0755-12345678";
+    card["qq"] = "10001";
+    sim.Records().PutCard("sim-card-1", card);
+    form->Refresh(true);
+    ASSERT_TRUE(WaitForAllAnswers());
+    EXPECT_EQ(Text("LabeledEditPhone1"), "0755-12345678");
+    EXPECT_EQ(Text("LabeledEditQQ"), "10001");
+    EXPECT_EQ(Text("LabeledEditName"), "张三丰");
+
+    // The save sends the operator's changes over the newest card.
+    ASSERT_TRUE(Button("ButtonContactCardModifySave")->isEnabled());
+    Button("ButtonContactCardModifySave")->click();
+    ASSERT_TRUE(WaitFor([&] { return form->State() == CardPaneState::View; }));
+    ASSERT_EQ(Bodies(333).size(), 1u);
+    const std::string body = Bodies(333)[0];
+    const std::vector<std::pair<const char*, std::string>> sent = {
+        {"name", "张三丰"},           {"phone2", "13911112222"}, {"gender", "女"},
+        {"phone1", "0755-12345678"}, {"email", "late@example.cn"}, {"qq", "10001"},
+        {"category", "普通用户"},     {"memo", "换了电话"},
+    };
+    for (const auto& [field, value] : sent)
+        EXPECT_EQ(Sim::SimRecords::FormValue(body, field), value) << field;
+    EXPECT_EQ(sim.Records().Card("sim-card-1").at("ph1"), "0755-12345678");
+    EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), "张三丰");
 }
 
 TEST_F(ContactCardFormTest, GivingAndTakingAwayACard) {
@@ -180,6 +261,53 @@ TEST_F(ContactCardFormTest, RightsHideTheEditingButtonsAndOtherVisitorsCardsAreN
     foreign.Name = "别人";
     manager.OnGetContactDetailDone.Raise(foreign);
     EXPECT_EQ(Edit("LabeledEditName")->text().toStdString(), "张三");
+}
+
+// The main window on a session with the simulated server, its record pane on the card tab.
+class ContactCardPickTest : public Velquin::Test::SimSessionFixture {};
+
+// A pick opens the visitor's chat tab, brings up the chat page and makes the visitor
+// current more than once, each time refreshing the record pane: the card is read twice
+// (the visitor's records and the card tab's read), not once per refresh.
+TEST_F(ContactCardPickTest, APickReadsTheCardTwice) {
+    Sim::ScenarioOptions options;
+    options.me = "op1";
+    std::string error;
+    ASSERT_TRUE(sim_.PlayScenario(
+        std::string(Sim::TwoAskingVisitorsScript()) +
+            "on 308 +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now "
+            "mid=rec-$visitorID\n",
+        options, &error))
+        << error;
+    TMainForm::Parts parts;
+    parts.trayAvailable = [] { return false; };
+    form_ = new TMainForm(agent_.get(), parts);
+    form_->show();
+    auto* pane = form_->findChild<RecordPaneWidget*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->ActivityTabs()->currentIndex(), 0) << "the card tab is in front";
+    auto reads = [&](const std::string& id) {
+        size_t n = 0;
+        for (const auto& r : sim_.RequestsFor(334))
+            if (Sim::SimRecords::FormValue(r.body, "visitorid") == id) ++n;
+        return n;
+    };
+    // The first visitor to arrive became current; the second one asks and is picked.
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v2 = agent_->FindVisitor("v2");
+        return v2 && v2->GetState() == 1;
+    }));
+    ASSERT_NE(agent_->GetCurVisitor(), agent_->FindVisitor("v2"));
+    EXPECT_EQ(reads("v2"), 0u);
+    agent_->ActionPickVisitor(agent_->FindVisitor("v2"));
+    ASSERT_TRUE(PumpUntil([&] {
+        Visitor* v2 = agent_->FindVisitor("v2");
+        return v2 && v2->GetState() == 2 && agent_->GetCurVisitor() == v2 && v2->CardLoaded();
+    }));
+    EXPECT_EQ(pane->Card()->findChild<QLineEdit*>("LabeledEditName")->text().toStdString(),
+              "张三");
+    QTest::qWait(200);
+    EXPECT_EQ(reads("v2"), 2u);
 }
 
 }  // namespace

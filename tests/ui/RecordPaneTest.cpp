@@ -684,7 +684,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
 // A visitor's records (its card and stored chats) are asked for on the first refresh that
 // shows it. Besides, while the card tab is in front, an ordinary visitor's card is read on
 // every refresh; a trusted visitor's card is not, nor any card on the related-chat tab.
-TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOnEveryRefresh) {
+TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOncePerPassOfRefreshes) {
     // The requests of `cmd` naming the visitor (for the card, its reads, action 1).
     auto count = [&](int cmd, const std::string& id) {
         size_t n = 0;
@@ -698,12 +698,13 @@ TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOnEveryRefresh) {
         const char* name;
         int tab;
         int kind;
-        size_t cards;  // after three refreshes
+        size_t cards;     // after three refreshes, each in its own pass of the event loop
+        size_t together;  // after three more in one pass, as one pick makes them
     };
     const Case cases[] = {
-        {"card tab, ordinary visitor", 0, 0, 4},
-        {"card tab, trusted visitor", 0, 1, 1},
-        {"related-chat tab, ordinary visitor", 1, 0, 1},
+        {"card tab, ordinary visitor", 0, 0, 4, 5},
+        {"card tab, trusted visitor", 0, 1, 1, 1},
+        {"related-chat tab, ordinary visitor", 1, 0, 1, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -715,14 +716,20 @@ TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOnEveryRefresh) {
         x->Ckid = "ck-" + id;
         x->Kind = c.kind;
         agent->SetCurVisitor(x);
-        for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
+        for (int i = 0; i < 3; ++i) {
+            pane->RefreshCrmPane();
+            QTest::qWait(1);
+        }
         EXPECT_TRUE(WaitFor([&] { return count(334, id) == c.cards; }))
+            << count(334, id) << " card reads";
+        for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
+        EXPECT_TRUE(WaitFor([&] { return count(334, id) == c.together; }))
             << count(334, id) << " card reads";
         if (c.kind == 0) {
             EXPECT_TRUE(WaitFor([&] { return count(336, id) == 1; }));
         }
         QTest::qWait(100);
-        EXPECT_EQ(count(334, id), c.cards);
+        EXPECT_EQ(count(334, id), c.together);
         EXPECT_LE(count(336, id), 1u) << "the stored chats are asked for once";
         EXPECT_TRUE(x->CardRequested);
     }
@@ -858,12 +865,12 @@ TEST_F(RecordPaneInWindowTest, AClickOnTheCurrentVisitorsRowKeepsTheCardBeingCha
     ASSERT_NO_FATAL_FAILURE(ClickRow("v1"));
     ASSERT_TRUE(WaitForAllAnswers());
     // The click read the card again (the card tab is in front) and the visitor holds it;
-    // the form keeps what the operator typed.
+    // the form keeps what the operator typed and shows the e-mail of the card read.
     EXPECT_EQ(v->CardName(), "张老三");
     ContactCardForm* card = pane->Card();
     EXPECT_EQ(card->State(), CardPaneState::Modify);
     EXPECT_EQ(Text("LabeledEditName"), "张三丰");
-    EXPECT_EQ(Text("LabeledEditEmail"), "zhang@example.com");
+    EXPECT_EQ(Text("LabeledEditEmail"), "lao@example.com");
     // "取消" ends the change and shows the card as it arrived.
     Button("Button9")->click();
     EXPECT_EQ(card->State(), CardPaneState::View);

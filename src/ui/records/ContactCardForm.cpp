@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 
@@ -167,6 +168,14 @@ void ContactCardForm::ShowContactCard(const ContactDetail* card) {
     RecordUi::ShowText(msn_, Q(c.MSN));
     RecordUi::ShowText(category_->lineEdit(), Q(c.Category));
     memo_->setPlainText(RecordUi::MemoText(c.Memo));
+    ShowCardValues(card);
+    filling_ = false;
+    UpdateActions();
+}
+
+void ContactCardForm::ShowCardValues(const ContactDetail* card) {
+    const ContactDetail empty;
+    const ContactDetail& c = card ? *card : empty;
     cardId_->setText(card ? Q(c.ContactId) : QStringLiteral("-1"));
     const bool exists = card && !c.ContactId.empty() && c.ContactId != "-1";
     updator_->setText(exists ? Q(c.Updator) : QString());
@@ -175,7 +184,41 @@ void ContactCardForm::ShowContactCard(const ContactDetail* card) {
     createTime_->setText(exists ? Q(RecordTimeText(c.CreateTime)) : QString());
     for (QLabel* label : {updator_, creator_, updateTime_, createTime_})
         RecordUi::Name(label, label->text());
+}
+
+std::array<QLineEdit*, 15> ContactCardForm::LineFields() const {
+    return {name_,     nickname_, sex_->lineEdit(), country_->lineEdit(), province_->lineEdit(),
+            city_->lineEdit(), phone1_, phone2_, address1_, address2_, email_, qq_,
+            homePage_, msn_,    category_->lineEdit()};
+}
+
+void ContactCardForm::TakeInStoredCard() {
+    const Visitor* v = agent_.GetCurVisitor();
+    if (!v) return;
+    const ContactDetail& card = v->Card();
+    const ContactDetail typed = FormCard();
+    const std::array<QLineEdit*, 15> lines = LineFields();
+    filling_ = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CardField field = kCardFormFields[i];
+        // An unchanged field shows the card's text; one that already shows it is left alone,
+        // so the cursor of the operator stays where it is.
+        const QString text = Q(card.*field);
+        if (typed.*field == shown_.*field && lines[i]->text() != text)
+            RecordUi::ShowText(lines[i], text);
+    }
+    const QString memo = RecordUi::MemoText(card.Memo);
+    if (typed.Memo == shown_.Memo && memo_->toPlainText() != memo) memo_->setPlainText(memo);
+    ShowCardValues(&card);
     filling_ = false;
+    // From now on a field counts as changed when it differs from the card taken in.
+    ContactDetail shown = FormCard();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CardField field = kCardFormFields[i];
+        if (typed.*field != shown_.*field) shown.*field = S(Q(card.*field));
+    }
+    if (typed.Memo != shown_.Memo) shown.Memo = RecordUi::CardMemo(memo);
+    shown_ = shown;
     UpdateActions();
 }
 
@@ -206,8 +249,17 @@ void ContactCardForm::Refresh(bool cardTabActive) {
             if (v->Kind == 1) manager_.ListUserChats(v->ID, v->GetUserID(), 0);
         }
         // While the card is in front an ordinary visitor's card is read again on every
-        // refresh, so it shows what the server holds now.
-        if (cardTabActive && v->Kind == 0) manager_.GetVisitorContact(v->ID, v->Ckid);
+        // refresh, so it shows what the server holds now. One pick refreshes the pane
+        // several times in a row (its chat tab opens and makes it current, the chat page
+        // comes up and makes it current again, then refreshes): the refreshes of one pass of
+        // the event loop read the card once. So a pick reads the card twice the first time
+        // (the records above and this read), once after.
+        if (cardTabActive && v->Kind == 0 && cardReadThisPass_ != v->ID) {
+            if (cardReadThisPass_.empty())
+                QTimer::singleShot(0, this, [this] { cardReadThisPass_.clear(); });
+            cardReadThisPass_ = v->ID;
+            manager_.GetVisitorContact(v->ID, v->Ckid);
+        }
     }
     UpdateActions();
 }
@@ -265,6 +317,10 @@ ContactDetail ContactCardForm::FormCard() const {
     return FromForm(ContactDetail());
 }
 
+ContactDetail ContactCardForm::WithChanges(const ContactDetail& card) const {
+    return CardWithChanges(card, FormCard(), shown_);
+}
+
 CardPaneEnabled ContactCardForm::Enabled() const {
     const Visitor* v = agent_.GetCurVisitor();
     CardPaneInput in;
@@ -272,8 +328,9 @@ CardPaneEnabled ContactCardForm::Enabled() const {
     in.state = state_;
     in.cardIdText = S(cardId_->text());
     if (v) in.stored = v->Card();
-    // The memo is compared as the visitor holds it, with its line breaks.
-    in.form = FromForm(in.stored);
+    // A change is compared as it would be saved: the operator's changes over the stored
+    // card. Otherwise the memo is compared as the visitor holds it, with its line breaks.
+    in.form = state_ == CardPaneState::Modify ? WithChanges(in.stored) : FromForm(in.stored);
     return CardPaneRules(in);
 }
 
@@ -308,6 +365,7 @@ void ContactCardForm::NewCard() {
 
 void ContactCardForm::Modify() {
     if (!Enabled().modify) return;
+    shown_ = FormCard();
     SetState(CardPaneState::Modify);
 }
 
@@ -320,7 +378,9 @@ void ContactCardForm::Cancel() {
 void ContactCardForm::Save() {
     const Visitor* v = agent_.GetCurVisitor();
     if (!v || !Enabled().save) return;
-    ContactDetail card = FromForm(v->Card());
+    // Only the fields the operator changed go over the visitor's card, which follows the
+    // server: what another operator changed in the other fields stays.
+    ContactDetail card = WithChanges(v->Card());
     if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
     card.UpdateTime = RecordNow();
     manager_.SaveContact(v->ID, v->Ckid, card, SaveAnswer(v->ID, "保存名片信息失败，请重试！"));
@@ -401,8 +461,10 @@ void ContactCardForm::OnGetContactDetailDone(const ContactDetail& card) {
     if (!IsCurrent(card.VisitorId)) return;
     if (!Editing())
         ShowContactCard(&card);
+    else if (state_ == CardPaneState::Modify)
+        TakeInStoredCard();
     else
-        UpdateActions();  // the save compares the input with the card that arrived
+        UpdateActions();  // a new card: the save compares the input with the card that arrived
 }
 
 void ContactCardForm::LeaveTab() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,8 +30,11 @@ class Visitor;
 // steps); answers for another visitor than the current one are not shown. While a new card
 // or a change is being edited, neither a card that arrives nor a refresh replaces the
 // operator's input: the visitor's stored card follows the server, and the form shows it
-// once the edit ends. The main window places it, calls Refresh when the current visitor or
-// the tab changes, and ReturnToView when another visitor becomes current.
+// once the edit ends. During a change a card that arrives fills the fields the operator
+// has not changed, and a save sends the operator's changes over the newest card, so what
+// another operator changed meanwhile stays. The main window places it, calls Refresh when
+// the current visitor or the tab changes, and ReturnToView when another visitor becomes
+// current.
 class ContactCardForm : public QWidget {
     Q_OBJECT
 public:
@@ -52,7 +56,7 @@ public:
     void ShowContactCard(const ContactDetail* card);
     // Applies the rights, shows the current visitor's card (in the view state) and asks for
     // its records the first time; with the card tab active the card of an ordinary visitor
-    // is read again on every call.
+    // is read again, once for all the calls of one pass of the event loop.
     void Refresh(bool cardTabActive);
     // The rights step of Refresh alone: without the right to edit records the editing
     // buttons go and an edit in progress is cancelled; the category button follows its
@@ -89,6 +93,16 @@ signals:
 
 private:
     void OnGetContactDetailDone(const ContactDetail& card);
+    // During a change: the visitor's stored card fills the fields the operator has not
+    // changed and gives the values the form does not edit; the changed fields keep the input.
+    void TakeInStoredCard();
+    // The values of a card the form shows but does not edit (ID, updater, creator, times).
+    void ShowCardValues(const ContactDetail* card);
+    // The one-line fields (the combo boxes by their edits), in the order of kCardFormFields
+    // (whose last field, the memo, has its own control).
+    std::array<QLineEdit*, 15> LineFields() const;
+    // The card to save: the operator's changes over `card`.
+    ContactDetail WithChanges(const ContactDetail& card) const;
     // The answer to a save of the visitor's card; `failure` is the box of a refusal.
     RecordAnswer::Done SaveAnswer(const std::string& visitorId, const char* failure);
     void UpdateActions();
@@ -104,7 +118,12 @@ private:
     CategoryManagerRunner runManager_;
     CardPaneState state_ = CardPaneState::View;
     std::string editedVisitorId_;  // the visitor current when the edit began
+    // The editable fields as the form showed them when the change began or last took in a
+    // card: a field whose text differs from it is one the operator changed.
+    ContactDetail shown_;
     bool filling_ = false;
+    // The visitor whose card the card tab read in this pass of the event loop.
+    std::string cardReadThisPass_;
 
     QLineEdit* name_;
     QLineEdit* nickname_;
