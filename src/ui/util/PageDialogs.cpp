@@ -92,13 +92,18 @@ public:
         probe.setTextWidth(width - slack);
         hint_ = QSize(width, std::min(static_cast<int>(probe.size().height()) + slack,
                                       screen.height() / 2));
+        // A short text takes no more room than its lines (a scroll area asks for more).
+        least_ = QSize(kLeastWidth / 2,
+                       std::min(hint_.height(), 3 * fontMetrics().lineSpacing() + slack));
     }
 
     QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return least_; }
 
 private:
     static constexpr int kLeastWidth = 360;
     QSize hint_;
+    QSize least_;
 };
 
 }  // namespace
