@@ -146,8 +146,8 @@ bool PageDialogs::Prompt(const QUrl& origin, const QString& text, const QString&
 
 bool PageDialogs::Ask(Kind kind, const QUrl& origin, const QString& text, QString* value) {
     if (stopped_) return false;
-    const bool offerStop = shown_ > 0;
-    ++shown_;
+    const bool offerStop = shown_;
+    shown_ = true;
 
     auto* box = new QDialog(QWebEngineView::forPage(&page_));
     box->setWindowTitle(Title(origin));

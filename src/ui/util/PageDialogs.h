@@ -51,7 +51,7 @@ private:
     int RunDetached(QDialog* box);
 
     QWebEnginePage& page_;
-    int shown_ = 0;         // boxes shown for the page
+    bool shown_ = false;    // the page has shown a box
     bool stopped_ = false;  // the operator stopped the page's boxes
 };
 
