@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -14,6 +24,7 @@
 #include "net/TFastServerDetector.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
+#include "support/TestSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
 #include "ui/main/shell/AdPanel.h"
@@ -215,36 +226,87 @@ TEST_F(WebPageFrameSimTest, NoProgressWhileAChatPageIsInFront) {
     EXPECT_EQ(PageRequests(364), 2u);
 }
 
-// A page that asks for 150 new windows on "mailto:" and 150 on a scheme made up here, which
-// never come to a navigation, then one on a web address. The web engine makes a page for
-// each window it is asked for: none may stay behind, and the web address reaches the
-// desktop's browser once.
-class NewWindowsTest : public ::testing::Test {
+// The simulated server with pages of the test's own, the desktop's browser recorded.
+class PageServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Kestrum::Test::LoginTestApp();
         ASSERT_TRUE(server_.Start());
         server_.ServeFile("/after.html", "text/html; charset=utf-8",
                           "<!DOCTYPE html><html><head><title>after</title></head></html>");
-        server_.ServeFile(
-            "/windows.html", "text/html; charset=utf-8",
-            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>windows</title></head>"
-            "<body><script>"
-            "for (var i = 0; i < 150; ++i) {"
-            "  window.open('mailto:someone' + i + '@example.com');"
-            "  window.open('velquinx://open?item=' + i);"
-            "}"
-            "window.open('" + AfterAddress() + "');"
-            "document.title = 'opened';"
-            "</script></body></html>");
         WebPageOpener::SetOpener([this](const std::string& url) {
             opened_.push_back(url);
             return true;
         });
     }
     void TearDown() override { WebPageOpener::SetOpener(nullptr); }
-    std::string AfterAddress() const { return server_.BaseUrl() + "/after.html"; }
-    std::string WindowsAddress() const { return server_.BaseUrl() + "/windows.html"; }
+    std::string Address(const std::string& path) const { return server_.BaseUrl() + path; }
+    void Serve(const std::string& path, const std::string& html) {
+        server_.ServeFile(path, "text/html; charset=utf-8", html);
+    }
+
+    Sim::SimChatServer server_;
+    std::vector<std::string> opened_;
+};
+
+// The head of a test page: `title`, and a click anywhere in its upper half counted in its
+// title ("clicked 1", ...) so that a test can see the page takes clicks where they land.
+std::string PageHead(const std::string& title) {
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
+           "</title></head><body style='margin:0'>"
+           "<div style='position:fixed;left:0;top:0;width:100%;height:50%'"
+           " onclick='document.title=\"clicked \"+(++window.clicks)'></div>"
+           "<script>window.clicks=0;</script>";
+}
+
+// A click at the middle of the upper (`upper`) or lower half of `view`.
+void ClickHalf(QWebEngineView* view, bool upper) {
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {},
+                      QPoint(view->width() / 2, upper ? view->height() / 4 : view->height() * 3 / 4));
+}
+
+// Clicks the upper half of the page in `view` (PageHead) until it has counted a click: a
+// click that comes before the page is drawn goes nowhere.
+bool ClickUntilSeen(QWebEngineView* view) {
+    const QString before = view->page()->title();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < Kestrum::Test::WaitLimitMs(20000)) {
+        if (view->focusProxy()) ClickHalf(view, true);
+        if (PumpFor(
+                [&] {
+                    const QString title = view->page()->title();
+                    return title != before && title.startsWith(QLatin1String("clicked"));
+                },
+                Kestrum::Test::WaitLimitMs(1000)))
+            return true;
+    }
+    return false;
+}
+
+// A page that opens 30 windows from a script (on a web address, "mailto:" and a scheme
+// made up here) starts nothing; the operator's clicks on a link with a target, on a web
+// address, "mailto:" and the made-up scheme, make a window each, and none of those pages
+// stays behind; the web address reaches the desktop's browser once.
+class NewWindowsTest : public PageServerTest {
+protected:
+    void SetUp() override {
+        PageServerTest::SetUp();
+        Serve("/windows.html",
+              PageHead("windows") +
+                  "<a id='link' target='_blank' href='" + AfterAddress() +
+                  "' style='position:fixed;left:0;top:50%;width:100%;height:50%'>link</a>"
+                  "<script>setTimeout(function() {"
+                  "  for (var i = 0; i < 10; ++i) {"
+                  "    window.open('" + AfterAddress() + "?scripted=' + i);"
+                  "    window.open('mailto:someone' + i + '@example.com');"
+                  "    window.open('velquinx://open?item=' + i);"
+                  "  }"
+                  "  document.title = 'opened';"
+                  "}, 0);</script></body></html>");
+    }
+    std::string AfterAddress() const { return Address("/after.html"); }
+    std::string WindowsAddress() const { return Address("/windows.html"); }
 
     // Counts what is made below the object it watches (the pages made for new windows).
     class ChildCount : public QObject {
@@ -256,42 +318,284 @@ protected:
         int count = 0;
     };
 
-    // Loads the page in `view`; then the pages below `holder` (its own one aside) must all
-    // go within the catchers' lifetime, and the browser gets the web address once.
-    void ExpectNoPageLeft(QWebEngineView* view, QWidget* holder) {
+    // Loads the page in `view`, lets its script open its windows, clicks its link on each
+    // address; then the pages below `holder` (its own one aside) must all go within the
+    // catchers' lifetime, and the browser gets the web address once.
+    void ExpectClicksOnlyOpen(QWebEngineView* view, QWidget* holder) {
         ChildCount made;
         view->page()->installEventFilter(&made);
         ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "opened"; },
                             Kestrum::Test::WaitLimitMs(30000)))
             << view->page()->title().toStdString();
+        ASSERT_TRUE(ClickUntilSeen(view)) << view->page()->title().toStdString();
+        const QStringList links = {QString::fromStdString(AfterAddress()),
+                                   QStringLiteral("mailto:someone@example.com"),
+                                   QStringLiteral("velquinx://open?item=link")};
+        for (int i = 0; i < links.size(); ++i) {
+            bool set = false;
+            view->page()->runJavaScript(
+                QStringLiteral("document.getElementById('link').href = '%1'; 1").arg(links[i]),
+                [&](const QVariant&) { set = true; });
+            ASSERT_TRUE(PumpFor([&] { return set; }));
+            ClickHalf(view, false);
+            ASSERT_TRUE(PumpFor([&] { return made.count > i; })) << links[i].toStdString();
+        }
         const auto pages = [&] { return holder->findChildren<QWebEnginePage*>().size(); };
         PumpFor([&] { return pages() == 1 && !opened_.empty(); },
                 NewWindowCatcher::kLifetimeMs + Kestrum::Test::WaitLimitMs(10000));
-        EXPECT_GE(made.count, 301);  // every window asked for was made
+        EXPECT_EQ(made.count, 3);  // the clicks' windows, none of the script's
         EXPECT_EQ(pages(), 1);
         EXPECT_EQ(opened_, std::vector<std::string>{AfterAddress()});
         view->page()->removeEventFilter(&made);
     }
-
-    Sim::SimChatServer server_;
-    std::vector<std::string> opened_;
 };
 
-TEST_F(NewWindowsTest, AWebTabsPageLeavesNoHiddenPage) {
+TEST_F(NewWindowsTest, AWebTabsPageOpensWindowsOnClicksOnly) {
     FakeFrameHost host;
     TWebPageFrame frame(&host);
     frame.resize(400, 300);
     frame.show();
     frame.Browser()->load(QUrl(QString::fromStdString(WindowsAddress())));
-    ExpectNoPageLeft(frame.Browser(), &frame);
+    ExpectClicksOnlyOpen(frame.Browser(), &frame);
 }
 
-TEST_F(NewWindowsTest, TheAdvertisementsPageLeavesNoHiddenPage) {
+TEST_F(NewWindowsTest, TheAdvertisementsPageOpensWindowsOnClicksOnly) {
     Velquin::Test::NullWindowServices services;
     AdPanel panel(services);
     panel.resize(AdPanel::kWidth, 300);
     ASSERT_TRUE(panel.ShowAdvertisement(WindowsAddress()));
-    ExpectNoPageLeft(panel.View(), &panel);
+    ExpectClicksOnlyOpen(panel.View(), &panel);
+}
+
+// The operator at the console while a page shows its boxes: answers each page box as it
+// shows ("确定", with "禁止此页再显示对话框" ticked when it is offered and `tickStop`), and each
+// file chooser by `choose`.
+class BoxAnswerer : public QObject {
+public:
+    struct Box {
+        QString text;  // as the box gives it to a screen reader
+        bool offeredStop = false;
+    };
+
+    BoxAnswerer() {
+        connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Look);
+        timer_.start(10);
+    }
+
+    std::vector<Box> boxes;
+    bool tickStop = true;
+    std::function<void(QDialog&)> onBox;  // sees each box before it is answered
+    std::function<void(QFileDialog&)> choose;
+
+private:
+    void Look() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
+                if (choose) choose(*chooser);
+                else chooser->reject();
+                continue;
+            }
+            auto* box = qobject_cast<QDialog*>(w);
+            if (!box || !box->windowTitle().startsWith(QStringLiteral("网页消息"))) continue;
+            auto* stop = box->findChild<QCheckBox*>();
+            boxes.push_back({box->accessibleDescription(), stop != nullptr});
+            if (onBox) onBox(*box);
+            if (stop && tickStop) stop->setChecked(true);
+            box->accept();
+        }
+    }
+
+    QTimer timer_;
+};
+
+class PageBoxesTest : public PageServerTest {
+protected:
+    void SetUp() override {
+        PageServerTest::SetUp();
+        operator_ = std::make_unique<BoxAnswerer>();
+        view_ = std::make_unique<QWebEngineView>();
+        view_->resize(400, 300);
+    }
+    void TearDown() override {
+        view_.reset();
+        operator_.reset();
+        PageServerTest::TearDown();
+    }
+    // Shows `page` (a WebOnlyPage of the server pages' profile when null) loading `path`.
+    void Show(const std::string& path, QWebEnginePage* page = nullptr) {
+        view_->setPage(page ? page : new WebOnlyPage(TWebPageFrame::ServerProfile(), view_.get()));
+        view_->show();
+        view_->load(QUrl(QString::fromStdString(Address(path))));
+    }
+    QString Title() const { return view_->page()->title(); }
+    const std::vector<BoxAnswerer::Box>& Boxes() const { return operator_->boxes; }
+
+    std::unique_ptr<BoxAnswerer> operator_;
+    std::unique_ptr<QWebEngineView> view_;
+};
+
+// Every box of the page comes from a frame of a new origin: another host, "data:" documents,
+// sandboxed frames (each of an origin of its own). The second box offers the stop; once it
+// is ticked, no box shows again, also after the page reloads itself.
+TEST_F(PageBoxesTest, TheStopComesWithThePagesSecondBoxWhateverItsOriginAndHoldsOverAReload) {
+    const std::string post = "parent.postMessage(\"next\", \"*\");";
+    Serve("/frame.html", "<!DOCTYPE html><html><body><script>alert(\"other host\");" + post +
+                             "</script></body></html>");
+    std::string otherHost = Address("/frame.html");
+    otherHost.replace(otherHost.find("127.0.0.1"), 9, "localhost");
+    std::string frames = "['" + otherHost + "'";
+    for (int i = 0; i < 3; ++i) {
+        // "<\/script>": the end tag would end the page's own script.
+        frames += ", 'data:text/html,<script>alert(\"data " + std::to_string(i) + "\");" + post +
+                  "<\\/script>'";
+        frames += ", {srcdoc: '<script>alert(\"sandboxed " + std::to_string(i) + "\");" + post +
+                  "<\\/script>'}";
+    }
+    frames += "]";
+    Serve("/boxes.html",
+          "<!DOCTYPE html><html><head><title>boxes</title></head><body><script>"
+          "var frames = " + frames + ", next = 0;"
+          "function addFrame() {"
+          "  if (next == frames.length) {"
+          "    if (location.hash == '#again') { document.title = 'done again'; return; }"
+          "    location.hash = '#again'; location.reload(); return;"
+          "  }"
+          "  var frame = document.createElement('iframe'), source = frames[next++];"
+          "  if (source.srcdoc) {"
+          "    frame.sandbox = 'allow-scripts allow-modals'; frame.srcdoc = source.srcdoc;"
+          "  } else frame.src = source;"
+          "  document.body.appendChild(frame);"
+          "}"
+          "window.addEventListener('message', addFrame);"
+          "alert('main');"
+          "addFrame();"
+          "</script></body></html>");
+    Show("/boxes.html");
+    ASSERT_TRUE(PumpFor([&] { return Title() == "done again"; }, Kestrum::Test::WaitLimitMs(30000)))
+        << Title().toStdString() << ", boxes shown: " << Boxes().size();
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[0].text, QStringLiteral("main"));
+    EXPECT_FALSE(Boxes()[0].offeredStop);
+    EXPECT_EQ(Boxes()[1].text, QStringLiteral("other host"));
+    EXPECT_TRUE(Boxes()[1].offeredStop);
+}
+
+// A page that wants to stay, once its boxes are stopped: "刷新" reloads it and another
+// address loads, without a box (the engine's "leave this page?" is answered "leave").
+TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnReloadAndNavigation) {
+    Serve("/stay.html",
+          PageHead("loading") +
+              "<script>"
+              "window.onbeforeunload = function(e) { e.preventDefault(); e.returnValue = 'stay';"
+              "  return 'stay'; };"
+              "alert('first'); alert('second');"
+              "var entry = performance.getEntriesByType('navigation')[0];"
+              "document.title = entry && entry.type == 'reload' ? 'reloaded' : 'stay';"
+              "</script></body></html>");
+    FakeFrameHost host;
+    TWebPageFrame frame(&host);
+    frame.resize(400, 300);
+    frame.show();
+    QWebEngineView* view = frame.Browser();
+    const auto title = [&] { return view->page()->title(); };
+    view->load(QUrl(QString::fromStdString(Address("/stay.html"))));
+    ASSERT_TRUE(PumpFor([&] { return title() == "stay"; })) << title().toStdString();
+    ASSERT_EQ(Boxes().size(), 2u);
+    ASSERT_TRUE(Boxes()[1].offeredStop);
+    // The engine asks before leaving only a page the operator has clicked in.
+    ASSERT_TRUE(ClickUntilSeen(view));
+    frame.RefreshButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return title() == "reloaded"; })) << title().toStdString();
+    ASSERT_TRUE(ClickUntilSeen(view));
+    view->load(QUrl(QString::fromStdString(Address("/after.html"))));
+    ASSERT_TRUE(PumpFor([&] { return title() == "after"; })) << title().toStdString();
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
+// A box with one unbroken text of 20,000 characters (its first 8,192 shown): the box holds
+// it whole, as plain text, wrapped within its width, scrolls to its end, and lies on the
+// screen with room for a panel and a title bar. Run on the 1366x768 screen by dialog.sizes.
+TEST_F(PageBoxesTest, PageBoxDialogSizeLongUnbrokenTextShowsWholeWithinTheScreen) {
+    const QString token = QStringLiteral("<b>") + QString(19997, QLatin1Char('x'));
+    const QString shown = token.left(8192) + QChar(0x2026);
+    Serve("/long.html", "<!DOCTYPE html><html><head><title>long</title></head><body><script>"
+                        "alert('<b>' + 'x'.repeat(19997)); document.title = 'answered';"
+                        "</script></body></html>");
+    QString held;
+    bool wrapped = false, endSeen = false;
+    QRect frame, area;
+    operator_->onBox = [&](QDialog& box) {
+        QCoreApplication::processEvents();
+        frame = box.frameGeometry();
+        area = box.screen()->availableGeometry();
+        auto* text = box.findChild<QPlainTextEdit*>();
+        if (!text) return;
+        held = text->toPlainText();
+        wrapped = text->horizontalScrollBar()->maximum() == 0 &&
+                  text->document()->firstBlock().layout()->lineCount() > 1;
+        text->moveCursor(QTextCursor::End);
+        text->ensureCursorVisible();
+        endSeen = text->viewport()->rect().contains(text->cursorRect());
+    };
+    Show("/long.html");
+    ASSERT_TRUE(PumpFor([&] { return Title() == "answered"; })) << Title().toStdString();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, shown);  // what a screen reader reads
+    EXPECT_EQ(held.toStdString(), shown.toStdString());
+    EXPECT_TRUE(wrapped);
+    EXPECT_TRUE(endSeen);
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
+    constexpr int kPanel = 32, kTitleBar = 28;  // as in the dialog size tests
+    EXPECT_LE(frame.height() + kTitleBar, area.height() - kPanel);
+}
+
+// The file chooser opens in the home folder, then in the folder last chosen; never in the
+// process's current folder (the program's), nor in one the page names.
+TEST_F(PageBoxesTest, TheFileChooserOpensAtHomeThenWhereTheOperatorLastChose) {
+    class ChooserPage : public WebOnlyPage {
+    public:
+        using WebOnlyPage::chooseFiles;
+        using WebOnlyPage::WebOnlyPage;
+    };
+    Kestrum::Test::TempProgramFolder program, chosen;
+    chosen.Write("picked.txt", "x");
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(program.Path())));
+    std::vector<QString> folders;
+    QStringList named;
+    operator_->choose = [&](QFileDialog& chooser) {
+        folders.push_back(chooser.directory().absolutePath());
+        named = chooser.selectedFiles();
+        if (folders.size() == 1) {
+            chooser.selectFile(QString::fromStdString(chosen.File("picked.txt")));
+            static_cast<QDialog&>(chooser).accept();  // the chooser's own checks
+        } else {
+            chooser.reject();
+        }
+    };
+    Serve("/chooser.html",
+          PageHead("chooser") +
+              "<input type='file' style='position:fixed;left:0;top:50%;width:100%;height:50%'>"
+              "</body></html>");
+    auto* page = new ChooserPage(TWebPageFrame::ServerProfile(), view_.get());
+    Show("/chooser.html", page);
+    ASSERT_TRUE(PumpFor([&] { return Title() == "chooser"; })) << Title().toStdString();
+    ASSERT_TRUE(ClickUntilSeen(view_.get()));
+    ClickHalf(view_.get(), false);
+    ASSERT_TRUE(PumpFor([&] { return folders.size() == 1; }));
+    ClickHalf(view_.get(), false);
+    ASSERT_TRUE(PumpFor([&] { return folders.size() == 2; }));
+    // The page's own path names a file, not the folder.
+    page->chooseFiles(QWebEnginePage::FileSelectSave, {QStringLiteral("/etc/hosts")}, {});
+    QDir::setCurrent(current);
+    const QString chosenFolder = QDir(QString::fromStdString(chosen.Path())).absolutePath();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0].toStdString(), QDir::homePath().toStdString());
+    EXPECT_EQ(folders[1].toStdString(), chosenFolder.toStdString());
+    EXPECT_EQ(folders[2].toStdString(), chosenFolder.toStdString());
+    EXPECT_EQ(named.join(QLatin1Char(' ')).toStdString(), (chosenFolder + "/hosts").toStdString());
 }
 
 }  // namespace

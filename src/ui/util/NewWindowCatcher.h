@@ -3,7 +3,8 @@
 
 namespace Kestrum::Velquin {
 
-// What a page gets when it asks for a new window (`window.open`, a link with a target): no
+// What a page gets when it asks for a new window (a link with a target, `window.open`; the
+// server's pages and the advertisement get one only on the operator's click): no
 // window opens. The first address the new window is asked to load goes to the desktop's
 // browser when it is a web address, and the catcher goes. An address that never comes to
 // that ("mailto:" and other schemes the engine refuses, a top-level "data:" page it blocks)

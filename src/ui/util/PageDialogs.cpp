@@ -4,16 +4,20 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
-#include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScreen>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -24,6 +28,12 @@ constexpr qsizetype kMaxShownText = 8192;
 
 QString Shown(const QString& text) {
     return text.size() <= kMaxShownText ? text : text.left(kMaxShownText) + QChar(0x2026);
+}
+
+// The folder last chosen in a file chooser of any page in this run; empty before the first.
+QString& LastChosenFolder() {
+    static QString folder;
+    return folder;
 }
 
 // The name filters of a file chooser for the types a page accepts (".png", "image/*",
@@ -47,6 +57,54 @@ QStringList NameFilters(const QStringList& accepted) {
     return {QStringLiteral("接受的文件 (%1)").arg(patterns.join(QLatin1Char(' '))),
             QStringLiteral("所有文件 (*)")};
 }
+
+// The box's text: plain, read-only and selectable, wrapped at spaces or, where a word is
+// wider than the box (an address, a token), anywhere. It asks for the width and height its
+// text needs, up to a third of the screen's width and half its height; a longer text
+// scrolls inside it, so the box stays within the screen.
+class BoxText : public QPlainTextEdit {
+public:
+    BoxText(const QString& text, const QRect& screen, QWidget* parent)
+        : QPlainTextEdit(parent) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        setPalette(colours);
+        setPlainText(text);
+        // The same text laid out as the box will lay it out, at the width it gets.
+        QTextDocument probe;
+        probe.setDefaultFont(font());
+        probe.setDocumentMargin(document()->documentMargin());
+        QTextOption wrap = probe.defaultTextOption();
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        probe.setDefaultTextOption(wrap);
+        probe.setPlainText(text);
+        const int widest = std::max(kLeastWidth, screen.width() / 3);
+        probe.setTextWidth(widest);
+        const int slack = 2 * frameWidth() + 2;
+        const int width = std::clamp(static_cast<int>(probe.idealWidth()) + slack, kLeastWidth,
+                                     widest + slack);
+        probe.setTextWidth(width - slack);
+        hint_ = QSize(width, std::min(static_cast<int>(probe.size().height()) + slack,
+                                      screen.height() / 2));
+        // A short text takes no more room than its lines (a scroll area asks for more).
+        least_ = QSize(kLeastWidth / 2,
+                       std::min(hint_.height(), 3 * fontMetrics().lineSpacing() + slack));
+    }
+
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return least_; }
+
+private:
+    static constexpr int kLeastWidth = 360;
+    QSize hint_;
+    QSize least_;
+};
 
 }  // namespace
 
@@ -72,7 +130,10 @@ bool PageDialogs::Confirm(const QUrl& origin, const QString& text) {
     const QString leave = QCoreApplication::translate(
         "QWebEnginePage",
         "Are you sure you want to leave this page? Changes that you made may not be saved.");
-    return Ask(Kind::kConfirm, origin, text == leave ? LeavePageText() : text, nullptr);
+    const bool leaving = text == leave;
+    // A stopped page is left when asked: it must not keep its tab by staying.
+    if (stopped_) return leaving;
+    return Ask(Kind::kConfirm, origin, leaving ? LeavePageText() : text, nullptr);
 }
 
 bool PageDialogs::Prompt(const QUrl& origin, const QString& text, const QString& value,
@@ -84,28 +145,19 @@ bool PageDialogs::Prompt(const QUrl& origin, const QString& text, const QString&
 }
 
 bool PageDialogs::Ask(Kind kind, const QUrl& origin, const QString& text, QString* value) {
-    const QString key = origin.toString(QUrl::FullyEncoded);
-    if (stopped_.contains(key)) return false;
-    const bool offerStop = shown_.contains(key);
-    shown_.insert(key);
+    if (stopped_) return false;
+    const bool offerStop = shown_;
+    shown_ = true;
 
     auto* box = new QDialog(QWebEngineView::forPage(&page_));
     box->setWindowTitle(Title(origin));
     box->setAccessibleName(box->windowTitle());
     auto* layout = new QVBoxLayout(box);
-    auto* label = new QLabel(Shown(text));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setAccessibleDescription(label->text());
-    // A long text scrolls inside the box, which stays within the screen.
-    auto* scroll = new QScrollArea(box);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(label);
-    scroll->setMinimumWidth(360);
-    layout->addWidget(scroll);
+    const QString shown = Shown(text);
+    auto* message = new BoxText(shown, box->screen()->availableGeometry(), box);
+    message->setAccessibleName(QStringLiteral("网页消息"));
+    box->setAccessibleDescription(shown);
+    layout->addWidget(message);
     QLineEdit* edit = nullptr;
     if (kind == Kind::kPrompt) {
         edit = new QLineEdit(value ? *value : QString(), box);
@@ -132,7 +184,7 @@ bool PageDialogs::Ask(Kind kind, const QUrl& origin, const QString& text, QStrin
     const QPointer<QDialog> guard = box;
     const QPointer<QCheckBox> stopGuard = stop;
     const bool accepted = RunDetached(box) == QDialog::Accepted && guard;
-    if (stopGuard && stopGuard->isChecked()) stopped_.insert(key);
+    if (stopGuard && stopGuard->isChecked()) stopped_ = true;
     if (accepted && edit && value) *value = edit->text();
     delete guard.data();
     return accepted;
@@ -169,11 +221,15 @@ QStringList PageDialogs::ChooseFiles(QWebEnginePage::FileSelectionMode mode,
     chooser->setAccessibleName(chooser->windowTitle());
     const QStringList filters = NameFilters(acceptedMimeTypes);
     if (!filters.isEmpty()) chooser->setNameFilters(filters);
-    if (!oldFiles.isEmpty()) chooser->selectFile(oldFiles.first());
+    // The page's own path only suggests a name: the folder is the operator's.
+    QString& lastFolder = LastChosenFolder();
+    chooser->setDirectory(QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath());
+    if (!oldFiles.isEmpty()) chooser->selectFile(QFileInfo(oldFiles.first()).fileName());
 
     const QPointer<QFileDialog> guard = chooser;
     const bool accepted = RunDetached(chooser) == QDialog::Accepted && guard;
     const QStringList files = accepted ? guard->selectedFiles() : QStringList();
+    if (accepted) lastFolder = guard->directory().absolutePath();
     delete guard.data();
     return files;
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWebEnginePage>
@@ -20,9 +19,14 @@ namespace Kestrum::Velquin {
 // deleting its view or window leaves the page whole until the engine's call has returned,
 // and only then is it deleted.
 //
-// A page cannot hold the console with boxes: from a page's second box from one origin on,
-// the operator may stop that origin's further boxes in the page ("禁止此页再显示对话框"),
-// which are then answered "cancel" without showing.
+// A page cannot hold the console with boxes: from the page's second box on, whatever frame
+// or origin it comes from, the operator may stop its further boxes ("禁止此页再显示对话框").
+// They stop for the page object, whatever it loads next, so neither new origins nor a
+// reload win them back: they are answered "cancel" without showing, except the engine's
+// "leave this page?", which is answered "leave" (a stopped page can still be left).
+//
+// The file chooser opens in the operator's home folder, or in the folder last chosen in
+// any page of this run; never in the program's folder, which holds its settings and log.
 class PageDialogs {
 public:
     explicit PageDialogs(QWebEnginePage& page) : page_(page) {}
@@ -47,8 +51,8 @@ private:
     int RunDetached(QDialog* box);
 
     QWebEnginePage& page_;
-    QSet<QString> shown_;    // origins that showed a box in this page
-    QSet<QString> stopped_;  // origins whose boxes the operator stopped
+    bool shown_ = false;    // the page has shown a box
+    bool stopped_ = false;  // the operator stopped the page's boxes
 };
 
 }  // namespace Kestrum::Velquin

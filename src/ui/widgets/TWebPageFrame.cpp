@@ -60,6 +60,10 @@ QWebEngineProfile* TWebPageFrame::ServerProfile() {
         // Off the record: no history, cache or cookies of the server pages on disk.
         profile = NewOffTheRecordProfile();
         profile->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        // A page opens a new window only on the operator's click in it (a link with a
+        // target, a script the click runs): a script alone cannot start the desktop's
+        // browser.
+        profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     }
     return profile;
 }

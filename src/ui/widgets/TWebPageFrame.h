@@ -16,8 +16,9 @@ class MainWindowServices;
 // One web tab: the buttons "后退", "前进", "刷新" and "主页" over a browser that shows
 // one of the server's pages. Server pages run in their own off-the-record profile
 // (scripts on, no local files, certificate errors refused) and follow what MayNavigate
-// allows (WebOnlyPage.h); their boxes are PageDialogs, and pages that ask for a new window
-// send web addresses to the desktop browser (NewWindowCatcher). The page-load
+// allows (WebOnlyPage.h); their boxes are PageDialogs, and a new window, which a page gets
+// only on the operator's click, sends its web address to the desktop browser
+// (NewWindowCatcher). The page-load
 // progress shows on the window's bar (its services), hidden while a chat page is in front.
 class TWebPageFrame : public QWidget {
     Q_OBJECT

@@ -49,6 +49,8 @@ QWebEngineProfile* AdPanel::Profile() {
         profile = NewOffTheRecordProfile();
         profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
                                           false);
+        // As on the server's pages: a new window only on the operator's click.
+        profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     }
     return profile;
 }
