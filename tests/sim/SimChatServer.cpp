@@ -198,6 +198,11 @@ void SimChatServer::ServeWebPageOf(int cmd, std::string html) {
     webPages_[cmd] = std::move(html);
 }
 
+void SimChatServer::SetWebPageDelayMs(int ms) {
+    std::lock_guard lock(mutex_);
+    webPageDelayMs_ = ms;
+}
+
 LoginReply SimChatServer::DefaultLoginReply() const {
     std::lock_guard lock(mutex_);
     return defaultLogin_;
@@ -392,22 +397,29 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         res.set_content(VerifyPicture(), "image/bmp");
         return;
     }
+    int webPageDelayMs = 0;
     {
         std::unique_lock lock(mutex_);
         if (auto it = servedFiles_.find(path); it != servedFiles_.end()) {
             res.set_content(it->second.second, it->second.first);
             return;
         }
+        webPageDelayMs = webPageDelayMs_;
         if (auto it = webPages_.find(cmd); it != webPages_.end() &&
             (path == "/OperatorServer" || path == "/OperatorManagerServer") &&
             rec.query.find("&sub=1") == std::string::npos) {
             res.set_content(it->second, "text/html; charset=utf-8");
+            lock.unlock();
+            if (webPageDelayMs > 0) Hold(webPageDelayMs, false, generation);
             return;
         }
     }
     if (files_->Serve(path, res)) return;
     if (libraries_->Serve(path, res)) return;
-    if (ServeWebPage(path, cmd, rec.query, res)) return;
+    if (ServeWebPage(path, cmd, rec.query, res)) {
+        if (webPageDelayMs > 0) Hold(webPageDelayMs, false, generation);
+        return;
+    }
     if (!known) {
         res.status = 404;
         res.set_content("not found", "text/plain");

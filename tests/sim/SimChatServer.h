@@ -212,6 +212,9 @@ public:
     // Answers the web-tab page of command `cmd` (its first page, without "&sub=1") with
     // `html` instead of the server's own page.
     void ServeWebPageOf(int cmd, std::string html);
+    // Answers every web-tab page (the server's own and those of ServeWebPageOf) `ms`
+    // milliseconds after it was asked for, as a slow server does (default 0).
+    void SetWebPageDelayMs(int ms);
 
     // --- request log ---
     std::vector<RecordedRequest> Requests() const;
@@ -275,6 +278,7 @@ private:
     std::map<int, std::string> answers_;
     std::map<std::string, std::pair<std::string, std::string>> servedFiles_;  // type, body
     std::map<int, std::string> webPages_;  // command, page
+    int webPageDelayMs_ = 0;
     std::deque<LoginReply> loginReplies_;
     LoginReply defaultLogin_;
     std::vector<std::string> serverList_;

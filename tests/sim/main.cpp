@@ -3,7 +3,7 @@
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
 //                     [--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]
 //                     [--drip PATH MS] [--silent PORT] [--file PATH FILE]
-//                     [--web-page CMD FILE]
+//                     [--web-page CMD FILE] [--web-page-delay MS]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
@@ -18,6 +18,7 @@
 // each request line received there. --file serves the bytes of FILE at PATH (below the
 // root) as XML, read once at the start (a large library file, say). --web-page answers the
 // web-tab page of command CMD with the HTML of FILE (a page that opens boxes, say).
+// --web-page-delay answers every web-tab page MS milliseconds after it was asked for.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -66,7 +67,8 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
                  "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS] "
-                 "[--drip PATH MS] [--silent PORT] [--file PATH FILE] [--web-page CMD FILE]\n",
+                 "[--drip PATH MS] [--silent PORT] [--file PATH FILE] [--web-page CMD FILE]\n"
+                 "       [--web-page-delay MS]\n",
                  program);
     return 2;
 }
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     const char* dripPath = nullptr;
     int dripMs = 0;
     int silentPort = -1;
+    int webPageDelayMs = 0;
     std::vector<std::pair<std::string, std::string>> files;  // path below the root, file
     std::vector<std::pair<int, std::string>> webPages;       // command, file
 #ifdef VELQUIN_EMOTICON_DIR
@@ -110,6 +113,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--web-page") == 0 && i + 2 < argc) {
             webPages.emplace_back(std::atoi(argv[i + 1]), argv[i + 2]);
             i += 2;
+        } else if (std::strcmp(argv[i], "--web-page-delay") == 0 && hasValue) {
+            webPageDelayMs = std::atoi(argv[++i]);
+            if (webPageDelayMs < 0) return Usage(argv[0]);
         } else if (std::strcmp(argv[i], "--scenario") == 0) {
             scenario = true;
         } else if (std::strcmp(argv[i], "--scenario-file") == 0 && hasValue) {
@@ -154,6 +160,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (pollHoldMs >= 0) server.SetPollHoldMs(pollHoldMs);
+    server.SetWebPageDelayMs(webPageDelayMs);
     if (emoticons) server.Files().PutPictures("/chatClient/emotion/images/", emoticons);
     // The bytes of `file` into `bytes`; false (said) when it cannot be read.
     const auto readFile = [](const std::string& file, std::string* bytes) {
