@@ -77,7 +77,6 @@ chooser_box="选择文件|^Open$|^打开$"
 box_open() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 asked() { grep -q "cmd=$1\$\|cmd=$1&" "$tmp/requests.log" 2>/dev/null; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
-step() { echo "step: $*"; }
 
 # The page's reports (page()): the id of the page's last load, empty before it loaded; the
 # loads so far; whether the page's last load had REPORT ("page-clicked", "page-alerted").
