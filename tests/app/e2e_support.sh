@@ -429,12 +429,14 @@ PY
 
 # sigterm_ends: SIGTERM ends the console with code 0, without a sanitizer report, and its
 # logout reaches the server, within 60 s whatever the machine. $took holds the milliseconds
-# it took, $slept those its main thread slept, $slices the timeslices that thread began and
+# it took, $slept those its main thread slept (less what the threads it saw end had waited
+# for a processor: "joined"), $slices the timeslices that thread began and
 # $ran the processor time the console and its helpers used (quit_watch); $quit_judged says
 # them in words, for the scripts' last lines. The sleeping is bounded by what the quit
 # promises, times the wait scale: the window is gone 2 s after the request whether the
 # server answered the logout or not (the forced close), and every thread the end joins
-# after it is woken by its stop. The timeslices and the processor time are bounded by what
+# after it is woken by its stop; on a busy machine such a thread may wait seconds for a
+# processor before it runs its end, which is not the console's sleep. The timeslices and the processor time are bounded by what
 # a sound quit uses, times the wait scale, with a wide margin: a quit that yields in a loop
 # (runnable throughout, so never asleep, and given little processor time beside busy
 # processes) fails on its timeslices, one that spins on its processor time, whatever the
@@ -454,7 +456,7 @@ sigterm_ends() {
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
     [ "$slept" -le $((quit_wait_limit * scale)) ] ||
-        fail "SIGTERM took $took ms, $slept ms of it with the console's main thread asleep (the bound: $quit_wait_limit ms times the wait scale $scale)"
+        fail "SIGTERM took $took ms, $slept ms of it with the console's main thread asleep, less what the threads it saw end had waited for a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
     [ "$slices" -le $((quit_slice_limit * scale)) ] ||
         fail "SIGTERM took $took ms, in which the console's main thread began $slices timeslices on a processor (the bound: $quit_slice_limit times the wait scale $scale)"
     [ "$ran" -le $((quit_run_limit * scale)) ] ||
