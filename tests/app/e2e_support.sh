@@ -237,8 +237,9 @@ ping_end() {
 #   exception: a thread of the console that ends while the main thread sleeps (a join, the
 #   web engine's and the display's threads ending) may have been woken to end and then
 #   waited for a processor, which on a busy machine can take seconds. The time it waited so
-#   since it was last seen asleep is not counted ("joined"); a thread that works and sleeps
-#   by turns until it is joined gives at most its last wait.
+#   since it was last seen asleep is not counted ("joined") when it ran little in that time
+#   (0.2 s at most): a thread that works and sleeps by turns until it is joined gives at
+#   most its last wait, and one that worked throughout gives none.
 # - slices: how many timeslices the main thread began on a processor (schedstat's third
 #   counter). A thread that gives its processor up without sleeping (sched_yield() in a
 #   loop) stays runnable, so it never sleeps, and beside busy processes it gets little
@@ -289,8 +290,8 @@ def main_thread():
     return (state != b"R",) + counters
 
 
-# threads(): {thread: (whether it is runnable, seconds it waited for a processor)} of the
-# console's threads but the main one.
+# threads(): {thread: (whether it is runnable, (seconds it ran, seconds it waited for a
+# processor))} of the console's threads but the main one.
 def threads():
     found = {}
     try:
@@ -304,7 +305,8 @@ def threads():
         try:
             state = fields(task + "stat")[0]
             with open(task + "schedstat") as f:
-                found[t] = (state == b"R", int(f.read().split()[1]) / 1e9)
+                ran, waited = f.read().split()[:2]
+                found[t] = (state == b"R", (int(ran) / 1e9, int(waited) / 1e9))
         except (OSError, ValueError, IndexError):
             pass
     return found
@@ -378,11 +380,11 @@ asleep = [(then, main[1])] * 2 if main[0] else []
 # Its count of timeslices at SIGTERM and at the last reading that saw it.
 slices = [main[2]] * 2
 began, used, readings, gap = then, 0.0, 1, 0.0
-# The other threads: their last reading, and for each the processor wait it had when last
-# seen asleep (or first seen); what they waited for a processor after that, when they end
-# while the main thread sleeps (joined).
+# The other threads: their last reading, and for each its counters when last seen asleep
+# (or first seen); what they waited for a processor after that, when they end while the
+# main thread sleeps having run little since (joined).
 others = threads()
-woke = {t: wait for t, (_, wait) in others.items()}
+woke = {t: counters for t, (_, counters) in others.items()}
 joined = 0.0
 
 
@@ -402,14 +404,14 @@ while running:
     was_asleep = bool(main) and main != UNREADABLE and main[0]
     now, main, running, after = reading()
     current = threads()
-    for t, (_, wait) in others.items():
+    for t, (_, (ran, wait)) in others.items():
         if t not in current:
-            if was_asleep:
-                joined += wait - woke.get(t, wait)
-            woke.pop(t, None)
-    for t, (runnable, wait) in current.items():
+            ran_was, wait_was = woke.pop(t, (ran, wait))
+            if was_asleep and ran - ran_was <= 0.2:
+                joined += wait - wait_was
+    for t, (runnable, counters) in current.items():
         if not runnable or t not in woke:
-            woke[t] = wait
+            woke[t] = counters
     others = current
     readings += 1
     gap = max(gap, now - then)
