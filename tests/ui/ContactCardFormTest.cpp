@@ -4,20 +4,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTest>
 
 #include "RecordTestSupport.h"
-#include "SimSessionFixture.h"
 #include "session/BusinessAgent.h"
 #include "session/Operator.h"
 #include "session/SessionRecordView.h"
 #include "session/Visitor.h"
-#include "sim/ScenarioTwoVisitors.h"
-#include "sim/SimRecords.h"
-#include "ui/main/TMainForm.h"
 #include "ui/records/ContactCardForm.h"
-#include "ui/records/RecordPaneWidget.h"
 
 namespace Kestrum::Velquin {
 namespace {
@@ -261,53 +255,6 @@ TEST_F(ContactCardFormTest, RightsHideTheEditingButtonsAndOtherVisitorsCardsAreN
     foreign.Name = "别人";
     manager.OnGetContactDetailDone.Raise(foreign);
     EXPECT_EQ(Edit("LabeledEditName")->text().toStdString(), "张三");
-}
-
-// The main window on a session with the simulated server, its record pane on the card tab.
-class ContactCardPickTest : public Velquin::Test::SimSessionFixture {};
-
-// A pick opens the visitor's chat tab, brings up the chat page and makes the visitor
-// current more than once, each time refreshing the record pane: the card is read twice
-// (the visitor's records and the card tab's read), not once per refresh.
-TEST_F(ContactCardPickTest, APickReadsTheCardTwice) {
-    Sim::ScenarioOptions options;
-    options.me = "op1";
-    std::string error;
-    ASSERT_TRUE(sim_.PlayScenario(
-        std::string(Sim::TwoAskingVisitorsScript()) +
-            "on 308 +200 send 802 vtp=3 tms=1 @$visitorID vid=$visitorID oid=$me stm=$now "
-            "mid=rec-$visitorID\n",
-        options, &error))
-        << error;
-    TMainForm::Parts parts;
-    parts.trayAvailable = [] { return false; };
-    form_ = new TMainForm(agent_.get(), parts);
-    form_->show();
-    auto* pane = form_->findChild<RecordPaneWidget*>();
-    ASSERT_NE(pane, nullptr);
-    ASSERT_EQ(pane->ActivityTabs()->currentIndex(), 0) << "the card tab is in front";
-    auto reads = [&](const std::string& id) {
-        size_t n = 0;
-        for (const auto& r : sim_.RequestsFor(334))
-            if (Sim::SimRecords::FormValue(r.body, "visitorid") == id) ++n;
-        return n;
-    };
-    // The first visitor to arrive became current; the second one asks and is picked.
-    ASSERT_TRUE(PumpUntil([&] {
-        Visitor* v2 = agent_->FindVisitor("v2");
-        return v2 && v2->GetState() == 1;
-    }));
-    ASSERT_NE(agent_->GetCurVisitor(), agent_->FindVisitor("v2"));
-    EXPECT_EQ(reads("v2"), 0u);
-    agent_->ActionPickVisitor(agent_->FindVisitor("v2"));
-    ASSERT_TRUE(PumpUntil([&] {
-        Visitor* v2 = agent_->FindVisitor("v2");
-        return v2 && v2->GetState() == 2 && agent_->GetCurVisitor() == v2 && v2->CardLoaded();
-    }));
-    EXPECT_EQ(pane->Card()->findChild<QLineEdit*>("LabeledEditName")->text().toStdString(),
-              "张三");
-    QTest::qWait(200);
-    EXPECT_EQ(reads("v2"), 2u);
 }
 
 }  // namespace

@@ -684,7 +684,7 @@ TEST_F(RecordPaneTest, DetailsOrdersAndTracingOfAVisitor) {
 // A visitor's records (its card and stored chats) are asked for on the first refresh that
 // shows it. Besides, while the card tab is in front, an ordinary visitor's card is read on
 // every refresh; a trusted visitor's card is not, nor any card on the related-chat tab.
-TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOncePerPassOfRefreshes) {
+TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOnEveryRefresh) {
     // The requests of `cmd` naming the visitor (for the card, its reads, action 1).
     auto count = [&](int cmd, const std::string& id) {
         size_t n = 0;
@@ -698,13 +698,12 @@ TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOncePerPassOfRefresh
         const char* name;
         int tab;
         int kind;
-        size_t cards;     // after three refreshes, each in its own pass of the event loop
-        size_t together;  // after three more in one pass, as one pick makes them
+        size_t cards;  // after three refreshes
     };
     const Case cases[] = {
-        {"card tab, ordinary visitor", 0, 0, 4, 5},
-        {"card tab, trusted visitor", 0, 1, 1, 1},
-        {"related-chat tab, ordinary visitor", 1, 0, 1, 1},
+        {"card tab, ordinary visitor", 0, 0, 4},
+        {"card tab, trusted visitor", 0, 1, 1},
+        {"related-chat tab, ordinary visitor", 1, 0, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -716,20 +715,14 @@ TEST_F(RecordPaneTest, TheCardTabReadsAnOrdinaryVisitorsCardOncePerPassOfRefresh
         x->Ckid = "ck-" + id;
         x->Kind = c.kind;
         agent->SetCurVisitor(x);
-        for (int i = 0; i < 3; ++i) {
-            pane->RefreshCrmPane();
-            QTest::qWait(1);
-        }
-        EXPECT_TRUE(WaitFor([&] { return count(334, id) == c.cards; }))
-            << count(334, id) << " card reads";
         for (int i = 0; i < 3; ++i) pane->RefreshCrmPane();
-        EXPECT_TRUE(WaitFor([&] { return count(334, id) == c.together; }))
+        EXPECT_TRUE(WaitFor([&] { return count(334, id) == c.cards; }))
             << count(334, id) << " card reads";
         if (c.kind == 0) {
             EXPECT_TRUE(WaitFor([&] { return count(336, id) == 1; }));
         }
         QTest::qWait(100);
-        EXPECT_EQ(count(334, id), c.together);
+        EXPECT_EQ(count(334, id), c.cards);
         EXPECT_LE(count(336, id), 1u) << "the stored chats are asked for once";
         EXPECT_TRUE(x->CardRequested);
     }

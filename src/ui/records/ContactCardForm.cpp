@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 
@@ -249,17 +248,8 @@ void ContactCardForm::Refresh(bool cardTabActive) {
             if (v->Kind == 1) manager_.ListUserChats(v->ID, v->GetUserID(), 0);
         }
         // While the card is in front an ordinary visitor's card is read again on every
-        // refresh, so it shows what the server holds now. One pick refreshes the pane
-        // several times in a row (its chat tab opens and makes it current, the chat page
-        // comes up and makes it current again, then refreshes): the refreshes of one pass of
-        // the event loop read the card once. So a pick reads the card twice the first time
-        // (the records above and this read), once after.
-        if (cardTabActive && v->Kind == 0 && cardReadThisPass_ != v->ID) {
-            if (cardReadThisPass_.empty())
-                QTimer::singleShot(0, this, [this] { cardReadThisPass_.clear(); });
-            cardReadThisPass_ = v->ID;
-            manager_.GetVisitorContact(v->ID, v->Ckid);
-        }
+        // refresh, so it shows what the server holds now.
+        if (cardTabActive && v->Kind == 0) manager_.GetVisitorContact(v->ID, v->Ckid);
     }
     UpdateActions();
 }

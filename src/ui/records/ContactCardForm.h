@@ -56,7 +56,7 @@ public:
     void ShowContactCard(const ContactDetail* card);
     // Applies the rights, shows the current visitor's card (in the view state) and asks for
     // its records the first time; with the card tab active the card of an ordinary visitor
-    // is read again, once for all the calls of one pass of the event loop.
+    // is read again on every call.
     void Refresh(bool cardTabActive);
     // The rights step of Refresh alone: without the right to edit records the editing
     // buttons go and an edit in progress is cancelled; the category button follows its
@@ -122,8 +122,6 @@ private:
     // card: a field whose text differs from it is one the operator changed.
     ContactDetail shown_;
     bool filling_ = false;
-    // The visitor whose card the card tab read in this pass of the event loop.
-    std::string cardReadThisPass_;
 
     QLineEdit* name_;
     QLineEdit* nickname_;
