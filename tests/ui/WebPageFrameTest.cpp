@@ -27,8 +27,10 @@
 #include "support/TestSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
+#include "ui/knowledge/KnowledgeBasePanel.h"
 #include "ui/main/shell/AdPanel.h"
 #include "ui/util/NewWindowCatcher.h"
+#include "ui/util/OperatorInput.h"
 #include "ui/util/WebOnlyPage.h"
 #include "ui/util/WebPageOpener.h"
 #include "ui/widgets/TWebPageFrame.h"
@@ -365,6 +367,111 @@ TEST_F(NewWindowsTest, TheAdvertisementsPageOpensWindowsOnClicksOnly) {
     panel.resize(AdPanel::kWidth, 300);
     ASSERT_TRUE(panel.ShowAdvertisement(WindowsAddress()));
     ExpectClicksOnlyOpen(panel.View(), &panel);
+}
+
+TEST_F(NewWindowsTest, TheKnowledgeBasesPageOpensWindowsOnClicksOnly) {
+    QWidget window;
+    KnowledgeBasePanel panel(&window);
+    window.resize(400, 300);
+    panel.resize(400, 300);
+    window.show();
+    panel.show();
+    panel.Browser()->load(QUrl(QString::fromStdString(WindowsAddress())));
+    ExpectClicksOnlyOpen(panel.Browser(), &panel);
+}
+
+// A page that leaves for another address by its own script, ten times a second, by
+// `location.href` and by clicking its own link (the web engine calls both a clicked link),
+// and whose key handler opens a window on every key: the advertisement's script starts no
+// browser, nor does a key typed into a web tab, while the operator's own click or Enter
+// starts it once.
+class OperatorPressTest : public PageServerTest {
+protected:
+    void SetUp() override {
+        PageServerTest::SetUp();
+        Serve("/wander.html",
+              PageHead("wander") + "<a id='link' href='" + Address("/after.html?clicked") +
+                  "' style='position:fixed;left:0;top:50%;width:100%;height:50%'>link</a>"
+                  "<script>var ticks = 0;"
+                  "setInterval(function() {"
+                  "  ++ticks;"
+                  "  if (ticks % 2) location.href = '" + Address("/after.html?scripted=") +
+                  "' + ticks;"
+                  "  else document.getElementById('link').click();"
+                  "}, 100);"
+                  "document.addEventListener('keydown', function() {"
+                  "  window.open('" + Address("/after.html?key") + "');"
+                  "  document.title = 'key';"
+                  "});</script></body></html>");
+    }
+    std::string WanderAddress() const { return Address("/wander.html"); }
+    // The ticks the page's script has run.
+    static int Ticks(QWebEngineView* view) {
+        int ticks = -1;
+        view->page()->runJavaScript(QStringLiteral("ticks"),
+                                    [&](const QVariant& value) { ticks = value.toInt(); });
+        PumpFor([&] { return ticks >= 0; });
+        return ticks;
+    }
+};
+
+TEST_F(OperatorPressTest, TheAdvertisementsScriptStartsNoBrowserAndAClickStartsItOnce) {
+    Velquin::Test::NullWindowServices services;
+    AdPanel panel(services);
+    panel.resize(AdPanel::kWidth, 300);
+    ASSERT_TRUE(panel.ShowAdvertisement(WanderAddress()));
+    QWebEngineView* view = panel.View();
+    ASSERT_TRUE(PumpFor([&] { return Ticks(view) >= 30; }, Kestrum::Test::WaitLimitMs(30000)))
+        << Ticks(view);
+    EXPECT_EQ(opened_, std::vector<std::string>{});
+    EXPECT_EQ(view->page()->title(), "wander");
+
+    // The operator clicks the link: the browser starts once for the click (with the link's
+    // address, or with the address the script asked for within the press's time), however
+    // often the script asks after it. A click that lands before the page is laid out goes
+    // nowhere, and the test clicks again.
+    ASSERT_TRUE(PumpFor([&] { return view->focusProxy() != nullptr; }));
+    size_t clicks = 0;
+    while (opened_.empty() && clicks < 5) {
+        ClickHalf(view, false);
+        ++clicks;
+        PumpFor([&] { return !opened_.empty(); }, Kestrum::Test::WaitLimitMs(5000));
+    }
+    ASSERT_FALSE(opened_.empty()) << Ticks(view);
+    const int ticks = Ticks(view);
+    PumpFor([&] { return Ticks(view) >= ticks + 2 * OperatorInput::kRecentMs / 100; },
+            Kestrum::Test::WaitLimitMs(30000));
+    EXPECT_LE(opened_.size(), clicks);
+    for (const std::string& address : opened_)
+        EXPECT_EQ(address.rfind(Address("/after.html?"), 0), 0u) << address;
+}
+
+TEST_F(OperatorPressTest, AKeyTypedIntoAWebTabOpensNoWindowAndEnterOpensOne) {
+    FakeFrameHost host;
+    TWebPageFrame frame(&host);
+    frame.resize(400, 300);
+    frame.show();
+    QWebEngineView* view = frame.Browser();
+    // The web tab follows the page's own navigations: it stays still for the test.
+    Serve("/keys.html", PageHead("keys") +
+                            "<script>document.addEventListener('keydown', function(e) {"
+                            "  window.open('" + Address("/after.html?") +
+                            "' + e.key); document.title = 'key ' + e.key;"
+                            "});</script></body></html>");
+    view->load(QUrl(QString::fromStdString(Address("/keys.html"))));
+    ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "keys"; }));
+    // A click gives the page the keyboard; it is a press of its own, taken by nothing.
+    ASSERT_TRUE(ClickUntilSeen(view));
+    PumpFor([] { return false; }, OperatorInput::kRecentMs + 200);
+    view->focusProxy()->setFocus();
+    QTest::keyClick(view->focusProxy(), Qt::Key_A);
+    ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "key a"; }))
+        << view->page()->title().toStdString();
+    QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+    ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "key Enter"; }))
+        << view->page()->title().toStdString();
+    PumpFor([&] { return !opened_.empty(); });
+    EXPECT_EQ(opened_, std::vector<std::string>{Address("/after.html?Enter")});
 }
 
 // The operator at the console while a page shows its boxes: answers each page box as it

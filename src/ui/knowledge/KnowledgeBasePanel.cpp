@@ -7,7 +7,6 @@
 #include <QWebEngineView>
 
 #include "session/webtabs/TWebPageNavigationManager.h"
-#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "util/UrlPolicy.h"
 
@@ -52,7 +51,7 @@ KnowledgeBasePanel::KnowledgeBasePanel(QWidget* window)
     view_ = new QWebEngineView(this);
     view_->setObjectName("CppWebBrowser8");
     view_->setAccessibleName(QString::fromUtf8("知识库页面"));
-    view_->setPage(new WebOnlyPage(TWebPageFrame::ServerProfile(), view_));
+    view_->setPage(TWebPageFrame::NewServerPage(view_));
     layout->addWidget(view_, 1);
     hide();
 }

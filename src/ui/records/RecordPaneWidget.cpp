@@ -27,7 +27,6 @@
 #include "ui/records/TSearchCardForm.h"
 #include "ui/records/TSearchChatForm.h"
 #include "ui/records/VisitorDetailsView.h"
-#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "util/Loger.h"
 #include "util/SharedState.h"
@@ -89,7 +88,7 @@ public:
     QWebEngineView* View() {
         if (!view_) {
             view_ = new QWebEngineView(page_);
-            view_->setPage(new WebOnlyPage(TWebPageFrame::ServerProfile(), view_));
+            view_->setPage(TWebPageFrame::NewServerPage(view_));
             Name(view_, name_);
             page_->layout()->addWidget(view_);
         }

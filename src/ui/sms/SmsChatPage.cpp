@@ -26,7 +26,6 @@
 #include "ui/widgets/ChatView.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/widgets/FaceTextEdit.h"
-#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "ui/sms/TSendSmsMsgForm.h"
 #include "util/Loger.h"
@@ -411,9 +410,9 @@ QWebEngineView* SmsChatPage::HistoryView() {
         historyView_ = new QWebEngineView(historyPanel_);
         historyView_->setObjectName("CppWebBrowserHistoryMsg");
         historyView_->setAccessibleName(QString::fromUtf8("历史对话"));
-        // The server's page runs with the other server pages' profile and rule (no local
-        // files; navigations as MayNavigate allows them).
-        historyView_->setPage(new WebOnlyPage(TWebPageFrame::ServerProfile(), historyView_));
+        // The server's page runs as the other server pages do (no local files; navigations
+        // as MayNavigate allows them; a new window only of the operator's press).
+        historyView_->setPage(TWebPageFrame::NewServerPage(historyView_));
         historyPanel_->layout()->addWidget(historyView_);
     }
     return historyView_;

@@ -6,7 +6,9 @@ namespace Kestrum::Velquin {
 // What a page gets when it asks for a new window (a link with a target, `window.open`; the
 // server's pages and the advertisement get one only on the operator's click): no
 // window opens. The first address the new window is asked to load goes to the desktop's
-// browser when it is a web address, and the catcher goes. An address that never comes to
+// browser when it is a web address and the window came of the operator's own press in the
+// opener's view (OperatorInput::TakePress, once for each press; the engine also counts a
+// key typed into the page as the operator's gesture), and the catcher goes. An address that never comes to
 // that ("mailto:" and other schemes the engine refuses, a top-level "data:" page it blocks)
 // must not leave a hidden page behind: the catcher also goes when its first load ends,
 // whatever the outcome, and after kLifetimeMs at most. It belongs to the page that opened
@@ -22,6 +24,7 @@ protected:
 
 private:
     bool done_ = false;
+    bool pressed_ = false;  // the window came of the operator's press
 };
 
 }  // namespace Kestrum::Velquin

@@ -17,6 +17,7 @@
 #include "ui/frame/MainWindowServices.h"
 #include "ui/util/NewWindowCatcher.h"
 #include "ui/util/OffTheRecordProfile.h"
+#include "ui/util/OperatorInput.h"
 #include "ui/util/WebOnlyPage.h"
 #include "util/Loger.h"
 #include "util/SecretMask.h"
@@ -28,6 +29,8 @@ namespace {
 class ServerPage : public WebOnlyPage {
 public:
     ServerPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {
+        // A new window opens on the operator's press only (NewWindowCatcher).
+        OperatorInput::Watch();
         connect(this, &QWebEnginePage::certificateError, this,
                 [](QWebEngineCertificateError error) {
                     Log().Warn("TWebPageFrame::CertificateError",

@@ -47,8 +47,9 @@ public:
     // The profile of every server page (made on first use).
     static QWebEngineProfile* ServerProfile();
     // A page in that profile as the frame uses it (MayNavigate's navigations only,
-    // certificate errors refused, new windows sent to the desktop browser), for the dialogs
-    // that show a server page.
+    // certificate errors refused, a new window of the operator's press sent to the desktop
+    // browser), for every other view that shows a server page (the record pane, the SMS
+    // history, the knowledge base, the dialogs).
     static QWebEnginePage* NewServerPage(QObject* parent);
 
 private:

@@ -14,31 +14,49 @@
 #include "ui/util/WebPageOpener.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/util/NewWindowCatcher.h"
+#include "ui/util/OperatorInput.h"
 #include "ui/util/OffTheRecordProfile.h"
 #include "ui/util/WebOnlyPage.h"
 #include "util/Loger.h"
+#include "util/SecretMask.h"
 #include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
 namespace {
 
-// The advertisement's page: its boxes as every web page's (WebOnlyPage), and a link it
-// opens leaves for the desktop's browser.
+// The advertisement's page: its boxes as every web page's (WebOnlyPage), and a link the
+// operator clicks leaves for the desktop's browser, once for each press. The engine calls a
+// script's `location.href = ...` and its `a.click()` a clicked link too: without the
+// operator's press in the view (OperatorInput) the address goes nowhere, and the page stays.
 class AdPage : public WebOnlyPage {
 public:
-    using WebOnlyPage::WebOnlyPage;
+    AdPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {
+        OperatorInput::Watch();
+    }
+    // A new advertisement: its first refused link is logged again.
+    void NewAdvertisement() { refusalLogged_ = false; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (!MayNavigate(url, isMainFrame)) return false;
-        // A clicked link leaves the panel for the desktop's browser.
         if (type == NavigationTypeLinkClicked && isMainFrame) {
-            WebPageOpener::Open(url.toString(QUrl::FullyEncoded).toStdString());
+            const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+            if (OperatorInput::TakePress(QWebEngineView::forPage(this))) {
+                WebPageOpener::Open(address);
+            } else if (!refusalLogged_) {
+                // Once for the page: a script may ask again and again.
+                refusalLogged_ = true;
+                Log().Warn("AdPanel::OpenLink",
+                           "not opened, the operator did not click it: " + MaskSecrets(address));
+            }
             return false;
         }
         return true;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(*this); }
+
+private:
+    bool refusalLogged_ = false;
 };
 
 }  // namespace
@@ -93,6 +111,7 @@ bool AdPanel::ShowAdvertisement(const std::string& url) {
         view_->setAccessibleName(QString::fromUtf8("广告内容"));
         layout()->addWidget(view_);
     }
+    static_cast<AdPage*>(view_->page())->NewAdvertisement();
     view_->load(address_);
     return true;
 }
