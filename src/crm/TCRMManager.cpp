@@ -49,6 +49,8 @@ void TCRMManager::Stop() {
     sender_->SetResultWindow(nullptr);
     sender_->Stop();
     stopped_ = true;
+    // The reads still out went with the queue; they will not be answered.
+    cardReads_.clear();
 }
 
 void TCRMManager::Start() {
@@ -69,6 +71,35 @@ void TCRMManager::HandleRecordDone(Platform::Message& message) {
     } catch (...) {
         Log().Error(std::string(command->ClassName()) + ".Execute", "unknown exception");
     }
+    // A read of a visitor's card is answered once its result step ran, whatever it found.
+    if (const auto* read = dynamic_cast<const ListContact*>(command.get());
+        read && read->Action == 1)
+        CardReadAnswered(read->VisitorId);
+}
+
+void TCRMManager::AfterCardReads(const std::string& visitorId, std::function<void()> then) {
+    const auto it = cardReads_.find(visitorId);
+    if (it == cardReads_.end() || it->second.answered >= it->second.asked) {
+        then();
+        return;
+    }
+    it->second.waiting.emplace_back(it->second.asked, std::move(then));
+}
+
+void TCRMManager::CardReadAnswered(const std::string& visitorId) {
+    const auto it = cardReads_.find(visitorId);
+    if (it == cardReads_.end()) return;  // asked for before a Stop
+    CardReads& reads = it->second;
+    ++reads.answered;
+    // What waited for this answer runs after the entry is settled, since it may ask for
+    // more (a save, another read).
+    std::vector<std::function<void()>> ready;
+    while (!reads.waiting.empty() && reads.waiting.front().first <= reads.answered) {
+        ready.push_back(std::move(reads.waiting.front().second));
+        reads.waiting.erase(reads.waiting.begin());
+    }
+    if (reads.answered >= reads.asked && reads.waiting.empty()) cardReads_.erase(it);
+    for (auto& then : ready) then();
 }
 
 void TCRMManager::RequestTranscriptStylesheet(
@@ -173,6 +204,7 @@ void TCRMManager::GetVisitorContact(const std::string& visitorId, const std::str
     c->Action = 1;
     c->VisitorId = visitorId;
     c->CookieId = cookieId;
+    if (!stopped_) ++cardReads_[visitorId].asked;
     PostToSender(std::move(c));
 }
 

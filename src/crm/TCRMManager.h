@@ -1,7 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crm/ChatTranscript.h"
@@ -56,7 +59,8 @@ public:
     // command whose send step threw shows the box "error" first. Call from the result
     // window's message map.
     void HandleRecordDone(Platform::Message& message);
-    // Ends the command thread now (at exit, before the session object goes).
+    // Ends the command thread now (at exit, before the session object goes); what waits for
+    // card reads is dropped with the queue.
     void Stop();
     // Starts a new command thread after Stop (a session object made after another one
     // went); does nothing while the thread runs.
@@ -79,6 +83,10 @@ public:
                         const ContactDetail& card, RecordAnswer::Done answer = {});
     // The visitor's card arrives as OnGetContactDetailDone (it is stored on the visitor).
     void GetVisitorContact(const std::string& visitorId, const std::string& cookieId);
+    // Calls `then` once every read of the visitor's card asked for so far (GetVisitorContact)
+    // has had its result step, at once when none is out; reads asked for later do not hold
+    // it. The visitor's card is then the newest the server gave.
+    void AfterCardReads(const std::string& visitorId, std::function<void()> then);
     void GetContact(const std::string& contactId, RecordAnswer::Card answer = {});
     void SearchContactByAddress(const std::string& visitorId, const std::string& cookieId,
                                 const std::string& ip, int pageNumber,
@@ -135,10 +143,20 @@ public:
     Event<const std::string&, bool> OnEvaluateChatDone;
 
 private:
+    // The reads of one visitor's card: how many were asked for and how many answered, and
+    // what waits for a number of answers (in the order it came).
+    struct CardReads {
+        uint64_t asked = 0;
+        uint64_t answered = 0;
+        std::vector<std::pair<uint64_t, std::function<void()>>> waiting;
+    };
+    void CardReadAnswered(const std::string& visitorId);
+
     RecordSessionView* session_ = nullptr;
     std::unique_ptr<MemoryRecordSession> emptySession_;
     std::unique_ptr<TCRMCommandSender> sender_;
     bool stopped_ = false;
+    std::map<std::string, CardReads> cardReads_;  // visitors with reads out or waited for
 };
 
 }  // namespace Kestrum::Velquin

@@ -133,6 +133,26 @@ TEST_F(RecordThreadTest, AStalledCommandHoldsBackTheNextButNotTheCaller) {
     EXPECT_EQ(h.events.lines, Lines{"OnGetContactDetailDone(sim-card-1)"});
 }
 
+TEST_F(RecordThreadTest, AWaitForCardReadsEndsWhenTheReadsOfThatVisitorAskedBeforeItAnswered) {
+    auto note = [&](const char* what) {
+        return [&lines = h.events.lines, what] { lines.push_back(what); };
+    };
+    h.manager.AfterCardReads("v1", note("none out"));
+    // A read of v1's card is held: a wait for v1 waits for it, one for another visitor does
+    // not, and a read asked for after the wait began does not hold it.
+    sim.Records().SetReply(334, 1, Sim::RecordReply::Silent, 1);
+    h.manager.GetVisitorContact("v1", "ck1");
+    h.manager.AfterCardReads("v1", note("after the held read"));
+    h.manager.AfterCardReads("v2", note("other visitor"));
+    h.manager.GetVisitorContact("v1", "ck1");
+    EXPECT_EQ(h.events.lines, (Lines{"none out", "other visitor"}));
+    sim.Records().ReleaseSilent();
+    ASSERT_EQ(h.Pump(2), 2u);
+    EXPECT_EQ(h.events.lines,
+              (Lines{"none out", "other visitor", "OnGetContactDetailDone(sim-card-1)",
+                     "after the held read", "OnGetContactDetailDone(sim-card-1)"}));
+}
+
 TEST_F(RecordThreadTest, CommandsGoToTheVisitorsServer) {
     Sim::SimChatServer other;
     ASSERT_TRUE(other.Start());

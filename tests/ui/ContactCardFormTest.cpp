@@ -205,6 +205,37 @@ TEST_F(ContactCardFormTest, ASaveAfterLateCardsKeepsWhatOtherOperatorsChanged) {
     EXPECT_EQ(sim.Records().Card("sim-card-1").at("na"), "张三丰");
 }
 
+TEST_F(ContactCardFormTest, ASaveClickedWhileACardReadIsOutGoesOverTheCardItBrings) {
+    Load();
+    // A read of the card is held (the card tab in front, as a pick refreshes it); the
+    // operator changes the name, and another operator the phone and the e-mail.
+    sim.Records().SetReply(334, 1, Sim::RecordReply::Silent, 1);
+    form->Refresh(true);
+    Button("ButtonContactCardModifySave")->click();
+    ASSERT_EQ(form->State(), CardPaneState::Modify);
+    Edit("LabeledEditName")->setText("张三丰");
+    auto card = sim.Records().Card("sim-card-1");
+    card["ph1"] = "0755-99990000";
+    card["em"] = "late@example.cn";
+    sim.Records().PutCard("sim-card-1", card);
+    ASSERT_TRUE(Button("ButtonContactCardModifySave")->isEnabled());
+    Button("ButtonContactCardModifySave")->click();
+    sim.Records().ReleaseSilent();
+
+    // The save carries the name over the card the held read brought.
+    ASSERT_TRUE(WaitFor([&] { return form->State() == CardPaneState::View; }));
+    ASSERT_EQ(Bodies(333).size(), 1u);
+    const std::string body = Bodies(333)[0];
+    const std::vector<std::pair<const char*, std::string>> sent = {
+        {"name", "张三丰"}, {"phone1", "0755-99990000"}, {"email", "late@example.cn"}};
+    for (const auto& [field, value] : sent)
+        EXPECT_EQ(Sim::SimRecords::FormValue(body, field), value) << field;
+    const auto stored = sim.Records().Card("sim-card-1");
+    EXPECT_EQ(stored.at("ph1"), "0755-99990000");
+    EXPECT_EQ(stored.at("em"), "late@example.cn");
+    EXPECT_EQ(Text("LabeledEditPhone1"), "0755-99990000");
+}
+
 TEST_F(ContactCardFormTest, GivingAndTakingAwayACard) {
     Load();
     // A cancelled search sends nothing.

@@ -369,11 +369,21 @@ void ContactCardForm::Save() {
     const Visitor* v = agent_.GetCurVisitor();
     if (!v || !Enabled().save) return;
     // Only the fields the operator changed go over the visitor's card, which follows the
-    // server: what another operator changed in the other fields stays.
-    ContactDetail card = WithChanges(v->Card());
-    if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
-    card.UpdateTime = RecordNow();
-    manager_.SaveContact(v->ID, v->Ckid, card, SaveAnswer(v->ID, "保存名片信息失败，请重试！"));
+    // server: what another operator changed in the other fields stays. The changes are
+    // taken now, the card they go over once the reads of it already asked for have
+    // answered: the record thread sends one command at a time, so the save would leave
+    // after those reads anyway, and built over the card as it is now it would send back
+    // the old values of the fields the newer card changed.
+    manager_.AfterCardReads(
+        v->ID, RecordUi::Guarded(this, [this, visitorId = v->ID, cookieId = v->Ckid,
+                                        atClick = v->Card(), typed = FormCard(), shown = shown_] {
+            const Visitor* now = agent_.FindVisitor(visitorId);
+            ContactDetail card = CardWithChanges(now ? now->Card() : atClick, typed, shown);
+            if (const Operator* own = agent_.GetOwnOperator()) card.Updator = own->Name;
+            card.UpdateTime = RecordNow();
+            manager_.SaveContact(visitorId, cookieId, card,
+                                 SaveAnswer(visitorId, "保存名片信息失败，请重试！"));
+        }));
 }
 
 void ContactCardForm::SaveNew() {

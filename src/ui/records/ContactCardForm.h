@@ -31,10 +31,10 @@ class Visitor;
 // or a change is being edited, neither a card that arrives nor a refresh replaces the
 // operator's input: the visitor's stored card follows the server, and the form shows it
 // once the edit ends. During a change a card that arrives fills the fields the operator
-// has not changed, and a save sends the operator's changes over the newest card, so what
-// another operator changed meanwhile stays. The main window places it, calls Refresh when
-// the current visitor or the tab changes, and ReturnToView when another visitor becomes
-// current.
+// has not changed, and a save sends the operator's changes over the newest card (one still
+// being read when the operator saves included), so what another operator changed meanwhile
+// stays. The main window places it, calls Refresh when the current visitor or the tab
+// changes, and ReturnToView when another visitor becomes current.
 class ContactCardForm : public QWidget {
     Q_OBJECT
 public:
