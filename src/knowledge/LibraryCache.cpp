@@ -137,8 +137,9 @@ std::unique_ptr<LMDownMessage> LibraryCache::Load(const std::string& path, int t
         if (error) *error = std::move(why);
         return nullptr;
     };
-    // Checked between the steps of the reading and, within the longer ones, every few
-    // megabytes or every entry; only the parser's one pass over the text goes unchecked.
+    // Checked between the steps of the reading and within each of them: every few megabytes
+    // of the file, every few hundred kilobytes of a conversion, every megabyte of the passes
+    // over the text, every page of the parser's nodes and every entry of the library.
     auto stopped = [error, stop] {
         if (!stop || !stop->Requested()) return false;
         if (error) *error = kStopped;
@@ -162,10 +163,12 @@ std::unique_ptr<LMDownMessage> LibraryCache::Load(const std::string& path, int t
             bytes.resize(at + static_cast<size_t>(in.gcount()));
         }
         if (in.bad()) return fail("Cannot read file \"" + path + "\".");
-        const ServerXml::Text prepared = ServerXml::Prepare(bytes);
+        const ServerXml::Text prepared = ServerXml::Prepare(bytes, stop);
         if (stopped()) return nullptr;
         pugi::xml_document doc;
-        if (auto e = ServerXml::Load(doc, prepared.text, prepared.encoding)) return fail(*e);
+        // A load that a stop ended fails too: the stop is checked first.
+        if (auto e = ServerXml::Load(doc, prepared.text, prepared.encoding, 0, stop))
+            return stopped() ? nullptr : fail(*e);
         if (stopped()) return nullptr;
         const pugi::xml_node message = doc.document_element().first_child();
         if (!message || message.type() != pugi::node_element)

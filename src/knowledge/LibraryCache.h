@@ -48,8 +48,9 @@ public:
     // reason in `error` and a warning in the log, when the file does not load, has no
     // message element, or its reading ends with an error; the file is left as it is.
     // Safe on any thread: the library is new and touches nothing shared. When `stop` is
-    // raised (by another thread) the reading ends at its next step with null, the reason
-    // kStopped in `error` and no warning, so a thread that stops need not wait it out.
+    // raised (by another thread) the reading ends at its next check with null, the reason
+    // kStopped in `error` and no warning, so a thread that stops need not wait it out: the
+    // checks lie between its steps and within each of them, the parse included.
     static std::unique_ptr<LMDownMessage> Load(const std::string& path, int tp,
                                                std::string* error = nullptr,
                                                const Platform::StopSignal* stop = nullptr);

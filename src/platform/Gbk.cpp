@@ -5,12 +5,17 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/WorkerThread.h"
+
 namespace Kestrum::Platform {
 namespace {
 
 // Converts with iconv; a byte sequence the source set cannot read becomes U+FFFD
-// (or "?" towards GBK) and the conversion goes on, so no input is ever lost whole.
-std::string Convert(const char* to, const char* from, std::string_view in, const char* bad) {
+// (or "?" towards GBK) and the conversion goes on, so no input is ever lost whole. A raised
+// `stop` ends it before the next piece of kStopRounds buffers.
+std::string Convert(const char* to, const char* from, std::string_view in, const char* bad,
+                    const StopSignal* stop = nullptr) {
+    constexpr unsigned kStopRounds = 64;
     std::string out;
     if (in.empty()) return out;
     iconv_t cd = ::iconv_open(to, from);
@@ -19,7 +24,9 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
     char* src = const_cast<char*>(in.data());
     size_t left = in.size();
     char buf[4096];
+    unsigned rounds = 0;
     while (left > 0) {
+        if (stop && rounds++ % kStopRounds == 0 && stop->Requested()) break;
         char* dst = buf;
         size_t room = sizeof buf;
         size_t r = ::iconv(cd, &src, &left, &dst, &room);
@@ -42,8 +49,8 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) {
-    return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD");
+std::string GbkToUtf8(std::string_view gbk, const StopSignal* stop) {
+    return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD", stop);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {

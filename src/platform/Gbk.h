@@ -6,10 +6,15 @@
 
 namespace Kestrum::Platform {
 
+class StopSignal;
+
 // Text is UTF-8 inside the program. These convert at the points where GBK bytes
 // enter or must leave. The encoder uses GB18030, which is GBK for every
 // character GBK holds and keeps the others instead of losing them.
-std::string GbkToUtf8(std::string_view gbk);
+// With `stop`, the decoder checks it every few hundred kilobytes and, once it is raised (by
+// another thread), ends early with only part of the text: the caller, which stops, throws
+// that away.
+std::string GbkToUtf8(std::string_view gbk, const StopSignal* stop = nullptr);
 std::string Utf8ToGbk(std::string_view utf8);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).

@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
@@ -12,6 +19,7 @@
 #include "knowledge/LibraryCache.h"
 #include "knowledge/LibraryXml.h"
 #include "knowledge/PersonFAQ.h"
+#include "platform/Gbk.h"
 #include "platform/WorkerThread.h"
 #include "support/TestSupport.h"
 
@@ -26,6 +34,71 @@ void Rewrite(const std::string& path, const std::string& out) {
     L library;
     library.RestoreFromFile(path);
     library.SaveToFile(out);
+}
+
+// A company FAQ document of `folders` folders of `entries` entries, each answer a little
+// over `answerBytes` bytes of mixed text, headed by `declaration`.
+std::string LargeLibrary(int folders, int entries, size_t answerBytes,
+                         std::string_view declaration) {
+    const std::string_view chunk =
+        "您好，这是一条常用回复。The answer to a frequent question, with <b>markup</b> &amp; "
+        "more. ";
+    std::string answer;
+    while (answer.size() < answerBytes) answer += chunk;
+    std::string doc(declaration);
+    doc += "<content><msg tp=\"816\" tm=\"9\" ver=\"60\">";
+    for (int d = 1; d <= folders; ++d) {
+        doc += "<dir na=\"目录" + std::to_string(d) + "\">";
+        for (int f = 1; f <= entries; ++f) {
+            const std::string id = std::to_string(d) + "-" + std::to_string(f);
+            doc += "<faq id=\"" + id + "\" ft=\"问题 " + id + "\" oid=\"op1\">" + answer + "</faq>";
+        }
+        doc += "</dir>";
+    }
+    doc += "</msg></content>";
+    return doc;
+}
+
+// Counts the blocks of memory that pugixml takes, raising `stop` as block `stopAt` is asked
+// for; each call then goes on to the functions installed before, the program's own.
+class ParseBlocks {
+public:
+    explicit ParseBlocks(Kestrum::Platform::StopSignal* stop = nullptr, size_t stopAt = 0)
+        : stop_(stop),
+          stopAt_(stopAt),
+          allocate_(pugi::get_memory_allocation_function()),
+          deallocate_(pugi::get_memory_deallocation_function()) {
+        current_ = this;
+        pugi::set_memory_management_functions(&Allocate, deallocate_);
+    }
+    ~ParseBlocks() {
+        pugi::set_memory_management_functions(allocate_, deallocate_);
+        current_ = nullptr;
+    }
+    ParseBlocks(const ParseBlocks&) = delete;
+    ParseBlocks& operator=(const ParseBlocks&) = delete;
+
+    size_t Taken() const { return taken_; }
+
+private:
+    static void* Allocate(size_t size) {
+        ParseBlocks& self = *current_;
+        if (++self.taken_ == self.stopAt_ && self.stop_) self.stop_->Request();
+        return self.allocate_(size);
+    }
+
+    static inline ParseBlocks* current_ = nullptr;
+    Kestrum::Platform::StopSignal* stop_;
+    size_t stopAt_;
+    size_t taken_ = 0;
+    pugi::allocation_function allocate_;
+    pugi::deallocation_function deallocate_;
+};
+
+int64_t CpuNanoseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
 }  // namespace
@@ -142,6 +215,81 @@ TEST(LibraryCache, ARaisedStopEndsTheReadingWithoutALibrary) {
     ASSERT_EQ(whole.roots.size(), 1u);
     EXPECT_EQ(whole.roots[0]->items.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder.File("ok.cache"))) << "the file is left as it is";
+}
+
+// pugixml parses a document in one call. A stop raised within it ends the parse at the next
+// block of nodes it takes, rather than after the whole text, and the reading gives no
+// library: the stop comes here as a quarter of the parse's blocks were taken.
+TEST(LibraryCache, AStopWithinTheParseEndsItAtTheNextBlockOfNodes) {
+    TempProgramFolder folder;
+    folder.Write("big.cache", LargeLibrary(150, 60, 400, ""));
+    const std::string path = folder.File("big.cache");
+    Kestrum::Platform::StopSignal stop;
+    size_t whole = 0;
+    {
+        const ParseBlocks blocks;
+        std::string error;
+        auto read = LibraryCache::Load(path, FAQ::kType, &error, &stop);
+        ASSERT_NE(dynamic_cast<FAQ*>(read.get()), nullptr) << error;
+        ASSERT_EQ(static_cast<FAQ&>(*read).roots.size(), 1u);
+        EXPECT_EQ(static_cast<FAQ&>(*read).roots[0]->subDirs.size(), 150u);
+        whole = blocks.Taken();
+    }
+    ASSERT_GE(whole, 40u) << "the parse takes too few blocks to stop within it";
+    const size_t stopAt = whole / 4;
+    const ParseBlocks blocks(&stop, stopAt);
+    std::string error;
+    EXPECT_EQ(LibraryCache::Load(path, FAQ::kType, &error, &stop), nullptr);
+    EXPECT_EQ(error, LibraryCache::kStopped);
+    ASSERT_TRUE(stop.Requested());
+    EXPECT_LE(blocks.Taken() - stopAt, 1u)
+        << "blocks the parse took after the stop; the whole parse takes " << whole;
+}
+
+// The conversion of a GBK document is stoppable too: a stop raised once the file has come in
+// (here through a pipe, whose writer raises it before it closes) ends the reading with little
+// of the conversion's processor time spent after it. Judged against the conversion's own
+// time on this thread, with room to spare.
+TEST(LibraryCache, AStopBeforeTheConversionOfAGbkFileEndsTheReadingAtOnce) {
+    TempProgramFolder folder;
+    const std::string gbk = Kestrum::Platform::Utf8ToGbk(
+        LargeLibrary(100, 60, 400, "<?xml version=\"1.0\" encoding=\"GBK\"?>"));
+    // One piece of the reading's file loop (4 MB), so the stop is first seen in the
+    // conversion.
+    ASSERT_GT(gbk.size(), size_t{1} << 20);
+    ASSERT_LT(gbk.size(), size_t{4} << 20);
+    clockid_t reader{};
+    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &reader), 0);
+    const int64_t start = CpuNanoseconds(reader);
+    const size_t convertedSize = Kestrum::Platform::GbkToUtf8(gbk).size();
+    const int64_t conversion = CpuNanoseconds(reader) - start;
+    ASSERT_GT(convertedSize, gbk.size());
+
+    const std::string path = folder.File("pipe.cache");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Kestrum::Platform::StopSignal stop;
+    int64_t atStop = 0;
+    std::thread writer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (size_t at = 0; at < gbk.size();) {
+            const ssize_t n = ::write(fd, gbk.data() + at, gbk.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        stop.Request();
+        atStop = CpuNanoseconds(reader);
+        ::close(fd);
+    });
+    std::string error;
+    auto read = LibraryCache::Load(path, FAQ::kType, &error, &stop);
+    const int64_t end = CpuNanoseconds(reader);
+    writer.join();
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(error, LibraryCache::kStopped);
+    ASSERT_NE(atStop, 0);
+    EXPECT_LT(end - atStop, conversion / 2)
+        << "processor time (ns) spent after the stop; the conversion takes " << conversion;
 }
 
 TEST(LibraryCache, PathsStayInsideTheCacheFolder) {

@@ -1,5 +1,7 @@
 #include "protocol/down/ServerXml.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/Gbk.h"
+#include "platform/WorkerThread.h"
 #include "util/Entities.h"
 
 namespace Kestrum::Velquin {
@@ -130,15 +133,31 @@ size_t NextMark(std::string_view text, size_t from) {
     return n;
 }
 
+// The bytes a pass over the text goes between two checks of a stop.
+constexpr size_t kLoadStopPiece = size_t{1} << 20;
+
+bool LoadStopRaised(const Platform::StopSignal* stop) {
+    return stop && stop->Requested();
+}
+
 // Calls `f(pos)` for each "&" at `pos` that stands outside comments, CDATA sections,
-// processing instructions and the document type, in order, until `f` returns false.
+// processing instructions and the document type, in order, until `f` returns false. With
+// `stop`, the scan goes in pieces of kLoadStopPiece bytes and ends early once it is raised.
 template <class F>
-void ForEachReference(std::string_view text, F f) {
+void ForEachReference(std::string_view text, const Platform::StopSignal* stop, F f) {
     size_t outsideFrom = 0;  // end of the last section passed: no "<" before it opens one
     size_t pos = 0;
+    size_t pieceEnd = stop ? 0 : text.size();  // without a stop, one piece
     while (true) {
-        const size_t at = NextMark(text, pos);
-        if (at >= text.size()) return;
+        if (pos >= pieceEnd) {
+            if (pos >= text.size() || stop->Requested()) return;
+            pieceEnd = std::min(text.size(), pos + kLoadStopPiece);
+        }
+        const size_t at = NextMark(text.substr(0, pieceEnd), pos);
+        if (at >= pieceEnd) {
+            pos = pieceEnd;
+            continue;
+        }
         if (text[at] == '&') {
             if (!f(at)) return;
             pos = at + 1;
@@ -234,12 +253,13 @@ const DeclaredEntity* DeclaredAt(std::string_view text, size_t amp,
 }
 
 // `text` with each reference to one of `entities` outside markup sections replaced by the
-// entity's value.
-std::string ExpandEntities(std::string_view text, const std::vector<DeclaredEntity>& entities) {
+// entity's value; with the rest copied as it is when `stop` ended the pass early.
+std::string ExpandEntities(std::string_view text, const std::vector<DeclaredEntity>& entities,
+                           const Platform::StopSignal* stop) {
     std::string out;
     out.reserve(text.size());
     size_t copied = 0;
-    ForEachReference(text, [&](size_t amp) {
+    ForEachReference(text, stop, [&](size_t amp) {
         if (const DeclaredEntity* e = DeclaredAt(text, amp, entities)) {
             out.append(text.substr(copied, amp - copied));
             out.append(e->value);
@@ -252,16 +272,54 @@ std::string ExpandEntities(std::string_view text, const std::vector<DeclaredEnti
 }
 
 // Position of the first "&" outside markup sections that does not start a reference XML
-// defines (a predefined entity or a character reference), nothing when there is none.
-std::optional<size_t> FirstUndefinedReference(std::string_view text) {
+// defines (a predefined entity or a character reference), nothing when there is none or
+// `stop` ended the pass before one was found.
+std::optional<size_t> FirstUndefinedReference(std::string_view text,
+                                              const Platform::StopSignal* stop = nullptr) {
     std::optional<size_t> found;
-    ForEachReference(text, [&](size_t amp) {
+    ForEachReference(text, stop, [&](size_t amp) {
         if (ReferenceLength(text, amp) != 0) return true;
         found = amp;
         return false;
     });
     return found;
 }
+
+// pugixml parses a document in one call, which takes its memory through the functions
+// installed below in blocks (a page of nodes, some tens of kilobytes, or the copy of the
+// text). While a load with a stop runs on a thread, a raised stop refuses the next block:
+// the parse then ends there as out of memory, and the load reports the stop. Without one
+// the functions do what pugixml's own do.
+thread_local const Platform::StopSignal* parseStop = nullptr;
+
+void* AllocateUnlessStopped(size_t size) {
+    if (LoadStopRaised(parseStop)) return nullptr;
+    return std::malloc(size);
+}
+
+void DeallocateParsed(void* block) {
+    std::free(block);
+}
+
+// Installed as the program starts, before any thread parses.
+[[maybe_unused]] const bool stoppableParseInstalled = [] {
+    pugi::set_memory_management_functions(AllocateUnlessStopped, DeallocateParsed);
+    return true;
+}();
+
+// Gives the parses on this thread `stop` for its lifetime.
+class ParseStopScope {
+public:
+    explicit ParseStopScope(const Platform::StopSignal* stop) : outer_(parseStop) {
+        parseStop = stop;
+    }
+    ~ParseStopScope() { parseStop = outer_; }
+    ParseStopScope(const ParseStopScope&) = delete;
+    ParseStopScope& operator=(const ParseStopScope&) = delete;
+
+private:
+    const Platform::StopSignal* outer_;
+};
 
 bool IsEightBit(std::string_view bytes) {
     if (bytes.size() < 2) return true;
@@ -304,10 +362,10 @@ bool ServerXml::DeclaresGbk(std::string_view bytes) {
             Platform::EqualsNoCase(*name, "gb18030"));
 }
 
-ServerXml::Text ServerXml::Prepare(std::string_view bytes) {
+ServerXml::Text ServerXml::Prepare(std::string_view bytes, const Platform::StopSignal* stop) {
     Text result;
     if (DeclaresGbk(bytes)) {
-        result.converted = Platform::GbkToUtf8(bytes);
+        result.converted = Platform::GbkToUtf8(bytes, stop);
         result.text = result.converted;
         result.encoding = pugi::encoding_utf8;
     } else {
@@ -323,7 +381,8 @@ std::optional<std::string> ServerXml::FindUndefinedEntity(std::string_view text)
 }
 
 std::optional<std::string> ServerXml::Load(pugi::xml_document& doc, std::string_view text,
-                                           pugi::xml_encoding encoding, unsigned extraOptions) {
+                                           pugi::xml_encoding encoding, unsigned extraOptions,
+                                           const Platform::StopSignal* stop) {
     doc.reset();
     std::string expanded;
     if (encoding != pugi::encoding_auto || IsEightBit(text)) {
@@ -332,17 +391,27 @@ std::optional<std::string> ServerXml::Load(pugi::xml_document& doc, std::string_
         // with the declared entities replaced only when that one is declared (the text
         // before it is the same either way, so an undefined one found first fails the load
         // with the same message).
-        if (const std::optional<size_t> at = FirstUndefinedReference(text)) {
+        // A pass that a stop ended early finds nothing more; the stop is checked after them.
+        if (const std::optional<size_t> at = FirstUndefinedReference(text, stop)) {
             const std::vector<DeclaredEntity> declared = DeclaredEntities(text);
             if (!DeclaredAt(text, *at, declared)) return UndefinedMessage(text, *at);
-            expanded = ExpandEntities(text, declared);
+            expanded = ExpandEntities(text, declared, stop);
             text = expanded;
-            if (auto error = FindUndefinedEntity(text)) return error;
+            if (const std::optional<size_t> again = FirstUndefinedReference(text, stop))
+                return UndefinedMessage(text, *again);
         }
     }
-    const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(), kParseOptions | extraOptions, encoding);
+    if (LoadStopRaised(stop)) return std::string(kStopped);
+    pugi::xml_parse_result result;
+    {
+        const ParseStopScope scope(stop);
+        result = doc.load_buffer(text.data(), text.size(), kParseOptions | extraOptions, encoding);
+    }
     if (!result) {
+        if (LoadStopRaised(stop)) {
+            doc.reset();
+            return std::string(kStopped);
+        }
         return std::string(result.description()) + " at offset " + std::to_string(result.offset) +
                ".";
     }

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace Kestrum::Platform {
+class StopSignal;
+}
+
 namespace Kestrum::Velquin {
 
 // A pugixml writer that appends what it is given to a string.
@@ -37,16 +41,24 @@ public:
         pugi::xml_encoding encoding = pugi::encoding_auto;
     };
 
-    // Prepares `bytes`, which must outlive the result when they are not converted.
-    static Text Prepare(std::string_view bytes);
+    // Prepares `bytes`, which must outlive the result when they are not converted. With
+    // `stop`, a conversion checks it every few hundred kilobytes and, once it is raised (by
+    // another thread), ends early with only part of the text, which the caller throws away.
+    static Text Prepare(std::string_view bytes, const Platform::StopSignal* stop = nullptr);
 
     // Loads `text` into `doc` (emptied first) with kParseOptions and `extraOptions`.
     // Entities that the document's own type declares with a short plain value (such as
     // <!ENTITY nbsp "&#160;">) are replaced by that value, as an XML parser does; every
     // other reference that XML does not define fails the load. Returns the error's message
     // when the load fails, nothing when it succeeds.
+    // With `stop`, the load checks it every megabyte of the passes over the text and at
+    // every block of nodes the parser takes (some tens of kilobytes of memory), and fails
+    // with kStopped, `doc` empty, once it is raised (by another thread): a thread that
+    // stops need not wait for a large document's whole parse.
     static std::optional<std::string> Load(pugi::xml_document& doc, std::string_view text,
-                                           pugi::xml_encoding encoding, unsigned extraOptions = 0);
+                                           pugi::xml_encoding encoding, unsigned extraOptions = 0,
+                                           const Platform::StopSignal* stop = nullptr);
+    static constexpr const char* kStopped = "The load was stopped.";
 
     // The repair of a text that did not load: the HTML entities that XML does not define
     // are removed (Entities::unescape). The text is UTF-8 before and after.

@@ -6,6 +6,7 @@
 
 #include "DownTestSupport.h"
 #include "platform/Gbk.h"
+#include "platform/WorkerThread.h"
 #include "protocol/down/Advertisement.h"
 #include "protocol/down/AttributeReader.h"
 #include "protocol/down/ChaterInfoGroup.h"
@@ -360,6 +361,34 @@ TEST(ServerXml, DeclaredEntitiesAreReplacedOutsideMarkupSections) {
     EXPECT_STREQ(doc.child("r").child_value(), "16");
     EXPECT_EQ(ServerXml::Load(doc, many + "]><r>&e17;</r>", pugi::encoding_auto).value_or(""),
               "Reference to undefined entity 'e17'.");
+}
+
+// With a stop the passes over the text go in pieces of a megabyte: a load that is not
+// stopped reads across their seams as one without a stop does, wherever a section or a
+// reference falls. A raised stop fails the load, with the document left empty.
+TEST(ServerXml, AStoppableLoadReadsTheSameAcrossItsPieces) {
+    const std::string head = "<!DOCTYPE r [<!ENTITY nbsp \"&#160;\">]><r>";
+    const size_t seam = size_t{1} << 20;
+    Kestrum::Platform::StopSignal stop;
+    for (size_t shift = 0; shift < 25; ++shift) {
+        // The first seam falls at each byte of the tail, from its last reference's end to
+        // before the comment.
+        const std::string pad(seam - head.size() - 22 + shift, 'x');
+        const std::string bad = head + pad + "<!-- & -->&nbsp;x&bad;</r>";
+        const std::string good = head + pad + "<!-- & -->&nbsp;x</r>";
+        pugi::xml_document doc;
+        const std::optional<std::string> whole = ServerXml::Load(doc, bad, pugi::encoding_auto);
+        EXPECT_EQ(whole.value_or(""), "Reference to undefined entity 'bad'.") << shift;
+        EXPECT_EQ(ServerXml::Load(doc, bad, pugi::encoding_auto, 0, &stop), whole) << shift;
+        ASSERT_FALSE(ServerXml::Load(doc, good, pugi::encoding_auto, 0, &stop)) << shift;
+        EXPECT_STREQ(doc.child("r").last_child().value(), "\xC2\xA0x") << shift;
+    }
+    stop.Request();
+    pugi::xml_document doc;
+    EXPECT_EQ(
+        ServerXml::Load(doc, head + "x&nbsp;</r>", pugi::encoding_auto, 0, &stop).value_or(""),
+        ServerXml::kStopped);
+    EXPECT_FALSE(doc.first_child());
 }
 
 TEST(ServerXml, GbkDeclarations) {
