@@ -16,9 +16,10 @@ uptime_cs() {
 }
 
 # e2e_begin [SIGNAL]: a temporary folder in $tmp and the script's processes in $pids (add
-# each one started), both ended when the script ends, each process by SIGNAL (KILL unless
-# named), then the X server (own_x) by end_x; no proxy; the console runs without questions
-# and its web engine without a sandbox (the tests run as root).
+# each one started), both ended when the script ends (e2e_end), each process by SIGNAL (KILL
+# unless named; KILL 10 s later for one that takes no notice of it), then the X server
+# (own_x) by end_x; no proxy; the console runs without questions and its web engine without
+# a sandbox (the tests run as root).
 # With VELQUIN_TEST_TIME_LIMIT (seconds; the build sets it a little below the test's CTest
 # time-out) the script fails once it has run that long, naming the step it stood at (step),
 # and still ends its processes and X server: CTest's own time-out would end the script alone
@@ -60,12 +61,39 @@ step() {
     echo "$*" >"$tmp/step"
 }
 
+# process_ended PID: true once the process PID has ended: gone, or ended and not yet waited
+# for.
+process_ended() {
+    read -r ended_stat 2>/dev/null <"/proc/$1/stat" || return 0
+    ended_stat=${ended_stat##*) }
+    case $ended_stat in Z* | X*) return 0 ;; esac
+    return 1
+}
+
+# e2e_end: the script's end (its EXIT trap). Ends its processes by their signal, and kills
+# those that have not ended 10 s after it (a console that takes no notice of TERM); then the
+# X server. The watchdog of the time limit stays armed until all is ended: should it strike
+# meanwhile, the script still ends all it started, and fails. The 10 s are not scaled: the
+# end must fit into the 30 s between the script's time limit and CTest's time-out.
 e2e_end() {
-    [ -z "${watchdog:-}" ] || kill "$watchdog" 2>/dev/null
+    trap 'ended_late=1' TERM INT
     for p in $pids; do kill -"$end_signal" "$p" 2>/dev/null; done
+    end_by=$(($(uptime_cs) + 1000))
+    for p in $pids; do
+        until process_ended "$p"; do
+            if [ "$(uptime_cs)" -ge "$end_by" ]; then
+                echo "the process $p did not end on $end_signal within 10 s: killed"
+                kill -KILL "$p" 2>/dev/null
+                break
+            fi
+            sleep 0.1
+        done
+    done
     for p in $pids; do wait "$p" 2>/dev/null; done
     end_x
+    [ -z "${watchdog:-}" ] || kill "$watchdog" 2>/dev/null
     rm -rf "$tmp"
+    [ -z "${ended_late:-}" ] || exit 1
 }
 
 # The waits are limits, not delays: each wait ends as soon as what it waits for is there,
