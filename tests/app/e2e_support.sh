@@ -16,9 +16,10 @@ uptime_cs() {
 }
 
 # e2e_begin [SIGNAL]: a temporary folder in $tmp and the script's processes in $pids (add
-# each one started), both ended when the script ends, each process by SIGNAL (KILL unless
-# named), then the X server (own_x) by end_x; no proxy; the console runs without questions
-# and its web engine without a sandbox (the tests run as root).
+# each one started), both ended when the script ends (e2e_end), each process by SIGNAL (KILL
+# unless named; KILL 10 s later for one that takes no notice of it), then the X server
+# (own_x) by end_x; no proxy; the console runs without questions and its web engine without
+# a sandbox (the tests run as root).
 # With VELQUIN_TEST_TIME_LIMIT (seconds; the build sets it a little below the test's CTest
 # time-out) the script fails once it has run that long, naming the step it stood at (step),
 # and still ends its processes and X server: CTest's own time-out would end the script alone
@@ -60,12 +61,39 @@ step() {
     echo "$*" >"$tmp/step"
 }
 
+# process_ended PID: true once the process PID has ended: gone, or ended and not yet waited
+# for.
+process_ended() {
+    read -r ended_stat 2>/dev/null <"/proc/$1/stat" || return 0
+    ended_stat=${ended_stat##*) }
+    case $ended_stat in Z* | X*) return 0 ;; esac
+    return 1
+}
+
+# e2e_end: the script's end (its EXIT trap). Ends its processes by their signal, and kills
+# those that have not ended 10 s after it (a console that takes no notice of TERM); then the
+# X server. The watchdog of the time limit stays armed until all is ended: should it strike
+# meanwhile, the script still ends all it started, and fails. The 10 s are not scaled: the
+# end must fit into the 30 s between the script's time limit and CTest's time-out.
 e2e_end() {
-    [ -z "${watchdog:-}" ] || kill "$watchdog" 2>/dev/null
+    trap 'ended_late=1' TERM INT
     for p in $pids; do kill -"$end_signal" "$p" 2>/dev/null; done
+    end_by=$(($(uptime_cs) + 1000))
+    for p in $pids; do
+        until process_ended "$p"; do
+            if [ "$(uptime_cs)" -ge "$end_by" ]; then
+                echo "the process $p did not end on $end_signal within 10 s: killed"
+                kill -KILL "$p" 2>/dev/null
+                break
+            fi
+            sleep 0.1
+        done
+    done
     for p in $pids; do wait "$p" 2>/dev/null; done
     end_x
+    [ -z "${watchdog:-}" ] || kill "$watchdog" 2>/dev/null
     rm -rf "$tmp"
+    [ -z "${ended_late:-}" ] || exit 1
 }
 
 # The waits are limits, not delays: each wait ends as soon as what it waits for is there,
@@ -229,17 +257,27 @@ ping_end() {
 # LIMIT seconds at most (exit code 1 then), reading it every 10 ms or so. It judges three
 # things, each by cumulative counters, so that a reading that comes late on a busy machine
 # loses nothing but resolution:
-# - slept: how long the quitting thread, the console's main thread, slept (on a join, a
-#   time-out, a lock, a disk) rather than running or waiting for a processor: from the
-#   first to the last reading at which it slept, the time between them less what its own
-#   counters ("schedstat": run and waited for a processor) grew by. Its own state and
-#   counters decide, so no other thread, working or not, hides or makes that wait; with one
-#   exception: a thread of the console that ends while the main thread sleeps (a join, the
-#   web engine's and the display's threads ending) may have been woken to end and then
-#   waited for a processor, which on a busy machine can take seconds. The time it waited so
-#   since it was last seen asleep is not counted ("joined") when it ran little in that time
-#   (0.2 s at most): a thread that works and sleeps by turns until it is joined gives at
-#   most its last wait, and one that worked throughout gives none.
+# - slept: how long the quit slept (on a join, a time-out, a lock, a disk) rather than ran
+#   or waited for a processor. Two spans count:
+#   - while the console's main thread, the quitting one, lives: from the first to the last
+#     reading at which it slept, the time between them less what its own counters
+#     ("schedstat": run and waited for a processor) grew by. Its own state and counters
+#     decide, so no other thread, working or not, hides or makes that wait; with one
+#     exception: a thread of the console that ends while the main thread sleeps (a join,
+#     the web engine's and the display's threads ending) may have been woken to end and
+#     then waited for a processor, which on a busy machine can take seconds. What it waited
+#     so since it was last seen asleep is left out ("joined") when it ran little in that
+#     time (0.2 s at most): a thread that works and sleeps by turns until it is joined gives
+#     at most its last wait, and one that worked throughout gives none. Such waits are taken
+#     per interval between two readings, and in each interval no more is left out than the
+#     longest wait of one thread in it (threads that wait side by side wait the same time)
+#     and than the main thread slept in it: many threads that wait for a processor together
+#     cannot cover a sleep after them.
+#   - after the main thread has ended, while other threads keep the process alive: from
+#     the first reading that saw the main thread ended to the last that saw the process,
+#     the time between readings less, in each interval, the most that one of those threads
+#     ran or waited for a processor in it ("after"): the threads that a process's end stops
+#     wait for a processor before they end, but one that sleeps on keeps the quit waiting.
 # - slices: how many timeslices the main thread began on a processor (schedstat's third
 #   counter). A thread that gives its processor up without sleeping (sched_yield() in a
 #   loop) stays runnable, so it never sleeps, and beside busy processes it gets little
@@ -249,9 +287,10 @@ ping_end() {
 #   used, what their counters grew by: their threads, ended ones included, and the
 #   children they reaped, less what those had run before. Unlike the wall time, it hardly
 #   grows with the machine's load, and a quit that spins is seen in it.
-# Prints "took MS slept MS ran MS slices N readings N gap MS joined MS" (gap: the longest
-# time between two readings; slept is less joined). The main thread's counters unreadable while the console still runs fail
-# the watch: they are not taken for its end.
+# Prints "took MS slept MS ran MS slices N readings N gap MS joined MS after MS" (gap: the
+# longest time between two readings; slept is less joined and holds after). The main
+# thread's counters unreadable while the console still runs fail the watch: they are not
+# taken for its end.
 quit_watch() {
     PYTHONPATH="$e2e_tools" python3 - "$pid" "$1" <<'PY'
 import os, signal, sys, time
@@ -373,27 +412,43 @@ if main is None or main == UNREADABLE:
     print("the console's main thread could not be read before SIGTERM")
     sys.exit(1)
 os.kill(console, signal.SIGTERM)
-# The first and the last reading at which the main thread slept, (time, its counters):
-# between them it slept their time apart less what its counters grew by, whatever it did
-# at the readings in between (a sleeping thread's counters are up to date).
-asleep = [(then, main[1])] * 2 if main[0] else []
+# The readings are numbered from 0, the one before SIGTERM; the interval i lies between the
+# readings i and i + 1.
+# The first and the last reading at which the main thread slept, (time, its counters, its
+# number): between them it slept their time apart less what its counters grew by, whatever
+# it did at the readings in between (a sleeping thread's counters are up to date).
+asleep = [(then, main[1], 0)] * 2 if main[0] else []
 # Its count of timeslices at SIGTERM and at the last reading that saw it.
 slices = [main[2]] * 2
 began, used, readings, gap = then, 0.0, 1, 0.0
-# The other threads: their last reading, and for each its counters when last seen asleep
-# (or first seen); what they waited for a processor after that, when they end while the
-# main thread sleeps having run little since (joined).
+# How long the main thread slept in each interval it was seen alive at both ends: the
+# interval's length less what its counters grew by.
+main_slept = {}
+# The other threads: their last reading, and for each what it ran and (interval, what it
+# waited for a processor in it) since it was last seen asleep (or first seen). When one
+# ends while the main thread sleeps, having run little since, each of those waits may be
+# left out of the main thread's sleep in its interval ("joined"): no more than the longest
+# such wait of any ended thread in that interval, for waits side by side took the same
+# time, and no more than the main thread slept in it.
 others = threads()
-woke = {t: counters for t, (_, counters) in others.items()}
-joined = 0.0
+woke = {t: (counters[0], []) for t, (_, counters) in others.items()}
+joined_waits = {}
+# After the main thread has ended, the process's time until its end less, in each interval,
+# the longest that one of its remaining threads ran or waited for a processor in it: a
+# process kept alive by a sleeping thread ("after").
+after_main = 0.0
 
 
 def figures():
-    slept = (asleep[1][0] - asleep[0][0]) - (asleep[1][1] - asleep[0][1]) if asleep else 0.0
-    credit = min(joined, max(0.0, slept))
-    return "took %d slept %d ran %d slices %d readings %d gap %d joined %d" % (
-        (then - began) * 1000, max(0.0, slept - credit) * 1000, used * 1000,
-        slices[1] - slices[0], readings, gap * 1000, credit * 1000)
+    slept, joined = 0.0, 0.0
+    if asleep:
+        slept = (asleep[1][0] - asleep[0][0]) - (asleep[1][1] - asleep[0][1])
+        joined = sum(min(wait, main_slept.get(i, 0.0)) for i, wait in joined_waits.items()
+                     if asleep[0][2] <= i < asleep[1][2])
+        joined = min(joined, max(0.0, slept))
+    return "took %d slept %d ran %d slices %d readings %d gap %d joined %d after %d" % (
+        (then - began) * 1000, (max(0.0, slept - joined) + after_main) * 1000, used * 1000,
+        slices[1] - slices[0], readings, gap * 1000, joined * 1000, after_main * 1000)
 
 
 while running:
@@ -401,20 +456,31 @@ while running:
         print("%s: the console still runs after %d s" % (figures(), limit))
         sys.exit(1)
     time.sleep(0.01)
-    was_asleep = bool(main) and main != UNREADABLE and main[0]
+    was = main
+    interval = readings - 1
     now, main, running, after = reading()
     current = threads()
+    length = now - then
+    if running and was is None:
+        longest = max([sum(current[t][1]) - sum(counters)
+                       for t, (_, counters) in others.items() if t in current], default=0.0)
+        after_main += max(0.0, length - longest)
     for t, (_, (ran, wait)) in others.items():
-        if t not in current:
-            ran_was, wait_was = woke.pop(t, (ran, wait))
-            if was_asleep and ran - ran_was <= 0.2:
-                joined += wait - wait_was
+        if t in current:
+            wait_now = current[t][1][1]
+            if wait_now > wait:
+                woke.setdefault(t, (ran, []))[1].append((interval, wait_now - wait))
+        else:
+            ran_was, waits = woke.pop(t, (ran, []))
+            if was and was[0] and ran - ran_was <= 0.2:
+                for i, wait_in in waits:
+                    joined_waits[i] = max(joined_waits.get(i, 0.0), wait_in)
     for t, (runnable, counters) in current.items():
         if not runnable or t not in woke:
-            woke[t] = counters
+            woke[t] = (counters[0], [])
     others = current
     readings += 1
-    gap = max(gap, now - then)
+    gap = max(gap, length)
     used += ran_between(before, after)
     then, before = now, after
     if main == UNREADABLE:
@@ -423,42 +489,51 @@ while running:
         sys.exit(1)
     if main:
         slices[1] = main[2]
+        if was:
+            main_slept[interval] = max(0.0, length - (main[1] - was[1]))
         if main[0]:
-            asleep = [asleep[0] if asleep else (now, main[1]), (now, main[1])]
+            asleep = [asleep[0] if asleep else (now, main[1], readings - 1),
+                      (now, main[1], readings - 1)]
 print(figures())
 PY
 }
 
 # sigterm_ends: SIGTERM ends the console with code 0, without a sanitizer report, and its
 # logout reaches the server, within 60 s whatever the machine. $took holds the milliseconds
-# it took, $slept those its main thread slept (less what the threads it saw end had waited
-# for a processor: "joined"), $slices the timeslices that thread began and
-# $ran the processor time the console and its helpers used (quit_watch); $quit_judged says
-# them in words, for the scripts' last lines. The sleeping is bounded by what the quit
-# promises, times the wait scale: the window is gone 2 s after the request whether the
-# server answered the logout or not (the forced close), and every thread the end joins
-# after it is woken by its stop; on a busy machine such a thread may wait seconds for a
-# processor before it runs its end, which is not the console's sleep. The timeslices and the processor time are bounded by what
-# a sound quit uses, times the wait scale, with a wide margin: a quit that yields in a loop
-# (runnable throughout, so never asleep, and given little processor time beside busy
-# processes) fails on its timeslices, one that spins on its processor time, whatever the
-# load. A sound quit began 170-630 timeslices and used 0.45-1.9 s of processor time in the
-# sanitizer build, idle and beside 24 busy processes; one that yielded for 20 s began
-# 1,200-1,800 beside them (idle it ran 14 s).
+# it took, $slept those the quit slept (quit_watch: its main thread asleep, less what the
+# threads it saw end had waited for a processor ("joined"), and the process alive after its
+# main thread ended, less what its other threads ran or waited for a processor then
+# ("after")), $slices the timeslices the main thread began and $ran the processor time the
+# console and its helpers used; $quit_judged says them in words, for the scripts' last
+# lines. The sleeping is bounded by what the quit promises, times the wait scale: the window
+# is gone 2 s after the request whether the server answered the logout or not (the forced
+# close), and every thread the end joins after it is woken by its stop; on a busy machine
+# such a thread may wait seconds for a processor before it runs its end, which is not the
+# console's sleep. The timeslices and the processor time are bounded by what a sound quit
+# uses, times the wait scale, with a margin: a quit that yields in a loop (runnable
+# throughout, so never asleep, and given little processor time beside busy processes)
+# fails on its timeslices, one that spins on its processor time, whatever the load. In the
+# sanitizer build (wait scale 3) a sound quit used 0.45-1.9 s of processor time and began
+# 100-630 timeslices, idle and beside 24 busy processes, and up to 829 at a load of about 50
+# (the silent pictures' quit); the timeslice bound, 1,080 there, is 30 % above that.
+# A quit that yielded for 20 s began 1,206-3,573 beside 24 busy processes on an otherwise
+# quiet machine (idle it ran 14 s), and fails; at a load of about 50 it began 680-780, as
+# few as a sound quit there, so beside that much load the timeslices no longer tell a
+# yielding quit from a sound one.
 quit_wait_limit=2000
-quit_slice_limit=300
+quit_slice_limit=360
 quit_run_limit=1000
 sigterm_ends() {
     quit_watch 60 >"$tmp/quit.watch" ||
         fail "SIGTERM: $(cat "$tmp/quit.watch"): $(tail -n 20 "$tmp/out")"
     echo "SIGTERM: $(cat "$tmp/quit.watch")"
     read -r _ took _ slept _ ran _ slices _ <"$tmp/quit.watch"
-    quit_judged="SIGTERM took $took ms, in which the console's main thread slept $slept ms and began $slices timeslices, and the console and its helpers ran $ran ms on a processor"
+    quit_judged="SIGTERM took $took ms, in which the console slept $slept ms, its main thread began $slices timeslices, and the console and its helpers ran $ran ms on a processor"
     wait "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
     [ "$slept" -le $((quit_wait_limit * scale)) ] ||
-        fail "SIGTERM took $took ms, $slept ms of it with the console's main thread asleep, less what the threads it saw end had waited for a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
+        fail "SIGTERM took $took ms, $slept ms of it asleep: the console's main thread, less what the threads it saw end had waited for a processor, and the console alive after its main thread ended, less what its other threads ran or waited for a processor ($(cat "$tmp/quit.watch"); the bound: $quit_wait_limit ms times the wait scale $scale)"
     [ "$slices" -le $((quit_slice_limit * scale)) ] ||
         fail "SIGTERM took $took ms, in which the console's main thread began $slices timeslices on a processor (the bound: $quit_slice_limit times the wait scale $scale)"
     [ "$ran" -le $((quit_run_limit * scale)) ] ||

@@ -127,6 +127,7 @@ start() {
     program_folder "$tmp/c" "$exe" "$url"
     "$tmp/c/velquin" "velquin://operatorID=boxes/companyID=boxcorp$run" >"$tmp/out" 2>&1 &
     pid=$!
+    pids="$pids $pid"
     polled() { asked 303 || ended; }
     wait_for 60 polled
     asked 303 || fail "the channel never polled: $(tail -n 20 "$tmp/out") $(tail -n 20 "$tmp/c/log.log" 2>/dev/null) $(cat "$tmp/requests.log")"

@@ -20,6 +20,7 @@ wait_for 10 sim_address "$tmp/sim.out" || fail "the simulated server did not sta
 program_folder "$tmp/c" "$exe" "$url"
 "$tmp/c/velquin" "velquin://operatorID=demo/companyID=demo" >"$tmp/out" 2>&1 &
 pid=$!
+pids="$pids $pid"
 
 # The scenario plays: polls go on after the first batches, and the window asked for the
 # visitor-information address and the plug-in list as it was created. The login alone (the
@@ -39,6 +40,7 @@ grep -q "/plugins/toolButtons.xml" "$tmp/requests.log" || fail "the plug-in list
 kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(cat "$tmp/out")"
 
 kill -TERM "$pid"
+wait_for 30 process_ended "$pid" || fail "the console still runs after SIGTERM: $(tail -n 20 "$tmp/out")"
 wait "$pid"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(cat "$tmp/out")"
