@@ -6,7 +6,8 @@
 # is SIGTERM with a dialog of the console's own open ("选项"). A page that alerts without
 # end cannot hold the console: within a few boxes the operator stops its boxes, switches to
 # another page and quits from the menu; so can a page whose boxes come from ever new origins.
-# A page whose boxes are stopped can still be left: "刷新" loads it again, with no box.
+# A page whose boxes are stopped can still be left: "刷新" loads it again without the
+# leave-page question, and its new load's boxes show again.
 # Each step says where the script stands as it begins ("step: ..."), so a run cut off by a
 # time-out shows the last one.
 # Usage: page_boxes_e2e.sh <velquin executable> <velquin_simserver executable>
@@ -34,14 +35,17 @@ own_info_command=329  # the web page of "本人信息"
 # mouse, each report with the id of that load of the page: "/e2e-step?cmd=page-loaded&page=ID"
 # and "cmd=page-clicked&page=ID". A box of the page's own is ever asked for in a page that
 # is there, and the engine asks before it leaves a page only once that page had a click.
+# e2eLoaded is fulfilled once the server has the report that the page loaded.
 page() {
     printf "<!DOCTYPE html><html><head><meta charset='utf-8'><title>boxes</title>"
     printf "<script>var e2eId = Math.floor(Math.random() * 1e9), e2eSent = 0;
 function e2eReport(what) {
-  fetch('/e2e-step?cmd=' + what + '&page=' + e2eId + '&n=' + (++e2eSent), {cache: 'no-store'})
-    .catch(function () {});
+  return fetch('/e2e-step?cmd=' + what + '&page=' + e2eId + '&n=' + (++e2eSent),
+               {cache: 'no-store'}).catch(function () {});
 }
-addEventListener('load', function () { e2eReport('page-loaded'); });
+var e2eLoaded = new Promise(function (done) {
+  addEventListener('load', function () { e2eReport('page-loaded').then(done); });
+});
 addEventListener('mousedown', function () { e2eReport('page-clicked'); }, true);
 </script></head>"
     printf "<body style='margin:0'>%s</body></html>" "$1"
@@ -62,9 +66,10 @@ page "<h1>origins</h1><script>var frames = 0; setInterval(function () {
       location.pathname + '?cmd=$frame_command&frame=' + frames;
   document.body.appendChild(f); }, 300);</script>" >"$tmp/origins.html"
 echo "<!DOCTYPE html><html><body><script>alert('frame');</script></body></html>" >"$tmp/frame.html"
-# Two alerts and then a report that they returned ("page-alerted"); then it wants to stay.
-page "<h1>stay</h1><script>setTimeout(function () { alert('one'); alert('two');
-  e2eReport('page-alerted'); }, 300);
+# Once its load is reported, two alerts and then a report that they returned
+# ("page-alerted"); then it wants to stay.
+page "<h1>stay</h1><script>e2eLoaded.then(function () { alert('one'); alert('two');
+  e2eReport('page-alerted'); });
 window.onbeforeunload = function (e) {
   e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };</script>" >"$tmp/stay.html"
 
@@ -275,8 +280,8 @@ stop_boxes origins 4
 quit_from_menu "quit from the menu after $boxes boxes from new origins"
 
 # A page whose boxes are stopped and that wants to stay still loads again on "刷新" (once it
-# had the click, after which the engine asks), with no box: nor the leave-page question,
-# nor the boxes of its new load.
+# had the click, after which the engine asks), without the leave-page question; "刷新" ends
+# the stop, so the boxes of its new load show again.
 step "a stopped page that wants to stay, and \"刷新\""
 start "$tmp/stay.html"
 wait_for 30 box_open "$page_box" || fail "stay: no box: $(tail -n 20 "$tmp/out")"
@@ -286,14 +291,20 @@ wait_for 30 reported page-alerted || fail "stay: the alerts did not return: $(ta
 page_ready stay
 first_load=$(last_load)
 click "$refresh_button"
-loaded_again() {
-    box_open "$page_box" && fail "stay: a box on \"刷新\" of a stopped page: $(tail -n 20 "$tmp/out")"
-    [ "$(last_load)" != "$first_load" ] && reported page-alerted
+# A box of the new load comes only once that load is reported; one before is the leave-page
+# question (the box is looked for first, so a load reported meanwhile is seen).
+new_load_box() {
+    box_open "$page_box" || return 1
+    [ "$(last_load)" != "$first_load" ] ||
+        fail "stay: the leave-page question on \"刷新\" of a stopped page: $(tail -n 20 "$tmp/out")"
 }
-wait_for 30 loaded_again ||
-    fail "stay: the stopped page did not load again on \"刷新\" ($(loads) loads): $(tail -n 20 "$tmp/out")"
+wait_for 30 new_load_box ||
+    fail "stay: no box of the new load after \"刷新\" ($(loads) loads): $(tail -n 20 "$tmp/out")"
+alerted_again() { reported page-alerted || { answer_box; false; }; }
+wait_for 30 alerted_again ||
+    fail "stay: the new load's alerts did not return: $(tail -n 20 "$tmp/out")"
 kill -TERM "$pid"
-ends_well 0 "a stopped page loaded again on \"刷新\" with no box; SIGTERM"
+ends_well 0 "a stopped page loaded again on \"刷新\" without the leave-page question, its boxes shown again; SIGTERM"
 
 # The X display lost with a box open: the console ends as on every lost display.
 step "the X display lost with an open alert"

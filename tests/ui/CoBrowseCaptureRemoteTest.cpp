@@ -281,6 +281,56 @@ TEST_F(ChatHelpersRoad, EachVisitorKeepsItsOwnBrowserAndOnlyTheOneLookedAtShows)
     EXPECT_TRUE(form_->ControlEnabled("ToolButton_HelpBrowse"));
 }
 
+// A co-browsed page that wants to stay, and that had the operator's click (after which the
+// engine asks before leaving it), is left without a word for the console's next load of
+// that browser: the page of a new start for the same visitor. The page's own questions stay
+// silent and answered "cancel", also one with the engine's leave text.
+TEST_F(ChatHelpersRoad, TheConsolesNextLoadLeavesACoBrowsedPageThatWantsToStay) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
+    Sim::SimCoBrowse server(sim_);
+    const auto serveStayingPage = [&] {
+        sim_.ServeFile(
+            Sim::SimCoBrowse::kAidPagePath, "text/html; charset=utf-8",
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>loading</title></head>"
+            "<body style='margin:0'><div style='position:fixed;left:0;top:0;right:0;bottom:0'"
+            " onclick='document.title = \"clicked \" + confirm(\"确定删除这条记录吗?\") + \" \" +"
+            " confirm(\"Are you sure you want to leave this page? Changes that you made may"
+            " not be saved.\")'></div><script>"
+            "window.onbeforeunload = function(e) { e.preventDefault(); e.returnValue = 'stay';"
+            "  return 'stay'; };"
+            "document.title = 'cid ' + new URLSearchParams(location.search).get('cid');"
+            "</script></body></html>");
+    };
+    server.Serve("one");
+    serveStayingPage();
+    StartCoBrowse("http://shop.example/");
+    ASSERT_TRUE(PumpUntil([&] { return v1_->CoBrowsing; }));
+    CoBrowse* cb = pane_->CoBrowsing();
+    QWebEngineView* view = cb->FindHelpBrowser("v1");
+    ASSERT_NE(view, nullptr);
+    cb->Pages()->setCurrentIndex(1);
+    const auto title = [&] { return view->page()->title().toStdString(); };
+    ASSERT_TRUE(PumpUntil([&] { return title() == "cid one"; }, Kestrum::Test::WaitLimitMs(30000)))
+        << title();
+    // A click that comes before the page is drawn goes nowhere: click until it counts.
+    const auto clicked = [&] {
+        if (view->focusProxy())
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, view->rect().center());
+        return PumpUntil([&] { return title() != "cid one"; }, Kestrum::Test::WaitLimitMs(1000));
+    };
+    ASSERT_TRUE(PumpUntil(clicked, Kestrum::Test::WaitLimitMs(20000))) << title();
+    EXPECT_EQ(title(), "clicked false false");
+
+    dialogs_->answer = Platform::Box::kIdYes;  // "send the request again?"
+    server.Serve("two");
+    serveStayingPage();
+    StartCoBrowse("http://shop.example/again");
+    ASSERT_TRUE(PumpUntil([&] { return v1_->Details().CoBrowseId == "two"; }));
+    EXPECT_EQ(cb->FindHelpBrowser("v1"), view);
+    EXPECT_TRUE(PumpUntil([&] { return title() == "cid two"; }, Kestrum::Test::WaitLimitMs(15000)))
+        << title();
+}
+
 // The address panel belongs to the visitor it was opened for: another visitor's chat, or
 // the same visitor's next state, finds it closed unless that visitor co-browses in a chat
 // of mine.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -31,6 +32,7 @@
 #include "ui/main/shell/AdPanel.h"
 #include "ui/util/NewWindowCatcher.h"
 #include "ui/util/OperatorInput.h"
+#include "ui/util/PageDialogs.h"
 #include "ui/util/WebOnlyPage.h"
 #include "ui/util/WebPageOpener.h"
 #include "ui/widgets/TWebPageFrame.h"
@@ -588,9 +590,49 @@ TEST_F(PageBoxesTest, TheStopComesWithThePagesSecondBoxWhateverItsOriginAndHolds
     EXPECT_TRUE(Boxes()[1].offeredStop);
 }
 
-// A page that wants to stay, once its boxes are stopped: "刷新" reloads it and another
-// address loads, without a box (the engine's "leave this page?" is answered "leave").
-TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnReloadAndNavigation) {
+// The engine's own text of "leave this page?", as a page may ask it too.
+const char kEngineLeaveText[] =
+    "Are you sure you want to leave this page? Changes that you made may not be saved.";
+
+// A web tab's page whose boxes are stopped stays stopped over its own reload: its
+// confirmations, also one with the engine's leave text, are answered "cancel" unseen. The
+// operator's "刷新" ends the stop: the page's boxes and confirmations show again.
+TEST_F(PageBoxesTest, AWebTabsStopHoldsOverThePagesOwnReloadAndEndsOnTheOperatorsRefresh) {
+    Serve("/confirm.html",
+          std::string("<!DOCTYPE html><html><head><meta charset='utf-8'><title>loading</title>"
+                      "</head><body><script>"
+                      "var load = Number(sessionStorage.getItem('load') || 0) + 1;"
+                      "sessionStorage.setItem('load', load);"
+                      "alert('one ' + load); alert('two ' + load);"
+                      "var removed = confirm('确定删除这条记录吗?');"
+                      "var left = confirm('") + kEngineLeaveText + "');"
+                      "document.title = 'load ' + load + ': ' + removed + ' ' + left;"
+                      "if (load == 1) location.reload();"
+                      "</script></body></html>");
+    FakeFrameHost host;
+    TWebPageFrame frame(&host);
+    frame.resize(400, 300);
+    frame.show();
+    const auto title = [&] { return frame.Browser()->page()->title().toStdString(); };
+    frame.Browser()->load(QUrl(QString::fromStdString(Address("/confirm.html"))));
+    ASSERT_TRUE(PumpFor([&] { return title() == "load 2: false false"; })) << title();
+    ASSERT_EQ(Boxes().size(), 2u);
+    ASSERT_TRUE(Boxes()[1].offeredStop);
+
+    operator_->tickStop = false;
+    frame.RefreshButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return title() == "load 3: true true"; })) << title();
+    std::vector<QString> texts;
+    for (const BoxAnswerer::Box& box : Boxes()) texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<QString>{"one 1", "two 1", "one 3", "two 3",
+                                           QStringLiteral("确定删除这条记录吗?"),
+                                           PageDialogs::LeavePageText()}));
+}
+
+// A page that wants to stay, once its boxes are stopped, is left without a box when the
+// operator or the console navigates its tab: "刷新", after which the page's boxes show
+// again, and "主页".
+TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnTheOperatorsAndTheConsolesNavigations) {
     Serve("/stay.html",
           PageHead("loading") +
               "<script>"
@@ -600,8 +642,22 @@ TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnReloadAndNavigation) {
               "var entry = performance.getEntriesByType('navigation')[0];"
               "document.title = entry && entry.type == 'reload' ? 'reloaded' : 'stay';"
               "</script></body></html>");
+    // The tab's home: the page of its type on the server, with a session.
+    struct Session {
+        explicit Session(const std::string& server) {
+            TFastServerDetector::GetInstance().SetFastUrl(server);
+            LMUpMessage2Base::SetSessionIdSource([] { return std::string("SIMWEB7"); });
+            TWebPageNavigationManager::GetInstance().Reset();
+        }
+        ~Session() {
+            LMUpMessage2Base::SetSessionIdSource(nullptr);
+            TWebPageNavigationManager::GetInstance().Reset();
+        }
+    } session(server_.BaseUrl());
+    server_.ServeWebPageOf(404, "<!DOCTYPE html><html><head><title>home</title></head></html>");
     FakeFrameHost host;
     TWebPageFrame frame(&host);
+    frame.SetPageType(0);  // its home is the command 404
     frame.resize(400, 300);
     frame.show();
     QWebEngineView* view = frame.Browser();
@@ -614,10 +670,13 @@ TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnReloadAndNavigation) {
     ASSERT_TRUE(ClickUntilSeen(view));
     frame.RefreshButton()->click();
     ASSERT_TRUE(PumpFor([&] { return title() == "reloaded"; })) << title().toStdString();
+    ASSERT_EQ(Boxes().size(), 4u);
     ASSERT_TRUE(ClickUntilSeen(view));
-    view->load(QUrl(QString::fromStdString(Address("/after.html"))));
-    ASSERT_TRUE(PumpFor([&] { return title() == "after"; })) << title().toStdString();
-    EXPECT_EQ(Boxes().size(), 2u);
+    frame.HomeButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return title() == "home"; })) << title().toStdString();
+    std::vector<QString> texts;
+    for (const BoxAnswerer::Box& box : Boxes()) texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<QString>{"first", "second", "first", "second"}));
 }
 
 // A box with one unbroken text of 20,000 characters (its first 8,192 shown): the box holds
@@ -703,6 +762,45 @@ TEST_F(PageBoxesTest, TheFileChooserOpensAtHomeThenWhereTheOperatorLastChose) {
     EXPECT_EQ(folders[1].toStdString(), chosenFolder.toStdString());
     EXPECT_EQ(folders[2].toStdString(), chosenFolder.toStdString());
     EXPECT_EQ(named.join(QLatin1Char(' ')).toStdString(), (chosenFolder + "/hosts").toStdString());
+}
+
+// A path the operator types or pastes into the chooser's name field leads out of the folder
+// shown: the next chooser opens in the folder of the file so chosen, whether the path was
+// whole or went from the folder shown.
+TEST_F(PageBoxesTest, TheFileChooserRemembersTheFolderOfATypedPath) {
+    class ChooserPage : public WebOnlyPage {
+    public:
+        using WebOnlyPage::chooseFiles;
+        using WebOnlyPage::WebOnlyPage;
+    };
+    Kestrum::Test::TempProgramFolder other;
+    other.Write("typed.txt", "x");
+    ASSERT_TRUE(QDir(QString::fromStdString(other.Path())).mkdir(QStringLiteral("sub")));
+    other.Write("sub/pasted.txt", "x");
+    const QString otherFolder = QDir(QString::fromStdString(other.Path())).absolutePath();
+    // What the operator types in each chooser, none in the last.
+    const QStringList typed = {otherFolder + QStringLiteral("/typed.txt"),
+                               QStringLiteral("sub/pasted.txt"), QString()};
+    std::vector<QString> folders;
+    QStringList chosen;
+    operator_->choose = [&](QFileDialog& chooser) {
+        folders.push_back(chooser.directory().absolutePath());
+        const QString path = typed.value(static_cast<int>(folders.size()) - 1);
+        auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // A path to no file would have the chooser warn in a box of its own.
+        if (path.isEmpty() || !name || !chooser.directory().exists(path)) return chooser.reject();
+        name->setText(path);
+        static_cast<QDialog&>(chooser).accept();  // the chooser's own checks
+    };
+    auto* page = new ChooserPage(TWebPageFrame::ServerProfile(), view_.get());
+    view_->setPage(page);
+    for (int i = 0; i < typed.size(); ++i)
+        chosen += page->chooseFiles(QWebEnginePage::FileSelectOpen, {}, {});
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(chosen.join(QLatin1Char(' ')).toStdString(),
+              (otherFolder + "/typed.txt " + otherFolder + "/sub/pasted.txt").toStdString());
+    EXPECT_EQ(folders[1].toStdString(), otherFolder.toStdString());
+    EXPECT_EQ(folders[2].toStdString(), (otherFolder + QStringLiteral("/sub")).toStdString());
 }
 
 }  // namespace

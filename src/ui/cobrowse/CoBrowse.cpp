@@ -42,9 +42,10 @@ constexpr char kNoticeCaption[] = "Tarvo在线客服平台通知";
 constexpr char kPagePath[] = "/cb/aid/VelquinCBAid.jsp";
 
 // The shared page runs in silent mode: its script dialogs show nothing (a confirm or a
-// prompt is answered "cancel"), it opens no windows, it follows only what MayNavigate
-// allows (web addresses; in sub-frames also the engine's own documents), and a bad
-// certificate fails the load.
+// prompt is answered "cancel", but the engine's "leave this page?" of the console's own load
+// is answered "leave": a page that wants to stay cannot keep the console's next page out),
+// it opens no windows, it follows only what MayNavigate allows (web addresses; in
+// sub-frames also the engine's own documents), and a bad certificate fails the load.
 class SilentPage : public WebOnlyPage {
 public:
     SilentPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {
@@ -59,7 +60,9 @@ public:
 
 protected:
     void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptConfirm(const QUrl&, const QString& text) override {
+        return Dialogs().LeaveForNavigation(text);
+    }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
         return false;
     }
@@ -321,7 +324,8 @@ void CoBrowse::OnHelpBrowseChanged(const std::string& coBrowseId, bool started,
                 // back; the accepted co-browse is what it ends now.
                 SetButtonCaption(kCloseCaption);
             }
-            view->load(page);
+            // Every browser's page is a SilentPage (MakeBrowser).
+            static_cast<SilentPage*>(view->page())->Navigate(page);
             return;
         }
         const Visitor* current = agent_.GetCurVisitor();

@@ -16,8 +16,10 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineView>
 #include <algorithm>
+#include <utility>
 
 namespace Kestrum::Velquin {
 namespace {
@@ -30,7 +32,8 @@ QString Shown(const QString& text) {
     return text.size() <= kMaxShownText ? text : text.left(kMaxShownText) + QChar(0x2026);
 }
 
-// The folder last chosen in a file chooser of any page in this run; empty before the first.
+// The folder of what was last chosen in a file chooser of any page in this run; empty
+// before the first.
 QString& LastChosenFolder() {
     static QString folder;
     return folder;
@@ -108,6 +111,40 @@ private:
 
 }  // namespace
 
+PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
+    // The engine asks a page whether it may be left before it asks the page to accept the
+    // navigation of its main frame. The request the page accepts after NavigationComing is
+    // that of the operator's or the console's navigation: its leave question has passed,
+    // and the page that comes shows its boxes. (The load start would not do: a navigation
+    // that begins while the page still loads starts no load of its own.)
+    requested_ = QObject::connect(&page_, &QWebEnginePage::navigationRequested, &page_,
+                                  [this](QWebEngineNavigationRequest& request) {
+                                      if (!request.isMainFrame()) return;
+                                      leave_ = false;
+                                      if (!std::exchange(coming_, false)) return;
+                                      stopped_ = false;
+                                      shown_ = false;
+                                  });
+}
+
+PageDialogs::~PageDialogs() { QObject::disconnect(requested_); }
+
+void PageDialogs::NavigationComing() {
+    leave_ = true;
+    coming_ = true;
+}
+
+bool PageDialogs::IsLeaveQuestion(const QString& text) {
+    // The engine asks whether to leave a page that wants to stay with its own English text.
+    return text == QCoreApplication::translate("QWebEnginePage",
+                                               "Are you sure you want to leave this page? "
+                                               "Changes that you made may not be saved.");
+}
+
+bool PageDialogs::LeaveForNavigation(const QString& text) {
+    return IsLeaveQuestion(text) && std::exchange(leave_, false);
+}
+
 QString PageDialogs::LeavePageText() {
     return QStringLiteral("确定要离开此网页吗？您所做的更改可能不会保存。");
 }
@@ -126,14 +163,15 @@ void PageDialogs::Alert(const QUrl& origin, const QString& text) {
 }
 
 bool PageDialogs::Confirm(const QUrl& origin, const QString& text) {
-    // The engine asks whether to leave a page that wants to stay with its own English text.
-    const QString leave = QCoreApplication::translate(
-        "QWebEnginePage",
-        "Are you sure you want to leave this page? Changes that you made may not be saved.");
-    const bool leaving = text == leave;
-    // A stopped page is left when asked: it must not keep its tab by staying.
-    if (stopped_) return leaving;
-    return Ask(Kind::kConfirm, origin, leaving ? LeavePageText() : text, nullptr);
+    const bool leaving = IsLeaveQuestion(text);
+    const bool navigating = LeaveForNavigation(text);
+    // A stopped page is left when the operator or the console navigates it: it must not
+    // keep its tab by staying. Its own navigations, as its own questions, get "cancel".
+    if (stopped_) return navigating;
+    const bool leave = Ask(Kind::kConfirm, origin, leaving ? LeavePageText() : text, nullptr);
+    // The operator kept the page: the navigation does not come.
+    if (navigating && !leave) coming_ = false;
+    return leave;
 }
 
 bool PageDialogs::Prompt(const QUrl& origin, const QString& text, const QString& value,
@@ -229,7 +267,9 @@ QStringList PageDialogs::ChooseFiles(QWebEnginePage::FileSelectionMode mode,
     const QPointer<QFileDialog> guard = chooser;
     const bool accepted = RunDetached(chooser) == QDialog::Accepted && guard;
     const QStringList files = accepted ? guard->selectedFiles() : QStringList();
-    if (accepted) lastFolder = guard->directory().absolutePath();
+    // The folder of what was chosen, also when the operator typed or pasted a path that
+    // leads out of the folder shown.
+    if (!files.isEmpty()) lastFolder = QFileInfo(files.first()).absolutePath();
     delete guard.data();
     return files;
 }

@@ -21,21 +21,40 @@ namespace Kestrum::Velquin {
 //
 // A page cannot hold the console with boxes: from the page's second box on, whatever frame
 // or origin it comes from, the operator may stop its further boxes ("禁止此页再显示对话框").
-// They stop for the page object, whatever it loads next, so neither new origins nor a
-// reload win them back: they are answered "cancel" without showing, except the engine's
-// "leave this page?", which is answered "leave" (a stopped page can still be left).
+// They stay stopped over whatever the page loads by itself, so neither new origins nor its
+// own reloads win them back: they are answered "cancel" without showing. The stop ends
+// when the operator or the console navigates the page (NavigationComing): the page it
+// leaves is left without a box, the page that comes shows its boxes again and offers the
+// stop from its second. The engine's "leave this page?" of a stopped page is answered
+// "leave" for such a navigation only; for the page's own navigations, as every other
+// confirmation, "cancel".
 //
-// The file chooser opens in the operator's home folder, or in the folder last chosen in
-// any page of this run; never in the program's folder, which holds its settings and log.
+// The file chooser opens in the operator's home folder, or in the folder of what was last
+// chosen in any page of this run (clicked, typed or pasted); never in the program's folder,
+// which holds its settings and log.
 class PageDialogs {
 public:
-    explicit PageDialogs(QWebEnginePage& page) : page_(page) {}
+    explicit PageDialogs(QWebEnginePage& page);
+    ~PageDialogs();
+    PageDialogs(const PageDialogs&) = delete;
+    PageDialogs& operator=(const PageDialogs&) = delete;
 
     void Alert(const QUrl& origin, const QString& text);
     bool Confirm(const QUrl& origin, const QString& text);
     bool Prompt(const QUrl& origin, const QString& text, const QString& value, QString* result);
     QStringList ChooseFiles(QWebEnginePage::FileSelectionMode mode, const QStringList& oldFiles,
                             const QStringList& acceptedMimeTypes);
+
+    // The operator or the console is about to navigate the page itself (a load, "刷新",
+    // "后退", "前进", "主页"). The page's next "leave this page?" is that navigation's, and
+    // once the page has accepted the navigation the stop ends and the page that comes
+    // counts its boxes anew. Call it just before the navigation.
+    void NavigationComing();
+    // Whether `text` is the engine's "leave this page?" for a navigation NavigationComing
+    // announced; that question is then answered, and the next one is the page's own.
+    bool LeaveForNavigation(const QString& text);
+    // Whether `text` is the engine's "leave this page?" (a page may ask the same itself).
+    static bool IsLeaveQuestion(const QString& text);
 
     // The text and the title the box shows; the check box's text.
     static QString LeavePageText();
@@ -51,8 +70,13 @@ private:
     int RunDetached(QDialog* box);
 
     QWebEnginePage& page_;
+    QMetaObject::Connection requested_;  // the page's accepted navigation requests
     bool shown_ = false;    // the page has shown a box
     bool stopped_ = false;  // the operator stopped the page's boxes
+    // The operator's or the console's navigation is coming: its leave question not yet
+    // asked (leave_), its request not yet accepted (coming_).
+    bool leave_ = false;
+    bool coming_ = false;
 };
 
 }  // namespace Kestrum::Velquin

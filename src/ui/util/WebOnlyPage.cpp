@@ -1,6 +1,7 @@
 #include "ui/util/WebOnlyPage.h"
 
 #include <QUrl>
+#include <QWebEngineHistory>
 
 #include "util/UrlPolicy.h"
 
@@ -18,6 +19,19 @@ bool MayNavigate(const QUrl& url, bool isMainFrame) {
     if (scheme == QLatin1String("data") || scheme == QLatin1String("blob")) return true;
     return scheme == QLatin1String("about") &&
            (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
+}
+
+void WebOnlyPage::Navigate(const QUrl& url) {
+    dialogs_.NavigationComing();
+    load(url);
+}
+
+void WebOnlyPage::triggerAction(WebAction action, bool checked) {
+    const bool navigates = (action == Back && history()->canGoBack()) ||
+                           (action == Forward && history()->canGoForward()) ||
+                           action == Reload || action == ReloadAndBypassCache;
+    if (navigates) dialogs_.NavigationComing();
+    QWebEnginePage::triggerAction(action, checked);
 }
 
 bool WebOnlyPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {

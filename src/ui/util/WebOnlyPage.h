@@ -28,12 +28,20 @@ bool MayNavigate(const QUrl& url, bool isMainFrame);
 // desktop registered) to the desktop's opener, which would start that program with
 // everything the console holds open. Every page the console shows a server's or another
 // site's content in derives from it or refuses as strictly.
-// Its boxes and file chooser are PageDialogs: they cannot crash or hold the console.
+// Its boxes and file chooser are PageDialogs: they cannot crash or hold the console. The
+// operator's "后退", "前进" and "刷新" (the view's, its buttons' or its menu's) and the
+// console's loads through Navigate are navigations of the operator's or the console's own
+// (PageDialogs::NavigationComing); whatever the page loads by itself is its own.
 class WebOnlyPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
+    // Loads `url` for the operator or the console.
+    void Navigate(const QUrl& url);
+    void triggerAction(WebAction action, bool checked = false) override;
+
 protected:
+    PageDialogs& Dialogs() { return dialogs_; }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl& origin, const QString& text) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& text) override;

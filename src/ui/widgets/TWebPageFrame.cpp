@@ -46,15 +46,16 @@ protected:
 
 }  // namespace
 
+// The console's loads into the frame's page ("主页", the navigation item, the session rule).
 class TWebPageFrame::Navigator : public WebNavigator {
 public:
-    explicit Navigator(QWebEngineView* view) : view_(view) {}
+    explicit Navigator(WebOnlyPage* page) : page_(page) {}
     void Navigate(const std::string& url) override {
-        view_->load(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+        page_->Navigate(QUrl(QString::fromStdString(url), QUrl::StrictMode));
     }
 
 private:
-    QWebEngineView* view_;
+    WebOnlyPage* page_;
 };
 
 QWebEngineProfile* TWebPageFrame::ServerProfile() {
@@ -102,9 +103,10 @@ TWebPageFrame::TWebPageFrame(MainWindowServices* services, QWidget* parent)
     layout->addWidget(tools);
 
     view_ = new QWebEngineView(this);
-    view_->setPage(new ServerPage(ServerProfile(), view_));
+    auto* page = new ServerPage(ServerProfile(), view_);
+    view_->setPage(page);
     layout->addWidget(view_, 1);
-    navigator_ = std::make_unique<Navigator>(view_);
+    navigator_ = std::make_unique<Navigator>(page);
 
     back_->setEnabled(false);
     forward_->setEnabled(false);
