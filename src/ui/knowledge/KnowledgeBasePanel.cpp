@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 
 #include "session/webtabs/TWebPageNavigationManager.h"
+#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "util/UrlPolicy.h"
 
@@ -18,7 +19,7 @@ public:
     void Navigate(const std::string& url) override {
         if (!Util::IsWebAddress(url)) return;
         panel_.loaded_ = QString::fromStdString(url);
-        panel_.view_->setUrl(QUrl(panel_.loaded_));
+        NavigateView(*panel_.view_, QUrl(panel_.loaded_));
     }
 
 private:

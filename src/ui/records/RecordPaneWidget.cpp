@@ -27,6 +27,7 @@
 #include "ui/records/TSearchCardForm.h"
 #include "ui/records/TSearchChatForm.h"
 #include "ui/records/VisitorDetailsView.h"
+#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "util/Loger.h"
 #include "util/SharedState.h"
@@ -84,7 +85,7 @@ std::vector<std::string> OperatorNames(const BusinessAgent& agent) {
 class RecordPaneWidget::Browser : public WebNavigator {
 public:
     Browser(QWidget* page, QString name) : page_(page), name_(std::move(name)) {}
-    void Navigate(const std::string& url) override { View()->setUrl(QUrl(Q(url))); }
+    void Navigate(const std::string& url) override { NavigateView(*View(), QUrl(Q(url))); }
     QWebEngineView* View() {
         if (!view_) {
             view_ = new QWebEngineView(page_);

@@ -23,6 +23,7 @@
 #include "session/ReplyRules.h"
 #include "session/SmsRules.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
+#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/ChatView.h"
 #include "ui/frame/MainWindowServices.h"
 #include "ui/widgets/FaceTextEdit.h"
@@ -96,7 +97,7 @@ public:
     explicit HistoryNavigator(SmsChatPage& page) : page_(page) {}
     void Navigate(const std::string& url) override {
         page_.historyAddress_ = url;
-        page_.HistoryView()->load(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+        NavigateView(*page_.HistoryView(), QUrl(QString::fromStdString(url), QUrl::StrictMode));
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QWebEngineHistory>
+#include <QWebEngineView>
 
 #include "util/UrlPolicy.h"
 
@@ -54,6 +55,11 @@ bool WebOnlyPage::javaScriptPrompt(const QUrl& origin, const QString& text, cons
 QStringList WebOnlyPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                                      const QStringList& acceptedMimeTypes) {
     return dialogs_.ChooseFiles(mode, oldFiles, acceptedMimeTypes);
+}
+
+void NavigateView(QWebEngineView& view, const QUrl& url) {
+    if (auto* page = dynamic_cast<WebOnlyPage*>(view.page())) page->Navigate(url);
+    else view.load(url);
 }
 
 }  // namespace Kestrum::Velquin

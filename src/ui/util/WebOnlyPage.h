@@ -4,6 +4,7 @@
 #include "ui/util/PageDialogs.h"
 
 class QUrl;
+class QWebEngineView;
 
 namespace Kestrum::Velquin {
 
@@ -53,5 +54,9 @@ protected:
 private:
     PageDialogs dialogs_{*this};
 };
+
+// Loads `url` into `view` for the operator or the console: through WebOnlyPage::Navigate
+// when the view shows such a page, as the view loads otherwise.
+void NavigateView(QWebEngineView& view, const QUrl& url);
 
 }  // namespace Kestrum::Velquin

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 
 namespace Kestrum::Velquin {
@@ -16,7 +17,7 @@ QWebEngineView* NewServerPageView(QWidget* parent) {
 }
 
 void ViewNavigator::Navigate(const std::string& url) {
-    view_->load(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    NavigateView(*view_, QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
 QString InviteContentScript(const QString& text) {

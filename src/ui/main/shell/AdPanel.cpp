@@ -111,8 +111,9 @@ bool AdPanel::ShowAdvertisement(const std::string& url) {
         view_->setAccessibleName(QString::fromUtf8("广告内容"));
         layout()->addWidget(view_);
     }
-    static_cast<AdPage*>(view_->page())->NewAdvertisement();
-    view_->load(address_);
+    auto* page = static_cast<AdPage*>(view_->page());
+    page->NewAdvertisement();
+    page->Navigate(address_);
     return true;
 }
 
