@@ -1,17 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "knowledge/CannedUrl.h"
 #include "knowledge/FAQ.h"
@@ -94,12 +89,6 @@ private:
     pugi::allocation_function allocate_;
     pugi::deallocation_function deallocate_;
 };
-
-int64_t CpuNanoseconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
 
 }  // namespace
 
@@ -246,50 +235,24 @@ TEST(LibraryCache, AStopWithinTheParseEndsItAtTheNextBlockOfNodes) {
         << "blocks the parse took after the stop; the whole parse takes " << whole;
 }
 
-// The conversion of a GBK document is stoppable too: a stop raised once the file has come in
-// (here through a pipe, whose writer raises it before it closes) ends the reading with little
-// of the conversion's processor time spent after it. Judged against the conversion's own
-// time on this thread, with room to spare.
-TEST(LibraryCache, AStopBeforeTheConversionOfAGbkFileEndsTheReadingAtOnce) {
+// The conversion of a GBK document is stoppable too: with the reading's stop raised it
+// converts at most one piece (64 rounds of its 4-KB buffer) of a file of megabytes, an
+// unraised stop changes nothing, and a stopped reading of such a file gives no library.
+TEST(LibraryCache, AStopEndsTheConversionOfAGbkFileWithinAPiece) {
     TempProgramFolder folder;
     const std::string gbk = Kestrum::Platform::Utf8ToGbk(
         LargeLibrary(100, 60, 400, "<?xml version=\"1.0\" encoding=\"GBK\"?>"));
-    // One piece of the reading's file loop (4 MB), so the stop is first seen in the
-    // conversion.
     ASSERT_GT(gbk.size(), size_t{1} << 20);
-    ASSERT_LT(gbk.size(), size_t{4} << 20);
-    clockid_t reader{};
-    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &reader), 0);
-    const int64_t start = CpuNanoseconds(reader);
-    const size_t convertedSize = Kestrum::Platform::GbkToUtf8(gbk).size();
-    const int64_t conversion = CpuNanoseconds(reader) - start;
-    ASSERT_GT(convertedSize, gbk.size());
-
-    const std::string path = folder.File("pipe.cache");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string whole = Kestrum::Platform::GbkToUtf8(gbk);
     Kestrum::Platform::StopSignal stop;
-    int64_t atStop = 0;
-    std::thread writer([&] {
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        for (size_t at = 0; at < gbk.size();) {
-            const ssize_t n = ::write(fd, gbk.data() + at, gbk.size() - at);
-            if (n <= 0) break;
-            at += static_cast<size_t>(n);
-        }
-        stop.Request();
-        atStop = CpuNanoseconds(reader);
-        ::close(fd);
-    });
+    EXPECT_EQ(Kestrum::Platform::GbkToUtf8(gbk, &stop), whole);
+    stop.Request();
+    EXPECT_LE(Kestrum::Platform::GbkToUtf8(gbk, &stop).size(), size_t{64 * 4096})
+        << "of " << whole.size() << " bytes";
+    folder.Write("gbk.cache", gbk);
     std::string error;
-    auto read = LibraryCache::Load(path, FAQ::kType, &error, &stop);
-    const int64_t end = CpuNanoseconds(reader);
-    writer.join();
-    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(LibraryCache::Load(folder.File("gbk.cache"), FAQ::kType, &error, &stop), nullptr);
     EXPECT_EQ(error, LibraryCache::kStopped);
-    ASSERT_NE(atStop, 0);
-    EXPECT_LT(end - atStop, conversion / 2)
-        << "processor time (ns) spent after the stop; the conversion takes " << conversion;
 }
 
 TEST(LibraryCache, PathsStayInsideTheCacheFolder) {
