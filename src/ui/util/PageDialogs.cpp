@@ -12,11 +12,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineNavigationRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <algorithm>
 #include <utility>
@@ -114,20 +117,53 @@ private:
 PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     // The engine asks a page whether it may be left before it asks the page to accept the
     // navigation of its main frame. The request the page accepts after NavigationComing is
-    // that of the operator's or the console's navigation: its leave question has passed,
-    // and the page that comes shows its boxes. (The load start would not do: a navigation
-    // that begins while the page still loads starts no load of its own.)
-    requested_ = QObject::connect(&page_, &QWebEnginePage::navigationRequested, &page_,
-                                  [this](QWebEngineNavigationRequest& request) {
-                                      if (!request.isMainFrame()) return;
-                                      leave_ = false;
-                                      if (!std::exchange(coming_, false)) return;
-                                      stopped_ = false;
-                                      shown_ = false;
-                                  });
+    // that of the operator's or the console's navigation: its leave question has passed.
+    // (The load start would not do: a navigation that begins while the page still loads
+    // starts no load of its own.) A redirect goes on with the navigation it redirects; any
+    // other request of the main frame is the page's own and takes the place of the one
+    // before.
+    requested_ = QObject::connect(
+        &page_, &QWebEnginePage::navigationRequested, &page_,
+        [this](QWebEngineNavigationRequest& request) {
+            if (!request.isMainFrame()) return;
+            leave_ = false;
+            if (std::exchange(coming_, false))
+                ours_ = true;
+            else if (request.navigationType() != QWebEngineNavigationRequest::RedirectNavigation)
+                ours_ = false;
+        });
+    // The leaving page lives on until the new one takes over, and the engine gives no sign
+    // of that moment but the new document itself: each new document of the main frame says
+    // so first, before any script of its own can ask for a box. It says it from a world of
+    // its own, which the page's scripts can neither see nor speak for, with a mark that is
+    // this page's alone.
+    const quint64 random[2] = {QRandomGenerator::system()->generate64(),
+                               QRandomGenerator::system()->generate64()};
+    mark_ = QStringLiteral("velquin-document ") +
+            QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+    QWebEngineScript announce;
+    announce.setName(QStringLiteral("velquin-document"));
+    announce.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    announce.setWorldId(QWebEngineScript::ApplicationWorld);
+    announce.setRunsOnSubFrames(false);
+    announce.setSourceCode(QStringLiteral("console.log('%1');").arg(mark_));
+    page_.scripts().insert(announce);
 }
 
 PageDialogs::~PageDialogs() { QObject::disconnect(requested_); }
+
+bool PageDialogs::DocumentCame(const QString& message) {
+    if (message != mark_) return false;
+    // The page of the operator's or the console's navigation has taken over: it shows its
+    // boxes, and offers the stop from its own second. A page that came of the page's own
+    // navigation keeps the stop.
+    if (std::exchange(ours_, false)) {
+        stopped_ = false;
+        shown_ = false;
+    }
+    return true;
+}
 
 void PageDialogs::NavigationComing() {
     leave_ = true;

@@ -22,12 +22,13 @@ namespace Kestrum::Velquin {
 // A page cannot hold the console with boxes: from the page's second box on, whatever frame
 // or origin it comes from, the operator may stop its further boxes ("禁止此页再显示对话框").
 // They stay stopped over whatever the page loads by itself, so neither new origins nor its
-// own reloads win them back: they are answered "cancel" without showing. The stop ends
-// when the operator or the console navigates the page (NavigationComing): the page it
-// leaves is left without a box, the page that comes shows its boxes again and offers the
-// stop from its second. The engine's "leave this page?" of a stopped page is answered
-// "leave" for such a navigation only; for the page's own navigations, as every other
-// confirmation, "cancel".
+// own reloads win them back: they are answered "cancel" without showing. A stop belongs to
+// the page that showed the box: it ends when the page that the operator's or the console's
+// navigation brings (NavigationComing) has taken over. Until then the leaving page, which
+// lives on while the server answers, stays stopped, and a stop ticked meanwhile stops it
+// alone; the page that comes shows its boxes again and offers the stop from its second. The
+// engine's "leave this page?" of a stopped page is answered "leave" for such a navigation
+// only; for the page's own navigations, as every other confirmation, "cancel".
 //
 // The file chooser opens in the operator's home folder, or in the folder of what was last
 // chosen in any page of this run (clicked, typed or pasted); never in the program's folder,
@@ -47,9 +48,12 @@ public:
 
     // The operator or the console is about to navigate the page itself (a load, "刷新",
     // "后退", "前进", "主页"). The page's next "leave this page?" is that navigation's, and
-    // once the page has accepted the navigation the stop ends and the page that comes
-    // counts its boxes anew. Call it just before the navigation.
+    // once the page it brings has taken over, the stop ends and that page counts its boxes
+    // anew. Call it just before the navigation.
     void NavigationComing();
+    // Whether `message`, a console message of the page, is the sign that a new document of
+    // the main frame has taken over; the page's own messages are no such sign.
+    bool DocumentCame(const QString& message);
     // Whether `text` is the engine's "leave this page?" for a navigation NavigationComing
     // announced; that question is then answered, and the next one is the page's own.
     bool LeaveForNavigation(const QString& text);
@@ -74,9 +78,12 @@ private:
     bool shown_ = false;    // the page has shown a box
     bool stopped_ = false;  // the operator stopped the page's boxes
     // The operator's or the console's navigation is coming: its leave question not yet
-    // asked (leave_), its request not yet accepted (coming_).
+    // asked (leave_), its request not yet accepted (coming_); accepted, and the latest of the
+    // main frame, while its page has not yet taken over (ours_).
     bool leave_ = false;
     bool coming_ = false;
+    bool ours_ = false;
+    QString mark_;  // what each new document of the main frame says first
 };
 
 }  // namespace Kestrum::Velquin

@@ -47,6 +47,13 @@ bool WebOnlyPage::javaScriptConfirm(const QUrl& origin, const QString& text) {
     return dialogs_.Confirm(origin, text);
 }
 
+void WebOnlyPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                           const QString& message, int lineNumber,
+                                           const QString& sourceID) {
+    if (dialogs_.DocumentCame(message)) return;
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+}
+
 bool WebOnlyPage::javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
                                    QString* result) {
     return dialogs_.Prompt(origin, text, value, result);
