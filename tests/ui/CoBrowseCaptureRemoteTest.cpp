@@ -51,6 +51,7 @@
 #include "ui/frame/ControlRegistry.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/shell/MainTray.h"
+#include "ui/util/WebPageOpener.h"
 #include "ui/widgets/ChatView.h"
 
 using namespace Kestrum;
@@ -329,6 +330,49 @@ TEST_F(ChatHelpersRoad, TheConsolesNextLoadLeavesACoBrowsedPageThatWantsToStay) 
     EXPECT_EQ(cb->FindHelpBrowser("v1"), view);
     EXPECT_TRUE(PumpUntil([&] { return title() == "cid two"; }, Kestrum::Test::WaitLimitMs(15000)))
         << title();
+}
+
+// The co-browsed page opens no window for its script (a window opened as it loads), but a
+// link with a target that the operator clicks goes to the desktop's browser, once.
+TEST_F(ChatHelpersRoad, ACoBrowsedPagesLinkWithATargetOpensInTheBrowserOnTheOperatorsClick) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithTwoChats());
+    std::vector<std::string> opened;
+    WebPageOpener::SetOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    struct OpenerReset {
+        ~OpenerReset() { WebPageOpener::SetOpener(nullptr); }
+    } openerReset;
+    Sim::SimCoBrowse server(sim_);
+    const std::string link = sim_.BaseUrl() + "/shop/item.html";
+    server.Serve("one");
+    sim_.ServeFile(Sim::SimCoBrowse::kAidPagePath, "text/html; charset=utf-8",
+                   "<!DOCTYPE html><html><head><meta charset='utf-8'><title>shop</title></head>"
+                   "<body style='margin:0'><a target='_blank' href='" + link +
+                       "' onclick='document.title = \"clicked\"'"
+                       " style='position:fixed;left:0;top:0;right:0;bottom:0'>item</a><script>"
+                       "window.open('" + link + "?scripted');"
+                       "</script></body></html>");
+    StartCoBrowse("http://shop.example/");
+    ASSERT_TRUE(PumpUntil([&] { return v1_->CoBrowsing; }));
+    CoBrowse* cb = pane_->CoBrowsing();
+    QWebEngineView* view = cb->FindHelpBrowser("v1");
+    ASSERT_NE(view, nullptr);
+    cb->Pages()->setCurrentIndex(1);
+    const auto title = [&] { return view->page()->title().toStdString(); };
+    ASSERT_TRUE(PumpUntil([&] { return title() == "shop"; }, Kestrum::Test::WaitLimitMs(30000)))
+        << title();
+    // A click that comes before the page is drawn goes nowhere: click until it counts.
+    const auto clicked = [&] {
+        if (view->focusProxy())
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, view->rect().center());
+        return PumpUntil([&] { return title() == "clicked"; }, Kestrum::Test::WaitLimitMs(1000));
+    };
+    ASSERT_TRUE(PumpUntil(clicked, Kestrum::Test::WaitLimitMs(20000))) << title();
+    PumpUntil([&] { return !opened.empty(); }, Kestrum::Test::WaitLimitMs(10000));
+    PumpUntil([] { return false; }, 1000);  // and no more
+    EXPECT_EQ(opened, std::vector<std::string>{link});
 }
 
 // The address panel belongs to the visitor it was opened for: another visitor's chat, or

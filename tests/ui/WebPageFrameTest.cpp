@@ -7,7 +7,10 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointingDevice>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -476,6 +479,174 @@ TEST_F(OperatorPressTest, AKeyTypedIntoAWebTabOpensNoWindowAndEnterOpensOne) {
     EXPECT_EQ(opened_, std::vector<std::string>{Address("/after.html?Enter")});
 }
 
+// The first visible window of type T that `wanted` takes, once one shows; null when none
+// shows within the wait.
+template <typename T>
+T* ShownWindow(const std::function<bool(T&)>& wanted = {}) {
+    T* found = nullptr;
+    PumpFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<T*>(w);
+            if (window && window->isVisible() && (!wanted || wanted(*window))) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+// The page box shown now, if any.
+QDialog* PageBoxNow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(w);
+        if (box && box->isVisible() && box->windowTitle().startsWith(QStringLiteral("网页消息")))
+            return box;
+    }
+    return nullptr;
+}
+
+QPushButton* BoxButton(QDialog& box, const QString& text) {
+    for (QPushButton* button : box.findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+// The operator opens a link through one of the view's own windows, or by touch: the link asks
+// its page's confirmation first, which the operator answers by clicking "确定", with Enter
+// or with Space on the button (the link opens once) or by clicking "取消" (nothing opens);
+// the view's menu on the link, its "open in new window" clicked or chosen with Enter (once);
+// a tap on the link, the confirmation then answered (once). In a web tab the link has a
+// target (a new window), in the advertisement none (the ad's own link).
+class OperatorOwnWindowsTest : public PageServerTest {
+protected:
+    std::string Link() const { return Address("/after.html?link"); }
+    void ServeLink(bool target) {
+        Serve("/link.html",
+              PageHead("link") + "<a href='" + Link() + "'" + (target ? " target='_blank'" : "") +
+                  " onclick=\"return confirm('确定打开这个链接吗?')\""
+                  " style='position:fixed;left:0;top:50%;width:100%;height:50%'>link</a>"
+                  "</body></html>");
+    }
+    std::string LinkPage() const { return Address("/link.html"); }
+    static QPoint LowerHalf(QWebEngineView* view) {
+        return QPoint(view->width() / 2, view->height() * 3 / 4);
+    }
+    // What the browser got since `before` starts, once `starts` came or the wait ran out
+    // (for none, a while past a press's time).
+    std::vector<std::string> StartsAfter(size_t before, size_t starts) {
+        if (starts > 0)
+            PumpFor([&] { return opened_.size() >= before + starts; });
+        else
+            PumpFor([] { return false; }, OperatorInput::kRecentMs + 500);
+        return {opened_.begin() + static_cast<std::ptrdiff_t>(before), opened_.end()};
+    }
+
+    // Answers the page's next box by `answer`: the box runs a loop of its own until it is
+    // answered, so the answer comes from a timer within that loop. True once it is answered.
+    static bool Answered(const std::function<void(QDialog&)>& answer) {
+        bool answered = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QDialog* box = PageBoxNow();
+            if (!box || answered) return;
+            answered = true;
+            EXPECT_EQ(box->accessibleDescription(), QStringLiteral("确定打开这个链接吗?"));
+            answer(*box);
+        });
+        look.start(10);
+        return PumpFor([&] { return answered && !PageBoxNow(); });
+    }
+
+    void ExpectEveryOwnWayOpensOnce(QWebEngineView* view) {
+        ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "link"; }))
+            << view->page()->title().toStdString();
+        ASSERT_TRUE(ClickUntilSeen(view));
+        const std::vector<std::string> once = {Link()}, none;
+
+        struct Answer {
+            const char* how;
+            std::function<void(QDialog&)> answer;
+            const std::vector<std::string>& starts;
+        };
+        const Answer answers[] = {
+            {"确定 clicked",
+             [](QDialog& box) {
+                 QTest::mouseClick(BoxButton(box, QStringLiteral("确定")), Qt::LeftButton);
+             },
+             once},
+            {"取消 clicked",
+             [](QDialog& box) {
+                 QTest::mouseClick(BoxButton(box, QStringLiteral("取消")), Qt::LeftButton);
+             },
+             none},
+            {"Enter", [](QDialog& box) { QTest::keyClick(box.focusWidget(), Qt::Key_Return); },
+             once},
+            {"Space on 确定",
+             [](QDialog& box) {
+                 QTest::keyClick(BoxButton(box, QStringLiteral("确定")), Qt::Key_Space);
+             },
+             once},
+        };
+        for (const Answer& a : answers) {
+            const size_t before = opened_.size();
+            ClickHalf(view, false);
+            ASSERT_TRUE(Answered(a.answer)) << a.how;
+            EXPECT_EQ(StartsAfter(before, a.starts.size()), a.starts) << "box answered: " << a.how;
+        }
+
+        // The view's menu on the link: its "open link in new window".
+        QAction* const newWindow = view->page()->action(QWebEnginePage::OpenLinkInNewWindow);
+        for (const bool enter : {false, true}) {
+            const size_t before = opened_.size();
+            QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, LowerHalf(view));
+            QMenu* menu =
+                ShownWindow<QMenu>([&](QMenu& m) { return m.actions().contains(newWindow); });
+            ASSERT_NE(menu, nullptr) << "menu " << enter;
+            if (enter) {
+                menu->setActiveAction(newWindow);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(menu, Qt::LeftButton, {},
+                                  menu->actionGeometry(newWindow).center());
+            }
+            EXPECT_EQ(StartsAfter(before, 1), once) << "menu, " << (enter ? "Enter" : "click");
+        }
+
+        // A tap asks the confirmation too; answered, the link opens once.
+        const size_t before = opened_.size();
+        // Qt keeps a touch screen for the process, registered and never deleted.
+        static QPointingDevice* const screen = QTest::createTouchDevice();
+        QTest::touchEvent(view->focusProxy(), screen).press(0, LowerHalf(view), view->focusProxy());
+        QTest::touchEvent(view->focusProxy(), screen)
+            .release(0, LowerHalf(view), view->focusProxy());
+        ASSERT_TRUE(Answered([](QDialog& box) {
+            QTest::mouseClick(BoxButton(box, QStringLiteral("确定")), Qt::LeftButton);
+        })) << "tap";
+        EXPECT_EQ(StartsAfter(before, 1), once) << "tap";
+    }
+};
+
+TEST_F(OperatorOwnWindowsTest, AWebTabOpensALinkOnEveryOwnWayOfTheOperator) {
+    ServeLink(true);
+    FakeFrameHost host;
+    TWebPageFrame frame(&host);
+    frame.resize(400, 300);
+    frame.show();
+    frame.Browser()->load(QUrl(QString::fromStdString(LinkPage())));
+    ExpectEveryOwnWayOpensOnce(frame.Browser());
+}
+
+TEST_F(OperatorOwnWindowsTest, TheAdvertisementOpensALinkOnEveryOwnWayOfTheOperator) {
+    ServeLink(false);
+    Velquin::Test::NullWindowServices services;
+    AdPanel panel(services);
+    panel.resize(AdPanel::kWidth, 300);
+    ASSERT_TRUE(panel.ShowAdvertisement(LinkPage()));
+    ExpectEveryOwnWayOpensOnce(panel.View());
+}
+
 // The operator at the console while a page shows its boxes: answers each page box as it
 // shows ("确定", with "禁止此页再显示对话框" ticked when it is offered and `tickStop`), and each
 // file chooser by `choose`.
@@ -590,6 +761,21 @@ TEST_F(PageBoxesTest, TheStopComesWithThePagesSecondBoxWhateverItsOriginAndHolds
     EXPECT_TRUE(Boxes()[1].offeredStop);
 }
 
+// A web tab's session while it lives: the server of its pages, a session ID for them.
+struct WebTabSession {
+    explicit WebTabSession(const std::string& server) {
+        TFastServerDetector::GetInstance().SetFastUrl(server);
+        LMUpMessage2Base::SetSessionIdSource([] { return std::string("SIMWEB7"); });
+        TWebPageNavigationManager::GetInstance().Reset();
+    }
+    ~WebTabSession() {
+        LMUpMessage2Base::SetSessionIdSource(nullptr);
+        TWebPageNavigationManager::GetInstance().Reset();
+    }
+    WebTabSession(const WebTabSession&) = delete;
+    WebTabSession& operator=(const WebTabSession&) = delete;
+};
+
 // The engine's own text of "leave this page?", as a page may ask it too.
 const char kEngineLeaveText[] =
     "Are you sure you want to leave this page? Changes that you made may not be saved.";
@@ -643,17 +829,7 @@ TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnTheOperatorsAndTheConso
               "document.title = entry && entry.type == 'reload' ? 'reloaded' : 'stay';"
               "</script></body></html>");
     // The tab's home: the page of its type on the server, with a session.
-    struct Session {
-        explicit Session(const std::string& server) {
-            TFastServerDetector::GetInstance().SetFastUrl(server);
-            LMUpMessage2Base::SetSessionIdSource([] { return std::string("SIMWEB7"); });
-            TWebPageNavigationManager::GetInstance().Reset();
-        }
-        ~Session() {
-            LMUpMessage2Base::SetSessionIdSource(nullptr);
-            TWebPageNavigationManager::GetInstance().Reset();
-        }
-    } session(server_.BaseUrl());
+    const WebTabSession session(server_.BaseUrl());
     server_.ServeWebPageOf(404, "<!DOCTYPE html><html><head><title>home</title></head></html>");
     FakeFrameHost host;
     TWebPageFrame frame(&host);
@@ -677,6 +853,83 @@ TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnTheOperatorsAndTheConso
     std::vector<QString> texts;
     for (const BoxAnswerer::Box& box : Boxes()) texts.push_back(box.text);
     EXPECT_EQ(texts, (std::vector<QString>{"first", "second", "first", "second"}));
+}
+
+// A web tab's home page that counts its loads, shows a box at once and then every 300 ms
+// ("parse N", "timer N"); the operator presses "刷新" while the server takes 3 s to answer.
+class LeavingPageBoxesTest : public PageBoxesTest {
+protected:
+    void SetUp() override {
+        PageBoxesTest::SetUp();
+        session_ = std::make_unique<WebTabSession>(server_.BaseUrl());
+        server_.ServeWebPageOf(
+            404,
+            "<!DOCTYPE html><html><head><meta charset='utf-8'><title>loading</title>"
+            "</head><body><script>"
+            "var load = Number(sessionStorage.getItem('load') || 0) + 1;"
+            "sessionStorage.setItem('load', load);"
+            "document.title = 'load ' + load;"
+            "alert('parse ' + load);"
+            "setInterval(function() { alert('timer ' + load); }, 300);"
+            "</script></body></html>");
+        frame_ = std::make_unique<TWebPageFrame>(&host_);
+        frame_->SetPageType(0);  // its home is the command 404
+        frame_->resize(400, 300);
+        frame_->show();
+    }
+    void TearDown() override {
+        frame_.reset();
+        session_.reset();
+        PageBoxesTest::TearDown();
+    }
+    QString TabTitle() const { return frame_->Browser()->page()->title(); }
+    // The boxes shown from the `from`th on: their texts, and whether each offered the stop.
+    std::vector<std::pair<std::string, bool>> BoxesFrom(size_t from) const {
+        std::vector<std::pair<std::string, bool>> shown;
+        for (size_t i = from; i < Boxes().size(); ++i)
+            shown.emplace_back(Boxes()[i].text.toStdString(), Boxes()[i].offeredStop);
+        return shown;
+    }
+    // "刷新", answered late; true once the page that replaces the shown one has come.
+    bool RefreshSlowly() {
+        server_.SetWebPageDelayMs(3000);
+        frame_->RefreshButton()->click();
+        return PumpFor([&] { return TabTitle() == "load 2"; }, Kestrum::Test::WaitLimitMs(20000));
+    }
+
+    FakeFrameHost host_;
+    std::unique_ptr<WebTabSession> session_;
+    std::unique_ptr<TWebPageFrame> frame_;
+};
+
+// The stopped page stays stopped until the page that replaces it comes: none of its boxes
+// shows while the server is slow, and the new page shows its own and offers the stop on its
+// own second.
+TEST_F(LeavingPageBoxesTest, AStoppedPageShowsNoBoxUntilThePageThatReplacesItComes) {
+    frame_->HomeButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return Boxes().size() >= 2; })) << TabTitle().toStdString();
+    ASSERT_TRUE(RefreshSlowly()) << TabTitle().toStdString();
+    PumpFor([&] { return Boxes().size() >= 4; });
+    PumpFor([] { return false; }, 600);  // two more ticks of the new page's timer, stopped
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"parse 1", false}, {"timer 1", true}, {"parse 2", false}, {"timer 2", true}};
+    EXPECT_EQ(BoxesFrom(0), expected);
+}
+
+// A stop ticked while the new page is on its way stops the leaving page only: the new page
+// comes with its boxes.
+TEST_F(LeavingPageBoxesTest, AStopTickedBeforeTheNewPageComesLeavesTheNewPageItsBoxes) {
+    operator_->tickStop = false;
+    frame_->HomeButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return Boxes().size() >= 3; })) << TabTitle().toStdString();
+    const size_t before = Boxes().size();
+    operator_->tickStop = true;  // on the leaving page's next box
+    ASSERT_TRUE(RefreshSlowly()) << TabTitle().toStdString();
+    PumpFor([&] { return Boxes().size() >= before + 3; });
+    PumpFor([] { return false; }, 600);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"timer 1", true}, {"parse 2", false}, {"timer 2", true}};
+    EXPECT_EQ(BoxesFrom(before), expected);
 }
 
 // A box with one unbroken text of 20,000 characters (its first 8,192 shown): the box holds

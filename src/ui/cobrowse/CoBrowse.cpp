@@ -27,6 +27,8 @@
 #include "ui/cobrowse/SelectUrlDialog.h"
 #include "ui/frame/ControlRegistry.h"
 #include "ui/frame/MainWindowServices.h"
+#include "ui/util/NewWindowCatcher.h"
+#include "ui/util/OperatorInput.h"
 #include "ui/util/WebOnlyPage.h"
 #include "ui/widgets/TWebPageFrame.h"
 #include "util/Loger.h"
@@ -44,11 +46,14 @@ constexpr char kPagePath[] = "/cb/aid/VelquinCBAid.jsp";
 // The shared page runs in silent mode: its script dialogs show nothing (a confirm or a
 // prompt is answered "cancel", but the engine's "leave this page?" of the console's own load
 // is answered "leave": a page that wants to stay cannot keep the console's next page out),
-// it opens no windows, it follows only what MayNavigate allows (web addresses; in
-// sub-frames also the engine's own documents), and a bad certificate fails the load.
+// it follows only what MayNavigate allows (web addresses; in sub-frames also the engine's
+// own documents), and a bad certificate fails the load. A new window opens nothing: as in a
+// web tab, its address goes to the desktop's browser once for each press of the operator in
+// the view (NewWindowCatcher), and a script alone opens none.
 class SilentPage : public WebOnlyPage {
 public:
     SilentPage(QWebEngineProfile* profile, QObject* parent) : WebOnlyPage(profile, parent) {
+        OperatorInput::Watch();
         connect(this, &QWebEnginePage::certificateError, this,
                 [](QWebEngineCertificateError error) {
                     Log().Warn("TMainForm::HelpBrowseCertificate",
@@ -66,7 +71,7 @@ protected:
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
         return false;
     }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(*this); }
 };
 
 // The address combo: its list is refilled just before it drops down.
