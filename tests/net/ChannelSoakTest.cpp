@@ -6,11 +6,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "ChannelTestSupport.h"
 #include "NetFixture.h"
@@ -39,25 +43,26 @@ using Kestrum::Sim::Fault;
 
 namespace {
 
-size_t ThreadCountNow() {
-    size_t n = 0;
+// The IDs of the process's threads.
+std::set<long> ThreadIdsNow() {
+    std::set<long> ids;
     if (DIR* dir = ::opendir("/proc/self/task")) {
         while (dirent* e = ::readdir(dir))
-            if (e->d_name[0] != '.') ++n;
+            if (e->d_name[0] != '.') ids.insert(std::strtol(e->d_name, nullptr, 10));
         ::closedir(dir);
     }
-    return n;
+    return ids;
 }
 
-// The number of threads of the process once it has stopped changing (the simulated
-// server starts its worker pool in the background).
-size_t ThreadCount() {
-    size_t last = ThreadCountNow();
+// The IDs of the process's threads once they have stopped changing for 50 ms (a thread that
+// has just been joined or is ending takes a moment to leave the list).
+std::set<long> SettledThreadIds() {
+    std::set<long> last = ThreadIdsNow();
     for (int i = 0; i < 40 * Kestrum::Test::kWaitScale; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const size_t now = ThreadCountNow();
+        std::set<long> now = ThreadIdsNow();
         if (now == last) return now;
-        last = now;
+        last = std::move(now);
     }
     return last;
 }
@@ -84,7 +89,10 @@ TEST_F(ChannelSoakTest, FaultsNeitherLoseNorRepeatMessagesOrResults) {
     sim_.SetSessionCheck(true);
     sim_.AddSession("SID-1");
 
-    const size_t threadsBefore = ThreadCount();
+    // The server makes its worker pool on its serving thread after Start has returned;
+    // threads counted before every worker is up would not hold the workers that come later.
+    ASSERT_TRUE(sim_.WaitForWorkers(Kestrum::Test::WaitLimitMs(10000)));
+    const std::set<long> threadsBefore = SettledThreadIds();
     std::map<std::string, int> posted;  // tag → times posted (always 1)
     std::map<int, int> untagged;        // code → count, for commands without a tag
     int64_t messages = 0;
@@ -231,7 +239,14 @@ TEST_F(ChannelSoakTest, FaultsNeitherLoseNorRepeatMessagesOrResults) {
         std::cerr << "soak: " << messages << " messages, " << commands << " commands, "
                   << failedTries << " failed tries, " << sim_.CountCmd(301) << " relogins\n";
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "no thread of the channel is left";
+    // Every thread that came up while the channel ran has ended. Compared by thread ID, so a
+    // thread that was there before and ends meanwhile cannot hide one that is left.
+    const std::set<long> threadsAfter = SettledThreadIds();
+    std::vector<long> left;
+    std::set_difference(threadsAfter.begin(), threadsAfter.end(), threadsBefore.begin(),
+                        threadsBefore.end(), std::back_inserter(left));
+    EXPECT_EQ(left.size(), 0u) << "no thread of the channel is left (" << threadsBefore.size()
+                               << " threads before, " << threadsAfter.size() << " after)";
 }
 
 }  // namespace

@@ -116,7 +116,17 @@ SimChatServer::SimChatServer()
       records_(std::make_unique<SimRecords>()),
       libraries_(std::make_unique<SimLibraries>()) {
     // Long polls and stalls hold a worker each; keep enough for several at once.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // The serving thread makes the pool once it accepts, so Start can return before every
+    // worker is there; WaitForWorkers waits for the pool.
+    server_->new_task_queue = [this] {
+        auto* pool = new httplib::ThreadPool(32);
+        {
+            std::lock_guard lock(mutex_);
+            workersUp_ = true;
+        }
+        cv_.notify_all();
+        return pool;
+    };
     server_->set_keep_alive_max_count(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Handle(req, res);
@@ -140,6 +150,11 @@ bool SimChatServer::Start(int port) {
     for (int i = 0; i < 2000 && !server_->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return server_->is_running();
+}
+
+bool SimChatServer::WaitForWorkers(int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return workersUp_; });
 }
 
 void SimChatServer::Stop() {

@@ -110,6 +110,10 @@ public:
     // Binds `port` (0: a free one) on 127.0.0.1 and serves on a thread of its own;
     // returns once it accepts.
     bool Start(int port = 0);
+    // Waits until the pool of worker threads that answer requests is up, every worker
+    // started: Start returns once the server accepts, which can be before. False when
+    // `timeoutMs` passed first.
+    bool WaitForWorkers(int timeoutMs) const;
     // Releases held requests and stops; idempotent.
     void Stop();
     int Port() const { return port_; }
@@ -288,6 +292,7 @@ private:
     int64_t nextRid_ = 1000;
     std::vector<FaultSpec> faults_;
     uint64_t releaseGeneration_ = 0;
+    bool workersUp_ = false;  // the worker pool is made
     bool ackMode_ = false;
     bool sessionCheck_ = false;
     std::set<std::string> validSessions_;
