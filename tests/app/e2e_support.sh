@@ -16,10 +16,10 @@ uptime_cs() {
 }
 
 # e2e_begin [SIGNAL]: a temporary folder in $tmp and the script's processes in $pids (add
-# each one started), both ended when the script ends (e2e_end), each process by SIGNAL (KILL
-# unless named; KILL 10 s later for one that takes no notice of it), then the X server
-# (own_x) by end_x; no proxy; the console runs without questions and its web engine without
-# a sandbox (the tests run as root).
+# each one started; wait for one with reap, which takes it out), both ended when the script
+# ends (e2e_end), each process by SIGNAL (KILL unless named; KILL 10 s later for one that
+# takes no notice of it), then the X server (own_x) by end_x; no proxy; the console runs
+# without questions and its web engine without a sandbox (the tests run as root).
 # With VELQUIN_TEST_TIME_LIMIT (seconds; the build sets it a little below the test's CTest
 # time-out) the script fails once it has run that long, naming the step it stood at (step),
 # and still ends its processes and X server: CTest's own time-out would end the script alone
@@ -70,20 +70,48 @@ process_ended() {
     return 1
 }
 
+# own_process PID: true while the process PID is the script's own: its child, ended or not,
+# that the shell has not waited for yet. Once waited for, its number is free for another
+# program: a wait of the script's, or the shell's own while it waits for a command, which
+# also collects the children that have ended meanwhile. The shell's own read starts no
+# command, so a signal sent right after this check, with no command between, reaches the
+# process checked.
+own_process() {
+    read -r own_stat 2>/dev/null <"/proc/$1/stat" || return 1
+    own_stat=${own_stat##*) }
+    own_stat=${own_stat#* }
+    [ "${own_stat%% *}" = "$$" ]
+}
+
+# reap PID: waits for the script's process PID and returns its exit code; PID leaves $pids,
+# so that the script's end signals no other program that took its number since.
+reap() {
+    wait "$1"
+    reap_code=$?
+    reap_left=""
+    for reap_pid in $pids; do [ "$reap_pid" = "$1" ] || reap_left="$reap_left $reap_pid"; done
+    pids=$reap_left
+    return "$reap_code"
+}
+
 # e2e_end: the script's end (its EXIT trap). Ends its processes by their signal, and kills
 # those that have not ended 10 s after it (a console that takes no notice of TERM); then the
-# X server. The watchdog of the time limit stays armed until all is ended: should it strike
-# meanwhile, the script still ends all it started, and fails. The 10 s are not scaled: the
-# end must fit into the 30 s between the script's time limit and CTest's time-out.
+# X server. Only the script's own processes are signalled (own_process): a number in $pids
+# whose process the shell has waited for may be another program's by now. The watchdog of
+# the time limit stays armed until all is ended: should it strike meanwhile, the script
+# still ends all it started, and fails. The 10 s are not scaled: the end must fit into the
+# 30 s between the script's time limit and CTest's time-out.
 e2e_end() {
     trap 'ended_late=1' TERM INT
-    for p in $pids; do kill -"$end_signal" "$p" 2>/dev/null; done
+    for p in $pids; do own_process "$p" && kill -"$end_signal" "$p" 2>/dev/null; done
     end_by=$(($(uptime_cs) + 1000))
     for p in $pids; do
-        until process_ended "$p"; do
+        until ! own_process "$p" || process_ended "$p"; do
             if [ "$(uptime_cs)" -ge "$end_by" ]; then
-                echo "the process $p did not end on $end_signal within 10 s: killed"
-                kill -KILL "$p" 2>/dev/null
+                if own_process "$p"; then
+                    kill -KILL "$p" 2>/dev/null
+                    echo "the process $p did not end on $end_signal within 10 s: killed"
+                fi
                 break
             fi
             sleep 0.1
@@ -248,7 +276,7 @@ ping_start() {
 
 ping_end() {
     kill -TERM "$pingpid"
-    wait "$pingpid"
+    reap "$pingpid"
     grep -q "^pings [0-9]* longest [0-9]* kept [0-9]*$" "$tmp/ping.out" ||
         fail "the ping ended without its figures: $(cat "$tmp/ping.out")"
 }
@@ -258,7 +286,7 @@ ping_end() {
 # things, each by cumulative counters, so that a reading that comes late on a busy machine
 # loses nothing but resolution:
 # - slept: how long the quit slept (on a join, a time-out, a lock, a disk) rather than ran
-#   or waited for a processor. Two spans count:
+#   or waited for a processor. Three spans count:
 #   - while the console's main thread, the quitting one, lives: from the first to the last
 #     reading at which it slept, the time between them less what its own counters
 #     ("schedstat": run and waited for a processor) grew by. Its own state and counters
@@ -273,24 +301,36 @@ ping_end() {
 #     longest wait of one thread in it (threads that wait side by side wait the same time)
 #     and than the main thread slept in it: many threads that wait for a processor together
 #     cannot cover a sleep after them.
+#   - while the main thread has lowered its claim on a processor below the one it had at
+#     SIGTERM (a higher nice value, or the batch or idle scheduling class): the time it
+#     did not run, its waits for a processor too, in each interval between two readings
+#     that both saw it lowered ("lowered": what this adds to the first span). A thread that
+#     puts itself behind the others chose that wait; beside busy processes, a quit that
+#     lowers itself and spins runs little and never sleeps, and is seen only so. What it
+#     ran is taken, not what it waited: a thread's count of its wait grows only once the
+#     wait has ended, which for such a thread can be a second later. A sound quit leaves its
+#     main thread's priority as it was.
 #   - after the main thread has ended, while other threads keep the process alive: from
 #     the first reading that saw the main thread ended to the last that saw the process,
 #     the time between readings less, in each interval, the most that one of those threads
 #     ran or waited for a processor in it ("after"): the threads that a process's end stops
 #     wait for a processor before they end, but one that sleeps on keeps the quit waiting.
 # - slices: how many timeslices the main thread began on a processor (schedstat's third
-#   counter). A thread that gives its processor up without sleeping (sched_yield() in a
-#   loop) stays runnable, so it never sleeps, and beside busy processes it gets little
-#   processor time; but each time it runs again, a new timeslice begins. So does each
-#   waking, so a quit that wakes without end is seen here too.
+#   counter), and after it has ended, from the first reading that saw it ended, those its
+#   other threads began, all together (a thread seen first then counts all it began). A
+#   thread that gives its processor up without sleeping (sched_yield() in a loop) stays
+#   runnable, so it never sleeps, and beside busy processes it gets little processor time;
+#   but each time it runs again, a new timeslice begins. So does each waking, so a quit that
+#   wakes without end is seen here too, on the main thread or on one that outlives it. The
+#   threads that the process's end stops begin a timeslice or two each to end.
 # - ran: the processor time the console and its descendants (the web engine's helpers)
 #   used, what their counters grew by: their threads, ended ones included, and the
 #   children they reaped, less what those had run before. Unlike the wall time, it hardly
 #   grows with the machine's load, and a quit that spins is seen in it.
-# Prints "took MS slept MS ran MS slices N readings N gap MS joined MS after MS" (gap: the
-# longest time between two readings; slept is less joined and holds after). The main
-# thread's counters unreadable while the console still runs fail the watch: they are not
-# taken for its end.
+# Prints "took MS slept MS ran MS slices N readings N gap MS joined MS after MS lowered MS"
+# (gap: the longest time between two readings; slept is less joined and holds after and
+# lowered). The main thread's counters unreadable while the console still runs fail the
+# watch: they are not taken for its end.
 quit_watch() {
     PYTHONPATH="$e2e_tools" python3 - "$pid" "$1" <<'PY'
 import os, signal, sys, time
@@ -302,18 +342,21 @@ tick = 1.0 / os.sysconf("SC_CLK_TCK")
 
 
 # main_thread(): None once the console's main thread has ended, else whether it sleeps, the
-# seconds it has run and waited for a processor and the count of its timeslices; UNREADABLE
-# when its counters cannot be read while the console has not ended.
+# seconds it has run and waited for a processor, the count of its timeslices, the seconds it
+# has run, and its nice value and scheduling policy; UNREADABLE when its counters cannot be
+# read while the console has not ended.
 UNREADABLE = "unreadable"
+SCHED_BATCH, SCHED_IDLE = 3, 5
 
 
 def main_thread():
     task = "/proc/%d/task/%d/" % (console, console)
     try:
-        state = fields(task + "stat")[0]
+        stat = fields(task + "stat")
+        state, nice, policy = stat[0], int(stat[16]), int(stat[38])
         with open(task + "schedstat") as f:
             ran, waited, slices = f.read().split()[:3]
-        counters = (int(ran) + int(waited)) / 1e9, int(slices)
+        counters = ((int(ran) + int(waited)) / 1e9, int(slices), int(ran) / 1e9, nice, policy)
     except (OSError, ValueError, IndexError):
         # Ended only when the process is gone or its main thread is: anything else is a
         # failure to read.
@@ -330,7 +373,7 @@ def main_thread():
 
 
 # threads(): {thread: (whether it is runnable, (seconds it ran, seconds it waited for a
-# processor))} of the console's threads but the main one.
+# processor), the count of its timeslices)} of the console's threads but the main one.
 def threads():
     found = {}
     try:
@@ -344,8 +387,8 @@ def threads():
         try:
             state = fields(task + "stat")[0]
             with open(task + "schedstat") as f:
-                ran, waited = f.read().split()[:2]
-                found[t] = (state == b"R", (int(ran) / 1e9, int(waited) / 1e9))
+                ran, waited, slices = f.read().split()[:3]
+                found[t] = (state == b"R", (int(ran) / 1e9, int(waited) / 1e9), int(slices))
         except (OSError, ValueError, IndexError):
             pass
     return found
@@ -418,8 +461,21 @@ os.kill(console, signal.SIGTERM)
 # number): between them it slept their time apart less what its counters grew by, whatever
 # it did at the readings in between (a sleeping thread's counters are up to date).
 asleep = [(then, main[1], 0)] * 2 if main[0] else []
-# Its count of timeslices at SIGTERM and at the last reading that saw it.
+# Its count of timeslices at SIGTERM and at the last reading that saw it, and those the other
+# threads began after it had ended.
 slices = [main[2]] * 2
+slices_after = 0
+# Its nice value and scheduling policy at SIGTERM, and for each interval that saw it lowered
+# them at both ends, how long it did not run in it and how long it slept by its counters
+# (the interval's length less what they grew by), which the first span may hold already.
+nice_was, policy_was = main[4], main[5]
+lowered_intervals = {}
+
+
+def lowered(m):
+    return m[4] > nice_was or (m[5] in (SCHED_BATCH, SCHED_IDLE) and m[5] != policy_was)
+
+
 began, used, readings, gap = then, 0.0, 1, 0.0
 # How long the main thread slept in each interval it was seen alive at both ends: the
 # interval's length less what its counters grew by.
@@ -431,7 +487,7 @@ main_slept = {}
 # such wait of any ended thread in that interval, for waits side by side took the same
 # time, and no more than the main thread slept in it.
 others = threads()
-woke = {t: (counters[0], []) for t, (_, counters) in others.items()}
+woke = {t: (counters[0], []) for t, (_, counters, _) in others.items()}
 joined_waits = {}
 # After the main thread has ended, the process's time until its end less, in each interval,
 # the longest that one of its remaining threads ran or waited for a processor in it: a
@@ -446,9 +502,16 @@ def figures():
         joined = sum(min(wait, main_slept.get(i, 0.0)) for i, wait in joined_waits.items()
                      if asleep[0][2] <= i < asleep[1][2])
         joined = min(joined, max(0.0, slept))
-    return "took %d slept %d ran %d slices %d readings %d gap %d joined %d after %d" % (
-        (then - began) * 1000, (max(0.0, slept - joined) + after_main) * 1000, used * 1000,
-        slices[1] - slices[0], readings, gap * 1000, joined * 1000, after_main * 1000)
+    lowered_waits = 0.0
+    for i, (off, slept_in) in lowered_intervals.items():
+        lowered_waits += off - (slept_in if asleep and asleep[0][2] <= i < asleep[1][2] else 0.0)
+    lowered_waits = max(0.0, lowered_waits)
+    return ("took %d slept %d ran %d slices %d readings %d gap %d joined %d after %d "
+            "lowered %d" % (
+                (then - began) * 1000,
+                (max(0.0, slept - joined) + after_main + lowered_waits) * 1000, used * 1000,
+                slices[1] - slices[0] + slices_after, readings, gap * 1000, joined * 1000,
+                after_main * 1000, lowered_waits * 1000))
 
 
 while running:
@@ -463,9 +526,11 @@ while running:
     length = now - then
     if running and was is None:
         longest = max([sum(current[t][1]) - sum(counters)
-                       for t, (_, counters) in others.items() if t in current], default=0.0)
+                       for t, (_, counters, _) in others.items() if t in current], default=0.0)
         after_main += max(0.0, length - longest)
-    for t, (_, (ran, wait)) in others.items():
+        slices_after += sum(count - others.get(t, (None, None, 0))[2]
+                            for t, (_, _, count) in current.items())
+    for t, (_, (ran, wait), _) in others.items():
         if t in current:
             wait_now = current[t][1][1]
             if wait_now > wait:
@@ -475,7 +540,7 @@ while running:
             if was and was[0] and ran - ran_was <= 0.2:
                 for i, wait_in in waits:
                     joined_waits[i] = max(joined_waits.get(i, 0.0), wait_in)
-    for t, (runnable, counters) in current.items():
+    for t, (runnable, counters, _) in current.items():
         if not runnable or t not in woke:
             woke[t] = (counters[0], [])
     others = current
@@ -491,6 +556,9 @@ while running:
         slices[1] = main[2]
         if was:
             main_slept[interval] = max(0.0, length - (main[1] - was[1]))
+            if lowered(was) and lowered(main):
+                lowered_intervals[interval] = (length - (main[3] - was[3]),
+                                               length - (main[1] - was[1]))
         if main[0]:
             asleep = [asleep[0] if asleep else (now, main[1], readings - 1),
                       (now, main[1], readings - 1)]
@@ -498,24 +566,30 @@ print(figures())
 PY
 }
 
-# sigterm_ends: SIGTERM ends the console with code 0, without a sanitizer report, and its
-# logout reaches the server, within 60 s whatever the machine. $took holds the milliseconds
-# it took, $slept those the quit slept (quit_watch: its main thread asleep, less what the
-# threads it saw end had waited for a processor ("joined"), and the process alive after its
-# main thread ended, less what its other threads ran or waited for a processor then
-# ("after")), $slices the timeslices the main thread began and $ran the processor time the
+# quit_judge WATCH: the figures of quit_watch in the file WATCH against the bounds below.
+# $took holds the milliseconds the quit took, $slept those it slept (quit_watch: its main
+# thread asleep, less what the threads it saw end had waited for a processor ("joined"),
+# the time the main thread did not run while it had lowered its priority ("lowered"), and
+# the process alive after its main thread ended, less what its other threads ran or waited
+# for a processor then ("after")), $slices the timeslices the main thread began and, after
+# its end, those the threads that outlived it began, and $ran the processor time the
 # console and its helpers used; $quit_judged says them in words, for the scripts' last
-# lines. The sleeping is bounded by what the quit promises, times the wait scale: the window
-# is gone 2 s after the request whether the server answered the logout or not (the forced
+# lines. False when a bound is broken: $quit_broken names each one broken ("slept",
+# "slices", "ran") and $quit_failure says them in words. sigterm_ends and the check of
+# quit_watch against its stand-ins judge by it.
+# The sleeping is bounded by what the quit promises, times the wait scale: the window is
+# gone 2 s after the request whether the server answered the logout or not (the forced
 # close), and every thread the end joins after it is woken by its stop; on a busy machine
 # such a thread may wait seconds for a processor before it runs its end, which is not the
 # console's sleep. The timeslices and the processor time are bounded by what a sound quit
 # uses, times the wait scale, with a margin: a quit that yields in a loop (runnable
 # throughout, so never asleep, and given little processor time beside busy processes)
-# fails on its timeslices, one that spins on its processor time, whatever the load. In the
-# sanitizer build (wait scale 3) a sound quit used 0.45-1.9 s of processor time and began
-# 100-630 timeslices, idle and beside 24 busy processes, and up to 829 at a load of about 50
-# (the silent pictures' quit); the timeslice bound, 1,080 there, is 30 % above that.
+# fails on its timeslices, on its main thread or on one that outlives it, one that spins
+# on its processor time, whatever the load. In the sanitizer build (wait scale 3) a sound
+# quit used 0.45-1.9 s of processor time and began 100-630 timeslices, idle and beside 24
+# busy processes, and up to 829 at a load of about 50 (the silent pictures' quit); the
+# timeslice bound, 1,080 there, is 30 % above that. The threads that the console's end
+# stops after its main thread has ended began 0-22 more, idle and at a load of about 20.
 # A quit that yielded for 20 s began 1,206-3,573 beside 24 busy processes on an otherwise
 # quiet machine (idle it ran 14 s), and fails; at a load of about 50 it began 680-780, as
 # few as a sound quit there, so beside that much load the timeslices no longer tell a
@@ -523,21 +597,40 @@ PY
 quit_wait_limit=2000
 quit_slice_limit=360
 quit_run_limit=1000
+quit_judge() {
+    read -r _ took _ slept _ ran _ slices _ <"$1"
+    quit_judged="SIGTERM took $took ms, in which the console slept $slept ms, its main thread (and the threads that outlived it) began $slices timeslices, and the console and its helpers ran $ran ms on a processor"
+    quit_broken=""
+    quit_failure="SIGTERM took $took ms"
+    [ "$slept" -le $((quit_wait_limit * scale)) ] ||
+        quit_breaks slept "$slept ms of it asleep: the console's main thread, less what the threads it saw end had waited for a processor, and not running while it had lowered its priority, and the console alive after its main thread ended, less what its other threads ran or waited for a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
+    [ "$slices" -le $((quit_slice_limit * scale)) ] ||
+        quit_breaks slices "the console's main thread, and after its end the threads that outlived it, began $slices timeslices on a processor (the bound: $quit_slice_limit times the wait scale $scale)"
+    [ "$ran" -le $((quit_run_limit * scale)) ] ||
+        quit_breaks ran "the console and its helpers ran $ran ms on a processor (the bound: $quit_run_limit ms times the wait scale $scale)"
+    quit_failure="$quit_failure ($(cat "$1"))"
+    [ -z "$quit_broken" ]
+}
+quit_breaks() {
+    if [ -z "$quit_broken" ]; then
+        quit_failure="$quit_failure: $2"
+    else
+        quit_failure="$quit_failure; $2"
+    fi
+    quit_broken="${quit_broken:+$quit_broken }$1"
+}
+
+# sigterm_ends: SIGTERM ends the console with code 0, without a sanitizer report, and its
+# logout reaches the server, within 60 s whatever the machine; the quit keeps within the
+# bounds (quit_judge).
 sigterm_ends() {
     quit_watch 60 >"$tmp/quit.watch" ||
         fail "SIGTERM: $(cat "$tmp/quit.watch"): $(tail -n 20 "$tmp/out")"
     echo "SIGTERM: $(cat "$tmp/quit.watch")"
-    read -r _ took _ slept _ ran _ slices _ <"$tmp/quit.watch"
-    quit_judged="SIGTERM took $took ms, in which the console slept $slept ms, its main thread began $slices timeslices, and the console and its helpers ran $ran ms on a processor"
-    wait "$pid"
+    reap "$pid"
     term_code=$?
     [ "$term_code" = 0 ] || fail "exit code $term_code after SIGTERM: $(tail -n 20 "$tmp/out")"
-    [ "$slept" -le $((quit_wait_limit * scale)) ] ||
-        fail "SIGTERM took $took ms, $slept ms of it asleep: the console's main thread, less what the threads it saw end had waited for a processor, and the console alive after its main thread ended, less what its other threads ran or waited for a processor ($(cat "$tmp/quit.watch"); the bound: $quit_wait_limit ms times the wait scale $scale)"
-    [ "$slices" -le $((quit_slice_limit * scale)) ] ||
-        fail "SIGTERM took $took ms, in which the console's main thread began $slices timeslices on a processor (the bound: $quit_slice_limit times the wait scale $scale)"
-    [ "$ran" -le $((quit_run_limit * scale)) ] ||
-        fail "SIGTERM took $took ms, in which the console and its helpers ran $ran ms on a processor (the bound: $quit_run_limit ms times the wait scale $scale)"
+    quit_judge "$tmp/quit.watch" || fail "$quit_failure"
     grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"
     # The server writes its log every 100 ms.
     wait_for 5 grep -q "cmd=302" "$tmp/requests.log" ||

@@ -146,7 +146,7 @@ start() {
 # logout sent and the settings written back (the company of the login remembered).
 ends_well() {
     wait_for 30 ended || fail "$2: the console still runs: $(tail -n 20 "$tmp/out")"
-    wait "$pid"
+    reap "$pid"
     code=$?
     [ "$code" = "$1" ] || fail "$2: exit code $code: $(tail -n 30 "$tmp/out")"
     grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "$2: a sanitizer report: $(cat "$tmp/out")"
@@ -154,7 +154,7 @@ ends_well() {
     grep -q "^CorpIDs.0=boxcorp$run" "$tmp/c/Config.ini" ||
         fail "$2: the settings were not written: $(cat "$tmp/c/Config.ini")"
     kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
+    reap "$simpid" 2>/dev/null
     echo "$2: ended with $code, logout sent, settings written"
 }
 

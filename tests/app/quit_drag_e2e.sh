@@ -80,7 +80,7 @@ asked $drag_over || fail "no drag over the page: $(tail -n 20 "$tmp/out") $(cat 
 
 kill -TERM "$pid"
 wait_for 30 ended || fail "the console still runs after SIGTERM during a drag: $(tail -n 20 "$tmp/out")"
-wait "$pid"
+reap "$pid"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM during a drag: $(tail -n 30 "$tmp/out")"
 grep -q "AddressSanitizer\|runtime error:" "$tmp/out" && fail "a sanitizer report: $(cat "$tmp/out")"

@@ -41,7 +41,7 @@ kill -0 "$pid" 2>/dev/null || fail "the console ended by itself: $(cat "$tmp/out
 
 kill -TERM "$pid"
 wait_for 30 process_ended "$pid" || fail "the console still runs after SIGTERM: $(tail -n 20 "$tmp/out")"
-wait "$pid"
+reap "$pid"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM: $(cat "$tmp/out")"
 # The server writes its log every 100 ms.

@@ -8,16 +8,36 @@
 //   crowd   on the processor it runs on, starts 50 threads that each work 20 ms, sleeps
 //           SECONDS, joins them and ends;
 //   orphan  its main thread ends, and another thread ends the process SECONDS later;
-//   yield   gives its processor up (sched_yield) for SECONDS without sleeping and ends;
-//   idle    lowers its main thread to the idle scheduling class (SCHED_IDLE), works
-//           SECONDS of processor time and ends;
+//   spin    works SECONDS of processor time and ends;
+//   yield   gives its processor up (sched_yield) without sleeping, in turns with a second
+//           thread on that processor that does the same, for a second and until it has
+//           begun 10,000 timeslices, or for SECONDS at most, and ends;
+//   orphan-yield  its main thread ends, and another thread yields as "yield" does and ends
+//           the process;
+//   nice    lowers its main thread to nice 19, works for SECONDS of the clock and ends;
+//   idle    lowers its main thread to the idle scheduling class (SCHED_IDLE), works for
+//           SECONDS of the clock and ends;
 //   deaf    takes no notice: it sleeps until it is killed.
+// The yielding threads take turns on one processor so that each yield hands it over and
+// each turn begins a timeslice, on an idle machine as on a busy one; 10,000 are ten times
+// the bound of the scripts' quit check at a wait scale of 3, and the second lets the check,
+// which reads every 10 ms or so, see the yielding. Beside busy processes the turns come far
+// more slowly (a few hundred a second), so the yielding may last until SECONDS have passed.
+// The lowered main thread works beside a busy process on its processor, so that it waits
+// for it whatever the machine; that process is none of the stand-in's descendants (its
+// parent ends at once), so what it runs is not the quit's, and it ends with the lowered
+// work.
 // SECONDS may have a fraction; 1 unless given. Exit code 0, or 2 on a wrong call.
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
@@ -49,11 +69,91 @@ void Sleep(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+std::chrono::steady_clock::time_point After(double seconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
+}
+
+// Binds the calling thread (and the threads and processes it starts later) to the processor
+// it runs on.
+void StayOnThisProcessor() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+// The count of timeslices the calling thread has begun on a processor.
+long Timeslices() {
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (file == nullptr) return 0;
+    unsigned long long ran = 0, waited = 0;
+    long slices = 0;
+    if (std::fscanf(file, "%llu %llu %ld", &ran, &waited, &slices) != 3) slices = 0;
+    std::fclose(file);
+    return slices;
+}
+
+// Yields in turns with a second thread on the same processor for a second and until the
+// calling thread has begun 10,000 timeslices, or for `seconds` of the clock at most.
+void YieldInTurns(double seconds) {
+    StayOnThisProcessor();
+    const auto least = After(1.0);
+    const auto end = After(seconds);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        while (!done && std::chrono::steady_clock::now() < end) sched_yield();
+    });
+    const long enough = Timeslices() + 10000;
+    for (int i = 1; std::chrono::steady_clock::now() < end; ++i) {
+        sched_yield();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= least && Timeslices() >= enough) {
+            break;
+        }
+    }
+    done = true;
+    other.join();
+}
+
+// Starts a process that works on the calling thread's processor until the descriptor
+// returned is closed (at the latest when this process ends), or for `seconds` and a little
+// more at most. Its parent ends at once, so it is none of this process's descendants.
+int BusyBeside(double seconds) {
+    int alive[2];
+    if (pipe(alive) != 0) return -1;
+    const pid_t parent = fork();
+    if (parent == 0) {
+        if (fork() == 0) {
+            close(alive[1]);
+            const auto end = After(seconds + 5);
+            pollfd ended{alive[0], POLLIN, 0};
+            // Once the pipe's other end is closed, it reads as ready.
+            while (std::chrono::steady_clock::now() < end && poll(&ended, 1, 0) == 0) {
+            }
+        }
+        _exit(0);
+    }
+    close(alive[0]);
+    if (parent > 0) waitpid(parent, nullptr, 0);
+    return alive[1];
+}
+
+// Works for `seconds` of the clock, however little of it on a processor.
+void WorkFor(double seconds) {
+    const auto end = After(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s join|sleep|crowd|orphan|yield|idle|deaf [SECONDS]\n", argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s join|sleep|crowd|orphan|spin|yield|orphan-yield|nice|idle|deaf [SECONDS]\n",
+            argv[0]);
         return 2;
     }
     const std::string way = argv[1];
@@ -96,10 +196,7 @@ int main(int argc, char** argv) {
         Sleep(seconds);
     } else if (way == "crowd") {
         // On one processor the threads wait for it side by side, whatever the machine.
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        sched_setaffinity(0, sizeof one, &one);
+        StayOnThisProcessor();
         std::vector<std::thread> crowd;
         for (int i = 0; i < 50; ++i) crowd.emplace_back([] { Work(0.02); });
         Sleep(seconds);
@@ -110,13 +207,28 @@ int main(int argc, char** argv) {
             std::exit(0);
         }).detach();
         pthread_exit(nullptr);
-    } else if (way == "yield") {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) sched_yield();
-    } else if (way == "idle") {
-        sched_param none{};
-        sched_setscheduler(0, SCHED_IDLE, &none);
+    } else if (way == "spin") {
         Work(seconds);
+    } else if (way == "yield") {
+        YieldInTurns(seconds);
+    } else if (way == "orphan-yield") {
+        std::thread([seconds] {
+            YieldInTurns(seconds);
+            std::exit(0);
+        }).detach();
+        pthread_exit(nullptr);
+    } else if (way == "nice" || way == "idle") {
+        StayOnThisProcessor();
+        const int busy = BusyBeside(seconds);
+        if (way == "nice") {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+        } else {
+            sched_param none{};
+            sched_setscheduler(0, SCHED_IDLE, &none);
+        }
+        WorkFor(seconds);
+        // Its end, lowered as it is, should not wait behind that process too.
+        if (busy >= 0) close(busy);
     } else {
         std::fprintf(stderr, "no such way to quit: %s\n", way.c_str());
         return 2;
