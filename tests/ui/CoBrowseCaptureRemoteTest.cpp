@@ -86,6 +86,30 @@ protected:
         Platform::SetRemoteHelpLauncher(nullptr);
         Platform::SetDialogs(nullptr);
     }
+    // Starts co-browsing with v1 and shows its browser, once the page there is titled
+    // `title`; `view` is that browser.
+    void ShowCoBrowsedPage(const std::string& title, QWebEngineView*& view) {
+        StartCoBrowse("http://shop.example/");
+        ASSERT_TRUE(PumpUntil([&] { return v1_->CoBrowsing; }));
+        CoBrowse* cb = pane_->CoBrowsing();
+        view = cb->FindHelpBrowser("v1");
+        ASSERT_NE(view, nullptr);
+        cb->Pages()->setCurrentIndex(1);
+        ASSERT_TRUE(PumpUntil([&] { return view->page()->title().toStdString() == title; },
+                              Kestrum::Test::WaitLimitMs(30000)))
+            << view->page()->title().toStdString();
+    }
+    // Clicks the middle of `view` until its page's title is no longer `before`: a click that
+    // comes before the page is drawn goes nowhere.
+    static bool ClickUntilTitleLeaves(QWebEngineView* view, const std::string& before) {
+        const auto clicked = [&] {
+            if (view->focusProxy())
+                QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, view->rect().center());
+            return PumpUntil([&] { return view->page()->title().toStdString() != before; },
+                             Kestrum::Test::WaitLimitMs(1000));
+        };
+        return PumpUntil(clicked, Kestrum::Test::WaitLimitMs(20000));
+    }
     // The window over the server's visitors v1 and v2, both chatting with me.
     void OpenWindowWithTwoChats() {
         Sim::ScenarioOptions options;
@@ -304,22 +328,11 @@ TEST_F(ChatHelpersRoad, TheConsolesNextLoadLeavesACoBrowsedPageThatWantsToStay) 
     };
     server.Serve("one");
     serveStayingPage();
-    StartCoBrowse("http://shop.example/");
-    ASSERT_TRUE(PumpUntil([&] { return v1_->CoBrowsing; }));
+    QWebEngineView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowCoBrowsedPage("cid one", view));
     CoBrowse* cb = pane_->CoBrowsing();
-    QWebEngineView* view = cb->FindHelpBrowser("v1");
-    ASSERT_NE(view, nullptr);
-    cb->Pages()->setCurrentIndex(1);
     const auto title = [&] { return view->page()->title().toStdString(); };
-    ASSERT_TRUE(PumpUntil([&] { return title() == "cid one"; }, Kestrum::Test::WaitLimitMs(30000)))
-        << title();
-    // A click that comes before the page is drawn goes nowhere: click until it counts.
-    const auto clicked = [&] {
-        if (view->focusProxy())
-            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, view->rect().center());
-        return PumpUntil([&] { return title() != "cid one"; }, Kestrum::Test::WaitLimitMs(1000));
-    };
-    ASSERT_TRUE(PumpUntil(clicked, Kestrum::Test::WaitLimitMs(20000))) << title();
+    ASSERT_TRUE(ClickUntilTitleLeaves(view, "cid one")) << title();
     EXPECT_EQ(title(), "clicked false false");
 
     dialogs_->answer = Platform::Box::kIdYes;  // "send the request again?"
@@ -354,22 +367,10 @@ TEST_F(ChatHelpersRoad, ACoBrowsedPagesLinkWithATargetOpensInTheBrowserOnTheOper
                        " style='position:fixed;left:0;top:0;right:0;bottom:0'>item</a><script>"
                        "window.open('" + link + "?scripted');"
                        "</script></body></html>");
-    StartCoBrowse("http://shop.example/");
-    ASSERT_TRUE(PumpUntil([&] { return v1_->CoBrowsing; }));
-    CoBrowse* cb = pane_->CoBrowsing();
-    QWebEngineView* view = cb->FindHelpBrowser("v1");
-    ASSERT_NE(view, nullptr);
-    cb->Pages()->setCurrentIndex(1);
-    const auto title = [&] { return view->page()->title().toStdString(); };
-    ASSERT_TRUE(PumpUntil([&] { return title() == "shop"; }, Kestrum::Test::WaitLimitMs(30000)))
-        << title();
-    // A click that comes before the page is drawn goes nowhere: click until it counts.
-    const auto clicked = [&] {
-        if (view->focusProxy())
-            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, view->rect().center());
-        return PumpUntil([&] { return title() == "clicked"; }, Kestrum::Test::WaitLimitMs(1000));
-    };
-    ASSERT_TRUE(PumpUntil(clicked, Kestrum::Test::WaitLimitMs(20000))) << title();
+    QWebEngineView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowCoBrowsedPage("shop", view));
+    ASSERT_TRUE(ClickUntilTitleLeaves(view, "shop")) << view->page()->title().toStdString();
+    EXPECT_EQ(view->page()->title().toStdString(), "clicked");
     PumpUntil([&] { return !opened.empty(); }, Kestrum::Test::WaitLimitMs(10000));
     PumpUntil([] { return false; }, 1000);  // and no more
     EXPECT_EQ(opened, std::vector<std::string>{link});
