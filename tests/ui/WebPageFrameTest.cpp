@@ -451,32 +451,41 @@ TEST_F(OperatorPressTest, TheAdvertisementsScriptStartsNoBrowserAndAClickStartsI
         EXPECT_EQ(address.rfind(Address("/after.html?"), 0), 0u) << address;
 }
 
+// In a web tab, and in one held by a dialog (the keys of the console's own boxes count, those
+// typed into a page there do not).
 TEST_F(OperatorPressTest, AKeyTypedIntoAWebTabOpensNoWindowAndEnterOpensOne) {
-    FakeFrameHost host;
-    TWebPageFrame frame(&host);
-    frame.resize(400, 300);
-    frame.show();
-    QWebEngineView* view = frame.Browser();
     // The web tab follows the page's own navigations: it stays still for the test.
     Serve("/keys.html", PageHead("keys") +
                             "<script>document.addEventListener('keydown', function(e) {"
                             "  window.open('" + Address("/after.html?") +
                             "' + e.key); document.title = 'key ' + e.key;"
                             "});</script></body></html>");
-    view->load(QUrl(QString::fromStdString(Address("/keys.html"))));
-    ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "keys"; }));
-    // A click gives the page the keyboard; it is a press of its own, taken by nothing.
-    ASSERT_TRUE(ClickUntilSeen(view));
-    PumpFor([] { return false; }, OperatorInput::kRecentMs + 200);
-    view->focusProxy()->setFocus();
-    QTest::keyClick(view->focusProxy(), Qt::Key_A);
-    ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "key a"; }))
-        << view->page()->title().toStdString();
-    QTest::keyClick(view->focusProxy(), Qt::Key_Return);
-    ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "key Enter"; }))
-        << view->page()->title().toStdString();
-    PumpFor([&] { return !opened_.empty(); });
-    EXPECT_EQ(opened_, std::vector<std::string>{Address("/after.html?Enter")});
+    for (const bool inDialog : {false, true}) {
+        opened_.clear();
+        QDialog dialog;
+        FakeFrameHost host;
+        TWebPageFrame frame(&host, inDialog ? &dialog : nullptr);
+        frame.resize(400, 300);
+        dialog.resize(400, 300);
+        frame.show();
+        if (inDialog) dialog.show();
+        QWebEngineView* view = frame.Browser();
+        view->load(QUrl(QString::fromStdString(Address("/keys.html"))));
+        ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "keys"; })) << inDialog;
+        // A click gives the page the keyboard; it is a press of its own, taken by nothing.
+        ASSERT_TRUE(ClickUntilSeen(view)) << inDialog;
+        PumpFor([] { return false; }, OperatorInput::kRecentMs + 200);
+        view->focusProxy()->setFocus();
+        QTest::keyClick(view->focusProxy(), Qt::Key_A);
+        ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "key a"; }))
+            << view->page()->title().toStdString() << " " << inDialog;
+        QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+        ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "key Enter"; }))
+            << view->page()->title().toStdString() << " " << inDialog;
+        PumpFor([&] { return !opened_.empty(); });
+        PumpFor([] { return false; }, 500);  // and no more
+        EXPECT_EQ(opened_, std::vector<std::string>{Address("/after.html?Enter")}) << inDialog;
+    }
 }
 
 // The first visible window of type T that `wanted` takes, once one shows; null when none

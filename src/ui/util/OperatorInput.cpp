@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QWebEngineView>
 #include <QWidget>
 #include <chrono>
 #include <vector>
@@ -44,10 +45,14 @@ bool IsEnter(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// A window of the console's own that shows no page: a box or a menu.
-bool IsBoxOrMenu(const QWidget* widget) {
+// A widget of one of the console's own boxes or menus, and not of a page shown there (a
+// dialog may hold a web view, whose page sees the keys typed into it).
+bool InBoxOrMenu(const QWidget* widget) {
     const QWidget* window = widget->window();
-    return qobject_cast<const QDialog*>(window) || qobject_cast<const QMenu*>(window);
+    if (!qobject_cast<const QDialog*>(window) && !qobject_cast<const QMenu*>(window)) return false;
+    for (const QWidget* w = widget; w != window; w = w->parentWidget())
+        if (qobject_cast<const QWebEngineView*>(w)) return false;
+    return true;
 }
 
 void NoteOwners(Press& press, QWidget* target) {
@@ -77,7 +82,7 @@ protected:
             return false;
         auto* widget = static_cast<QWidget*>(receiver);
         const bool enter = key && IsEnter(event);
-        const bool boxKey = key && !enter && IsBoxOrMenu(widget);
+        const bool boxKey = key && !enter && InBoxOrMenu(widget);
         if (key && !enter && !boxKey) return false;
         Press& last = Last();
         const quint64 stamp = static_cast<const QInputEvent*>(event)->timestamp();

@@ -121,7 +121,9 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     // (The load start would not do: a navigation that begins while the page still loads
     // starts no load of its own.) A redirect goes on with the navigation it redirects; any
     // other request of the main frame is the page's own and takes the place of the one
-    // before.
+    // before. (While the console's navigation is on its way, the engine drops the page's
+    // own script navigations without asking, redirects of the page's included; only one
+    // the operator starts in the page reaches it.)
     requested_ = QObject::connect(
         &page_, &QWebEnginePage::navigationRequested, &page_,
         [this](QWebEngineNavigationRequest& request) {

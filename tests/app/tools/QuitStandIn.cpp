@@ -139,6 +139,17 @@ int BusyBeside(double seconds) {
     return alive[1];
 }
 
+// Ends the main thread while another does `work` and then ends the process: the process
+// lives on after its main thread.
+template <typename Work>
+[[noreturn]] void Orphan(Work work) {
+    std::thread([work] {
+        work();
+        std::exit(0);
+    }).detach();
+    pthread_exit(nullptr);
+}
+
 // Works for `seconds` of the clock, however little of it on a processor.
 void WorkFor(double seconds) {
     const auto end = After(seconds);
@@ -202,21 +213,13 @@ int main(int argc, char** argv) {
         Sleep(seconds);
         for (auto& t : crowd) t.join();
     } else if (way == "orphan") {
-        std::thread([seconds] {
-            Sleep(seconds);
-            std::exit(0);
-        }).detach();
-        pthread_exit(nullptr);
+        Orphan([seconds] { Sleep(seconds); });
     } else if (way == "spin") {
         Work(seconds);
     } else if (way == "yield") {
         YieldInTurns(seconds);
     } else if (way == "orphan-yield") {
-        std::thread([seconds] {
-            YieldInTurns(seconds);
-            std::exit(0);
-        }).detach();
-        pthread_exit(nullptr);
+        Orphan([seconds] { YieldInTurns(seconds); });
     } else if (way == "nice" || way == "idle") {
         StayOnThisProcessor();
         const int busy = BusyBeside(seconds);
