@@ -38,14 +38,24 @@ endfunction()
 # which AddressSanitizer reports as a new-delete type mismatch. Appended to the
 # environment of the tests that run the program (the window tests' own program sets it
 # in tests/ui/SanitizerDefaults.cpp).
-# On an X display the web engine also loads the display's GL driver (Mesa), which keeps two
-# small blocks when it is unloaded at exit; the leak check can no longer name their place,
-# so no suppression can match them, and the window needs GL there. The program on an X
-# display (VELQUIN_X_SANITIZER_ENV) therefore runs with every check but the leak check; the
-# same program's leaks are checked offscreen, where no GL driver is loaded (login.e2e).
+# On an X display the web engine also loads the display's GL driver (Mesa), which keeps
+# small blocks of its own when it is unloaded at exit, and which ones depends on the
+# processor: on an AMD processor its processor detection keeps one more (128 bytes, made
+# once per process). The leak check can no longer name their place, so no suppression can
+# match them. So no leak verdict depends on the driver:
+# - The program on an X display (VELQUIN_X_SANITIZER_ENV), whose window needs GL there, runs
+#   with every check but the leak check; the same program's leaks are checked offscreen,
+#   where no GL driver is loaded (login.e2e).
+# - The tests on an X display that draw no web page (the notice windows, the capture key and
+#   the idle time) keep the leak check and run without GL (VELQUIN_X_NO_GL_ENV): Qt's X
+#   platform then loads no GL driver, which those tests assert. Chosen over whole stacks
+#   and a suppression of the driver's blocks: those stacks cost every allocation a slow
+#   unwind, and a suppression would have to name each driver's callers, which differ with
+#   the driver and the Qt version; without GL there is nothing of the driver to judge.
 # The sanitizers make the program two to three times slower, so the tests' waits for
 # what the program does (VELQUIN_TEST_WAIT_SCALE) are that much longer there; what a test
 # asserts does not change.
+set(VELQUIN_X_NO_GL_ENV "QT_XCB_GL_INTEGRATION=none")
 if(VELQUIN_SANITIZE)
   set(VELQUIN_UI_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
   set(VELQUIN_X_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "LoginTestSupport.h"
+#include "XDisplayHelpers.h"
 #include "notices/Balloon_S.h"
 #include "support/WaitLimit.h"
 #include "ui/main/balloon/QtBalloonWindows.h"
@@ -45,6 +46,8 @@ protected:
             host_->terminate();
             host_->waitForFinished(T::WaitLimitMs(2000));
         }
+        // The leak check of this program judges the console's memory, not the GL driver's.
+        EXPECT_EQ(T::LoadedGlDriver(), "");
     }
     std::unique_ptr<QProcess> host_;
 };

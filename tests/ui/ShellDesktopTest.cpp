@@ -26,6 +26,8 @@ protected:
             GTEST_SKIP() << "needs an X display";
         ASSERT_TRUE(other.Connected());
     }
+    // The leak check of this program judges the console's memory, not the GL driver's.
+    void TearDown() override { EXPECT_EQ(T::LoadedGlDriver(), ""); }
     // A key press as the X server delivers it to a grabbing client.
     static bool Deliver(CaptureHotKey& key, uint8_t keyCode, uint16_t state) {
         xcb_key_press_event_t event{};
