@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
@@ -488,6 +489,59 @@ TEST_F(OperatorPressTest, AKeyTypedIntoAWebTabOpensNoWindowAndEnterOpensOne) {
     }
 }
 
+// Keys into the console's own boxes and menus: only one that chooses is a press in the view
+// they belong to (Enter anywhere, Space on a button that is not a toggle, a key with which a
+// menu triggers an item), and that only in views outside the box or menu; a key that moves,
+// closes or types is none.
+TEST(OperatorInput, AKeyInABoxOrMenuIsAPressOnlyWhenItChooses) {
+    Kestrum::Test::LoginTestApp();
+    OperatorInput::Watch();
+    QWidget view;
+    QDialog box(&view);
+    auto* layout = new QVBoxLayout(&box);
+    auto* field = new QLineEdit(&box);
+    auto* toggle = new QCheckBox(QStringLiteral("禁止"), &box);
+    auto* button = new QPushButton(QStringLiteral("确定"), &box);
+    layout->addWidget(field);
+    layout->addWidget(toggle);
+    layout->addWidget(button);
+    QMenu menu(&view);
+    menu.addAction(QStringLiteral("&Open"));
+    menu.addAction(QStringLiteral("Copy"));
+    struct Case {
+        const char* what;
+        QWidget* to;
+        Qt::Key key;
+        bool press;
+    };
+    const Case cases[] = {
+        {"Space on a button", button, Qt::Key_Space, true},
+        {"Enter in a field", field, Qt::Key_Return, true},
+        {"Space on a check box", toggle, Qt::Key_Space, false},
+        {"a letter typed into a field", field, Qt::Key_A, false},
+        {"Tab", field, Qt::Key_Tab, false},
+        {"Escape on a button", button, Qt::Key_Escape, false},
+        {"an item's letter in a menu", &menu, Qt::Key_O, true},
+        {"Enter in a menu", &menu, Qt::Key_Return, true},
+        {"a letter of no item in a menu", &menu, Qt::Key_X, false},
+        {"an arrow in a menu", &menu, Qt::Key_Down, false},
+        {"Escape in a menu", &menu, Qt::Key_Escape, false},
+    };
+    for (const Case& c : cases) {
+        OperatorInput::TakePress(&view);  // none left over
+        if (c.to == &menu) {
+            menu.popup(QPoint(0, 0));
+            menu.setActiveAction(menu.actions().constLast());
+        }
+        QTest::keyClick(c.to, c.key);
+        menu.hide();
+        // Enter is a press inside the box too, as it is in a page.
+        if (c.key != Qt::Key_Return)
+            EXPECT_FALSE(OperatorInput::TakePress(c.to)) << c.what << ": in its own window";
+        EXPECT_EQ(OperatorInput::TakePress(&view), c.press) << c.what;
+    }
+}
+
 // The first visible window of type T that `wanted` takes, once one shows; null when none
 // shows within the wait.
 template <typename T>
@@ -605,22 +659,25 @@ protected:
             EXPECT_EQ(StartsAfter(before, a.starts.size()), a.starts) << "box answered: " << a.how;
         }
 
-        // The view's menu on the link: its "open link in new window".
+        // The view's menu on the link: its "open link in new window", clicked, or reached with
+        // the arrows (which choose nothing) and chosen with Enter.
         QAction* const newWindow = view->page()->action(QWebEnginePage::OpenLinkInNewWindow);
-        for (const bool enter : {false, true}) {
+        for (const Qt::Key key : {Qt::Key_unknown, Qt::Key_Return}) {
             const size_t before = opened_.size();
             QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, LowerHalf(view));
             QMenu* menu =
                 ShownWindow<QMenu>([&](QMenu& m) { return m.actions().contains(newWindow); });
-            ASSERT_NE(menu, nullptr) << "menu " << enter;
-            if (enter) {
-                menu->setActiveAction(newWindow);
-                QTest::keyClick(menu, Qt::Key_Return);
-            } else {
+            ASSERT_NE(menu, nullptr) << "menu " << key;
+            if (key == Qt::Key_unknown) {
                 QTest::mouseClick(menu, Qt::LeftButton, {},
                                   menu->actionGeometry(newWindow).center());
+            } else {
+                for (int down = 0; down < 20 && menu->activeAction() != newWindow; ++down)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                ASSERT_EQ(menu->activeAction(), newWindow) << "menu " << key;
+                QTest::keyClick(menu, key);
             }
-            EXPECT_EQ(StartsAfter(before, 1), once) << "menu, " << (enter ? "Enter" : "click");
+            EXPECT_EQ(StartsAfter(before, 1), once) << "menu, key " << key;
         }
 
         // A tap asks the confirmation too; answered, the link opens once.
@@ -654,6 +711,94 @@ TEST_F(OperatorOwnWindowsTest, TheAdvertisementOpensALinkOnEveryOwnWayOfTheOpera
     panel.resize(AdPanel::kWidth, 300);
     ASSERT_TRUE(panel.ShowAdvertisement(LinkPage()));
     ExpectEveryOwnWayOpensOnce(panel.View());
+}
+
+// Runs `steps` in turn from a timer, one each `everyMs` at most, so that they run inside
+// whatever loop a box, a chooser or a menu runs, as an operator's keys at that pace would; a
+// step that returns false runs again at the next tick. True once the last has run.
+bool Stepped(const std::vector<std::function<bool()>>& steps, int everyMs) {
+    size_t next = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (next < steps.size() && steps[next]()) ++next;
+    });
+    tick.start(everyMs);
+    return PumpFor([&] { return next == steps.size(); }, Kestrum::Test::WaitLimitMs(60000));
+}
+
+// The advertisement's page asks for another address every 300 ms by itself and holds a file
+// input. The operator opens the view's menu, moves through it with the arrows and closes it
+// with Escape; and clicks the input, types a name into the file chooser and closes it with
+// Escape, each key as slowly as the page asks: the browser starts at most once for each
+// (for the right click, for the click on the input), never for a key that chooses nothing.
+TEST_F(OperatorOwnWindowsTest, TheAdvertisementStartsNoBrowserForKeysThatChooseNothing) {
+    Serve("/timer.html",
+          PageHead("timer") +
+              "<input type='file' style='position:fixed;left:0;top:50%;width:100%;height:50%'>"
+              "<script>setInterval(function() { location.href = '" + Address("/after.html?") +
+              "' + Math.random(); }, 300);</script></body></html>");
+    Velquin::Test::NullWindowServices services;
+    AdPanel panel(services);
+    panel.resize(AdPanel::kWidth, 300);
+    ASSERT_TRUE(panel.ShowAdvertisement(Address("/timer.html")));
+    QWebEngineView* view = panel.View();
+    ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "timer"; }));
+    ASSERT_TRUE(ClickUntilSeen(view));
+
+    // Each case: the window its click opens, and the key that ends it. The click is made
+    // again when no window came of it within 3 s (the page was not yet drawn there).
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        std::function<QWidget*()> shown;
+        std::vector<Qt::Key> keys;
+    };
+    const auto shownMenu = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(w) && w->isVisible()) return w;
+        return nullptr;
+    };
+    const auto shownChooser = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(w) && w->isVisible()) return w;
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"menu", Qt::RightButton, shownMenu,
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}},
+        {"chooser", Qt::LeftButton, shownChooser,
+         {Qt::Key_N, Qt::Key_O, Qt::Key_T, Qt::Key_E, Qt::Key_S, Qt::Key_T, Qt::Key_X,
+          Qt::Key_T, Qt::Key_Escape}},
+    };
+    constexpr int kTickMs = 400;  // an operator's keys, slower than the page's asking
+    for (const Case& c : cases) {
+        PumpFor([] { return false; }, OperatorInput::kRecentMs + 500);  // the last press gone
+        const size_t before = opened_.size();
+        int clicks = 0, waited = 0;
+        QPointer<QWidget> window;
+        std::vector<std::function<bool()>> steps = {[&] {
+            window = c.shown();
+            if (window) return true;
+            if (clicks == 0 || ++waited * kTickMs >= 3000) {
+                QTest::mouseClick(view->focusProxy(), c.button, {}, LowerHalf(view));
+                ++clicks;
+                waited = 0;
+            }
+            return false;
+        }};
+        for (const Qt::Key key : c.keys) {
+            steps.push_back([&, key] {
+                QWidget* to = window ? window->focusWidget() : nullptr;
+                QTest::keyClick(to ? to : window.data(), key);
+                return true;
+            });
+        }
+        ASSERT_TRUE(Stepped(steps, kTickMs)) << c.what;
+        ASSERT_TRUE(PumpFor([&] { return !c.shown(); })) << c.what << ": still shown";
+        PumpFor([] { return false; }, OperatorInput::kRecentMs + 500);
+        EXPECT_LE(opened_.size() - before, static_cast<size_t>(clicks))
+            << c.what << ": " << clicks << " clicks";
+    }
 }
 
 // The operator at the console while a page shows its boxes: answers each page box as it

@@ -1,5 +1,6 @@
 #include "ui/util/OperatorInput.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -25,8 +26,8 @@ struct Press {
     std::vector<QPointer<QWidget>> owners;
     // Where `owners` leaves the target's own window: owners from there on lie outside it.
     size_t ownWindowEnd = 0;
-    // A key other than Enter, into one of the console's boxes or menus: it counts only for a
-    // view outside that window, one that the box or menu belongs to.
+    // A key other than Enter that chose in one of the console's boxes or menus: it counts only
+    // for a view outside that window, one that the box or menu belongs to.
     bool boxKey = false;
     // The event as last seen, to know it again while it climbs to the target's parents.
     const QEvent* event = nullptr;
@@ -38,6 +39,19 @@ struct Press {
 Press& Last() {
     static Press press;
     return press;
+}
+
+// A key other than Enter on its way to one of the console's menus: a press only once the
+// menu has triggered an item for it, which it does while the key is delivered.
+struct MenuKey {
+    QPointer<QWidget> menu;
+    const QEvent* event = nullptr;
+    quint64 stamp = 0;
+};
+
+MenuKey& PendingMenuKey() {
+    static MenuKey key;
+    return key;
 }
 
 bool IsEnter(const QEvent* event) {
@@ -53,6 +67,15 @@ bool InBoxOrMenu(const QWidget* widget) {
     for (const QWidget* w = widget; w != window; w = w->parentWidget())
         if (qobject_cast<const QWebEngineView*>(w)) return false;
     return true;
+}
+
+// Whether the key `event` into `widget`, a box's widget, chooses there by itself: Space on a
+// button that is not a toggle, which presses it. Arrows, Tab, Escape and what is typed into
+// a field only move or edit; Enter counts everywhere.
+bool ChoosesInBox(const QWidget* widget, const QEvent* event) {
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button && !button->isCheckable() &&
+           static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Space;
 }
 
 void NoteOwners(Press& press, QWidget* target) {
@@ -81,11 +104,27 @@ protected:
         if ((!down && !up && !key) || !event->spontaneous() || !receiver->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(receiver);
-        const bool enter = key && IsEnter(event);
-        const bool boxKey = key && !enter && InBoxOrMenu(widget);
-        if (key && !enter && !boxKey) return false;
-        Press& last = Last();
         const quint64 stamp = static_cast<const QInputEvent*>(event)->timestamp();
+        // A menu key's delivery has ended: it chose nothing if it is still pending.
+        MenuKey& menuKey = PendingMenuKey();
+        if (menuKey.event != event || menuKey.stamp != stamp || type != QEvent::KeyPress)
+            menuKey = {};
+        const bool enter = key && IsEnter(event);
+        const bool inBox = key && !enter && InBoxOrMenu(widget);
+        if (key && !enter && !inBox) return false;
+        if (inBox && qobject_cast<QMenu*>(widget)) {
+            // Whether the key chooses is the menu's to say: it triggers an item (Space or a
+            // letter of the item's), or it only moves or closes the menu.
+            if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+                menuKey = {widget, event, stamp};
+                connect(static_cast<QMenu*>(widget), &QMenu::triggered, this, &Watcher::Chosen,
+                        Qt::UniqueConnection);
+            }
+            return false;
+        }
+        if (inBox && !ChoosesInBox(widget, event)) return false;
+        const bool boxKey = inBox;
+        Press& last = Last();
         // An event the target left climbs to its parents: it is the press already noted.
         if (event == last.event && stamp == last.stamp && last.target &&
             widget->isAncestorOf(last.target))
@@ -103,6 +142,21 @@ protected:
             last.taken = false;
         }
         return false;
+    }
+
+private:
+    // A menu triggered an item: for the key it is being delivered, that key is a press.
+    void Chosen() {
+        MenuKey& menuKey = PendingMenuKey();
+        if (!menuKey.menu || menuKey.menu != sender()) return;
+        Press& last = Last();
+        last.target = menuKey.menu;
+        NoteOwners(last, menuKey.menu);
+        last.boxKey = true;
+        last.event = nullptr;
+        last.seen = Clock::now();
+        last.taken = false;
+        menuKey = {};
     }
 };
 
