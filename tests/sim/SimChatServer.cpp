@@ -208,6 +208,11 @@ void SimChatServer::ServeFile(std::string path, std::string contentType, std::st
     servedFiles_[std::move(path)] = {std::move(contentType), std::move(body)};
 }
 
+void SimChatServer::ServeNoContent(std::string path) {
+    std::lock_guard lock(mutex_);
+    noContent_.insert(std::move(path));
+}
+
 void SimChatServer::ServeWebPageOf(int cmd, std::string html) {
     std::lock_guard lock(mutex_);
     webPages_[cmd] = std::move(html);
@@ -417,6 +422,10 @@ void SimChatServer::Handle(const httplib::Request& req, httplib::Response& res) 
         std::unique_lock lock(mutex_);
         if (auto it = servedFiles_.find(path); it != servedFiles_.end()) {
             res.set_content(it->second.second, it->second.first);
+            return;
+        }
+        if (noContent_.count(path) != 0) {
+            res.status = 204;
             return;
         }
         webPageDelayMs = webPageDelayMs_;

@@ -213,6 +213,8 @@ public:
     void SetRequestObserver(std::function<void(const RecordedRequest&)> observer);
     // Answers GET `path` (below the root path) with a fixed body.
     void ServeFile(std::string path, std::string contentType, std::string body);
+    // Answers GET `path` with "204 No Content", which leaves a page where it is.
+    void ServeNoContent(std::string path);
     // Answers the web-tab page of command `cmd` (its first page, without "&sub=1") with
     // `html` instead of the server's own page.
     void ServeWebPageOf(int cmd, std::string html);
@@ -281,6 +283,7 @@ private:
     size_t maxPerReply_ = 0;
     std::map<int, std::string> answers_;
     std::map<std::string, std::pair<std::string, std::string>> servedFiles_;  // type, body
+    std::set<std::string> noContent_;
     std::map<int, std::string> webPages_;  // command, page
     int webPageDelayMs_ = 0;
     std::deque<LoginReply> loginReplies_;

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -129,16 +130,36 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
         [this](QWebEngineNavigationRequest& request) {
             if (!request.isMainFrame()) return;
             leave_ = false;
-            if (std::exchange(coming_, false))
+            if (std::exchange(coming_, false)) {
                 ours_ = true;
-            else if (request.navigationType() != QWebEngineNavigationRequest::RedirectNavigation)
+                oursLoading_ = false;
+            } else if (request.navigationType() !=
+                       QWebEngineNavigationRequest::RedirectNavigation) {
+                ours_ = false;
+            }
+        });
+    // The console's navigation may end without a document: a "204 No Content" answer, a
+    // download, a failure before any document. Its load then ends before any document of its
+    // own came, and so do the flags: the page's own next document is not its. (A load that
+    // the navigation cut short ends before the navigation's own load starts.)
+    loading_ = QObject::connect(
+        &page_, &QWebEnginePage::loadingChanged, &page_, [this](const QWebEngineLoadingInfo& info) {
+            if (!ours_) return;
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                oursLoading_ = true;
+            else if (oursLoading_)
                 ours_ = false;
         });
     // The leaving page lives on until the new one takes over, and the engine gives no sign
     // of that moment but the new document itself: each new document of the main frame says
-    // so first, before any script of its own can ask for a box. It says it from a world of
-    // its own, which the page's scripts can neither see nor speak for, with a mark that is
-    // this page's alone.
+    // so, from a world of its own, which the page's scripts can neither see nor speak for,
+    // with a mark that is this page's alone. It says whether it came from a server ("loaded":
+    // its navigation has a response) or the page made it in place ("made": a "javascript:"
+    // address in the main frame gives its text as a new document without a request, and that
+    // document's scripts may run before it can say so). A document loaded says so before any
+    // script of its own runs. A step of the history within the document (the operator's
+    // "后退" onto an entry the page pushed, or a "#" link) brings no document and sends no
+    // request: the document says "step".
     const quint64 random[2] = {QRandomGenerator::system()->generate64(),
                                QRandomGenerator::system()->generate64()};
     mark_ = QStringLiteral("velquin-document ") +
@@ -149,21 +170,42 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     announce.setInjectionPoint(QWebEngineScript::DocumentCreation);
     announce.setWorldId(QWebEngineScript::ApplicationWorld);
     announce.setRunsOnSubFrames(false);
-    announce.setSourceCode(QStringLiteral("console.log('%1');").arg(mark_));
+    announce.setSourceCode(
+        QStringLiteral("(function() {"
+                       "  var mark = '%1', entry = performance.getEntriesByType('navigation')[0];"
+                       "  console.log(mark + (entry && entry.responseStart > 0 ? ' loaded' : ' made'));"
+                       "  window.addEventListener('popstate', function() {"
+                       "    console.log(mark + ' step');"
+                       "  });"
+                       "})();")
+            .arg(mark_));
     page_.scripts().insert(announce);
 }
 
-PageDialogs::~PageDialogs() { QObject::disconnect(requested_); }
+PageDialogs::~PageDialogs() {
+    QObject::disconnect(requested_);
+    QObject::disconnect(loading_);
+}
 
 bool PageDialogs::DocumentCame(const QString& message) {
-    if (message != mark_) return false;
-    // The page of the operator's or the console's navigation has taken over: it shows its
-    // boxes, and offers the stop from its own second. A page that came of the page's own
-    // navigation keeps the stop.
-    if (std::exchange(ours_, false)) {
-        stopped_ = false;
-        shown_ = false;
+    if (!message.startsWith(mark_) || message.size() <= mark_.size() ||
+        message.at(mark_.size()) != QLatin1Char(' '))
+        return false;
+    const QStringView what = QStringView(message).mid(mark_.size() + 1);
+    if (what == QLatin1String("loaded")) {
+        // The page of the operator's or the console's navigation has taken over: it shows its
+        // boxes, and offers the stop from its own second. A page that came of the page's own
+        // navigation keeps the stop.
+        if (std::exchange(ours_, false)) {
+            stopped_ = false;
+            shown_ = false;
+        }
+    } else if (what == QLatin1String("step") && coming_) {
+        // The console's "后退" or "前进" stayed within the document: no request comes of it.
+        coming_ = false;
+        leave_ = false;
     }
+    // A document the page made keeps the stop, and the console's navigation goes on.
     return true;
 }
 

@@ -24,11 +24,15 @@ namespace Kestrum::Velquin {
 // They stay stopped over whatever the page loads by itself, so neither new origins nor its
 // own reloads win them back: they are answered "cancel" without showing. A stop belongs to
 // the page that showed the box: it ends when the page that the operator's or the console's
-// navigation brings (NavigationComing) has taken over. Until then the leaving page, which
-// lives on while the server answers, stays stopped, and a stop ticked meanwhile stops it
-// alone; the page that comes shows its boxes again and offers the stop from its second. The
-// engine's "leave this page?" of a stopped page is answered "leave" for such a navigation
-// only; for the page's own navigations, as every other confirmation, "cancel".
+// navigation brings (NavigationComing) from the server has taken over. Until then the
+// leaving page, which lives on while the server answers, stays stopped, and a stop ticked
+// meanwhile stops it alone; the page that comes shows its boxes again and offers the stop
+// from its second. A document the page makes itself meanwhile (a "javascript:" address) is
+// the page's own and stays stopped, and the navigation goes on. A navigation that brings no
+// document (a "204" answer, a download, a failure, a step of the history within the
+// document) ends nothing and leaves nothing behind. The engine's "leave this page?" of a
+// stopped page is answered "leave" for such a navigation only; for the page's own
+// navigations, as every other confirmation, "cancel".
 //
 // The file chooser opens in the operator's home folder, or in the folder of what was last
 // chosen in any page of this run (clicked, typed or pasted); never in the program's folder,
@@ -51,8 +55,8 @@ public:
     // once the page it brings has taken over, the stop ends and that page counts its boxes
     // anew. Call it just before the navigation.
     void NavigationComing();
-    // Whether `message`, a console message of the page, is the sign that a new document of
-    // the main frame has taken over; the page's own messages are no such sign.
+    // Whether `message`, a console message of the page, is the sign of a new document of the
+    // main frame or of a history step within it; the page's own messages are no such sign.
     bool DocumentCame(const QString& message);
     // Whether `text` is the engine's "leave this page?" for a navigation NavigationComing
     // announced; that question is then answered, and the next one is the page's own.
@@ -75,15 +79,18 @@ private:
 
     QWebEnginePage& page_;
     QMetaObject::Connection requested_;  // the page's accepted navigation requests
+    QMetaObject::Connection loading_;    // the main frame's loads starting and ending
     bool shown_ = false;    // the page has shown a box
     bool stopped_ = false;  // the operator stopped the page's boxes
     // The operator's or the console's navigation is coming: its leave question not yet
     // asked (leave_), its request not yet accepted (coming_); accepted, and the latest of the
-    // main frame, while its page has not yet taken over (ours_).
+    // main frame, while its page has not yet taken over and its load has not ended (ours_),
+    // and its load has started (oursLoading_).
     bool leave_ = false;
     bool coming_ = false;
     bool ours_ = false;
-    QString mark_;  // what each new document of the main frame says first
+    bool oursLoading_ = false;
+    QString mark_;  // what each new document of the main frame says first, before its word
 };
 
 }  // namespace Kestrum::Velquin
