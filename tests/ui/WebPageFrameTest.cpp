@@ -453,13 +453,23 @@ TEST_F(OperatorPressTest, TheAdvertisementsScriptStartsNoBrowserAndAClickStartsI
 }
 
 // In a web tab, and in one held by a dialog (the keys of the console's own boxes count, those
-// typed into a page there do not).
+// typed into a page there do not). A key typed into the page after a click leaves the click
+// its press: the window the page opens a moment after the click opens (in a dialog, a key
+// that counted as one of the dialog's own took the click's place, and the window was lost).
 TEST_F(OperatorPressTest, AKeyTypedIntoAWebTabOpensNoWindowAndEnterOpensOne) {
     // The web tab follows the page's own navigations: it stays still for the test.
     Serve("/keys.html", PageHead("keys") +
-                            "<script>document.addEventListener('keydown', function(e) {"
+                            "<script>window.keysOpen = true;"
+                            "document.addEventListener('keydown', function(e) {"
+                            "  if (!window.keysOpen) return;"
                             "  window.open('" + Address("/after.html?") +
                             "' + e.key); document.title = 'key ' + e.key;"
+                            "});"
+                            "document.addEventListener('click', function() {"
+                            "  if (window.keysOpen) return;"
+                            "  setTimeout(function() {"
+                            "    window.open('" + Address("/after.html?click") + "');"
+                            "  }, 500);"
                             "});</script></body></html>");
     for (const bool inDialog : {false, true}) {
         opened_.clear();
@@ -486,6 +496,19 @@ TEST_F(OperatorPressTest, AKeyTypedIntoAWebTabOpensNoWindowAndEnterOpensOne) {
         PumpFor([&] { return !opened_.empty(); });
         PumpFor([] { return false; }, 500);  // and no more
         EXPECT_EQ(opened_, std::vector<std::string>{Address("/after.html?Enter")}) << inDialog;
+
+        // A click whose window comes a moment later, and a key typed meanwhile.
+        opened_.clear();
+        PumpFor([] { return false; }, OperatorInput::kRecentMs + 200);
+        bool quiet = false;
+        view->page()->runJavaScript(QStringLiteral("window.keysOpen = false; 1"),
+                                    [&](const QVariant&) { quiet = true; });
+        ASSERT_TRUE(PumpFor([&] { return quiet; })) << inDialog;
+        ASSERT_TRUE(ClickUntilSeen(view)) << inDialog;
+        QTest::keyClick(view->focusProxy(), Qt::Key_B);
+        PumpFor([&] { return !opened_.empty(); });
+        PumpFor([] { return false; }, 500);
+        EXPECT_EQ(opened_, std::vector<std::string>{Address("/after.html?click")}) << inDialog;
     }
 }
 
@@ -1011,6 +1034,9 @@ TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnTheOperatorsAndTheConso
 
 // A web tab's home page that counts its loads, shows a box at once and then every 300 ms
 // ("parse N", "timer N"); the operator presses "刷新" while the server takes 3 s to answer.
+// The page can make a document in its own place (makeDocument(): a "javascript:" address
+// whose text shows the boxes "made" and "made timer"), also 1 s after it is asked to leave
+// (window.makeOnLeave), and a click in it pushes an entry onto its history ("#pushed").
 class LeavingPageBoxesTest : public PageBoxesTest {
 protected:
     void SetUp() override {
@@ -1019,17 +1045,38 @@ protected:
         server_.ServeWebPageOf(
             404,
             "<!DOCTYPE html><html><head><meta charset='utf-8'><title>loading</title>"
-            "</head><body><script>"
+            "</head><body style='height:300px'><script>"
             "var load = Number(sessionStorage.getItem('load') || 0) + 1;"
             "sessionStorage.setItem('load', load);"
             "document.title = 'load ' + load;"
+            "function makeDocument() {"
+            "  var made = '<title>made</title><script>alert(\"made\");'"
+            "    + 'setInterval(function() { alert(\"made timer\"); }, 300);<\\/script>';"
+            "  location.href = 'javascript:' + encodeURIComponent(JSON.stringify(made));"
+            "}"
+            "window.addEventListener('beforeunload', function() {"
+            "  if (window.makeOnLeave) setTimeout(makeDocument, 1000);"
+            "});"
+            "document.addEventListener('click', function() {"
+            "  history.pushState({}, '', '#pushed'); document.title = 'pushed ' + load;"
+            "});"
             "alert('parse ' + load);"
             "setInterval(function() { alert('timer ' + load); }, 300);"
             "</script></body></html>");
+        NewTab();
+    }
+    // A new tab; it shows nothing yet.
+    void NewTab() {
         frame_ = std::make_unique<TWebPageFrame>(&host_);
         frame_->SetPageType(0);  // its home is the command 404
         frame_->resize(400, 300);
         frame_->show();
+    }
+    // Runs `script` in the page, as its own script would.
+    void RunInPage(const QString& script) {
+        bool ran = false;
+        frame_->Browser()->page()->runJavaScript(script, [&](const QVariant&) { ran = true; });
+        PumpFor([&] { return ran; });
     }
     void TearDown() override {
         frame_.reset();
@@ -1084,6 +1131,90 @@ TEST_F(LeavingPageBoxesTest, AStopTickedBeforeTheNewPageComesLeavesTheNewPageIts
     const std::vector<std::pair<std::string, bool>> expected = {
         {"timer 1", true}, {"parse 2", false}, {"timer 2", true}};
     EXPECT_EQ(BoxesFrom(before), expected);
+}
+
+// A document that the leaving page makes in its own place while "刷新" waits for the server
+// is the page's own: it stays stopped, and the page that "刷新" brings comes all the same,
+// with its own boxes and its own count towards the stop.
+TEST_F(LeavingPageBoxesTest, ADocumentThePageMakesWhileTheRefreshIsOnItsWayStaysStopped) {
+    frame_->HomeButton()->click();
+    ASSERT_TRUE(PumpFor([&] { return Boxes().size() >= 2; })) << TabTitle().toStdString();
+    RunInPage(QStringLiteral("window.makeOnLeave = true;"));
+    ASSERT_TRUE(RefreshSlowly()) << TabTitle().toStdString();
+    PumpFor([&] { return Boxes().size() >= 4; });
+    PumpFor([] { return false; }, 600);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"parse 1", false}, {"timer 1", true}, {"parse 2", false}, {"timer 2", true}};
+    EXPECT_EQ(BoxesFrom(0), expected);
+}
+
+// The console's navigation that brings no document (answered "204 No Content", or "后退" onto
+// an entry the page pushed) leaves nothing behind: the page's own next document, made in
+// place or loaded by its own reload, stays stopped; the page of a later "刷新" shows its boxes
+// and offers the stop from its own second.
+TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePagesOwnStopped) {
+    server_.ServeNoContent("/nothing");
+    struct Case {
+        const char* what;
+        std::function<bool()> navigate;  // the console's navigation; true once it ended
+        const char* own;                 // the page's own next document
+        const char* ownTitle;
+        int refreshed;  // the load count of the page that "刷新" brings then
+    };
+    const auto noContent = [&] {
+        bool ended = false;
+        const auto connection = QObject::connect(frame_->Browser()->page(),
+                                                 &QWebEnginePage::loadFinished,
+                                                 [&](bool) { ended = true; });
+        NavigateView(*frame_->Browser(), QUrl(QString::fromStdString(Address("/nothing"))));
+        const bool done = PumpFor([&] { return ended; });
+        QObject::disconnect(connection);
+        return done && TabTitle() == "load 1";
+    };
+    const auto backInDocument = [&] {
+        QWebEngineView* view = frame_->Browser();
+        // A click gives the entry the operator's activation, without which "后退" skips it.
+        for (int i = 0; i < 20 && TabTitle() != "pushed 1"; ++i) {
+            ClickHalf(view, true);
+            PumpFor([&] { return TabTitle() == "pushed 1"; }, Kestrum::Test::WaitLimitMs(1000));
+        }
+        if (!PumpFor([&] { return frame_->BackButton()->isEnabled(); })) return false;
+        frame_->BackButton()->click();
+        // The entry stepped back to has the title it had.
+        return PumpFor([&] { return TabTitle() == "load 1"; }) &&
+               !PumpFor([&] { return TabTitle() != "load 1"; }, 500);
+    };
+    const Case cases[] = {
+        {"204, then a made document", noContent, "makeDocument()", "made", 2},
+        {"204, then its own reload", noContent, "location.reload()", "load 2", 3},
+        {"后退 in the document, then a made document", backInDocument, "makeDocument()", "made",
+         2},
+        {"后退 in the document, then its own reload", backInDocument, "location.reload()",
+         "load 2", 3},
+    };
+    for (const Case& c : cases) {
+        NewTab();
+        frame_->HomeButton()->click();
+        const size_t before = Boxes().size();
+        ASSERT_TRUE(PumpFor([&] { return Boxes().size() >= before + 2; })) << c.what;
+        ASSERT_TRUE(Boxes().back().offeredStop) << c.what;
+        ASSERT_TRUE(c.navigate()) << c.what << ": " << TabTitle().toStdString();
+        RunInPage(QString::fromLatin1(c.own));
+        ASSERT_TRUE(PumpFor([&] { return TabTitle() == c.ownTitle; }))
+            << c.what << ": " << TabTitle().toStdString();
+        PumpFor([] { return false; }, 600);  // its boxes, if any were to show
+        EXPECT_EQ(BoxesFrom(before + 2), (std::vector<std::pair<std::string, bool>>{}))
+            << c.what;
+        frame_->RefreshButton()->click();
+        const std::string load = std::to_string(c.refreshed);
+        ASSERT_TRUE(PumpFor([&] { return TabTitle().toStdString() == "load " + load; }))
+            << c.what << ": " << TabTitle().toStdString();
+        PumpFor([&] { return Boxes().size() >= before + 4; });
+        PumpFor([] { return false; }, 600);
+        const std::vector<std::pair<std::string, bool>> expected = {{"parse " + load, false},
+                                                                    {"timer " + load, true}};
+        EXPECT_EQ(BoxesFrom(before + 2), expected) << c.what;
+    }
 }
 
 // A box with one unbroken text of 20,000 characters (its first 8,192 shown): the box holds
