@@ -282,7 +282,7 @@ ping_end() {
 }
 
 # quit_watch LIMIT: sends SIGTERM to the console and follows it until it has ended, or for
-# LIMIT seconds at most (exit code 1 then), reading it every 10 ms or so. It judges three
+# LIMIT seconds at most (exit code 1 then), reading it every 10 ms or so. It judges four
 # things, each by cumulative counters, so that a reading that comes late on a busy machine
 # loses nothing but resolution:
 # - slept: how long the quit slept (on a join, a time-out, a lock, a disk) rather than ran
@@ -294,13 +294,16 @@ ping_end() {
 #     exception: a thread of the console that ends while the main thread sleeps (a join,
 #     the web engine's and the display's threads ending) may have been woken to end and
 #     then waited for a processor, which on a busy machine can take seconds. What it waited
-#     so since it was last seen asleep is left out ("joined") when it ran little in that
-#     time (0.2 s at most): a thread that works and sleeps by turns until it is joined gives
-#     at most its last wait, and one that worked throughout gives none. Such waits are taken
-#     per interval between two readings, and in each interval no more is left out than the
-#     longest wait of one thread in it (threads that wait side by side wait the same time)
-#     and than the main thread slept in it: many threads that wait for a processor together
-#     cannot cover a sleep after them.
+#     so since it was last seen asleep is left out ("joined") when it was woken to end: it
+#     ran little in that time (0.2 s at most) and began few timeslices (20, and one for each
+#     millisecond it ran). A thread that works and sleeps by turns until it is joined gives
+#     at most its last wait, and one that worked throughout gives none; nor does one that
+#     held the main thread up by giving its processor up in a loop (sched_yield()): it never
+#     sleeps and runs a few microseconds a turn, but begins a timeslice every turn. Such
+#     waits are taken per interval between two readings, and in each interval no more is
+#     left out than the longest wait of one thread in it (threads that wait side by side
+#     wait the same time) and than the main thread slept in it: many threads that wait for
+#     a processor together cannot cover a sleep after them.
 #   - while the main thread has lowered its claim on a processor below the one it had at
 #     SIGTERM (a higher nice value, or the batch or idle scheduling class): the time it
 #     did not run, its waits for a processor too, in each interval between two readings
@@ -316,18 +319,29 @@ ping_end() {
 #     ran or waited for a processor in it ("after"): the threads that a process's end stops
 #     wait for a processor before they end, but one that sleeps on keeps the quit waiting.
 # - slices: how many timeslices the main thread began on a processor (schedstat's third
-#   counter), and after it has ended, from the first reading that saw it ended, those its
-#   other threads began, all together (a thread seen first then counts all it began). A
-#   thread that gives its processor up without sleeping (sched_yield() in a loop) stays
-#   runnable, so it never sleeps, and beside busy processes it gets little processor time;
-#   but each time it runs again, a new timeslice begins. So does each waking, so a quit that
-#   wakes without end is seen here too, on the main thread or on one that outlives it. The
-#   threads that the process's end stops begin a timeslice or two each to end.
+#   counter), and those the threads that outlive it began, all together. A thread that
+#   lives on after the main thread has ended (alive at a reading that found it ended, and
+#   not being ended: neither exiting nor with a SIGKILL pending) counts all it began since
+#   SIGTERM, or since it started, also before that reading, which on a busy machine can
+#   come late. The threads that the process's end stops (exit_group() sends each
+#   a SIGKILL before the main thread is seen ended) count only those they begin once seen
+#   so, a few each to end (up to 24 beside busy processes), and those that ended before the
+#   main thread none. A thread that gives its processor up without sleeping (sched_yield()
+#   in a loop) stays runnable, so it never sleeps, and beside busy processes it gets little
+#   processor time; but each time it runs again, a new timeslice begins. So does each
+#   waking, so a quit that wakes without end is seen here too, on the main thread or on one
+#   that outlives it.
+# - busy: how long the main thread was runnable after SIGTERM, what its own counters (run
+#   and waited for a processor) grew by while it lived. Reported, not judged: a main thread
+#   that spins or busy-waits wants a processor throughout, but a sound quit's main thread
+#   also waits for a processor for its little work, the longer the busier the machine, so
+#   no bound on it holds at every load (see quit_judge).
 # - ran: the processor time the console and its descendants (the web engine's helpers)
 #   used, what their counters grew by: their threads, ended ones included, and the
 #   children they reaped, less what those had run before. Unlike the wall time, it hardly
 #   grows with the machine's load, and a quit that spins is seen in it.
-# Prints "took MS slept MS ran MS slices N readings N gap MS joined MS after MS lowered MS"
+# Prints "took MS slept MS ran MS slices N busy MS readings N gap MS joined MS after MS
+# lowered MS"
 # (gap: the longest time between two readings; slept is less joined and holds after and
 # lowered). The main thread's counters unreadable while the console still runs fail the
 # watch: they are not taken for its end.
@@ -372,9 +386,25 @@ def main_thread():
     return (state != b"R",) + counters
 
 
-# threads(): {thread: (whether it is runnable, (seconds it ran, seconds it waited for a
-# processor), the count of its timeslices)} of the console's threads but the main one.
-def threads():
+# threads(ending=False): {thread: (whether it is runnable, (seconds it ran, seconds it
+# waited for a processor), the count of its timeslices, whether it is being ended)} of the
+# console's threads but the main one. Being ended, asked only with `ending`: the thread has
+# begun to exit, or a SIGKILL waits for it, as for every thread of a process whose end
+# (exit_group) has begun; its pending signals are read before its state, so that a thread
+# that takes its SIGKILL meanwhile shows as exiting.
+SIGKILL_PENDING, PF_EXITING = 1 << (signal.SIGKILL - 1), 0x4
+
+
+def being_ended(task):
+    with open(task + "status") as f:
+        for line in f:
+            if line.startswith(("SigPnd:", "ShdPnd:")) and \
+                    int(line.split()[1], 16) & SIGKILL_PENDING:
+                return True
+    return False
+
+
+def threads(ending=False):
     found = {}
     try:
         tids = os.listdir("/proc/%d/task" % console)
@@ -385,10 +415,12 @@ def threads():
             continue
         task = "/proc/%d/task/%s/" % (console, t)
         try:
-            state = fields(task + "stat")[0]
+            killed = ending and being_ended(task)
+            stat = fields(task + "stat")
             with open(task + "schedstat") as f:
                 ran, waited, slices = f.read().split()[:3]
-                found[t] = (state == b"R", (int(ran) / 1e9, int(waited) / 1e9), int(slices))
+            found[t] = (stat[0] == b"R", (int(ran) / 1e9, int(waited) / 1e9), int(slices),
+                        ending and (killed or bool(int(stat[6]) & PF_EXITING)))
         except (OSError, ValueError, IndexError):
             pass
     return found
@@ -454,6 +486,8 @@ if not running:
 if main is None or main == UNREADABLE:
     print("the console's main thread could not be read before SIGTERM")
     sys.exit(1)
+# The other threads at SIGTERM.
+others = threads()
 os.kill(console, signal.SIGTERM)
 # The readings are numbered from 0, the one before SIGTERM; the interval i lies between the
 # readings i and i + 1.
@@ -461,10 +495,18 @@ os.kill(console, signal.SIGTERM)
 # number): between them it slept their time apart less what its counters grew by, whatever
 # it did at the readings in between (a sleeping thread's counters are up to date).
 asleep = [(then, main[1], 0)] * 2 if main[0] else []
-# Its count of timeslices at SIGTERM and at the last reading that saw it, and those the other
-# threads began after it had ended.
+# Its count of timeslices at SIGTERM and at the last reading that saw it, and its counters
+# (run and waited for a processor) then ("busy": what they grew by).
 slices = [main[2]] * 2
-slices_after = 0
+busy = [main[1]] * 2
+# The threads that outlive it: for each, the count its timeslices are counted from and its
+# count at the last reading that saw it. One that lives on after the main thread has ended
+# counts all it began since SIGTERM (from its count then, or from none if it started later),
+# also those before the first reading that found the main thread ended; one that the
+# process's end is already ending when first seen so counts only those it begins from then,
+# a few to end. The threads that ended before the main thread count none.
+slices_at_term = {t: count for t, (_, _, count, _) in others.items()}
+outliving = {}
 # Its nice value and scheduling policy at SIGTERM, and for each interval that saw it lowered
 # them at both ends, how long it did not run in it and how long it slept by its counters
 # (the interval's length less what they grew by), which the first span may hold already.
@@ -480,15 +522,28 @@ began, used, readings, gap = then, 0.0, 1, 0.0
 # How long the main thread slept in each interval it was seen alive at both ends: the
 # interval's length less what its counters grew by.
 main_slept = {}
-# The other threads: their last reading, and for each what it ran and (interval, what it
-# waited for a processor in it) since it was last seen asleep (or first seen). When one
-# ends while the main thread sleeps, having run little since, each of those waits may be
-# left out of the main thread's sleep in its interval ("joined"): no more than the longest
-# such wait of any ended thread in that interval, for waits side by side took the same
-# time, and no more than the main thread slept in it.
-others = threads()
-woke = {t: (counters[0], []) for t, (_, counters, _) in others.items()}
+# The other threads: their last reading, and for each what it ran, its count of timeslices
+# and (interval, what it waited for a processor in it) since it was last seen asleep (or
+# first seen). When one ends while the main thread sleeps, having been woken to end since
+# (woken_to_end), each of those waits may be left out of the main thread's sleep in its
+# interval ("joined"): no more than the longest such wait of any ended thread in that
+# interval, for waits side by side took the same time, and no more than the main thread
+# slept in it.
+woke = {t: (counters[0], count, []) for t, (_, counters, count, _) in others.items()}
 joined_waits = {}
+
+
+# woken_to_end(RAN, BEGAN): whether a thread that ran RAN seconds and began BEGAN timeslices
+# since it was last seen asleep was woken to end, not kept from sleeping by itself. A thread
+# woken to end runs little (0.2 s at most) and begins a timeslice to wake and one each time
+# another takes its processor meanwhile (the scheduler lets it run for a millisecond or more
+# first) or it sleeps briefly on its way (20 at most). One that gives its processor up in a
+# loop (sched_yield()) never sleeps and runs a few microseconds a turn, but begins a
+# timeslice every turn: its waits are its own.
+def woken_to_end(ran, began):
+    return ran <= 0.2 and began <= 20 + ran * 1000
+
+
 # After the main thread has ended, the process's time until its end less, in each interval,
 # the longest that one of its remaining threads ran or waited for a processor in it: a
 # process kept alive by a sleeping thread ("after").
@@ -506,12 +561,13 @@ def figures():
     for i, (off, slept_in) in lowered_intervals.items():
         lowered_waits += off - (slept_in if asleep and asleep[0][2] <= i < asleep[1][2] else 0.0)
     lowered_waits = max(0.0, lowered_waits)
-    return ("took %d slept %d ran %d slices %d readings %d gap %d joined %d after %d "
+    slices_after = sum(last - first for first, last in outliving.values())
+    return ("took %d slept %d ran %d slices %d busy %d readings %d gap %d joined %d after %d "
             "lowered %d" % (
                 (then - began) * 1000,
                 (max(0.0, slept - joined) + after_main + lowered_waits) * 1000, used * 1000,
-                slices[1] - slices[0] + slices_after, readings, gap * 1000, joined * 1000,
-                after_main * 1000, lowered_waits * 1000))
+                slices[1] - slices[0] + slices_after, (busy[1] - busy[0]) * 1000, readings,
+                gap * 1000, joined * 1000, after_main * 1000, lowered_waits * 1000))
 
 
 while running:
@@ -522,27 +578,32 @@ while running:
     was = main
     interval = readings - 1
     now, main, running, after = reading()
-    current = threads()
+    current = threads(ending=main is None)
     length = now - then
     if running and was is None:
         longest = max([sum(current[t][1]) - sum(counters)
-                       for t, (_, counters, _) in others.items() if t in current], default=0.0)
+                       for t, (_, counters, _, _) in others.items() if t in current],
+                      default=0.0)
         after_main += max(0.0, length - longest)
-        slices_after += sum(count - others.get(t, (None, None, 0))[2]
-                            for t, (_, _, count) in current.items())
-    for t, (_, (ran, wait), _) in others.items():
+    if main is None:
+        for t, (_, _, count, ending) in current.items():
+            if t not in outliving:
+                outliving[t] = [count if ending and was is not None else slices_at_term.get(t, 0),
+                                count]
+            outliving[t][1] = count
+    for t, (_, (ran, wait), count, _) in others.items():
         if t in current:
             wait_now = current[t][1][1]
             if wait_now > wait:
-                woke.setdefault(t, (ran, []))[1].append((interval, wait_now - wait))
+                woke.setdefault(t, (ran, count, []))[2].append((interval, wait_now - wait))
         else:
-            ran_was, waits = woke.pop(t, (ran, []))
-            if was and was[0] and ran - ran_was <= 0.2:
+            ran_was, count_was, waits = woke.pop(t, (ran, count, []))
+            if was and was[0] and woken_to_end(ran - ran_was, count - count_was):
                 for i, wait_in in waits:
                     joined_waits[i] = max(joined_waits.get(i, 0.0), wait_in)
-    for t, (runnable, counters, _) in current.items():
+    for t, (runnable, counters, count, _) in current.items():
         if not runnable or t not in woke:
-            woke[t] = (counters[0], [])
+            woke[t] = (counters[0], count, [])
     others = current
     readings += 1
     gap = max(gap, length)
@@ -554,6 +615,7 @@ while running:
         sys.exit(1)
     if main:
         slices[1] = main[2]
+        busy[1] = main[1]
         if was:
             main_slept[interval] = max(0.0, length - (main[1] - was[1]))
             if lowered(was) and lowered(main):
@@ -571,25 +633,37 @@ PY
 # thread asleep, less what the threads it saw end had waited for a processor ("joined"),
 # the time the main thread did not run while it had lowered its priority ("lowered"), and
 # the process alive after its main thread ended, less what its other threads ran or waited
-# for a processor then ("after")), $slices the timeslices the main thread began and, after
-# its end, those the threads that outlived it began, and $ran the processor time the
+# for a processor then ("after")), $slices the timeslices the main thread began and those
+# the threads that outlived it began since SIGTERM, $busy the time the main thread was
+# runnable (ran or waited for a processor; not judged), and $ran the processor time the
 # console and its helpers used; $quit_judged says them in words, for the scripts' last
 # lines. False when a bound is broken: $quit_broken names each one broken ("slept",
-# "slices", "ran") and $quit_failure says them in words. sigterm_ends and the check of
-# quit_watch against its stand-ins judge by it.
+# "slices", "ran") and $quit_failure says them in words. sigterm_ends and the check of quit_watch
+# against its stand-ins judge by it.
 # The sleeping is bounded by what the quit promises, times the wait scale: the window is
 # gone 2 s after the request whether the server answered the logout or not (the forced
 # close), and every thread the end joins after it is woken by its stop; on a busy machine
 # such a thread may wait seconds for a processor before it runs its end, which is not the
-# console's sleep. The timeslices and the processor time are bounded by what a sound quit
-# uses, times the wait scale, with a margin: a quit that yields in a loop (runnable
-# throughout, so never asleep, and given little processor time beside busy processes)
-# fails on its timeslices, on its main thread or on one that outlives it, one that spins
-# on its processor time, whatever the load. In the sanitizer build (wait scale 3) a sound
-# quit used 0.45-1.9 s of processor time and began 100-630 timeslices, idle and beside 24
-# busy processes, and up to 829 at a load of about 50 (the silent pictures' quit); the
-# timeslice bound, 1,080 there, is 30 % above that. The threads that the console's end
-# stops after its main thread has ended began 0-22 more, idle and at a load of about 20.
+# console's sleep (but a thread that holds the main thread up by yielding in a loop is not
+# taken for one: its waits are the quit's sleep). The timeslices and the processor time
+# are bounded by what a sound quit uses, times the wait scale, with a margin: a quit that
+# yields in a loop (runnable throughout, so never asleep, and given little processor time
+# beside busy processes) fails on its timeslices, on its main thread or on one that
+# outlives it. One that spins or busy-waits fails on its processor time only: with a
+# processor to itself after 3 s at a wait scale of 3, but beside busy processes, which
+# leave it a share of one, only once that share has added up to 3 s (15 s at a sixth of
+# a processor passes). Its runnable time ("busy") would tell it, but a sound quit's grows
+# with the load too, so bounding it would fail sound quits on a crowded machine (on two
+# processors beside 16 busy processes a sound quit may wait 8 times what it runs): it is
+# reported, not judged.
+# In the sanitizer build (wait scale 3) a sound quit used 0.45-1.9 s of processor time and
+# began 100-630 timeslices, idle and beside 24 busy processes, and up to 829 at a load of
+# about 50 (the silent pictures' quit); the timeslice bound, 1,080 there, is 30 % above
+# that. Later runs of the six scripts that end by sigterm_ends used 0.1-0.7 s and began
+# 46-189, idle and beside 24 and 48 busy processes; their main threads were runnable
+# 67-263 ms idle, up to 1,461 ms beside 24 busy processes (load 20-40) and up to 2,661 ms
+# beside 48 (load 30-60): the more load, the longer. The threads that the console's end
+# stops after its main thread has ended began 0-24 more there.
 # A quit that yielded for 20 s began 1,206-3,573 beside 24 busy processes on an otherwise
 # quiet machine (idle it ran 14 s), and fails; at a load of about 50 it began 680-780, as
 # few as a sound quit there, so beside that much load the timeslices no longer tell a
@@ -598,14 +672,14 @@ quit_wait_limit=2000
 quit_slice_limit=360
 quit_run_limit=1000
 quit_judge() {
-    read -r _ took _ slept _ ran _ slices _ <"$1"
-    quit_judged="SIGTERM took $took ms, in which the console slept $slept ms, its main thread (and the threads that outlived it) began $slices timeslices, and the console and its helpers ran $ran ms on a processor"
+    read -r _ took _ slept _ ran _ slices _ busy _ <"$1"
+    quit_judged="SIGTERM took $took ms, in which the console slept $slept ms, its main thread (and the threads that outlived it) began $slices timeslices, its main thread was runnable $busy ms, and the console and its helpers ran $ran ms on a processor"
     quit_broken=""
     quit_failure="SIGTERM took $took ms"
     [ "$slept" -le $((quit_wait_limit * scale)) ] ||
         quit_breaks slept "$slept ms of it asleep: the console's main thread, less what the threads it saw end had waited for a processor, and not running while it had lowered its priority, and the console alive after its main thread ended, less what its other threads ran or waited for a processor (the bound: $quit_wait_limit ms times the wait scale $scale)"
     [ "$slices" -le $((quit_slice_limit * scale)) ] ||
-        quit_breaks slices "the console's main thread, and after its end the threads that outlived it, began $slices timeslices on a processor (the bound: $quit_slice_limit times the wait scale $scale)"
+        quit_breaks slices "the console's main thread, and the threads that outlived it, began $slices timeslices on a processor (the bound: $quit_slice_limit times the wait scale $scale)"
     [ "$ran" -le $((quit_run_limit * scale)) ] ||
         quit_breaks ran "the console and its helpers ran $ran ms on a processor (the bound: $quit_run_limit ms times the wait scale $scale)"
     quit_failure="$quit_failure ($(cat "$1"))"

@@ -4,13 +4,14 @@
 # for a processor side by side, the time a process lives on after its main thread has
 # ended and the time a main thread that lowered its priority does not run, but not a join
 # of a thread woken to end; a quit that yields in a loop, on its main thread or on a thread
-# that outlives it, breaks the scripts' timeslice bound, and one that spins their bound of
-# processor time. And the scripts' end (e2e_end) kills a process that takes no notice of
-# TERM, rather than waiting for it without end, and signals no process that the script has
-# waited for, whose number another program may have taken. The figures' ranges leave a
-# busy machine room: a sleep of 3 s is seen when 1.5 s of it are counted (the crowd's
-# threads may take 2 s of its 4-s sleep), and a sound quit passes when its main thread
-# slept 1 s at most.
+# that outlives it, breaks the scripts' timeslice bound, one whose main thread waits for a
+# lock held by a thread that yields in a loop their bound of sleep, and one that spins
+# their bound of processor time. And the scripts' end (e2e_end) kills a process that
+# takes no notice of TERM, rather than waiting for it without end, and signals no process
+# that the script has waited for, whose number another program may have taken. The
+# figures' ranges leave a busy machine room: a sleep of 3 s is seen when 1.5 s of it are
+# counted (the crowd's threads may take 2 s of its 4-s sleep), and a sound quit passes
+# when its main thread slept 1 s at most.
 # Usage: quit_watch_test.sh <velquin_quit_stand_in executable>
 set -u
 stand_in="$1"
@@ -54,9 +55,10 @@ watched orphan 3       slept  1500  999999 "a thread that keeps the process aliv
 # stand-ins take turns on one processor, so that every yield begins a timeslice, until
 # 10,000 have begun, which takes well under a second when idle; beside 16 busy processes
 # the turns came at 130-500 a second at times, so they end after 7 s times the wait scale,
-# with 2.5 times the bound at the least. The lowered ones work beside a busy process on
-# their processor. The spin and the lowered work outlast their bound by a second and by
-# four.
+# with 2.5 times the bound at the least. The lowered main threads and the lock's yielding
+# holder work beside a busy process on their processor, the holder a few microseconds a
+# turn. The spin outlasts its bound by a second; the lowered work and the held lock outlast
+# theirs by four.
 judged() {
     quit "$1" "$2" "$4"
     quit_judge "$tmp/quit.watch"
@@ -71,14 +73,15 @@ judged() {
 
 yielding=$((7 * scale))
 spin=$((quit_run_limit * scale / 1000 + 1))
-lowered=$((quit_wait_limit * scale / 1000 + 4))
+overlong=$((quit_wait_limit * scale / 1000 + 4))
 #      way          seconds     bound   what
 judged join         0           -       "a join of a thread woken to end"
 judged yield        "$yielding" slices  "a main thread that yields in a loop"
 judged orphan-yield "$yielding" slices  "a thread that yields in a loop after the main thread ended"
+judged lock-yield   "$overlong" slept   "a main thread that waits for a lock held by a thread that yields in a loop beside a busy process"
 judged spin         "$spin"     ran     "a main thread that spins"
-judged nice         "$lowered"  slept   "a main thread that lowers itself to nice 19 and works beside a busy process"
-judged idle         "$lowered"  slept   "a main thread that lowers itself to the idle class and works beside a busy process"
+judged nice         "$overlong" slept   "a main thread that lowers itself to nice 19 and works beside a busy process"
+judged idle         "$overlong" slept   "a main thread that lowers itself to the idle class and works beside a busy process"
 
 # A script begun with e2e_begin TERM whose process takes no notice of TERM: its end kills
 # the process 10 s after TERM. The script is given 30 s, should its end wait for ever.

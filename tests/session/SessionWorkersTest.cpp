@@ -208,7 +208,12 @@ TEST_F(SessionWorkers, ASizeForALineThatWentChangesNothing) {
     send("wide.jpg");
     ASSERT_TRUE(PumpUntil(
         [&] { return v->CurChat->Items[1].Text.find("height=50") != std::string::npos; }));
-    window->PumpFor(300);  // the first picture's size, measured beside the others, too
+    // The first picture's size, measured beside the others, too: its fetch has ended once
+    // its request has reached the server and its folder is gone, and it is handed over at
+    // once.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return sim.Files().Hits("/pic/big.jpg") == 1 && PictureFolders().empty(); }));
+    window->PumpFor(300);
     ASSERT_EQ(v->CurChat->Items.size(), 2u);
     EXPECT_NE(v->CurChat->Items[0].Text.find("broken.jpg' border='0' width=380 height=380"),
               std::string::npos)
@@ -237,6 +242,9 @@ TEST_F(SessionWorkers, ADrippingPictureHoldsNotTheNextOne) {
         Feed(R"(<r><m tp="835" tm="1" fsz="1" act="0" ptp="2" pid="v1" fna=")" +
              std::string(name) + R"(" furl=")" + File(std::string("/pic/") + name) +
              R"("/></r>)");
+    // The next picture may well be measured before the dripping one's request has reached
+    // the server; the drip lasts minutes, so it is still under way at the quit below.
+    ASSERT_TRUE(PumpUntil([&] { return sim.Files().Hits("/pic/slow.jpg") > 0; }));
     ASSERT_TRUE(PumpUntil([&] {
         return v->CurChat->Items.back().Text.find("width=380 height=50") != std::string::npos;
     }));
@@ -337,8 +345,10 @@ TEST_F(SessionWorkers, AVisitorsPictureIsMeasuredThroughItsRedirects) {
         batch += R"(<m tp="835" tm="1" fsz="1" act="0" ptp="2" pid="v1" fna="p.jpg" furl=")" +
                  Velquin::HtmlEscape(url) + R"("/>)";
     Feed(batch + "</r>");
+    // The last hop is asked for from both chains of hops: its redirect is the fifth step from
+    // the second address, and from the third the sixth, which is not taken.
     ASSERT_TRUE(PumpUntil([&] {
-        return other.Files().Hits("/pic/wide.jpg") >= 2 &&
+        return other.Files().Hits("/pic/wide.jpg") >= 2 && sim.Files().Hits("/pic/hop5.jpg") == 2 &&
                v->CurChat->Items[0].Text.find("width=380 height=50") != std::string::npos &&
                v->CurChat->Items[1].Text.find("width=380 height=50") != std::string::npos;
     }));

@@ -14,6 +14,9 @@
 //           begun 10,000 timeslices, or for SECONDS at most, and ends;
 //   orphan-yield  its main thread ends, and another thread yields as "yield" does and ends
 //           the process;
+//   lock-yield  its main thread waits for a lock that another thread holds while that
+//           thread gives its processor up (sched_yield) in a loop for SECONDS beside a busy
+//           process on it, then joins that thread and ends;
 //   nice    lowers its main thread to nice 19, works for SECONDS of the clock and ends;
 //   idle    lowers its main thread to the idle scheduling class (SCHED_IDLE), works for
 //           SECONDS of the clock and ends;
@@ -23,10 +26,11 @@
 // the bound of the scripts' quit check at a wait scale of 3, and the second lets the check,
 // which reads every 10 ms or so, see the yielding. Beside busy processes the turns come far
 // more slowly (a few hundred a second), so the yielding may last until SECONDS have passed.
-// The lowered main thread works beside a busy process on its processor, so that it waits
-// for it whatever the machine; that process is none of the stand-in's descendants (its
-// parent ends at once), so what it runs is not the quit's, and it ends with the lowered
-// work.
+// The lowered main thread and the lock's yielding holder work beside a busy process on their
+// processor, so that they wait for it whatever the machine: each yield hands the processor
+// over, and the holder runs a few microseconds a turn and never sleeps.
+// That process is none of the stand-in's descendants (its parent ends at once), so what it
+// runs is not the quit's, and it ends with their work.
 // SECONDS may have a fraction; 1 unless given. Exit code 0, or 2 on a wrong call.
 #include <poll.h>
 #include <pthread.h>
@@ -45,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(
             stderr,
-            "usage: %s join|sleep|crowd|orphan|spin|yield|orphan-yield|nice|idle|deaf [SECONDS]\n",
+            "usage: %s join|sleep|crowd|orphan|spin|yield|orphan-yield|lock-yield|nice|idle|"
+            "deaf [SECONDS]\n",
             argv[0]);
         return 2;
     }
@@ -220,6 +226,21 @@ int main(int argc, char** argv) {
         YieldInTurns(seconds);
     } else if (way == "orphan-yield") {
         Orphan([seconds] { YieldInTurns(seconds); });
+    } else if (way == "lock-yield") {
+        std::mutex held;
+        std::promise<void> taken;
+        std::thread holder([&] {
+            std::lock_guard<std::mutex> hold(held);
+            StayOnThisProcessor();
+            const int busy = BusyBeside(seconds);
+            taken.set_value();
+            const auto end = After(seconds);
+            while (std::chrono::steady_clock::now() < end) sched_yield();
+            if (busy >= 0) close(busy);
+        });
+        taken.get_future().wait();
+        { std::lock_guard<std::mutex> wait(held); }
+        holder.join();
     } else if (way == "nice" || way == "idle") {
         StayOnThisProcessor();
         const int busy = BusyBeside(seconds);
