@@ -113,8 +113,8 @@ protected:
         const bool inBox = key && !enter && InBoxOrMenu(widget);
         if (key && !enter && !inBox) return false;
         if (inBox && qobject_cast<QMenu*>(widget)) {
-            // Whether the key chooses is the menu's to say: it triggers an item (Space or a
-            // letter of the item's), or it only moves or closes the menu.
+            // Whether the key chooses is the menu's to say: it triggers an item (an item's
+            // letter, Space where the style lets it), or it only moves or closes the menu.
             if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
                 menuKey = {widget, event, stamp};
                 connect(static_cast<QMenu*>(widget), &QMenu::triggered, this, &Watcher::Chosen,

@@ -14,10 +14,10 @@ namespace Kestrum::Velquin::OperatorInput {
 // A press into a window of a view's own (its page's boxes, its menu) is a press in that
 // view: the operator who answers a link's confirmation or chooses "open in new window"
 // opens the link. There a key that chooses counts too: Space on a button, a key with which
-// the menu triggers an item (Space, an item's letter). A key that only moves, closes or
-// types (arrows, Tab, Escape, letters typed into a field or a file chooser) is no press, for
-// a page that navigates by itself on a timer would take it. Into the page itself only Enter
-// counts, since a page's key handler sees every key typed.
+// the menu triggers an item (an item's letter; Space where the style lets it). A key that
+// only moves, closes or types (arrows, Tab, Escape, letters typed into a field or a file
+// chooser) is no press, for a page that navigates by itself on a timer would take it. Into
+// the page itself only Enter counts, since a page's key handler sees every key typed.
 
 // A press counts for this long after its button, touch or key was last seen, down or up:
 // the page takes its click in its own process, which on a busy machine takes a while.

@@ -173,7 +173,8 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     announce.setSourceCode(
         QStringLiteral("(function() {"
                        "  var mark = '%1', entry = performance.getEntriesByType('navigation')[0];"
-                       "  console.log(mark + (entry && entry.responseStart > 0 ? ' loaded' : ' made'));"
+                       "  var loaded = entry && entry.responseStart > 0;"
+                       "  console.log(mark + (loaded ? ' loaded' : ' made'));"
                        "  window.addEventListener('popstate', function() {"
                        "    console.log(mark + ' step');"
                        "  });"
