@@ -565,21 +565,21 @@ TEST(OperatorInput, AKeyInABoxOrMenuIsAPressOnlyWhenItChooses) {
     }
 }
 
-// The first visible window of type T that `wanted` takes, once one shows; null when none
-// shows within the wait.
+// The first visible window of type T that `wanted` takes, now; null when none shows.
+template <typename T>
+T* VisibleWindow(const std::function<bool(T&)>& wanted = {}) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<T*>(w);
+        if (window && window->isVisible() && (!wanted || wanted(*window))) return window;
+    }
+    return nullptr;
+}
+
+// The same, once one shows; null when none shows within the wait.
 template <typename T>
 T* ShownWindow(const std::function<bool(T&)>& wanted = {}) {
     T* found = nullptr;
-    PumpFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<T*>(w);
-            if (window && window->isVisible() && (!wanted || wanted(*window))) {
-                found = window;
-                return true;
-            }
-        }
-        return false;
-    });
+    PumpFor([&] { return (found = VisibleWindow<T>(wanted)) != nullptr; });
     return found;
 }
 
@@ -776,16 +776,8 @@ TEST_F(OperatorOwnWindowsTest, TheAdvertisementStartsNoBrowserForKeysThatChooseN
         std::function<QWidget*()> shown;
         std::vector<Qt::Key> keys;
     };
-    const auto shownMenu = []() -> QWidget* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMenu*>(w) && w->isVisible()) return w;
-        return nullptr;
-    };
-    const auto shownChooser = []() -> QWidget* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QFileDialog*>(w) && w->isVisible()) return w;
-        return nullptr;
-    };
+    const auto shownMenu = []() -> QWidget* { return VisibleWindow<QMenu>(); };
+    const auto shownChooser = []() -> QWidget* { return VisibleWindow<QFileDialog>(); };
     const Case cases[] = {
         {"menu", Qt::RightButton, shownMenu,
          {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}},
@@ -994,12 +986,15 @@ TEST_F(PageBoxesTest, AWebTabsStopHoldsOverThePagesOwnReloadAndEndsOnTheOperator
 
 // A page that wants to stay, once its boxes are stopped, is left without a box when the
 // operator or the console navigates its tab: "刷新", after which the page's boxes show
-// again, and "主页".
+// again, and "主页". Asked to leave, it makes up a history step within itself (a history
+// event of its own making), which changes nothing.
 TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnTheOperatorsAndTheConsolesNavigations) {
     Serve("/stay.html",
           PageHead("loading") +
               "<script>"
-              "window.onbeforeunload = function(e) { e.preventDefault(); e.returnValue = 'stay';"
+              "window.onbeforeunload = function(e) {"
+              "  dispatchEvent(new PopStateEvent('popstate'));"
+              "  e.preventDefault(); e.returnValue = 'stay';"
               "  return 'stay'; };"
               "alert('first'); alert('second');"
               "var entry = performance.getEntriesByType('navigation')[0];"
@@ -1091,9 +1086,9 @@ protected:
             shown.emplace_back(Boxes()[i].text.toStdString(), Boxes()[i].offeredStop);
         return shown;
     }
-    // "刷新", answered late; true once the page that replaces the shown one has come.
-    bool RefreshSlowly() {
-        server_.SetWebPageDelayMs(3000);
+    // "刷新", answered `delayMs` late; true once the page that replaces the shown one has come.
+    bool RefreshSlowly(int delayMs = 3000) {
+        server_.SetWebPageDelayMs(delayMs);
         frame_->RefreshButton()->click();
         return PumpFor([&] { return TabTitle() == "load 2"; }, Kestrum::Test::WaitLimitMs(20000));
     }
@@ -1140,7 +1135,13 @@ TEST_F(LeavingPageBoxesTest, ADocumentThePageMakesWhileTheRefreshIsOnItsWayStays
     frame_->HomeButton()->click();
     ASSERT_TRUE(PumpFor([&] { return Boxes().size() >= 2; })) << TabTitle().toStdString();
     RunInPage(QStringLiteral("window.makeOnLeave = true;"));
-    ASSERT_TRUE(RefreshSlowly()) << TabTitle().toStdString();
+    bool made = false;
+    QObject watching;
+    QObject::connect(frame_->Browser()->page(), &QWebEnginePage::titleChanged, &watching,
+                     [&](const QString& title) { made = made || title == "made"; });
+    // The server answers well after the page has made its document.
+    ASSERT_TRUE(RefreshSlowly(5000)) << TabTitle().toStdString();
+    EXPECT_TRUE(made);
     PumpFor([&] { return Boxes().size() >= 4; });
     PumpFor([] { return false; }, 600);
     const std::vector<std::pair<std::string, bool>> expected = {

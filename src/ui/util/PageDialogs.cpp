@@ -159,7 +159,8 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     // document's scripts may run before it can say so). A document loaded says so before any
     // script of its own runs. A step of the history within the document (the operator's
     // "后退" onto an entry the page pushed, or a "#" link) brings no document and sends no
-    // request: the document says "step".
+    // request: the document says "step", for the engine's own history events only (a page
+    // may send itself one).
     const quint64 random[2] = {QRandomGenerator::system()->generate64(),
                                QRandomGenerator::system()->generate64()};
     mark_ = QStringLiteral("velquin-document ") +
@@ -175,8 +176,8 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
                        "  var mark = '%1', entry = performance.getEntriesByType('navigation')[0];"
                        "  var loaded = entry && entry.responseStart > 0;"
                        "  console.log(mark + (loaded ? ' loaded' : ' made'));"
-                       "  window.addEventListener('popstate', function() {"
-                       "    console.log(mark + ' step');"
+                       "  window.addEventListener('popstate', function(event) {"
+                       "    if (event.isTrusted) console.log(mark + ' step');"
                        "  });"
                        "})();")
             .arg(mark_));
@@ -201,8 +202,9 @@ bool PageDialogs::DocumentCame(const QString& message) {
             stopped_ = false;
             shown_ = false;
         }
-    } else if (what == QLatin1String("step") && coming_) {
+    } else if (what == QLatin1String("step") && coming_ && step_) {
         // The console's "后退" or "前进" stayed within the document: no request comes of it.
+        // (A step while any other navigation of the console is coming is the page's own.)
         coming_ = false;
         leave_ = false;
     }
@@ -210,9 +212,10 @@ bool PageDialogs::DocumentCame(const QString& message) {
     return true;
 }
 
-void PageDialogs::NavigationComing() {
+void PageDialogs::NavigationComing(bool historyStep) {
     leave_ = true;
     coming_ = true;
+    step_ = historyStep;
 }
 
 bool PageDialogs::IsLeaveQuestion(const QString& text) {

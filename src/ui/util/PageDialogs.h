@@ -53,8 +53,9 @@ public:
     // The operator or the console is about to navigate the page itself (a load, "刷新",
     // "后退", "前进", "主页"). The page's next "leave this page?" is that navigation's, and
     // once the page it brings has taken over, the stop ends and that page counts its boxes
-    // anew. Call it just before the navigation.
-    void NavigationComing();
+    // anew. Call it just before the navigation; `historyStep` for "后退" and "前进", which
+    // may stay within the document.
+    void NavigationComing(bool historyStep = false);
     // Whether `message`, a console message of the page, is the sign of a new document of the
     // main frame or of a history step within it; the page's own messages are no such sign.
     bool DocumentCame(const QString& message);
@@ -90,6 +91,7 @@ private:
     bool coming_ = false;
     bool ours_ = false;
     bool oursLoading_ = false;
+    bool step_ = false;  // the coming navigation is a step of the history
     QString mark_;  // what each new document of the main frame says first, before its word
 };
 

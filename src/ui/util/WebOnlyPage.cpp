@@ -28,10 +28,10 @@ void WebOnlyPage::Navigate(const QUrl& url) {
 }
 
 void WebOnlyPage::triggerAction(WebAction action, bool checked) {
-    const bool navigates = (action == Back && history()->canGoBack()) ||
-                           (action == Forward && history()->canGoForward()) ||
-                           action == Reload || action == ReloadAndBypassCache;
-    if (navigates) dialogs_.NavigationComing();
+    const bool step = (action == Back && history()->canGoBack()) ||
+                      (action == Forward && history()->canGoForward());
+    if (step || action == Reload || action == ReloadAndBypassCache)
+        dialogs_.NavigationComing(step);
     QWebEnginePage::triggerAction(action, checked);
 }
 
