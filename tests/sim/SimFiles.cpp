@@ -98,10 +98,13 @@ bool SimFiles::Serve(const std::string& path, httplib::Response& res) {
         return true;
     }
     switch (fault) {
-        case FileFault::Stall:
-            while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        case FileFault::Stall: {
+            const unsigned released = released_;
+            while (!stopping_ && released_ == released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.status = 503;
             break;
+        }
         case FileFault::Reset:
             res.set_content_provider(1000, "text/xml",
                                      [](size_t, size_t, httplib::DataSink&) { return false; });

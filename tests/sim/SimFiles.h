@@ -12,7 +12,7 @@ namespace Kestrum::Sim {
 
 // What a request for a served file meets instead of the file.
 enum class FileFault {
-    Stall,      // nothing is sent until the server stops
+    Stall,      // nothing is sent until the server stops or releases its stalls
     Reset,      // the head is sent, then the connection drops before the body
     Status500,  // "500 Internal Server Error"
     Html,       // 200 with an HTML error page in place of the file
@@ -41,6 +41,8 @@ public:
 
     // Answers a request for a served path (or one with a fault set); false for any other.
     bool Serve(const std::string& path, httplib::Response& res);
+    // Ends the stalls begun so far: their requests are answered "503".
+    void ReleaseStalls() { ++released_; }
     // Ends every stalled or endless answer.
     void Stop() { stopping_ = true; }
 
@@ -65,6 +67,7 @@ private:
     std::map<std::string, Redirection> redirects_;
     std::map<std::string, size_t> hits_;
     std::atomic<bool> stopping_{false};
+    std::atomic<unsigned> released_{0};  // how often ReleaseStalls was called
 };
 
 }  // namespace Kestrum::Sim

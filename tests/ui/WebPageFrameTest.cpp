@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointingDevice>
@@ -29,6 +32,7 @@
 #include "net/TFastServerDetector.h"
 #include "session/webtabs/TWebPageNavigationManager.h"
 #include "sim/SimChatServer.h"
+#include "sim/SimFiles.h"
 #include "support/TestSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/NullWindowServices.h"
@@ -512,56 +516,188 @@ TEST_F(OperatorPressTest, AKeyTypedIntoAWebTabOpensNoWindowAndEnterOpensOne) {
     }
 }
 
-// Keys into the console's own boxes and menus: only one that chooses is a press in the view
-// they belong to (Enter anywhere, Space on a button that is not a toggle, a key with which a
-// menu triggers an item), and that only in views outside the box or menu; a key that moves,
-// closes or types is none.
-TEST(OperatorInput, AKeyInABoxOrMenuIsAPressOnlyWhenItChooses) {
+// What the operator does in a view's own box, file chooser or menu, by mouse or by key: only
+// what chooses there is a press, and a press in the view the window belongs to, never in the
+// window itself. A button of the box clicked, by the mouse, Enter or Space; files chosen in
+// the chooser (its open button, a double click or Enter on a file);
+// an item of the menu triggered (a click, Enter, its letter, in a submenu too). What only
+// moves, selects, opens a folder or a submenu, types or closes is none.
+TEST(OperatorInput, AnActInABoxChooserOrMenuIsAPressOnlyWhenItChooses) {
     Kestrum::Test::LoginTestApp();
     OperatorInput::Watch();
     QWidget view;
+
+    // A page's box: its text, a field, the stop's check box, "确定" and "取消".
     QDialog box(&view);
     auto* layout = new QVBoxLayout(&box);
+    auto* text = new QPlainTextEdit(QStringLiteral("确定打开这个链接吗?"), &box);
+    text->setReadOnly(true);
     auto* field = new QLineEdit(&box);
     auto* toggle = new QCheckBox(QStringLiteral("禁止"), &box);
-    auto* button = new QPushButton(QStringLiteral("确定"), &box);
-    layout->addWidget(field);
-    layout->addWidget(toggle);
-    layout->addWidget(button);
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    for (QWidget* w : std::initializer_list<QWidget*>{text, field, toggle, buttons})
+        layout->addWidget(w);
+
+    // A file chooser on a folder with a file and a folder in it.
+    Kestrum::Test::TempProgramFolder folder;
+    folder.Write("file.txt", "x");
+    ASSERT_TRUE(QDir(QString::fromStdString(folder.Path())).mkdir(QStringLiteral("sub")));
+    QFileDialog chooser(&view);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    auto* list = chooser.findChild<QListView*>(QStringLiteral("listView"));
+    auto* places = chooser.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* open = chooser.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(list && places && name && open);
+    const auto tool = [&](const char* objectName) {
+        return chooser.findChild<QToolButton*>(QString::fromLatin1(objectName));
+    };
+    const auto entry = [&](const QString& entryName) {
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, root);
+            if (index.data().toString() == entryName) return index;
+        }
+        return QModelIndex();
+    };
+    const auto at = [&](const QString& entryName) {
+        const QModelIndex index = entry(entryName);
+        list->scrollTo(index);
+        return list->visualRect(index).center();
+    };
+
+    // A menu with an item of a letter, a disabled item and a submenu.
     QMenu menu(&view);
     menu.addAction(QStringLiteral("&Open"));
-    menu.addAction(QStringLiteral("Copy"));
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Paste"))->setEnabled(false);
+    QMenu* more = menu.addMenu(QStringLiteral("More"));
+    QAction* deep = more->addAction(QStringLiteral("Deep"));
+    const auto item = [&](QAction* action) { return menu.actionGeometry(action).center(); };
+
+    enum Window { kBox, kChooser, kMenu };
     struct Case {
         const char* what;
-        QWidget* to;
-        Qt::Key key;
+        Window window;
+        std::function<void()> act;
         bool press;
     };
+    const auto key = [](QWidget* to, Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        return [to, k, modifiers] { QTest::keyClick(to, k, modifiers); };
+    };
+    const auto click = [](QWidget* to, std::function<QPoint()> where = {}) {
+        return [to, where] {
+            QTest::mouseClick(to, Qt::LeftButton, {}, where ? where() : to->rect().center());
+        };
+    };
+    const auto current = [&](const QString& entryName, Qt::Key k) {
+        return [&, entryName, k] {
+            list->setCurrentIndex(entry(entryName));
+            QTest::keyClick(list, k);
+        };
+    };
+    const auto inMenu = [&](QAction* active, Qt::Key k) {
+        return [&, active, k] {
+            menu.setActiveAction(active);
+            QTest::keyClick(&menu, k);
+        };
+    };
     const Case cases[] = {
-        {"Space on a button", button, Qt::Key_Space, true},
-        {"Enter in a field", field, Qt::Key_Return, true},
-        {"Space on a check box", toggle, Qt::Key_Space, false},
-        {"a letter typed into a field", field, Qt::Key_A, false},
-        {"Tab", field, Qt::Key_Tab, false},
-        {"Escape on a button", button, Qt::Key_Escape, false},
-        {"an item's letter in a menu", &menu, Qt::Key_O, true},
-        {"Enter in a menu", &menu, Qt::Key_Return, true},
-        {"a letter of no item in a menu", &menu, Qt::Key_X, false},
-        {"an arrow in a menu", &menu, Qt::Key_Down, false},
-        {"Escape in a menu", &menu, Qt::Key_Escape, false},
+        {"确定 clicked", kBox, click(ok), true},
+        {"取消 clicked", kBox, click(cancel), true},
+        {"Space on 确定", kBox, key(ok, Qt::Key_Space), true},
+        {"Enter in the field", kBox, key(field, Qt::Key_Return), true},
+        {"Ctrl+Enter in the field, which the box ignores", kBox,
+         key(field, Qt::Key_Return, Qt::ControlModifier), false},
+        {"the text clicked", kBox, click(text->viewport()), false},
+        {"the check box clicked", kBox, click(toggle), false},
+        {"Space on the check box", kBox, key(toggle, Qt::Key_Space), false},
+        {"a letter typed into the field", kBox, key(field, Qt::Key_A), false},
+        {"Tab", kBox, key(field, Qt::Key_Tab), false},
+        {"Escape", kBox, key(ok, Qt::Key_Escape), false},
+        {"a file clicked", kChooser, click(list->viewport(), [&] { return at("file.txt"); }),
+         false},
+        {"a place clicked", kChooser,
+         click(places->viewport(),
+               [&] { return places->visualRect(places->model()->index(0, 0)).center(); }),
+         false},
+        {"the detail view's button clicked", kChooser, click(tool("detailModeButton")), false},
+        {"Space on the list view's button", kChooser, key(tool("listModeButton"), Qt::Key_Space),
+         false},
+        {"Space on the parent folder's button", kChooser,
+         key(tool("toParentButton"), Qt::Key_Space), false},
+        {"Enter on a folder", kChooser, current("sub", Qt::Key_Return), false},
+        {"a letter typed into the name", kChooser, key(name, Qt::Key_F), false},
+        {"Escape in the chooser", kChooser, key(list, Qt::Key_Escape), false},
+        {"a file double-clicked", kChooser,
+         [&] {
+             // As the display delivers it: a click, then the double click.
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at("file.txt"));
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at("file.txt"));
+         },
+         true},
+        {"Enter on a file", kChooser, current("file.txt", Qt::Key_Return), true},
+        {"a file chosen and the open button clicked", kChooser,
+         [&] {
+             list->setCurrentIndex(entry("file.txt"));
+             QTest::mouseClick(open->buttons().constFirst(), Qt::LeftButton);
+         },
+         true},
+        {"an item clicked", kMenu, click(&menu, [&] { return item(copy); }), true},
+        {"a disabled item clicked", kMenu,
+         click(&menu, [&] { return item(menu.actions()[3]); }), false},
+        {"a submenu's item clicked", kMenu, click(&menu, [&] { return item(more->menuAction()); }),
+         false},
+        {"an item of a submenu clicked", kMenu,
+         [&] {
+             menu.setActiveAction(more->menuAction());
+             QTest::keyClick(&menu, Qt::Key_Right);
+             ASSERT_TRUE(PumpFor([&] { return more->isVisible(); }));
+             QTest::mouseClick(more, Qt::LeftButton, {}, more->actionGeometry(deep).center());
+         },
+         true},
+        {"Enter on an item", kMenu, inMenu(copy, Qt::Key_Return), true},
+        {"an item's letter", kMenu, inMenu(nullptr, Qt::Key_O), true},
+        {"Enter on no item", kMenu, inMenu(nullptr, Qt::Key_Return), false},
+        {"Enter on a submenu's item", kMenu, inMenu(more->menuAction(), Qt::Key_Return), false},
+        {"a letter of no item", kMenu, inMenu(copy, Qt::Key_X), false},
+        {"an arrow", kMenu, inMenu(copy, Qt::Key_Down), false},
+        {"Escape in the menu", kMenu, inMenu(copy, Qt::Key_Escape), false},
     };
     for (const Case& c : cases) {
         OperatorInput::TakePress(&view);  // none left over
-        if (c.to == &menu) {
-            menu.popup(QPoint(0, 0));
-            menu.setActiveAction(menu.actions().constLast());
+        QWidget* window = nullptr;
+        switch (c.window) {
+            case kBox:
+                box.show();
+                window = &box;
+                break;
+            case kChooser:
+                chooser.setDirectory(QString::fromStdString(folder.Path()));
+                name->clear();
+                chooser.show();
+                ASSERT_TRUE(PumpFor([&] { return entry("file.txt").isValid(); })) << c.what;
+                window = &chooser;
+                break;
+            case kMenu:
+                menu.popup(QPoint(0, 0));
+                window = &menu;
+                break;
         }
-        QTest::keyClick(c.to, c.key);
-        menu.hide();
-        // Enter is a press inside the box too, as it is in a page.
-        if (c.key != Qt::Key_Return)
-            EXPECT_FALSE(OperatorInput::TakePress(c.to)) << c.what << ": in its own window";
-        EXPECT_EQ(OperatorInput::TakePress(&view), c.press) << c.what;
+        c.act();
+        const bool pressed = OperatorInput::TakePress(&view);
+        window->hide();
+        more->hide();
+        EXPECT_EQ(pressed, c.press) << c.what;
+        EXPECT_FALSE(OperatorInput::TakePress(window)) << c.what << ": in its own window";
     }
 }
 
@@ -751,10 +887,12 @@ bool Stepped(const std::vector<std::function<bool()>>& steps, int everyMs) {
 
 // The advertisement's page asks for another address every 300 ms by itself and holds a file
 // input. The operator opens the view's menu, moves through it with the arrows and closes it
-// with Escape; and clicks the input, types a name into the file chooser and closes it with
-// Escape, each key as slowly as the page asks: the browser starts at most once for each
-// (for the right click, for the click on the input), never for a key that chooses nothing.
-TEST_F(OperatorOwnWindowsTest, TheAdvertisementStartsNoBrowserForKeysThatChooseNothing) {
+// with Escape; clicks the input, types a name into the file chooser and closes it with
+// Escape; and clicks the input, then clicks the chooser's file list, its places, its detail
+// and list view buttons, choosing nothing, and closes it with Escape; each act as slowly as
+// the page asks: the browser starts at most once for each (for the right click, for the
+// click on the input), never for an act in the menu or the chooser that chooses nothing.
+TEST_F(OperatorOwnWindowsTest, TheAdvertisementStartsNoBrowserForActsThatChooseNothing) {
     Serve("/timer.html",
           PageHead("timer") +
               "<input type='file' style='position:fixed;left:0;top:50%;width:100%;height:50%'>"
@@ -768,24 +906,50 @@ TEST_F(OperatorOwnWindowsTest, TheAdvertisementStartsNoBrowserForKeysThatChooseN
     ASSERT_TRUE(PumpFor([&] { return view->page()->title() == "timer"; }));
     ASSERT_TRUE(ClickUntilSeen(view));
 
-    // Each case: the window its click opens, and the key that ends it. The click is made
-    // again when no window came of it within 3 s (the page was not yet drawn there).
+    // Each case: the window its click opens, what the operator does in it, the last act
+    // closing it. The click is made again when no window came of it within 3 s (the page was
+    // not yet drawn there).
+    using Act = std::function<void(QWidget& window)>;
+    const auto key = [](Qt::Key k) -> Act {
+        return [k](QWidget& window) {
+            QWidget* to = window.focusWidget();
+            QTest::keyClick(to ? to : &window, k);
+        };
+    };
+    const auto keys = [&](std::initializer_list<Qt::Key> ks) {
+        std::vector<Act> acts;
+        for (const Qt::Key k : ks) acts.push_back(key(k));
+        return acts;
+    };
+    // A click on the middle of the chooser's child named `name` (its viewport for a view).
+    const auto clickOn = [](const char* name) -> Act {
+        return [name](QWidget& window) {
+            auto* child = window.findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(child, nullptr) << name;
+            auto* area = qobject_cast<QAbstractScrollArea*>(child);
+            QWidget* to = area ? area->viewport() : child;
+            QTest::mouseClick(to, Qt::LeftButton, {}, QPoint(to->width() / 2, 8));
+        };
+    };
     struct Case {
         const char* what;
         Qt::MouseButton button;
         std::function<QWidget*()> shown;
-        std::vector<Qt::Key> keys;
+        std::vector<Act> acts;
     };
     const auto shownMenu = []() -> QWidget* { return VisibleWindow<QMenu>(); };
     const auto shownChooser = []() -> QWidget* { return VisibleWindow<QFileDialog>(); };
     const Case cases[] = {
-        {"menu", Qt::RightButton, shownMenu,
-         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}},
-        {"chooser", Qt::LeftButton, shownChooser,
-         {Qt::Key_N, Qt::Key_O, Qt::Key_T, Qt::Key_E, Qt::Key_S, Qt::Key_T, Qt::Key_X,
-          Qt::Key_T, Qt::Key_Escape}},
+        {"menu, keys", Qt::RightButton, shownMenu,
+         keys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape})},
+        {"chooser, keys", Qt::LeftButton, shownChooser,
+         keys({Qt::Key_N, Qt::Key_O, Qt::Key_T, Qt::Key_E, Qt::Key_S, Qt::Key_T, Qt::Key_X,
+               Qt::Key_T, Qt::Key_Escape})},
+        {"chooser, clicks", Qt::LeftButton, shownChooser,
+         {clickOn("listView"), clickOn("sidebar"), clickOn("detailModeButton"),
+          clickOn("listModeButton"), key(Qt::Key_Escape)}},
     };
-    constexpr int kTickMs = 400;  // an operator's keys, slower than the page's asking
+    constexpr int kTickMs = 400;  // an operator's acts, slower than the page's asking
     for (const Case& c : cases) {
         PumpFor([] { return false; }, OperatorInput::kRecentMs + 500);  // the last press gone
         const size_t before = opened_.size();
@@ -801,10 +965,9 @@ TEST_F(OperatorOwnWindowsTest, TheAdvertisementStartsNoBrowserForKeysThatChooseN
             }
             return false;
         }};
-        for (const Qt::Key key : c.keys) {
-            steps.push_back([&, key] {
-                QWidget* to = window ? window->focusWidget() : nullptr;
-                QTest::keyClick(to ? to : window.data(), key);
+        for (const Act& act : c.acts) {
+            steps.push_back([&] {
+                if (window) act(*window);
                 return true;
             });
         }
@@ -1027,20 +1190,96 @@ TEST_F(PageBoxesTest, AStoppedPageThatWantsToStayIsLeftOnTheOperatorsAndTheConso
     EXPECT_EQ(texts, (std::vector<QString>{"first", "second", "first", "second"}));
 }
 
+// The mouse's back and forward buttons are the operator's "后退" and "前进". Page A and
+// page B each count their loads and show a box at once and then every 300 ms; the stop is
+// ticked on each page's second box. A's link to B, followed by the operator's click, is the
+// page's own navigation: B comes stopped. B wants to stay, and the operator has clicked in
+// it: the mouse's back button leaves it all the same, and A comes with its own boxes; its
+// forward button brings B with B's.
+TEST_F(PageBoxesTest, TheMousesBackAndForwardButtonsStepAsTheConsolesButtonsDo) {
+    const auto page = [&](const std::string& name, const std::string& link, bool stay) {
+        return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>loading</title></head>"
+               "<body style='margin:0'>"
+               "<div style='position:fixed;left:0;top:0;width:100%;height:50%'"
+               " onclick='document.title=\"" + name + " clicked\"'></div>" +
+               (link.empty() ? std::string()
+                             : "<a href='" + link + "' style='position:fixed;left:0;top:50%;"
+                                                    "width:100%;height:50%'>next</a>") +
+               "<script>var load = Number(sessionStorage.getItem('" + name + "') || 0) + 1;"
+               "sessionStorage.setItem('" + name + "', load);"
+               "document.title = '" + name + " ' + load;" +
+               (stay ? "window.onbeforeunload = function(e) {"
+                       "  e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };"
+                     : "") +
+               "alert('" + name + " parse ' + load);"
+               "setInterval(function() { alert('" + name + " timer ' + load); }, 300);"
+               "</script></body></html>";
+    };
+    Serve("/a.html", page("A", Address("/b.html"), false));
+    Serve("/b.html", page("B", "", true));
+    FakeFrameHost host;
+    TWebPageFrame frame(&host);
+    frame.resize(400, 300);
+    frame.show();
+    QWebEngineView* view = frame.Browser();
+    const auto title = [&] { return view->page()->title(); };
+    // Clicks the upper (`upper`) or lower half of the page until its title is `wanted`.
+    const auto clickUntil = [&](bool upper, const QString& wanted) {
+        for (int i = 0; i < 20 && title() != wanted; ++i) {
+            ClickHalf(view, upper);
+            PumpFor([&] { return title() == wanted; }, Kestrum::Test::WaitLimitMs(1000));
+        }
+        return title() == wanted;
+    };
+    const auto mouseButton = [&](Qt::MouseButton button) {
+        QTest::mouseClick(view->focusProxy(), button, {}, QPoint(view->width() / 2, 10));
+    };
+    view->load(QUrl(QString::fromStdString(Address("/a.html"))));
+    ASSERT_TRUE(PumpFor([&] { return Boxes().size() >= 2; })) << title().toStdString();
+    ASSERT_TRUE(clickUntil(false, "B 1")) << title().toStdString();
+    ASSERT_TRUE(clickUntil(true, "B clicked")) << title().toStdString();
+    PumpFor([] { return false; }, 600);  // B's boxes, if any were to show
+    ASSERT_EQ(Boxes().size(), 2u);
+
+    mouseButton(Qt::BackButton);
+    ASSERT_TRUE(PumpFor([&] { return title() == "A 2"; })) << title().toStdString();
+    PumpFor([&] { return Boxes().size() >= 4; });
+    mouseButton(Qt::ForwardButton);
+    ASSERT_TRUE(PumpFor([&] { return title() == "B 2"; })) << title().toStdString();
+    PumpFor([&] { return Boxes().size() >= 6; });
+    PumpFor([] { return false; }, 600);
+    std::vector<std::pair<std::string, bool>> shown;
+    for (const BoxAnswerer::Box& box : Boxes())
+        shown.emplace_back(box.text.toStdString(), box.offeredStop);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"A parse 1", false}, {"A timer 1", true}, {"A parse 2", false},
+        {"A timer 2", true},  {"B parse 2", false}, {"B timer 2", true}};
+    EXPECT_EQ(shown, expected);
+}
+
 // A web tab's home page that counts its loads, shows a box at once and then every 300 ms
 // ("parse N", "timer N"); the operator presses "刷新" while the server takes 3 s to answer.
 // The page can make a document in its own place (makeDocument(): a "javascript:" address
 // whose text shows the boxes "made" and "made timer"), also 1 s after it is asked to leave
-// (window.makeOnLeave), and a click in it pushes an entry onto its history ("#pushed").
+// (window.makeOnLeave), and a click in its upper half pushes an entry onto its history
+// ("#pushed"). It shows a picture ("/held.png", which the server may hold), and its lower
+// half is a frame whose link a click follows ("?next").
 class LeavingPageBoxesTest : public PageBoxesTest {
 protected:
     void SetUp() override {
         PageBoxesTest::SetUp();
         session_ = std::make_unique<WebTabSession>(server_.BaseUrl());
+        server_.Files().Put("/held.png", std::string("\x89PNG\r\n\x1a\n", 8), "image/png");
+        Serve("/frame.html",
+              "<!DOCTYPE html><html><body style='margin:0'>"
+              "<a href='/frame.html?next' style='display:block;height:100vh'>next</a>"
+              "</body></html>");
         server_.ServeWebPageOf(
             404,
             "<!DOCTYPE html><html><head><meta charset='utf-8'><title>loading</title>"
-            "</head><body style='height:300px'><script>"
+            "</head><body style='height:300px'><img src='/held.png'>"
+            "<iframe src='/frame.html' style='position:fixed;left:0;top:50%;width:100%;"
+            "height:50%;border:0'></iframe><script>"
             "var load = Number(sessionStorage.getItem('load') || 0) + 1;"
             "sessionStorage.setItem('load', load);"
             "document.title = 'load ' + load;"
@@ -1068,10 +1307,17 @@ protected:
         frame_->show();
     }
     // Runs `script` in the page, as its own script would.
-    void RunInPage(const QString& script) {
+    void RunInPage(const QString& script) { Evaluate(script); }
+    // What `script` gives, run in the page as its own script would.
+    QVariant Evaluate(const QString& script) {
+        QVariant value;
         bool ran = false;
-        frame_->Browser()->page()->runJavaScript(script, [&](const QVariant&) { ran = true; });
+        frame_->Browser()->page()->runJavaScript(script, [&](const QVariant& v) {
+            value = v;
+            ran = true;
+        });
         PumpFor([&] { return ran; });
+        return value;
     }
     void TearDown() override {
         frame_.reset();
@@ -1149,18 +1395,24 @@ TEST_F(LeavingPageBoxesTest, ADocumentThePageMakesWhileTheRefreshIsOnItsWayStays
     EXPECT_EQ(BoxesFrom(0), expected);
 }
 
-// The console's navigation that brings no document (answered "204 No Content", or "后退" onto
-// an entry the page pushed) leaves nothing behind: the page's own next document, made in
-// place or loaded by its own reload, stays stopped; the page of a later "刷新" shows its boxes
-// and offers the stop from its own second.
+// The console's navigation that brings no document leaves nothing behind: answered "204 No
+// Content", also while the page still loads (its picture held, and released or not before
+// the page reloads itself), "后退" onto an entry the page pushed, and "后退" that steps the
+// page's frame only. The page's own next document, made in place or loaded by its own reload,
+// stays stopped, and the page's own next "leave this page?" is answered "cancel"; the page of
+// a later "刷新" shows its boxes and offers the stop from its own second.
 TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePagesOwnStopped) {
     server_.ServeNoContent("/nothing");
     struct Case {
         const char* what;
         std::function<bool()> navigate;  // the console's navigation; true once it ended
         const char* own;                 // the page's own next document
-        const char* ownTitle;
-        int refreshed;  // the load count of the page that "刷新" brings then
+        bool heldPicture = false;        // the server holds the page's picture
+    };
+    const auto noContentRequests = [&] {
+        size_t count = 0;
+        for (const auto& request : server_.Requests()) count += request.path == "/nothing";
+        return count;
     };
     const auto noContent = [&] {
         bool ended = false;
@@ -1171,6 +1423,25 @@ TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePages
         const bool done = PumpFor([&] { return ended; });
         QObject::disconnect(connection);
         return done && TabTitle() == "load 1";
+    };
+    // While the page still loads: no load of the console's own starts, nor ends. `release`:
+    // the picture is let go once the server has had the request (the page's load then ends).
+    const auto noContentWhileLoading = [&](bool release) {
+        return [&, release] {
+            const size_t asked = noContentRequests();
+            bool ended = false;
+            const auto connection = QObject::connect(frame_->Browser()->page(),
+                                                     &QWebEnginePage::loadFinished,
+                                                     [&](bool) { ended = true; });
+            NavigateView(*frame_->Browser(), QUrl(QString::fromStdString(Address("/nothing"))));
+            bool done = PumpFor([&] { return noContentRequests() > asked; });
+            if (release) {
+                server_.Files().ReleaseStalls();
+                done = done && PumpFor([&] { return ended; });
+            }
+            QObject::disconnect(connection);
+            return done && !ended == !release && TabTitle() == "load 1";
+        };
     };
     const auto backInDocument = [&] {
         QWebEngineView* view = frame_->Browser();
@@ -1185,29 +1456,64 @@ TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePages
         return PumpFor([&] { return TabTitle() == "load 1"; }) &&
                !PumpFor([&] { return TabTitle() != "load 1"; }, 500);
     };
-    const Case cases[] = {
-        {"204, then a made document", noContent, "makeDocument()", "made", 2},
-        {"204, then its own reload", noContent, "location.reload()", "load 2", 3},
-        {"后退 in the document, then a made document", backInDocument, "makeDocument()", "made",
-         2},
-        {"后退 in the document, then its own reload", backInDocument, "location.reload()",
-         "load 2", 3},
+    const auto backInFrame = [&] {
+        const auto frameAt = [&] {
+            return Evaluate(QStringLiteral(
+                                "document.querySelector('iframe').contentWindow.location.search"))
+                .toString();
+        };
+        // The operator follows the frame's link (a click there gives the entry activation).
+        for (int i = 0; i < 20 && frameAt() != "?next"; ++i) {
+            ClickHalf(frame_->Browser(), false);
+            PumpFor([&] { return frameAt() == "?next"; }, Kestrum::Test::WaitLimitMs(1000));
+        }
+        if (!PumpFor([&] { return frame_->BackButton()->isEnabled(); })) return false;
+        frame_->BackButton()->click();
+        return PumpFor([&] { return frameAt().isEmpty(); }) && TabTitle() == "load 1";
     };
+    const Case cases[] = {
+        {"204, then a made document", noContent, "makeDocument()"},
+        {"204, then its own reload", noContent, "location.reload()"},
+        {"204 while the page loads, then its own reload", noContentWhileLoading(false),
+         "location.reload()", true},
+        {"204 while the page loads, then its own reload once loaded", noContentWhileLoading(true),
+         "location.reload()", true},
+        {"后退 in the document, then a made document", backInDocument, "makeDocument()"},
+        {"后退 in the document, then its own reload", backInDocument, "location.reload()"},
+        {"后退 in the frame, then its own reload", backInFrame, "location.reload()"},
+    };
+    const QString leave =
+        QStringLiteral("confirm('%1')").arg(QString::fromLatin1(kEngineLeaveText));
     for (const Case& c : cases) {
         NewTab();
+        if (c.heldPicture) server_.Files().SetFault("/held.png", Sim::FileFault::Stall);
         frame_->HomeButton()->click();
         const size_t before = Boxes().size();
         ASSERT_TRUE(PumpFor([&] { return Boxes().size() >= before + 2; })) << c.what;
         ASSERT_TRUE(Boxes().back().offeredStop) << c.what;
         ASSERT_TRUE(c.navigate()) << c.what << ": " << TabTitle().toStdString();
-        RunInPage(QString::fromLatin1(c.own));
-        ASSERT_TRUE(PumpFor([&] { return TabTitle() == c.ownTitle; }))
-            << c.what << ": " << TabTitle().toStdString();
+        EXPECT_EQ(Evaluate(leave).toString().toStdString(), "false")
+            << c.what << ": the page's own leave question";
+        // The page's own document. The engine drops what the page asks while the console's
+        // navigation is still on its way, so the page asks again until it comes (and so may
+        // reload itself more than once).
+        for (int i = 0; i < 10 && TabTitle() == "load 1"; ++i) {
+            RunInPage(QString::fromLatin1(c.own));
+            PumpFor([&] { return TabTitle() != "load 1"; }, Kestrum::Test::WaitLimitMs(1000));
+        }
+        const auto ownCame = [&] {
+            return TabTitle() == "made" ||
+                   (TabTitle().startsWith(QLatin1String("load ")) && TabTitle() != "load 1");
+        };
+        ASSERT_TRUE(PumpFor(ownCame)) << c.what << ": " << TabTitle().toStdString();
         PumpFor([] { return false; }, 600);  // its boxes, if any were to show
         EXPECT_EQ(BoxesFrom(before + 2), (std::vector<std::pair<std::string, bool>>{}))
             << c.what;
+        server_.Files().ReleaseStalls();
+        // The load count of the page that "刷新" brings.
+        const std::string load =
+            std::to_string(TabTitle() == "made" ? 2 : TabTitle().mid(5).toInt() + 1);
         frame_->RefreshButton()->click();
-        const std::string load = std::to_string(c.refreshed);
         ASSERT_TRUE(PumpFor([&] { return TabTitle().toStdString() == "load " + load; }))
             << c.what << ": " << TabTitle().toStdString();
         PumpFor([&] { return Boxes().size() >= before + 4; });

@@ -1,9 +1,10 @@
 #include "ui/util/OperatorInput.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -20,19 +21,19 @@ using Clock = std::chrono::steady_clock;
 // The last press the application delivered.
 struct Press {
     QPointer<QWidget> target;  // the widget it went to first, while it lives
-    // The target and its parents up to the top, across the windows it lies in: a box or a
-    // menu is a window whose parent is the view it belongs to. Kept as they were at the
-    // press: a box is gone by the time its answer has its effect.
+    // The target and its parents up to the top, across the windows it lies in: a box, a
+    // chooser or a menu is a window whose parent is the view it belongs to. Kept as they were
+    // at the press: a box is gone by the time its answer has its effect.
     std::vector<QPointer<QWidget>> owners;
     // Where `owners` leaves the target's own window: owners from there on lie outside it.
     size_t ownWindowEnd = 0;
-    // A key other than Enter that chose in one of the console's boxes or menus: it counts only
-    // for a view outside that window, one that the box or menu belongs to.
-    bool boxKey = false;
+    // The press chose in one of the console's boxes, choosers or menus: it counts only for a
+    // view outside that window, one that the window belongs to.
+    bool chose = false;
     // The event as last seen, to know it again while it climbs to the target's parents.
     const QEvent* event = nullptr;
     quint64 stamp = 0;
-    Clock::time_point seen;  // its button, touch or key last seen, down or up
+    Clock::time_point seen;  // its button, touch or key last seen, down or up, or its choice
     bool taken = true;
 };
 
@@ -41,17 +42,19 @@ Press& Last() {
     return press;
 }
 
-// A key other than Enter on its way to one of the console's menus: a press only once the
-// menu has triggered an item for it, which it does while the key is delivered.
-struct MenuKey {
-    QPointer<QWidget> menu;
+// The operator's act (a button, a touch, a key) into one of the console's boxes, choosers or
+// menus, from its delivery until the next act: a press once that window chooses for it,
+// which it does while the act is delivered.
+struct Act {
+    QPointer<QWidget> window;  // the window that chooses for it (ChoosingWindow)
+    QPointer<QWidget> target;  // the widget it went to first
     const QEvent* event = nullptr;
     quint64 stamp = 0;
 };
 
-MenuKey& PendingMenuKey() {
-    static MenuKey key;
-    return key;
+Act& CurrentAct() {
+    static Act act;
+    return act;
 }
 
 bool IsEnter(const QEvent* event) {
@@ -59,23 +62,24 @@ bool IsEnter(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// A widget of one of the console's own boxes or menus, and not of a page shown there (a
-// dialog may hold a web view, whose page sees the keys typed into it).
-bool InBoxOrMenu(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    if (!qobject_cast<const QDialog*>(window) && !qobject_cast<const QMenu*>(window)) return false;
-    for (const QWidget* w = widget; w != window; w = w->parentWidget())
-        if (qobject_cast<const QWebEngineView*>(w)) return false;
-    return true;
+bool IsBoxOrMenu(const QWidget* window) {
+    return qobject_cast<const QDialog*>(window) || qobject_cast<const QMenu*>(window);
 }
 
-// Whether the key `event` into `widget`, a box's widget, chooses there by itself: Space on a
-// button that is not a toggle, which presses it. Arrows, Tab, Escape and what is typed into
-// a field only move or edit; Enter counts everywhere.
-bool ChoosesInBox(const QWidget* widget, const QEvent* event) {
-    const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    return button && !button->isCheckable() &&
-           static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Space;
+// The window in which an act into `widget` may choose: the console's box (a dialog), file
+// chooser or menu that holds it; null for a widget of any other window, and for a page shown
+// in a dialog (its page sees what is typed into it). What opens over a chooser (its menu,
+// its questions) chooses only through the chooser, when its files are chosen.
+QWidget* ChoosingWindow(QWidget* widget) {
+    QWidget* const window = widget->window();
+    if (!IsBoxOrMenu(window)) return nullptr;
+    for (const QWidget* w = widget; w != window; w = w->parentWidget())
+        if (qobject_cast<const QWebEngineView*>(w)) return nullptr;
+    for (QWidget* w = window; w && IsBoxOrMenu(w);
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (qobject_cast<QFileDialog*>(w)) return w;
+    }
+    return window;
 }
 
 void NoteOwners(Press& press, QWidget* target) {
@@ -105,25 +109,17 @@ protected:
             return false;
         auto* widget = static_cast<QWidget*>(receiver);
         const quint64 stamp = static_cast<const QInputEvent*>(event)->timestamp();
-        // A menu key's delivery has ended: it chose nothing if it is still pending.
-        MenuKey& menuKey = PendingMenuKey();
-        if (menuKey.event != event || menuKey.stamp != stamp || type != QEvent::KeyPress)
-            menuKey = {};
-        const bool enter = key && IsEnter(event);
-        const bool inBox = key && !enter && InBoxOrMenu(widget);
-        if (key && !enter && !inBox) return false;
-        if (inBox && qobject_cast<QMenu*>(widget)) {
-            // Whether the key chooses is the menu's to say: it triggers an item (an item's
-            // letter, Space where the style lets it), or it only moves or closes the menu.
-            if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-                menuKey = {widget, event, stamp};
-                connect(static_cast<QMenu*>(widget), &QMenu::triggered, this, &Watcher::Chosen,
-                        Qt::UniqueConnection);
-            }
+        Act& act = CurrentAct();
+        if (QWidget* window = ChoosingWindow(widget)) {
+            // Nothing done in a box, chooser or menu is a press by itself: only its choice
+            // (Chosen). An event climbing to its target's parents keeps its first target.
+            if (act.event != event || act.stamp != stamp || act.window != window)
+                act = {window, widget, event, stamp};
+            Listen(window);
             return false;
         }
-        if (inBox && !ChoosesInBox(widget, event)) return false;
-        const bool boxKey = inBox;
+        act = {};  // what went to a box, chooser or menu before chose nothing
+        if (key && !IsEnter(event)) return false;
         Press& last = Last();
         // An event the target left climbs to its parents: it is the press already noted.
         if (event == last.event && stamp == last.stamp && last.target &&
@@ -138,25 +134,46 @@ protected:
         if (newPress) {
             last.target = widget;
             NoteOwners(last, widget);
-            last.boxKey = boxKey;
+            last.chose = false;
             last.taken = false;
         }
         return false;
     }
 
 private:
-    // A menu triggered an item: for the key it is being delivered, that key is a press.
+    // Hears `window` choose: a chooser's files chosen, a menu's item triggered, a box's button
+    // clicked (by the mouse, Enter or Space), each while the act that chose is delivered.
+    void Listen(QWidget* window) {
+        if (auto* chooser = qobject_cast<QFileDialog*>(window)) {
+            connect(chooser, &QFileDialog::filesSelected, this, &Watcher::Chosen,
+                    Qt::UniqueConnection);
+        } else if (auto* menu = qobject_cast<QMenu*>(window)) {
+            connect(menu, &QMenu::triggered, this, &Watcher::Chosen, Qt::UniqueConnection);
+        } else {
+            for (QDialogButtonBox* buttons : window->findChildren<QDialogButtonBox*>())
+                connect(buttons, &QDialogButtonBox::clicked, this, &Watcher::Chosen,
+                        Qt::UniqueConnection);
+        }
+    }
+
+    // A box, chooser or menu chose: for the act being delivered to it, that act is a press.
     void Chosen() {
-        MenuKey& menuKey = PendingMenuKey();
-        if (!menuKey.menu || menuKey.menu != sender()) return;
+        QObject* const from = sender();
+        QWidget* const window = qobject_cast<QDialogButtonBox*>(from)
+                                    ? static_cast<QWidget*>(from)->window()
+                                    : qobject_cast<QWidget*>(from);
+        Act& act = CurrentAct();
+        if (!window || !act.window || act.window != window) return;
         Press& last = Last();
-        last.target = menuKey.menu;
-        NoteOwners(last, menuKey.menu);
-        last.boxKey = true;
+        QWidget* const target = act.target ? act.target.data() : window;
+        last.target = target;
+        NoteOwners(last, target);
+        last.chose = true;
         last.event = nullptr;
+        last.stamp = 0;
         last.seen = Clock::now();
         last.taken = false;
-        menuKey = {};
+        act = {};
     }
 };
 
@@ -174,9 +191,9 @@ bool TakePress(const QWidget* view) {
     Press& last = Last();
     if (!view || last.taken) return false;
     if (Clock::now() - last.seen > std::chrono::milliseconds(kRecentMs)) return false;
-    // A box's or a menu's key counts for a view outside its window, never for a page that
-    // lies in the same window and saw the key itself.
-    const size_t from = last.boxKey ? last.ownWindowEnd : 0;
+    // A choice in a box, chooser or menu counts for a view outside its window, never for a
+    // page that lies in the same window and saw the act itself.
+    const size_t from = last.chose ? last.ownWindowEnd : 0;
     for (size_t i = from; i < last.owners.size(); ++i) {
         if (last.owners[i] != view) continue;
         last.taken = true;

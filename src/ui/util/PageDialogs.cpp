@@ -120,34 +120,51 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     // navigation of its main frame. The request the page accepts after NavigationComing is
     // that of the operator's or the console's navigation: its leave question has passed.
     // (The load start would not do: a navigation that begins while the page still loads
-    // starts no load of its own.) A redirect goes on with the navigation it redirects; any
-    // other request of the main frame is the page's own and takes the place of the one
-    // before. (While the console's navigation is on its way, the engine drops the page's
-    // own script navigations without asking, redirects of the page's included; only one
-    // the operator starts in the page reaches it.)
+    // starts no load of its own.) While that navigation is on its way the engine drops the
+    // page's own navigations without asking (a server's redirect of it asks again); only one
+    // the operator starts in the page reaches it. So any other request of the main frame
+    // means the console's navigation has ended, and it is the page's own, also one the engine
+    // calls a redirect: the page's `location.reload()` and what it starts while it loads are
+    // "client redirects" to the engine. The page announces each of those itself (Own), and a
+    // server's redirect it never announces. A step of the console's "后退" or "前进" that moves
+    // a frame only sends the frame's request, and no document of the main frame comes of it.
     requested_ = QObject::connect(
         &page_, &QWebEnginePage::navigationRequested, &page_,
         [this](QWebEngineNavigationRequest& request) {
-            if (!request.isMainFrame()) return;
+            if (!request.isMainFrame()) {
+                if (coming_ && step_ &&
+                    request.navigationType() ==
+                        QWebEngineNavigationRequest::BackForwardNavigation) {
+                    coming_ = false;
+                    leave_ = false;
+                }
+                return;
+            }
             leave_ = false;
             if (std::exchange(coming_, false)) {
                 ours_ = true;
-                oursLoading_ = false;
-            } else if (request.navigationType() !=
-                       QWebEngineNavigationRequest::RedirectNavigation) {
+                armed_ = false;
+                own_.clear();
+                // Load ends the engine reported before this request are not its end.
+                QMetaObject::invokeMethod(
+                    &page_,
+                    [this, navigation = ++navigations_] {
+                        if (navigation == navigations_) armed_ = true;
+                    },
+                    Qt::QueuedConnection);
+            } else if (ours_ && (request.navigationType() !=
+                                     QWebEngineNavigationRequest::RedirectNavigation ||
+                                 own_.contains(request.url().adjusted(QUrl::RemoveFragment)))) {
                 ours_ = false;
             }
         });
-    // The console's navigation may end without a document: a "204 No Content" answer, a
-    // download, a failure before any document. Its load then ends before any document of its
-    // own came, and so do the flags: the page's own next document is not its. (A load that
-    // the navigation cut short ends before the navigation's own load starts.)
+    // The console's navigation keeps the page loading until it ends, with a document or
+    // without one (a "204 No Content" answer, a download, a failure before any document): the
+    // end of the page's loading after its request is its end too, also when the page was
+    // still loading when it began. Its document, if any, has said so before (DocumentCame).
     loading_ = QObject::connect(
         &page_, &QWebEnginePage::loadingChanged, &page_, [this](const QWebEngineLoadingInfo& info) {
-            if (!ours_) return;
-            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-                oursLoading_ = true;
-            else if (oursLoading_)
+            if (ours_ && armed_ && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                 ours_ = false;
         });
     // The leaving page lives on until the new one takes over, and the engine gives no sign
@@ -160,7 +177,8 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     // script of its own runs. A step of the history within the document (the operator's
     // "后退" onto an entry the page pushed, or a "#" link) brings no document and sends no
     // request: the document says "step", for the engine's own history events only (a page
-    // may send itself one).
+    // may send itself one). And it names each navigation the page starts itself ("own"): the
+    // engine tells the document of those, and of none of the console's.
     const quint64 random[2] = {QRandomGenerator::system()->generate64(),
                                QRandomGenerator::system()->generate64()};
     mark_ = QStringLiteral("velquin-document ") +
@@ -172,14 +190,18 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     announce.setWorldId(QWebEngineScript::ApplicationWorld);
     announce.setRunsOnSubFrames(false);
     announce.setSourceCode(
-        QStringLiteral("(function() {"
-                       "  var mark = '%1', entry = performance.getEntriesByType('navigation')[0];"
-                       "  var loaded = entry && entry.responseStart > 0;"
-                       "  console.log(mark + (loaded ? ' loaded' : ' made'));"
-                       "  window.addEventListener('popstate', function(event) {"
-                       "    if (event.isTrusted) console.log(mark + ' step');"
-                       "  });"
-                       "})();")
+        QStringLiteral(
+            "(function() {"
+            "  var mark = '%1', entry = performance.getEntriesByType('navigation')[0];"
+            "  var loaded = entry && entry.responseStart > 0;"
+            "  console.log(mark + (loaded ? ' loaded' : ' made'));"
+            "  window.addEventListener('popstate', function(event) {"
+            "    if (event.isTrusted) console.log(mark + ' step');"
+            "  });"
+            "  if (window.navigation) navigation.addEventListener('navigate', function(event) {"
+            "    if (event.isTrusted) console.log(mark + ' own ' + event.destination.url);"
+            "  });"
+            "})();")
             .arg(mark_));
     page_.scripts().insert(announce);
 }
@@ -207,6 +229,12 @@ bool PageDialogs::DocumentCame(const QString& message) {
         // (A step while any other navigation of the console is coming is the page's own.)
         coming_ = false;
         leave_ = false;
+    } else if (what.startsWith(QLatin1String("own ")) && ours_) {
+        // A navigation the page starts: should it reach the engine, the console's has ended.
+        // A few are kept: one the engine drops makes no request.
+        constexpr qsizetype kKeptOwn = 16;
+        if (own_.size() == kKeptOwn) own_.removeFirst();
+        own_.append(QUrl(what.mid(4).toString()).adjusted(QUrl::RemoveFragment));
     }
     // A document the page made keeps the stop, and the console's navigation goes on.
     return true;
@@ -300,8 +328,10 @@ bool PageDialogs::Ask(Kind kind, const QUrl& origin, const QString& text, QStrin
     QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, box, &QDialog::reject);
     layout->addWidget(buttons);
-    if (edit) edit->setFocus();
-    else ok->setFocus();
+    if (edit)
+        edit->setFocus();
+    else
+        ok->setFocus();
 
     const QPointer<QDialog> guard = box;
     const QPointer<QCheckBox> stopGuard = stop;

@@ -1,10 +1,11 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWebEnginePage>
 
 class QDialog;
-class QUrl;
 
 namespace Kestrum::Velquin {
 
@@ -30,9 +31,10 @@ namespace Kestrum::Velquin {
 // from its second. A document the page makes itself meanwhile (a "javascript:" address) is
 // the page's own and stays stopped, and the navigation goes on. A navigation that brings no
 // document (a "204" answer, a download, a failure, a step of the history within the
-// document) ends nothing and leaves nothing behind. The engine's "leave this page?" of a
-// stopped page is answered "leave" for such a navigation only; for the page's own
-// navigations, as every other confirmation, "cancel".
+// document or in a frame only) ends nothing and leaves nothing behind, whatever the page was
+// loading: once it has ended, what the page does is its own. The engine's "leave this
+// page?" of a stopped page is answered "leave" for such a navigation only; for the page's
+// own navigations, as every other confirmation, "cancel".
 //
 // The file chooser opens in the operator's home folder, or in the folder of what was last
 // chosen in any page of this run (clicked, typed or pasted); never in the program's folder,
@@ -81,17 +83,20 @@ private:
     QWebEnginePage& page_;
     QMetaObject::Connection requested_;  // the page's accepted navigation requests
     QMetaObject::Connection loading_;    // the main frame's loads starting and ending
-    bool shown_ = false;    // the page has shown a box
-    bool stopped_ = false;  // the operator stopped the page's boxes
+    bool shown_ = false;                 // the page has shown a box
+    bool stopped_ = false;               // the operator stopped the page's boxes
     // The operator's or the console's navigation is coming: its leave question not yet
     // asked (leave_), its request not yet accepted (coming_); accepted, and the latest of the
-    // main frame, while its page has not yet taken over and its load has not ended (ours_),
-    // and its load has started (oursLoading_).
+    // main frame, while its page has not yet taken over and it has not ended (ours_), and the
+    // load ends the engine reported before its request have been seen (armed_).
     bool leave_ = false;
     bool coming_ = false;
     bool ours_ = false;
-    bool oursLoading_ = false;
-    bool step_ = false;  // the coming navigation is a step of the history
+    bool armed_ = false;
+    quint64 navigations_ = 0;  // the console's navigations accepted so far
+    bool step_ = false;        // the coming navigation is a step of the history
+    // Where the navigations the page started since the console's was accepted lead.
+    QList<QUrl> own_;
     QString mark_;  // what each new document of the main frame says first, before its word
 };
 

@@ -1,5 +1,8 @@
 #include "ui/util/WebOnlyPage.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
@@ -7,6 +10,49 @@
 #include "util/UrlPolicy.h"
 
 namespace Kestrum::Velquin {
+namespace {
+
+// Sees the mouse's back and forward buttons before any widget does. Over the view of a
+// WebOnlyPage each press of one is that page's "后退" or "前进" (WebOnlyPage::triggerAction),
+// and the engine never gets the button: it would step the history by itself.
+class HistoryButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+             type != QEvent::MouseButtonRelease) ||
+            !receiver->isWidgetType())
+            return false;
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::BackButton && button != Qt::ForwardButton) return false;
+        for (QWidget* w = static_cast<QWidget*>(receiver); w; w = w->parentWidget()) {
+            if (auto* view = qobject_cast<QWebEngineView*>(w)) {
+                auto* page = dynamic_cast<WebOnlyPage*>(view->page());
+                if (!page) return false;
+                // A double click is two presses, two steps.
+                if (type != QEvent::MouseButtonRelease)
+                    page->triggerAction(button == Qt::BackButton ? QWebEnginePage::Back
+                                                                 : QWebEnginePage::Forward);
+                return true;
+            }
+            if (w->isWindow()) break;
+        }
+        return false;
+    }
+};
+
+void WatchHistoryButtons() {
+    static QPointer<HistoryButtons> watcher;
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (watcher || !application) return;
+    watcher = new HistoryButtons(application);
+    application->installEventFilter(watcher);
+}
+
+}  // namespace
 
 bool IsWebAddress(const QUrl& url) {
     return Util::IsWebAddress(url.toString(QUrl::FullyEncoded).toStdString());
@@ -20,6 +66,11 @@ bool MayNavigate(const QUrl& url, bool isMainFrame) {
     if (scheme == QLatin1String("data") || scheme == QLatin1String("blob")) return true;
     return scheme == QLatin1String("about") &&
            (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
+}
+
+WebOnlyPage::WebOnlyPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {
+    WatchHistoryButtons();
 }
 
 void WebOnlyPage::Navigate(const QUrl& url) {

@@ -32,10 +32,12 @@ bool MayNavigate(const QUrl& url, bool isMainFrame);
 // Its boxes and file chooser are PageDialogs: they cannot crash or hold the console. The
 // operator's "后退", "前进" and "刷新" (the view's, its buttons' or its menu's) and the
 // console's loads through Navigate are navigations of the operator's or the console's own
-// (PageDialogs::NavigationComing); whatever the page loads by itself is its own.
+// (PageDialogs::NavigationComing); whatever the page loads by itself is its own. The mouse's
+// back and forward buttons over its view are "后退" and "前进" too: the engine would step the
+// history by itself on them (it steps it on no key).
 class WebOnlyPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    explicit WebOnlyPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 
     // Loads `url` for the operator or the console.
     void Navigate(const QUrl& url);
