@@ -18,7 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
-export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+# Offscreen, with no GL driver whatever DISPLAY says: the console's leaks are checked, and a
+# driver keeps blocks of its own (see cmake/Velquin.cmake).
+export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_QPA_PLATFORM=offscreen QT_QPA_OFFSCREEN_NO_GLX=1
 . "$(dirname "$0")/e2e_support.sh"
 time_limit
 
