@@ -52,7 +52,8 @@ endfunction()
 #   driver again. Every offscreen test therefore runs with Qt's offscreen GLX off
 #   (VELQUIN_OFFSCREEN_NO_GL_ENV; the scripts and the Qt test programs also set it for a
 #   run by hand): it then opens no display and loads no GL driver whatever DISPLAY says, and
-#   draws as it does without a display.
+#   draws as it does without a display. The Qt test programs assert that at their end
+#   (tests/ui/QtTestEnvironment.cpp), login.e2e while the console runs.
 # - The tests on an X display that draw no web page (the notice windows, the capture key and
 #   the idle time) keep the leak check and run without GL (VELQUIN_X_NO_GL_ENV): Qt's X
 #   platform then loads no GL driver, which those tests assert. Chosen over whole stacks

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string_view>
 
+#include "GlDriver.h"
 #include "ui/frame/ControlRegistry.h"
 #include "util/Event.h"
 
@@ -24,4 +26,20 @@ const bool kEnvironmentSet = [] {
     });
     return true;
 }();
+
+// An offscreen run ends with no GL driver loaded, whatever desktop it ran in. Checked once,
+// after the last test: a GL vendor library stays loaded until the process ends, also after
+// the application and its display are gone, so a driver loaded at any time is found here.
+class OffscreenWithoutGl : public ::testing::Environment {
+public:
+    void TearDown() override {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || !std::string_view(platform).starts_with("offscreen")) return;
+        EXPECT_EQ(Kestrum::Test::LoadedGlDriver(), "")
+            << "an offscreen run loaded a GL driver, whose own blocks the leak check would judge";
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_offscreenWithoutGl =
+    ::testing::AddGlobalTestEnvironment(new OffscreenWithoutGl);  // gtest owns it
 }  // namespace
