@@ -44,8 +44,16 @@ endfunction()
 # once per process). The leak check can no longer name their place, so no suppression can
 # match them. So no leak verdict depends on the driver:
 # - The program on an X display (VELQUIN_X_SANITIZER_ENV), whose window needs GL there, runs
-#   with every check but the leak check; the same program's leaks are checked offscreen,
-#   where no GL driver is loaded (login.e2e).
+#   with every check but the leak check; the same program's leaks are checked offscreen
+#   (login.e2e).
+# - Offscreen, Qt still opens the X display that DISPLAY names as soon as a GL context is
+#   asked for (the window tests' shared context, the program's choice of how it draws) and
+#   loads that display's GL driver, so in a desktop session the leak checks would judge the
+#   driver again. Every offscreen test therefore runs with Qt's offscreen GLX off
+#   (VELQUIN_OFFSCREEN_NO_GL_ENV; the scripts and the Qt test programs also set it for a
+#   run by hand): it then opens no display and loads no GL driver whatever DISPLAY says, and
+#   draws as it does without a display. The Qt test programs assert that at their end
+#   (tests/ui/QtTestEnvironment.cpp), login.e2e while the console runs.
 # - The tests on an X display that draw no web page (the notice windows, the capture key and
 #   the idle time) keep the leak check and run without GL (VELQUIN_X_NO_GL_ENV): Qt's X
 #   platform then loads no GL driver, which those tests assert. Chosen over whole stacks
@@ -56,6 +64,7 @@ endfunction()
 # what the program does (VELQUIN_TEST_WAIT_SCALE) are that much longer there; what a test
 # asserts does not change.
 set(VELQUIN_X_NO_GL_ENV "QT_XCB_GL_INTEGRATION=none")
+set(VELQUIN_OFFSCREEN_NO_GL_ENV "QT_QPA_OFFSCREEN_NO_GLX=1")
 if(VELQUIN_SANITIZE)
   set(VELQUIN_UI_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0")
   set(VELQUIN_X_SANITIZER_ENV ";ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0")
@@ -92,7 +101,7 @@ function(velquin_test name dir)
   # One CTest test per suite, listed from the program after each link (see
   # ListTestSuites.cmake).
   if(ARG_QT)
-    set(environment "QT_QPA_PLATFORM=offscreen|QTWEBENGINE_DISABLE_SANDBOX=1")
+    set(environment "QT_QPA_PLATFORM=offscreen|${VELQUIN_OFFSCREEN_NO_GL_ENV}|QTWEBENGINE_DISABLE_SANDBOX=1")
   else()
     set(environment "")
   endif()

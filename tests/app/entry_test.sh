@@ -6,7 +6,9 @@ exe="$1"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
-export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen
+# Offscreen, with no GL driver whatever DISPLAY says: the console's leaks are checked, and a
+# driver keeps blocks of its own (see cmake/Velquin.cmake).
+export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QT_QPA_OFFSCREEN_NO_GLX=1
 fail() { echo "FAIL: $*"; exit 1; }
 
 # 1. Without data/chat: the box, exit code 1, and only the start stamp in log.log.

@@ -18,7 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
-export VELQUIN_NONINTERACTIVE=1 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+# Offscreen, with no GL driver whatever DISPLAY says: the console's leaks are checked, and a
+# driver keeps blocks of its own (see cmake/Velquin.cmake).
+export VELQUIN_NONINTERACTIVE=1 QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_QPA_PLATFORM=offscreen QT_QPA_OFFSCREEN_NO_GLX=1
 . "$(dirname "$0")/e2e_support.sh"
 time_limit
 
@@ -56,6 +59,11 @@ polled_or_ended() {
     ! kill -0 "$pid" 2>/dev/null
 }
 wait_for 120 polled_or_ended
+# By now the console, whose leaks are checked at its end, has chosen how it draws and opened
+# its main window, and no GL driver may be loaded in it, whatever DISPLAY says (a driver is
+# known by its own file, as in tests/ui/GlDriver.h).
+driver=$(grep -Em1 ' /(.*/)?([^/]*_dri\.so|lib(GLX|EGL)_[^/]*)( \(deleted\))?$' "/proc/$pid/maps" 2>/dev/null)
+[ -z "$driver" ] || fail "the console loaded a GL driver offscreen: $driver"
 # SIGTERM (the desktop's logout, kill) quits without questions: the logout (302) reaches
 # the server and the program is gone soon. The console's own limit is the 2-second forced
 # close (about 1 s end to end on an idle machine; bench/measure_console.py --quit measures

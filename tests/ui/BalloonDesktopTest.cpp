@@ -12,6 +12,7 @@
 #include <QTest>
 #include <memory>
 
+#include "GlDriver.h"
 #include "LoginTestSupport.h"
 #include "XDisplayHelpers.h"
 #include "notices/Balloon_S.h"

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include "GlDriver.h"
 #include "LoginTestSupport.h"
 #include "XDisplayHelpers.h"
 #include "support/WaitLimit.h"

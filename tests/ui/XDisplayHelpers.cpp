@@ -3,9 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <fstream>
-#include <string>
-
 namespace Kestrum::Test {
 namespace {
 
@@ -57,21 +54,6 @@ void OtherXClient::ResetScreenSaver() {
     auto* d = static_cast<Display*>(display_);
     XResetScreenSaver(d);
     XSync(d, False);
-}
-
-std::string LoadedGlDriver() {
-    // Mesa's drivers: the GLX and EGL vendor libraries and the DRI drivers they load.
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        const size_t file = line.find('/');
-        if (file == std::string::npos) continue;
-        const std::string path = line.substr(file);
-        if (path.find("/dri/") != std::string::npos ||
-            path.find("libGLX_mesa") != std::string::npos ||
-            path.find("libEGL_mesa") != std::string::npos)
-            return path;
-    }
-    return {};
 }
 
 }  // namespace Kestrum::Test

@@ -3,7 +3,6 @@
 // the screen saver's idle time as a program of its own would.
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace Kestrum::Test {
 
@@ -27,10 +26,5 @@ public:
 private:
     void* display_ = nullptr;
 };
-
-// The GL driver the process has loaded (its file, from /proc/self/maps), or empty when none
-// is: a program whose leaks are checked on an X display must load none, for the driver keeps
-// blocks of its own that differ with the processor (see cmake/Velquin.cmake).
-std::string LoadedGlDriver();
 
 }  // namespace Kestrum::Test
