@@ -3,7 +3,7 @@
 //   velquin_simserver [--port N] [--scenario | --scenario-file FILE] [--seed N]
 //                     [--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS]
 //                     [--drip PATH MS] [--silent PORT] [--file PATH FILE]
-//                     [--web-page CMD FILE] [--web-page-delay MS]
+//                     [--web-page CMD FILE] [--web-page-delay MS] [--no-content PATH]
 // Without --port a free port is chosen and printed. --scenario accepts any login and plays
 // the built-in scenario (operators, visitors arriving, asking and chatting, reactions to
 // the console's commands) from the console's first poll on; --scenario-file plays a script
@@ -19,6 +19,7 @@
 // root) as XML, read once at the start (a large library file, say). --web-page answers the
 // web-tab page of command CMD with the HTML of FILE (a page that opens boxes, say).
 // --web-page-delay answers every web-tab page MS milliseconds after it was asked for.
+// --no-content answers every request of PATH (below the root) with "204 No Content".
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -68,7 +69,7 @@ int Usage(const char* program) {
                  "usage: %s [--port N] [--scenario | --scenario-file FILE] [--seed N] "
                  "[--time-scale X] [--log FILE] [--emoticons DIR] [--poll-hold MS] "
                  "[--drip PATH MS] [--silent PORT] [--file PATH FILE] [--web-page CMD FILE]\n"
-                 "       [--web-page-delay MS]\n",
+                 "       [--web-page-delay MS] [--no-content PATH]\n",
                  program);
     return 2;
 }
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     int webPageDelayMs = 0;
     std::vector<std::pair<std::string, std::string>> files;  // path below the root, file
     std::vector<std::pair<int, std::string>> webPages;       // command, file
+    std::vector<std::string> noContent;                      // paths below the root
 #ifdef VELQUIN_EMOTICON_DIR
     const char* emoticons = VELQUIN_EMOTICON_DIR;
 #else
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--web-page") == 0 && i + 2 < argc) {
             webPages.emplace_back(std::atoi(argv[i + 1]), argv[i + 2]);
             i += 2;
+        } else if (std::strcmp(argv[i], "--no-content") == 0 && hasValue) {
+            noContent.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--web-page-delay") == 0 && hasValue) {
             webPageDelayMs = std::atoi(argv[++i]);
             if (webPageDelayMs < 0) return Usage(argv[0]);
@@ -190,6 +194,7 @@ int main(int argc, char** argv) {
         }
         server.ServeWebPageOf(cmd, page);
     }
+    for (const std::string& path : noContent) server.ServeNoContent(path);
     if (dripPath) {
         // A PNG signature and a little more: what comes looks like a picture.
         server.Files().Put(dripPath, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'),

@@ -1,5 +1,6 @@
 #include "ui/util/OperatorInput.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
