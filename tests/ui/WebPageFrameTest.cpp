@@ -850,6 +850,17 @@ protected:
             QTest::mouseClick(BoxButton(box, QStringLiteral("确定")), Qt::LeftButton);
         })) << "tap";
         EXPECT_EQ(StartsAfter(before, 1), once) << "tap";
+
+        // The view's menu on the page offers no "View page source": the engine would open the
+        // source in a new window, which sends the page's address to the browser instead.
+        QAction* const reload = view->page()->action(QWebEnginePage::Reload);
+        QAction* const source = view->page()->action(QWebEnginePage::ViewSource);
+        QTest::mouseClick(view->focusProxy(), Qt::RightButton, {},
+                          QPoint(view->width() / 2, view->height() / 4));
+        QMenu* menu = ShownWindow<QMenu>([&](QMenu& m) { return m.actions().contains(reload); });
+        ASSERT_NE(menu, nullptr) << "the page's menu";
+        EXPECT_FALSE(menu->actions().contains(source) && source->isVisible());
+        menu->hide();
     }
 };
 

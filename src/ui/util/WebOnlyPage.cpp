@@ -71,6 +71,9 @@ bool MayNavigate(const QUrl& url, bool isMainFrame) {
 WebOnlyPage::WebOnlyPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent) {
     WatchHistoryButtons();
+    // The engine shows a page's source in a new window, which a page here never gets: its
+    // address went to the desktop's browser instead, a server page's with the session in it.
+    action(ViewSource)->setVisible(false);
 }
 
 void WebOnlyPage::Navigate(const QUrl& url) {
@@ -79,6 +82,7 @@ void WebOnlyPage::Navigate(const QUrl& url) {
 }
 
 void WebOnlyPage::triggerAction(WebAction action, bool checked) {
+    if (action == ViewSource) return;
     const bool step = (action == Back && history()->canGoBack()) ||
                       (action == Forward && history()->canGoForward());
     if (step || action == Reload || action == ReloadAndBypassCache)

@@ -34,7 +34,7 @@ bool MayNavigate(const QUrl& url, bool isMainFrame);
 // console's loads through Navigate are navigations of the operator's or the console's own
 // (PageDialogs::NavigationComing); whatever the page loads by itself is its own. The mouse's
 // back and forward buttons over its view are "后退" and "前进" too: the engine would step the
-// history by itself on them (it steps it on no key).
+// history by itself on them (it steps it on no key). Its menu offers no "View page source".
 class WebOnlyPage : public QWebEnginePage {
 public:
     explicit WebOnlyPage(QWebEngineProfile* profile, QObject* parent = nullptr);
