@@ -1408,10 +1408,11 @@ TEST_F(LeavingPageBoxesTest, ADocumentThePageMakesWhileTheRefreshIsOnItsWayStays
 
 // The console's navigation that brings no document leaves nothing behind: answered "204 No
 // Content", also while the page still loads (its picture held, and released or not before
-// the page reloads itself), "后退" onto an entry the page pushed, and "后退" that steps the
-// page's frame only. The page's own next document, made in place or loaded by its own reload,
-// stays stopped, and the page's own next "leave this page?" is answered "cancel"; the page of
-// a later "刷新" shows its boxes and offers the stop from its own second.
+// the page reloads itself), "后退" onto an entry the page pushed, "后退" that steps the page's
+// frame only, and "后退" that the engine makes nowhere. The page's own next document, made in
+// place or loaded by its own reload, stays stopped, and the page's own next "leave this
+// page?" is answered "cancel"; the page of a later "刷新" shows its boxes and offers the stop
+// from its own second.
 TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePagesOwnStopped) {
     server_.ServeNoContent("/nothing");
     struct Case {
@@ -1467,12 +1468,12 @@ TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePages
         return PumpFor([&] { return TabTitle() == "load 1"; }) &&
                !PumpFor([&] { return TabTitle() != "load 1"; }, 500);
     };
+    const auto frameAt = [&] {
+        return Evaluate(
+                   QStringLiteral("document.querySelector('iframe').contentWindow.location.search"))
+            .toString();
+    };
     const auto backInFrame = [&] {
-        const auto frameAt = [&] {
-            return Evaluate(QStringLiteral(
-                                "document.querySelector('iframe').contentWindow.location.search"))
-                .toString();
-        };
         // The operator follows the frame's link (a click there gives the entry activation).
         for (int i = 0; i < 20 && frameAt() != "?next"; ++i) {
             ClickHalf(frame_->Browser(), false);
@@ -1481,6 +1482,17 @@ TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePages
         if (!PumpFor([&] { return frame_->BackButton()->isEnabled(); })) return false;
         frame_->BackButton()->click();
         return PumpFor([&] { return frameAt().isEmpty(); }) && TabTitle() == "load 1";
+    };
+    // The page's script moves its frame on, without the operator's activation: the engine
+    // offers "后退" but skips that entry, and there is none before it, so it steps nowhere.
+    const auto backSkipped = [&] {
+        RunInPage(QStringLiteral(
+            "document.querySelector('iframe').contentWindow.location.href = '/frame.html?next'"));
+        if (!PumpFor([&] { return frameAt() == "?next"; })) return false;
+        if (!PumpFor([&] { return frame_->BackButton()->isEnabled(); })) return false;
+        frame_->BackButton()->click();
+        PumpFor([] { return false; }, 1000);  // what the step would bring
+        return frameAt() == "?next" && TabTitle() == "load 1";
     };
     const Case cases[] = {
         {"204, then a made document", noContent, "makeDocument()"},
@@ -1492,6 +1504,7 @@ TEST_F(LeavingPageBoxesTest, TheConsolesNavigationWithoutADocumentLeavesThePages
         {"后退 in the document, then a made document", backInDocument, "makeDocument()"},
         {"后退 in the document, then its own reload", backInDocument, "location.reload()"},
         {"后退 in the frame, then its own reload", backInFrame, "location.reload()"},
+        {"后退 that the engine skips, then its own reload", backSkipped, "location.reload()"},
     };
     const QString leave =
         QStringLiteral("confirm('%1')").arg(QString::fromLatin1(kEngineLeaveText));

@@ -246,6 +246,11 @@ void PageDialogs::NavigationComing(bool historyStep) {
     step_ = historyStep;
 }
 
+void PageDialogs::NavigationDropped() {
+    leave_ = false;
+    coming_ = false;
+}
+
 bool PageDialogs::IsLeaveQuestion(const QString& text) {
     // The engine asks whether to leave a page that wants to stay with its own English text.
     return text == QCoreApplication::translate("QWebEnginePage",

@@ -58,6 +58,9 @@ public:
     // anew. Call it just before the navigation; `historyStep` for "后退" and "前进", which
     // may stay within the document.
     void NavigationComing(bool historyStep = false);
+    // The navigation NavigationComing announced did not start (the engine had no step to
+    // make, or refused the address): nothing of it is coming.
+    void NavigationDropped();
     // Whether `message`, a console message of the page, is the sign of a new document of the
     // main frame or of a history step within it; the page's own messages are no such sign.
     bool DocumentCame(const QString& message);

@@ -77,7 +77,8 @@ WebOnlyPage::WebOnlyPage(QWebEngineProfile* profile, QObject* parent)
 }
 
 void WebOnlyPage::Navigate(const QUrl& url) {
-    dialogs_.NavigationComing();
+    // An address the page refuses makes no request: nothing of the console's is coming then.
+    if (MayNavigate(url, true)) dialogs_.NavigationComing();
     load(url);
 }
 
@@ -87,7 +88,12 @@ void WebOnlyPage::triggerAction(WebAction action, bool checked) {
                       (action == Forward && history()->canGoForward());
     if (step || action == Reload || action == ReloadAndBypassCache)
         dialogs_.NavigationComing(step);
+    const int entry = history()->currentItemIndex();
     QWebEnginePage::triggerAction(action, checked);
+    // A step moves the history's current entry at once, to the entry it is on its way to. The
+    // engine skips the entries a page added without the operator's activation, and when it
+    // finds none to step to, it makes no step, though it said it could.
+    if (step && history()->currentItemIndex() == entry) dialogs_.NavigationDropped();
 }
 
 bool WebOnlyPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
