@@ -819,7 +819,8 @@ protected:
         }
 
         // The view's menu on the link: its "open link in new window", clicked, or reached with
-        // the arrows (which choose nothing) and chosen with Enter.
+        // the arrows (which choose nothing) and chosen with Enter; the item is chosen once the
+        // right click that opened the menu is too old to count.
         QAction* const newWindow = view->page()->action(QWebEnginePage::OpenLinkInNewWindow);
         for (const Qt::Key key : {Qt::Key_unknown, Qt::Key_Return}) {
             const size_t before = opened_.size();
@@ -827,6 +828,7 @@ protected:
             QMenu* menu =
                 ShownWindow<QMenu>([&](QMenu& m) { return m.actions().contains(newWindow); });
             ASSERT_NE(menu, nullptr) << "menu " << key;
+            PumpFor([] { return false; }, OperatorInput::kRecentMs + 500);
             if (key == Qt::Key_unknown) {
                 QTest::mouseClick(menu, Qt::LeftButton, {},
                                   menu->actionGeometry(newWindow).center());
