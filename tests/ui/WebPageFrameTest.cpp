@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -541,7 +542,13 @@ TEST(OperatorInput, AnActInABoxChooserOrMenuIsAPressOnlyWhenItChooses) {
     ok->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-    for (QWidget* w : std::initializer_list<QWidget*>{text, field, toggle, buttons})
+    // A field whose Enter answers the box, with completions in a popup window of their own
+    // (the chooser's name field is one).
+    auto* completed = new QLineEdit(&box);
+    auto* completer = new QCompleter(QStringList{QStringLiteral("open link")}, completed);
+    completed->setCompleter(completer);
+    QObject::connect(completed, &QLineEdit::returnPressed, ok, &QPushButton::click);
+    for (QWidget* w : std::initializer_list<QWidget*>{text, field, completed, toggle, buttons})
         layout->addWidget(w);
 
     // A file chooser on a folder with a file and a folder in it.
@@ -615,6 +622,15 @@ TEST(OperatorInput, AnActInABoxChooserOrMenuIsAPressOnlyWhenItChooses) {
         {"取消 clicked", kBox, click(cancel), true},
         {"Space on 确定", kBox, key(ok, Qt::Key_Space), true},
         {"Enter in the field", kBox, key(field, Qt::Key_Return), true},
+        {"a completion chosen with Enter", kBox,
+         [&] {
+             completed->clear();
+             QTest::keyClicks(completed, QStringLiteral("op"));
+             ASSERT_TRUE(PumpFor([&] { return completer->popup()->isVisible(); }));
+             QTest::keyClick(completer->popup(), Qt::Key_Down);
+             QTest::keyClick(completer->popup(), Qt::Key_Return);
+         },
+         true},
         {"Ctrl+Enter in the field, which the box ignores", kBox,
          key(field, Qt::Key_Return, Qt::ControlModifier), false},
         {"the text clicked", kBox, click(text->viewport()), false},

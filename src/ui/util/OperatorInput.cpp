@@ -48,7 +48,6 @@ Press& Last() {
 // which it does while the act is delivered.
 struct Act {
     QPointer<QWidget> window;  // the window that chooses for it (ChoosingWindow)
-    QPointer<QWidget> target;  // the widget it went to first
     const QEvent* event = nullptr;
     quint64 stamp = 0;
 };
@@ -69,13 +68,21 @@ bool IsBoxOrMenu(const QWidget* window) {
 
 // The window in which an act into `widget` may choose: the console's box (a dialog), file
 // chooser or menu that holds it; null for a widget of any other window, and for a page shown
-// in a dialog (its page sees what is typed into it). What opens over a chooser (its menu,
-// its questions) chooses only through the chooser, when its files are chosen.
+// in a dialog (its page sees what is typed into it). A popup that serves a widget of such a
+// window (a field's completions, a combo box's list) belongs to it. What opens over a
+// chooser (its menu, its questions) chooses only through the chooser, when its files are
+// chosen.
 QWidget* ChoosingWindow(QWidget* widget) {
-    QWidget* const window = widget->window();
-    if (!IsBoxOrMenu(window)) return nullptr;
+    QWidget* window = widget->window();
     for (const QWidget* w = widget; w != window; w = w->parentWidget())
         if (qobject_cast<const QWebEngineView*>(w)) return nullptr;
+    while (!IsBoxOrMenu(window) && window->windowType() == Qt::Popup) {
+        QWidget* const served = window->parentWidget() ? window->parentWidget()
+                                                       : window->focusProxy();
+        if (!served) return nullptr;
+        window = served->window();
+    }
+    if (!IsBoxOrMenu(window)) return nullptr;
     for (QWidget* w = window; w && IsBoxOrMenu(w);
          w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
         if (qobject_cast<QFileDialog*>(w)) return w;
@@ -113,9 +120,8 @@ protected:
         Act& act = CurrentAct();
         if (QWidget* window = ChoosingWindow(widget)) {
             // Nothing done in a box, chooser or menu is a press by itself: only its choice
-            // (Chosen). An event climbing to its target's parents keeps its first target.
-            if (act.event != event || act.stamp != stamp || act.window != window)
-                act = {window, widget, event, stamp};
+            // (Chosen).
+            act = {window, event, stamp};
             Listen(window);
             return false;
         }
@@ -165,10 +171,11 @@ private:
                                     : qobject_cast<QWidget*>(from);
         Act& act = CurrentAct();
         if (!window || !act.window || act.window != window) return;
+        // The press is the window's: its owners from its own window on are those of the views
+        // it belongs to (a popup it showed, a field's completions, has no parent of its own).
         Press& last = Last();
-        QWidget* const target = act.target ? act.target.data() : window;
-        last.target = target;
-        NoteOwners(last, target);
+        last.target = window;
+        NoteOwners(last, window);
         last.chose = true;
         last.event = nullptr;
         last.stamp = 0;
