@@ -43,18 +43,12 @@ Press& Last() {
     return press;
 }
 
-// The operator's act (a button, a touch, a key) into one of the console's boxes, choosers or
-// menus, from its delivery until the next act: a press once that window chooses for it,
-// which it does while the act is delivered.
-struct Act {
-    QPointer<QWidget> window;  // the window that chooses for it (ChoosingWindow)
-    const QEvent* event = nullptr;
-    quint64 stamp = 0;
-};
-
-Act& CurrentAct() {
-    static Act act;
-    return act;
+// The window (ChoosingWindow) of the operator's last act (a button, a touch, a key) into one
+// of the console's boxes, choosers or menus, from its delivery until the next act: a press
+// once that window chooses for it, which it does while the act is delivered.
+QPointer<QWidget>& ActWindow() {
+    static QPointer<QWidget> window;
+    return window;
 }
 
 bool IsEnter(const QEvent* event) {
@@ -117,15 +111,15 @@ protected:
             return false;
         auto* widget = static_cast<QWidget*>(receiver);
         const quint64 stamp = static_cast<const QInputEvent*>(event)->timestamp();
-        Act& act = CurrentAct();
+        QPointer<QWidget>& actWindow = ActWindow();
         if (QWidget* window = ChoosingWindow(widget)) {
             // Nothing done in a box, chooser or menu is a press by itself: only its choice
             // (Chosen).
-            act = {window, event, stamp};
+            actWindow = window;
             Listen(window);
             return false;
         }
-        act = {};  // what went to a box, chooser or menu before chose nothing
+        actWindow = nullptr;  // what went to a box, chooser or menu before chose nothing
         if (key && !IsEnter(event)) return false;
         Press& last = Last();
         // An event the target left climbs to its parents: it is the press already noted.
@@ -169,8 +163,8 @@ private:
         QWidget* const window = qobject_cast<QDialogButtonBox*>(from)
                                     ? static_cast<QWidget*>(from)->window()
                                     : qobject_cast<QWidget*>(from);
-        Act& act = CurrentAct();
-        if (!window || !act.window || act.window != window) return;
+        QPointer<QWidget>& actWindow = ActWindow();
+        if (!window || !actWindow || actWindow != window) return;
         // The press is the window's: its owners from its own window on are those of the views
         // it belongs to (a popup it showed, a field's completions, has no parent of its own).
         Press& last = Last();
@@ -181,7 +175,7 @@ private:
         last.stamp = 0;
         last.seen = Clock::now();
         last.taken = false;
-        act = {};
+        actWindow = nullptr;
     }
 };
 
