@@ -125,9 +125,10 @@ PageDialogs::PageDialogs(QWebEnginePage& page) : page_(page) {
     // the operator starts in the page reaches it. So any other request of the main frame
     // means the console's navigation has ended, and it is the page's own, also one the engine
     // calls a redirect: the page's `location.reload()` and what it starts while it loads are
-    // "client redirects" to the engine. The page announces each of those itself (Own), and a
-    // server's redirect it never announces. A step of the console's "后退" or "前进" that moves
-    // a frame only sends the frame's request, and no document of the main frame comes of it.
+    // "client redirects" to the engine. The page announces each of those itself ("own",
+    // DocumentCame), and a server's redirect it never announces. A step of the console's
+    // "后退" or "前进" that moves a frame only sends the frame's request, and no document of the
+    // main frame comes of it.
     requested_ = QObject::connect(
         &page_, &QWebEnginePage::navigationRequested, &page_,
         [this](QWebEngineNavigationRequest& request) {
@@ -333,10 +334,8 @@ bool PageDialogs::Ask(Kind kind, const QUrl& origin, const QString& text, QStrin
     QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, box, &QDialog::reject);
     layout->addWidget(buttons);
-    if (edit)
-        edit->setFocus();
-    else
-        ok->setFocus();
+    if (edit) edit->setFocus();
+    else ok->setFocus();
 
     const QPointer<QDialog> guard = box;
     const QPointer<QCheckBox> stopGuard = stop;
